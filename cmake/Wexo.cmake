@@ -1,0 +1,88 @@
+# Shared build rules of the project's targets.
+
+set(WEXO_INSTALL_SOURCE_DIR ${CMAKE_SOURCE_DIR}/install)
+
+# Warnings and precompiled Qt Core headers for one of our own targets.
+function(wexo_target target)
+  target_compile_options(${target} PRIVATE -Wall -Wextra)
+  target_compile_definitions(${target} PRIVATE
+    QT_NO_KEYWORDS_FOR_SIGNALS_ONLY
+    WEXO_INSTALL_SOURCE_DIR="${WEXO_INSTALL_SOURCE_DIR}")
+  get_target_property(type ${target} TYPE)
+  if(NOT type STREQUAL "INTERFACE_LIBRARY")
+    target_precompile_headers(${target} PRIVATE
+      <QtCore/QString> <QtCore/QStringList> <QtCore/QVariant> <QtCore/QDateTime>
+      <QtCore/QList> <QtCore/QHash> <QtCore/QMap> <QtCore/QByteArray>
+      <memory> <vector> <string> <functional>)
+  endif()
+endfunction()
+
+# wexo_tests(<target> [GUI] [LIBS lib...] [SOURCES file...])
+# Builds <target>_tests from tests/*.cpp of the calling folder (or SOURCES) with a Qt-aware
+# GoogleTest main and registers every test with CTest as <target>.<Suite>.<Test>.
+function(wexo_tests target)
+  cmake_parse_arguments(WT "GUI" "" "LIBS;SOURCES" ${ARGN})
+  if(WT_SOURCES)
+    set(srcs ${WT_SOURCES})
+  else()
+    file(GLOB srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/tests/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/tests/*.h)
+  endif()
+  if(NOT srcs)
+    return()
+  endif()
+  set(name ${target}_tests)
+  add_executable(${name} ${srcs})
+  if(WT_GUI)
+    target_link_libraries(${name} PRIVATE wexo_test_main_gui)
+  else()
+    target_link_libraries(${name} PRIVATE wexo_test_main_core)
+  endif()
+  target_link_libraries(${name} PRIVATE ${WT_LIBS} GTest::gtest GTest::gmock wexo_testing)
+  target_include_directories(${name} PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/tests)
+  target_compile_definitions(${name} PRIVATE WEXO_TEST_DATA_DIR="${CMAKE_CURRENT_SOURCE_DIR}/tests/data")
+  wexo_target(${name})
+  gtest_discover_tests(${name}
+    TEST_PREFIX ${target}.
+    DISCOVERY_MODE PRE_TEST
+    DISCOVERY_TIMEOUT 60
+    PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen" TIMEOUT 300)
+endfunction()
+
+# wexo_bench(<name> LIBS lib... SOURCES file...)
+function(wexo_bench name)
+  cmake_parse_arguments(WB "" "" "LIBS;SOURCES" ${ARGN})
+  if(NOT benchmark_FOUND)
+    return()
+  endif()
+  add_executable(${name} ${WB_SOURCES})
+  target_link_libraries(${name} PRIVATE ${WB_LIBS} benchmark::benchmark wexo_testing)
+  wexo_target(${name})
+endfunction()
+
+# wexo_sources(<var> [SUBDIRS dir...]): the .cpp and .h files of the calling folder (and the named
+# sub-folders). A folder still without sources gets an empty placeholder unit so that its target
+# exists and links while the folder is being written.
+function(wexo_sources var)
+  cmake_parse_arguments(WS "" "" "SUBDIRS" ${ARGN})
+  set(globs ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
+  foreach(d IN LISTS WS_SUBDIRS)
+    list(APPEND globs ${CMAKE_CURRENT_SOURCE_DIR}/${d}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/${d}/*.h)
+  endforeach()
+  file(GLOB srcs CONFIGURE_DEPENDS ${globs})
+  list(FILTER srcs INCLUDE REGEX "\\.(cpp|h)$")
+  set(has_cpp OFF)
+  foreach(s IN LISTS srcs)
+    if(s MATCHES "\\.cpp$")
+      set(has_cpp ON)
+    endif()
+  endforeach()
+  if(NOT has_cpp)
+    string(MAKE_C_IDENTIFIER "${CMAKE_CURRENT_SOURCE_DIR}" id)
+    set(stub ${CMAKE_CURRENT_BINARY_DIR}/placeholder_${id}.cpp)
+    if(NOT EXISTS ${stub})
+      file(WRITE ${stub} "// placeholder until the folder has sources\n")
+    endif()
+    list(APPEND srcs ${stub})
+  endif()
+  set(${var} ${srcs} PARENT_SCOPE)
+endfunction()

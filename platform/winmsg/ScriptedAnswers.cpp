@@ -1,0 +1,72 @@
+#include "ScriptedAnswers.h"
+
+#include <QMutex>
+#include <QMutexLocker>
+#include <deque>
+
+namespace {
+QMutex gLock;
+bool gEnabled = false;
+QVariant gFallback;
+std::deque<QVariant> gQueue;
+QStringList gAsked;
+}  // namespace
+
+namespace ScriptedAnswers {
+
+void enable(const QVariant& fallback)
+{
+    QMutexLocker lock(&gLock);
+    gEnabled = true;
+    gFallback = fallback;
+}
+
+void disable()
+{
+    QMutexLocker lock(&gLock);
+    gEnabled = false;
+    gFallback = QVariant();
+    gQueue.clear();
+    gAsked.clear();
+}
+
+bool enabled()
+{
+    QMutexLocker lock(&gLock);
+    return gEnabled;
+}
+
+void push(const QVariant& answer)
+{
+    QMutexLocker lock(&gLock);
+    gEnabled = true;
+    gQueue.push_back(answer);
+}
+
+void clear()
+{
+    QMutexLocker lock(&gLock);
+    gQueue.clear();
+    gAsked.clear();
+}
+
+std::optional<QVariant> take(const QString& kind, const QString& text)
+{
+    QMutexLocker lock(&gLock);
+    if (!gEnabled)
+        return std::nullopt;
+    gAsked << kind + QStringLiteral(": ") + text;
+    if (gQueue.empty())
+        return gFallback;
+    QVariant v = gQueue.front();
+    gQueue.pop_front();
+    return v;
+}
+
+QStringList asked()
+{
+    QMutexLocker lock(&gLock);
+    return gAsked;
+}
+
+}  // namespace ScriptedAnswers
