@@ -1,0 +1,187 @@
+// Declaration files and posting:
+//  - the withholding report file of 10,000 report rows (query, caps, escaping, GBK, streamed to
+//    disk) against serialising the same rows, already in memory, with pugixml alone;
+//  - a 5 MB request envelope posted to the simulated authority on loopback.
+#include <benchmark/benchmark.h>
+
+#include "AuthorityServer.h"
+#include "Cyrrel.h"
+#include "Dorneth.h"
+#include "Kestrine.h"
+#include "KestrineHost.h"
+#include "Obrisk.h"
+#include "Palvere.h"
+#include "Skarn.h"
+#include "TestSupport.h"
+#include "f_DBUpgrade.h"
+#include "f_CommunicationConfig.h"
+#include "f_HttpInvoker.h"
+
+#include <QDir>
+#include <QFile>
+
+#include <pugixml.hpp>
+#include <sys/resource.h>
+
+namespace {
+
+const int kRows = 10000;
+
+const char* const kCols[] = { "nsrxm", "zzlx", "zzhm", "sdxm", "qsrq", "zzrq", "sre", "ylbx", "ylobx", "sybx",
+    "zfgjj", "qtmssd", "msxmhj", "bzssd", "fykcbz", "yxkcsy", "zykcdjze", "ynssde", "sl", "sskcs", "ynse",
+    "jmse", "sjynse", "bz", "bs" };
+
+struct World {
+    wexotest::TempWorkDir work;
+    wexoauth::AuthorityServer server;
+    World()
+    {
+        CyrrelSetKeyFilePath(work.file("keys/cyrrel.key"));
+        SkarnSetKeyFilePath(work.file("keys/skarn.key"));
+        KestrineHost::SetPaths(work.path(), work.path());
+        gsAppPath = work.path();
+        gsSysConfigFile = wexotest::writeFile(work.path(), "GsConfig.ini",
+            "[PKI]\r\nModuleName=p\r\nModuleClass=c\r\n[HTTP]\r\n"
+            "ACTION_INI_FILE=(f)Action.ini\r\nUSE_SSL=0\r\n[SysConfig]\r\nPKIType=4\r\n");
+        wexotest::writeFile(work.path(), "Action.ini", "[A]\r\n");
+        QDir().mkpath(work.file("Data"));
+        QString err;
+        DBOpenDatabase(work.file("Data/Data.db"), err);
+        CreateDesktopSchema(QStringLiteral(WEXO_INSTALL_SOURCE_DIR "/"), err);
+        gsCurrentEnterpriseId = "A0001";
+        gsCurrentEnterpriseName = QStringLiteral("基准测试公司");
+        gsAccountantYM = "202401";
+        gsSDYF = "202401";
+        server.start();
+        auto* cfg = new TCommuniConfigImpl;
+        cfg->SetTimeOut(60);
+        auto* s = new TCommuniServer;
+        s->Address = server.address();
+        s->Port = server.port();
+        s->Path = server.path();
+        cfg->AddServer(s);
+        GetComConfigVO(GetCurSubAppCode())->setObjectParameter("GRSDSFSJSCOMMUNICATION", cfg);
+        TADOQuery q;
+        ExecADOQuery(
+            "INSERT INTO sbzb (kjywrbm, wysbh, sbyf, sblx, sbcs) VALUES ('A0001', 'W1', '202401', '0', '1')",
+            q, false);
+        ExecADOQuery("INSERT INTO pzb (LXID, KJYWRBM, GXSJ, XMLWJ) VALUES ('1016', 'A0001', '2024-01-01', "
+                     "'<ZHCS><DDZGPJGZ>4000</DDZGPJGZ></ZHCS>')",
+            q, false);
+        DBBeginTran();
+        QString marks = ":p0";
+        for (int c = 1; c < int(std::size(kCols)); ++c)
+            marks += QStringLiteral(", :p%1").arg(c);
+        QString names = "kjywrbm, wysbh, ffyf";
+        for (const char* c : kCols)
+            names += QStringLiteral(", ") + QLatin1String(c);
+        for (int i = 0; i < kRows; ++i) {
+            TDBParams p { { "agent", "A0001" }, { "month", i % 3 ? "202401" : "202312" } };
+            const QVariant values[] = { QStringLiteral("职工&%1").arg(i), "1",
+                QStringLiteral("1101011980%1").arg(i, 8, 10, QChar('0')), i % 5 ? "0101" : "0106",
+                "2024-01-01", "2024-01-31", 12000.5 + i, 800, 200, 0, 1000 + i % 900, 0, 1000, 0, 5000, 0, 0,
+                7000.5, 20, 1410, 990.1, 0, 990.1, "", "" };
+            for (int c = 0; c < int(std::size(kCols)); ++c)
+                p.append({ QStringLiteral("p%1").arg(c), values[c] });
+            ExecADOQuery("INSERT INTO kjsdsbgb (" + names + ") VALUES (:agent, 'W1', :month, " + marks + ")",
+                q, false, p);
+        }
+        DBCommit();
+    }
+};
+
+World& world()
+{
+    static World w;
+    return w;
+}
+
+long peakKb()
+{
+    rusage u {};
+    getrusage(RUSAGE_SELF, &u);
+    return u.ru_maxrss;
+}
+
+void BM_WithholdingReportFile(benchmark::State& state)
+{
+    World& w = world();
+    for (auto _ : state) {
+        TComBuisin com(6012, "W1");
+        QString msg;
+        if (!com.BuildSBWJ_Kjsdsbgb_New("W1", msg))
+            state.SkipWithError(msg.toUtf8().constData());
+        benchmark::DoNotOptimize(com.RequestFiles);
+    }
+    (void)w;
+    state.counters["rows"] = kRows;
+    state.counters["peak_MB"] = double(peakKb()) / 1024.0;
+}
+BENCHMARK(BM_WithholdingReportFile)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+void BM_PugixmlAloneSameRows(benchmark::State& state)
+{
+    World& w = world();
+    // The rows as strings in memory: the baseline does no query, no cap, no GBK.
+    TADOQuery q;
+    ExecADOQuery("SELECT * FROM kjsdsbgb WHERE kjywrbm = 'A0001' ORDER BY ffyf DESC", q, true);
+    std::vector<std::vector<std::string>> rows;
+    for (q.First(); !q.Eof(); q.Next()) {
+        std::vector<std::string> r;
+        for (const char* c : kCols)
+            r.push_back(q.FieldByName(QLatin1String(c)).AsString().toStdString());
+        rows.push_back(std::move(r));
+    }
+    const std::string path = w.work.file("pugi.xml").toStdString();
+    for (auto _ : state) {
+        pugi::xml_document doc;
+        pugi::xml_node records
+            = doc.append_child("DZSBB").append_child("SB_KJGRSDSBGB").append_child("RECORDS");
+        pugi::xml_node record = records.append_child("RECORD");
+        for (const auto& r : rows) {
+            pugi::xml_node row = record.append_child("ROW");
+            for (size_t c = 0; c < r.size(); ++c)
+                row.append_attribute(kCols[c]).set_value(r[c].c_str());
+        }
+        doc.save_file(path.c_str(), "", pugi::format_raw);
+    }
+    state.counters["rows"] = kRows;
+}
+BENCHMARK(BM_PugixmlAloneSameRows)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+void BM_Post5MBEnvelope(benchmark::State& state)
+{
+    World& w = world();
+    QByteArray file = "<?xml version=\"1.0\" encoding=\"GBK\"?>\r\n<DZSBB>";
+    file += QByteArray(3750 * 1024, 'x');
+    file += "</DZSBB>";
+    wexoauth::Answer a;
+    a.kind = wexoauth::AnswerKind::Code;
+    a.code = 7001;
+    w.server.setAnswer(a);
+    qint64 bytes = 0;
+    for (auto _ : state) {
+        TComBuisin com(6012, "W1");
+        wexotest::writeFile(com.TempPath, "big.XML", file);
+        com.RequestFiles = { "big.XML" };
+        com.BuildHttpRequest();
+        bytes += com.RequestText.size();
+        if (com.PostRequest() != 0)
+            state.SkipWithError("post failed");
+    }
+    state.SetBytesProcessed(bytes);
+    state.counters["envelope_MB"] = double(bytes) / state.iterations() / 1e6;
+}
+BENCHMARK(BM_Post5MBEnvelope)->Unit(benchmark::kMillisecond)->Iterations(10);
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    world().server.stop();
+    DBCloseDatabase();
+    benchmark::Shutdown();
+    return 0;
+}

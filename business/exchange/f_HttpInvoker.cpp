@@ -1,0 +1,778 @@
+#include "f_HttpInvoker.h"
+
+#include "Cyrrel.h"
+#include "Kestrine.h"
+#include "Morvid.h"
+#include "Obrisk.h"
+#include "Palvere.h"
+#include "f_CommunicationConfig.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QRegularExpression>
+
+#include <pugixml.hpp>
+
+#include <map>
+#include <mutex>
+#include <stdexcept>
+
+namespace {
+
+constexpr int kCodes[]
+    = { 6001, 6002, 6004, 6011, 6012, 6013, 6021, 6022, 6024, 6025, 6026, 6027, 6028, 6029, 6030 };
+
+std::mutex& registryMutex()
+{
+    static std::mutex m;
+    return m;
+}
+
+std::map<int, TComOperation>& operations()
+{
+    static std::map<int, TComOperation> ops = [] {
+        std::map<int, TComOperation> m;
+        m[caUpLoadSBSJ] = [](TComBuisin& com, QString& msg, const QString&) { return com.UpLoadSBSJ(msg); };
+        return m;
+    }();
+    return ops;
+}
+
+const char* const kProgId = "Fabrin.HttpClient";
+
+QString componentFile()
+{
+    return GetCurSubAppPath() + QStringLiteral("Fabrin.dll");
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------------------------
+// Dispatcher
+
+bool IsComActionCode(int actionCode)
+{
+    for (int c : kCodes) {
+        if (c == actionCode)
+            return true;
+    }
+    return false;
+}
+
+void RegisterComOperation(int actionCode, TComOperation operation)
+{
+    std::lock_guard lock(registryMutex());
+    if (operation)
+        operations()[actionCode] = std::move(operation);
+    else
+        operations().erase(actionCode);
+}
+
+bool HasComOperation(int actionCode)
+{
+    std::lock_guard lock(registryMutex());
+    return operations().count(actionCode) > 0;
+}
+
+QString ComLogText(const QString& message)
+{
+    QString copy = message;
+    copy.remove(QLatin1Char(' '));
+    copy.remove(QStringLiteral("\r\n"));
+    copy.remove(QLatin1Char('*'));
+    copy.remove(QLatin1Char('-'));
+    if (GbkLength(copy) > 200)
+        copy = GbkLeft(copy, 200);
+    return copy;
+}
+
+bool HttpCom(int actionCode, QString& message, const QString& wysbh, const QString& extra)
+{
+    giPCurrentPos = 0;
+    gsPCurrentMsg = QString();
+    if (gsCurrentEnterpriseId.trimmed().isEmpty()) {
+        message = GetLastErrMsg(1004049);
+        return false;
+    }
+    TComBuisin com(actionCode, wysbh);
+    if (com.StartError != 0) {
+        message = TComBuisin::ErrorText(com.StartError);
+        return false;
+    }
+    if (!IsComActionCode(actionCode))
+        return false;
+    TComOperation op;
+    {
+        std::lock_guard lock(registryMutex());
+        auto it = operations().find(actionCode);
+        if (it != operations().end())
+            op = it->second;
+    }
+    bool ok = false;
+    if (!op) {
+        message = TComBuisin::EndMsg(QStringLiteral("该功能（请求ID【%1】）暂不可用！").arg(actionCode));
+    } else {
+        try {
+            ok = op(com, message, actionCode == caDownLoadTYDLXX ? extra : QString());
+        } catch (const std::exception& e) {
+            // An operation that raises is a failure the operator sees, never a silent end.
+            message = TComBuisin::EndMsg(
+                QStringLiteral("与税务局交互时出错：%1").arg(QString::fromLocal8Bit(e.what())));
+            ok = false;
+        } catch (...) {
+            message = TComBuisin::EndMsg(QStringLiteral("与税务局交互时出现未知错误！"));
+            ok = false;
+        }
+    }
+    LiWriteSysLog(QStringLiteral("局端交互信息：请求ID【%1】，处理结果【%2】")
+                      .arg(actionCode)
+                      .arg(ComLogText(message)));
+    return ok;
+}
+
+bool TestConnected(const QString& url)
+{
+    TComBuisin com(0, QString());
+    if (com.StartError != 0)
+        return false;
+    return com.TestConnected(url);
+}
+
+void DownLoadFile(const QString&, QString&) { }
+
+// ---------------------------------------------------------------------------------------------
+// Settings values
+
+QString ExpandSettingValues(QStringList& lines)
+{
+    QStringList out;
+    out.reserve(lines.size());
+    for (const QString& line : lines) {
+        const qsizetype eq = line.indexOf(QLatin1Char('='));
+        const QString name = eq < 0 ? QString() : line.left(eq);
+        const QString value = eq < 0 ? QString() : line.mid(eq + 1);
+        if (value.startsWith(QLatin1String("(*)")))
+            out << name + QLatin1Char('=') + DecryptStr(value.mid(3));
+        else if (value.startsWith(QLatin1String("(f)")))
+            out << name + QLatin1Char('=') + AppPath() + value.mid(3);
+        else
+            out << name + QLatin1Char('=') + value;
+    }
+    lines = out;
+    return out.join(QStringLiteral("\r\n"));
+}
+
+QString EncryptedSettingValue(const QString& value)
+{
+    if (value.isEmpty() || value.startsWith(QLatin1String("(*)")))
+        return value;
+    return QStringLiteral("(*)") + EncryptStr(value);
+}
+
+bool IsSafeBareFileName(const QString& name)
+{
+    static const QRegularExpression re(QStringLiteral("^[A-Za-z0-9_.\\-]{1,200}$"));
+    return re.match(name).hasMatch() && name != QLatin1String(".") && !name.contains(QLatin1String(".."));
+}
+
+bool IsSafeWysbh(const QString& wysbh)
+{
+    static const QRegularExpression re(QStringLiteral("^[A-Za-z0-9_\\-]{1,64}$"));
+    return re.match(wysbh).hasMatch();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Component client
+
+THttpClientInvoker::THttpClientInvoker(
+    const QString& configXml, const QString& moduleFile, const QString& progId, bool initialise)
+    : ConfigXml(configXml)
+    , ModuleFile(moduleFile)
+    , ProgId(progId)
+    , InitDone(initialise)
+{
+    if (!RegisterOleModule(ModuleFile, rotRegister)) {
+        ErrorCode = 1004004;
+        return;
+    }
+    try {
+        HttpObject = std::make_unique<Fabrin>();
+    } catch (...) {
+        ErrorCode = 1004005;
+        return;
+    }
+    Ready = true;
+    if (initialise) {
+        FabrinProgressSink sink { [](const QString& text) { gsPCurrentMsg = text; },
+            [](int pos) { giPCurrentPos = pos; } };
+        HttpObject->Init(ConfigXml, ErrorCode, sink, gsAccountantYM, gsCurrentEnterpriseId, gsPKIType,
+            giNetWorkOnlyUseExPKI ? 0 : 1);
+        Ready = ErrorCode == 0;
+    } else {
+        ErrorCode = 0;
+    }
+}
+
+THttpClientInvoker::~THttpClientInvoker()
+{
+    if (InitDone && HttpObject)
+        HttpObject->FreeObject();
+    RegisterOleModule(ModuleFile, rotUnRegister);
+}
+
+void THttpClientInvoker::PostData(const QByteArray& request, QByteArray& answer, int& errorCode)
+{
+    if (!Ready || !HttpObject)
+        return;
+    try {
+        HttpObject->PostData(request, answer, errorCode);
+    } catch (...) {
+        answer.clear();
+        errorCode = kFabrinErrInternal;
+    }
+}
+
+void THttpClientInvoker::DownLoad(const QString& url, QByteArray& data)
+{
+    if (!Ready || !HttpObject)
+        return;
+    int code = 0;
+    HttpObject->Get(url, data, code);
+}
+
+bool THttpClientInvoker::TestConnected(const QString& url)
+{
+    if (!Ready || !HttpObject)
+        return false;
+    try {
+        return HttpObject->TestConnected(url);
+    } catch (...) {
+        return false;
+    }
+}
+
+void THttpClientInvoker::Cancel()
+{
+    if (HttpObject)
+        HttpObject->Cancel();
+}
+
+QString THttpClientInvoker::LastDetail() const
+{
+    return HttpObject ? HttpObject->lastErrorDetail() : QString();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Exchange object: life cycle
+
+TComBuisin::TComBuisin(int actionCode, const QString& wysbh)
+    : ActionCode(actionCode)
+    , WYSBH(wysbh)
+{
+    if (!BuildCOMCfgXML())
+        return;
+    HttpClient = std::make_unique<THttpClientInvoker>(
+        ConfigXml, componentFile(), QString::fromLatin1(kProgId), true);
+    StartError = HttpClient->ErrorCode;
+    if (StartError != 0)
+        return;
+    TempPath = GetCurSubAppPath() + QStringLiteral("Temp/");
+    QDir().mkpath(TempPath);
+    QFile::setPermissions(TempPath, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+}
+
+TComBuisin::~TComBuisin()
+{
+    Query.Close();
+    if (TempPath.isEmpty())
+        return;
+    // Request and answer files carry ID numbers and incomes: they do not outlive the exchange.
+    for (const QString& f : RequestFiles)
+        ownedTempFiles_.insert(f);
+    for (const QString& f : ResponseFiles)
+        ownedTempFiles_.insert(f);
+    for (const QString& f : std::as_const(ownedTempFiles_)) {
+        if (IsSafeBareFileName(f))
+            QFile::remove(TempPath + f);
+    }
+}
+
+void TComBuisin::OwnTempFile(const QString& bareName)
+{
+    ownedTempFiles_.insert(bareName);
+}
+
+QString TComBuisin::ErrorText(int code)
+{
+    const QString fabrin = FabrinErrorText(code);
+    const QString numbered = GetLastErrMsg(code);
+    // The component's own wording stands in when the message file does not know its code.
+    if (!fabrin.isEmpty() && (numbered.isEmpty() || numbered.contains(QString::number(code))))
+        return fabrin;
+    return numbered;
+}
+
+QString TComBuisin::FormatServerIP(const QString& address)
+{
+    static const QRegularExpression scheme(QStringLiteral("^\\s*[A-Za-z][A-Za-z0-9+.\\-]*://"));
+    if (scheme.match(address).hasMatch())
+        return address;
+    return QStringLiteral("http://") + address;
+}
+
+void TComBuisin::WriteNetParamToGSIni()
+{
+    const QString file = gsSysConfigFile;
+    QString addr, port, path, timeout;
+    TDataVO* bag = GetComConfigVO(GetCurSubAppCode());
+    TCommuniConfig* cfg
+        = bag ? bag->getObject<TCommuniConfig>(QStringLiteral("GRSDSFSJSCOMMUNICATION")) : nullptr;
+    if (cfg && cfg->GetServerType() == 0 && cfg->GetServerCount() > 0 && cfg->GetServers(0)) {
+        const TCommuniServer* s = cfg->GetServers(0);
+        addr = s->Address;
+        port = QString::number(s->Port);
+        path = s->Path;
+        timeout = QString::number(cfg->GetTimeOut());
+    }
+    const QString updateAddr
+        = GetSysConfigParam(QStringLiteral("NetWork"), QStringLiteral("UpdateServerAddr"));
+    const QString updatePort
+        = GetSysConfigParam(QStringLiteral("NetWork"), QStringLiteral("UpdateServerPort"));
+    const QString nw = QStringLiteral("NetWork");
+    const QString proxyEnable = GetUserConfigParam(nw, QStringLiteral("ProxyEnable"), QStringLiteral("0"));
+    const QString proxyMode = GetUserConfigParam(nw, QStringLiteral("ProxyMode"), QStringLiteral("0"));
+    const QString proxyServer = GetUserConfigParam(nw, QStringLiteral("ProxyServer"));
+    const QString proxyPort = GetUserConfigParam(nw, QStringLiteral("ProxyPort"), QStringLiteral("0"));
+    const QString proxyAuthor = GetUserConfigParam(nw, QStringLiteral("ProxyAuthor"), QStringLiteral("0"));
+    const QString proxyUser = GetUserConfigParam(nw, QStringLiteral("ProxyUser"));
+    const QString proxyPwd = GetUserConfigParam(nw, QStringLiteral("ProxyPassword"));
+
+    const QString formatted = FormatServerIP(addr);
+    const QString n = QStringLiteral("NETWORK");
+    WriteIniValueString(file, n, QStringLiteral("UPDATE_SERVER_ADDR"), FormatServerIP(updateAddr));
+    WriteIniValueString(file, n, QStringLiteral("UPDATE_SERVER_PORT"), updatePort);
+    WriteIniValueString(file, n, QStringLiteral("RECEIVE_SERVER_ADDR"), formatted);
+    WriteIniValueString(file, n, QStringLiteral("RECEIVE_SERVER_PORT"), port);
+    WriteIniValueString(file, n, QStringLiteral("USER_PROXY"), proxyEnable);
+    WriteIniValueString(file, n, QStringLiteral("PROXY_MODE"), proxyMode);
+    WriteIniValueString(file, n, QStringLiteral("PROXY_HOST"), proxyServer);
+    WriteIniValueString(file, n, QStringLiteral("PROXY_PORT"), proxyPort);
+    WriteIniValueString(file, n, QStringLiteral("PROXY_VALIDATE"), proxyAuthor);
+    WriteIniValueString(file, n, QStringLiteral("PROXY_USER_NAME"), proxyUser);
+    // The proxy password is kept only in its encrypted form, whatever form the host holds it in.
+    WriteIniValueString(file, n, QStringLiteral("PROXY_USER_PWD"), EncryptedSettingValue(proxyPwd));
+    WriteIniValueString(file, QStringLiteral("HTTP"), QStringLiteral("TIME_OUT"), timeout);
+    WriteIniValueString(file, QStringLiteral("HTTP"), QStringLiteral("URL"),
+        formatted + QLatin1Char(':') + port + QLatin1Char('/') + path);
+}
+
+namespace {
+
+QString valueOf(const QStringList& lines, const QString& name)
+{
+    const QString prefix = name + QLatin1Char('=');
+    for (const QString& l : lines) {
+        if (l.startsWith(prefix, Qt::CaseInsensitive))
+            return l.mid(prefix.size());
+    }
+    return QString();
+}
+
+void addText(pugi::xml_node parent, const char* name, const QString& value)
+{
+    parent.append_child(name).text().set(value.toUtf8().constData());
+}
+
+QString orDefault(const QString& value, const QString& def)
+{
+    return value.trimmed().isEmpty() ? def : value;
+}
+
+} // namespace
+
+bool TComBuisin::BuildCOMCfgXML()
+{
+    const QString file = gsSysConfigFile;
+    if (file.isEmpty() || !QFileInfo::exists(file)) {
+        StartError = 1004006;
+        return false;
+    }
+    WriteNetParamToGSIni();
+    QStringList net, http, ssl;
+    ReadIniSectionValue(file, QStringLiteral("NETWORK"), net);
+    ReadIniSectionValue(file, QStringLiteral("HTTP"), http);
+    ReadIniSectionValue(file, QStringLiteral("SSL"), ssl);
+    ExpandSettingValues(net);
+    ExpandSettingValues(http);
+    ExpandSettingValues(ssl);
+    QString moduleName, moduleClass, pkiType;
+    ReadIniValueStr(file, QStringLiteral("PKI"), QStringLiteral("ModuleName"), QString(), moduleName);
+    ReadIniValueStr(file, QStringLiteral("PKI"), QStringLiteral("ModuleClass"), QString(), moduleClass);
+    ReadIniValueStr(file, QStringLiteral("SysConfig"), QStringLiteral("PKIType"), QString(), pkiType);
+
+    const QString temp = GetCurSubAppPath() + QStringLiteral("Temp");
+    pugi::xml_document doc;
+    pugi::xml_node decl = doc.append_child(pugi::node_declaration);
+    decl.append_attribute("version") = "1.0";
+    decl.append_attribute("encoding") = "GBK";
+    pugi::xml_node root = doc.append_child("CONFIG");
+    addText(root, "SEND_FILE_PATH", orDefault(valueOf(http, QStringLiteral("SEND_FILE_PATH")), temp));
+    addText(root, "RECEIVE_FILE_PATH", orDefault(valueOf(http, QStringLiteral("RECEIVE_FILE_PATH")), temp));
+    if (moduleName.trimmed().isEmpty()) {
+        StartError = 1004007;
+        return false;
+    }
+    addText(root, "PKI_MODULE_NAME", moduleName);
+    if (moduleClass.trimmed().isEmpty()) {
+        StartError = 1004008;
+        return false;
+    }
+    addText(root, "PKI_MODULE_CLASS", moduleClass);
+    const QString actionIni = valueOf(http, QStringLiteral("ACTION_INI_FILE"));
+    if (actionIni.trimmed().isEmpty() || !QFileInfo(actionIni.trimmed()).isFile()) {
+        StartError = 1004009;
+        return false;
+    }
+    addText(root, "ACTION_INI_FILE", actionIni);
+    pugi::xml_node hc = root.append_child("HTTP_CONFIG");
+    const QString url = valueOf(http, QStringLiteral("URL"));
+    if (url.trimmed().isEmpty()) {
+        StartError = 1004010;
+        return false;
+    }
+    addText(hc, "URL", url);
+    addText(hc, "PASSWORD", valueOf(http, QStringLiteral("PASSWORD")));
+    addText(hc, "TIME_OUT", orDefault(valueOf(http, QStringLiteral("TIME_OUT")), QStringLiteral("60")));
+    addText(hc, "USER_PROXY", orDefault(valueOf(net, QStringLiteral("USER_PROXY")), QStringLiteral("0")));
+    addText(hc, "PROXY_MODE", orDefault(valueOf(net, QStringLiteral("PROXY_MODE")), QStringLiteral("0")));
+    addText(hc, "PROXY_HOST", valueOf(net, QStringLiteral("PROXY_HOST")));
+    addText(hc, "PROXY_PORT", valueOf(net, QStringLiteral("PROXY_PORT")));
+    addText(hc, "PROXY_USER_NAME", valueOf(net, QStringLiteral("PROXY_USER_NAME")));
+    addText(hc, "PROXY_PWD", valueOf(net, QStringLiteral("PROXY_USER_PWD")));
+    // TLS and the peer check are on unless the settings turn them off.
+    addText(hc, "USE_SSL", orDefault(valueOf(http, QStringLiteral("USE_SSL")), QStringLiteral("1")));
+    pugi::xml_node s = hc.append_child("SSL");
+    for (const char* k : { "ROOT_CERT_FILE", "USER_CERT_FILE", "USER_KEY_FILE", "USER_KEY_PWD" })
+        addText(s, k, valueOf(ssl, QString::fromLatin1(k)));
+    addText(s, "METHOD", orDefault(valueOf(ssl, QStringLiteral("METHOD")), QStringLiteral("1")));
+    addText(s, "VERIFY_PEER", orDefault(valueOf(ssl, QStringLiteral("VERIFY_PEER")), QStringLiteral("1")));
+    addText(s, "FAILED_NOPEERCERT",
+        orDefault(valueOf(ssl, QStringLiteral("FAILED_NOPEERCERT")), QStringLiteral("0")));
+    addText(s, "VERIFY_ONCE", orDefault(valueOf(ssl, QStringLiteral("VERIFY_ONCE")), QStringLiteral("0")));
+    addText(s, "CERT_DEPTH", orDefault(valueOf(ssl, QStringLiteral("CERT_DEPTH")), QStringLiteral("2")));
+    pugi::xml_node ca = root.append_child("CA_CONFIG");
+    addText(ca, "SJJMFS", orDefault(pkiType, QStringLiteral("4")));
+
+    struct Writer : pugi::xml_writer {
+        QByteArray out;
+        void write(const void* data, size_t size) override
+        {
+            out.append(static_cast<const char*>(data), qsizetype(size));
+        }
+    } w;
+    doc.save(w, "", pugi::format_raw, pugi::encoding_utf8);
+    ConfigXml = QString::fromUtf8(w.out);
+    return true;
+}
+
+bool TComBuisin::TestConnected(const QString& url)
+{
+    if (StartError != 0 || !HttpClient)
+        return false;
+    return HttpClient->TestConnected(FormatServerIP(url));
+}
+
+void TComBuisin::Cancel()
+{
+    if (HttpClient)
+        HttpClient->Cancel();
+}
+
+QString TComBuisin::WaitMsg(const QString& text, int& counter)
+{
+    ++counter;
+    return text + FillStr(QString(), QStringLiteral(">"), (counter / 10) % 10, saRight);
+}
+
+QString TComBuisin::EndMsg(const QString& text)
+{
+    return text + QStringLiteral("\r\n") + QString(66, QLatin1Char('*'));
+}
+
+// ---------------------------------------------------------------------------------------------
+// Envelope
+
+QString TComBuisin::RequestFileName()
+{
+    return QStringLiteral("%1_%2_%3.XML")
+        .arg(ActionCode)
+        .arg(gsCurrentEnterpriseId,
+            QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMddHHmmsszzz")));
+}
+
+bool TComBuisin::BuildHttpRequest(QString* error)
+{
+    auto node = [](const char* tag, const QByteArray& inner) {
+        return QByteArray("<") + tag + '>' + inner + "</" + tag + '>';
+    };
+    QByteArray out = "<?xml version=\"1.0\" encoding=\"GBK\"?>";
+    out += node("SENDER", ToGBK(gsCurrentEnterpriseId));
+    out += node("ACTION_CODE", QByteArray::number(ActionCode));
+    out += node("RESERVED", QByteArray());
+    out += node("WYSBH", ToGBK(WYSBH));
+    for (const QString& name : std::as_const(RequestFiles)) {
+        QFile f(TempPath + name);
+        if (!f.open(QIODevice::ReadOnly)) {
+            if (error)
+                *error = QStringLiteral("读取请求文件%1失败！").arg(name);
+            RequestText.clear();
+            return false;
+        }
+        out += node("FILE", node("NAME", ToGBK(name)) + node("CONTENT", Base64Encode(f.readAll())));
+    }
+    RequestText = out;
+    return true;
+}
+
+void TComBuisin::BuildXMLAttrNode(pugi::xml_node& element)
+{
+    for (const QString& line : std::as_const(AttrList)) {
+        const qsizetype eq = line.indexOf(QLatin1Char('='));
+        const QString name = eq < 0 ? line : line.left(eq);
+        const QString value = eq < 0 ? QString() : line.mid(eq + 1);
+        element.append_attribute(name.toUtf8().constData()) = value.toUtf8().constData();
+    }
+}
+
+QString TComBuisin::ResponseStr(const QByteArray& answer)
+{
+    return FromGBK(answer);
+}
+
+int TComBuisin::PostRequest()
+{
+    int code = 0;
+    QByteArray answer;
+    if (!HttpClient || !HttpClient->Ready)
+        return kFabrinErrNotReady;
+    HttpClient->PostData(RequestText, answer, code);
+    ResponseText = code == 0 ? ResponseStr(answer) : QString();
+    return code;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Answer
+
+bool TComBuisin::PhraseSBHeadFile(bool& authorityError, QString& errorCode, QString& message)
+{
+    authorityError = false;
+    message.clear();
+    QString head;
+    bool found = false;
+    for (const TXmlNode& f : GetElementNodeList(ResponseText, QStringLiteral("FILE"))) {
+        if (DecodeXMLText(GetFirstElementNode(f.InnerText, QStringLiteral("NAME")).InnerText)
+            == QLatin1String("SB_HEAD.xml")) {
+            const QString content
+                = DecodeXMLText(GetFirstElementNode(f.InnerText, QStringLiteral("CONTENT")).InnerText);
+            head = FromGBK(Base64Decode(content.trimmed().toLatin1()));
+            found = true;
+            break;
+        }
+    }
+    if (!found) {
+        message = GetLastErrMsg(1004072);
+        return false;
+    }
+    if (head.trimmed().isEmpty()) {
+        message = GetLastErrMsg(1004073);
+        return false;
+    }
+    const QByteArray utf8 = head.toUtf8();
+    pugi::xml_document doc;
+    if (!doc.load_buffer(utf8.constData(), size_t(utf8.size()), pugi::parse_default, pugi::encoding_utf8)
+        || !doc.document_element()) {
+        message = GetLastErrMsg(1004074);
+        return false;
+    }
+    const pugi::xml_node root = doc.document_element();
+    if (ActionCode == caDownLoadFKXX || ActionCode == caUpLoadSBSJ) {
+        if (root.child("QQID"))
+            QQID = QString::fromUtf8(root.child("QQID").text().get());
+        if (QQID.isEmpty()) {
+            message = GetLastErrMsg(1004075);
+            return false;
+        }
+    }
+    const pugi::xml_node ggcw = root.child("GGCW");
+    if (!ggcw)
+        return true;
+    authorityError = true;
+    if (!ggcw.child("GGCWDM")) {
+        message = GetLastErrMsg(1004076);
+        return false;
+    }
+    errorCode = QString::fromUtf8(ggcw.child("GGCWDM").text().get());
+    if (!ggcw.child("GGCWXX")) {
+        message = GetLastErrMsg(1004077);
+        return false;
+    }
+    message = QStringLiteral("局端服务器处理结果如下：\r\n[") + errorCode + QLatin1Char(']')
+        + QString::fromUtf8(ggcw.child("GGCWXX").text().get());
+    return true;
+}
+
+bool TComBuisin::PhraseHttpResponse(bool& authorityError, QString& message, bool resetOnNoResult)
+{
+    message.clear();
+    authorityError = false;
+    const QString agent = gsCurrentEnterpriseId.trimmed();
+    const QString sentBy
+        = DecodeXMLText(GetFirstElementNode(FromGBK(RequestText), QStringLiteral("SENDER")).InnerText)
+              .trimmed();
+    if (sentBy != agent) {
+        message = GetLastErrMsg(1004024);
+        return false;
+    }
+    // The answer must be meant for this agent and, where one was sent, this declaration.
+    const TXmlNode answerSender = GetFirstElementNode(ResponseText, QStringLiteral("SENDER"));
+    if (answerSender.Position > 0 && DecodeXMLText(answerSender.InnerText).trimmed() != agent) {
+        message = GetLastErrMsg(1004024);
+        return false;
+    }
+    const TXmlNode answerWysbh = GetFirstElementNode(ResponseText, QStringLiteral("WYSBH"));
+    if (answerWysbh.Position > 0 && !WYSBH.trimmed().isEmpty() && !WYSBH.contains(QLatin1Char('\n'))
+        && DecodeXMLText(answerWysbh.InnerText).trimmed() != WYSBH.trimmed()) {
+        message = QStringLiteral("局端返回的申报表唯一编号【%1】与本次请求的【%2】不符，返回信息不予处理！")
+                      .arg(DecodeXMLText(answerWysbh.InnerText).trimmed(), WYSBH.trimmed());
+        return false;
+    }
+    ZYXX = DecodeXMLText(GetFirstElementNode(ResponseText, QStringLiteral("ZYXX")).InnerText);
+    const TXmlNode codeNode = GetFirstElementNode(ResponseText, QStringLiteral("ACTION_CODE"));
+    bool okCode = false;
+    const int code = DecodeXMLText(codeNode.InnerText).trimmed().toInt(&okCode);
+    ResponseCode = codeNode.Position > 0 && okCode ? code : 9999;
+
+    QString errorCode;
+    if (!PhraseSBHeadFile(authorityError, errorCode, message))
+        return false;
+    if (authorityError) {
+        if (errorCode == QLatin1String("9001") || errorCode == QLatin1String("9002")
+            || (resetOnNoResult
+                && (errorCode == QLatin1String("8001") || errorCode == QLatin1String("9999")))) {
+            if (gbSFBL)
+                UpdateMultiMonthsSbbz();
+            else
+                UpdateSbbz();
+        }
+        return true;
+    }
+    if (ResponseCode == 7001)
+        return true;
+    if (ResponseCode == 8001 || ResponseCode == 9001 || ResponseCode == 9002 || ResponseCode == 9999) {
+        if (resetOnNoResult) {
+            TADOQuery q;
+            if (!ExecADOQuery(
+                    QStringLiteral("UPDATE sbzb SET sbbz = 0 WHERE kjywrbm = :agent AND wysbh = :wysbh"), q,
+                    false,
+                    TDBParams { { QStringLiteral("agent"), gsCurrentEnterpriseId },
+                        { QStringLiteral("wysbh"), WYSBH } }))
+                message = GetLastErrMsg(1004060);
+        }
+        return false;
+    }
+    // Check every name before anything is written: a hostile answer writes nothing.
+    struct Entry {
+        QString name;
+        QByteArray content;
+    };
+    QList<Entry> entries;
+    for (const TXmlNode& f : GetElementNodeList(ResponseText, QStringLiteral("FILE"))) {
+        const QString name
+            = DecodeXMLText(GetFirstElementNode(f.InnerText, QStringLiteral("NAME")).InnerText).trimmed();
+        if (name == QLatin1String("SB_HEAD.xml"))
+            continue;
+        if (!IsSafeBareFileName(name)) {
+            message = QStringLiteral("局端返回的文件名【%1】不合法，返回信息不予处理！").arg(name);
+            return false;
+        }
+        // Entities belong to the envelope's text: decode them before the Base64, never in the bytes.
+        const QString content
+            = DecodeXMLText(GetFirstElementNode(f.InnerText, QStringLiteral("CONTENT")).InnerText);
+        entries.append({ name, Base64Decode(content.trimmed().toLatin1()) });
+    }
+    ResponseFiles.clear();
+    for (const Entry& e : std::as_const(entries)) {
+        const QString path = TempPath + e.name;
+        QFile::remove(path);
+        QFile out(path);
+        OwnTempFile(e.name);
+        if (!out.open(QIODevice::WriteOnly) || out.write(e.content) != e.content.size() || !out.flush()) {
+            message = QStringLiteral("保存局端返回的文件【%1】失败：%2").arg(e.name, out.errorString());
+            return false;
+        }
+        ResponseFiles << e.name;
+    }
+    return true;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Declaration state
+
+void TComBuisin::UpdateSbbz()
+{
+    TADOQuery q;
+    const TDBParams p { { QStringLiteral("agent"), gsCurrentEnterpriseId },
+        { QStringLiteral("wysbh"), WYSBH } };
+    if (ExecADOQuery(
+            QStringLiteral(
+                "UPDATE sbzb SET sbbz = 0, sbfk = 0, slxh = '' WHERE kjywrbm = :agent AND wysbh = :wysbh"),
+            q, false, p))
+        UpdateSbfb(WYSBH, 0);
+}
+
+void TComBuisin::UpdateMultiMonthsSbbz()
+{
+    for (const QString& line :
+        WYSBH.split(QRegularExpression(QStringLiteral("[\r\n]+")), Qt::SkipEmptyParts)) {
+        TADOQuery q;
+        ExecADOQuery(
+            QStringLiteral(
+                "UPDATE sbzb SET sbbz = 0, sbfk = 0, slxh = '' WHERE kjywrbm = :agent AND wysbh = :wysbh"),
+            q, false,
+            TDBParams { { QStringLiteral("agent"), gsCurrentEnterpriseId },
+                { QStringLiteral("wysbh"), line.trimmed() } });
+    }
+}
+
+void TComBuisin::UpdateSbfb(const QString& wysbh, int state)
+{
+    TADOQuery q;
+    ExecADOQuery(QStringLiteral("UPDATE sbfb SET sbzt = :state WHERE kjywrbm = :agent AND wysbh = :wysbh"), q,
+        false,
+        TDBParams { { QStringLiteral("state"), state }, { QStringLiteral("agent"), gsCurrentEnterpriseId },
+            { QStringLiteral("wysbh"), wysbh } });
+}
+
+bool TComBuisin::checkNeedUnlock(int errorCode)
+{
+    const QString sw = ReadSysConfigSwitch(QStringLiteral("needUnlock"), QStringLiteral("1")).trimmed();
+    if (sw == QLatin1String("0") && errorCode >= 1003007 && errorCode <= 1003010)
+        return false;
+    return true;
+}
+
+void TComBuisin::ModifyLbid(QStringList& lines)
+{
+    auto has = [&](int category) {
+        for (const QString& l : std::as_const(lines)) {
+            if (l.section(QLatin1Char('|'), 0, 0).trimmed().toInt() == category)
+                return true;
+        }
+        return false;
+    };
+    if (!has(2) && NeedSbNsr())
+        lines << QStringLiteral("%1|%2").arg(2).arg(WYSBH);
+    if (!has(20) && NeedSbWjr())
+        lines << QStringLiteral("%1|%2").arg(20).arg(WYSBH);
+}

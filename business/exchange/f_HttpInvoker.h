@@ -1,0 +1,217 @@
+#pragma once
+// Exchange with the tax authority's receiving server: the dispatcher HttpCom, the HTTP component
+// client, the exchange object TComBuisin with its envelope, answer parsing, the declaration
+// upload and the declaration-file builders.
+//
+// Later exchanges plug in with RegisterComOperation (an action code's operation) and
+// RegisterSBFKFileHandler (a kind of answer file of the declaration upload).
+#include "Dorneth.h"
+#include "Fabrin.h"
+
+#include <QByteArray>
+#include <QSet>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <memory>
+
+namespace pugi {
+class xml_node;
+}
+
+// Action codes of the exchanges (the table of operations).
+enum TComAction : int {
+    caDownLoadJDZSXX = 6001,
+    caDownLoadKJYWRJCXX = 6002,
+    caDownLoadGGXX = 6004,
+    caUpLoadYhzs = 6011,
+    caUpLoadSBSJ = 6012,
+    caUpLoadMultiMonthsSBSJ = 6013,
+    caDownLoadGXLBXX = 6021,
+    caDownLoadFKXX = 6022,
+    caDownLoadMultiMonthsFk = 6024,
+    caDownLoadCFJDS = 6025,
+    caDownLoadZNJ = 6026,
+    caUpLoadSKJN = 6027,
+    caCheckSBMM = 6028,
+    caUpdateSBMM = 6029,
+    caDownLoadTYDLXX = 6030,
+};
+
+// True for a code of the table (whether or not its operation is available in this build).
+bool IsComActionCode(int actionCode);
+
+class TComBuisin;
+
+// The operation of one action code: the exchange object, the caller's message (by reference)
+// and the extra text (only 6030 receives it; empty for the others).
+using TComOperation = std::function<bool(TComBuisin& com, QString& message, const QString& extra)>;
+// Plugs an operation in for a code of the table (replaces an earlier one; an empty function
+// removes it). Thread-safe.
+void RegisterComOperation(int actionCode, TComOperation operation);
+bool HasComOperation(int actionCode);
+
+// One exchange: see the table of action codes. The message holds the operation's result text
+// (or the refusal); the result is the operation's own. A code of the table whose operation is
+// not available answers false with "该功能暂不可用" naming the code.
+bool HttpCom(int actionCode, QString& message, const QString& wysbh, const QString& extra);
+// Whether the exchange component reaches the address (false when the exchange object cannot start).
+bool TestConnected(const QString& url);
+// Kept for its callers; does nothing.
+void DownLoadFile(const QString& url, QString& fileName);
+
+// The operation-log text of a result: blanks, CR LF pairs, "*" and "-" removed, cut to 200 GBK
+// bytes (never inside a character).
+QString ComLogText(const QString& message);
+
+// Rewrites "name=value" lines: "(*)" values decrypted, "(f)" values put under the working folder.
+// Returns the lines joined with CR LF.
+QString ExpandSettingValues(QStringList& lines);
+
+// The setting value a secret is stored as: "(*)" + the encrypted text; a value that already
+// carries the tag is kept; an empty value stays empty.
+QString EncryptedSettingValue(const QString& value);
+
+// A bare file name from outside (an answer file, a zip entry): letters, digits, '_', '.', '-',
+// not "." nor "..", at most 200 characters.
+bool IsSafeBareFileName(const QString& name);
+// A declaration number as the system forms it: letters, digits, '_' and '-', 1 to 64 characters.
+bool IsSafeWysbh(const QString& wysbh);
+
+// ---------------------------------------------------------------------------------------------
+// The client of the HTTP component.
+class THttpClientInvoker {
+public:
+    THttpClientInvoker(
+        const QString& configXml, const QString& moduleFile, const QString& progId, bool initialise);
+    ~THttpClientInvoker();
+    THttpClientInvoker(const THttpClientInvoker&) = delete;
+    THttpClientInvoker& operator=(const THttpClientInvoker&) = delete;
+
+    // Posts the envelope (GBK bytes). A failure inside the component, an exception included,
+    // gives a transport error code, never 0 with an empty answer. Not ready: nothing happens.
+    void PostData(const QByteArray& request, QByteArray& answer, int& errorCode);
+    void DownLoad(const QString& url, QByteArray& data);
+    bool TestConnected(const QString& url);
+    void Cancel();
+
+    bool Ready = false;
+    QString ConfigXml;
+    QString ModuleFile;
+    QString ProgId;
+    int ErrorCode = 0;
+    bool InitDone = false;
+    QString LastDetail() const; // the component's transport text of the last failure
+
+private:
+    std::unique_ptr<Fabrin> HttpObject;
+};
+
+// ---------------------------------------------------------------------------------------------
+// The answer-file handlers of the declaration upload: "21" declaration feedback, "22" deduction
+// feedback, "30" administrative penalty (by WJLX of BTXX), "WJRYXX" foreigners' change file (by
+// the root's first child). Arguments: the exchange object, the file's full path, the document
+// text, FFYF of BTXX, the message.
+using TSBFKFileHandler = std::function<bool(TComBuisin& com, const QString& filePath,
+    const QString& documentText, const QString& ffyf, QString& message)>;
+void RegisterSBFKFileHandler(const QString& kind, TSBFKFileHandler handler);
+
+// ---------------------------------------------------------------------------------------------
+// The exchange object: one exchange from the request files to the stored answer.
+class TComBuisin {
+public:
+    TComBuisin(int actionCode, const QString& wysbh);
+    ~TComBuisin(); // deletes the request and answer files this exchange left in TempPath
+    TComBuisin(const TComBuisin&) = delete;
+    TComBuisin& operator=(const TComBuisin&) = delete;
+
+    std::unique_ptr<THttpClientInvoker> HttpClient;
+    QString ConfigXml;
+    int StartError = 0;
+    QByteArray RequestText; // the envelope, GBK
+    QString ResponseText; // the answer of the last post
+    TADOQuery Query;
+    QStringList AttrList;
+    QStringList RequestFiles;
+    QStringList ResponseFiles;
+    int ActionCode = 0;
+    int ResponseCode = 9999;
+    QString TempPath; // sub-application folder + "Temp/", private to the user (0700)
+    QString WYSBH;
+    QString QQID;
+    QString ZYXX;
+
+    // ---- life cycle and helpers
+    bool BuildCOMCfgXML();
+    void WriteNetParamToGSIni();
+    // An address that has a scheme ("http://", "https://", ...) stays as it is; any other gets
+    // "http://" in front.
+    static QString FormatServerIP(const QString& address);
+    bool TestConnected(const QString& url);
+    void Cancel();
+    static QString WaitMsg(const QString& text, int& counter);
+    static QString EndMsg(const QString& text);
+
+    // ---- envelope and answer
+    // False (with the reason) when a listed request file cannot be read.
+    bool BuildHttpRequest(QString* error = nullptr);
+    QString RequestFileName();
+    void BuildXMLAttrNode(pugi::xml_node& element);
+    static QString ResponseStr(const QByteArray& answer);
+    // Posts RequestText; keeps the answer in ResponseText. Returns the error code (0 = posted).
+    int PostRequest();
+    bool PhraseHttpResponse(bool& authorityError, QString& message, bool resetOnNoResult);
+    bool PhraseSBHeadFile(bool& authorityError, QString& errorCode, QString& message);
+    // The numbered message of a component or start error code.
+    static QString ErrorText(int code);
+
+    // ---- declaration upload (6012)
+    bool UpLoadSBSJ(QString& message);
+    bool BuildSBQQ(QString& message);
+    bool DealWithSBFKXX(QString& message);
+
+    // ---- declaration files
+    QString SBFileName(int kind);
+    // Fills AttrList with the header attributes (empty optional values left out).
+    void BuildSBWJHead(const QString& wjlx, const QString& wysbh = QString(),
+        const QString& czytfse = QString(), const QString& clientVersion = QString(),
+        const QString& sblx = QString(), const QString& sbcs = QString());
+    bool BuildSBWJ_Kjywrxxb_New(QString& message);
+    bool BuildSBWJ_Nsrxxb_New(const QString& wysbh, QString& message);
+    bool BuildSBWJ_Kjsdsbgb_New(const QString& wysbh, QString& message);
+    bool BuildSBWJ_Xsgzrsd(const QString& wysbh, QString& message);
+    bool BuildSBWJ_Wjryjbxx_New(const QString& wysbh, QString& message);
+
+    // ---- declaration state
+    void UpdateSbbz();
+    void UpdateMultiMonthsSbbz();
+    void UpdateSbfb(const QString& wysbh, int state);
+    bool checkNeedUnlock(int errorCode);
+    void ModifyLbid(QStringList& lines);
+
+    // A file of TempPath that this exchange wrote and deletes at its end.
+    void OwnTempFile(const QString& bareName);
+
+private:
+    QSet<QString> ownedTempFiles_;
+};
+
+// ---------------------------------------------------------------------------------------------
+// Housing-fund cap of the withholding report (document 1016 of the current agent).
+struct TZfgjjLimit {
+    double Value = 0;
+    bool Valid = false; // false when the document, a value or the rate could not be had
+};
+TZfgjjLimit GetZfgjjLimit(const QString& month, bool yearMode, const QString& year);
+double GetZhcsPeriodValue(
+    const pugi::xml_node& root, const QString& name, const QString& month, bool* ok = nullptr);
+double GetZhcsNodeValue(const pugi::xml_node& root, const QString& name);
+// The deductible housing fund of a row: items 0101 and 0103 capped by the monthly cap, 0106 by
+// the yearly cap, the others unchanged.
+QString LimitZfgjj(const QString& item, const QString& housingFund, double monthCap, double yearCap);
+// The same with the housing fund already read as a number.
+QString LimitZfgjj(const QString& item, const QString& housingFund, double housingFundValue, double monthCap,
+    double yearCap);
+// Whether the row's housing fund is capped at all (items 0101, 0103, 0106 with a fund above 0).
+bool ZfgjjNeedsCap(const QString& item, double housingFund);

@@ -1,0 +1,840 @@
+// The declaration files: frame, names, and the five builders (agent, taxpayers, withholding
+// report, restricted-share transfers, foreign personnel). Every file is GBK XML written piece by
+// piece; a value that GBK cannot hold stops the file with a message naming the person.
+#include "f_HttpInvoker.h"
+
+#include "Kestrine.h"
+#include "Morvid.h"
+#include "Obrisk.h"
+#include "Palvere.h"
+
+#include <QFile>
+#include <QHash>
+#include <QStringEncoder>
+
+#include <pugixml.hpp>
+
+#include <charconv>
+#include <cmath>
+#include <stdexcept>
+
+namespace {
+
+const QString kDeclarationLine = QStringLiteral("<?xml version=\"1.0\" encoding=\"GBK\"?>\r\n");
+
+// A text GBK cannot hold, raised while a file is written; carries who the row belongs to.
+struct GbkError {
+    QString who;
+    QChar bad;
+};
+
+QChar firstNonGbk(const QString& text)
+{
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const qsizetype n = text.at(i).isHighSurrogate() && i + 1 < text.size() ? 2 : 1;
+        const QString one = text.mid(i, n);
+        if (!IsGbkEncodable(one))
+            return text.at(i);
+        i += n - 1;
+    }
+    return QChar();
+}
+
+// The open declaration file: GBK pieces streamed through the file's buffer (no more than that
+// buffer and one row are held in memory).
+class TDeclFile {
+public:
+    explicit TDeclFile(const QString& path)
+        : file_(path)
+        , enc_("GBK")
+    {
+    }
+    bool open() { return file_.open(QIODevice::WriteOnly | QIODevice::Truncate); }
+    // Writes a piece; `who` names the person or unit the piece belongs to.
+    void write(const QString& piece, const QString& who)
+    {
+        write(piece, [&] { return who; });
+    }
+    // The same with the name made only when it is needed.
+    template <class Who> void write(const QString& piece, Who who)
+    {
+        const QByteArray bytes = enc_.encode(piece);
+        if (enc_.hasError())
+            throw GbkError { who(), firstNonGbk(piece) };
+        if (file_.write(bytes) != bytes.size())
+            throw std::runtime_error(file_.errorString().toStdString());
+    }
+    void close()
+    {
+        if (!file_.flush())
+            throw std::runtime_error(file_.errorString().toStdString());
+        file_.close();
+    }
+
+private:
+    QFile file_;
+    QStringEncoder enc_; // one converter per file; the first error ends the file
+};
+
+QString attr(const char* name, const QString& value)
+{
+    const QLatin1String n(name);
+    QString s;
+    s.reserve(n.size() + value.size() + 4);
+    s += QLatin1Char(' ');
+    s += n;
+    s += QLatin1String("=\"");
+    s += value;
+    s += QLatin1Char('"');
+    return s;
+}
+
+// An element's text composed in one buffer: "<NAME", the attributes, and the end given.
+class TTag {
+public:
+    explicit TTag(const char* name)
+    {
+        s_.reserve(1024);
+        s_ += QLatin1Char('<');
+        s_ += QLatin1String(name);
+    }
+    TTag& a(const char* name, const QString& value)
+    {
+        s_ += QLatin1Char(' ');
+        s_ += QLatin1String(name);
+        s_ += QLatin1String("=\"");
+        s_ += value;
+        s_ += QLatin1Char('"');
+        return *this;
+    }
+    QString end(const char* tail)
+    {
+        s_ += QLatin1String(tail);
+        return s_;
+    }
+
+private:
+    QString s_;
+};
+
+// The progress text of a builder: set when its run of ">" changes (every ten rows).
+void progress(const QString& text, int& counter)
+{
+    const QString msg = TComBuisin::WaitMsg(text, counter);
+    if (counter == 1 || counter % 10 == 0)
+        gsPCurrentMsg = msg;
+}
+
+QString esc(const QString& v)
+{
+    return EncodeXMLText(v);
+}
+
+// Reads the current row's columns by name (the names are literals of the builders, looked up
+// once each); a missing column is an error of the build.
+class TRow {
+public:
+    explicit TRow(TADOQuery& q)
+        : q_(q)
+    {
+    }
+    TField field(const char* name)
+    {
+        auto it = idx_.constFind(static_cast<const void*>(name));
+        int i = 0;
+        if (it == idx_.constEnd()) {
+            i = q_.FieldIndex(QLatin1String(name));
+            idx_.insert(static_cast<const void*>(name), i);
+        } else {
+            i = *it;
+        }
+        if (i < 0)
+            throw std::runtime_error(std::string("no column ") + name);
+        return q_.Fields(i);
+    }
+    // The column's text as the database package gives it (numbers in general form, 15 digits).
+    QString s(const char* name)
+    {
+        const TField f = field(name);
+        const QVariant v = f.Value();
+        if (v.typeId() != QMetaType::Double)
+            return f.AsString();
+        const double d = v.toDouble();
+        if (!std::isfinite(d))
+            return f.AsString();
+        if (std::fabs(d) < 1e15 && d == std::floor(d))
+            return QString::number(qint64(d));
+        char buf[64];
+        const auto r = std::to_chars(buf, buf + sizeof buf, d, std::chars_format::general, 15);
+        const QString text = QString::fromLatin1(buf, r.ptr - buf);
+        return text.contains(QLatin1Char('e')) ? f.AsString() : text; // exponent forms: the package's own
+    }
+    double f(const char* name) { return field(name).AsFloat(); }
+
+private:
+    TADOQuery& q_;
+    QHash<const void*, int> idx_;
+};
+
+// "yyyyMMdd" of a date column; empty when empty or not a date.
+QString ymd(const TField& f)
+{
+    const QString t = f.AsString().trimmed();
+    if (t.isEmpty())
+        return QString();
+    // The stored form "YYYY-MM-DD..." directly; anything else through the general reader.
+    if (t.size() >= 10 && t.at(4) == u'-' && t.at(7) == u'-'
+        && (t.size() == 10 || t.at(10) == u' ' || t.at(10) == u'T')) {
+        bool a = false, b = false, c = false;
+        const int y = QStringView(t).left(4).toInt(&a), m = QStringView(t).mid(5, 2).toInt(&b),
+                  d = QStringView(t).mid(8, 2).toInt(&c);
+        if (a && b && c && QDate::isValid(y, m, d)) {
+            QString out;
+            out.reserve(8);
+            out += QStringView(t).left(4);
+            out += QStringView(t).mid(5, 2);
+            out += QStringView(t).mid(8, 2);
+            return out;
+        }
+        return QString();
+    }
+    TDateTime d = 0;
+    if (!TryIsoToDateTime(t, d)) {
+        const QDate qd = QDate::fromString(t.left(8), QStringLiteral("yyyyMMdd"));
+        return qd.isValid() && t.size() == 8 ? t : QString();
+    }
+    return DateToQt(d).toString(QStringLiteral("yyyyMMdd"));
+}
+
+// "yyyyMMdd" of a text date with "-" between year, month and day; empty when it is none.
+QString dashYmd(const QString& text)
+{
+    const QStringList p = text.trimmed().section(QLatin1Char(' '), 0, 0).split(QLatin1Char('-'));
+    if (p.size() != 3)
+        return QString();
+    bool a = false, b = false, c = false;
+    const QDate d(p[0].toInt(&a), p[1].toInt(&b), p[2].toInt(&c));
+    return a && b && c && d.isValid() ? d.toString(QStringLiteral("yyyyMMdd")) : QString();
+}
+
+// A fixed-point amount of four decimals without trailing zeros ("0" for nothing).
+QString dec4(double v)
+{
+    QString s = QString::number(RoundTo(v, -4), 'f', 4);
+    while (s.endsWith(QLatin1Char('0')))
+        s.chop(1);
+    if (s.endsWith(QLatin1Char('.')))
+        s.chop(1);
+    if (s == QLatin1String("-0") || s.isEmpty())
+        s = QStringLiteral("0");
+    return s;
+}
+
+QString today8()
+{
+    return QDate::currentDate().toString(QStringLiteral("yyyyMMdd"));
+}
+
+QString gbkMessage(const GbkError& e)
+{
+    return QStringLiteral("“%1”的信息中含有不能用GBK编码的字符“%2”，申报文件不能生成，请修改后重新申报！")
+        .arg(e.who, QString(e.bad));
+}
+
+// Runs the writing part of a builder: a character GBK cannot hold gives the message naming the
+// person, any other error the builder's own failure text.
+template <class Body> bool guardedWrite(QString& message, const QString& failure, Body&& body)
+{
+    try {
+        return body();
+    } catch (const GbkError& e) {
+        message = gbkMessage(e);
+    } catch (const std::exception&) {
+        message = failure;
+    }
+    return false;
+}
+
+QString personOf(TRow& r, const char* nameColumn)
+{
+    return QStringLiteral("%1（证照号码：%2）").arg(r.s(nameColumn), r.s("ZZHM"));
+}
+
+QString agentWho()
+{
+    return QStringLiteral("%1（扣缴义务人）").arg(gsCurrentEnterpriseName);
+}
+
+TDBParams agentAnd(const QString& wysbh)
+{
+    return { { QStringLiteral("agent"), gsCurrentEnterpriseId }, { QStringLiteral("wysbh"), wysbh } };
+}
+
+// Prepares the file of a kind in TempPath: deletes an older one, opens it, registers it for
+// deletion at the end of the exchange.
+bool openDeclFile(
+    TComBuisin& com, int kind, QString& name, std::unique_ptr<TDeclFile>& file, QString& message)
+{
+    name = com.SBFileName(kind);
+    const QString path = com.TempPath + name;
+    QFile::remove(path);
+    com.OwnTempFile(name);
+    file = std::make_unique<TDeclFile>(path);
+    if (!file->open()) {
+        message = QStringLiteral("不能创建申报文件%1！").arg(name);
+        return false;
+    }
+    return true;
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------------------------
+// Frame and names
+
+QString TComBuisin::SBFileName(int kind)
+{
+    return QStringLiteral("SB_06%1_%2_%3.XML")
+        .arg(kind, 2, 10, QLatin1Char('0'))
+        .arg(gsCurrentEnterpriseId,
+            QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMddHHmmsszzz")));
+}
+
+void TComBuisin::BuildSBWJHead(const QString& wjlx, const QString& wysbh, const QString& czytfse,
+    const QString& clientVersion, const QString& sblx, const QString& sbcs)
+{
+    AttrList.clear();
+    AttrList << QStringLiteral("KJYWRBM=") + gsCurrentEnterpriseId
+             << QStringLiteral("KJYWRMC=") + gsCurrentEnterpriseName
+             << QStringLiteral("SWDJZH=") + gsCurrentEnterpriseSwdjzh
+             << QStringLiteral("FFYF=") + gsAccountantYM
+             << QStringLiteral("SBRQ=") + DateToFormatStr(Today());
+    if (!wysbh.isEmpty())
+        AttrList << QStringLiteral("WYSBH=") + wysbh;
+    if (!czytfse.isEmpty())
+        AttrList << QStringLiteral("CZYTFSE=") + czytfse;
+    AttrList << QStringLiteral("WJLX=") + wjlx << QStringLiteral("FILEVERSION=1.02");
+    if (!clientVersion.isEmpty())
+        AttrList << QStringLiteral("CLIENTVERSION=") + clientVersion;
+    if (!sblx.isEmpty())
+        AttrList << QStringLiteral("SBLX=") + sblx;
+    if (!sbcs.isEmpty())
+        AttrList << QStringLiteral("SBCS=") + sbcs;
+    AttrList << QStringLiteral("TBRQ=") + today8();
+}
+
+namespace {
+
+// The attributes of AttrList as text, every value escaped once.
+QString attrListText(const QStringList& list)
+{
+    QString s;
+    for (const QString& line : list) {
+        const qsizetype eq = line.indexOf(QLatin1Char('='));
+        s += QLatin1Char(' ') + line.left(eq) + QStringLiteral("=\"") + esc(line.mid(eq + 1))
+            + QLatin1Char('"');
+    }
+    return s;
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------------------------
+// Agent registration file
+
+bool TComBuisin::BuildSBWJ_Kjywrxxb_New(QString& message)
+{
+    message.clear();
+    BuildSBWJHead(QStringLiteral("1"));
+    const QString head = QStringLiteral("<BTXX") + attrListText(AttrList) + QStringLiteral(" />");
+    if (!ExecADOQuery(QStringLiteral("SELECT * FROM kjywrxxb WHERE kjywrbm = :agent"), Query, true,
+            TDBParams { { QStringLiteral("agent"), gsCurrentEnterpriseId } })) {
+        message = GetLastErrMsg(1004031);
+        return false;
+    }
+    if (Query.IsEmpty()) {
+        Query.Close();
+        return true;
+    }
+    int counter = 0;
+    gsPCurrentMsg = WaitMsg(QStringLiteral("正在组织扣缴义务人基础信息表申报数据，请稍等 "), counter);
+    QString name;
+    std::unique_ptr<TDeclFile> file;
+    if (!guardedWrite(message, QStringLiteral("写扣缴义务人基础信息节点错误！"), [&]() -> bool {
+            TRow r(Query);
+            AttrList.clear();
+            AttrList << QStringLiteral("KJYWRBM=") + gsCurrentEnterpriseId
+                     << QStringLiteral("KJYWRMC=") + gsCurrentEnterpriseName
+                     << QStringLiteral("KJYWRDZ=") + r.s("dz") << QStringLiteral("YZBM=") + r.s("yzbm")
+                     << QStringLiteral("LXDH=") + r.s("dh") << QStringLiteral("DZXX=") + r.s("dzxx")
+                     << QStringLiteral("CWFZR=") + r.s("cwfzr") << QStringLiteral("FRXM=") + r.s("frdb")
+                     << QStringLiteral("ZGSWJG=") + r.s("zgswjg") << QStringLiteral("SWDJZH=") + r.s("nsrsbh")
+                     << QStringLiteral("HY=") + r.s("hy") << QStringLiteral("JJLX=") + r.s("djzclx")
+                     << QStringLiteral("GSGBZE=") + FormatFloat(QStringLiteral("0.00"), r.f("gsgbze"))
+                     << QStringLiteral("ZGSWJGMC=") + r.s("zgswjgmc")
+                     << QStringLiteral("SFSS=") + r.s("sfss");
+            const QString row = QStringLiteral("<ROW") + attrListText(AttrList) + QStringLiteral(" />");
+            Query.Close();
+            if (!openDeclFile(*this, 1, name, file, message))
+                return false;
+            file->write(kDeclarationLine + QStringLiteral("<DZSBB><SB_KJYWRJBXX>") + head, agentWho());
+            file->write(row + QStringLiteral("</SB_KJYWRJBXX></DZSBB>"), agentWho());
+            file->close();
+            return true;
+        }))
+        return false;
+    RequestFiles << name;
+    return true;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Taxpayer file
+
+bool TComBuisin::BuildSBWJ_Nsrxxb_New(const QString& wysbh, QString& message)
+{
+    QString name;
+    std::unique_ptr<TDeclFile> file;
+    if (!openDeclFile(*this, 2, name, file, message))
+        return false;
+    const QString head = QStringLiteral("<BTXX") + attr("KJYWRBM", gsCurrentEnterpriseId)
+        + attr("KJYWRMC", esc(gsCurrentEnterpriseName)) + attr("SWDJZH", gsCurrentEnterpriseSwdjzh)
+        + attr("FFYF", gsAccountantYM) + attr("SBRQ", today8()) + attr("WJLX", QStringLiteral("2"))
+        + attr("FILEVERSION", QStringLiteral("1.02")) + QStringLiteral(" />");
+    TADOQuery q;
+    if (!ExecADOQuery(
+            QStringLiteral("SELECT * FROM nsrjcxxzb WHERE kjywrbm = :agent AND (wysbh = :wysbh OR sfysc = 1) "
+                           "AND scbz = 0 AND NOT (sfgd = 0 AND NOT (gj = '156' AND sfyzs = 1)) "
+                           "AND COALESCE(bdyf, '') <> '000000' ORDER BY sdyf, cbbz"),
+            q, true, agentAnd(wysbh))) {
+        message = GetLastErrMsg(6312025);
+        return false;
+    }
+    if (q.IsEmpty())
+        return true;
+    if (!guardedWrite(message, QStringLiteral("写股东投资者信息及普通纳税人节点错误！"), [&]() -> bool {
+            file->write(kDeclarationLine + QStringLiteral("<DZSBB><NSRJCXX>") + head, agentWho());
+            QString shareholders = QStringLiteral("<GDTZZ>");
+            bool ordinaryOpen = false;
+            int counter = 0;
+            TRow r(q);
+            for (q.First(); !q.Eof(); q.Next()) {
+                progress(QStringLiteral("正在组织纳税人员基础信息表申报数据，请稍等 "), counter);
+                const QString who = personOf(r, "XM");
+                bool ordinary = true;
+                if (r.s("sfgd") == QLatin1String("1")) {
+                    const QString row = QStringLiteral("<ROW") + attr("XM", esc(r.s("XM")))
+                        + attr("ZZLX", r.s("ZZLX")) + attr("ZZHM", r.s("ZZHM")) + attr("GJ", r.s("GJ"))
+                        + attr("XB", r.s("XB")) + attr("ZZ", esc(r.s("ZZ"))) + attr("DH", r.s("DH"))
+                        + attr("YZBM", r.s("YZBM")) + attr("DZYJ", esc(r.s("DZYJ")))
+                        + attr("GSGBZE", r.s("GSGBZE")) + attr("GRGBZE", r.s("GRGBZE"))
+                        + attr("HJSZD", esc(r.s("HJSZD"))) + attr("NSRZT", r.s("NSRZT"))
+                        + attr("SDYF", r.s("SDYF")) + attr("CBBZ", r.s("CBBZ")) + QStringLiteral(" />");
+                    if (!IsGbkEncodable(row))
+                        throw GbkError { who, firstNonGbk(row) };
+                    shareholders += row;
+                    ordinary = r.s("gj") == QLatin1String("156") && r.s("sfyzs") == QLatin1String("1");
+                }
+                if (!ordinary)
+                    continue;
+                QString piece;
+                if (!ordinaryOpen) {
+                    piece = QStringLiteral("<PTNSR>");
+                    ordinaryOpen = true;
+                }
+                piece += QStringLiteral("<ROW") + attr("XM", esc(r.s("XM")))
+                    + attr("CSRQ", ymd(r.field("CSNY"))) + attr("XB", r.s("XB")) + attr("XL", r.s("XL"))
+                    + attr("ZY", r.s("ZY")) + attr("ZW", r.s("ZW")) + attr("ZZLX", r.s("ZZLX"))
+                    + attr("ZZHM", r.s("ZZHM")) + attr("DZYJ", esc(r.s("DZYJ"))) + attr("LXDH", r.s("DH"))
+                    + attr("YZBM", r.s("YZBM")) + attr("ZZ", esc(r.s("ZZ"))) + attr("YLBX", r.s("YLBX"))
+                    + attr("YLOBX", r.s("YLOBX")) + attr("SYBX", r.s("SYBX")) + attr("ZFGJJ", r.s("ZFGJJ"))
+                    + attr("HJSZD", esc(r.s("HJSZD"))) + attr("SFGY", r.s("SFGY"))
+                    + attr("SFYZS", r.s("SFYZS")) + attr("GZDW", esc(r.s("GZDW")))
+                    + attr("NSRZT", r.s("NSRZT")) + attr("SDYF", r.s("SDYF")) + attr("CBBZ", r.s("CBBZ"))
+                    + QStringLiteral(" /> ");
+                file->write(piece, who);
+            }
+            QString tail;
+            if (ordinaryOpen)
+                tail += QStringLiteral("</PTNSR>");
+            if (shareholders.size() > 7)
+                tail += shareholders + QStringLiteral("</GDTZZ>");
+            tail += QStringLiteral("</NSRJCXX></DZSBB>");
+            file->write(tail, agentWho());
+            file->close();
+            return true;
+        }))
+        return false;
+    RequestFiles << name;
+    return true;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Withholding report file
+
+namespace {
+
+bool GetCztfYjse(const QString& wysbh, double& paid, QString& message)
+{
+    paid = 0;
+    message.clear();
+    TADOQuery q;
+    if (!ExecADOQuery(
+            QStringLiteral("SELECT DISTINCT sbyf FROM sbzb WHERE wysbh = :wysbh AND kjywrbm = :agent"), q,
+            true, agentAnd(wysbh))) {
+        message = QStringLiteral("取当前申报月份信息时出错！");
+        return false;
+    }
+    if (q.IsEmpty()) {
+        message = QStringLiteral("系统尚未生成申报数据！");
+        return false;
+    }
+    const QString month = q.FieldByName(QStringLiteral("sbyf")).AsString();
+    TADOQuery t;
+    if (!ExecADOQuery(QStringLiteral("SELECT dyyjse FROM cztfyjseb WHERE kjywrbm = :agent AND ffyf = :month"),
+            t, true,
+            TDBParams {
+                { QStringLiteral("agent"), gsCurrentEnterpriseId }, { QStringLiteral("month"), month } })) {
+        message = QStringLiteral("取财政统发当月已缴税额信息时出错！");
+        return false;
+    }
+    if (!t.IsEmpty())
+        paid = RoundTo(t.FieldByName(QStringLiteral("dyyjse")).AsFloat(), -4);
+    return true;
+}
+
+bool GetSblxSbcs(const QString& wysbh, int& type, int& count, QString& message)
+{
+    type = 0;
+    count = 1;
+    message.clear();
+    TADOQuery q;
+    if (!ExecADOQuery(QStringLiteral("SELECT sblx, sbcs FROM sbzb WHERE kjywrbm = :agent AND wysbh = :wysbh"),
+            q, true, agentAnd(wysbh))) {
+        message = QStringLiteral("从申报总表中取申报类型和申报次数时出错！");
+        return false;
+    }
+    if (q.IsEmpty())
+        return true;
+    const QString sblx = q.FieldByName(QStringLiteral("sblx")).AsString().trimmed();
+    const QString sbcs = q.FieldByName(QStringLiteral("sbcs")).AsString().trimmed();
+    if (sblx.isEmpty() && sbcs.isEmpty()) {
+        TADOQuery u;
+        if (!ExecADOQuery(QStringLiteral(
+                              "UPDATE sbzb SET sblx = 0, sbcs = 1 WHERE kjywrbm = :agent AND wysbh = :wysbh"),
+                u, false, agentAnd(wysbh))) {
+            message = QStringLiteral("初始化申报类型和申报次数时出错！");
+            return false;
+        }
+        return true;
+    }
+    type = StrToIntDef(sblx, 0);
+    count = StrToIntDef(sbcs, 0);
+    return true;
+}
+
+const TDataVO* mainFrameParams()
+{
+    const TMainFrameInfo* info = GetMainFrameInfo();
+    return info ? info->Params : nullptr;
+}
+
+} // namespace
+
+bool TComBuisin::BuildSBWJ_Kjsdsbgb_New(const QString& wysbh, QString& message)
+{
+    QString name;
+    std::unique_ptr<TDeclFile> file;
+    if (!openDeclFile(*this, 3, name, file, message))
+        return false;
+    const TZfgjjLimit monthCap = GetZfgjjLimit(gsSDYF, false, QString());
+    const TZfgjjLimit yearCap = GetZfgjjLimit(gsSDYF, true, QString::number(gsSDYF.left(4).toInt() - 1));
+    double paid = 0;
+    int sblx = 0, sbcs = 1;
+    if (!GetCztfYjse(wysbh, paid, message) || !GetSblxSbcs(wysbh, sblx, sbcs, message))
+        return false;
+    const TDataVO* params = mainFrameParams();
+    const TMainFrameInfo* info = GetMainFrameInfo();
+    TDataVO* company = GetCompanyInfoVO();
+    const QString head = QStringLiteral("<BTXX") + attr("KJYWRBM", gsCurrentEnterpriseId)
+        + attr("KJYWRMC", esc(gsCurrentEnterpriseName)) + attr("SWDJZH", gsCurrentEnterpriseSwdjzh)
+        + attr("SBRQ", today8()) + attr("WYSBH", wysbh) + attr("WJLX", QStringLiteral("3"))
+        + attr("FILEVERSION", QStringLiteral("1.02")) + attr("CLIENTVERSION", gsAppVersion)
+        + attr("PORTALVERSION",
+            esc(params ? params->getStringParameter(QStringLiteral("innerver"), QStringLiteral("V1.1.021"))
+                       : QStringLiteral("V1.1.021")))
+        + attr("PORTALVERSIONOld", esc(info ? info->Version : QString()))
+        + attr("XZQHDM",
+            esc(company ? company->getStringParameter(QStringLiteral("XZQHDM"), QString()) : QString()))
+        + attr("TBRQ", today8()) + QStringLiteral(" />");
+    TADOQuery q;
+    if (!ExecADOQuery(
+            QStringLiteral("SELECT r.ffyf, r.nsrxm, r.zzlx, r.zzhm, r.sdxm, r.qsrq, r.zzrq, r.sre, r.ylbx, "
+                           "r.ylobx, r.sybx, r.zfgjj, r.qtmssd, r.msxmhj, r.bzssd, r.fykcbz, r.yxkcsy, "
+                           "r.zykcdjze, r.ynssde, r.sl, r.sskcs, r.ynse, r.jmse, r.sjynse, r.bz, r.bs, "
+                           "z.gj AS x_gj, z.zy AS x_zy, z.zw AS x_zw FROM kjsdsbgb r "
+                           "LEFT JOIN nsrjcxxzb z ON z.id = (SELECT MAX(v.id) FROM nsrjcxxzb v "
+                           "WHERE v.kjywrbm = r.kjywrbm AND v.zzlx = r.zzlx AND v.zzhm = r.zzhm "
+                           "AND v.sdyf <= r.ffyf AND v.bdyf >= r.ffyf AND v.nsrzt = 0 AND v.scbz = 0) "
+                           "WHERE r.kjywrbm = :agent AND r.wysbh = :wysbh ORDER BY r.ffyf DESC, r.rowid"),
+            q, true, agentAnd(wysbh))) {
+        message = GetLastErrMsg(6312007);
+        return false;
+    }
+    if (!guardedWrite(message, QStringLiteral("写扣缴报告表信息节点错误！"), [&]() -> bool {
+            file->write(kDeclarationLine + QStringLiteral("<DZSBB><SB_KJGRSDSBGB>") + head
+                    + QStringLiteral("<RECORDS>"),
+                agentWho());
+            QString previous;
+            int rows = 0, counter = 0;
+            TRow r(q);
+            for (q.First(); !q.Eof(); q.Next()) {
+                progress(QStringLiteral("正在组织扣缴所得税报告表申报数据，请稍等 "), counter);
+                const QString ffyf = r.s("FFYF");
+                QString piece;
+                if (ffyf != previous) {
+                    if (rows != 0)
+                        piece += QStringLiteral("</RECORD>");
+                    const bool current = ffyf == gsAccountantYM;
+                    piece += QStringLiteral("<RECORD") + attr("FFYF", ffyf)
+                        + attr("SBLX", current ? QString::number(sblx) : QStringLiteral("2"))
+                        + attr("CZYTFSE", current ? dec4(paid) : QStringLiteral("0"))
+                        + attr("SBCS", QString::number(sbcs)) + QStringLiteral(">");
+                }
+                ++rows;
+                previous = ffyf;
+                const QString item = r.s("SDXM");
+                const QString fund = r.s("ZFGJJ");
+                QString deductible = fund;
+                if (ZfgjjNeedsCap(item, r.f("ZFGJJ"))) {
+                    const TZfgjjLimit& cap = item == QLatin1String("0106") ? yearCap : monthCap;
+                    if (!cap.Valid) {
+                        message
+                            = QStringLiteral("无法计算住房公积金扣除限额（综合参数配置信息缺失或有误），"
+                                             "不能生成%1的扣缴报告表数据。请先下载系统配置信息后重新申报！")
+                                  .arg(personOf(r, "nsrxm"));
+                        return false;
+                    }
+                    deductible = LimitZfgjj(item, fund, r.f("ZFGJJ"), monthCap.Value, yearCap.Value);
+                }
+                const QString zw = r.s("x_zw");
+                piece += TTag("ROW")
+                             .a("XM", esc(r.s("nsrxm")))
+                             .a("ZZLX", r.s("ZZLX"))
+                             .a("ZZHM", r.s("ZZHM"))
+                             .a("SDXM", item)
+                             .a("QSRQ", ymd(r.field("QSRQ")))
+                             .a("ZZRQ", ymd(r.field("ZZRQ")))
+                             .a("SRE", r.s("SRE"))
+                             .a("YLBX", r.s("YLBX"))
+                             .a("YLOBX", r.s("YLOBX"))
+                             .a("SYBX", r.s("SYBX"))
+                             .a("ZFGJJ", fund)
+                             .a("QTMSSD", r.s("QTMSSD"))
+                             .a("MSXMHJ", r.s("MSXMHJ"))
+                             .a("BZSSD", r.s("BZSSD"))
+                             .a("FYKCBZ", r.s("FYKCBZ"))
+                             .a("YXKCDSF", r.s("YXKCSY"))
+                             .a("ZYKCJZE", r.s("ZYKCDJZE"))
+                             .a("YNSSDE", r.s("YNSSDE"))
+                             .a("SL", dec4(r.f("SL") / 100.0))
+                             .a("SSKCS", r.s("SSKCS"))
+                             .a("YNSE", r.s("YNSE"))
+                             .a("JMSE", r.s("JMSE"))
+                             .a("SJYNSE", r.s("SJYNSE"))
+                             .a("BZ", esc(r.s("BZ")))
+                             .a("BS", esc(r.s("BS")))
+                             .a("GJ", r.s("x_gj"))
+                             .a("ZY", r.s("x_zy"))
+                             .a("ZW", StrToIntDef(zw, 0) == 0 ? QString() : zw)
+                             .a("ZYKCZFGJJ", deductible)
+                             .end("/>");
+                file->write(piece, [&] { return personOf(r, "nsrxm"); });
+            }
+            file->write((rows != 0 ? QStringLiteral("</RECORD>") : QString())
+                    + QStringLiteral("</RECORDS></SB_KJGRSDSBGB></DZSBB>"),
+                agentWho());
+            file->close();
+            return true;
+        }))
+        return false;
+    RequestFiles << name;
+    return true;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Restricted-share transfer file
+
+bool TComBuisin::BuildSBWJ_Xsgzrsd(const QString& wysbh, QString& message)
+{
+    QString name;
+    std::unique_ptr<TDeclFile> file;
+    if (!openDeclFile(*this, 36, name, file, message))
+        return false;
+    if (!guardedWrite(message, QStringLiteral("写限售股转让收入申报表节点错误！"), [&]() -> bool {
+            file->write(kDeclarationLine + QStringLiteral("<DZSBB>\r\n<SB_XSGZRSDKJBGB>\r\n<BTXX")
+                    + attr("KJYWRBM", gsCurrentEnterpriseId) + attr("KJYWRMC", esc(gsCurrentEnterpriseName))
+                    + attr("SWDJZH", gsCurrentEnterpriseSwdjzh) + attr("SBRQ", today8())
+                    + attr("WYSBH", wysbh) + attr("WJLX", QStringLiteral("36"))
+                    + attr("FILEVERSION", QStringLiteral("1.02")) + attr("CLIENTVERSION", gsAppVersion)
+                    + attr("TBRQ", today8()) + QStringLiteral("/>\r\n<RECORDS>"),
+                agentWho());
+            return true;
+        }))
+        return false;
+    TADOQuery q;
+    if (!ExecADOQuery(
+            QStringLiteral(
+                "SELECT * FROM xsgzrsdb WHERE kjywrbm = :agent AND wysbh = :wysbh ORDER BY ffyf DESC, rowid"),
+            q, true, agentAnd(wysbh))) {
+        message = GetLastErrMsg(6312007);
+        return false;
+    }
+    if (!guardedWrite(message, QStringLiteral("写限售股转让收入申报表节点错误！"), [&]() -> bool {
+            QString previous;
+            int rows = 0, counter = 0;
+            TRow r(q);
+            for (q.First(); !q.Eof(); q.Next()) {
+                progress(QStringLiteral("正在组织限售股转让收入申报数据，请稍等 "), counter);
+                const QString ffyf = r.s("FFYF");
+                QString piece;
+                if (ffyf != previous) {
+                    if (rows != 0)
+                        piece += QStringLiteral("</RECORD>");
+                    piece += QStringLiteral("<RECORD") + attr("FFYF", ffyf) + QStringLiteral(">");
+                }
+                ++rows;
+                previous = ffyf;
+                piece += QStringLiteral("<ROW") + attr("XM", esc(r.s("XM"))) + attr("ZZLX", r.s("ZZLX"))
+                    + attr("ZZHM", r.s("ZZHM")) + attr("ZQZHH", r.s("ZQZH")) + attr("GPDM", r.s("GPDM"))
+                    + attr("GPMC", esc(r.s("GPMC"))) + attr("MGJSJG", r.s("MGJSJG"))
+                    + attr("ZRGS", r.s("ZRGS")) + attr("ZRSRE", dec4(r.f("SJZRSRE") + r.f("YSBSRE")))
+                    + attr("XSGYZ", r.s("XSGYZ")) + attr("HLSF", r.s("HLSF")) + attr("XSGYZXJ", r.s("YZSFHJ"))
+                    + attr("YNSSDE", r.s("YNSSDE")) + attr("SL", dec4(r.f("SL") / 100.0))
+                    + attr("KJSE", dec4(r.f("SJYNSE") + r.f("CBYNSE"))) + QStringLiteral("/>");
+                file->write(piece, personOf(r, "XM"));
+            }
+            file->write((rows != 0 ? QStringLiteral("</RECORD>") : QString())
+                    + QStringLiteral("</RECORDS></SB_XSGZRSDKJBGB></DZSBB>"),
+                agentWho());
+            file->close();
+            return true;
+        }))
+        return false;
+    RequestFiles << name;
+    return true;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Foreign personnel file
+
+bool TComBuisin::BuildSBWJ_Wjryjbxx_New(const QString& wysbh, QString& message)
+{
+    // The persons of this agent whose versions belong to the declaration, each once.
+    const QString pairs = QStringLiteral(
+        "FROM wjryjcxxb wjr INNER JOIN nsrjcxxzb zb ON zb.kjywrbm = wjr.kjywrbm AND zb.zzlx = wjr.zzlx "
+        "AND zb.zzhm = wjr.zzhm AND zb.sdyf = wjr.sdyf WHERE zb.kjywrbm = :agent AND (zb.wysbh = :wysbh OR "
+        "zb.sfysc = 1) "
+        "AND zb.scbz = 0 AND COALESCE(zb.bdyf, '') <> '000000' AND COALESCE(wjr.bdyf, '') <> '000000'");
+    TADOQuery persons;
+    if (!ExecADOQuery(QStringLiteral("SELECT DISTINCT wjr.* ") + pairs, persons, true, agentAnd(wysbh))) {
+        message = GetLastErrMsg(6312007);
+        return false;
+    }
+    if (persons.IsEmpty()) {
+        message = GetLastErrMsg(6312025);
+        return true;
+    }
+    // Entry and exit records of those persons, of this agent only, each once.
+    TADOQuery trips;
+    if (!ExecADOQuery(
+            QStringLiteral("SELECT DISTINCT rc.* FROM wjryrcxxb rc WHERE rc.kjywrbm = :agent AND EXISTS "
+                           "(SELECT 1 ")
+                + pairs + QStringLiteral(" AND zb.zzlx = rc.zzlx AND zb.zzhm = rc.zzhm) ORDER BY rc.zzhm"),
+            trips, true, agentAnd(wysbh))) {
+        message = GetLastErrMsg(6312007);
+        return false;
+    }
+    QString body, units, records;
+    if (!guardedWrite(message, QStringLiteral("写外籍人员信息节点错误！"), [&]() -> bool {
+            int counter = 0;
+            TRow r(persons);
+            body = QStringLiteral("<JBXX>");
+            for (persons.First(); !persons.Eof(); persons.Next()) {
+                progress(QStringLiteral("正在组织外籍人员基础信息表申报数据，请稍等 "), counter);
+                const QString who = personOf(r, "XMZW");
+                QString row = QStringLiteral("<ROW") + attr("ZWXM", esc(r.s("XMZW")))
+                    + attr("YWXM", esc(r.s("XMYW"))) + attr("ZZLX", esc(r.s("ZZLX")))
+                    + attr("ZZHM", esc(r.s("ZZHM"))) + attr("HZHM", esc(r.s("HZHM")))
+                    + attr("XB", esc(r.s("XB"))) + attr("CSNY", ymd(r.field("CSNY")))
+                    + attr("GJ", esc(r.s("GJ"))) + attr("XDGJM", esc(r.s("XDGJM")))
+                    + attr("CSDZW", esc(r.s("CSDZW"))) + attr("CSDYW", esc(r.s("CSDYW")))
+                    + attr("JWDZZW", esc(r.s("JWDZZW"))) + attr("JWDZYW", esc(r.s("JWDZYW")))
+                    + attr("JLZLX", esc(r.s("JLZLX"))) + attr("JLZHM", esc(r.s("JLZHM")))
+                    + attr("LDJYZHM", esc(r.s("LDJYZHM"))) + attr("ZY", esc(r.s("ZY")))
+                    + attr("JNZW", esc(r.s("JNZW"))) + attr("JWZW", esc(r.s("JWZW")))
+                    + attr("RZQX", esc(r.s("RZQX"))) + attr("YJZHSJ", esc(r.s("YJZHSJ")))
+                    + attr("YJLJSJ", dashYmd(r.s("YJLJSJ"))) + attr("JWPQDWZWMC", esc(r.s("JWPQDWMCZW")))
+                    + attr("JWPQDWYWMC", esc(r.s("JWPQDWMCYW"))) + attr("JWPQDWZWDZ", esc(r.s("JWPQDWDZZW")))
+                    + attr("JWPQDWYWDZ", esc(r.s("JWPQDWDZYW"))) + attr("SFGY", esc(r.s("SFGY")))
+                    + attr("NSRZT", esc(r.s("NSRZT"))) + attr("SDYF", esc(r.s("SDYF")))
+                    + attr("CBBZ", esc(r.s("CBBZ"))) + attr("SFXZ", esc(r.s("SFXZ")))
+                    + attr("JNRZDWDZ", esc(r.s("LXDZ"))) + attr("JNRZDWYZBM", esc(r.s("YZBM")))
+                    + attr("JNRZDWDH", esc(r.s("LXDH"))) + attr("LXDZ", esc(r.s("LXDZ")))
+                    + attr("YZBM", esc(r.s("YZBM"))) + attr("LXDH", esc(r.s("LXDH"))) + QStringLiteral(" />");
+                QString unitRows;
+                if (!r.s("JNRZDW").trimmed().isEmpty())
+                    unitRows += QStringLiteral("<ROW") + attr("ZZLX", esc(r.s("ZZLX")))
+                        + attr("ZZHM", esc(r.s("ZZHM"))) + attr("DWMC", esc(r.s("JNRZDW")))
+                        + attr("SWDJZH", esc(r.s("JNRZDWSWDJH"))) + attr("DWDZ", esc(r.s("JNRZDWDZ")))
+                        + attr("YZBM", esc(r.s("JNRZDWYZBM"))) + attr("DWDH", esc(r.s("JNRZDWDH")))
+                        + QStringLiteral(" />");
+                if (!r.s("JNSPDWMC").trimmed().isEmpty())
+                    unitRows += QStringLiteral("<ROW") + attr("ZZLX", esc(r.s("ZZLX")))
+                        + attr("ZZHM", esc(r.s("ZZHM"))) + attr("DWMC", esc(r.s("JNSPDWMC")))
+                        + attr("SWDJZH", esc(r.s("JNSPDWSWDJH"))) + attr("DWDZ", esc(r.s("JNSPDWDZ")))
+                        + attr("YZBM", esc(r.s("JNSPDWYZBM"))) + attr("DWDH", esc(r.s("JNSPDWDH")))
+                        + QStringLiteral(" />");
+                if (!IsGbkEncodable(row + unitRows))
+                    throw GbkError { who, firstNonGbk(row + unitRows) };
+                body += row;
+                units += unitRows;
+            }
+            body += QStringLiteral("</JBXX>");
+            TRow t(trips);
+            for (trips.First(); !trips.Eof(); trips.Next()) {
+                const QString ljsj = t.s("LJSJ");
+                const QString row = QStringLiteral("<ROW") + attr("ZZLX", esc(t.s("ZZLX")))
+                    + attr("ZZHM", esc(t.s("ZZHM"))) + attr("RJSJ", ymd(t.field("RJSJ")))
+                    + attr("LJSJ", ljsj.trimmed().isEmpty() ? QString() : dashYmd(ljsj))
+                    + QStringLiteral(" />");
+                if (!IsGbkEncodable(row))
+                    throw GbkError { QStringLiteral("证照号码%1").arg(t.s("ZZHM")), firstNonGbk(row) };
+                records += row;
+            }
+            return true;
+        }))
+        return false;
+    const QString head = QStringLiteral("<BTXX") + attr("KJYWRBM", gsCurrentEnterpriseId)
+        + attr("KJYWRMC", esc(gsCurrentEnterpriseName)) + attr("SWDJZH", gsCurrentEnterpriseSwdjzh)
+        + attr("FFYF", gsAccountantYM) + attr("SBRQ", today8()) + attr("WJLX", QStringLiteral("20"))
+        + attr("FILEVERSION", QStringLiteral("1.02")) + QStringLiteral(" />");
+    QString name;
+    std::unique_ptr<TDeclFile> file;
+    if (!openDeclFile(*this, 20, name, file, message))
+        return false;
+    if (!guardedWrite(message, QStringLiteral("保存外籍人员基础信息申报文件失败！"), [&]() -> bool {
+            file->write(kDeclarationLine + QStringLiteral("<DZSBB><WJRYXX>") + head, agentWho());
+            file->write(body
+                    + (units.isEmpty() ? QString()
+                                       : QStringLiteral("<QTRZDWXX>") + units + QStringLiteral("</QTRZDWXX>"))
+                    + (records.isEmpty() ? QString()
+                                         : QStringLiteral("<CRJJL>") + records + QStringLiteral("</CRJJL>"))
+                    + QStringLiteral("</WJRYXX></DZSBB>"),
+                agentWho());
+            file->close();
+            return true;
+        }))
+        return false;
+    RequestFiles << name;
+    return true;
+}

@@ -1,0 +1,303 @@
+// Action 6012: upload of one declaration and the handling of its answer.
+#include "f_HttpInvoker.h"
+
+#include "Morvid.h"
+#include "Obrisk.h"
+#include "Palvere.h"
+
+#include <QFile>
+
+#include <pugixml.hpp>
+
+#include <map>
+#include <mutex>
+
+namespace {
+
+std::mutex& handlerMutex()
+{
+    static std::mutex m;
+    return m;
+}
+
+std::map<QString, TSBFKFileHandler>& handlers()
+{
+    static std::map<QString, TSBFKFileHandler> h;
+    return h;
+}
+
+TSBFKFileHandler handlerOf(const QString& kind)
+{
+    std::lock_guard lock(handlerMutex());
+    auto it = handlers().find(kind);
+    return it == handlers().end() ? TSBFKFileHandler() : it->second;
+}
+
+TDBParams agentAndNumber(const QString& wysbh)
+{
+    return { { QStringLiteral("agent"), gsCurrentEnterpriseId }, { QStringLiteral("wysbh"), wysbh } };
+}
+
+// The SBMXB switch of document 1016: "1" when the document or the element is missing.
+QString sbmxbSwitch()
+{
+    const QString xml = GetConfigXML(QStringLiteral("1016"), gsCurrentEnterpriseId);
+    if (xml.trimmed().isEmpty())
+        return QStringLiteral("1");
+    const QByteArray utf8 = xml.toUtf8();
+    pugi::xml_document doc;
+    if (!doc.load_buffer(utf8.constData(), size_t(utf8.size()), pugi::parse_default, pugi::encoding_utf8))
+        return QStringLiteral("1");
+    const pugi::xml_node n = doc.document_element().child("SBMXB");
+    return n ? QString::fromUtf8(n.text().get()) : QStringLiteral("1");
+}
+
+int lineCategory(const QString& line)
+{
+    return line.section(QLatin1Char('|'), 0, 0).trimmed().toInt();
+}
+
+} // namespace
+
+void RegisterSBFKFileHandler(const QString& kind, TSBFKFileHandler handler)
+{
+    std::lock_guard lock(handlerMutex());
+    if (handler)
+        handlers()[kind] = std::move(handler);
+    else
+        handlers().erase(kind);
+}
+
+bool TComBuisin::BuildSBQQ(QString& message)
+{
+    RequestFiles.clear();
+    QString url;
+    ReadIniValueStr(gsSysConfigFile, QStringLiteral("HTTP"), QStringLiteral("URL"), QString(), url);
+    if (!TestConnected(url)) {
+        message = QStringLiteral("连接税务局受理服务器失败！");
+        return false;
+    }
+    TADOQuery q;
+    if (!ExecADOQuery(
+            QStringLiteral(
+                "SELECT b.lbid FROM sbcb b INNER JOIN sbzb z ON z.kjywrbm = b.kjywrbm AND z.wysbh = b.wysbh "
+                "WHERE b.kjywrbm = :agent AND b.wysbh = :wysbh"),
+            q, true, agentAndNumber(WYSBH))) {
+        message = GetLastErrMsg(1004026);
+        return false;
+    }
+    if (q.IsEmpty()) {
+        message = GetLastErrMsg(1004027);
+        return false;
+    }
+    QStringList lines;
+    for (q.First(); !q.Eof(); q.Next())
+        lines << QStringLiteral("%1|%2").arg(q.FieldByName(QStringLiteral("lbid")).AsInteger()).arg(WYSBH);
+    q.Close();
+    giPCurrentPos = 2;
+    bool hasReport = false;
+    for (const QString& l : std::as_const(lines))
+        hasReport = hasReport || lineCategory(l) == 3;
+    if (!hasReport)
+        lines << QStringLiteral("3|%1").arg(WYSBH);
+    const QString sbmxb = sbmxbSwitch();
+    giPCurrentPos = 3;
+    if (sbmxb == QLatin1String("0")) {
+        for (qsizetype i = lines.size() - 1; i >= 0; --i) {
+            const int c = lineCategory(lines[i]);
+            if (c != 1 && c != 2 && c != 3 && c != 20 && c != 22)
+                lines.removeAt(i);
+        }
+    }
+    giPCurrentPos = 5;
+    RequestFiles.clear();
+    ModifyLbid(lines);
+    const int step = int(DelphiRound(45.0 / double(lines.size())));
+    for (const QString& line : std::as_const(lines)) {
+        const int c = lineCategory(line);
+        const QString number = line.section(QLatin1Char('|'), 1);
+        bool ok = true;
+        switch (c) {
+        case 1:
+            ok = BuildSBWJ_Kjywrxxb_New(message);
+            break;
+        case 2:
+            ok = BuildSBWJ_Nsrxxb_New(number, message);
+            break;
+        case 3:
+            ok = BuildSBWJ_Kjsdsbgb_New(number, message);
+            break;
+        case 20:
+            ok = BuildSBWJ_Wjryjbxx_New(number, message);
+            break;
+        case 22:
+            ok = BuildSBWJ_Xsgzrsd(number, message);
+            break;
+        default:
+            break;
+        }
+        if (!ok)
+            return false;
+        giPCurrentPos = giPCurrentPos + step;
+    }
+    QString why;
+    if (!BuildHttpRequest(&why)) {
+        message = why;
+        return false;
+    }
+    TADOQuery mark;
+    if (!ExecADOQuery(
+            QStringLiteral(
+                "UPDATE sbzb SET sbbz = 1, sbfk = 0, slxh = '' WHERE kjywrbm = :agent AND wysbh = :wysbh"),
+            mark, false, agentAndNumber(WYSBH))) {
+        message = GetLastErrMsg(1004060);
+        return false;
+    }
+    UpdateSbfb(WYSBH, 1);
+    return true;
+}
+
+bool TComBuisin::DealWithSBFKXX(QString& message)
+{
+    message.clear();
+    TDBTransaction tran;
+    if (!tran.Started()) {
+        message = GetLastErrMsg(1004060);
+        return false;
+    }
+    TADOQuery q;
+    const TDBParams sent { { QStringLiteral("now"),
+                               QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd hh:mm:ss")) },
+        { QStringLiteral("agent"), gsCurrentEnterpriseId }, { QStringLiteral("wysbh"), WYSBH } };
+    if (!ExecADOQuery(
+            QStringLiteral("UPDATE sbzb SET sbfs = 0, sbsj = :now WHERE kjywrbm = :agent AND wysbh = :wysbh"),
+            q, false, sent)) {
+        message = GetLastErrMsg(1004060);
+        return false;
+    }
+    bool authorityError = false;
+    if (!PhraseHttpResponse(authorityError, message, true)) {
+        tran.Commit();
+        return false;
+    }
+    if (authorityError) {
+        // The authority refused the declaration: a failure, shown with the authority's text.
+        tran.Commit();
+        return false;
+    }
+    if (ResponseCode == 7001) {
+        TADOQuery u;
+        TDBParams p = agentAndNumber(WYSBH);
+        p.append({ QStringLiteral("qqid"), QQID });
+        if (!ExecADOQuery(QStringLiteral("UPDATE sbzb SET sbbz = 1, sbfk = 1, slxh = :qqid WHERE kjywrbm = "
+                                         ":agent AND wysbh = :wysbh"),
+                u, false, p)) {
+            message = GetLastErrMsg(1004060);
+            return false;
+        }
+        GetSBBUpdateStatus();
+        if (!tran.Commit()) {
+            message = GetLastErrMsg(1004060);
+            return false;
+        }
+        return true;
+    }
+    if (ResponseFiles.isEmpty()) {
+        message = GetLastErrMsg(1004028);
+        return false;
+    }
+    for (const QString& name : std::as_const(ResponseFiles)) {
+        const QString path = TempPath + name;
+        QFile f(path);
+        pugi::xml_document doc;
+        QString text;
+        if (f.open(QIODevice::ReadOnly)) {
+            const QByteArray bytes = f.readAll();
+            text = FromGBK(bytes);
+            const QByteArray utf8 = text.toUtf8();
+            doc.load_buffer(utf8.constData(), size_t(utf8.size()), pugi::parse_default, pugi::encoding_utf8);
+        }
+        const pugi::xml_node first = doc.document_element().first_child();
+        if (!first || first.type() != pugi::node_element || !first.child("BTXX")) {
+            message = GetLastErrMsg(1004029);
+            return false;
+        }
+        const pugi::xml_node btxx = first.child("BTXX");
+        const QString wjlx = QString::fromUtf8(btxx.attribute("WJLX").value());
+        const QString ffyf = QString::fromUtf8(btxx.attribute("FFYF").value());
+        const QString kind
+            = QString::fromUtf8(first.name()) == QLatin1String("WJRYXX") ? QStringLiteral("WJRYXX") : wjlx;
+        if (kind != QLatin1String("WJRYXX") && kind != QLatin1String("21") && kind != QLatin1String("22")
+            && kind != QLatin1String("30")) {
+            message = GetLastErrMsg(1004030);
+            return false;
+        }
+        const TSBFKFileHandler handler = handlerOf(kind);
+        if (!handler) {
+            message = QStringLiteral("系统不能处理局端返回的文件【%1】（类型%2）！").arg(name, kind);
+            return false;
+        }
+        if (!handler(*this, path, text, ffyf, message))
+            return false;
+    }
+    if (!tran.Commit()) {
+        message = GetLastErrMsg(1004060);
+        return false;
+    }
+    return true;
+}
+
+namespace {
+
+// After a failed upload: a declaration left marked as declared without an acceptance is said so.
+QString declaredMarkNote(const QString& wysbh)
+{
+    TADOQuery q;
+    if (!ExecADOQuery(
+            QStringLiteral("SELECT sbbz, sbfk, slxh FROM sbzb WHERE kjywrbm = :agent AND wysbh = :wysbh"), q,
+            true, agentAndNumber(wysbh))
+        || q.IsEmpty())
+        return QString();
+    if (q.FieldByName(QStringLiteral("sbbz")).AsInteger() == 1
+        && q.FieldByName(QStringLiteral("sbfk")).AsInteger() == 0
+        && q.FieldByName(QStringLiteral("slxh")).AsString().isEmpty())
+        return QStringLiteral(
+            "\r\n注意：该申报表仍标记为“已申报”，但尚未收到税务局的受理结果。请稍后获取反馈信息；"
+            "如确认税务局未收到数据，可重置申报状态后重新申报。");
+    return QString();
+}
+
+} // namespace
+
+bool TComBuisin::UpLoadSBSJ(QString& message)
+{
+    giPCurrentPos = 0;
+    gsPCurrentMsg = QStringLiteral("正在准备“申报数据请求”...");
+    if (!BuildSBQQ(message)) {
+        giPCurrentPos = 100;
+        gsPCurrentMsg = QStringLiteral("准备“申报数据请求”出错！");
+        message = EndMsg(QStringLiteral("准备“申报数据请求”时出错。\r\n") + message);
+        return false;
+    }
+    giPCurrentPos = 50;
+    gsPCurrentMsg = QStringLiteral("“申报数据请求”准备完毕。");
+    const int code = PostRequest();
+    if (code != 0) {
+        if (checkNeedUnlock(code))
+            UpdateSbbz();
+        message
+            = EndMsg(QStringLiteral("“申报数据”操作出错。\r\n") + ErrorText(code) + declaredMarkNote(WYSBH));
+        return false;
+    }
+    gsPCurrentMsg = QStringLiteral("正在处理“申报反馈”信息...");
+    if (!DealWithSBFKXX(message)) {
+        giPCurrentPos = 100;
+        gsPCurrentMsg = QStringLiteral("处理“申报反馈”信息时出错！");
+        message = EndMsg(QStringLiteral("“申报数据”操作出错。\r\n") + message + declaredMarkNote(WYSBH));
+        return false;
+    }
+    giPCurrentPos = 100;
+    gsPCurrentMsg = QStringLiteral("“申报数据”操作完成！");
+    message = EndMsg(QStringLiteral("“申报数据”操作完成。\r\n") + message);
+    return true;
+}

@@ -1,0 +1,288 @@
+// The declaration upload end to end against the simulated authority, and the dispatcher.
+#include "DeclarationFixture.h"
+
+#include "Morvid.h"
+#include "Palvere.h"
+#include "Skarn.h"
+
+#include <pugixml.hpp>
+
+#include <atomic>
+
+using wexoauth::Answer;
+using wexoauth::AnswerKind;
+using wexoauth::AuthorityFile;
+
+class UploadTest : public DeclarationTest {
+protected:
+    void SetUp() override
+    {
+        DeclarationTest::SetUp();
+        seedPeople();
+        seedReport();
+        seedShares();
+        seedAgent();
+        seedZhcs();
+    }
+    struct State {
+        int sbbz, sbfk;
+        QString slxh;
+        int sbzt;
+    };
+    State state()
+    {
+        return { scalar("SELECT sbbz FROM sbzb WHERE wysbh = 'W1'").toInt(),
+            scalar("SELECT sbfk FROM sbzb WHERE wysbh = 'W1'").toInt(),
+            scalar("SELECT COALESCE(slxh, '') FROM sbzb WHERE wysbh = 'W1'").toString(),
+            scalar("SELECT sbzt FROM sbfb WHERE wysbh = 'W1'").toInt() };
+    }
+    bool upload(QString& msg) { return HttpCom(6012, msg, "W1", ""); }
+};
+
+TEST_F(UploadTest, AcceptedDeclarationSendsEveryFileAndTakesTheAcceptanceNumber)
+{
+    Answer a;
+    a.kind = AnswerKind::Code;
+    a.code = 7001;
+    a.qqid = "SL20240001";
+    server.setAnswer(a);
+    QString msg;
+    EXPECT_TRUE(upload(msg)) << msg.toStdString();
+    EXPECT_TRUE(msg.startsWith(QStringLiteral("“申报数据”操作完成。\r\n"))) << msg.toStdString();
+    EXPECT_TRUE(msg.endsWith(QString(66, '*')));
+    const State s = state();
+    EXPECT_EQ(s.sbbz, 1);
+    EXPECT_EQ(s.sbfk, 1);
+    EXPECT_EQ(s.slxh, "SL20240001");
+    EXPECT_EQ(s.sbzt, 1);
+    EXPECT_FALSE(scalar("SELECT sbsj FROM sbzb").toString().isEmpty());
+    EXPECT_EQ(giPCurrentPos.load(), 100);
+
+    const wexoauth::ReceivedRequest r = server.lastRequest();
+    EXPECT_TRUE(r.problems.isEmpty()) << r.problems.join(";").toStdString();
+    EXPECT_EQ(r.actionCode, 6012);
+    EXPECT_EQ(r.wysbh, "W1");
+    QStringList kinds;
+    for (const AuthorityFile& f : r.files)
+        kinds << f.name.section('_', 1, 1);
+    EXPECT_EQ(kinds, (QStringList { "0601", "0602", "0603", "0620", "0636" }));
+    EXPECT_TRUE(tempFiles().isEmpty())
+        << "request files do not outlive the exchange: " << tempFiles().join(",").toStdString();
+}
+
+TEST_F(UploadTest, AuthorityRefusalIsAFailureWithTheAuthoritysText)
+{
+    Answer a;
+    a.kind = AnswerKind::AuthorityError;
+    a.errorCode = "9001";
+    a.errorText = QStringLiteral("申报期已过");
+    server.setAnswer(a);
+    QString msg;
+    EXPECT_FALSE(upload(msg));
+    EXPECT_TRUE(msg.startsWith(
+        QStringLiteral("“申报数据”操作出错。\r\n局端服务器处理结果如下：\r\n[9001]申报期已过")))
+        << msg.toStdString();
+    const State s = state();
+    EXPECT_EQ(s.sbbz, 0) << "9001 returns the declaration to the undeclared state";
+    EXPECT_EQ(s.sbzt, 0);
+
+    a.errorCode = "2001";
+    server.setAnswer(a);
+    EXPECT_FALSE(upload(msg));
+    EXPECT_EQ(state().sbbz, 1) << "another refusal keeps the mark";
+    EXPECT_TRUE(msg.contains(QStringLiteral("仍标记为“已申报”"))) << msg.toStdString();
+}
+
+TEST_F(UploadTest, PostFailuresAndUnlockExemptCodes)
+{
+    pointHostAt(server.address(), server.port(), server.path(), 1);
+    Answer slow;
+    slow.delayMs = 2500;
+    server.setAnswer(slow);
+    QString msg;
+    EXPECT_FALSE(upload(msg));
+    EXPECT_TRUE(
+        msg.startsWith(QStringLiteral("“申报数据”操作出错。\r\n") + TComBuisin::ErrorText(kFabrinErrTimeout)))
+        << msg.toStdString();
+    EXPECT_EQ(state().sbbz, 0) << "needUnlock is on by default";
+
+    // With needUnlock 0 a time-out (the authority may have the data) keeps the mark and says so.
+    ASSERT_TRUE(WriteIniValueStr_Encrypt(gsAppPath + "SysConfig.dat", "SysConfig", "needUnlock", "0"));
+    EXPECT_FALSE(upload(msg));
+    const State s = state();
+    EXPECT_EQ(s.sbbz, 1);
+    EXPECT_EQ(s.sbzt, 1);
+    EXPECT_TRUE(msg.contains(QStringLiteral("仍标记为“已申报”"))) << msg.toStdString();
+
+    server.stop();
+    EXPECT_FALSE(upload(msg));
+    EXPECT_TRUE(msg.contains(QStringLiteral("连接税务局受理服务器失败！"))) << msg.toStdString();
+}
+
+TEST_F(UploadTest, NoResultCodeAndBrokenAnswers)
+{
+    Answer a;
+    a.kind = AnswerKind::Code;
+    a.code = 8001;
+    server.setAnswer(a);
+    QString msg;
+    EXPECT_FALSE(upload(msg));
+    EXPECT_EQ(state().sbbz, 0);
+
+    Answer broken;
+    broken.kind = AnswerKind::EmptyBody;
+    server.setAnswer(broken);
+    EXPECT_FALSE(upload(msg));
+    EXPECT_TRUE(msg.contains(GetLastErrMsg(1004072)));
+    EXPECT_EQ(state().sbbz, 1);
+    EXPECT_TRUE(msg.contains(QStringLiteral("仍标记为“已申报”")));
+
+    Answer none; // files expected, none sent
+    server.setAnswer(none);
+    EXPECT_FALSE(upload(msg));
+    EXPECT_TRUE(msg.contains(GetLastErrMsg(1004028)));
+}
+
+TEST_F(UploadTest, AnswerFilesGoToTheirHandlersInsideOneTransaction)
+{
+    std::atomic<int> calls { 0 };
+    QString seenFfyf;
+    RegisterSBFKFileHandler("21",
+        [&](TComBuisin& com, const QString& path, const QString& text, const QString& ffyf, QString& m) {
+            ++calls;
+            seenFfyf = ffyf;
+            EXPECT_TRUE(path.startsWith(com.TempPath));
+            EXPECT_TRUE(text.contains(QStringLiteral("受理")));
+            TADOQuery q;
+            ExecADOQuery(
+                "INSERT INTO fkb (kjywrbm, wysbh, fklb, xmlmc) VALUES ('A0001', 'W1', 0, 'x')", q, false);
+            m += QStringLiteral("申报成功。");
+            return true;
+        });
+    auto feedback = [](const char* wjlx) {
+        return wexoauth::toGbk(
+            QStringLiteral("<?xml version=\"1.0\" encoding=\"GBK\"?><DZSBB><SBFK><BTXX WJLX=\"%1\" "
+                           "FFYF=\"202401\"/>受理</SBFK></DZSBB>")
+                .arg(QLatin1String(wjlx)));
+    };
+    Answer a;
+    a.files << AuthorityFile { "FK_21.xml", feedback("21") };
+    server.setAnswer(a);
+    QString msg;
+    EXPECT_TRUE(upload(msg)) << msg.toStdString();
+    EXPECT_EQ(calls.load(), 1);
+    EXPECT_EQ(seenFfyf, "202401");
+    EXPECT_TRUE(msg.contains(QStringLiteral("申报成功。")));
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM fkb").toInt(), 1);
+
+    // A second file of an unknown kind rolls back what the first handler stored.
+    a.files << AuthorityFile { "FK_99.xml", feedback("99") };
+    server.setAnswer(a);
+    EXPECT_FALSE(upload(msg));
+    EXPECT_TRUE(msg.contains(GetLastErrMsg(1004030))) << msg.toStdString();
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM fkb").toInt(), 1);
+
+    a.files = { AuthorityFile { "FK_x.xml", "<?xml version=\"1.0\" encoding=\"GBK\"?><DZSBB/>" } };
+    server.setAnswer(a);
+    EXPECT_FALSE(upload(msg));
+    EXPECT_TRUE(msg.contains(GetLastErrMsg(1004029)));
+    RegisterSBFKFileHandler("21", {});
+}
+
+TEST_F(UploadTest, BookkeepingDecidesTheFilesSent)
+{
+    Answer a;
+    a.kind = AnswerKind::Code;
+    a.code = 7001;
+    server.setAnswer(a);
+    exec("DELETE FROM sbcb");
+    QString msg;
+    EXPECT_FALSE(upload(msg));
+    EXPECT_TRUE(msg.contains(GetLastErrMsg(1004027)));
+
+    exec("INSERT INTO sbcb (kjywrbm, wysbh, lbid) VALUES ('A0001', 'W1', 4)");
+    exec("UPDATE nsrjcxxzb SET sfysc = 0");
+    EXPECT_TRUE(upload(msg)) << msg.toStdString();
+    QStringList kinds;
+    for (const AuthorityFile& f : server.lastRequest().files)
+        kinds << f.name.section('_', 1, 1);
+    EXPECT_EQ(kinds, QStringList { "0603" }) << "the withholding report is always sent";
+
+    exec("UPDATE nsrjcxxzb SET sfysc = 1 WHERE zzhm = 'P456'");
+    exec("UPDATE nsrjcxxzb SET sfysc = 1 WHERE id = 1");
+    EXPECT_TRUE(upload(msg)) << msg.toStdString();
+    kinds.clear();
+    for (const AuthorityFile& f : server.lastRequest().files)
+        kinds << f.name.section('_', 1, 1);
+    EXPECT_EQ(kinds, (QStringList { "0603", "0602", "0620" }))
+        << "taxpayers and foreigners still to declare are added";
+}
+
+TEST_F(UploadTest, DispatcherRefusalsAndPluggedOperations)
+{
+    QString msg = "unchanged";
+    const QString saved = gsCurrentEnterpriseId;
+    gsCurrentEnterpriseId = "   ";
+    EXPECT_FALSE(HttpCom(6012, msg, "W1", ""));
+    EXPECT_EQ(msg, GetLastErrMsg(1004049));
+    gsCurrentEnterpriseId = saved;
+
+    for (int code : { 6003, 6023, 7000 }) {
+        msg = "unchanged";
+        EXPECT_FALSE(HttpCom(code, msg, "", ""));
+        EXPECT_EQ(msg, "unchanged") << code;
+    }
+    msg.clear();
+    EXPECT_FALSE(HttpCom(6021, msg, "", ""));
+    EXPECT_TRUE(msg.contains("6021")) << msg.toStdString();
+
+    QString extraSeen = "none";
+    RegisterComOperation(6030, [&](TComBuisin& com, QString& m, const QString& extra) {
+        extraSeen = extra;
+        m = "ran " + QString::number(com.ActionCode);
+        return true;
+    });
+    RegisterComOperation(6002, [&](TComBuisin&, QString& m, const QString& extra) {
+        extraSeen = extra;
+        m = "6002";
+        return true;
+    });
+    EXPECT_TRUE(HttpCom(6030, msg, "", "x=1"));
+    EXPECT_EQ(msg, "ran 6030");
+    EXPECT_EQ(extraSeen, "x=1");
+    EXPECT_TRUE(HttpCom(6002, msg, "", "x=1"));
+    EXPECT_EQ(extraSeen, "") << "only 6030 receives the extra text";
+
+    RegisterComOperation(
+        6002, [](TComBuisin&, QString&, const QString&) -> bool { throw std::runtime_error("boom"); });
+    EXPECT_FALSE(HttpCom(6002, msg, "", ""));
+    EXPECT_TRUE(msg.contains("boom"));
+    RegisterComOperation(6002, {});
+    RegisterComOperation(6030, {});
+    EXPECT_FALSE(HasComOperation(6002));
+    EXPECT_TRUE(HasComOperation(6012));
+
+    EXPECT_TRUE(TestConnected(server.url()));
+    QString name = "keep";
+    DownLoadFile("http://x", name);
+    EXPECT_EQ(name, "keep");
+}
+
+TEST_F(UploadTest, OperationLogLineOfAnExchange)
+{
+    gsOperatorID = "op1";
+    RegisterComOperation(6025, [](TComBuisin& com, QString& m, const QString&) {
+        m = TComBuisin::EndMsg(QStringLiteral("“下载”操作 完成。"));
+        return com.ActionCode == 6025;
+    });
+    QString msg;
+    const bool ran = HttpCom(6025, msg, "", "");
+    RegisterComOperation(6025, {});
+    gsOperatorID.clear();
+    EXPECT_TRUE(ran);
+    TADOQuery q;
+    ASSERT_TRUE(ExecADOQuery("SELECT cznr FROM RZB", q, true));
+    ASSERT_EQ(q.RecordCount(), 1);
+    EXPECT_EQ(
+        q.Fields(0).AsString(), QStringLiteral("局端交互信息：请求ID【6025】，处理结果【“下载”操作完成。】"));
+}

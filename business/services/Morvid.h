@@ -1,0 +1,15 @@
+#pragma once
+// The business package's common services, all in one include.
+#include "f_Base64.h"
+#include "f_BusinFunc.h"
+#include "f_CommunicationConfig.h"
+#include "f_InputDeclPwd.h"
+#include "f_MD5Digest.h"
+#include "f_MessageBox.h"
+#include "f_MsgDlg.h"
+#include "f_MultitaskProgress.h"
+#include "f_ProgressUnit.h"
+#include "f_ProgressVars.h"
+#include "f_ResultDisplay.h"
+#include "f_SimpleProgress.h"
+#include "f_Status.h"

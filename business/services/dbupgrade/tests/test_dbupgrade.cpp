@@ -1,0 +1,253 @@
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QSet>
+
+#include "Dorneth.h"
+#include "Palvere.h"
+#include "TestSupport.h"
+#include "f_DBUpgrade.h"
+#include "f_SysUnit.h"
+
+namespace {
+
+QString readAll(const QString& path) {
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
+}
+
+QVariant scalar(const QString& sql) {
+    TADOQuery q;
+    EXPECT_TRUE(ExecADOQuery(sql, q, true)) << q.LastError().toStdString();
+    return q.Eof() ? QVariant() : q.Fields(0).Value();
+}
+
+int schemaVersion() { return scalar(QStringLiteral("PRAGMA schema_version")).toInt(); }
+
+// Columns, key columns and index names of every table, in a form that compares.
+QMap<QString, QString> shape() {
+    QMap<QString, QString> out;
+    TADOQuery t;
+    EXPECT_TRUE(ExecADOQuery(QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table' AND "
+                                            "name NOT LIKE 'sqlite%' ORDER BY name"), t, true));
+    for (; !t.Eof(); t.Next()) {
+        const QString name = t.Fields(0).AsString();
+        TADOQuery c;
+        EXPECT_TRUE(ExecADOQuery(QStringLiteral("SELECT upper(name), pk, upper(type), \"notnull\" FROM "
+                                                "pragma_table_info(:t)"), c, true,
+                                 {TDBParam{QStringLiteral("t"), name}}));
+        QStringList cols, key;
+        for (; !c.Eof(); c.Next()) {
+            cols << c.Fields(0).AsString() + u' ' + c.Fields(2).AsString() + u' ' + c.Fields(3).AsString();
+            if (c.Fields(1).AsInteger() > 0) key << c.Fields(0).AsString();
+        }
+        TADOQuery i;
+        EXPECT_TRUE(ExecADOQuery(QStringLiteral("SELECT upper(name) FROM sqlite_master WHERE type = 'index' AND "
+                                                "tbl_name = :t"), i, true, {TDBParam{QStringLiteral("t"), name}}));
+        QStringList idx;
+        for (; !i.Eof(); i.Next()) idx << i.Fields(0).AsString();
+        cols.sort();
+        key.sort();
+        idx.sort();
+        out.insert(name.toUpper(), cols.join(u',') + u'|' + key.join(u',') + u'|' + idx.join(u','));
+    }
+    return out;
+}
+
+void run(const QString& sql) {
+    TADOQuery q;
+    ASSERT_TRUE(ExecADOQuery(sql, q, false)) << q.LastError().toStdString() << " " << sql.toStdString();
+}
+
+}  // namespace
+
+class Upgrade : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(work_.isValid());
+        // a working folder holding the schema file, as the install image gives it
+        wexotest::writeFile(work_.path(), QStringLiteral("AppComs/DB/WexoSchema.sql"),
+                            readAll(wexotest::installSourceDir() + QStringLiteral("AppComs/DB/WexoSchema.sql")).toUtf8());
+        gsAppPath = work_.path();
+        gdtLocalDBType = 0;
+    }
+    void TearDown() override {
+        DBCloseDatabase();
+        gsAppPath.clear();
+    }
+    QString script() const { return work_.file(QStringLiteral("AppComs/DB/WexoDBUpScript.ini")); }
+    wexotest::TempWorkDir work_;
+};
+
+TEST_F(Upgrade, NewDatabaseIsCurrentAndEveryStepFindsNothingToDo) {
+    QString err;
+    ASSERT_TRUE(CreateDesktopDatabase(work_.path(), err, wexotest::installSourceDir())) << err.toStdString();
+    EXPECT_TRUE(QFile::exists(work_.file(QStringLiteral("Data/Data.db"))));
+    const int version = schemaVersion();
+    const auto before = shape();
+    QString msg = QStringLiteral("left over");
+    ASSERT_TRUE(AlertDBProc(msg)) << msg.toStdString();
+    EXPECT_TRUE(msg.isEmpty());
+    EXPECT_EQ(schemaVersion(), version);
+    EXPECT_EQ(shape(), before);
+
+    // default documents of agent 999, one row per file
+    const QStringList docs = QDir(wexotest::installSourceDir() + QStringLiteral("AppComs/DB/pzb"))
+                                 .entryList({QStringLiteral("*.xml")}, QDir::Files);
+    ASSERT_FALSE(docs.isEmpty());
+    EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM pzb WHERE KJYWRBM = '999' AND sylx = 1")).toInt(),
+              docs.size());
+    EXPECT_TRUE(GetConfigXML(QStringLiteral("1001"), QStringLiteral("AGENT1")).contains(QStringLiteral("<Record")));
+    EXPECT_EQ(scalar(QStringLiteral("SELECT LXSM FROM pzb WHERE LXID = '1001'")).toString(), QStringLiteral("支付类型"));
+    int again = -1;
+    ASSERT_TRUE(LoadDefaultConfigDocs(wexotest::installSourceDir(), err, &again));
+    EXPECT_EQ(again, 0) << "a document already stored is not added twice";
+
+    // an existing database is opened, not made again
+    DBCloseDatabase();
+    ASSERT_TRUE(CreateDesktopDatabase(work_.path(), err, wexotest::installSourceDir()));
+    EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM pzb")).toInt(), docs.size());
+}
+
+TEST_F(Upgrade, OlderSchemaIsBroughtCurrentWithoutLosingRows) {
+    // the current shape, from a database made from the schema
+    QString err;
+    wexotest::TempWorkDir fresh;
+    ASSERT_TRUE(CreateDesktopDatabase(fresh.path(), err, wexotest::installSourceDir())) << err.toStdString();
+    const auto current = shape();
+    DBCloseDatabase();
+
+    ASSERT_TRUE(DBOpenDesktopDatabase(work_.path(), err));
+    ASSERT_TRUE(DBExecScript(readAll(QStringLiteral(WEXO_TEST_DATA_DIR "/old_schema.sql")), err)) << err.toStdString();
+    const QString lastMonth = GetCurrentAccountantYM();
+    const QStringList rows{
+        QStringLiteral("INSERT INTO FGZXJB (KJYWRBM, XM, ZZLX, ZZHM, SDXM, FFYF, SRE, CBBZ, ZCYF) "
+                       "VALUES ('A1', '王五', 10, 'X1', '0401', '202401', 1500.5, 0, '202401')"),
+        QStringLiteral("INSERT INTO FGZXJBBG (ID, KJYWRBM, XM, ZZLX, ZZHM, CBBZ, ZCYF) VALUES (7, 'A1', '王五', 10, 'X1', 0, '202401')"),
+        QStringLiteral("INSERT INTO ZCGZXJMXBBG (ID, KJYWRBM, XM, ZZLX, ZZHM, QSRQ, ZZRQ, FFYF, YFGZ, CBBZ, ZCYF) "
+                       "VALUES (3, 'A1', '张三', 10, 'ID1', '2024-01-01', '2024-01-31', '202401', 8000, 0, '202401')"),
+        QStringLiteral("INSERT INTO ZCGZXJMXBBG (ID, KJYWRBM, XM, ZZLX, ZZHM, QSRQ, ZZRQ, FFYF, YFGZ, CBBZ, ZCYF) "
+                       "VALUES (4, 'A1', '李四', 10, 'ID2', '2024-01-01', '2024-01-31', '202401', 9000, 0, '202401')"),
+        QStringLiteral("INSERT INTO NSRJCXXZB (KJYWRBM, ZZLX, ZZHM, XM, SDYF, BDYF) VALUES ('A1', 10, 'ID1', '张三', '202401', '999999')"),
+        QStringLiteral("INSERT INTO WJRYJCXXB (KJYWRBM, ZZLX, ZZHM, XMZW) VALUES ('A1', 20, 'P1', 'Tom')"),
+        QStringLiteral("INSERT INTO SBFB (KJYWRBM, WYSBH, SBYF, SDYF, SBZT) VALUES ('A1', 'W1', '202401', '202312', 1)"),
+        QStringLiteral("INSERT INTO QYNJB (KJYWRBM, ZZLX, ZZHM, QSRQ, ZZRQ, QYJFE, CBBZ, ZCYF) VALUES ('A1', 10, 'ID1', '2024-01-01', '2024-01-31', 300, 0, '202401')"),
+        QStringLiteral("INSERT INTO KJYWRXXBBG (KJYWRBM, KJYWRMC, ZGSWJG) VALUES ('A1', '某公司', '12345678901')"),
+        QStringLiteral("INSERT INTO SBZB (KJYWRBM, WYSBH, SBYF, SBBZ) VALUES ('A1', 'A1_OPEN', '%1', 0)").arg(lastMonth),
+        QStringLiteral("INSERT INTO SBCB (KJYWRBM, WYSBH, LBID, GXBZ) VALUES ('A1', 'A1_OPEN', 4, 1)"),
+        QStringLiteral("INSERT INTO KJSDSBGB (KJYWRBM, WYSBH, NSRXM) VALUES ('A1', 'A1_OPEN', '张三')"),
+    };
+    for (const QString& r : rows) run(r);
+
+    QString msg;
+    ASSERT_TRUE(AlertDBProc(msg)) << msg.toStdString();
+    EXPECT_TRUE(msg.isEmpty());
+    const auto upgraded = shape();
+    for (auto it = current.begin(); it != current.end(); ++it) {
+        ASSERT_TRUE(upgraded.contains(it.key())) << it.key().toStdString();
+        EXPECT_EQ(upgraded.value(it.key()), it.value()) << it.key().toStdString();
+    }
+
+    // rows kept, new columns filled as the upgrade sets them
+    EXPECT_EQ(scalar(QStringLiteral("SELECT ZCID FROM FGZXJB")).toInt(), 0);
+    EXPECT_DOUBLE_EQ(scalar(QStringLiteral("SELECT SRE FROM FGZXJB")).toDouble(), 1500.5);
+    EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM ZCGZXJMXBBG WHERE XZCS = 1 AND XZZCLB = 0")).toInt(), 2);
+    EXPECT_EQ(scalar(QStringLiteral("SELECT group_concat(ID || ':' || XM || ':' || YFGZ) FROM "
+                                    "(SELECT * FROM ZCGZXJMXBBG ORDER BY ID)")).toString(),
+              QStringLiteral("3:张三:8000,4:李四:9000"));
+    EXPECT_EQ(scalar(QStringLiteral("SELECT ID FROM FGZXJBBG")).toInt(), 7);
+    EXPECT_EQ(scalar(QStringLiteral("SELECT SFYSC || ',' || Sfgrjd FROM NSRJCXXZB")).toString(), QStringLiteral("1,0"));
+    EXPECT_EQ(scalar(QStringLiteral("SELECT Sfxz FROM WJRYJCXXB")).toInt(), 1);
+    EXPECT_EQ(scalar(QStringLiteral("SELECT Ynse + Sjse FROM SBFB")).toInt(), 0);
+    EXPECT_EQ(scalar(QStringLiteral("SELECT YFGZ FROM QYNJB")).toDouble(), 0.0);
+    EXPECT_EQ(scalar(QStringLiteral("SELECT ZGSWJG FROM KJYWRXXBBG")).toString(), QStringLiteral("12345678901"));
+    // last month's open declaration is the operator's work: kept
+    EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM SBZB")).toInt(), 1);
+    EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM SBCB")).toInt(), 1);
+    EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM KJSDSBGB")).toInt(), 1);
+
+    // a second start finds nothing to do
+    const int version = schemaVersion();
+    ASSERT_TRUE(AlertDBProc(msg)) << msg.toStdString();
+    EXPECT_EQ(schemaVersion(), version);
+}
+
+TEST_F(Upgrade, ScriptRunsWholeOrNotAtAllAndIsKeptUntilItRan) {
+    QString err;
+    ASSERT_TRUE(CreateDesktopDatabase(work_.path(), err, wexotest::installSourceDir())) << err.toStdString();
+    const QByteArray bad = "[MSACCESS]\r\n1=SELECT nothing FROM nowhere\r\n[SQLite]\r\n"
+                           "1=INSERT INTO SYS (TableName, kjywrbm, MaxID) VALUES ('T', 'A', 5)\r\n"
+                           "2= \r\n3=UPDATE nosuch SET x = 1\r\n";
+    wexotest::writeFile(work_.path(), QStringLiteral("AppComs/DB/WexoDBUpScript.ini"), bad);
+    QString msg;
+    EXPECT_FALSE(AlertDBProc(msg));
+    EXPECT_EQ(msg, QStringLiteral("执行数据库升级脚本时出错！\r\nUPDATE nosuch SET x = 1"));
+    EXPECT_TRUE(QFile::exists(script()));
+    EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM SYS")).toInt(), 0) << "nothing of the script is committed";
+
+    wexotest::writeFile(work_.path(), QStringLiteral("AppComs/DB/WexoDBUpScript.ini"),
+                        "[SQLite]\r\n1=INSERT INTO SYS (TableName, kjywrbm, MaxID) VALUES ('T', 'A', 5)\r\n");
+    ASSERT_TRUE(AlertDBProc(msg)) << msg.toStdString();
+    EXPECT_TRUE(msg.isEmpty());
+    EXPECT_FALSE(QFile::exists(script()));
+    EXPECT_EQ(scalar(QStringLiteral("SELECT MaxID FROM SYS")).toInt(), 5);
+
+    // a script with nothing for this database type stays for a version that can run it
+    wexotest::writeFile(work_.path(), QStringLiteral("AppComs/DB/WexoDBUpScript.ini"),
+                        "[MsSQLServer]\r\n1=UPDATE SYS SET MaxID = 0\r\n");
+    ASSERT_TRUE(AlertDBProc(msg));
+    EXPECT_TRUE(QFile::exists(script()));
+    EXPECT_EQ(scalar(QStringLiteral("SELECT MaxID FROM SYS")).toInt(), 5);
+}
+
+TEST_F(Upgrade, FailuresGiveAReason) {
+    QString msg;
+    EXPECT_FALSE(AlertDBProc(msg)) << "no database open";
+    EXPECT_FALSE(msg.isEmpty());
+
+    QString err;
+    ASSERT_TRUE(CreateDesktopDatabase(work_.path(), err, wexotest::installSourceDir()));
+    run(QStringLiteral("DROP TABLE SYS"));
+    EXPECT_FALSE(AlertDBProc(msg));
+    EXPECT_TRUE(msg.contains(QStringLiteral("SYS"))) << msg.toStdString();
+    DBCloseDatabase();
+
+    // an older database with no schema file to make the missing tables from
+    wexotest::TempWorkDir other;
+    ASSERT_TRUE(DBOpenDesktopDatabase(other.path(), err));
+    ASSERT_TRUE(DBExecScript(readAll(QStringLiteral(WEXO_TEST_DATA_DIR "/old_schema.sql")), err));
+    gsAppPath = other.path();
+    EXPECT_FALSE(AlertDBProc(msg));
+    EXPECT_TRUE(msg.contains(QStringLiteral("WexoSchema.sql"))) << msg.toStdString();
+    DBCloseDatabase();
+
+    // a creation that fails leaves no database behind
+    wexotest::TempWorkDir empty;
+    EXPECT_FALSE(CreateDesktopDatabase(empty.path(), err, empty.path()));
+    EXPECT_FALSE(err.isEmpty());
+    EXPECT_FALSE(QFile::exists(empty.file(QStringLiteral("Data/Data.db"))));
+    EXPECT_FALSE(DBIsOpen());
+}
+
+TEST(UpgradeStatements, ServerFormsAsTheTypesNeedThem) {
+    const QString mysql = AlertDBCreateTableSql(QStringLiteral("KJSBHZB"), 4);
+    EXPECT_TRUE(mysql.contains(QStringLiteral("JSJE DECIMAL(16,4)")));
+    EXPECT_FALSE(mysql.contains(QStringLiteral("NUMBER")));
+    EXPECT_TRUE(AlertDBCreateTableSql(QStringLiteral("KJSBHZB"), 2).contains(QStringLiteral("SK MONEY")));
+    EXPECT_TRUE(AlertDBCreateTableSql(QStringLiteral("KJSBHZB"), 3).isEmpty());
+
+    const QString qynj = AlertDBCreateTableSql(QStringLiteral("QYNJBBG"), 2);
+    EXPECT_TRUE(qynj.contains(QStringLiteral("GH VARCHAR(20) NULL")));
+    EXPECT_TRUE(qynj.contains(QStringLiteral("XZCS INT DEFAULT 1 NOT NULL")));
+    EXPECT_TRUE(qynj.contains(QStringLiteral("CONSTRAINT PK_QYNJBBG PRIMARY KEY NONCLUSTERED (KJYWRBM, ZZLX, ZZHM, QSRQ, ZZRQ, CBBZ, ZCYF, XZCS, XZZCLB)")));
+    EXPECT_TRUE(AlertDBCreateTableSql(QStringLiteral("XSGZRSDB"), 2).contains(QStringLiteral("ID NUMERIC IDENTITY NOT NULL")));
+    EXPECT_TRUE(AlertDBCreateTableSql(QStringLiteral("SBMD5B"), 4).isEmpty());
+
+    EXPECT_EQ(AlertDBRetypeSql(3).first(), QStringLiteral("ALTER TABLE KJYWRXXB MODIFY ZGSWJG VARCHAR2(11)"));
+    EXPECT_EQ(AlertDBRetypeSql(2).last(), QStringLiteral("ALTER TABLE WJRYXJMXBBG ALTER COLUMN JWTS DOUBLE PRECISION NULL"));
+    EXPECT_TRUE(AlertDBRetypeSql(0).isEmpty());
+    EXPECT_EQ(AlertDBScriptSection(0), QStringLiteral("SQLite"));
+    EXPECT_EQ(AlertDBScriptSection(2), QStringLiteral("MsSQLServer"));
+    EXPECT_TRUE(AlertDBScriptSection(3).isEmpty());
+}

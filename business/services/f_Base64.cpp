@@ -1,0 +1,93 @@
+#include "f_Base64.h"
+
+#include <openssl/evp.h>
+
+#include <cstdlib>
+#include <cstring>
+
+std::size_t CalcEncoderSize(std::size_t n)
+{
+    return 4 * (n / 3) + (n % 3 ? 4 : 0);
+}
+
+std::size_t CalcDecoderSize(const char* text, std::size_t length)
+{
+    if (length == 0 || length % 4 != 0 || !text)
+        return 0;
+    std::size_t n = 3 * length / 4;
+    if (text[length - 2] == '=')
+        n -= 2;
+    else if (text[length - 1] == '=')
+        n -= 1;
+    return n;
+}
+
+void Base64EncodeBuffer(const void* input, std::size_t count, char* output)
+{
+    if (count == 0)
+        return;
+    // EVP_EncodeBlock writes a terminating zero after the characters.
+    QByteArray tmp(int(CalcEncoderSize(count)) + 1, '\0');
+    EVP_EncodeBlock(reinterpret_cast<unsigned char*>(tmp.data()), static_cast<const unsigned char*>(input),
+                    int(count));
+    std::memcpy(output, tmp.constData(), CalcEncoderSize(count));
+}
+
+std::size_t Base64DecodeBuffer(const char* input, std::size_t length, void* output)
+{
+    const std::size_t n = CalcDecoderSize(input, length);
+    if (length < 4 || n == 0)
+        return 0;
+    QByteArray tmp(int(3 * length / 4), '\0');
+    // EVP_DecodeBlock refuses characters outside the alphabet and keeps fill bytes as zeros.
+    if (EVP_DecodeBlock(reinterpret_cast<unsigned char*>(tmp.data()),
+                        reinterpret_cast<const unsigned char*>(input), int(length)) < 0)
+        return 0;
+    std::memcpy(output, tmp.constData(), n);
+    return n;
+}
+
+QByteArray Base64Encode(const QByteArray& bytes)
+{
+    QByteArray out(int(CalcEncoderSize(std::size_t(bytes.size()))), '\0');
+    Base64EncodeBuffer(bytes.constData(), std::size_t(bytes.size()), out.data());
+    return out;
+}
+
+QByteArray Base64Decode(const QByteArray& text)
+{
+    const std::size_t n = CalcDecoderSize(text.constData(), std::size_t(text.size()));
+    if (n == 0)
+        return QByteArray();
+    QByteArray out(int(n), '\0');
+    if (Base64DecodeBuffer(text.constData(), std::size_t(text.size()), out.data()) != n)
+        return QByteArray();
+    return out;
+}
+
+namespace {
+char* zeroEnded(const QByteArray& bytes)
+{
+    char* buf = static_cast<char*>(std::malloc(std::size_t(bytes.size()) + 1));
+    if (!buf)
+        return nullptr;
+    std::memcpy(buf, bytes.constData(), std::size_t(bytes.size()));
+    buf[bytes.size()] = '\0';
+    return buf;
+}
+}  // namespace
+
+char* Base64EncodeZ(const char* text)
+{
+    return zeroEnded(Base64Encode(QByteArray(text ? text : "")));
+}
+
+char* Base64DecodeZ(const char* text)
+{
+    return zeroEnded(Base64Decode(QByteArray(text ? text : "")));
+}
+
+void Base64FreeBuffer(char* buffer)
+{
+    std::free(buffer);
+}

@@ -1,0 +1,8 @@
+#pragma once
+// The modal declaration-password dialog: asks for the password twice.
+// True with the typed password when confirmed; false (password unchanged) when cancelled.
+// Tests: ScriptedAnswers kind "Password", text "申报密码"; a text answer is the typed password,
+// false or an invalid answer cancels.
+#include <QString>
+
+bool OpenInputDeclPwd(QString& password);

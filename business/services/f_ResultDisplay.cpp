@@ -1,0 +1,111 @@
+#include "f_ResultDisplay.h"
+
+#include "ScriptedAnswers.h"
+#include "Tessel.h"
+#include "Yarrel.h"
+#include "f_BusinFunc.h"
+#include "f_FormStyle.h"
+#include "f_SysUnit.h"
+
+#include <QApplication>
+#include <QDialog>
+#include <QFileDialog>
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QTextEdit>
+#include <QVBoxLayout>
+
+#include <stdexcept>
+
+namespace {
+
+class Tfrm_Result : public QDialog {
+public:
+    explicit Tfrm_Result(QWidget* parent) : QDialog(parent)
+    {
+        setObjectName(QStringLiteral("frm_Result"));
+        setWindowTitle(QStringLiteral("结果显示"));
+        setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
+                       | Qt::WindowCloseButtonHint | Qt::WindowStaysOnTopHint);
+        setFont(morvidform::DialogFont());
+        auto* root = new QVBoxLayout(this);
+        pnlTop = new QWidget(this);
+        pnlTop->setObjectName(QStringLiteral("pnlTop"));
+        pnlTop->setFixedHeight(0);
+        lbBusinessName = new QLabel(pnlTop);
+        lbBusinessName->setObjectName(QStringLiteral("lbBusinessName"));
+        root->addWidget(pnlTop);
+        ReInfo = new QTextEdit(this);
+        ReInfo->setObjectName(QStringLiteral("ReInfo"));
+        ReInfo->setReadOnly(true);
+        ReInfo->setAcceptRichText(false);
+        ReInfo->setLineWrapMode(QTextEdit::NoWrap);
+        ReInfo->setMinimumSize(473, 211);
+        root->addWidget(ReInfo, 1);
+        auto* line = new QFrame(this);
+        line->setFrameShape(QFrame::HLine);
+        root->addWidget(line);
+        auto* row = new QHBoxLayout;
+        row->addStretch(1);
+        sbtnSave = new TModalSpeedButton(QStringLiteral("保存"), this);
+        sbtnSave->setObjectName(QStringLiteral("sbtnSave"));
+        sbtnSave->setFixedSize(67, 22);
+        sbtnSave->hide();
+        row->addWidget(sbtnSave);
+        sbtnClose = new TModalSpeedButton(QStringLiteral("关闭"), this);
+        sbtnClose->setObjectName(QStringLiteral("sbtnClose"));
+        sbtnClose->setFixedSize(67, 22);
+        row->addWidget(sbtnClose);
+        root->addLayout(row);
+        resize(484, 273);
+
+        SetXPCtrls(this);
+        SetWidgetBackColor(this, morvidform::HostColourOr(gclModuleBackColor, qRgb(0xEF, 0xEF, 0xEF)));
+        SetWidgetBackColor(pnlTop, morvidform::HostColourOr(gclTopBarColor, qRgb(0x88, 0xC9, 0x7F)));
+        connect(sbtnClose, &QPushButton::clicked, this, &QDialog::close);
+        connect(sbtnSave, &QPushButton::clicked, this, [this] { sbtnSaveClick(); });
+    }
+
+    void sbtnSaveClick()
+    {
+        QString file;
+        if (auto answer = ScriptedAnswers::take(QStringLiteral("SaveFile"), windowTitle()))
+            file = answer->toString();
+        else
+            file = QFileDialog::getSaveFileName(this, QString(), QString(), QStringLiteral("文本文件 (*.*)"));
+        if (file.isEmpty())
+            return;
+        try {
+            WriteTextFile(ReInfo->toPlainText(), file);
+        } catch (const std::exception&) {
+            ErrorMsgBox(QStringLiteral("保存文件失败：") + file);
+        }
+    }
+
+    QWidget* pnlTop = nullptr;
+    QLabel* lbBusinessName = nullptr;
+    QTextEdit* ReInfo = nullptr;
+    TModalSpeedButton* sbtnSave = nullptr;
+    TModalSpeedButton* sbtnClose = nullptr;
+};
+
+}  // namespace
+
+void ShowResultInfo(const QString& text, const QString& title, bool canSave, bool unused)
+{
+    (void)unused;
+    if (ScriptedAnswers::take(QStringLiteral("Result"), title))
+        return;
+    Tfrm_Result dlg(QApplication::activeWindow());
+    if (!title.trimmed().isEmpty()) {
+        dlg.setWindowTitle(title);
+        dlg.lbBusinessName->setText(title);
+    }
+    dlg.ReInfo->clear();
+    dlg.ReInfo->setPlainText(text);
+    dlg.sbtnSave->setVisible(canSave);
+    dlg.sbtnSave->setEnabled(canSave);
+    morvidform::CentreOnScreen(&dlg);
+    dlg.exec();
+}

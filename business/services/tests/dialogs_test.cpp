@@ -1,0 +1,265 @@
+#include "GuiHelpers.h"
+
+#include "ScriptedAnswers.h"
+#include "Tessel.h"
+#include "TestSupport.h"
+#include "f_BusinFunc.h"
+#include "f_InputDeclPwd.h"
+#include "f_MessageBox.h"
+#include "f_MsgDlg.h"
+#include "f_ResultDisplay.h"
+
+#include <QFile>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTest>
+#include <QTextEdit>
+#include <gtest/gtest.h>
+
+using guitest::child;
+
+namespace {
+
+// What the real message dialog showed, and a press of one of its buttons (0: Esc).
+struct Shown {
+    QString caption;
+    QStringList buttons;   // visible buttons left to right: "objectName=text"
+    bool detailButton = false;
+};
+
+int showAndPress(int type, const QString& detail, const char* press, Shown* shown = nullptr)
+{
+    guitest::whenShown("frm_MsgDlg", [=](QWidget* w) {
+        if (shown) {
+            shown->caption = w->windowTitle();
+            for (const char* n : {"sBtnLeft", "sBtnCenter", "sBtnRight"}) {
+                auto* b = child<QPushButton>(w, n);
+                if (b->isVisible())
+                    shown->buttons << QString::fromLatin1(n) + "=" + b->text();
+            }
+            shown->detailButton = child<QPushButton>(w, "sBtnDetail")->isVisible();
+        }
+        if (press)
+            child<QPushButton>(w, press)->click();
+        else
+            QTest::keyClick(w, Qt::Key_Escape);
+    });
+    return MsgDlg(type, QStringLiteral("消息"), detail);
+}
+
+}  // namespace
+
+TEST(MsgDlg, CaptionsButtonsAndResultsOfEachType)
+{
+    ScriptedAnswers::disable();
+    const struct { int type; const char* caption; QStringList buttons; } cases[] = {
+        {mtInfo, "提示信息", {"sBtnCenter=确定"}},
+        {mtError, "错误信息", {"sBtnCenter=确定"}},
+        {mtWarning, "警告信息", {"sBtnCenter=确定"}},
+        {mtConfirmA, "确认信息", {"sBtnLeft=确定", "sBtnRight=取消"}},
+        {mtConfirmB, "确认信息", {"sBtnLeft=是", "sBtnCenter=否", "sBtnRight=取消"}},
+        {mtConfirmC, "确认信息", {"sBtnLeft=是", "sBtnRight=否"}},
+    };
+    for (const auto& c : cases) {
+        Shown s;
+        const QString first = c.buttons.first().section('=', 0, 0);
+        EXPECT_EQ(showAndPress(c.type, QString(), first.toLatin1().constData(), &s),
+                  first == "sBtnLeft" ? 1 : 2) << c.type;
+        EXPECT_EQ(s.caption, QString::fromUtf8(c.caption));
+        EXPECT_EQ(s.buttons, c.buttons);
+        EXPECT_EQ(showAndPress(c.type, QString(), nullptr), 3) << "Esc, type " << c.type;
+    }
+    EXPECT_EQ(showAndPress(mtConfirmB, QString(), "sBtnRight"), 3);
+    EXPECT_EQ(showAndPress(mtConfirmB, QString(), "sBtnCenter"), 2);
+}
+
+TEST(MsgDlg, DetailButtonOnlyForErrorsWithADetail)
+{
+    ScriptedAnswers::disable();
+    Shown s;
+    showAndPress(mtError, "   ", "sBtnCenter", &s);
+    EXPECT_FALSE(s.detailButton);
+    showAndPress(mtWarning, "detail", "sBtnCenter", &s);
+    EXPECT_FALSE(s.detailButton);
+    QString memo, afterToggle;
+    guitest::whenShown("frm_MsgDlg", [&](QWidget* w) {
+        auto* detail = child<QPushButton>(w, "sBtnDetail");
+        EXPECT_TRUE(detail->isVisible());
+        detail->click();
+        afterToggle = detail->text();
+        memo = child<QPlainTextEdit>(w, "moInfo")->toPlainText();
+        EXPECT_TRUE(child<QWidget>(w, "pnlDetail")->isVisible());
+        child<QPushButton>(w, "sBtnCenter")->click();
+    });
+    EXPECT_EQ(MsgDlg(mtError, "出错了", " 原因一\n原因二 "), 2);
+    EXPECT_EQ(memo, QStringLiteral(" 原因一\n原因二 "));
+    EXPECT_EQ(afterToggle, QStringLiteral("隐藏详细信息"));
+
+    // The numbered box puts the reason (and with the flag the solution) into the detail.
+    QString numbered;
+    guitest::whenShown("frm_MsgDlg", [&](QWidget* w) {
+        numbered = child<QPlainTextEdit>(w, "moInfo")->toPlainText();
+        QTest::keyClick(w, Qt::Key_Escape);
+    });
+    ErrorMsgBox(1004049, QString(), false);
+    EXPECT_TRUE(numbered.startsWith(QStringLiteral("详细信息：\n可能的原因：")));
+    EXPECT_FALSE(numbered.contains(QStringLiteral("可能的解决方法：")));
+    guitest::whenShown("frm_MsgDlg", [&](QWidget* w) {
+        numbered = child<QPlainTextEdit>(w, "moInfo")->toPlainText();
+        QTest::keyClick(w, Qt::Key_Escape);
+    });
+    ErrorMsgBox(1004049, QString(), true);
+    EXPECT_TRUE(numbered.contains(QStringLiteral("可能的解决方法：")));
+}
+
+TEST(MsgDlg, BoxesKeepTheirButtonNumbersUnderScriptedAnswers)
+{
+    ScriptedAnswers::enable();
+    EXPECT_EQ(InfoMsgBox("i"), 2);              // nothing queued: the only button
+    EXPECT_FALSE(ConfirmMsgBoxA("a"));          // nothing queued: closed
+    ScriptedAnswers::push(true);
+    EXPECT_TRUE(ConfirmMsgBoxA("a"));
+    ScriptedAnswers::push(1);
+    EXPECT_TRUE(ConfirmMsgBoxC("c"));
+    ScriptedAnswers::push(3);
+    EXPECT_FALSE(ConfirmMsgBoxC("c"));
+    ScriptedAnswers::push(2);
+    EXPECT_EQ(ConfirmMsgBoxB("b"), 2);
+    ScriptedAnswers::push(false);
+    EXPECT_EQ(ConfirmMsgBoxB("b"), 3);
+    EXPECT_EQ(WarningMsgBox("w"), 2);
+    EXPECT_EQ(ScriptedAnswers::asked().size(), 8);
+    ScriptedAnswers::disable();
+}
+
+TEST(InfoMsg, UnknownTypeHasNoButtonAndEscGivesThree)
+{
+    ScriptedAnswers::disable();
+    QString caption;
+    int visibleButtons = -1;
+    guitest::whenShown("frm_MessageBox", [&](QWidget* w) {
+        caption = w->windowTitle();
+        visibleButtons = 0;
+        for (auto* b : w->findChildren<QPushButton*>())
+            visibleButtons += b->isVisible();
+        QTest::keyClick(w, Qt::Key_Escape);
+    });
+    EXPECT_EQ(InfoMsg(6, "?"), 3);
+    EXPECT_EQ(caption, QStringLiteral("未知信息"));
+    EXPECT_EQ(visibleButtons, 0);
+    guitest::whenShown("frm_MessageBox", [](QWidget* w) { child<QPushButton>(w, "sBtnCenter")->click(); });
+    EXPECT_EQ(InfoMsg(5, "?"), 2);
+}
+
+TEST(ResultWindow, CaptionTextSaveButtonAndEsc)
+{
+    ScriptedAnswers::disable();
+    QString caption, text;
+    bool saveVisible = true;
+    guitest::whenShown("frm_Result", [&](QWidget* w) {
+        caption = w->windowTitle();
+        text = child<QTextEdit>(w, "ReInfo")->toPlainText();
+        saveVisible = child<QPushButton>(w, "sbtnSave")->isVisible();
+        QTest::keyClick(w, Qt::Key_Escape);
+    });
+    ShowResultInfo("第一行\r\n第二行", "   ", false, true);
+    EXPECT_EQ(caption, QStringLiteral("结果显示"));
+    EXPECT_EQ(text, QStringLiteral("第一行\n第二行"));
+    EXPECT_FALSE(saveVisible);
+
+    wexotest::TempWorkDir dir;
+    guitest::whenShown("frm_Result", [&](QWidget* w) {
+        caption = w->windowTitle();
+        ScriptedAnswers::push(dir.file("result"));
+        child<QPushButton>(w, "sbtnSave")->click();
+        ScriptedAnswers::disable();
+        child<QPushButton>(w, "sbtnClose")->click();
+    });
+    ShowResultInfo("申报成功", "申报结果", true);
+    EXPECT_EQ(caption, QStringLiteral("申报结果"));
+    QFile f(dir.file("result.txt"));
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(f.readAll().contains(QByteArray("\xc9\xea\xb1\xa8", 4)));   // GBK "申报"
+}
+
+TEST(DeclPassword, FilterMatchAndCancel)
+{
+    ScriptedAnswers::disable();
+    QString pwd = "old";
+    // Blank and other characters are dropped; Enter in the first box does nothing.
+    guitest::whenShown("frm_InputDeclPwd", [](QWidget* w) {
+        auto* a = child<QLineEdit>(w, "EdtMima");
+        auto* b = child<QLineEdit>(w, "EdtReMima");
+        QTest::keyClicks(a, "ab c!#-9@Z");
+        QTest::keyClick(a, Qt::Key_Return);
+        EXPECT_TRUE(w->isVisible());
+        QTest::keyClicks(b, "abc-9@Z");
+        QTest::keyClick(b, Qt::Key_Return);
+    });
+    EXPECT_TRUE(OpenInputDeclPwd(pwd));
+    EXPECT_EQ(pwd, QStringLiteral("abc-9@Z"));
+
+    // Different entries clear both boxes and keep the dialog; the close box cancels.
+    // The host's message boxes in between are real ones here: close each as it comes up.
+    auto closeNextHostBox = [](QStringList* seen) {
+        guitest::when([] {
+            QWidget* m = QApplication::activeModalWidget();
+            return m && m->objectName() != QLatin1String("frm_InputDeclPwd");
+        }, [seen] {
+            QWidget* m = QApplication::activeModalWidget();
+            for (QLabel* l : m->findChildren<QLabel*>())
+                if (!l->text().trimmed().isEmpty())
+                    *seen << l->text().trimmed();
+            m->close();
+        });
+    };
+    bool cleared = false;
+    QStringList boxTexts;
+    guitest::whenShown("frm_InputDeclPwd", [&](QWidget* w) {
+        auto* a = child<QLineEdit>(w, "EdtMima");
+        auto* b = child<QLineEdit>(w, "EdtReMima");
+        QTest::keyClicks(a, "abc");
+        QTest::keyClicks(b, "abd");
+        closeNextHostBox(&boxTexts);
+        child<QPushButton>(w, "BtnMimaOk")->click();
+        cleared = a->text().isEmpty() && b->text().isEmpty() && w->isVisible();
+        QTest::keyClicks(b, "abc");
+        closeNextHostBox(&boxTexts);
+        child<QPushButton>(w, "BtnMimaOk")->click();   // empty first box
+        w->close();
+    });
+    pwd = "old";
+    EXPECT_FALSE(OpenInputDeclPwd(pwd));
+    EXPECT_EQ(pwd, QStringLiteral("old"));
+    EXPECT_TRUE(cleared);
+    EXPECT_TRUE(boxTexts.join("|").contains(QStringLiteral("两次输入的申报密码不一致！"))) << boxTexts.join("|").toStdString();
+    EXPECT_TRUE(boxTexts.join("|").contains(QStringLiteral("申报密码不能为空！")));
+
+    ScriptedAnswers::enable();
+    ScriptedAnswers::push(QStringLiteral("s3cret"));
+    EXPECT_TRUE(OpenInputDeclPwd(pwd));
+    EXPECT_EQ(pwd, QStringLiteral("s3cret"));
+    EXPECT_FALSE(OpenInputDeclPwd(pwd));   // nothing queued: cancelled
+    ScriptedAnswers::disable();
+}
+
+TEST(SetXPCtrls, EditsEmptiedCombosFirstItemButtonsColoured)
+{
+    QWidget form;
+    auto* text = new TTozzelEdit(&form);
+    text->setText("abc");
+    auto* num = new TTozzelEdit(&form);
+    num->SetInputStyle(ISNumber);
+    num->SetValue(123);
+    auto* combo = new TTesselComboBox(&form);
+    combo->addItems({"x", "y"});
+    combo->setCurrentIndex(1);
+    auto* empty = new TTesselComboBox(&form);
+    SetXPCtrls(&form);
+    EXPECT_TRUE(text->text().isEmpty());
+    EXPECT_DOUBLE_EQ(num->Value(), 0);
+    EXPECT_EQ(combo->currentIndex(), 0);
+    EXPECT_EQ(empty->currentIndex(), -1);
+    SetXPCtrls(nullptr);
+}

@@ -1,0 +1,444 @@
+#include "c_bmzd_mgr.h"
+
+#include "Dorneth.h"
+#include "Palvere.h"
+#include "f_BusinFunc.h"
+
+#include <stdexcept>
+
+std::shared_ptr<TBMZDZZLX> BMZDZZLX;
+std::shared_ptr<TBMZDSDXM> BMZDSDXM;
+std::shared_ptr<TBMZDGJDQ> BMZDGJDQ;
+std::shared_ptr<TBMZDBIZH> BMZDBIZH;
+std::shared_ptr<TBMZDSYGS> BMZDSYGS;
+std::shared_ptr<TBMZDZHCS> BMZDZHCS;
+std::shared_ptr<TBMZDSWJG> BMZDSWJG;
+std::shared_ptr<TBMZDHGYE> BMZDHGYE;
+std::shared_ptr<TBMZDDJLX> BMZDDJLX;
+std::shared_ptr<TBMZDBGBS> BMZDBGBS;
+std::shared_ptr<TBMZDYWCS> BMZDYWCS;
+
+void FreeBMZDGlobals()
+{
+    BMZDZZLX.reset();
+    BMZDSDXM.reset();
+    BMZDGJDQ.reset();
+    BMZDBIZH.reset();
+    BMZDSYGS.reset();
+    BMZDZHCS.reset();
+    BMZDSWJG.reset();
+    BMZDHGYE.reset();
+    BMZDDJLX.reset();
+    BMZDBGBS.reset();
+    BMZDYWCS.reset();
+}
+
+namespace {
+
+const QString kNone = QStringLiteral("无");
+
+QString agentOr(const QString& agent)
+{
+    return agent.isEmpty() ? gsCurrentEnterpriseId : agent;
+}
+
+// Blanks and control characters off both ends.
+QString trimBlanks(const QString& s)
+{
+    qsizetype b = 0, e = s.size();
+    while (b < e && s[b].unicode() <= 0x20) ++b;
+    while (e > b && s[e - 1].unicode() <= 0x20) --e;
+    return s.mid(b, e - b);
+}
+
+QString fold(const QString& s)
+{
+    return s.toCaseFolded();
+}
+
+bool parseXml(const QString& text, pugi::xml_document& doc, QString* err)
+{
+    const QByteArray utf8 = text.toUtf8();
+    const pugi::xml_parse_result r =
+        doc.load_buffer(utf8.constData(), size_t(utf8.size()), pugi::parse_default, pugi::encoding_utf8);
+    if (!r && err)
+        *err = QStringLiteral("%1（第%2个字节）").arg(QString::fromUtf8(r.description())).arg(r.offset);
+    return bool(r);
+}
+
+bool readNumber(const QString& text, double& v)
+{
+    bool ok = false;
+    v = text.trimmed().toDouble(&ok);
+    return ok;
+}
+
+double plainValue(const pugi::xml_node& root, const char* name)
+{
+    double v = 0;
+    if (pugi::xml_node n = root.child(name))
+        if (readNumber(QString::fromUtf8(n.text().get()), v)) return v;
+    return 0;
+}
+
+}  // namespace
+
+// ------------------------------------------------------------------ TBMZD
+
+TBMZD::~TBMZD() = default;
+
+void TBMZD::clearEntries()
+{
+    mc_.clear();
+    bm_.clear();
+    mcIndex_.clear();
+    bmIndex_.clear();
+    count_ = 0;
+}
+
+void TBMZD::addEntry(const QString& mc, const QString& bm)
+{
+    mc_ << mc;
+    bm_ << bm;
+}
+
+void TBMZD::finishLoading()
+{
+    mcIndex_.clear();
+    bmIndex_.clear();
+    // Backwards, so that of equal texts the first position is the one kept.
+    for (int i = int(bm_.size()) - 1; i >= 0; --i) {
+        mcIndex_.insert(fold(mc_[i]), i);
+        bmIndex_.insert(fold(bm_[i]), i);
+    }
+    count_ = int(bm_.size());
+}
+
+void TBMZD::setName(int index, const QString& mc)
+{
+    if (index < 0 || index >= mc_.size()) return;
+    mc_[index] = mc;
+    finishLoading();
+}
+
+int TBMZD::IndexOfBM(const QString& bm) const
+{
+    return bmIndex_.value(fold(bm), -1);
+}
+
+int TBMZD::IndexOfMC(const QString& mc) const
+{
+    return mcIndex_.value(fold(mc), -1);
+}
+
+QString TBMZD::GetBM(const QString& mc) const
+{
+    const int i = IndexOfMC(mc);
+    return i < 0 ? QString() : bm_[i];
+}
+
+QString TBMZD::GetMC(const QString& bm) const
+{
+    const int i = IndexOfBM(bm);
+    return i < 0 ? QString() : mc_[i];
+}
+
+QString TBMZD::bmOfMCOrBM(const QString& text) const
+{
+    const int i = IndexOfMC(text);
+    if (i >= 0) return bm_[i];
+    return IndexOfBM(text) >= 0 ? text : QString();
+}
+
+QString TBMZD::promptOr(const QString& text, QString (TBMZD::*then)(const QString&) const) const
+{
+    if (text.isEmpty() || text == kNone) return kBMZDPromptBM;
+    return (this->*then)(text);
+}
+
+void TBMZD::SetListFromBM(QStringList& target) const
+{
+    target = bm_;
+}
+
+void TBMZD::SetListFromMC(QStringList& target) const
+{
+    target = mc_;
+}
+
+bool TBMZD::loadDocument(const QString& typeId, const char* nameAttr, const char* codeAttr,
+                         const QString& agent)
+{
+    clearEntries();
+    error_.clear();
+    QString text;
+    GetConfigXML(typeId, agentOr(agent), text);
+    if (text.trimmed().isEmpty()) return true;   // no document: the dictionary stays empty
+    pugi::xml_document doc;
+    QString why;
+    if (!parseXml(text, doc, &why)) {
+        error_ = QStringLiteral("配置文件[%1]格式有误：%2").arg(typeId, why);
+        return false;
+    }
+    addEntry(kBMZDPromptMC, kBMZDPromptBM);
+    if (pugi::xml_node record = doc.document_element().child("Record"))
+        for (pugi::xml_node row = record.child("Row"); row; row = row.next_sibling()) {
+            if (row.type() != pugi::node_element) continue;
+            addEntry(trimBlanks(QString::fromUtf8(row.attribute(nameAttr).value())),
+                     trimBlanks(QString::fromUtf8(row.attribute(codeAttr).value())));
+        }
+    finishLoading();
+    return true;
+}
+
+// ------------------------------------------------------------------ document dictionaries
+
+TBMZDSDXM::TBMZDSDXM(const QString& agent)
+{
+    loadDocument(QStringLiteral("1001"), "Sdxmmc", "Sdxmbm", agent);
+    const int i = IndexOfBM(QStringLiteral("07"));
+    if (i >= 0) {
+        QString mc = mc_[i];
+        mc.remove(QStringLiteral("，")).remove(QLatin1Char(','));
+        setName(i, mc);
+    }
+}
+
+QString TBMZDSDXM::GetBM_SupportMC(const QString& text) const
+{
+    return bmOfMCOrBM(text);
+}
+
+TBMZDGJDQ::TBMZDGJDQ(const QString& agent)
+{
+    loadDocument(QStringLiteral("1007"), "Gjjc", "Gjdm", agent);
+    if (Count() > 0) {
+        DefaultMC = QStringLiteral("中国");
+        DefaultBM = GetBM(DefaultMC);
+    }
+}
+
+TBMZDBIZH::TBMZDBIZH(const QString& agent)
+{
+    loadDocument(QStringLiteral("1015"), "Bzmc", "Bzdm", agent);
+    if (Count() > 0) {
+        DefaultMC = QStringLiteral("人民币元");
+        DefaultBM = GetBM(DefaultMC);
+    }
+}
+
+QString TBMZDBIZH::GetBMToJC(const QString& bm) const
+{
+    if (bm.isEmpty() || bm == kBMZDPromptBM) return kNone;
+    return GetMC(bm);
+}
+
+QString TBMZDBIZH::GetJCToBM(const QString& mc) const
+{
+    return promptOr(mc, &TBMZD::GetBM);
+}
+
+QString TBMZDBIZH::GetJCToBM_SupportJC(const QString& text) const
+{
+    return promptOr(text, &TBMZDBIZH::bmOfMCOrBM);
+}
+
+void TBMZDBIZH::SetListFromBM(QStringList& target) const
+{
+    TBMZD::SetListFromBM(target);
+    if (!DefaultBM.isEmpty()) target.removeOne(DefaultBM);
+}
+
+void TBMZDBIZH::SetListFromMC(QStringList& target) const
+{
+    TBMZD::SetListFromMC(target);
+    if (!DefaultMC.isEmpty()) target.removeOne(DefaultMC);
+}
+
+TBMZDSWJG::TBMZDSWJG(const QString& agent) { loadDocument(QStringLiteral("1008"), "Swjgmc", "Swjgdm", agent); }
+TBMZDHGYE::TBMZDHGYE(const QString& agent) { loadDocument(QStringLiteral("1012"), "Hymc", "Hydm", agent); }
+TBMZDDJLX::TBMZDDJLX(const QString& agent) { loadDocument(QStringLiteral("1011"), "Djzclxmc", "Djzclxdm", agent); }
+TBMZDZSPM::TBMZDZSPM(const QString& agent) { loadDocument(QStringLiteral("1023"), "Zspmmc", "Zspmdm", agent); }
+
+// ------------------------------------------------------------------ fixed dictionaries
+
+TBMZDZZLX::TBMZDZZLX()
+{
+    addEntry(kBMZDPromptMC, kBMZDPromptBM);
+    addEntry(QStringLiteral("身份证"), QStringLiteral("10"));
+    addEntry(QStringLiteral("军官证"), QStringLiteral("30"));
+    addEntry(QStringLiteral("士兵证"), QStringLiteral("40"));
+    addEntry(QStringLiteral("外籍人编码"), QStringLiteral("99"));
+    finishLoading();
+    DefaultMC = QStringLiteral("身份证");
+    DefaultBM = GetBM(DefaultMC);
+    ForeignMC = QStringLiteral("外籍人编码");
+    ForeignBM = GetBM(ForeignMC);
+}
+
+QString TBMZDZZLX::GetBMToJC(const QString& bm) const
+{
+    if (bm.isEmpty() || bm == kBMZDPromptBM) return QString();
+    return GetMC(bm);
+}
+
+QString TBMZDZZLX::GetJCToBM(const QString& mc) const
+{
+    return promptOr(mc, &TBMZD::GetBM);
+}
+
+QString TBMZDZZLX::GetBM_SupportHZ(const QString& text) const
+{
+    return promptOr(text, &TBMZDZZLX::bmOfMCOrBM);
+}
+
+TBMZDSYGS::TBMZDSYGS()
+{
+    const struct { const char* mc; const char* jc; const char* bm; } rows[] = {
+        {"－请选择－", "无", "-1"},
+        {"公式(1) 不超过90天或183天", "公式一", "0"},
+        {"公式(2) 90天或183天至1年", "公式二", "1"},
+        {"公式(3) 1年至5年", "公式三", "2"},
+        {"公式(4) 居住满5年以上", "公式四", "3"},
+        {"公式(5) 外籍高管不超过90天或183天", "公式五", "4"},
+    };
+    for (const auto& r : rows) {
+        addEntry(QString::fromUtf8(r.mc), QString::fromUtf8(r.bm));
+        jc_ << QString::fromUtf8(r.jc);
+    }
+    finishLoading();
+}
+
+QString TBMZDSYGS::GetBMToJC(const QString& bm) const
+{
+    const int i = IndexOfBM(bm);
+    return i < 0 ? QString() : jc_[i];
+}
+
+QString TBMZDSYGS::GetJCToBM(const QString& jc) const
+{
+    for (int i = 0; i < jc_.size(); ++i)
+        if (jc_[i].compare(jc, Qt::CaseInsensitive) == 0) return bm_[i];
+    return QString();
+}
+
+TBMZDBGBS::TBMZDBGBS()
+{
+    const struct { const char* mc; const char* bm; } rows[] = {
+        {"－请选择－", "-1"}, {"正常", "0"}, {"补报", "1"}, {"自查", "2"},
+        {"使用协定税率", "3"}, {"自查且使用协定税率", "4"}, {"补报且使用协定税率", "5"},
+    };
+    for (const auto& r : rows) addEntry(QString::fromUtf8(r.mc), QString::fromUtf8(r.bm));
+    finishLoading();
+}
+
+// ------------------------------------------------------------------ comprehensive parameters
+
+TBMZDZHCS::TBMZDZHCS(const QString& agent)
+{
+    GetConfigXML(QStringLiteral("1016"), agentOr(agent), text_);
+    if (text_.trimmed().isEmpty()) return;
+    if (!parseXml(text_, doc_, nullptr)) return;   // malformed: every value stays 0
+    hasDoc_ = true;
+    const pugi::xml_node root = doc_.document_element();
+    if (!root) return;
+    // Each value on its own: one unreadable entry leaves that value 0, never the ones after it.
+    auto list = [&](const char* name) {
+        try {
+            return GetFloatNode_New(root, QString::fromLatin1(name), 0);
+        } catch (const std::exception&) {
+            return 0.0;
+        }
+    };
+    BZSSD = plainValue(root, "BZSSD");
+    DDZGPJGZ = list("DDZGPJGZ_LIST");
+    BXYFYKCBL = plainValue(root, "BXYFYKCBL");
+    XSFZGED = plainValue(root, "XSFZGED");
+    YZSFYKCS = list("YZSFYKCS_LIST");
+    WZSFYKCS = list("WZSFYKCS_LIST");
+    YYCYFYFJJCS = list("YYCYFYFJJCS_LIST");
+}
+
+TBMZDZHCS::~TBMZDZHCS() = default;
+
+double TBMZDZHCS::GetFloatNodeSDYF(const pugi::xml_node& root, const QString& listName,
+                                   const QString& month, bool* ok)
+{
+    if (ok) *ok = true;
+    auto fail = [&] {
+        if (ok) *ok = false;
+        return 0.0;
+    };
+    const QByteArray name = listName.toUtf8();
+    double result = 0;
+    pugi::xml_node list = root.child(name.constData());
+    pugi::xml_node row;
+    if (list) {
+        double d = 0;
+        if (readNumber(QString::fromUtf8(list.attribute("DEFAULT").value()), d)) result = d;
+        row = list.child("ROW");
+    }
+    if (!row) {
+        const QByteArray plain = name.left(qMax<qsizetype>(0, name.size() - 5));
+        pugi::xml_node p = root.child(plain.constData());
+        double v = 0;
+        if (!p || !readNumber(QString::fromUtf8(p.text().get()), v)) return fail();
+        return v;
+    }
+    for (; row; row = row.next_sibling()) {
+        if (row.type() != pugi::node_element) continue;
+        const QString from = QString::fromUtf8(row.attribute("QSRQ").value()).left(6);
+        const QString to = QString::fromUtf8(row.attribute("ZZRQ").value()).left(6);
+        if (from <= month && to >= month) {
+            double v = 0;
+            if (!readNumber(QString::fromUtf8(row.attribute("VALUE").value()), v)) return fail();
+            return v;
+        }
+    }
+    return result;
+}
+
+double TBMZDZHCS::periodValue(const char* listName, const QString& month, double creationValue) const
+{
+    if (!hasDoc_) return creationValue;
+    const pugi::xml_node root = doc_.document_element();
+    if (!root) return creationValue;
+    bool ok = false;
+    const double v = GetFloatNodeSDYF(root, QString::fromLatin1(listName), month, &ok);
+    return (!ok || v == 0) ? creationValue : v;
+}
+
+double TBMZDZHCS::GetDDZGPJGZ(const QString& month) const { return periodValue("DDZGPJGZ_LIST", month, DDZGPJGZ); }
+double TBMZDZHCS::GetYZSFYKCS(const QString& month) const { return periodValue("YZSFYKCS_LIST", month, YZSFYKCS); }
+double TBMZDZHCS::GetWZSFYKCS(const QString& month) const { return periodValue("WZSFYKCS_LIST", month, WZSFYKCS); }
+double TBMZDZHCS::GetYYCYFYFJJCS(const QString& month) const
+{
+    return periodValue("YYCYFYFJJCS_LIST", month, YYCYFYFJJCS);
+}
+
+// ------------------------------------------------------------------ business parameters, holder
+
+TBMZDYWCS::TBMZDYWCS(const QString& agent)
+{
+    QString text;
+    GetConfigXML(QStringLiteral("1017"), agentOr(agent), text);
+    if (text.trimmed().isEmpty()) return;
+    pugi::xml_document doc;
+    if (!parseXml(text, doc, nullptr)) return;
+    const pugi::xml_node root = doc.document_element();
+    if (!root) return;
+    const pugi::xml_node n = root.child("XZCFSBJG");
+    XZCFSBJG = n ? QString::fromUtf8(n.text().get()) : QStringLiteral("1");
+}
+
+TBMZDCtrl::TBMZDCtrl()
+    : SWJG(std::make_shared<TBMZDSWJG>()),
+      HGYE(std::make_shared<TBMZDHGYE>()),
+      DJLX(std::make_shared<TBMZDDJLX>()),
+      BGBS(std::make_shared<TBMZDBGBS>())
+{
+    BMZDSWJG = SWJG;
+    BMZDHGYE = HGYE;
+    BMZDDJLX = DJLX;
+    BMZDBGBS = BGBS;
+}

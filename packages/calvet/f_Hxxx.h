@@ -1,0 +1,38 @@
+#pragma once
+// The agent's registration data written back to the host's company records, and the check
+// that the host and the desktop database name the same agent.
+
+#include <QString>
+
+class TDataVO;
+
+// The agent's row of KJYWRXXB.
+struct TEnInfo {
+    QString KJYWRBM, KJYWRMC, DZ, YZBM, DH, DZXX, CWFZR, FRDB, ZGSWJG, NSRSBH, HY, DJZCLX;
+    double GSGBZE = 0;   // four decimals
+    QString ZGSWJGMC, SFSS;
+};
+
+// Clears every text and the share capital; a null pointer does nothing.
+void InitPEnInfo(TEnInfo* info);
+// Fills the record from the current agent's row. False when there is no current agent, the
+// query fails or the agent table holds no row for the agent.
+bool BuildKjywrxx(TEnInfo* info);
+
+// The two bags as they are handed to the company records (the caller owns them).
+TDataVO* CreateQydsxxVO(const TEnInfo& info);
+TDataVO* CreateQyjcxxVO(const TEnInfo& info);
+
+// Write-back of the tax-registration bag ("QYDSXX") and of the basic-information bag.
+bool BuildQydsxxVO(const TEnInfo& info, QString& msg);
+bool BuildQyjcxxVO(const TEnInfo& info, QString& msg);
+
+// Writes the agent's data back when the host holds no agent code yet, then checks that the
+// host's code is the one of KJYWRXXB.
+bool DealwithDsxxKjywrbm(QString& msg);
+
+// The company records' two write-back calls. They default to the company library's; a host
+// that keeps its records elsewhere (or a test) may bind others. A null call fails the write-back.
+using TCompanyWriteBack = bool (*)(const char* companyId, const TDataVO* bag);
+void SetCompanyWriteBack(TCompanyWriteBack qydsxx, TCompanyWriteBack qyjcxx);
+void ResetCompanyWriteBack();

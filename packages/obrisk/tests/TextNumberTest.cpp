@@ -1,0 +1,214 @@
+#include "f_SysUnit.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+TEST(Fields, GetColSetColAndCount)
+{
+    const QString t = "a,b,,d";
+    const char* want[] = {"a", "b", "", "d", ""};
+    for (int i = 0; i < 5; ++i)
+        EXPECT_EQ(GetCol(t, i, u','), want[i]) << i;
+    EXPECT_EQ(GetCol(t, -1, u','), "");
+    EXPECT_EQ(GetColCount(t, u','), 3);
+    EXPECT_EQ(GetColCount("", u','), 0);
+    EXPECT_EQ(GetCol(QString::fromUtf8("张三\t男\t北京"), 2, u'\t'), QString::fromUtf8("北京"));
+
+    EXPECT_EQ(SetCol("a,b,c", "X", 1, u','), "a,X,c,");
+    EXPECT_EQ(SetCol("a", "X", 2, u','), "a,,X,");
+    EXPECT_EQ(SetCol("", "X", 0, u','), "X,");
+}
+
+TEST(Fields, FillCountsGbkBytes)
+{
+    struct Case { const char* text; const char* fill; int len; TStrAlign a; const char* want; };
+    const Case cases[] = {
+        {"12", "0", 5, saLeft, "00012"},
+        {"12", "0", 5, saRight, "12000"},
+        {"123456", "0", 4, saLeft, "1234"},
+        {"1", "", 3, saRight, "1  "},
+        {"1", "ab", 4, saRight, "1abab"},   // the whole fill each time, so one byte over
+        {"", ">", 3, saRight, ">>>"},
+        {"中文ab", " ", 8, saRight, "中文ab  "},   // 6 bytes + 2 blanks
+        {"中文ab", " ", 3, saRight, "中 "},         // never half a character
+        {"a中文", "*", 4, saLeft, "*a中"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(FillStr(QString::fromUtf8(c.text), QString::fromUtf8(c.fill), c.len, c.a),
+                  QString::fromUtf8(c.want)) << c.text << " " << c.len;
+    EXPECT_EQ(FillStrW(QString::fromUtf8("中文"), "0", 4, saLeft), QString::fromUtf8("00中文"));
+}
+
+TEST(Gbk, CountCutAndConvert)
+{
+    const QString mixed = QString::fromUtf8("扣缴A1义务人");
+    EXPECT_EQ(GbkLength(mixed), 12);
+    EXPECT_EQ(ToGBK(mixed).size(), 12);
+    EXPECT_EQ(FromGBK(ToGBK(mixed)), mixed);
+    EXPECT_EQ(GbkLeft(mixed, 5), QString::fromUtf8("扣缴A"));
+    EXPECT_EQ(GbkLeft(mixed, 6), QString::fromUtf8("扣缴A1"));
+    EXPECT_EQ(GbkLeft(mixed, 7), QString::fromUtf8("扣缴A1"));
+    EXPECT_EQ(GbkLeft(mixed, 0), "");
+    // outside GBK: one '?' byte, and a surrogate pair is never split
+    const QString emoji = QString::fromUtf8("a😀b");
+    EXPECT_FALSE(IsGbkEncodable(emoji));
+    EXPECT_EQ(GbkLength(emoji), 3);
+    EXPECT_EQ(GbkLeft(emoji, 2), QString::fromUtf8("a😀"));
+    EXPECT_EQ(FromGB18030(ToGB18030(emoji)), emoji);
+    EXPECT_EQ(DecodeTextBytes("\xEF\xBB\xBF\xE4\xB8\xAD"), QString::fromUtf8("中"));
+    EXPECT_EQ(DecodeTextBytes("\xD6\xD0"), QString::fromUtf8("中"));
+    EXPECT_EQ(DecodeTextBytes("<?xml version=\"1.0\" encoding=\"UTF-8\"?><a>\xE4\xB8\xAD</a>"),
+              QString::fromUtf8("<?xml version=\"1.0\" encoding=\"UTF-8\"?><a>中</a>"));
+    EXPECT_EQ(DecodeTextBytes("<?xml version=\"1.0\" encoding=\"GBK\"?><a>\xD6\xD0</a>"),
+              QString::fromUtf8("<?xml version=\"1.0\" encoding=\"GBK\"?><a>中</a>"));
+}
+
+TEST(Texts, ReplaceAndCommas)
+{
+    EXPECT_EQ(ReplaceStr("aXbxc", "x", "-"), "a-b-c");
+    EXPECT_EQ(ReplaceStr("abc", "", "-"), "abc");
+    EXPECT_EQ(CommaTrim("1,234,567.00"), "1234567.00");
+    EXPECT_EQ(StrAsComma("1234567"), "1,234,567");
+    EXPECT_EQ(StrAsComma("123"), "123");
+    EXPECT_EQ(StrAsComma("1234"), "1,234");
+    EXPECT_EQ(FloatAsComma(-1234.5, false), "-1,234.50");
+    EXPECT_EQ(FloatAsComma(999.9999, true), "1,000.000");
+    EXPECT_EQ(FloatAsComma(0, false), "0.00");
+    EXPECT_EQ(SFloatAsComma("abc", false), "0.00");
+    EXPECT_EQ(SFloatAsComma("1234567.891", false), "1,234,567.89");
+    EXPECT_EQ(IntAsComma(1234567.9), "1,234,567");
+    EXPECT_EQ(IntAsComma(-1000), "-1,000");
+}
+
+TEST(Texts, CapitalNumerals)
+{
+    struct Case { long double v; const char* want; };
+    const Case cases[] = {
+        {1.00L, "壹元整"},
+        {0.50L, "伍角整"},
+        {0.05L, "伍分"},
+        {10.05L, "壹拾元零伍分"},
+        {1005.00L, "壹仟零伍元整"},
+        {100000.00L, "壹拾万元整"},
+        {100100000.00L, "壹亿零壹拾万元整"},
+        {1000000000.00L, "壹拾亿元整"},
+        {-3.20L, "负叁元贰角整"},
+        {0.001L, "零"},
+        {123456789.12L, "壹亿贰仟叁佰肆拾伍万陆仟柒佰捌拾玖元壹角贰分"},
+        {20003.4L, "贰万零叁元肆角整"},
+        {100000000001.0L, "100,000,000,001.00"},
+        {-100000000001.0L, "100,000,000,001.00"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(FloatToCCurrency(c.v), QString::fromUtf8(c.want)) << double(c.v);
+}
+
+TEST(Texts, IntegerDatesAndBooleans)
+{
+    EXPECT_EQ(IntToDate(20080105), "2008/01/05");
+    EXPECT_EQ(IntToCDate(20080105), QString::fromUtf8("2008年01月05日"));
+    EXPECT_EQ(IntToTime(123456), "12:34:56");
+    EXPECT_EQ(IntToTime(5), "00:00:05");
+    EXPECT_EQ(IntToCYM(200801), QString::fromUtf8("2008年01月"));
+    EXPECT_EQ(IntToCYM(801), QString::fromUtf8("0008年01月"));
+    EXPECT_EQ(IntToCYM(-200801), QString::fromUtf8("-2008年01月"));
+
+    EXPECT_TRUE(StrToBoolFormat("1"));
+    EXPECT_TRUE(StrToBoolFormat("True"));
+    for (const char* f : {"true", "0", "False", "TRUE", " 1", ""})
+        EXPECT_FALSE(StrToBoolFormat(f)) << f;
+    EXPECT_EQ(BoolToStrFormat(true, true), "1");
+    EXPECT_EQ(BoolToStrFormat(false, false), "False");
+}
+
+TEST(Rounding, EachKindOnItsHalfwayCases)
+{
+    struct Case { double v; qint64 round; double roundTo2; double simple2; const char* fmt2; };
+    const Case cases[] = {
+        // value, banker's Round, RoundTo(-2), SimpleRoundTo(-2), FormatFloat("0.00")
+        {0.5, 0, 0.5, 0.5, "0.50"},
+        {1.5, 2, 1.5, 1.5, "1.50"},
+        {2.5, 2, 2.5, 2.5, "2.50"},
+        {-2.5, -2, -2.5, -2.5, "-2.50"},
+        {0.125, 0, 0.12, 0.13, "0.13"},
+        {0.375, 0, 0.38, 0.38, "0.38"},
+        {-0.125, 0, -0.12, -0.13, "-0.13"},
+        {1.005, 1, 1.0, 1.0, "1.01"},   // 1.005 is a little below in binary: only FormatFloat's decimals round up
+        {2.675, 3, 2.68, 2.68, "2.68"},   // 2.675 / 0.01 is exactly 267.5 in binary
+        {-0.004, 0, 0, 0, "0.00"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(DelphiRound(c.v), c.round) << c.v;
+        EXPECT_NEAR(RoundTo(c.v, -2), c.roundTo2, 1e-12) << c.v;
+        EXPECT_NEAR(SimpleRoundTo(c.v, -2), c.simple2, 1e-12) << c.v;
+        EXPECT_EQ(FormatFloat("0.00", c.v), c.fmt2) << c.v;
+    }
+    EXPECT_NEAR(RoundTo(1250, 2), 1200, 1e-9);
+    EXPECT_NEAR(SimpleRoundTo(1250, 2), 1300, 1e-9);
+    EXPECT_NEAR(DecimalRound(1.005, 2), 1.01, 1e-12);
+    EXPECT_NEAR(DecimalRound(-1.005, 2), -1.01, 1e-12);
+    EXPECT_EQ(Trunc(-1.9), -1);
+}
+
+TEST(Rounding, FormatFloatPatterns)
+{
+    struct Case { const char* fmt; double v; const char* want; };
+    const Case cases[] = {
+        {"0.00##", 1.5, "1.50"},
+        {"0.00##", 1.23456, "1.2346"},
+        {"0.00####", 0.1234567 + 0.0000001, "0.123457"},
+        {"0.000", 999.9999, "1000.000"},
+        {"#,##0.00", 1234567.891, "1,234,567.89"},
+        {"#,##0.00", -1234.5, "-1,234.50"},
+        {"#,##0.00", 12.3, "12.30"},
+        {"0", 2.5, "3"},
+        {"0", -0.4, "0"},
+        {"#.##", 0.5, ".5"},
+        {"00000", 42, "00042"},
+        {"0.00;(0.00);'zero'", -3, "(3.00)"},
+        {"0.00;(0.00);'zero'", 0, "zero"},
+        {"'¥'0.00", 7, "¥7.00"},
+        {"0.00", 1e15, "1000000000000000.00"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(FormatFloat(QString::fromUtf8(c.fmt), c.v), QString::fromUtf8(c.want)) << c.fmt << " " << c.v;
+}
+
+TEST(Numbers, ConversionsAndMoney)
+{
+    EXPECT_EQ(FloatToStr(0.1 + 0.2), "0.3");
+    EXPECT_EQ(FloatToStr(100), "100");
+    EXPECT_EQ(FloatToStr(-2.5), "-2.5");
+    EXPECT_EQ(FloatToStr(1e20), "1E20");
+
+    struct IntCase { const char* t; bool ok; int v; };
+    for (const IntCase& c : {IntCase{"12", true, 12}, {" -12", true, -12}, {"0x1F", true, 31}, {"$FF", true, 255},
+                             {"12a", false, 0}, {"", false, 0}, {"12 ", false, 0}, {"99999999999", false, 0},
+                             {"+7", true, 7}}) {
+        int v = 0;
+        EXPECT_EQ(TryStrToInt(c.t, v), c.ok) << c.t;
+        if (c.ok) {
+            EXPECT_EQ(v, c.v) << c.t;
+        }
+    }
+    struct FloatCase { const char* t; bool ok; double v; };
+    for (const FloatCase& c : {FloatCase{"1.5", true, 1.5}, {" -2 ", true, -2}, {".5", true, 0.5}, {"1e3", true, 1000},
+                               {"1,000", false, 0}, {"abc", false, 0}, {"inf", false, 0}, {"", false, 0}}) {
+        double v = 0;
+        EXPECT_EQ(TryStrToFloat(c.t, v), c.ok) << c.t;
+        if (c.ok) {
+            EXPECT_DOUBLE_EQ(v, c.v) << c.t;
+        }
+    }
+    EXPECT_EQ(StrToIntDef("x", -1), -1);
+    EXPECT_DOUBLE_EQ(StrToFloatDef("x", 2.5), 2.5);
+
+    EXPECT_TRUE(SameMoney(0.1 + 0.2, 0.3));
+    EXPECT_TRUE(SameMoney(100.004, 100.0));
+    EXPECT_FALSE(SameMoney(100.006, 100.0));
+    EXPECT_EQ(CompareMoney(1.0, 1.01), -1);
+    EXPECT_EQ(CompareMoney(1.01, 1.0), 1);
+    EXPECT_TRUE(IsZeroMoney(-0.0049));
+    EXPECT_FALSE(IsZeroMoney(0.005));
+}

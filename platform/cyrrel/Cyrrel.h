@@ -1,0 +1,28 @@
+#pragma once
+// Cyrrel: the system's string encryption, for settings values tagged "(*)" (proxy password, ...)
+// and anything else that must not be stored in the clear. AES-256-GCM, so a cipher text that was
+// altered or made with another key is refused. The cipher text is printable (Base64, no line
+// breaks); a plain text of up to 20 characters gives at most 76 characters.
+//
+// The key is a setting: CyrrelKey() reads it from the key file (CyrrelKeyFilePath()), created
+// with the system's default key text (mode 0600) on first use.
+#include <QString>
+
+QString CyrrelKey();
+// $WEXO_CYRREL_KEY_FILE when set, else "<user config folder>/wexo/cyrrel.key".
+QString CyrrelKeyFilePath();
+void CyrrelSetKeyFilePath(const QString& path);   // empty: back to the default place
+
+// Encrypts a text (its UTF-8 bytes; at most 255 bytes are taken). Empty on failure.
+QString EncryptStr(const QString& plain);
+// Decrypts; false (and `plain` emptied) when the text is not a cipher text of ours, was altered,
+// or was made with another key.
+bool DecryptStr(const QString& cipher, QString& plain);
+// The same, returning the plain text, or an empty text when it is refused.
+QString DecryptStr(const QString& cipher);
+
+// Operator passwords: salted PBKDF2-HMAC-SHA256 hashes ("pbkdf2$<iterations>$<salt>$<hash>",
+// Base64 parts). Verification runs in constant time over the hash.
+QString PasswordHash(const QString& plain);
+bool PasswordVerify(const QString& plain, const QString& stored);
+bool IsPasswordHash(const QString& stored);

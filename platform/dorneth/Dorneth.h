@@ -1,0 +1,360 @@
+#pragma once
+// Dorneth: the database package. One shared connection per database (SQLite, serialized mode,
+// WAL, synchronous=FULL), queries and tables read into memory, keyset paging, nested
+// transactions (inner levels are savepoints), configuration documents, operation log.
+//
+// Threads: a transaction belongs to the thread that began it. Any other thread's statement (and
+// its DBBeginTran) waits until that transaction ends, so it sees committed data only. A worker
+// must not wait on the interface thread while it holds a transaction.
+//
+// Failures return false and keep the database's message: DBLastError() (per thread), the
+// object's LastError(), or the message argument of the call. Nothing throws.
+#include <QByteArray>
+#include <QDateTime>
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+#include <memory>
+
+#include "f_DateUtils.h"
+#include <vector>
+
+class TDBConnection;
+class TADODataSet;
+class TADOQuery;
+struct TDataDivPageProp;
+
+// Name of the desktop database's main connection (the host's connection).
+inline constexpr const char* kMainConnectionName = "VURAVMainCon";
+
+// ---------------------------------------------------------------------------------------------
+// Connections
+
+// Opens (creating when missing) the database file as connection `name`. Opening a name that is
+// already open closes the old connection first. False with the reason.
+bool DBOpenDatabase(const QString& file, QString& err,
+                    const QString& name = QString::fromLatin1(kMainConnectionName));
+// Opens `Data/Data.db` of a working folder (ends with '/') as the main connection.
+bool DBOpenDesktopDatabase(const QString& workDir, QString& err);
+void DBCloseDatabase(const QString& name = QString::fromLatin1(kMainConnectionName));
+bool DBIsOpen(const QString& name = QString::fromLatin1(kMainConnectionName));
+QString DBFileName(const QString& name = QString::fromLatin1(kMainConnectionName));
+// The connection of that name, nullptr when it is not open.
+TDBConnection* DBConnection(const QString& name = QString::fromLatin1(kMainConnectionName));
+// The message of the last failure on this thread (any connection).
+QString DBLastError();
+
+// Gives every index without planner statistics a fixed estimate (agent-code columns select
+// little, each further column more), so that the plans do not depend on how full the tables
+// happen to be. Done on open; call it after creating tables.
+void DBRefreshPlannerStats(TDBConnection* con = nullptr);
+
+// Runs a script of several statements (schema files) on the connection; no result rows.
+bool DBExecScript(const QString& sql, QString& err, TDBConnection* con = nullptr);
+
+// ---------------------------------------------------------------------------------------------
+// Bound parameters: names with or without the leading ':' / '@' / '$'.
+struct TDBParam {
+    QString Name;
+    QVariant Value;
+};
+using TDBParams = QList<TDBParam>;
+
+// ---------------------------------------------------------------------------------------------
+// Fields of the current row of a data set.
+class TField {
+public:
+    TField() = default;
+    TField(TADODataSet* ds, int index) : ds_(ds), index_(index) {}
+
+    bool Exists() const;          // false for a name the data set does not have
+    QString FieldName() const;
+    int Index() const { return index_; }
+    bool IsNull() const;          // also true for a field that does not exist
+
+    QVariant Value() const;
+    QString AsString() const;     // null -> ""; whole numbers without decimals
+    int AsInteger() const;        // null / not a number -> 0
+    qint64 AsLargeInt() const;
+    double AsFloat() const;
+    double AsCurrency() const;    // rounded to 4 decimals
+    bool AsBoolean() const;       // non-zero number or "1"/"true"
+    TDateTime AsDateTime() const; // null or unreadable -> 0
+    QDateTime AsQDateTime() const;
+    QByteArray AsBytes() const;   // blob bytes, or the UTF-8 of a text
+
+    // Writing: a table in append/edit state, or the current row of a query in memory.
+    void SetValue(const QVariant& v);
+    void SetAsString(const QString& v) { SetValue(v); }
+    void SetAsInteger(qint64 v) { SetValue(v); }
+    void SetAsFloat(double v) { SetValue(v); }
+    void SetAsCurrency(double v);
+    void SetAsBoolean(bool v) { SetValue(v ? 1 : 0); }
+    void SetAsDateTime(TDateTime v);           // stored as "YYYY-MM-DD HH:MM:SS"
+    void SetAsQDateTime(const QDateTime& v);
+    void SetAsBytes(const QByteArray& v) { SetValue(v); }
+    void Clear() { SetValue(QVariant()); }
+    bool LoadFromFile(const QString& path);    // blob from a file
+    bool SaveToFile(const QString& path) const;
+
+private:
+    TADODataSet* ds_ = nullptr;
+    int index_ = -1;
+};
+
+// ---------------------------------------------------------------------------------------------
+// A data set: rows held in memory, a current row, fields by name (case-insensitive) or index.
+class TADODataSet {
+public:
+    TADODataSet();
+    virtual ~TADODataSet();
+    TADODataSet(const TADODataSet&) = delete;
+    TADODataSet& operator=(const TADODataSet&) = delete;
+
+    // The connection used (default: the main connection at the time of the call).
+    void SetConnection(TDBConnection* con) { con_ = con; }
+    TDBConnection* Connection() const;
+
+    bool Active() const { return active_; }
+    virtual void Close();
+
+    bool Eof() const;
+    bool Bof() const;
+    bool IsEmpty() const { return RecordCount() == 0; }
+    void First();
+    void Next();
+    void Prior();
+    void Last();
+    int RecordCount() const;
+    int RecNo() const { return cur_ + 1; }      // 1-based; 0 when empty
+    void SetRecNo(int recNo);
+
+    int FieldCount() const { return int(names_.size()); }
+    QString FieldName(int index) const;
+    int FieldIndex(const QString& name) const;  // -1 when absent
+    QStringList FieldNames() const { return names_; }
+    TField FieldByName(const QString& name);
+    TField FindField(const QString& name) { return FieldByName(name); }
+    TField Fields(int index);
+    // Shorthands for the current row.
+    QVariant Value(const QString& name) const;
+    QString AsString(const QString& name) const;
+
+    QString LastError() const { return err_; }
+
+protected:
+    friend class TField;
+    friend bool ExecADODivPageQuery(const QString&, TADOQuery&, TDataDivPageProp&);
+    virtual QVariant cell(int index) const;
+    virtual void setCell(int index, const QVariant& v);
+    virtual void ensureRows() const {}
+    void setError(const QString& e) const;
+    void resetData();
+
+    TDBConnection* con_ = nullptr;
+    bool active_ = false;
+    QStringList names_;
+    mutable std::vector<std::vector<QVariant>> rows_;
+    mutable int cur_ = -1;
+    mutable QString err_;
+};
+
+// ---------------------------------------------------------------------------------------------
+// A query: one statement, bound parameters, rows of a select read at Open().
+class TADOQuery : public TADODataSet {
+public:
+    TADOQuery() = default;
+    explicit TADOQuery(TDBConnection* con) { SetConnection(con); }
+
+    void SetSQL(const QString& sql);             // clears the parameters
+    QString SQL() const { return sql_; }
+    void ClearParams() { params_.clear(); }
+    void SetParam(const QString& name, const QVariant& value);
+    void SetParams(const TDBParams& params);
+    QVariant& ParamByName(const QString& name);  // created when missing
+    const TDBParams& Params() const { return params_; }
+    // With parameter parsing off, every parameter place of the statement is bound to NULL
+    // (statements built as text carry no parameters; colons in literals are never parameters).
+    void SetParamCheck(bool on) { paramCheck_ = on; }
+
+    bool Open();          // runs the select and holds its rows; an empty result is still true
+    bool ExecSQL();       // runs a command
+    int RowsAffected() const { return rowsAffected_; }
+    qint64 LastInsertId() const { return lastInsertId_; }
+    void Close() override;
+
+private:
+    friend bool ExecADODivPageQuery(const QString&, TADOQuery&, TDataDivPageProp&);
+    bool run(bool open);
+    QString sql_;
+    TDBParams params_;
+    bool paramCheck_ = true;
+    int rowsAffected_ = 0;
+    qint64 lastInsertId_ = 0;
+};
+
+// ---------------------------------------------------------------------------------------------
+// A table: rows of one table for browsing, appending, editing and deleting (blobs included).
+// Rows are read on the first browse after Open(); appending alone reads nothing.
+class TADOTable : public TADODataSet {
+public:
+    enum class State { Inactive, Browse, Insert, Edit };
+
+    TADOTable() = default;
+    explicit TADOTable(TDBConnection* con) { SetConnection(con); }
+
+    void SetTableName(const QString& name) { table_ = name; }
+    QString TableName() const { return table_; }
+    // Optional row filter for browsing: a condition with bound parameters.
+    void SetFilter(const QString& where, const TDBParams& params = {});
+
+    bool Open();
+    void Close() override;
+    State GetState() const { return state_; }
+
+    void Append();        // new empty row buffer; fields are set, then Post()
+    void Insert() { Append(); }
+    bool Edit();          // the current row
+    bool Post();          // inserts or updates; false keeps the buffer
+    void Cancel();
+    bool Delete();        // the current row
+
+protected:
+    QVariant cell(int index) const override;
+    void setCell(int index, const QVariant& v) override;
+    void ensureRows() const override;
+
+private:
+    bool loadRows() const;
+    QString table_;
+    QString filter_;
+    TDBParams filterParams_;
+    State state_ = State::Inactive;
+    mutable bool rowsLoaded_ = false;
+    std::vector<QVariant> buffer_;
+    std::vector<bool> touched_;
+    mutable std::vector<qint64> rowids_;
+};
+
+// ---------------------------------------------------------------------------------------------
+// Statements
+
+// Runs `sql` through the caller's query. open: a select whose rows the query then holds;
+// otherwise a command. The second flag and the text are accepted for the callers' form.
+bool ExecADOQuery(const QString& sql, TADOQuery& query, bool open, bool secondFlag = false,
+                  const QString& text = QString());
+bool ExecADOQuery(const QString& sql, TADOQuery* query, bool open, bool secondFlag = false,
+                  const QString& text = QString());
+// Same, the failure's message into `msg`.
+bool ExecADOQuery(const QString& sql, TADOQuery& query, bool open, bool secondFlag, QString& msg);
+// Same with bound parameters.
+bool ExecADOQuery(const QString& sql, TADOQuery& query, bool open, const TDBParams& params,
+                  QString* msg = nullptr);
+
+// Opens the caller's table object on the named table. False with a message text.
+bool ExecADOTable(const QString& table, TADOTable& t, QString& msg);
+bool ExecADOTable(const QString& table, TADOTable* t, QString& msg);
+bool ExecADOTable(const QString& table, TADOTable& t, const QString& text = QString());
+
+// The host's form: runs the statement on the named connection and opens the caller's query
+// (a statement that gives no rows is executed). False with a message.
+bool ExecADOQueryMsg(const QString& connectionName, const QString& sql, TADOQuery& query,
+                     QString& msg, int a = 1, int b = 0);
+
+// ---------------------------------------------------------------------------------------------
+// Paging by key column: each page is `pageSize` rows in ascending key order.
+enum TdataDirection {
+    ddNew = 0,     // new query: count, first page
+    ddPrior = 1,
+    ddNext = 2,
+    ddGoto = 3,    // the page number of the state
+    ddFirst = 4,
+    ddLast = 5
+};
+
+inline constexpr qint64 kNoEarlierPageMark = -1;
+inline constexpr qint64 kNoLaterPageMark = 2147483647;
+
+struct TDataDivPageProp {
+    // Asked for (SetDataDivPageProp)
+    int Direction = ddNew;
+    int PageNo = 1;
+    int PageSize = 100;
+    QString KeyField = QStringLiteral("id");
+    // After an open
+    int CurrentPage = 0;
+    int PageCount = 0;
+    int RecordCount = 0;
+    qint64 FirstKey = kNoEarlierPageMark;   // first key of the page, -1 when no earlier page
+    qint64 LastKey = kNoLaterPageMark;      // last key of the page, 2147483647 when no later page
+    // The page's real first and last keys (also when the marks say "none").
+    qint64 PageFirstKey = 0;
+    qint64 PageLastKey = 0;
+};
+
+void SetDataDivPageProp(TDataDivPageProp& p, int direction, int pageNo, int pageSize,
+                        const QString& keyField);
+void SetDataDivPageProp(TDataDivPageProp& p, int direction, int pageNo, const QString& keyField,
+                        int pageSize);
+// Opens the page that the state asks for into the query and updates the state. The statement
+// is a select that yields the key column; it may carry bound parameters of the query.
+bool ExecADODivPageQuery(const QString& sql, TADOQuery& query, TDataDivPageProp& p);
+bool ExecADODivPageQuery(const QString& sql, TADOQuery* query, TDataDivPageProp& p);
+
+// ---------------------------------------------------------------------------------------------
+// Transactions on the main connection (or the one given). Nested begins are savepoints.
+bool DBBeginTran(TDBConnection* con = nullptr);
+bool DBCommit(TDBConnection* con = nullptr);
+bool DBRollback(TDBConnection* con = nullptr);
+int DBTranLevel(TDBConnection* con = nullptr);   // this thread's nesting depth, 0 = none
+
+// Begins on construction; rolls back on destruction unless Commit() succeeded.
+class TDBTransaction {
+public:
+    explicit TDBTransaction(TDBConnection* con = nullptr);
+    ~TDBTransaction();
+    TDBTransaction(const TDBTransaction&) = delete;
+    TDBTransaction& operator=(const TDBTransaction&) = delete;
+    bool Started() const { return started_; }
+    bool Commit();
+    bool Rollback();
+private:
+    TDBConnection* con_;
+    bool started_ = false;
+    bool done_ = false;
+};
+
+// ---------------------------------------------------------------------------------------------
+// Catalog
+bool TableIsExist(const QString& table, TDBConnection* con = nullptr);
+bool FieldIsExist(const QString& table, const QString& field, TDBConnection* con = nullptr);
+QStringList TableFields(const QString& table, TDBConnection* con = nullptr);
+
+// ---------------------------------------------------------------------------------------------
+// Id counter (table SYS): the next id of a table and agent, incremented and read in one
+// transaction; the first is 1. -1 with `err` on failure.
+int DBNextTableId(const QString& table, const QString& agent, QString* err = nullptr,
+                  TDBConnection* con = nullptr);
+// The key for a new row of the table and agent (the id counter); -1 when it cannot tell.
+int GetTableMaxKeyID(const QString& table, const QString& agent);
+
+// ---------------------------------------------------------------------------------------------
+// Configuration documents (table pzb): the agent's latest document of the type (greatest GXSJ),
+// else that of agent "999"; empty when neither has one.
+QString GetConfigXML(const QString& typeId, const QString& agent);
+bool GetConfigXML(const QString& typeId, const QString& agent, QString& xml);
+
+// Operation log: one RZB row for the current agent and operator at the current time.
+// False (nothing written) when no id could be had.
+bool WriteSysLog(const QString& text);
+
+// ---------------------------------------------------------------------------------------------
+// Quoting of values built into statement texts.
+QString DBQuoted(const QString& text);           // 'text' with quotes doubled
+QString DBLikeEscape(const QString& text);       // % _ and \ escaped; use with ESCAPE '\'
+// The pair through which operator names are stored and read back: SQLQuoteToStr gives the
+// stored form (no single quote in it, so it can stand between quotes in a statement),
+// StrToSQLQuote gives the name back from the stored form. StrToSQLQuote(SQLQuoteToStr(s)) == s.
+QString SQLQuoteToStr(const QString& text);
+QString StrToSQLQuote(const QString& text);

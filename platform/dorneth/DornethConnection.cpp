@@ -1,0 +1,589 @@
+#include "DornethPrivate.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QMutex>
+#include <QMutexLocker>
+#include <QStringDecoder>
+
+#include <sqlite3.h>
+
+#include "f_Encoding.h"
+
+namespace {
+
+thread_local QString tlsLastError;
+
+QMutex& registryMutex() {
+    static QMutex m;
+    return m;
+}
+
+QHash<QString, std::shared_ptr<TDBConnection>>& registry() {
+    static QHash<QString, std::shared_ptr<TDBConnection>> r;
+    return r;
+}
+
+QString keyOf(const QString& name) { return name.toLower(); }
+
+QString sqliteMessage(sqlite3* db) { return QString::fromUtf8(sqlite3_errmsg(db)); }
+
+bool execPlain(sqlite3* db, const char* sql, QString& err) {
+    char* msg = nullptr;
+    if (sqlite3_exec(db, sql, nullptr, nullptr, &msg) != SQLITE_OK) {
+        err = msg ? QString::fromUtf8(msg) : sqliteMessage(db);
+        sqlite3_free(msg);
+        return false;
+    }
+    return true;
+}
+
+bool isBlank(const char* p) {
+    for (; p && *p; ++p) {
+        if (*p == '-' && p[1] == '-') {  // line comment
+            while (*p && *p != '\n') ++p;
+            if (!*p) break;
+            continue;
+        }
+        if (!(*p == ' ' || *p == '\t' || *p == '\r' || *p == '\n' || *p == ';')) return false;
+    }
+    return true;
+}
+
+// Strips the leading ':', '@' or '$' of a parameter name.
+QLatin1StringView bareName(const char* name) {
+    if (!name) return {};
+    if (*name == ':' || *name == '@' || *name == '$' || *name == '?') ++name;
+    return QLatin1StringView(name);
+}
+
+bool bindValue(sqlite3_stmt* st, int i, const QVariant& v) {
+    if (!v.isValid() || v.isNull()) return sqlite3_bind_null(st, i) == SQLITE_OK;
+    switch (v.typeId()) {
+    case QMetaType::Bool:
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::Long:
+    case QMetaType::LongLong:
+    case QMetaType::ULong:
+    case QMetaType::ULongLong:
+    case QMetaType::Short:
+    case QMetaType::UShort:
+    case QMetaType::Char:
+    case QMetaType::SChar:
+    case QMetaType::UChar:
+        return sqlite3_bind_int64(st, i, v.toLongLong()) == SQLITE_OK;
+    case QMetaType::Double:
+    case QMetaType::Float:
+        return sqlite3_bind_double(st, i, v.toDouble()) == SQLITE_OK;
+    case QMetaType::QByteArray: {
+        const QByteArray b = v.toByteArray();
+        return sqlite3_bind_blob64(st, i, b.constData(), sqlite3_uint64(b.size()),
+                                   SQLITE_TRANSIENT) == SQLITE_OK;
+    }
+    case QMetaType::QDateTime: {
+        const QByteArray t = v.toDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")).toUtf8();
+        return sqlite3_bind_text(st, i, t.constData(), int(t.size()), SQLITE_TRANSIENT) == SQLITE_OK;
+    }
+    case QMetaType::QDate: {
+        const QByteArray t = v.toDate().toString(QStringLiteral("yyyy-MM-dd")).toUtf8();
+        return sqlite3_bind_text(st, i, t.constData(), int(t.size()), SQLITE_TRANSIENT) == SQLITE_OK;
+    }
+    case QMetaType::QString: {
+        const QString& s = *static_cast<const QString*>(v.constData());
+        return sqlite3_bind_text16(st, i, s.utf16(), int(s.size() * 2), SQLITE_TRANSIENT)
+               == SQLITE_OK;
+    }
+    default: {
+        const QString s = v.toString();
+        return sqlite3_bind_text16(st, i, s.utf16(), int(s.size() * 2), SQLITE_TRANSIENT)
+               == SQLITE_OK;
+    }
+    }
+}
+
+QVariant columnValue(sqlite3_stmt* st, int i) {
+    switch (sqlite3_column_type(st, i)) {
+    case SQLITE_INTEGER:
+        return QVariant(qlonglong(sqlite3_column_int64(st, i)));
+    case SQLITE_FLOAT:
+        return QVariant(sqlite3_column_double(st, i));
+    case SQLITE_TEXT: {
+        const auto* p = reinterpret_cast<const char*>(sqlite3_column_text(st, i));
+        return QVariant(QString::fromUtf8(p, sqlite3_column_bytes(st, i)));
+    }
+    case SQLITE_BLOB: {
+        const auto* p = static_cast<const char*>(sqlite3_column_blob(st, i));
+        return QVariant(QByteArray(p, sqlite3_column_bytes(st, i)));
+    }
+    default:
+        return QVariant();
+    }
+}
+
+bool bindAll(sqlite3_stmt* st, const TDBParams& params, bool paramCheck, QString& err) {
+    const int n = sqlite3_bind_parameter_count(st);
+    int positional = 0;
+    for (int i = 1; i <= n; ++i) {
+        const char* raw = sqlite3_bind_parameter_name(st, i);
+        const QVariant* value = nullptr;
+        if (!raw || (raw[0] == '?' && (raw[1] == 0 || (raw[1] >= '0' && raw[1] <= '9')))) {
+            // an unnamed place (or ?NNN): the unnamed parameters in order
+            int seen = 0;
+            for (const TDBParam& p : params) {
+                if (!p.Name.isEmpty()) continue;
+                if (seen++ == positional) {
+                    value = &p.Value;
+                    break;
+                }
+            }
+            ++positional;
+            if (!value && paramCheck) {
+                err = QStringLiteral("第 %1 个参数没有值").arg(positional);
+                return false;
+            }
+        } else {
+            const QLatin1StringView name = bareName(raw);
+            auto matches = [&](const TDBParam& p) {
+                QStringView pn(p.Name);
+                if (!pn.isEmpty() && (pn[0] == u':' || pn[0] == u'@' || pn[0] == u'$'))
+                    pn = pn.mid(1);
+                return pn.compare(name, Qt::CaseInsensitive) == 0;
+            };
+            // the usual case: parameters given in the order of the statement
+            if (i - 1 < params.size() && matches(params[i - 1])) {
+                value = &params[i - 1].Value;
+            } else {
+                for (const TDBParam& p : params)
+                    if (matches(p)) {
+                        value = &p.Value;
+                        break;
+                    }
+            }
+            if (!value && paramCheck) {
+                err = QStringLiteral("参数 %1 没有值").arg(QString(name));
+                return false;
+            }
+        }
+        if (!bindValue(st, i, value ? *value : QVariant())) {
+            err = sqliteMessage(sqlite3_db_handle(st));
+            return false;
+        }
+    }
+    return true;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------------------------
+
+TDBConnection::TDBConnection(sqlite3* db, const QString& file, const QString& name)
+    : db_(db), file_(file), name_(name) {}
+
+TDBConnection::~TDBConnection() {
+    for (sqlite3_stmt* st : std::as_const(cache_)) sqlite3_finalize(st);
+    cache_.clear();
+    sqlite3_close_v2(db_);
+}
+
+void TDBConnection::acquire() {
+    std::unique_lock<std::mutex> lock(mutex_);
+    const auto me = std::this_thread::get_id();
+    cv_.wait(lock, [&] { return holds_ == 0 || owner_ == me; });
+    owner_ = me;
+    ++holds_;
+}
+
+void TDBConnection::release() {
+    std::unique_lock<std::mutex> lock(mutex_);
+    if (holds_ > 0 && --holds_ == 0) {
+        owner_ = std::thread::id();
+        lock.unlock();
+        cv_.notify_all();
+    }
+}
+
+bool TDBConnection::heldByMe() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return holds_ > 0 && owner_ == std::this_thread::get_id();
+}
+
+sqlite3_stmt* TDBConnection::cached(const QByteArray& sql) {
+    auto it = cache_.find(sql);
+    if (it == cache_.end()) return nullptr;
+    sqlite3_stmt* st = it.value();
+    cache_.erase(it);
+    return st;
+}
+
+void TDBConnection::keep(const QByteArray& sql, sqlite3_stmt* stmt) {
+    sqlite3_reset(stmt);
+    sqlite3_clear_bindings(stmt);
+    if (cache_.size() >= 256) {
+        for (sqlite3_stmt* st : std::as_const(cache_)) sqlite3_finalize(st);
+        cache_.clear();
+    }
+    auto it = cache_.find(sql);
+    if (it != cache_.end()) {
+        sqlite3_finalize(stmt);  // the same text is cached already
+        return;
+    }
+    cache_.insert(sql, stmt);
+}
+
+// ---------------------------------------------------------------------------------------------
+
+namespace dorneth {
+
+void setLastError(const QString& e) { tlsLastError = e; }
+
+QString bytesToText(const QByteArray& bytes) {
+    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    QString s = utf8.decode(bytes);
+    if (!utf8.hasError()) {
+        if (s.startsWith(QChar(0xFEFF))) s.remove(0, 1);
+        return s;
+    }
+    return FromGB18030(bytes);
+}
+
+TDBConnection* resolve(TDBConnection* c, QString& err) {
+    if (c) return c;
+    c = DBConnection();
+    if (!c) err = QStringLiteral("数据库没有打开");
+    return c;
+}
+
+bool run(TDBConnection* c, const QString& sql, const TDBParams& params, bool paramCheck,
+         bool wantRows, RunResult& out, QString& err) {
+    out = RunResult();
+    if (!c) {
+        err = QStringLiteral("数据库没有打开");
+        return false;
+    }
+    TDBHold hold(c);
+    if (c->depth > 0 && c->aborted) {
+        err = QStringLiteral("事务已被数据库回滚，请先结束该事务");
+        return false;
+    }
+    sqlite3* db = c->db();
+    const QByteArray text = sql.toUtf8();
+    const char* cur = text.constData();
+    const char* end = cur + text.size();
+    bool ranAny = false;
+    while (cur < end && !isBlank(cur)) {
+        const bool whole = (cur == text.constData());
+        sqlite3_stmt* st = whole ? c->cached(text) : nullptr;
+        const char* tail = end;
+        if (!st) {
+            if (sqlite3_prepare_v3(db, cur, int(end - cur), SQLITE_PREPARE_PERSISTENT, &st, &tail)
+                != SQLITE_OK) {
+                err = sqliteMessage(db);
+                return false;
+            }
+        }
+        if (!st) break;  // only comments or blanks
+        const bool single = whole && isBlank(tail);
+        const bool cacheable = single && sqlite3_bind_parameter_count(st) > 0;
+        auto done = [&] {
+            if (cacheable) c->keep(text, st);
+            else sqlite3_finalize(st);
+        };
+        if (!bindAll(st, params, paramCheck, err)) {
+            done();
+            return false;
+        }
+        const int ncol = sqlite3_column_count(st);
+        const bool collect = wantRows && ncol > 0;
+        if (collect) {
+            out.names.clear();
+            out.rows.clear();
+            for (int i = 0; i < ncol; ++i) out.names << QString::fromUtf8(sqlite3_column_name(st, i));
+        }
+        int rc;
+        while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
+            if (!collect) continue;
+            std::vector<QVariant> row;
+            row.reserve(size_t(ncol));
+            for (int i = 0; i < ncol; ++i) row.push_back(columnValue(st, i));
+            out.rows.push_back(std::move(row));
+        }
+        if (rc != SQLITE_DONE) {
+            err = sqliteMessage(db);
+            if (c->depth > 0 && sqlite3_get_autocommit(db)) c->aborted = true;
+            done();
+            return false;
+        }
+        out.changes += sqlite3_changes(db);
+        out.lastInsertId = sqlite3_last_insert_rowid(db);
+        ranAny = true;
+        done();
+        cur = tail;
+    }
+    if (!ranAny) {
+        err = QStringLiteral("SQL 语句为空");
+        return false;
+    }
+    return true;
+}
+
+bool exec(TDBConnection* c, const QString& sql, const TDBParams& params, QString& err) {
+    RunResult r;
+    c = resolve(c, err);
+    return c && run(c, sql, params, true, false, r, err);
+}
+
+bool select(TDBConnection* c, const QString& sql, const TDBParams& params, RunResult& out,
+            QString& err) {
+    c = resolve(c, err);
+    return c && run(c, sql, params, true, true, out, err);
+}
+
+}  // namespace dorneth
+
+// ---------------------------------------------------------------------------------------------
+// Connections
+
+bool DBOpenDatabase(const QString& file, QString& err, const QString& name) {
+    DBCloseDatabase(name);
+    const QFileInfo fi(file);
+    if (!QDir().mkpath(fi.absolutePath())) {
+        err = QStringLiteral("无法创建数据库目录“%1”").arg(fi.absolutePath());
+        dorneth::setLastError(err);
+        return false;
+    }
+    sqlite3* db = nullptr;
+    const int rc = sqlite3_open_v2(QFile::encodeName(fi.absoluteFilePath()).constData(), &db,
+                                   SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE |
+                                       SQLITE_OPEN_FULLMUTEX,
+                                   nullptr);
+    if (rc != SQLITE_OK) {
+        err = QStringLiteral("打开数据库“%1”失败：%2")
+                  .arg(file, db ? sqliteMessage(db) : QString::fromUtf8(sqlite3_errstr(rc)));
+        sqlite3_close_v2(db);
+        dorneth::setLastError(err);
+        return false;
+    }
+    sqlite3_busy_timeout(db, 30000);
+    sqlite3_extended_result_codes(db, 1);
+    QString e;
+    if (!execPlain(db, "PRAGMA journal_mode=WAL", e) ||
+        !execPlain(db, "PRAGMA synchronous=FULL", e) ||
+        !execPlain(db, "PRAGMA foreign_keys=OFF", e) ||
+        !execPlain(db, "SELECT count(*) FROM sqlite_master", e)) {
+        err = QStringLiteral("打开数据库“%1”失败：%2").arg(file, e);
+        sqlite3_close_v2(db);
+        dorneth::setLastError(err);
+        return false;
+    }
+    auto con = std::make_shared<TDBConnection>(db, fi.absoluteFilePath(), name);
+    {
+        QMutexLocker lock(&registryMutex());
+        registry().insert(keyOf(name), con);
+    }
+    DBRefreshPlannerStats(con.get());
+    return true;
+}
+
+void DBRefreshPlannerStats(TDBConnection* con) {
+    QString err;
+    con = dorneth::resolve(con, err);
+    if (!con) return;
+    using dorneth::RunResult;
+    RunResult r;
+    if (!dorneth::run(con, QStringLiteral("SELECT 1 FROM sqlite_master WHERE name = 'sqlite_stat1'"), {}, true,
+                      true, r, err))
+        return;
+    if (r.rows.empty() && !dorneth::run(con, QStringLiteral("ANALYZE sqlite_master"), {}, true, false, r, err))
+        return;
+    if (!dorneth::run(con,
+                      QStringLiteral("SELECT m.tbl_name, m.name FROM sqlite_master m WHERE m.type = 'index' "
+                                     "AND m.tbl_name NOT LIKE 'sqlite%' AND NOT EXISTS "
+                                     "(SELECT 1 FROM sqlite_stat1 s WHERE s.idx = m.name)"),
+                      {}, true, true, r, err) ||
+        r.rows.empty())
+        return;
+    const auto missing = r.rows;
+    TDBTransaction tran(con);
+    if (!tran.Started()) return;
+    for (const auto& row : missing) {
+        const QString table = row[0].toString(), index = row[1].toString();
+        RunResult info;
+        if (!dorneth::run(con, QStringLiteral("SELECT name FROM pragma_index_info(?)"), {TDBParam{QString(), index}},
+                          true, true, info, err) ||
+            info.rows.empty())
+            continue;
+        RunResult uniq;
+        dorneth::run(con, QStringLiteral("SELECT \"unique\" FROM pragma_index_list(?) WHERE name = ?"),
+                     {TDBParam{QString(), table}, TDBParam{QString(), index}}, true, true, uniq, err);
+        const bool unique = !uniq.rows.empty() && uniq.rows.front().front().toInt() != 0;
+        // a million rows; an agent code leaves a tenth, any other first column a thousandth,
+        // each further column a tenth of what is left
+        qint64 left = 1000000;
+        QStringList stat{QString::number(left)};
+        for (size_t i = 0; i < info.rows.size(); ++i) {
+            const QString col = info.rows[i].front().toString();
+            if (i == 0) left = col.compare(QLatin1String("KJYWRBM"), Qt::CaseInsensitive) == 0 ? 100000 : 1000;
+            else left = std::max<qint64>(1, left / 10);
+            if (unique && i + 1 == info.rows.size()) left = 1;
+            stat << QString::number(left);
+        }
+        dorneth::run(con, QStringLiteral("INSERT INTO sqlite_stat1 (tbl, idx, stat) VALUES (?, ?, ?)"),
+                     {TDBParam{QString(), table}, TDBParam{QString(), index}, TDBParam{QString(), stat.join(u' ')}},
+                     true, false, info, err);
+    }
+    if (!tran.Commit()) return;
+    // the planner reads the statistics again
+    dorneth::run(con, QStringLiteral("ANALYZE sqlite_master"), {}, true, false, r, err);
+}
+
+bool DBOpenDesktopDatabase(const QString& workDir, QString& err) {
+    QString dir = workDir;
+    if (!dir.endsWith(u'/')) dir += u'/';
+    return DBOpenDatabase(dir + QStringLiteral("Data/Data.db"), err);
+}
+
+void DBCloseDatabase(const QString& name) {
+    std::shared_ptr<TDBConnection> con;
+    {
+        QMutexLocker lock(&registryMutex());
+        con = registry().take(keyOf(name));
+    }
+    if (con) {
+        // wait for a running transaction or statement of another thread
+        con->acquire();
+        if (con->depth > 0) execPlain(con->db(), "ROLLBACK", tlsLastError);
+        con->depth = 0;
+        con->release();
+    }
+}
+
+bool DBIsOpen(const QString& name) { return DBConnection(name) != nullptr; }
+
+QString DBFileName(const QString& name) {
+    TDBConnection* c = DBConnection(name);
+    return c ? c->file() : QString();
+}
+
+TDBConnection* DBConnection(const QString& name) {
+    QMutexLocker lock(&registryMutex());
+    auto it = registry().constFind(keyOf(name));
+    return it == registry().constEnd() ? nullptr : it.value().get();
+}
+
+QString DBLastError() { return tlsLastError; }
+
+bool DBExecScript(const QString& sql, QString& err, TDBConnection* con) {
+    con = dorneth::resolve(con, err);
+    if (!con) return false;
+    TDBHold hold(con);
+    if (!execPlain(con->db(), sql.toUtf8().constData(), err)) {
+        if (con->depth > 0 && sqlite3_get_autocommit(con->db())) con->aborted = true;
+        dorneth::setLastError(err);
+        return false;
+    }
+    return true;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Transactions
+
+bool DBBeginTran(TDBConnection* con) {
+    QString err;
+    con = dorneth::resolve(con, err);
+    if (!con) {
+        dorneth::setLastError(err);
+        return false;
+    }
+    con->acquire();  // kept until the matching commit or roll back
+    const QByteArray sql = con->depth == 0
+                               ? QByteArray("BEGIN IMMEDIATE")
+                               : "SAVEPOINT wexo_sp" + QByteArray::number(con->depth);
+    if (con->depth > 0 && con->aborted) {
+        dorneth::setLastError(QStringLiteral("事务已被数据库回滚，请先结束该事务"));
+        con->release();
+        return false;
+    }
+    if (!execPlain(con->db(), sql.constData(), err)) {
+        dorneth::setLastError(err);
+        con->release();
+        return false;
+    }
+    if (con->depth == 0) con->aborted = false;
+    ++con->depth;
+    return true;
+}
+
+static bool endTran(TDBConnection* con, bool commit) {
+    QString err;
+    con = dorneth::resolve(con, err);
+    if (!con) {
+        dorneth::setLastError(err);
+        return false;
+    }
+    if (!con->heldByMe() || con->depth == 0) {
+        dorneth::setLastError(QStringLiteral("当前线程没有打开的事务"));
+        return false;
+    }
+    sqlite3* db = con->db();
+    bool ok = true;
+    if (con->depth == 1) {
+        if (con->aborted || sqlite3_get_autocommit(db)) {
+            // the database already rolled the whole transaction back
+            ok = !commit;
+            if (commit) err = QStringLiteral("事务已被数据库回滚，提交失败");
+        } else if (commit) {
+            ok = execPlain(db, "COMMIT", err);
+            if (!ok) {
+                QString ignored;
+                execPlain(db, "ROLLBACK", ignored);
+            }
+        } else {
+            ok = execPlain(db, "ROLLBACK", err);
+        }
+        con->aborted = false;
+    } else {
+        const QByteArray sp = "wexo_sp" + QByteArray::number(con->depth - 1);
+        if (con->aborted) {
+            ok = !commit;
+            if (commit) err = QStringLiteral("事务已被数据库回滚，提交失败");
+        } else if (commit) {
+            ok = execPlain(db, ("RELEASE " + sp).constData(), err);
+        } else {
+            ok = execPlain(db, ("ROLLBACK TO " + sp).constData(), err) &&
+                 execPlain(db, ("RELEASE " + sp).constData(), err);
+        }
+    }
+    --con->depth;
+    con->release();
+    if (!ok) dorneth::setLastError(err);
+    return ok;
+}
+
+bool DBCommit(TDBConnection* con) { return endTran(con, true); }
+bool DBRollback(TDBConnection* con) { return endTran(con, false); }
+
+int DBTranLevel(TDBConnection* con) {
+    QString err;
+    con = dorneth::resolve(con, err);
+    if (!con || !con->heldByMe()) return 0;
+    return con->depth;
+}
+
+TDBTransaction::TDBTransaction(TDBConnection* con) : con_(con) { started_ = DBBeginTran(con_); }
+
+TDBTransaction::~TDBTransaction() {
+    if (started_ && !done_) DBRollback(con_);
+}
+
+bool TDBTransaction::Commit() {
+    if (!started_ || done_) return false;
+    done_ = true;
+    return DBCommit(con_);
+}
+
+bool TDBTransaction::Rollback() {
+    if (!started_ || done_) return false;
+    done_ = true;
+    return DBRollback(con_);
+}

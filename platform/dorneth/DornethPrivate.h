@@ -1,0 +1,87 @@
+#pragma once
+// Inside of the database package: the shared connection and the statement runner.
+#include "Dorneth.h"
+
+#include <QHash>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+
+struct sqlite3;
+struct sqlite3_stmt;
+
+class TDBConnection {
+public:
+    TDBConnection(sqlite3* db, const QString& file, const QString& name);
+    ~TDBConnection();
+    TDBConnection(const TDBConnection&) = delete;
+    TDBConnection& operator=(const TDBConnection&) = delete;
+
+    sqlite3* db() const { return db_; }
+    const QString& file() const { return file_; }
+    const QString& name() const { return name_; }
+
+    // Exclusive use by the calling thread: waits while another thread holds the connection
+    // (inside a transaction or running a statement). Re-entrant for the holding thread.
+    void acquire();
+    void release();
+    bool heldByMe() const;
+
+    // Transaction state of the holding thread.
+    int depth = 0;
+    bool aborted = false;    // the database rolled the transaction back on its own
+
+    // Prepared statements with parameters are kept for reuse (only by the holding thread).
+    sqlite3_stmt* cached(const QByteArray& sql);
+    void keep(const QByteArray& sql, sqlite3_stmt* stmt);
+
+private:
+    sqlite3* db_;
+    QString file_;
+    QString name_;
+    mutable std::mutex mutex_;
+    std::condition_variable cv_;
+    std::thread::id owner_;
+    int holds_ = 0;
+    QHash<QByteArray, sqlite3_stmt*> cache_;
+};
+
+// Holds the connection for the scope.
+class TDBHold {
+public:
+    explicit TDBHold(TDBConnection* c) : c_(c) { if (c_) c_->acquire(); }
+    ~TDBHold() { if (c_) c_->release(); }
+    TDBHold(const TDBHold&) = delete;
+    TDBHold& operator=(const TDBHold&) = delete;
+private:
+    TDBConnection* c_;
+};
+
+namespace dorneth {
+
+void setLastError(const QString& e);
+
+// The result of running a statement.
+struct RunResult {
+    QStringList names;
+    std::vector<std::vector<QVariant>> rows;
+    int changes = 0;
+    qint64 lastInsertId = 0;
+};
+
+// Runs the statement (several statements separated by ';' are run in turn; the rows are those
+// of the last one that gives columns). Binds parameters by name (case-insensitive), unnamed
+// places in order. False with the database's message.
+bool run(TDBConnection* c, const QString& sql, const TDBParams& params, bool paramCheck,
+         bool wantRows, RunResult& out, QString& err);
+
+// Shorthands on a connection (nullptr: the main connection).
+TDBConnection* resolve(TDBConnection* c, QString& err);
+bool exec(TDBConnection* c, const QString& sql, const TDBParams& params, QString& err);
+bool select(TDBConnection* c, const QString& sql, const TDBParams& params, RunResult& out,
+            QString& err);
+
+// Text of bytes stored in a text or blob column: UTF-8 when valid, else GB18030.
+QString bytesToText(const QByteArray& bytes);
+
+}  // namespace dorneth

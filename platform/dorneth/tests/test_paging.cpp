@@ -1,0 +1,73 @@
+#include "DbFixture.h"
+
+// 350 rows with keys 2, 4, ... 700 (gaps on purpose), pages of 100.
+class Paging : public DbTest {
+protected:
+    void SetUp() override {
+        DbTest::SetUp();
+        exec(QStringLiteral("CREATE TABLE r (id INTEGER PRIMARY KEY, kjywrbm TEXT, v INTEGER);"
+                            "WITH RECURSIVE n(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM n WHERE x < 350) "
+                            "INSERT INTO r SELECT x * 2, 'A', x FROM n;"
+                            "INSERT INTO r VALUES (10000, 'B', 0);"));
+        sql = QStringLiteral("SELECT id, v FROM r WHERE kjywrbm = :a");
+        q.SetParam(QStringLiteral("a"), QStringLiteral("A"));
+    }
+    void move(int direction, int pageNo = 1) {
+        SetDataDivPageProp(p, direction, pageNo, 100, QStringLiteral("id"));
+        ASSERT_TRUE(ExecADODivPageQuery(sql, q, p)) << q.LastError().toStdString();
+    }
+    QString sql;
+    TADOQuery q;
+    TDataDivPageProp p;
+};
+
+TEST_F(Paging, AllDirectionsWithMarkers) {
+    struct Step { int dir, pageNo, page, rows, firstV; qint64 firstMark, lastMark; } steps[] = {
+        {ddNew, 1, 1, 100, 1, -1, 200},
+        {ddNext, 1, 2, 100, 101, 202, 400},
+        {ddNext, 1, 3, 100, 201, 402, 600},
+        {ddNext, 1, 4, 50, 301, 602, 2147483647},
+        {ddNext, 1, 4, 50, 301, 602, 2147483647},   // no later page: stays
+        {ddPrior, 1, 3, 100, 201, 402, 600},
+        {ddGoto, 2, 2, 100, 101, 202, 400},
+        {ddPrior, 1, 1, 100, 1, -1, 200},
+        {ddPrior, 1, 1, 100, 1, -1, 200},           // no earlier page: stays
+        {ddLast, 1, 4, 50, 301, 602, 2147483647},
+        {ddFirst, 1, 1, 100, 1, -1, 200},
+        {ddGoto, 9, 4, 50, 301, 602, 2147483647},   // past the end: the last page
+    };
+    for (const Step& s : steps) {
+        SCOPED_TRACE(testing::Message() << "direction " << s.dir << " page " << s.pageNo);
+        move(s.dir, s.pageNo);
+        EXPECT_EQ(p.RecordCount, 350);
+        EXPECT_EQ(p.PageCount, 4);
+        EXPECT_EQ(p.CurrentPage, s.page);
+        ASSERT_EQ(q.RecordCount(), s.rows);
+        EXPECT_EQ(q.FieldByName(QStringLiteral("v")).AsInteger(), s.firstV);
+        EXPECT_EQ(p.FirstKey, s.firstMark);
+        EXPECT_EQ(p.LastKey, s.lastMark);
+        q.Last();
+        EXPECT_EQ(q.FieldByName(QStringLiteral("v")).AsInteger(), s.firstV + s.rows - 1) << "ascending order";
+    }
+}
+
+TEST_F(Paging, EmptyResultSinglePageAndBadKey) {
+    q.SetParam(QStringLiteral("a"), QStringLiteral("none"));
+    move(ddNew);
+    EXPECT_EQ(p.RecordCount, 0);
+    EXPECT_EQ(p.PageCount, 0);
+    EXPECT_TRUE(q.Eof());
+    EXPECT_EQ(p.FirstKey, -1);
+    EXPECT_EQ(p.LastKey, 2147483647);
+
+    q.SetParam(QStringLiteral("a"), QStringLiteral("B"));
+    move(ddNew);
+    EXPECT_EQ(p.PageCount, 1);
+    EXPECT_EQ(q.RecordCount(), 1);
+    EXPECT_EQ(p.FirstKey, -1);
+    EXPECT_EQ(p.LastKey, 2147483647);
+
+    SetDataDivPageProp(p, ddNew, 1, 100, QStringLiteral("id; DROP TABLE r"));
+    EXPECT_FALSE(ExecADODivPageQuery(sql, q, p));
+    EXPECT_TRUE(TableIsExist(QStringLiteral("r")));
+}

@@ -1,0 +1,132 @@
+#include <QProcess>
+#include <atomic>
+#include <thread>
+
+#include "DbFixture.h"
+
+using namespace std::chrono_literals;
+
+class Transactions : public DbTest {
+protected:
+    void SetUp() override {
+        DbTest::SetUp();
+        exec(QStringLiteral("CREATE TABLE t (id INTEGER PRIMARY KEY, v TEXT)"));
+    }
+    void insert(const QString& v) {
+        TADOQuery q;
+        ASSERT_TRUE(ExecADOQuery(QStringLiteral("INSERT INTO t (v) VALUES (:v)"), q, false,
+                                 {TDBParam{QStringLiteral("v"), v}}))
+            << q.LastError().toStdString();
+    }
+    int count() { return scalar(QStringLiteral("SELECT COUNT(*) FROM t")).toInt(); }
+};
+
+TEST_F(Transactions, InnerRollbackKeepsOuterWorkAndOuterRollbackDropsAll) {
+    ASSERT_TRUE(DBBeginTran());
+    insert(QStringLiteral("outer"));
+    ASSERT_TRUE(DBBeginTran());
+    EXPECT_EQ(DBTranLevel(), 2);
+    insert(QStringLiteral("inner"));
+    ASSERT_TRUE(DBRollback());
+    EXPECT_EQ(count(), 1);
+    ASSERT_TRUE(DBBeginTran());
+    insert(QStringLiteral("inner kept"));
+    ASSERT_TRUE(DBCommit());
+    ASSERT_TRUE(DBCommit());
+    EXPECT_EQ(count(), 2);
+    EXPECT_EQ(DBTranLevel(), 0);
+
+    ASSERT_TRUE(DBBeginTran());
+    insert(QStringLiteral("a"));
+    ASSERT_TRUE(DBBeginTran());
+    insert(QStringLiteral("b"));
+    ASSERT_TRUE(DBCommit());
+    ASSERT_TRUE(DBRollback());
+    EXPECT_EQ(count(), 2);
+}
+
+TEST_F(Transactions, EndWithoutBeginFailsAndGuardRollsBack) {
+    EXPECT_FALSE(DBCommit());
+    EXPECT_FALSE(DBRollback());
+    {
+        TDBTransaction tran;
+        ASSERT_TRUE(tran.Started());
+        insert(QStringLiteral("dropped"));
+    }
+    EXPECT_EQ(count(), 0);
+    EXPECT_EQ(DBTranLevel(), 0);
+}
+
+TEST_F(Transactions, FailedStatementKeepsMessageAndTransaction) {
+    ASSERT_TRUE(DBBeginTran());
+    insert(QStringLiteral("x"));
+    TADOQuery q;
+    QString msg;
+    EXPECT_FALSE(ExecADOQuery(QStringLiteral("INSERT INTO nosuch VALUES (1)"), q, false, false, msg));
+    EXPECT_TRUE(msg.contains(QStringLiteral("nosuch"))) << msg.toStdString();
+    EXPECT_EQ(q.LastError(), msg);
+    EXPECT_EQ(DBLastError(), msg);
+    ASSERT_TRUE(DBCommit());
+    EXPECT_EQ(count(), 1);
+}
+
+TEST_F(Transactions, OtherThreadWaitsForTheEndAndSeesCommittedDataOnly) {
+    std::atomic<bool> inTran{false}, release{false};
+    std::atomic<int> seenByReader{-1};
+    std::thread worker([&] {
+        ASSERT_TRUE(DBBeginTran());
+        insert(QStringLiteral("w1"));
+        insert(QStringLiteral("w2"));
+        inTran = true;
+        while (!release) std::this_thread::sleep_for(5ms);
+        ASSERT_TRUE(DBCommit());
+    });
+    while (!inTran) std::this_thread::sleep_for(5ms);
+    std::thread reader([&] { seenByReader = count(); });
+    std::this_thread::sleep_for(100ms);
+    EXPECT_EQ(seenByReader.load(), -1) << "the reader must wait for the transaction";
+    release = true;
+    worker.join();
+    reader.join();
+    EXPECT_EQ(seenByReader.load(), 2);
+
+    // a transaction rolled back by its thread is never seen by another
+    inTran = false;
+    release = false;
+    std::thread worker2([&] {
+        ASSERT_TRUE(DBBeginTran());
+        insert(QStringLiteral("gone"));
+        inTran = true;
+        while (!release) std::this_thread::sleep_for(5ms);
+        ASSERT_TRUE(DBRollback());
+    });
+    while (!inTran) std::this_thread::sleep_for(5ms);
+    seenByReader = -1;
+    std::thread reader2([&] { seenByReader = count(); });
+    release = true;
+    worker2.join();
+    reader2.join();
+    EXPECT_EQ(seenByReader.load(), 2);
+}
+
+TEST_F(Transactions, KilledProcessLeavesTheDatabaseAsBefore) {
+    insert(QStringLiteral("before"));
+    const QString path = file();
+    DBCloseDatabase();
+
+    QProcess child;
+    child.start(QStringLiteral(DORNETH_CRASH_CHILD), {path});
+    ASSERT_TRUE(child.waitForStarted(10000));
+    ASSERT_TRUE(child.waitForReadyRead(20000)) << child.readAllStandardError().toStdString();
+    ASSERT_TRUE(child.readAllStandardOutput().startsWith("ready"));
+    child.kill();
+    ASSERT_TRUE(child.waitForFinished(10000));
+
+    QString err;
+    ASSERT_TRUE(DBOpenDatabase(path, err)) << err.toStdString();
+    EXPECT_EQ(count(), 1);
+    EXPECT_EQ(scalar(QStringLiteral("SELECT v FROM t")).toString(), QStringLiteral("before"));
+    EXPECT_EQ(scalar(QStringLiteral("PRAGMA integrity_check")).toString(), QStringLiteral("ok"));
+    insert(QStringLiteral("after"));  // the database is writable again
+    EXPECT_EQ(count(), 2);
+}

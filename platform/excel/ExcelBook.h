@@ -1,0 +1,76 @@
+#pragma once
+// Workbooks: the first sheet of an .xlsx or .xls file read as the texts its cells display, and
+// .xlsx files written for exports. The kind of a file is told from its content, not its name:
+// an .xlsx renamed .xls reads as .xlsx, and a tab-separated text named .xls (as the system's
+// own exports write them) reads as one sheet of its lines and fields, texts kept as written.
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <functional>
+#include <memory>
+
+enum class TWorkbookKind { Unknown, Xlsx, Xls, Text };
+enum class TWorkbookError { None, FileMissing, NotWorkbook, Damaged, NoSheet, TooLarge, Cancelled };
+
+// Called once per row read (1-based row of the used range, row count of the used range);
+// returning false cancels the reading (error Cancelled, no rows).
+using TWorkbookProgress = std::function<bool(int row, int rows)>;
+
+struct TWorkbookReadOptions {
+    int maxRows = -1;   // read at most this many rows of the used range (-1: all); rowCount stays the full count
+    TWorkbookProgress progress;
+};
+
+// The used range of a sheet: the smallest block holding every cell that has a value
+// (formatting alone does not widen it). Texts are what the cells display: shared and inline
+// strings as written, numbers through their number formats (dates as dates, amounts with
+// their decimals, "General" with up to 15 significant digits), booleans TRUE/FALSE, errors
+// as their code (#N/A), formulas by their stored result.
+struct TWorkbookSheet {
+    QString name;
+    int firstRow = 0;      // 1-based sheet row and column of the used range's top-left cell
+    int firstColumn = 0;   // (0 when the sheet holds no value)
+    int rowCount = 0;      // size of the used range; 0 x 0 for a sheet without values
+    int columnCount = 0;
+    QList<QStringList> rows;   // min(rowCount, maxRows) rows, each exactly columnCount texts
+};
+
+TWorkbookKind DetectWorkbookKind(const QString& file);   // Unknown also for a missing file
+
+// The text a number shows under an Excel number format code ("General", "0.00", "#,##0.00",
+// "yyyy-mm-dd", "yyyy\"年\"m\"月\"", ...). Dates are serial days of the 1900 (or 1904) system.
+QString FormatExcelNumber(double value, const QString& formatCode, bool date1904 = false);
+// The format code of a built-in number format id as a Chinese Excel shows it ("" when unknown).
+QString BuiltinExcelFormat(int numFmtId);
+
+// Reads the first sheet (in the workbook's order). On failure `sheet` is left empty, `err`
+// holds a message in Chinese and `code` (when given) says what went wrong.
+bool ReadWorkbookFirstSheet(const QString& file, TWorkbookSheet& sheet, QString& err,
+                            const TWorkbookReadOptions& options = {}, TWorkbookError* code = nullptr);
+// Convenience: the used range's rows only.
+bool ReadWorkbookFirstSheet(const QString& file, QList<QStringList>& rows, QString& err);
+
+// Writes an .xlsx file. Nothing appears at the target path until close() succeeds; a failed
+// or abandoned writer leaves no file behind (an existing file is replaced only on success).
+class TXlsxWriter {
+public:
+    explicit TXlsxWriter(const QString& file);
+    ~TXlsxWriter();
+    TXlsxWriter(const TXlsxWriter&) = delete;
+    TXlsxWriter& operator=(const TXlsxWriter&) = delete;
+
+    // Starts a new sheet (the first call is optional: writing without one opens "Sheet1").
+    bool addSheet(const QString& name);
+    // Cells are 0-based. A number may carry an Excel number format ("0.00", "yyyy-mm-dd").
+    void writeText(int row, int column, const QString& text);
+    void writeNumber(int row, int column, double value, const QString& numberFormat = QString());
+    void writeDate(int row, int column, double tdatetime, const QString& numberFormat = QStringLiteral("yyyy-mm-dd"));
+    void writeRow(int row, const QStringList& texts, bool bold = false);
+    void setColumnWidth(int column, double width);   // in characters
+    // Writes the workbook; false with a message in Chinese when anything failed.
+    bool close(QString& err);
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> d_;
+};

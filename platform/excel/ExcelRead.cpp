@@ -1,0 +1,677 @@
+// Reading the first sheet of a workbook: .xlsx through libzip and pugixml, .xls through FreeXL,
+// tab-separated text named like a workbook as lines and fields.
+#include "ExcelBook.h"
+
+#include "f_DateUtils.h"
+#include "f_Encoding.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QHash>
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <freexl.h>
+#include <pugixml.hpp>
+#include <zip.h>
+
+namespace {
+
+constexpr qint64 kMaxEntryBytes = 512LL * 1024 * 1024;   // one part of an .xlsx, unpacked
+constexpr qint64 kMaxCells = 10LL * 1000 * 1000;         // cells of the used range
+constexpr int kMaxColumns = 16384;
+constexpr int kMaxRows = 1048576;
+
+struct Failure {
+    TWorkbookError code;
+    QString message;
+};
+
+QString shortName(const QString& file) { return QFileInfo(file).fileName(); }
+
+Failure damaged(const QString& file, const QString& detail = QString())
+{
+    QString m = QStringLiteral("Excel文件[%1]已损坏，无法读取").arg(shortName(file));
+    if (!detail.isEmpty())
+        m += QStringLiteral("（%1）").arg(detail);
+    return {TWorkbookError::Damaged, m + QStringLiteral("。")};
+}
+
+// One cell as read: sheet row and column (1-based) and its displayed text.
+struct RawCell {
+    int row;
+    int column;
+    QString text;
+};
+
+// ----------------------------------------------------------------------------- used range
+
+bool buildSheet(std::vector<RawCell>& cells, const TWorkbookReadOptions& opt, TWorkbookSheet& sheet,
+                Failure& fail, const QString& file)
+{
+    int r0 = kMaxRows + 1, c0 = kMaxColumns + 1, r1 = 0, c1 = 0;
+    for (const RawCell& c : cells) {
+        if (c.text.isEmpty())
+            continue;
+        r0 = qMin(r0, c.row);
+        r1 = qMax(r1, c.row);
+        c0 = qMin(c0, c.column);
+        c1 = qMax(c1, c.column);
+    }
+    if (r1 == 0) {
+        sheet.rowCount = sheet.columnCount = 0;
+        return true;
+    }
+    const int rows = r1 - r0 + 1, cols = c1 - c0 + 1;
+    if (qint64(rows) * cols > kMaxCells) {
+        fail = {TWorkbookError::TooLarge,
+                QStringLiteral("Excel文件[%1]的数据区域过大（%2行×%3列），无法读取。").arg(shortName(file)).arg(rows).arg(cols)};
+        return false;
+    }
+    sheet.firstRow = r0;
+    sheet.firstColumn = c0;
+    sheet.rowCount = rows;
+    sheet.columnCount = cols;
+    const int take = opt.maxRows >= 0 ? qMin(rows, opt.maxRows) : rows;
+    const auto before = [](const RawCell& a, const RawCell& b) {
+        return a.row != b.row ? a.row < b.row : a.column < b.column;
+    };
+    if (!std::is_sorted(cells.begin(), cells.end(), before))   // files list rows in order as a rule
+        std::stable_sort(cells.begin(), cells.end(), before);
+    sheet.rows.reserve(take);
+    const QStringList blank = [&] {
+        QStringList l;
+        l.reserve(cols);
+        for (int i = 0; i < cols; ++i)
+            l.append(QString());
+        return l;
+    }();
+    size_t k = 0;
+    for (int i = 0; i < take; ++i) {
+        const int r = r0 + i;
+        if (opt.progress && !opt.progress(i + 1, rows)) {
+            fail = {TWorkbookError::Cancelled, QStringLiteral("读取Excel文件已取消。")};
+            return false;
+        }
+        QStringList line = blank;
+        while (k < cells.size() && cells[k].row < r)
+            ++k;
+        while (k < cells.size() && cells[k].row == r) {
+            const int c = cells[k].column - c0;
+            if (c >= 0 && c < cols && !cells[k].text.isEmpty())
+                line[c] = std::move(cells[k].text);
+            ++k;
+        }
+        sheet.rows.append(std::move(line));
+    }
+    return true;
+}
+
+// ----------------------------------------------------------------------------- .xlsx
+
+class Zip {
+public:
+    explicit Zip(const QString& file)
+    {
+        int error = 0;
+        z_ = zip_open(QFile::encodeName(file).constData(), ZIP_RDONLY, &error);
+    }
+    ~Zip()
+    {
+        if (z_)
+            zip_discard(z_);
+    }
+    bool isOpen() const { return z_ != nullptr; }
+
+    // The unpacked part, found ignoring letter case (part names of a package are case-blind).
+    bool read(const QString& name, QByteArray& out, Failure& fail, const QString& file) const
+    {
+        QString n = name;
+        if (n.startsWith(u'/'))
+            n.remove(0, 1);
+        const zip_int64_t idx = zip_name_locate(z_, n.toUtf8().constData(), ZIP_FL_NOCASE);
+        if (idx < 0)
+            return false;
+        zip_stat_t st;
+        zip_stat_init(&st);
+        if (zip_stat_index(z_, zip_uint64_t(idx), 0, &st) != 0 || !(st.valid & ZIP_STAT_SIZE)) {
+            fail = damaged(file);
+            return false;
+        }
+        if (qint64(st.size) > kMaxEntryBytes) {
+            fail = {TWorkbookError::TooLarge, QStringLiteral("Excel文件[%1]过大，无法读取。").arg(shortName(file))};
+            return false;
+        }
+        zip_file_t* f = zip_fopen_index(z_, zip_uint64_t(idx), 0);
+        if (!f) {
+            fail = damaged(file, QString::fromUtf8(zip_strerror(z_)));
+            return false;
+        }
+        out.resize(qsizetype(st.size));
+        zip_int64_t got = 0;
+        while (got < zip_int64_t(st.size)) {
+            const zip_int64_t n2 = zip_fread(f, out.data() + got, st.size - zip_uint64_t(got));
+            if (n2 <= 0)
+                break;
+            got += n2;
+        }
+        const bool ok = got == zip_int64_t(st.size);
+        if (!ok)
+            fail = damaged(file, QString::fromUtf8(zip_file_strerror(f)));
+        zip_fclose(f);
+        return ok;
+    }
+    bool has(const QString& name) const
+    {
+        QString n = name;
+        if (n.startsWith(u'/'))
+            n.remove(0, 1);
+        return zip_name_locate(z_, n.toUtf8().constData(), ZIP_FL_NOCASE) >= 0;
+    }
+
+private:
+    zip_t* z_ = nullptr;
+};
+
+const char* localName(const pugi::xml_node& n)
+{
+    const char* name = n.name();
+    const char* colon = std::strrchr(name, ':');
+    return colon ? colon + 1 : name;
+}
+
+bool is(const pugi::xml_node& n, const char* local) { return std::strcmp(localName(n), local) == 0; }
+
+pugi::xml_node child(const pugi::xml_node& n, const char* local)
+{
+    for (pugi::xml_node c = n.first_child(); c; c = c.next_sibling())
+        if (c.type() == pugi::node_element && is(c, local))
+            return c;
+    return pugi::xml_node();
+}
+
+const char* attr(const pugi::xml_node& n, const char* local)
+{
+    for (pugi::xml_attribute a = n.first_attribute(); a; a = a.next_attribute()) {
+        const char* name = a.name();
+        const char* colon = std::strrchr(name, ':');
+        if (std::strcmp(colon ? colon + 1 : name, local) == 0)
+            return a.value();
+    }
+    return "";
+}
+
+// Texts of a package escape characters XML cannot hold as _xHHHH_.
+QString unescapeOoxml(const QString& s)
+{
+    if (!s.contains(QLatin1String("_x")))
+        return s;
+    QString out;
+    out.reserve(s.size());
+    for (qsizetype i = 0; i < s.size(); ++i) {
+        if (s.at(i) == u'_' && i + 6 < s.size() && s.at(i + 1) == u'x' && s.at(i + 6) == u'_') {
+            bool ok = false;
+            const uint code = s.mid(i + 2, 4).toUInt(&ok, 16);
+            if (ok) {
+                out += QChar(char16_t(code));
+                i += 6;
+                continue;
+            }
+        }
+        out += s.at(i);
+    }
+    return out;
+}
+
+// The text of a string item: its own <t> or the <t> of each run, phonetic runs left out.
+QString itemText(const pugi::xml_node& si)
+{
+    QString out;
+    for (pugi::xml_node c = si.first_child(); c; c = c.next_sibling()) {
+        if (c.type() != pugi::node_element)
+            continue;
+        if (is(c, "t"))
+            out += QString::fromUtf8(c.child_value());
+        else if (is(c, "r"))
+            out += QString::fromUtf8(child(c, "t").child_value());
+    }
+    return unescapeOoxml(out);
+}
+
+bool parseXml(pugi::xml_document& doc, QByteArray& bytes, const QString& part, Failure& fail, const QString& file)
+{
+    const pugi::xml_parse_result r =
+        doc.load_buffer_inplace(bytes.data(), size_t(bytes.size()), pugi::parse_default | pugi::parse_ws_pcdata);
+    if (!r) {
+        fail = damaged(file, QStringLiteral("%1: %2").arg(part, QString::fromUtf8(r.description())));
+        return false;
+    }
+    return true;
+}
+
+// Relationship targets of a part: id -> (type, target resolved against the part's folder).
+struct Rel {
+    QString type;
+    QString target;
+};
+
+QString resolve(const QString& base, const QString& target)
+{
+    if (target.startsWith(u'/'))
+        return target.mid(1);
+    QStringList parts = base.isEmpty() ? QStringList() : base.split(u'/');
+    for (const QString& p : target.split(u'/')) {
+        if (p == u"..") {
+            if (!parts.isEmpty())
+                parts.removeLast();
+        } else if (p != u"." && !p.isEmpty()) {
+            parts.append(p);
+        }
+    }
+    return parts.join(u'/');
+}
+
+QHash<QString, Rel> readRels(const Zip& zip, const QString& part, Failure& fail, const QString& file, bool& ok)
+{
+    QHash<QString, Rel> out;
+    ok = true;
+    const qsizetype slash = part.lastIndexOf(u'/');
+    const QString folder = slash < 0 ? QString() : part.left(slash);
+    const QString relsName = (folder.isEmpty() ? QString() : folder + u'/') + QStringLiteral("_rels/") +
+                             part.mid(slash + 1) + QStringLiteral(".rels");
+    QByteArray bytes;
+    if (!zip.read(relsName, bytes, fail, file)) {
+        ok = fail.code == TWorkbookError::None;
+        return out;
+    }
+    pugi::xml_document doc;
+    if (!parseXml(doc, bytes, relsName, fail, file)) {
+        ok = false;
+        return out;
+    }
+    for (pugi::xml_node r = doc.document_element().first_child(); r; r = r.next_sibling()) {
+        if (r.type() != pugi::node_element || !is(r, "Relationship"))
+            continue;
+        if (QString::fromUtf8(attr(r, "TargetMode")) == u"External")
+            continue;
+        out.insert(QString::fromUtf8(attr(r, "Id")),
+                   {QString::fromUtf8(attr(r, "Type")), resolve(folder, QString::fromUtf8(attr(r, "Target")))});
+    }
+    return out;
+}
+
+int columnOf(const char* ref, int& row)
+{
+    int col = 0;
+    const char* p = ref;
+    while (*p >= 'A' && *p <= 'Z') {
+        col = col * 26 + (*p - 'A' + 1);
+        if (col > kMaxColumns)
+            return -1;
+        ++p;
+    }
+    row = 0;
+    while (*p >= '0' && *p <= '9') {
+        row = row * 10 + (*p - '0');
+        if (row > kMaxRows)
+            return -1;
+        ++p;
+    }
+    return *p == 0 ? col : -1;
+}
+
+bool readXlsx(const QString& file, TWorkbookSheet& sheet, const TWorkbookReadOptions& opt, Failure& fail)
+{
+    Zip zip(file);
+    if (!zip.isOpen()) {
+        fail = damaged(file);
+        return false;
+    }
+    // the workbook part, from the package relationships
+    bool ok = true;
+    QString workbookPart = QStringLiteral("xl/workbook.xml");
+    const auto pkgRels = readRels(zip, QString(), fail, file, ok);
+    if (!ok)
+        return false;
+    for (const Rel& r : pkgRels)
+        if (r.type.endsWith(QLatin1String("/officeDocument")))
+            workbookPart = r.target;
+    QByteArray wbBytes;
+    if (!zip.read(workbookPart, wbBytes, fail, file)) {
+        if (fail.code == TWorkbookError::None)
+            fail = {TWorkbookError::NotWorkbook,
+                    QStringLiteral("文件[%1]不是有效的Excel工作簿。").arg(shortName(file))};
+        return false;
+    }
+    pugi::xml_document wb;
+    if (!parseXml(wb, wbBytes, workbookPart, fail, file))
+        return false;
+    const auto wbRels = readRels(zip, workbookPart, fail, file, ok);
+    if (!ok)
+        return false;
+    const pugi::xml_node wbRoot = wb.document_element();
+    const bool date1904 = [&] {
+        const QString v = QString::fromUtf8(attr(child(wbRoot, "workbookPr"), "date1904")).toLower();
+        return v == u"1" || v == u"true";
+    }();
+    QString sheetPart;
+    for (pugi::xml_node s = child(child(wbRoot, "sheets"), "sheet"); s; s = s.next_sibling()) {
+        if (s.type() != pugi::node_element || !is(s, "sheet"))
+            continue;
+        const Rel rel = wbRels.value(QString::fromUtf8(attr(s, "id")));
+        if (!rel.type.endsWith(QLatin1String("/worksheet")))
+            continue;
+        sheetPart = rel.target;
+        sheet.name = QString::fromUtf8(attr(s, "name"));
+        break;
+    }
+    if (sheetPart.isEmpty() || !zip.has(sheetPart)) {
+        fail = {TWorkbookError::NoSheet, QStringLiteral("Excel文件[%1]中没有工作表。").arg(shortName(file))};
+        return false;
+    }
+
+    // A part named by a relationship; `found` is false when the package lacks it.
+    auto loadPart = [&](const QString& part, QByteArray& bytes, pugi::xml_document& doc, bool& found) {
+        found = zip.read(part, bytes, fail, file);
+        if (!found)
+            return fail.code == TWorkbookError::None;
+        return parseXml(doc, bytes, part, fail, file);
+    };
+
+    // shared strings and number formats
+    QStringList shared;
+    QList<QString> xfFormats;   // format code of each cell style
+    for (const Rel& r : wbRels) {
+        const bool isShared = r.type.endsWith(QLatin1String("/sharedStrings"));
+        if (!isShared && !r.type.endsWith(QLatin1String("/styles")))
+            continue;
+        QByteArray bytes;
+        pugi::xml_document doc;
+        bool found = false;
+        if (!loadPart(r.target, bytes, doc, found))
+            return false;
+        if (!found)
+            continue;
+        if (isShared) {
+            for (pugi::xml_node si = doc.document_element().first_child(); si; si = si.next_sibling())
+                if (si.type() == pugi::node_element && is(si, "si"))
+                    shared.append(itemText(si));
+        } else {
+            const pugi::xml_node root = doc.document_element();
+            QHash<int, QString> custom;
+            for (pugi::xml_node f = child(child(root, "numFmts"), "numFmt"); f; f = f.next_sibling())
+                if (f.type() == pugi::node_element && is(f, "numFmt"))
+                    custom.insert(std::atoi(attr(f, "numFmtId")), QString::fromUtf8(attr(f, "formatCode")));
+            for (pugi::xml_node x = child(child(root, "cellXfs"), "xf"); x; x = x.next_sibling()) {
+                if (x.type() != pugi::node_element || !is(x, "xf"))
+                    continue;
+                const int id = std::atoi(attr(x, "numFmtId"));
+                xfFormats.append(custom.contains(id) ? custom.value(id) : BuiltinExcelFormat(id));
+            }
+        }
+    }
+
+    QByteArray sheetBytes;
+    if (!zip.read(sheetPart, sheetBytes, fail, file))
+        return false;
+    pugi::xml_document doc;
+    if (!parseXml(doc, sheetBytes, sheetPart, fail, file))
+        return false;
+    const pugi::xml_node data = child(doc.document_element(), "sheetData");
+    std::vector<RawCell> cells;
+    int rowNo = 0;
+    for (pugi::xml_node r = data.first_child(); r; r = r.next_sibling()) {
+        if (r.type() != pugi::node_element || !is(r, "row"))
+            continue;
+        const char* rAttr = attr(r, "r");
+        rowNo = *rAttr ? std::atoi(rAttr) : rowNo + 1;
+        if (rowNo < 1 || rowNo > kMaxRows) {
+            fail = damaged(file, QStringLiteral("行号%1").arg(rowNo));
+            return false;
+        }
+        int colNo = 0;
+        for (pugi::xml_node c = r.first_child(); c; c = c.next_sibling()) {
+            if (c.type() != pugi::node_element || !is(c, "c"))
+                continue;
+            const char* ref = attr(c, "r");
+            if (*ref) {
+                int refRow = 0;
+                colNo = columnOf(ref, refRow);
+                if (colNo < 1 || refRow != rowNo) {
+                    fail = damaged(file, QStringLiteral("单元格%1").arg(QString::fromUtf8(ref)));
+                    return false;
+                }
+            } else if (++colNo > kMaxColumns) {
+                fail = damaged(file);
+                return false;
+            }
+            const char* type = attr(c, "t");
+            auto typeIs = [type](const char* t) { return std::strcmp(type, t) == 0; };
+            const pugi::xml_node v = child(c, "v");
+            QString text;
+            if (typeIs("s")) {
+                if (!v)
+                    continue;
+                const long idx = std::strtol(v.child_value(), nullptr, 10);
+                if (idx < 0 || idx >= shared.size()) {
+                    fail = damaged(file, QStringLiteral("共享字符串%1").arg(idx));
+                    return false;
+                }
+                text = shared.at(idx);
+            } else if (typeIs("inlineStr")) {
+                text = itemText(child(c, "is"));
+            } else if (typeIs("str") || typeIs("e")) {
+                text = unescapeOoxml(QString::fromUtf8(v.child_value()));
+            } else if (typeIs("b")) {
+                if (!v)
+                    continue;
+                text = std::strcmp(v.child_value(), "0") == 0 ? QStringLiteral("FALSE") : QStringLiteral("TRUE");
+            } else {
+                if (!v || !*v.child_value())
+                    continue;
+                const int style = std::atoi(attr(c, "s"));
+                const QString fmt = style >= 0 && style < xfFormats.size() ? xfFormats.at(style) : QString();
+                double num = 0;
+                if (typeIs("d")) {
+                    TDateTime t = 0;
+                    if (!TryIsoToDateTime(QString::fromUtf8(v.child_value()), t)) {
+                        fail = damaged(file, QStringLiteral("日期%1").arg(QString::fromUtf8(v.child_value())));
+                        return false;
+                    }
+                    num = t < 61 ? t - 1 : t;
+                    if (date1904)
+                        num -= 1462;
+                } else {
+                    char* end = nullptr;
+                    num = std::strtod(v.child_value(), &end);
+                    if (!end || *end) {
+                        fail = damaged(file, QStringLiteral("数值%1").arg(QString::fromUtf8(v.child_value())));
+                        return false;
+                    }
+                }
+                text = fmt == u"@" ? FormatExcelNumber(num, QString(), date1904)
+                                   : FormatExcelNumber(num, fmt, date1904);
+            }
+            cells.push_back({rowNo, colNo, std::move(text)});
+        }
+    }
+    return buildSheet(cells, opt, sheet, fail, file);
+}
+
+// ----------------------------------------------------------------------------- .xls
+
+QString freexlError(int rc)
+{
+    return QStringLiteral("错误码%1").arg(rc);
+}
+
+bool readXls(const QString& file, TWorkbookSheet& sheet, const TWorkbookReadOptions& opt, Failure& fail)
+{
+    const void* h = nullptr;
+    int rc = freexl_open(QFile::encodeName(file).constData(), &h);
+    if (rc != FREEXL_OK) {
+        if (h)
+            freexl_close(h);
+        fail = damaged(file, freexlError(rc));
+        return false;
+    }
+    struct Closer {
+        const void* h;
+        ~Closer() { freexl_close(h); }
+    } closer{h};
+
+    unsigned int info = 0;
+    if (freexl_get_info(h, FREEXL_BIFF_PASSWORD, &info) == FREEXL_OK && info == FREEXL_BIFF_OBFUSCATED) {
+        fail = {TWorkbookError::Damaged, QStringLiteral("Excel文件[%1]设有密码保护，无法读取。").arg(shortName(file))};
+        return false;
+    }
+    unsigned int count = 0;
+    if (freexl_get_info(h, FREEXL_BIFF_SHEET_COUNT, &count) != FREEXL_OK || count == 0) {
+        fail = {TWorkbookError::NoSheet, QStringLiteral("Excel文件[%1]中没有工作表。").arg(shortName(file))};
+        return false;
+    }
+    if ((rc = freexl_select_active_worksheet(h, 0)) != FREEXL_OK) {
+        fail = damaged(file, freexlError(rc));
+        return false;
+    }
+    const char* name = nullptr;
+    if (freexl_get_worksheet_name(h, 0, &name) == FREEXL_OK && name)
+        sheet.name = QString::fromUtf8(name);
+    unsigned int rows = 0;
+    unsigned short cols = 0;
+    if ((rc = freexl_worksheet_dimensions(h, &rows, &cols)) != FREEXL_OK) {
+        fail = damaged(file, freexlError(rc));
+        return false;
+    }
+    if (qint64(rows) * cols > kMaxCells) {
+        fail = {TWorkbookError::TooLarge, QStringLiteral("Excel文件[%1]的数据区域过大，无法读取。").arg(shortName(file))};
+        return false;
+    }
+    std::vector<RawCell> cells;
+    for (unsigned int r = 0; r < rows; ++r) {
+        for (unsigned short c = 0; c < cols; ++c) {
+            FreeXL_CellValue v;
+            if ((rc = freexl_get_cell_value(h, r, c, &v)) != FREEXL_OK) {
+                fail = damaged(file, freexlError(rc));
+                return false;
+            }
+            QString text;
+            switch (v.type) {
+            case FREEXL_CELL_INT:
+                text = QString::number(v.value.int_value);
+                break;
+            case FREEXL_CELL_DOUBLE:
+                text = FormatExcelNumber(v.value.double_value, QString());
+                break;
+            case FREEXL_CELL_TEXT:
+            case FREEXL_CELL_SST_TEXT:
+            case FREEXL_CELL_DATE:
+            case FREEXL_CELL_DATETIME:
+            case FREEXL_CELL_TIME:
+                text = QString::fromUtf8(v.value.text_value);
+                break;
+            default:
+                continue;
+            }
+            cells.push_back({int(r) + 1, int(c) + 1, std::move(text)});
+        }
+    }
+    return buildSheet(cells, opt, sheet, fail, file);
+}
+
+// ----------------------------------------------------------------------------- text
+
+bool readText(const QString& file, TWorkbookSheet& sheet, const TWorkbookReadOptions& opt, Failure& fail)
+{
+    QFile f(file);
+    if (!f.open(QIODevice::ReadOnly)) {
+        fail = damaged(file, f.errorString());
+        return false;
+    }
+    if (f.size() > kMaxEntryBytes) {
+        fail = {TWorkbookError::TooLarge, QStringLiteral("文件[%1]过大，无法读取。").arg(shortName(file))};
+        return false;
+    }
+    const QString text = DecodeTextBytes(f.readAll());
+    std::vector<RawCell> cells;
+    int row = 0;
+    for (QStringView line : QStringView(text).split(u'\n')) {
+        ++row;
+        if (line.endsWith(u'\r'))
+            line.chop(1);
+        int col = 0;
+        for (QStringView field : line.split(u'\t')) {
+            ++col;
+            if (!field.isEmpty())
+                cells.push_back({row, col, field.toString()});
+        }
+    }
+    sheet.name = QFileInfo(file).completeBaseName();
+    return buildSheet(cells, opt, sheet, fail, file);
+}
+
+}  // namespace
+
+TWorkbookKind DetectWorkbookKind(const QString& file)
+{
+    QFile f(file);
+    if (!QFileInfo(file).isFile() || !f.open(QIODevice::ReadOnly))
+        return TWorkbookKind::Unknown;
+    const QByteArray head = f.read(64 * 1024);
+    if (head.startsWith("PK\x03\x04"))
+        return TWorkbookKind::Xlsx;
+    if (head.startsWith(QByteArray("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8)))
+        return TWorkbookKind::Xls;
+    if (head.contains('\0'))
+        return TWorkbookKind::Unknown;
+    const QByteArray start = head.trimmed().left(64).toLower();
+    if (start.startsWith("<"))   // markup (a web page or an XML sheet) is no workbook we read
+        return TWorkbookKind::Unknown;
+    return TWorkbookKind::Text;
+}
+
+bool ReadWorkbookFirstSheet(const QString& file, TWorkbookSheet& sheet, QString& err,
+                            const TWorkbookReadOptions& options, TWorkbookError* code)
+{
+    sheet = TWorkbookSheet();
+    err.clear();
+    Failure fail{TWorkbookError::None, QString()};
+    bool ok = false;
+    if (!QFileInfo(file).isFile()) {
+        fail = {TWorkbookError::FileMissing, QStringLiteral("文件[%1]不存在！").arg(file)};
+    } else {
+        switch (DetectWorkbookKind(file)) {
+        case TWorkbookKind::Xlsx:
+            ok = readXlsx(file, sheet, options, fail);
+            break;
+        case TWorkbookKind::Xls:
+            ok = readXls(file, sheet, options, fail);
+            break;
+        case TWorkbookKind::Text:
+            ok = readText(file, sheet, options, fail);
+            break;
+        case TWorkbookKind::Unknown:
+            fail = {TWorkbookError::NotWorkbook, QStringLiteral("文件[%1]不是有效的Excel工作簿。").arg(shortName(file))};
+            break;
+        }
+    }
+    if (!ok) {
+        sheet = TWorkbookSheet();
+        err = fail.message.isEmpty() ? damaged(file).message : fail.message;
+        if (fail.code == TWorkbookError::None)
+            fail.code = TWorkbookError::Damaged;
+    }
+    if (code)
+        *code = ok ? TWorkbookError::None : fail.code;
+    return ok;
+}
+
+bool ReadWorkbookFirstSheet(const QString& file, QList<QStringList>& rows, QString& err)
+{
+    TWorkbookSheet sheet;
+    rows.clear();
+    if (!ReadWorkbookFirstSheet(file, sheet, err))
+        return false;
+    rows = std::move(sheet.rows);
+    return true;
+}

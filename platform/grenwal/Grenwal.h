@@ -1,0 +1,32 @@
+#pragma once
+// Grenwal: encryption of configuration files (the encrypted database configuration and the
+// like). AES-256-GCM under a key derived (PBKDF2-HMAC-SHA256, per-file salt) from the key text;
+// an altered file or another key is refused.
+//
+// The key text is a setting of the installation: GrenwalKey() reads it from the key file
+// (GrenwalKeyFilePath()), which is created with the system's default key text, mode 0600, on
+// first use. Callers may pass their own key text.
+//
+// Result codes (0 is success): decrypting 1 no data, 2 check failed (not a file of ours, altered,
+// or another key), 3 decryption failed, 4 empty result, 5 error, -1 failure; encrypting 11 no
+// data, 12 failed, 13 empty result, 14 result unreadable, 15 error, -11 failure.
+#include <QByteArray>
+#include <QString>
+
+QString GrenwalKey();
+// $WEXO_GRENWAL_KEY_FILE when set, else AppComs/Grenwal.key of the working folder.
+QString GrenwalKeyFilePath();
+void GrenwalSetKeyFilePath(const QString& path);   // empty: back to the default place
+
+// In memory: nothing decrypted is ever written to disk by these.
+int GetDecryptCfgData(const QByteArray& cipher, const QString& key, QByteArray& plain);
+int GetEncryptCfgData(const QByteArray& plain, const QString& key, QByteArray& cipher);
+
+// File to file. The plain target of GetDecryptCfg is created with mode 0600 (prefer the
+// in-memory form); the target is written whole or not at all.
+int GetDecryptCfg(const QString& sourceFile, const QString& targetFile, const QString& key);
+int GetEncryptCfg(const QString& sourceFile, const QString& targetFile, const QString& key);
+
+// The migration tool's form: the configuration file's whole contents, the key, the decrypted
+// text and a second text (emptied). 1 on success, else 0 with the reason in `second`.
+int GetDecryptCfg(const QByteArray& contents, const QString& key, QString& decrypted, QString& second);

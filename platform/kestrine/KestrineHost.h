@@ -1,0 +1,104 @@
+#pragma once
+// The host side of the framework: what the launcher (and tests that stand in for it) set up so
+// that the calls of Kestrine.h answer: paths, the current sub-application, company, operator and
+// months, the menu configuration that binds function codes to module entries, the main window,
+// its page area, status bar and help handler.
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <cstdint>
+#include <functional>
+
+class QWidget;
+class TDataVO;
+
+// One function of the menu configuration.
+struct TFuncEntry {
+    enum Kind { Show, Proc, Call };
+    QString Code;          // "03021-02-01-00-00"
+    QString Caption;
+    QString SubApp;        // sub-application code
+    QString Folder;        // caption of the folder it sits in (may be empty)
+    QString Library;       // module library base name ("corvane" -> libcorvane.so), empty: host
+    QString Entry;         // exported entry name
+    Kind EntryKind = Show; // Show/Call: entry(app, parent, params); Proc: ModuleProcessProc
+    uint32_t Command = 0;  // Proc: command number
+    int32_t Value = 0;     // Proc: value
+    QString Hint;
+    QString Help;          // help page of the function
+    QString Image;         // picture of its navigation button (file under Image/)
+};
+
+struct TNavGroup {
+    QString Caption;
+    QStringList Codes;     // function codes, in order
+};
+
+struct TSubAppEntry {
+    QString Code, Name, Caption, Version, Folder;   // Folder: relative to the app path or absolute
+    QString Library;       // main module, with InitSubApp/FreeDLLProc (optional)
+};
+
+namespace KestrineHost {
+
+// Paths: the host folder (GetAppPath) and the working folder of the current sub-application
+// (GetCurSubAppPath); both get a trailing '/'. Loads the host settings from the folders.
+void SetPaths(const QString& appPath, const QString& subAppPath);
+// Folders searched for module libraries, in order (the program's folder by default).
+void SetModuleSearchPath(const QStringList& folders);
+QStringList ModuleSearchPath();
+
+// Menu configuration (XML). Replaces the sub-applications, functions and groups. False with a
+// message for a missing or malformed file.
+bool LoadMenuConfig(const QString& xmlFile, QString& err);
+QList<TSubAppEntry> SubApps();
+QList<TFuncEntry> FuncEntries();
+QList<TNavGroup> NavGroups();
+const TFuncEntry* FindFuncEntry(const QString& code);
+// True when the function's library is found and exports its entry (host functions: true when
+// a handler is registered).
+bool IsFuncAvailable(const QString& code);
+void SetCurrentSubApp(const QString& subAppCode);
+// A function carried out by the host itself (Library empty in the menu, or overriding it).
+void RegisterHostFunction(const QString& code, std::function<bool(QWidget* parent, QString& params)> fn);
+void RegisterFuncEntry(const TFuncEntry& entry);     // adds or replaces one function
+
+// Runs InitSubApp of the sub-application's main module (when it has one and exports it) and
+// makes it current. False with the module's ResultMsgStr (or a reason) when it refuses.
+bool StartSubApp(const QString& subAppCode, QString& msg);
+
+// The database type text GetDBType reports for a connection ("VURAVMainCon" is "MSACCESS"
+// until set otherwise).
+void SetDBType(const QString& connectionName, const QString& dbType);
+
+// The reason of the last ExecuteFunc failure (also written into the buffer as ExecuteMsg).
+QString LastExecuteMsg();
+
+// Main window and page area. Pages shown by Show entries are embedded in the page area; a
+// window handed back by a Proc entry is placed there too.
+void SetMainFrame(QWidget* mainWindow, QWidget* pageArea);
+void SetMainFrameInfo(const QString& version, const QString& caption);
+void SetStatusBarHandler(std::function<void(int panel, const QString& text)> fn);
+void SetHelpHandler(std::function<void(const QString& page)> fn);  // F1 of the current page
+void ShowHelp();                                    // runs the help handler with gsHelpHtml
+
+// Current company and operator.
+void SetCompanyFile(const QString& file);           // where the company records live
+QString CompanyFile();
+bool LoadCompanyRecords(QString& err);              // missing file: no company, true
+bool SaveCompanyRecords(QString& err);              // written through a temporary file
+// Creates (or renames) the current company record; QYID is generated when empty.
+void SetCurrentCompany(const QString& qyid, const QString& qysbh, const QString& qymc, const QString& xzqhdm);
+bool HasCurrentCompany();
+// Replaces the object entry `bagName` ("QYDSXX", "QYJCXX") of the current company with a copy
+// of `bag` and saves the records; QYSBH/QYMC follow NSRSBH/KJYWRMC (QYDSXX) and QYMC (QYJCXX).
+// False (records unchanged) when `qyid` is not the current company or the file cannot be saved.
+bool WriteCompanyBag(const QString& qyid, const QString& bagName, const TDataVO& bag, QString& err);
+void SetCurrentOperator(const QString& code, const QString& name);
+void SetCurrentFuncCode(const QString& code);
+
+// Unloads every bound library (after FreeDLLProc of the sub-applications' main modules) and
+// forgets the bags. Safe to call twice.
+void Shutdown();
+
+}  // namespace KestrineHost

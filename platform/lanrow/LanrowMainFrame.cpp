@@ -1,0 +1,268 @@
+#include "LanrowMainFrame.h"
+
+#include "Kestrine.h"
+#include "KestrineHost.h"
+#include "MegMain.h"
+#include "ScriptedAnswers.h"
+#include "VektListBox.h"
+#include "Yarrel.h"
+
+#include <QChildEvent>
+#include <QDesktopServices>
+#include <QFileInfo>
+#include <QHBoxLayout>
+#include <QPainter>
+#include <QShortcut>
+#include <QStatusBar>
+#include <QUrl>
+#include <QVBoxLayout>
+
+// ---- TPageArea -------------------------------------------------------------------------------
+
+TPageArea::TPageArea(QWidget* parent) : QWidget(parent)
+{
+    setObjectName(QStringLiteral("pnlPageArea"));
+    welcome_ = new QLabel(QStringLiteral("欢迎使用扣缴个人所得税代扣代缴系统\n\n请从左侧导航栏选择功能"), this);
+    welcome_->setObjectName(QStringLiteral("lblWelcome"));
+    welcome_->setAlignment(Qt::AlignCenter);
+    QFont f = welcome_->font();
+    f.setPointSize(f.pointSize() + 4);
+    welcome_->setFont(f);
+    SetWidgetBackColor(this, gclModuleBackColor);
+}
+
+QWidget* TPageArea::CurrentPage() const
+{
+    const QObjectList kids = children();
+    for (auto it = kids.rbegin(); it != kids.rend(); ++it)
+        if (auto* w = qobject_cast<QWidget*>(*it); w && w != welcome_ && !w->isWindow() && w->isVisibleTo(this))
+            return w;
+    return nullptr;
+}
+
+bool TPageArea::event(QEvent* e)
+{
+    const bool r = QWidget::event(e);
+    if (e->type() == QEvent::ChildAdded || e->type() == QEvent::ChildRemoved || e->type() == QEvent::ChildPolished
+        || e->type() == QEvent::LayoutRequest)
+        fit();
+    return r;
+}
+
+void TPageArea::resizeEvent(QResizeEvent* e)
+{
+    QWidget::resizeEvent(e);
+    fit();
+}
+
+// Child, client-aligned, borderless, maximised: every page takes the whole area.
+void TPageArea::fit()
+{
+    if (!welcome_)
+        return;   // still being built
+    welcome_->setGeometry(rect());
+    for (QObject* o : children())
+        if (auto* w = qobject_cast<QWidget*>(o); w && w != welcome_ && !w->isWindow() && w->geometry() != rect())
+            w->setGeometry(rect());
+    welcome_->setVisible(CurrentPage() == nullptr);
+}
+
+// ---- Tfrm_MainFrame --------------------------------------------------------------------------
+
+Tfrm_MainFrame::Tfrm_MainFrame(QWidget* parent) : QMainWindow(parent)
+{
+    setObjectName(QStringLiteral("Tfrm_MainFrame"));
+    setWindowTitle(GetMainFrameInfo()->Caption);
+    resize(1024, 700);
+    auto* central = new QWidget(this);
+    auto* v = new QVBoxLayout(central);
+    v->setContentsMargins(0, 0, 0, 0);
+    v->setSpacing(0);
+    top_ = new QWidget(central);
+    top_->setObjectName(QStringLiteral("pnlTop"));
+    top_->setFixedHeight(48);
+    auto* th = new QHBoxLayout(top_);
+    title_ = new QLabel(GetMainFrameInfo()->Caption, top_);
+    title_->setObjectName(QStringLiteral("lblTitle"));
+    QFont tf = title_->font();
+    tf.setPointSize(tf.pointSize() + 6);
+    tf.setBold(true);
+    title_->setFont(tf);
+    th->addWidget(title_);
+    th->addStretch();
+    v->addWidget(top_);
+    auto* body = new QHBoxLayout;
+    body->setSpacing(0);
+    navBar_ = new TVektListBox(central);
+    navBar_->setObjectName(QStringLiteral("navBar"));
+    navBar_->setFixedWidth(180);
+    navBar_->SetButtonHeight(36);
+    body->addWidget(navBar_);
+    pageArea_ = new TPageArea(central);
+    body->addWidget(pageArea_, 1);
+    v->addLayout(body, 1);
+    setCentralWidget(central);
+    for (int i = 0; i < 3; ++i) {
+        auto* l = new QLabel(this);
+        l->setObjectName(QStringLiteral("stbPanel%1").arg(i));
+        status_ << l;
+        statusBar()->addWidget(l, i == 2 ? 1 : 0);
+    }
+    RegisterAsWindow(this, QStringLiteral("Tfrm_MainFrame"));
+    KestrineHost::SetMainFrame(this, pageArea_);
+    KestrineHost::SetStatusBarHandler([this](int panel, const QString& text) { setStatus(panel, text); });
+    KestrineHost::SetHelpHandler([](const QString& page) {
+        const QString file = GetCurSubAppPath() + QStringLiteral("Help/") + page.section(QLatin1Char('#'), 0, 0);
+        if (ScriptedAnswers::take(QStringLiteral("Help"), page))
+            return;
+        if (page.isEmpty() || !QFileInfo::exists(file)) {
+            SetFrameStatusBar(2, QStringLiteral("没有找到帮助页面%1").arg(page));
+            return;
+        }
+        QUrl url = QUrl::fromLocalFile(file);
+        url.setFragment(page.section(QLatin1Char('#'), 1));
+        QDesktopServices::openUrl(url);
+    });
+    auto* f1 = new QShortcut(QKeySequence(Qt::Key_F1), this);
+    f1->setContext(Qt::ApplicationShortcut);
+    connect(f1, &QShortcut::activated, this, []() { KestrineHost::ShowHelp(); });
+    ApplyColors();
+}
+
+Tfrm_MainFrame::~Tfrm_MainFrame()
+{
+    KestrineHost::SetStatusBarHandler(nullptr);
+    KestrineHost::SetHelpHandler(nullptr);
+    KestrineHost::SetMainFrame(nullptr, nullptr);
+}
+
+void Tfrm_MainFrame::ApplyColors()
+{
+    SetSkinSchemeCtrls(this);
+    SetWidgetBackColor(centralWidget(), gclFrameBackColor);
+    if (gclTopBarColor) {
+        top_->setStyleSheet(QStringLiteral("#pnlTop{background:%1;} QLabel{color:white;}").arg(HostColor(gclTopBarColor).name()));
+    }
+    SetWidgetBackColor(navBar_, gclFrameBackColor);
+    SetWidgetBackColor(pageArea_, gclModuleBackColor);
+}
+
+void Tfrm_MainFrame::RebuildNavBar()
+{
+    navBar_->ClearItems();
+    const QString images = GetCurSubAppPath() + QStringLiteral("Image/");
+    for (const TNavGroup& g : KestrineHost::NavGroups()) {
+        QStringList codes;
+        for (const QString& c : g.Codes)
+            if (KestrineHost::IsFuncAvailable(c))
+                codes << c;
+        if (codes.isEmpty())
+            continue;
+        // The group's caption as a picture item.
+        navBar_->AddBtnImage(TImageAttr{false, 26, QString()});
+        if (auto* img = qobject_cast<TVektImage*>(navBar_->Item(navBar_->GetButtonCount() - 1))) {
+            QPixmap pm(navBar_->width(), 26);
+            pm.fill(gclTopBarColor ? HostColor(gclTopBarColor) : QColor(58, 120, 195));
+            QPainter p(&pm);
+            p.setPen(Qt::white);
+            QFont f = font();
+            f.setBold(true);
+            p.setFont(f);
+            p.drawText(pm.rect().adjusted(10, 0, 0, 0), Qt::AlignVCenter | Qt::AlignLeft, g.Caption);
+            p.end();
+            img->SetPicture(pm);
+        }
+        for (const QString& c : codes) {
+            const TFuncEntry* e = KestrineHost::FindFuncEntry(c);
+            TButtonAttr a;
+            a.Code = c;
+            a.Caption = e ? e->Caption : c;
+            if (e && !e->Image.isEmpty())
+                a.IconFile = images + e->Image;
+            a.OnClick = [this](TVektBtnBmp* b) { RunFunction(b->Code); };
+            navBar_->AddButton(a);
+            if (auto* b = navBar_->ButtonByCode(c))
+                b->setToolTip(e && !e->Hint.isEmpty() ? e->Hint : c);
+        }
+    }
+}
+
+bool Tfrm_MainFrame::RunFunction(const QString& code)
+{
+    QString params;
+    setStatus(2, QString());
+    if (ExecuteFunc(pageArea_, code, params)) {
+        navBar_->SetBtnSelected(code);
+        return true;
+    }
+    navBar_->SetBtnUnSelected(code);
+    Message::ErrorMsgBox(KestrineHost::LastExecuteMsg());
+    return false;
+}
+
+void Tfrm_MainFrame::setStatus(int panel, const QString& text)
+{
+    if (panel >= 0 && panel < status_.size())
+        status_[panel]->setText(text);
+}
+
+QString Tfrm_MainFrame::StatusText(int panel) const
+{
+    return panel >= 0 && panel < status_.size() ? status_[panel]->text() : QString();
+}
+
+void Tfrm_MainFrame::HandleWinMessage(TWinMessage& m)
+{
+    TFrameMessage rec;
+    rec.Msg = m.msg;
+    rec.WParam = m.wParam;
+    if (m.msg == WM_COPYDATA) {
+        rec.Code = int(CopyDataCode(m));
+        rec.Text = CopyDataText(m);
+    }
+    messages_.append(rec);
+    m.handled = true;
+    m.result = 1;
+    switch (m.msg) {
+    case WM_COPYDATA:
+        switch (rec.Code) {
+        case WEXO_CD_MODALPAGE: {
+            // "value|page handle|help flag": the page comes to the front.
+            const QStringList parts = rec.Text.split(QLatin1Char('|'));
+            if (parts.size() >= 2)
+                if (QWidget* page = WidgetOfHandle(parts[1].toLongLong())) {
+                    page->show();
+                    page->raise();
+                }
+            if (!parts.isEmpty() && !parts[0].isEmpty())
+                setStatus(2, parts[0]);
+            break;
+        }
+        case WEXO_CD_PAGEDESTROYED:
+            navBar_->SetBtnUnSelected(rec.Text);
+            break;
+        case WEXO_CD_FUNCSWITCH: {
+            const QString code = rec.Text.section(QLatin1Char('='), 0, 0).trimmed();
+            if (rec.Text.section(QLatin1Char('='), 1).trimmed() == QLatin1String("0"))
+                if (auto* b = navBar_->ButtonByCode(code))
+                    b->SetBtnEnabled(false);
+            break;
+        }
+        default:
+            break;
+        }
+        break;
+    case WEXO_MSG_HELP:
+        KestrineHost::ShowHelp();
+        break;
+    case WEXO_MSG_APPLYCOLORS:
+        ApplyColors();
+        break;
+    case WM_NCACTIVATE:
+        if (m.wParam)
+            activateWindow();
+        break;
+    default:
+        break;
+    }
+}

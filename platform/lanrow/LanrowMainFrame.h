@@ -1,0 +1,65 @@
+#pragma once
+// The main window: a top bar, the navigation bar filled from the menu configuration, the page
+// area in which module pages are embedded, and the status bar. Registered with winmsg as
+// "Tfrm_MainFrame"; modules talk to it through WM_COPYDATA and plain messages.
+#include "WinMsg.h"
+
+#include <QLabel>
+#include <QList>
+#include <QMainWindow>
+
+class TVektListBox;
+
+// The page area: every child page fills it; the one shown last is on top.
+class TPageArea : public QWidget {
+    Q_OBJECT
+public:
+    explicit TPageArea(QWidget* parent = nullptr);
+    QWidget* CurrentPage() const;
+
+protected:
+    bool event(QEvent* e) override;
+    void resizeEvent(QResizeEvent* e) override;
+
+private:
+    void fit();
+    QLabel* welcome_ = nullptr;
+};
+
+struct TFrameMessage {
+    unsigned Msg = 0;
+    int Code = 0;        // WM_COPYDATA code
+    QString Text;
+    intptr_t WParam = 0;
+};
+
+class Tfrm_MainFrame : public QMainWindow, public TWinMsgWindow {
+    Q_OBJECT
+public:
+    explicit Tfrm_MainFrame(QWidget* parent = nullptr);
+    ~Tfrm_MainFrame() override;
+
+    TPageArea* PageArea() const { return pageArea_; }
+    TVektListBox* NavBar() const { return navBar_; }
+    // Fills the navigation bar with the groups of the menu configuration; functions whose
+    // module is not available are left out.
+    void RebuildNavBar();
+    // Runs a function by code in the page area; failures are shown to the operator.
+    bool RunFunction(const QString& code);
+    void ApplyColors();
+    QString StatusText(int panel) const;
+    // Every message the window received, oldest first.
+    const QList<TFrameMessage>& Messages() const { return messages_; }
+
+    void HandleWinMessage(TWinMessage& m) override;
+
+private:
+    void setStatus(int panel, const QString& text);
+
+    QWidget* top_;
+    QLabel* title_;
+    TVektListBox* navBar_;
+    TPageArea* pageArea_;
+    QList<QLabel*> status_;
+    QList<TFrameMessage> messages_;
+};

@@ -1,0 +1,236 @@
+#include "LanrowMainFrame.h"
+#include "LanrowStartup.h"
+
+#include "Dorneth.h"
+#include "Kestrine.h"
+#include "KestrineHost.h"
+#include "ScriptedAnswers.h"
+#include "TestSupport.h"
+#include "VektListBox.h"
+#include "WinMsg.h"
+#include "f_DataVO.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QTest>
+#include <gtest/gtest.h>
+
+#include <thread>
+
+namespace {
+
+// The real install image with a menu that also binds the tests' own module.
+QString testInstall(const wexotest::TempWorkDir& dir)
+{
+    const QString src = wexotest::installSourceDir();
+    const QString dst = dir.path() + QStringLiteral("install/");
+    QDirIterator it(src, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString f = it.next();
+        const QString to = dst + QDir(src).relativeFilePath(f);
+        QDir().mkpath(QFileInfo(to).absolutePath());
+        QFile::copy(f, to);
+    }
+    QFile menu(dst + QStringLiteral("Menu.xml"));
+    menu.open(QIODevice::ReadOnly);
+    QByteArray xml = menu.readAll();
+    menu.close();
+    xml.replace("<NAVBAR>",
+                "<NAVBAR><GROUP caption=\"测试\"><ITEM code=\"09000-01-01-00-00\"/><ITEM code=\"09000-01-05-00-00\"/></GROUP>");
+    xml.replace("</SUBAPP>",
+                "<FOLDER caption=\"测试\">"
+                "<FUNC code=\"09000-01-01-00-00\" caption=\"测试页面\" library=\"wexo_testmodule\" entry=\"ShowTestPage\" help=\"9000.htm#a\"/>"
+                "<FUNC code=\"09000-01-03-00-00\" caption=\"命令页\" library=\"wexo_testmodule\" kind=\"proc\" command=\"1\"/>"
+                "<FUNC code=\"09000-01-05-00-00\" caption=\"未建\" library=\"wexo_notbuilt\" entry=\"ShowX\"/>"
+                "</FOLDER></SUBAPP>");
+    wexotest::writeFile(dst, QStringLiteral("Menu.xml"), xml);
+    return dst;
+}
+
+const QVariantMap kAgent{{"KJYWRBM", "110101000000001"},
+                         {"KJYWRMC", "北京测试有限公司"},
+                         {"NSRSBH", "110101123456789"},
+                         {"ZGSWJG", "11101010000"},
+                         {"XZQHDM", "110101"}};
+
+struct LanrowStart : ::testing::Test {
+    void SetUp() override
+    {
+        install = testInstall(dir);
+        work = dir.path() + QStringLiteral("run/");
+        ScriptedAnswers::enable();
+    }
+    void TearDown() override { ScriptedAnswers::disable(); }
+    wexotest::TempWorkDir dir;
+    QString install, work;
+};
+
+}  // namespace
+
+TEST_F(LanrowStart, FirstStartMakesFolderDatabaseAdminAndAgentThenLaterStartsSignIn)
+{
+    {
+        ScriptedAnswers::push(QStringLiteral("secret123"));   // administrator's password
+        ScriptedAnswers::push(kAgent);                       // the first agent
+        Lanrow::TLanrowApp app;
+        QString err;
+        ASSERT_TRUE(app.Start(install, work, err)) << err.toStdString();
+        EXPECT_TRUE(QFile::exists(work + QStringLiteral("Data/Data.db")));
+        EXPECT_TRUE(QFile::exists(work + QStringLiteral("RarAzuzoziz.Ini")));
+        EXPECT_TRUE(QFile::exists(work + QStringLiteral("Company.xml")));
+        // The database configuration is kept encrypted under the installation's private key.
+        QFile cfg(work + QStringLiteral("AppComs/DBConfig.app"));
+        ASSERT_TRUE(cfg.open(QIODevice::ReadOnly));
+        EXPECT_FALSE(cfg.readAll().contains("DBCONFIG"));
+        EXPECT_EQ(QFileInfo(work + QStringLiteral("AppComs/Grenwal.key")).permissions()
+                      & (QFile::ReadGroup | QFile::ReadOther),
+                  0);
+        EXPECT_EQ(GetDBType(QStringLiteral("VURAVMainCon")), QStringLiteral("MSACCESS"));
+
+        // The password is stored as a salted hash, never in the clear.
+        TADOQuery q;
+        ASSERT_TRUE(ExecADOQuery(QStringLiteral("SELECT mm FROM yhb WHERE yhm = '001'"), q, true));
+        ASSERT_FALSE(q.Eof());
+        const QString stored = q.FieldByName(QStringLiteral("mm")).AsString();
+        EXPECT_FALSE(stored.contains(QStringLiteral("secret123")));
+        EXPECT_TRUE(stored.startsWith(QStringLiteral("pbkdf2$")));
+
+        Tfrm_MainFrame* frame = app.MainFrame();
+        ASSERT_NE(frame, nullptr);
+        EXPECT_TRUE(frame->isVisible());
+        EXPECT_EQ(FindWindow(QStringLiteral("Tfrm_MainFrame")), frame->WindowHandle());
+        EXPECT_EQ(GetUserInfoVO()->getStringParameter(QStringLiteral("CZY_DM")), QStringLiteral("001"));
+        EXPECT_EQ(GetMainFrameDataVO()->getStringParameter(QStringLiteral("DLCS_CZY_DM")), QStringLiteral("001"));
+        EXPECT_EQ(GetMainFrameDataVO()->getStringParameter(QStringLiteral("DLCS_NSRSBH")), QStringLiteral("110101123456789"));
+        EXPECT_TRUE(frame->StatusText(1).contains(QStringLiteral("北京测试有限公司")));
+        // Only the functions whose module exists are on the bar.
+        EXPECT_NE(frame->NavBar()->ButtonByCode(QStringLiteral("09000-01-01-00-00")), nullptr);
+        EXPECT_EQ(frame->NavBar()->ButtonByCode(QStringLiteral("09000-01-05-00-00")), nullptr);
+        EXPECT_EQ(frame->NavBar()->ButtonByCode(QStringLiteral("03021-02-01-00-00")) != nullptr,
+                  KestrineHost::IsFuncAvailable(QStringLiteral("03021-02-01-00-00")));
+    }
+    ScriptedAnswers::clear();
+    {
+        // A later start asks operator and password; a wrong password three times ends it.
+        // Each refusal is shown in a message box, answered in between.
+        ScriptedAnswers::push(QStringList{QStringLiteral("001"), QStringLiteral("wrong")});
+        ScriptedAnswers::push(1);
+        ScriptedAnswers::push(QStringList{QStringLiteral("002"), QStringLiteral("secret123")});
+        ScriptedAnswers::push(1);
+        ScriptedAnswers::push(QStringList{QStringLiteral("001"), QStringLiteral("nope")});
+        ScriptedAnswers::push(1);
+        Lanrow::TLanrowApp app;
+        QString err;
+        EXPECT_FALSE(app.Start(install, work, err));
+        EXPECT_TRUE(err.contains(QStringLiteral("三次"))) << err.toStdString();
+        EXPECT_EQ(ScriptedAnswers::asked().count(QStringLiteral("MsgBox: 错误信息：操作员代码或密码错误！")), 3);
+    }
+    {
+        ScriptedAnswers::push(QStringList{QStringLiteral("001"), QStringLiteral("secret123")});
+        Lanrow::TLanrowApp app;
+        QString err;
+        ASSERT_TRUE(app.Start(install, work, err)) << err.toStdString();
+        // The agent is known: no agent set-up was asked for.
+        EXPECT_FALSE(ScriptedAnswers::asked().join(QLatin1Char('\n')).contains(QStringLiteral("AgentSetup")));
+    }
+}
+
+TEST_F(LanrowStart, RefusedFirstStartLeavesNoOperatorAndNoAgent)
+{
+    ScriptedAnswers::push(QStringLiteral("short"));   // refused: too short
+    Lanrow::TLanrowApp app;
+    QString err;
+    EXPECT_FALSE(app.Start(install, work, err));
+    EXPECT_TRUE(ScriptedAnswers::asked().join(QLatin1Char('\n')).contains(QStringLiteral("6至20位")));
+    QString e2;
+    EXPECT_FALSE(Lanrow::AdminHasPassword(e2));
+    DBCloseDatabase();
+
+    bool fresh = false;
+    EXPECT_FALSE(Lanrow::PrepareWorkFolder(dir.file("no-install"), work, fresh, err));
+    EXPECT_TRUE(err.contains(QStringLiteral("Menu.xml")));
+}
+
+TEST_F(LanrowStart, PagesEmbedMessagesReachTheMainWindowAndF1OpensHelp)
+{
+    ScriptedAnswers::push(QStringLiteral("secret123"));
+    ScriptedAnswers::push(kAgent);
+    Lanrow::TLanrowApp app;
+    QString err;
+    ASSERT_TRUE(app.Start(install, work, err)) << err.toStdString();
+    Tfrm_MainFrame* frame = app.MainFrame();
+
+    // The navigation button runs the page, embedded in the page area.
+    TVektBtnBmp* btn = frame->NavBar()->ButtonByCode(QStringLiteral("09000-01-01-00-00"));
+    ASSERT_NE(btn, nullptr);
+    btn->Click();
+    QWidget* page = frame->PageArea()->findChild<QWidget*>(QStringLiteral("Tfrm_TestPage"));
+    ASSERT_NE(page, nullptr);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(page->geometry(), frame->PageArea()->rect());
+    EXPECT_EQ(frame->PageArea()->CurrentPage(), page);
+    EXPECT_TRUE(btn->Selected());
+
+    // 1282 with ModalFormMsg, then 1302 when the page goes.
+    QString params = QStringLiteral("ModalFormMsg=测试页面;");
+    ASSERT_TRUE(ExecuteFunc(GetCurParentForm(), QStringLiteral("09000-01-01-00-00"), params));
+    const intptr_t pageHandle = FindWindow(QStringLiteral("Tfrm_TestPage"));
+    SendMessage(pageHandle, WEXO_MSG_CLOSEPAGE);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QList<QPair<int, QString>> copies;
+    for (const TFrameMessage& m : frame->Messages())
+        if (m.Msg == WM_COPYDATA)
+            copies << qMakePair(m.Code, m.Text);
+    ASSERT_EQ(copies.size(), 2);
+    EXPECT_EQ(copies[0], qMakePair(int(WEXO_CD_MODALPAGE), QStringLiteral("测试页面|%1|0").arg(pageHandle)));
+    EXPECT_EQ(copies[1], qMakePair(int(WEXO_CD_PAGEDESTROYED), QStringLiteral("09000-01-01-00-00")));
+    EXPECT_FALSE(btn->Selected());
+    EXPECT_EQ(frame->PageArea()->CurrentPage(), nullptr);
+
+    // A function switched off with 1314 cannot be clicked any more.
+    SendCopyData(frame->WindowHandle(), GetAppHandle(), WEXO_CD_FUNCSWITCH, QStringLiteral("09000-01-01-00-00=0"));
+    EXPECT_FALSE(btn->BtnEnabled());
+
+    // A send from a worker thread reaches the window on the interface thread.
+    std::atomic<bool> done{false};
+    std::thread worker([&]() {
+        SendMessage(FindWindow(QStringLiteral("Tfrm_MainFrame")), WEXO_MSG_NETSTATUS, 0, 0);
+        done = true;
+    });
+    while (!done)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    worker.join();
+    EXPECT_EQ(frame->Messages().last().Msg, WEXO_MSG_NETSTATUS);
+
+    // F1 goes to the current help page.
+    SetgsHelpHtml(QStringLiteral("9000.htm#a"));
+    ScriptedAnswers::clear();
+    QTest::keyClick(frame, Qt::Key_F1);
+    SendMessage(frame->WindowHandle(), WEXO_MSG_HELP);
+    const QStringList asked = ScriptedAnswers::asked();
+    EXPECT_EQ(asked.count(QStringLiteral("Help: 9000.htm#a")), 2);
+
+    // An unknown function is reported to the operator.
+    ScriptedAnswers::clear();
+    EXPECT_FALSE(frame->RunFunction(QStringLiteral("99999-00-00-00-00")));
+    EXPECT_TRUE(ScriptedAnswers::asked().join(QLatin1Char('\n')).contains(QStringLiteral("没有配置")));
+}
+
+TEST_F(LanrowStart, ScreenshotOfTheMainWindow)
+{
+    ScriptedAnswers::push(QStringLiteral("secret123"));
+    ScriptedAnswers::push(kAgent);
+    Lanrow::TLanrowApp app;
+    QString err;
+    ASSERT_TRUE(app.Start(install, work, err)) << err.toStdString();
+    app.MainFrame()->NavBar()->ButtonByCode(QStringLiteral("09000-01-01-00-00"))->Click();
+    QCoreApplication::processEvents();
+    const QString out = qEnvironmentVariable("WEXO_SCREENSHOT");
+    const QPixmap shot = app.MainFrame()->grab();
+    EXPECT_FALSE(shot.isNull());
+    if (!out.isEmpty()) {
+        EXPECT_TRUE(shot.save(out));
+    }
+}

@@ -1,0 +1,165 @@
+#pragma once
+// Palvere: the run-wide state of the tax sub-application and the numbered messages.
+//
+// The globals are plain variables read and written in place, with two exceptions: the progress
+// pair gsPCurrentMsg / giPCurrentPos is written by workers and read by the progress windows, so
+// both are guarded (assign and read them like plain variables; every access takes the guard).
+#include <QMutex>
+#include <QString>
+#include <QStringList>
+#include <atomic>
+#include <memory>
+#include <cstdint>
+
+// ---------------------------------------------------------------------------------------------
+// Guarded progress text: `gsPCurrentMsg = "..."`, `QString s = gsPCurrentMsg`.
+class TGuardedText {
+public:
+    TGuardedText() = default;
+    TGuardedText(const TGuardedText&) = delete;
+    TGuardedText& operator=(const TGuardedText&) = delete;
+    TGuardedText& operator=(const QString& text);
+    TGuardedText& operator=(const char* text) { return *this = QString::fromUtf8(text); }
+    operator QString() const { return value(); }
+    QString value() const;
+    void clear() { *this = QString(); }
+    bool isEmpty() const { return value().isEmpty(); }
+private:
+    mutable QMutex mutex_;
+    QString text_;
+};
+
+// ---------------------------------------------------------------------------------------------
+// Declaration-update record: the open declaration number of the current agent and accounting
+// month, and one changed flag per declaration category 1..23 (17 and 19 have none). Categories
+// 16 and 18 keep separate flags.
+struct TSBBUpdate {
+    QString WYSBH;         // declaration number, empty when none is open
+    bool Flags[24] = {};   // Flags[c] is the flag of category c; unused: 0, 17, 19
+
+    // True when category c (1..23, not 17 or 19) has a flag.
+    static bool HasFlag(int category);
+    // Pointer to the category's flag, nullptr when it has none.
+    bool* FlagOf(int category);
+    const bool* FlagOf(int category) const;
+    // The flag of the category, false when it has none.
+    bool Flag(int category) const;
+    void Clear();          // empty number, every flag false
+};
+
+// ---------------------------------------------------------------------------------------------
+// Numbered messages: code -> text, reason, solution. Texts may hold "%s" (or %1, %2) where the
+// parameter goes; two parameters arrive joined by the character 0x01.
+struct TErrMsgItem {
+    int Code = 0;
+    QString Text;
+    QString Reason;
+    QString Solution;
+};
+
+class TErrMsgList {
+public:
+    bool LoadFromFile(const QString& path, QString& err);
+    const TErrMsgItem* Find(int code) const;
+    int Count() const;
+    void Clear();
+private:
+    struct Impl;
+    std::shared_ptr<Impl> d_;
+};
+
+// ---------------------------------------------------------------------------------------------
+// Run-wide globals.
+extern QString gsCurrentEnterpriseId;      // current agent code (kjywrbm); empty: no agent
+extern QString gsCurrentEnterpriseName;
+extern QString gsCurrentEnterpriseSwdjzh;  // agent's tax registration number
+extern QString gsQYID;                     // host company id
+extern QString gsXZQH;                     // region code
+extern QString gsBMID;
+extern QString gsOperatorID;               // signed-in operator
+extern QString gsOperatorName;
+
+extern QString gsSDYF;                     // income month "YYYYMM"
+extern QString gsAccountantYM;             // accounting (declaration) month "YYYYMM"
+extern QString gsDQYF;                     // current month marker
+extern QString gsFirstSBYF;                // first month declared through the system
+extern int gsCBBZ;                         // declaration flag: 0 normal, 1 supplementary, 2 self-check
+extern int giSBLX;                         // declaration type: 0 normal, 1 correction, 2 self-check
+
+extern bool gbSFBL;                        // back-entry mode
+extern QString gsBLQSYF;                   // back-entry first month
+extern QString gsBLZZYF;                   // back-entry last month
+extern QStringList glsSDYF;                // back-entry months to work on
+
+extern quint8 gdtLocalDBType;              // 0 desktop (SQLite), 1 MSDE, 2 SQL Server, 3 Oracle, 4 MySQL
+extern QString gsNonStandardTimeCode;      // delimiter of date-time literals of type 0: "'"
+extern QString gsCurrentDBType;
+extern QString gsCurrentClientType;
+extern QString gsLocalOSType;
+
+extern QString gsAppPath;                  // working folder, ends with '/'
+extern QString gsSysConfigFile;            // full path of the system configuration file
+extern QString gsBusinModulePath;          // gsAppPath + "Modules/"
+extern QString gsAppVersion;
+extern QString gsAppUpdateDate;
+
+extern int giPageSize;
+extern int giMaxRec;                       // import row limit
+extern int giPrompt;                       // confirmation threshold
+extern int giBlock;                        // rows per block of large copies
+
+extern QString gsPKIType;                  // certificate type; "0006" declaration-password mode
+extern int giMDclrUseExPKI;
+extern int giNetWorkOnlyUseExPKI;
+extern int giUseMDclrMode;
+extern int giNeedGenHZWJ;
+
+extern bool gbYyyshy;                      // ocean-freight settings
+extern double gdYycyFykcbz;
+extern double gdYycyFyfjjcs;
+extern double gdYzsFykcs;
+extern bool gsHasSYDYCODE;                 // document 1011 has registration type 510/530/540/550
+
+extern bool gbNetConnected;
+extern bool gbSysInitResult;
+extern int glLastErrorCode;
+extern bool gbCreateTaxReportResult;
+
+extern QString gsSWDJZH_Guide;             // entered in the agent set-up guide
+extern QString gsZGSWJG_Guide;
+
+extern TGuardedText gsPCurrentMsg;         // progress text (guarded)
+extern std::atomic<int> giPCurrentPos;     // progress position 0..100
+extern quint32 giStrat;                    // tick count of the last feedback request
+
+extern TSBBUpdate* gpSBBUpdate;            // allocated and freed by the main frame
+extern TErrMsgList* glsErrorMsg;           // the numbered-message list (InitErrorMsgList)
+
+// ---------------------------------------------------------------------------------------------
+// Numbered messages.
+
+// Default location of the message file below a working folder.
+QString ErrMsgListFile(const QString& workDir);
+
+// Loads the message list from gsAppPath + "AppComs/ErrMsgList.xml" (or `file` when given)
+// into glsErrorMsg (created when null). False with a text when the file is missing or broken.
+bool InitErrorMsgList(QString& err, const QString& file = QString());
+void FreeErrMsgList();
+
+// The text of message `code` with the parameter built in. An unknown code (or no list loaded)
+// gives a text that names the code. `flag` is accepted for the callers' form (they pass 1).
+QString GetLastErrMsg(int code, const QString& param = QString(), char flag = 1);
+void GetLastErrMsg(int code, const QString& param, char flag, QString& text);
+// Also fills the reason and the solution of the message.
+QString GetLastErrMsg(int code, const QString& param, QString& reason, QString& solution,
+                      char flag = 1);
+
+// Puts parameters into a message text: "%s" places (or %1..%9) take the parts of `param`
+// split at 0x01; without a place the parameter is appended. An empty parameter leaves the text
+// unchanged (callers that format the text themselves pass none).
+QString FormatErrMsgText(const QString& text, const QString& param);
+
+// Progress helpers (same guard as the globals).
+void SetProgress(const QString& text, int pos);
+void SetProgressText(const QString& text);
+void SetProgressPos(int pos);

@@ -1,0 +1,96 @@
+#include <gtest/gtest.h>
+
+#include <thread>
+
+#include "Palvere.h"
+#include "TestSupport.h"
+
+TEST(SBBUpdate, OneFlagPerCategoryWithSeparateFlagsFor16And18) {
+    TSBBUpdate u;
+    for (int c = -1; c <= 25; ++c) {
+        const bool expected = c >= 1 && c <= 23 && c != 17 && c != 19;
+        EXPECT_EQ(TSBBUpdate::HasFlag(c), expected) << c;
+        EXPECT_EQ(u.FlagOf(c) != nullptr, expected) << c;
+        EXPECT_FALSE(u.Flag(c));
+    }
+    *u.FlagOf(16) = true;
+    EXPECT_TRUE(u.Flag(16));
+    EXPECT_FALSE(u.Flag(18)) << "categories 16 and 18 keep their own flags";
+    *u.FlagOf(18) = true;
+    *u.FlagOf(16) = false;
+    EXPECT_TRUE(u.Flag(18));
+    u.WYSBH = QStringLiteral("A1_20240101");
+    u.Clear();
+    EXPECT_TRUE(u.WYSBH.isEmpty());
+    EXPECT_FALSE(u.Flag(18));
+}
+
+class Messages : public ::testing::Test {
+protected:
+    void SetUp() override {
+        QString err;
+        ASSERT_TRUE(InitErrorMsgList(err, ErrMsgListFile(wexotest::installSourceDir()))) << err.toStdString();
+    }
+    void TearDown() override { FreeErrMsgList(); }
+};
+
+TEST_F(Messages, TextsWithParametersReasonAndSolution) {
+    EXPECT_GT(glsErrorMsg->Count(), 500);
+    struct Case { int code; QString param; QString expected; } cases[] = {
+        {6300001, QString(), QStringLiteral("保存成功！")},
+        {6305004, QStringLiteral("居民身份证") + QChar(0x01) + QStringLiteral("110101199001011234"),
+         QStringLiteral("确定要删除证照类型为居民身份证、证照号码为110101199001011234的记录吗？")},
+        {6303011, QStringLiteral("2024年01月"), QStringLiteral("2024年01月的数据已经申报，不能修改！")},
+        {6300001, QStringLiteral("（附加）"), QStringLiteral("保存成功！（附加）")},          // no place: appended
+        {6303047, QStringLiteral("2024年01月"), QStringLiteral("确定要清除2024年01月的全部%d条记录吗？")},
+        {6304047, QString(), QStringLiteral("确定要清除%s的全部%d条记录吗？")},              // caller's own format
+    };
+    for (const Case& c : cases) EXPECT_EQ(GetLastErrMsg(c.code, c.param, 1), c.expected) << c.code;
+
+    QString text;
+    GetLastErrMsg(1004049, QString(), 1, text);
+    EXPECT_EQ(text, QStringLiteral("当前没有选择扣缴义务人，不能与税务机关进行数据交互！"));
+    QString reason, solution;
+    EXPECT_EQ(GetLastErrMsg(1004001, QStringLiteral("RarAzuzoziz.Ini"), reason, solution),
+              QStringLiteral("系统配置文件RarAzuzoziz.Ini不存在，系统不能启动！"));
+    EXPECT_FALSE(reason.isEmpty());
+    EXPECT_FALSE(solution.isEmpty());
+
+    const QString unknown = GetLastErrMsg(9876543, QStringLiteral("x"), reason, solution);
+    EXPECT_TRUE(unknown.contains(QStringLiteral("9876543")));
+    EXPECT_TRUE(reason.isEmpty());
+}
+
+TEST(MessageList, MissingOrBrokenFileFailsWithATextAndLookupStillNamesTheCode) {
+    wexotest::TempWorkDir dir;
+    QString err;
+    EXPECT_FALSE(InitErrorMsgList(err, dir.file(QStringLiteral("none.xml"))));
+    EXPECT_TRUE(err.contains(QStringLiteral("none.xml")));
+    const QString broken = wexotest::writeFile(dir.path(), QStringLiteral("b.xml"), "<ErrMsgList><Msg Code=");
+    EXPECT_FALSE(InitErrorMsgList(err, broken));
+    EXPECT_FALSE(err.isEmpty());
+    FreeErrMsgList();
+    EXPECT_TRUE(GetLastErrMsg(6300001).contains(QStringLiteral("6300001")));
+}
+
+TEST(Progress, TextIsNeverTornBetweenWriterAndReader) {
+    const QString a(200, u'甲'), b(300, u'乙');
+    std::atomic<bool> stop{false};
+    std::thread writer([&] {
+        for (int i = 0; i < 20000; ++i) SetProgress(i % 2 ? a : b, i % 101);
+        stop = true;
+    });
+    int reads = 0;
+    while (!stop) {
+        const QString s = gsPCurrentMsg;
+        ASSERT_TRUE(s.isEmpty() || s == a || s == b);
+        const int pos = giPCurrentPos;
+        ASSERT_TRUE(pos >= 0 && pos <= 100);
+        ++reads;
+    }
+    writer.join();
+    EXPECT_GT(reads, 0);
+    SetProgressPos(250);
+    EXPECT_EQ(giPCurrentPos.load(), 100);
+    gsPCurrentMsg.clear();
+}

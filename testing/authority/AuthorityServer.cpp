@@ -1,0 +1,343 @@
+#include "AuthorityServer.h"
+
+#include <QStringDecoder>
+#include <QStringEncoder>
+
+#include <httplib.h>
+#include <pugixml.hpp>
+
+#include <chrono>
+#include <deque>
+#include <map>
+#include <mutex>
+#include <thread>
+
+namespace wexoauth {
+
+QByteArray toGbk(const QString& text)
+{
+    QStringEncoder enc("GBK");
+    return enc.encode(text);
+}
+
+// Byte structure of GBK: ASCII, the euro sign 0x80, or a lead byte 0x81-0xFE with a trail byte
+// 0x40-0xFE other than 0x7F. (The converter maps stray bytes to stand-ins without an error.)
+static bool gbkWellFormed(const QByteArray& bytes)
+{
+    for (qsizetype i = 0; i < bytes.size(); ++i) {
+        const auto b = static_cast<unsigned char>(bytes[i]);
+        if (b <= 0x80)
+            continue;
+        if (b == 0xFF || i + 1 >= bytes.size())
+            return false;
+        const auto t = static_cast<unsigned char>(bytes[++i]);
+        if (t < 0x40 || t == 0x7F || t == 0xFF)
+            return false;
+    }
+    return true;
+}
+
+QString fromGbk(const QByteArray& bytes, bool* ok)
+{
+    QStringDecoder dec("GBK");
+    const QString s = dec.decode(bytes);
+    if (ok)
+        *ok = !dec.hasError() && !s.contains(QChar::ReplacementCharacter) && gbkWellFormed(bytes);
+    return s;
+}
+
+namespace {
+
+const QByteArray kDeclaration = "<?xml version=\"1.0\" encoding=\"GBK\"?>";
+
+QByteArray xmlEscape(const QString& text)
+{
+    return toGbk(text.toHtmlEscaped());
+}
+
+QByteArray node(const char* tag, const QByteArray& inner)
+{
+    return QByteArray("<") + tag + ">" + inner + "</" + tag + ">";
+}
+
+// Parses GBK XML bytes; empty root name when they are not well-formed.
+std::string rootOf(const QByteArray& bytes, QStringList& problems, const QString& what)
+{
+    bool ok = false;
+    const QString text = fromGbk(bytes, &ok);
+    if (!ok) {
+        problems << QStringLiteral("%1不是GBK编码").arg(what);
+        return {};
+    }
+    const QByteArray utf8 = text.toUtf8();
+    pugi::xml_document doc;
+    if (!doc.load_buffer(utf8.constData(), size_t(utf8.size()), pugi::parse_default, pugi::encoding_utf8)) {
+        problems << QStringLiteral("%1不是格式正确的XML").arg(what);
+        return {};
+    }
+    return doc.document_element().name();
+}
+
+bool soundBase64(const QByteArray& text, QByteArray& out)
+{
+    if (text.size() % 4 != 0)
+        return false;
+    auto r = QByteArray::fromBase64Encoding(text, QByteArray::AbortOnBase64DecodingErrors);
+    if (!r)
+        return false;
+    out = *r;
+    return true;
+}
+
+} // namespace
+
+struct AuthorityServer::Impl {
+    httplib::Server http;
+    std::thread thread;
+    int port = 0;
+    mutable std::mutex m;
+    std::optional<QString> expectedSender;
+    Answer defaultAnswer;
+    std::deque<Answer> queue;
+    std::map<int, std::function<Answer(const ReceivedRequest&)>> handlers;
+    QList<ReceivedRequest> received;
+};
+
+AuthorityServer::AuthorityServer()
+    : d(std::make_unique<Impl>())
+{
+}
+
+AuthorityServer::~AuthorityServer()
+{
+    stop();
+}
+
+bool AuthorityServer::start()
+{
+    if (d->port > 0)
+        return true;
+    d->http.set_payload_max_length(256u * 1024 * 1024);
+    d->http.Post(R"(/.*)", [this](const httplib::Request& req, httplib::Response& res) {
+        ReceivedRequest r = parseRequest(QByteArray::fromStdString(req.body));
+        r.path = QString::fromStdString(req.path);
+        Answer a;
+        std::function<Answer(const ReceivedRequest&)> handler;
+        {
+            std::lock_guard lock(d->m);
+            if (d->expectedSender && r.sender != *d->expectedSender)
+                r.problems << QStringLiteral("发送方%1不是登记的扣缴义务人").arg(r.sender);
+            d->received << r;
+            auto h = d->handlers.find(r.actionCode);
+            if (h != d->handlers.end()) {
+                handler = h->second;
+            } else if (!d->queue.empty()) {
+                a = d->queue.front();
+                d->queue.pop_front();
+            } else {
+                a = d->defaultAnswer;
+            }
+        }
+        if (handler)
+            a = handler(r);
+        if (!r.problems.isEmpty()) {
+            const int delay = a.delayMs;
+            a = Answer();
+            a.kind = AnswerKind::AuthorityError;
+            a.errorCode = QStringLiteral("1001");
+            a.errorText = QStringLiteral("请求报文错误：") + r.problems.join(QStringLiteral("；"));
+            a.delayMs = delay;
+        }
+        if (a.delayMs > 0)
+            std::this_thread::sleep_for(std::chrono::milliseconds(a.delayMs));
+        switch (a.kind) {
+        case AnswerKind::EmptyBody:
+            res.set_content(std::string(), "text/xml");
+            return;
+        case AnswerKind::BrokenEnvelope:
+            res.set_content(
+                a.raw.isEmpty() ? std::string("<ACTION_CODE>60<FILE><NAME>SB_HE") : a.raw.toStdString(),
+                "text/xml");
+            return;
+        case AnswerKind::HttpStatus:
+            res.status = a.httpStatus;
+            res.set_content("server error", "text/plain");
+            return;
+        default:
+            res.set_content(answerEnvelope(r, a).toStdString(), "text/xml; charset=GBK");
+        }
+    });
+    d->http.Get(R"(/.*)",
+        [](const httplib::Request&, httplib::Response& res) { res.set_content("ok", "text/plain"); });
+    d->port = d->http.bind_to_any_port("127.0.0.1");
+    if (d->port <= 0)
+        return false;
+    d->thread = std::thread([this] { d->http.listen_after_bind(); });
+    while (!d->http.is_running())
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    return true;
+}
+
+void AuthorityServer::stop()
+{
+    if (d->thread.joinable()) {
+        d->http.stop();
+        d->thread.join();
+    }
+}
+
+int AuthorityServer::port() const
+{
+    return d->port;
+}
+
+QString AuthorityServer::url() const
+{
+    return QStringLiteral("http://127.0.0.1:%1/%2").arg(d->port).arg(path());
+}
+
+void AuthorityServer::setExpectedSender(const QString& agentCode)
+{
+    std::lock_guard lock(d->m);
+    d->expectedSender = agentCode;
+}
+
+void AuthorityServer::setAnswer(const Answer& answer)
+{
+    std::lock_guard lock(d->m);
+    d->defaultAnswer = answer;
+}
+
+void AuthorityServer::queueAnswer(const Answer& answer)
+{
+    std::lock_guard lock(d->m);
+    d->queue.push_back(answer);
+}
+
+void AuthorityServer::setHandler(int actionCode, std::function<Answer(const ReceivedRequest&)> handler)
+{
+    std::lock_guard lock(d->m);
+    d->handlers[actionCode] = std::move(handler);
+}
+
+QList<ReceivedRequest> AuthorityServer::requests() const
+{
+    std::lock_guard lock(d->m);
+    return d->received;
+}
+
+ReceivedRequest AuthorityServer::lastRequest() const
+{
+    std::lock_guard lock(d->m);
+    return d->received.isEmpty() ? ReceivedRequest() : d->received.last();
+}
+
+void AuthorityServer::clearRequests()
+{
+    std::lock_guard lock(d->m);
+    d->received.clear();
+}
+
+ReceivedRequest AuthorityServer::parseRequest(const QByteArray& body)
+{
+    ReceivedRequest r;
+    r.body = body;
+    if (!body.startsWith(kDeclaration)) {
+        r.problems << QStringLiteral("请求报文缺少GBK的XML声明");
+    }
+    QByteArray rest = body;
+    const qsizetype declEnd = rest.indexOf("?>");
+    if (rest.startsWith("<?xml") && declEnd > 0)
+        rest = rest.mid(declEnd + 2);
+    bool ok = false;
+    const QString text = fromGbk(rest, &ok);
+    if (!ok) {
+        r.problems << QStringLiteral("请求报文不是GBK编码");
+        return r;
+    }
+    const QByteArray utf8 = QByteArray("<ENVELOPE>") + text.toUtf8() + "</ENVELOPE>";
+    pugi::xml_document doc;
+    if (!doc.load_buffer(utf8.constData(), size_t(utf8.size()), pugi::parse_default, pugi::encoding_utf8)) {
+        r.problems << QStringLiteral("请求报文格式错误");
+        return r;
+    }
+    const pugi::xml_node env = doc.child("ENVELOPE");
+    const char* order[] = { "SENDER", "ACTION_CODE", "RESERVED", "WYSBH" };
+    pugi::xml_node n = env.first_child();
+    for (const char* tag : order) {
+        if (!n || std::string(n.name()) != tag) {
+            r.problems << QStringLiteral("请求报文缺少%1").arg(QLatin1String(tag));
+            break;
+        }
+        n = n.next_sibling();
+    }
+    r.sender = QString::fromUtf8(env.child("SENDER").text().get()).trimmed();
+    r.wysbh = QString::fromUtf8(env.child("WYSBH").text().get()).trimmed();
+    bool codeOk = false;
+    r.actionCode = QString::fromUtf8(env.child("ACTION_CODE").text().get()).toInt(&codeOk);
+    if (r.sender.isEmpty())
+        r.problems << QStringLiteral("请求报文没有发送方");
+    if (!codeOk || r.actionCode < 6001 || r.actionCode > 6030)
+        r.problems << QStringLiteral("请求代码错误");
+    if ((r.actionCode == 6012 || r.actionCode == 6022) && r.wysbh.isEmpty())
+        r.problems << QStringLiteral("请求报文没有申报表唯一编号");
+    for (pugi::xml_node f = env.child("FILE"); f; f = f.next_sibling("FILE")) {
+        AuthorityFile file;
+        file.name = QString::fromUtf8(f.child("NAME").text().get());
+        const QByteArray b64 = QByteArray(f.child("CONTENT").text().get());
+        if (file.name.isEmpty())
+            r.problems << QStringLiteral("请求文件没有名称");
+        if (!soundBase64(b64, file.content)) {
+            r.problems << QStringLiteral("文件%1的内容不是正确的Base64编码").arg(file.name);
+        } else if (!file.content.startsWith(kDeclaration)) {
+            r.problems << QStringLiteral("文件%1缺少GBK的XML声明").arg(file.name);
+        } else {
+            const std::string root
+                = rootOf(file.content, r.problems, QStringLiteral("文件%1").arg(file.name));
+            if (r.actionCode == 6012 && !root.empty() && root != "DZSBB")
+                r.problems << QStringLiteral("申报文件%1的根元素不是DZSBB").arg(file.name);
+        }
+        r.files << file;
+    }
+    if (r.actionCode == 6012 && r.files.isEmpty())
+        r.problems << QStringLiteral("请求报文没有申报文件");
+    return r;
+}
+
+QByteArray AuthorityServer::headFile(const Answer& a)
+{
+    QByteArray inner;
+    if (!a.qqid.isEmpty())
+        inner += node("QQID", xmlEscape(a.qqid));
+    if (a.kind == AnswerKind::AuthorityError)
+        inner
+            += node("GGCW", node("GGCWDM", xmlEscape(a.errorCode)) + node("GGCWXX", xmlEscape(a.errorText)));
+    return kDeclaration + node("SBHEAD", inner);
+}
+
+QByteArray AuthorityServer::answerEnvelope(const ReceivedRequest& r, const Answer& a)
+{
+    QByteArray out = kDeclaration;
+    const QString sender = a.sender == QLatin1String("*") ? r.sender : a.sender;
+    if (!sender.isEmpty())
+        out += node("SENDER", xmlEscape(sender));
+    const int code = a.kind == AnswerKind::Code ? a.code : r.actionCode;
+    out += node("ACTION_CODE", QByteArray::number(code));
+    const QString wysbh = a.wysbh == QLatin1String("*") ? r.wysbh : a.wysbh;
+    if (!wysbh.isEmpty())
+        out += node("WYSBH", xmlEscape(wysbh));
+    if (!a.zyxx.isEmpty())
+        out += node("ZYXX", xmlEscape(a.zyxx));
+    auto file = [](const QString& name, const QByteArray& content) {
+        return node("FILE", node("NAME", xmlEscape(name)) + node("CONTENT", content.toBase64()));
+    };
+    if (a.kind != AnswerKind::NoHead)
+        out += file(QStringLiteral("SB_HEAD.xml"), headFile(a));
+    if (a.kind == AnswerKind::Files || a.kind == AnswerKind::NoHead || a.kind == AnswerKind::AuthorityError) {
+        for (const AuthorityFile& f : a.files)
+            out += file(f.name, f.content);
+    }
+    return out;
+}
+
+} // namespace wexoauth
