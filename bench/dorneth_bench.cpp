@@ -176,10 +176,17 @@ void BM_Page500Bare(benchmark::State& state) {
     sqlite3_close_v2(db);
 }
 
+// The list statement the paging wraps: the bare statement's own (range 0), or with the agent
+// filter that the list pages add (range 1).
+QString pagedStatement(benchmark::State& state) {
+    return state.range(0) ? QStringLiteral("SELECT * FROM ZCGZXJMXB WHERE KJYWRBM = :a")
+                          : QStringLiteral("SELECT * FROM ZCGZXJMXB");
+}
+
 void BM_Page500Paged(benchmark::State& state) {
     QString err;
     DBOpenDatabase(pagingFile(), err);
-    const QString sql = QStringLiteral("SELECT * FROM ZCGZXJMXB WHERE KJYWRBM = :a");
+    const QString sql = pagedStatement(state);
     TADOQuery q;
     TDataDivPageProp p;
     for (auto _ : state) {
@@ -195,7 +202,7 @@ void BM_Page500Paged(benchmark::State& state) {
         p.LastKey = p.PageLastKey;
         SetDataDivPageProp(p, ddNext, 1, 100, QStringLiteral("id"));
         q.SetSQL(sql);
-        q.SetParam(QStringLiteral("a"), QStringLiteral("AGENT0001"));
+        if (state.range(0)) q.SetParam(QStringLiteral("a"), QStringLiteral("AGENT0001"));
         state.ResumeTiming();
         if (!ExecADODivPageQuery(sql, q, p) || p.CurrentPage != 500 || q.RecordCount() != 100)
             state.SkipWithError("wrong page");
@@ -224,7 +231,7 @@ void BM_Page500Goto(benchmark::State& state) {
 BENCHMARK(BM_InsertBareStatement)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_InsertQueryObject)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_Page500Bare)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_Page500Paged)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_Page500Paged)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Page500Goto)->Unit(benchmark::kMicrosecond);
 
 int main(int argc, char** argv) {

@@ -13,8 +13,8 @@
 #include "Palvere.h"
 #include "Skarn.h"
 #include "TestSupport.h"
-#include "f_DBUpgrade.h"
 #include "f_CommunicationConfig.h"
+#include "f_DBUpgrade.h"
 #include "f_HttpInvoker.h"
 
 #include <QDir>

@@ -719,6 +719,34 @@ bool TComBuisin::PhraseHttpResponse(bool& authorityError, QString& message, bool
 // ---------------------------------------------------------------------------------------------
 // Declaration state
 
+bool ResetDeclaredMark(const QString& wysbh, QString& message)
+{
+    message.clear();
+    const TDBParams p { { QStringLiteral("agent"), gsCurrentEnterpriseId },
+        { QStringLiteral("wysbh"), wysbh } };
+    TDBTransaction tran;
+    TADOQuery q;
+    if (!tran.Started()
+        || !ExecADOQuery(
+            QStringLiteral("UPDATE sbzb SET sbbz = 0, sbfk = 0, slxh = '' WHERE kjywrbm = :agent "
+                           "AND wysbh = :wysbh AND sbbz = 1 AND sbfk = 0 AND COALESCE(slxh, '') = ''"),
+            q, false, p)) {
+        message = GetLastErrMsg(1004060);
+        return false;
+    }
+    if (q.RowsAffected() == 0) {
+        message = QStringLiteral("该申报表不是“已申报、未受理”状态，不能重置申报状态！");
+        return false;
+    }
+    if (!ExecADOQuery(
+            QStringLiteral("UPDATE sbfb SET sbzt = 0 WHERE kjywrbm = :agent AND wysbh = :wysbh"), q, false, p)
+        || !tran.Commit()) {
+        message = GetLastErrMsg(1004060);
+        return false;
+    }
+    return true;
+}
+
 void TComBuisin::UpdateSbbz()
 {
     TADOQuery q;

@@ -73,6 +73,11 @@ QString ExpandSettingValues(QStringList& lines);
 // carries the tag is kept; an empty value stays empty.
 QString EncryptedSettingValue(const QString& value);
 
+// Returns a declaration that is marked as declared but has no acceptance (no feedback, no
+// acceptance number: the upload's answer never arrived or could not be handled) to the
+// undeclared state, so that it can be sent again. False with a message for any other state.
+bool ResetDeclaredMark(const QString& wysbh, QString& message);
+
 // A bare file name from outside (an answer file, a zip entry): letters, digits, '_', '.', '-',
 // not "." nor "..", at most 200 characters.
 bool IsSafeBareFileName(const QString& name);

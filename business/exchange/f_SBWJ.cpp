@@ -157,8 +157,17 @@ public:
     {
         const TField f = field(name);
         const QVariant v = f.Value();
-        if (v.typeId() != QMetaType::Double)
-            return f.AsString();
+        switch (v.typeId()) {
+        case QMetaType::QString:
+            return v.toString();
+        case QMetaType::LongLong:
+        case QMetaType::Int:
+            return QString::number(v.toLongLong());
+        case QMetaType::Double:
+            break;
+        default:
+            return v.isNull() ? QString() : f.AsString();
+        }
         const double d = v.toDouble();
         if (!std::isfinite(d))
             return f.AsString();

@@ -102,19 +102,22 @@ bool bindValue(sqlite3_stmt* st, int i, const QVariant& v) {
     }
 }
 
+// Reads the column through its value object: one call into the connection per column. The
+// value is unprotected, which is safe here because the calling thread holds the connection.
 QVariant columnValue(sqlite3_stmt* st, int i) {
-    switch (sqlite3_column_type(st, i)) {
+    sqlite3_value* v = sqlite3_column_value(st, i);
+    switch (sqlite3_value_type(v)) {
     case SQLITE_INTEGER:
-        return QVariant(qlonglong(sqlite3_column_int64(st, i)));
+        return QVariant(qlonglong(sqlite3_value_int64(v)));
     case SQLITE_FLOAT:
-        return QVariant(sqlite3_column_double(st, i));
+        return QVariant(sqlite3_value_double(v));
     case SQLITE_TEXT: {
-        const auto* p = reinterpret_cast<const char*>(sqlite3_column_text(st, i));
-        return QVariant(QString::fromUtf8(p, sqlite3_column_bytes(st, i)));
+        const auto* p = reinterpret_cast<const char*>(sqlite3_value_text(v));
+        return QVariant(QString::fromUtf8(p, sqlite3_value_bytes(v)));
     }
     case SQLITE_BLOB: {
-        const auto* p = static_cast<const char*>(sqlite3_column_blob(st, i));
-        return QVariant(QByteArray(p, sqlite3_column_bytes(st, i)));
+        const auto* p = static_cast<const char*>(sqlite3_value_blob(v));
+        return QVariant(QByteArray(p, sqlite3_value_bytes(v)));
     }
     default:
         return QVariant();
@@ -208,25 +211,19 @@ bool TDBConnection::heldByMe() const {
     return holds_ > 0 && owner_ == std::this_thread::get_id();
 }
 
-sqlite3_stmt* TDBConnection::cached(const QByteArray& sql) {
-    auto it = cache_.find(sql);
-    if (it == cache_.end()) return nullptr;
-    sqlite3_stmt* st = it.value();
-    cache_.erase(it);
-    return st;
-}
+sqlite3_stmt* TDBConnection::cached(const QByteArray& sql) { return cache_.value(sql, nullptr); }
 
 void TDBConnection::keep(const QByteArray& sql, sqlite3_stmt* stmt) {
     sqlite3_reset(stmt);
     sqlite3_clear_bindings(stmt);
+    auto it = cache_.find(sql);
+    if (it != cache_.end()) {
+        if (it.value() != stmt) sqlite3_finalize(stmt);  // the same text is cached already
+        return;
+    }
     if (cache_.size() >= 256) {
         for (sqlite3_stmt* st : std::as_const(cache_)) sqlite3_finalize(st);
         cache_.clear();
-    }
-    auto it = cache_.find(sql);
-    if (it != cache_.end()) {
-        sqlite3_finalize(stmt);  // the same text is cached already
-        return;
     }
     cache_.insert(sql, stmt);
 }

@@ -254,6 +254,10 @@ void TADOQuery::SetSQL(const QString& sql) {
 void TADOQuery::SetParam(const QString& name, const QVariant& value) { ParamByName(name) = value; }
 
 void TADOQuery::SetParams(const TDBParams& params) {
+    if (params_.isEmpty()) {  // the usual case: a fresh statement gets its whole list
+        params_ = params;
+        return;
+    }
     for (const TDBParam& p : params) {
         if (p.Name.isEmpty()) params_.append(p);
         else SetParam(p.Name, p.Value);

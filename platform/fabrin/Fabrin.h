@@ -17,17 +17,17 @@
 // the component's own wording for each (the message file holds the same texts).
 enum FabrinError : int {
     kFabrinOk = 0,
-    kFabrinErrConfig = 1003001,      // configuration document unreadable or without URL
-    kFabrinErrNotReady = 1003002,    // a call before a successful Init, or after FreeObject
-    kFabrinErrTls = 1003003,         // TLS set-up or certificate check failed
-    kFabrinErrConnect = 1003004,     // server or proxy refused, unknown host, connect time-out
-    kFabrinErrCancelled = 1003005,   // Cancel() stopped the transfer
-    kFabrinErrInternal = 1003006,    // any other failure inside the component
+    kFabrinErrConfig = 1003001, // configuration document unreadable or without URL
+    kFabrinErrNotReady = 1003002, // a call before a successful Init, or after FreeObject
+    kFabrinErrTls = 1003003, // TLS set-up or certificate check failed
+    kFabrinErrConnect = 1003004, // server or proxy refused, unknown host, connect time-out
+    kFabrinErrCancelled = 1003005, // Cancel() stopped the transfer
+    kFabrinErrInternal = 1003006, // any other failure inside the component
     // The four codes after which the server may hold the data (sent, or partly sent):
-    kFabrinErrSend = 1003007,        // connection broken while the request was sent
-    kFabrinErrTimeout = 1003008,     // no answer within the time-out after the request was sent
-    kFabrinErrHttpStatus = 1003009,  // the server answered with an HTTP status other than 200
-    kFabrinErrReceive = 1003010,     // connection broken while the answer was read
+    kFabrinErrSend = 1003007, // connection broken while the request was sent
+    kFabrinErrTimeout = 1003008, // no answer within the time-out after the request was sent
+    kFabrinErrHttpStatus = 1003009, // the server answered with an HTTP status other than 200
+    kFabrinErrReceive = 1003010, // connection broken while the answer was read
 };
 
 // The component's text of one of its codes ("" for a code that is not its own).

@@ -10,6 +10,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QSet>
+#include <QThread>
 #include <QWidget>
 
 #include <pugixml.hpp>
@@ -265,19 +266,40 @@ bool run(QWidget* parent, const QString& code, QString& params)
 
 }  // namespace
 
+// Functions create and show windows: they always run on the interface thread (a caller on
+// another thread waits for the result). A function run from inside another one leaves the
+// outer function current when it returns.
+static bool runOnInterfaceThread(QWidget* parent, const QString& code, QString& params)
+{
+    QCoreApplication* app = QCoreApplication::instance();
+    if (app && QThread::currentThread() != app->thread()) {
+        bool ok = false;
+        QMetaObject::invokeMethod(app, [&]() { ok = runOnInterfaceThread(parent, code, params); },
+                                  Qt::BlockingQueuedConnection);
+        return ok;
+    }
+    static int depth = 0;
+    const QString outer = GetCurFuncCode();
+    ++depth;
+    const bool ok = run(parent, code, params);
+    if (--depth > 0)
+        KestrineHost::SetCurrentFuncCode(outer);
+    return ok;
+}
+
 bool ExecuteFunc(QWidget* parent, const char* funcCode, char* buffer, std::size_t capacity)
 {
     if (!buffer || capacity == 0)
         return false;
     QString params = readBuffer(buffer, capacity);
-    const bool ok = run(parent, QString::fromUtf8(funcCode ? funcCode : ""), params);
+    const bool ok = runOnInterfaceThread(parent, QString::fromUtf8(funcCode ? funcCode : ""), params);
     writeBuffer(params, buffer, capacity);
     return ok;
 }
 
 bool ExecuteFunc(QWidget* parent, const QString& funcCode, QString& params)
 {
-    return run(parent, funcCode, params);
+    return runOnInterfaceThread(parent, funcCode, params);
 }
 
 namespace KestrineHost {

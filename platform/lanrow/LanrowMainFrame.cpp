@@ -14,6 +14,7 @@
 #include <QPainter>
 #include <QShortcut>
 #include <QStatusBar>
+#include <QTimer>
 #include <QUrl>
 #include <QVBoxLayout>
 
@@ -31,6 +32,40 @@ TPageArea::TPageArea(QWidget* parent) : QWidget(parent)
     SetWidgetBackColor(this, gclModuleBackColor);
 }
 
+TPageArea::~TPageArea()
+{
+    // The pages go with the area; nobody is told any more.
+    for (const QPointer<QWidget>& p : known_)
+        if (p)
+            disconnect(p, nullptr, this, nullptr);
+    known_.clear();
+    blockSignals(true);
+}
+
+QList<QWidget*> TPageArea::Pages() const
+{
+    QList<QWidget*> pages;
+    for (const QPointer<QWidget>& p : known_)
+        if (p && p->parentWidget() == this)
+            pages << p.data();
+    return pages;
+}
+
+void TPageArea::announce(QWidget* page)
+{
+    if (!page || page == welcome_ || page->isWindow() || page->parentWidget() != this)
+        return;
+    for (const QPointer<QWidget>& p : known_)
+        if (p == page)
+            return;
+    known_.append(page);
+    connect(page, &QObject::destroyed, this, [this](QObject* o) {
+        known_.removeAll(nullptr);
+        Q_EMIT pageRemoved(static_cast<QWidget*>(o));
+    });
+    Q_EMIT pageAdded(page);
+}
+
 QWidget* TPageArea::CurrentPage() const
 {
     const QObjectList kids = children();
@@ -43,6 +78,19 @@ QWidget* TPageArea::CurrentPage() const
 bool TPageArea::event(QEvent* e)
 {
     const bool r = QWidget::event(e);
+    if (e->type() == QEvent::ChildAdded) {
+        // A page is announced once it is fully made (the event comes while it is being built).
+        QPointer<QObject> child = static_cast<QChildEvent*>(e)->child();
+        QTimer::singleShot(0, this, [this, child]() { announce(qobject_cast<QWidget*>(child.data())); });
+    } else if (e->type() == QEvent::ChildRemoved) {
+        auto* w = static_cast<QChildEvent*>(e)->child();
+        for (const QPointer<QWidget>& p : known_)
+            if (p == w) {
+                known_.removeAll(p);
+                Q_EMIT pageRemoved(static_cast<QWidget*>(w));
+                break;
+            }
+    }
     if (e->type() == QEvent::ChildAdded || e->type() == QEvent::ChildRemoved || e->type() == QEvent::ChildPolished
         || e->type() == QEvent::LayoutRequest)
         fit();
@@ -98,9 +146,36 @@ Tfrm_MainFrame::Tfrm_MainFrame(QWidget* parent) : QMainWindow(parent)
     navBar_->setFixedWidth(180);
     navBar_->SetButtonHeight(36);
     body->addWidget(navBar_);
+    auto* right = new QVBoxLayout;
+    right->setSpacing(0);
+    tabs_ = new QTabBar(central);
+    tabs_->setObjectName(QStringLiteral("tabPages"));
+    tabs_->setTabsClosable(true);
+    tabs_->setDocumentMode(true);
+    tabs_->setExpanding(false);
+    tabs_->hide();
+    right->addWidget(tabs_);
     pageArea_ = new TPageArea(central);
-    body->addWidget(pageArea_, 1);
+    right->addWidget(pageArea_, 1);
+    body->addLayout(right, 1);
     v->addLayout(body, 1);
+    connect(pageArea_, &TPageArea::pageAdded, this, &Tfrm_MainFrame::addTab);
+    connect(pageArea_, &TPageArea::pageRemoved, this, &Tfrm_MainFrame::removeTab);
+    connect(tabs_, &QTabBar::currentChanged, this, [this](int i) {
+        if (QWidget* page = i >= 0 ? tabs_->tabData(i).value<QPointer<QWidget>>().data() : nullptr) {
+            page->show();
+            page->raise();
+        }
+    });
+    connect(tabs_, &QTabBar::tabCloseRequested, this, [this](int i) {
+        QWidget* page = tabs_->tabData(i).value<QPointer<QWidget>>().data();
+        if (!page)
+            return;
+        if (intptr_t h = HandleOfObject(page))
+            PostMessage(h, WEXO_MSG_CLOSEPAGE);
+        else
+            page->deleteLater();
+    });
     setCentralWidget(central);
     for (int i = 0; i < 3; ++i) {
         auto* l = new QLabel(this);
@@ -131,6 +206,7 @@ Tfrm_MainFrame::Tfrm_MainFrame(QWidget* parent) : QMainWindow(parent)
 
 Tfrm_MainFrame::~Tfrm_MainFrame()
 {
+    disconnect(pageArea_, nullptr, this, nullptr);
     KestrineHost::SetStatusBarHandler(nullptr);
     KestrineHost::SetHelpHandler(nullptr);
     KestrineHost::SetMainFrame(nullptr, nullptr);
@@ -187,12 +263,52 @@ void Tfrm_MainFrame::RebuildNavBar()
     }
 }
 
+int Tfrm_MainFrame::tabOf(QWidget* page) const
+{
+    for (int i = 0; i < tabs_->count(); ++i)
+        if (tabs_->tabData(i).value<QPointer<QWidget>>() == page)
+            return i;
+    return -1;
+}
+
+void Tfrm_MainFrame::addTab(QWidget* page)
+{
+    if (!page || tabOf(page) >= 0)
+        return;
+    const TFuncEntry* e = KestrineHost::FindFuncEntry(GetCurFuncCode());
+    QString caption = page->windowTitle();
+    if (caption.isEmpty())
+        caption = e ? e->Caption : page->objectName();
+    const int i = tabs_->addTab(caption);
+    tabs_->setTabData(i, QVariant::fromValue(QPointer<QWidget>(page)));
+    tabs_->setCurrentIndex(i);
+    tabs_->show();
+}
+
+void Tfrm_MainFrame::removeTab(QWidget* page)
+{
+    for (int i = tabs_->count() - 1; i >= 0; --i) {
+        const QPointer<QWidget> p = tabs_->tabData(i).value<QPointer<QWidget>>();
+        if (p.isNull() || p == page)
+            tabs_->removeTab(i);
+    }
+    tabs_->setVisible(tabs_->count() > 0);
+}
+
+void Tfrm_MainFrame::selectTab(QWidget* page)
+{
+    const int i = tabOf(page);
+    if (i >= 0)
+        tabs_->setCurrentIndex(i);
+}
+
 bool Tfrm_MainFrame::RunFunction(const QString& code)
 {
     QString params;
     setStatus(2, QString());
     if (ExecuteFunc(pageArea_, code, params)) {
         navBar_->SetBtnSelected(code);
+        selectTab(pageArea_->CurrentPage());
         return true;
     }
     navBar_->SetBtnUnSelected(code);

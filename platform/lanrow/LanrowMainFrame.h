@@ -7,6 +7,8 @@
 #include <QLabel>
 #include <QList>
 #include <QMainWindow>
+#include <QPointer>
+#include <QTabBar>
 
 class TVektListBox;
 
@@ -15,7 +17,13 @@ class TPageArea : public QWidget {
     Q_OBJECT
 public:
     explicit TPageArea(QWidget* parent = nullptr);
+    ~TPageArea() override;
     QWidget* CurrentPage() const;
+    QList<QWidget*> Pages() const;
+
+Q_SIGNALS:
+    void pageAdded(QWidget* page);
+    void pageRemoved(QWidget* page);
 
 protected:
     bool event(QEvent* e) override;
@@ -23,7 +31,9 @@ protected:
 
 private:
     void fit();
+    void announce(QWidget* page);
     QLabel* welcome_ = nullptr;
+    QList<QPointer<QWidget>> known_;
 };
 
 struct TFrameMessage {
@@ -41,6 +51,9 @@ public:
 
     TPageArea* PageArea() const { return pageArea_; }
     TVektListBox* NavBar() const { return navBar_; }
+    // One tab per open page; choosing a tab brings its page to the front, closing it closes
+    // the page (message 1280).
+    QTabBar* PageTabs() const { return tabs_; }
     // Fills the navigation bar with the groups of the menu configuration; functions whose
     // module is not available are left out.
     void RebuildNavBar();
@@ -55,11 +68,16 @@ public:
 
 private:
     void setStatus(int panel, const QString& text);
+    void addTab(QWidget* page);
+    void removeTab(QWidget* page);
+    void selectTab(QWidget* page);
+    int tabOf(QWidget* page) const;
 
     QWidget* top_;
     QLabel* title_;
     TVektListBox* navBar_;
     TPageArea* pageArea_;
+    QTabBar* tabs_;
     QList<QLabel*> status_;
     QList<TFrameMessage> messages_;
 };

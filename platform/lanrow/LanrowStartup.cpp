@@ -225,7 +225,7 @@ bool PrepareWorkFolder(const QString& installDir, const QString& workDir, bool& 
             QDir().rmdir(to);
         return false;
     }
-    for (const char* sub : {"Data", "Temp", "Log", "Modules"})
+    for (const char* sub : {"Data", "Temp", "Log", "Modules", "Image", "Help"})
         QDir().mkpath(to + QString::fromLatin1(sub));
     QFile::setPermissions(to + QStringLiteral("Temp"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     return true;

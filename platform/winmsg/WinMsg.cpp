@@ -53,7 +53,12 @@ intptr_t deliver(intptr_t handle, unsigned msg, intptr_t wParam, intptr_t lParam
     m.msg = msg;
     m.wParam = wParam;
     m.lParam = lParam;
-    handler->HandleWinMessage(m);
+    try {
+        handler->HandleWinMessage(m);
+    } catch (...) {
+        // A failing handler answers 0; the sender and the event loop carry on.
+        return 0;
+    }
     return m.result;
 }
 

@@ -107,7 +107,7 @@ void DeclarationTest::seedShares()
         exec("INSERT INTO xsgzrsdb (" + cols
                 + ") VALUES (:p1, 'W1', :p2, :p3, '1', '110101198005060022', 'ZQ1', '600000', "
                   "'A&B股份', 12.5, 1000, :p4, :p5, 3000, 10.25, 3010.25, 8990.25, 20, :p6, :p7, "
-             "'2024-01-01', '2024-01-31', 0)",
+                  "'2024-01-01', '2024-01-31', 0)",
             { agent, month, name, income, declared, tax, audited });
     };
     row("202311", QStringLiteral("李股东"), 5000, 0, 50, 0);

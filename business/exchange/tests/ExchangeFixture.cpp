@@ -2,7 +2,6 @@
 
 #include "Cyrrel.h"
 #include "Dorneth.h"
-#include "f_DBUpgrade.h"
 #include "Kestrine.h"
 #include "KestrineHost.h"
 #include "Morvid.h"
@@ -10,6 +9,7 @@
 #include "Palvere.h"
 #include "Skarn.h"
 #include "f_CommunicationConfig.h"
+#include "f_DBUpgrade.h"
 
 #include <QDir>
 #include <QFile>

@@ -114,6 +114,13 @@ TEST_F(UploadTest, PostFailuresAndUnlockExemptCodes)
     EXPECT_EQ(s.sbzt, 1);
     EXPECT_TRUE(msg.contains(QStringLiteral("仍标记为“已申报”"))) << msg.toStdString();
 
+    // The operator may reset such a declaration and send it again.
+    EXPECT_TRUE(ResetDeclaredMark("W1", msg)) << msg.toStdString();
+    EXPECT_EQ(state().sbbz, 0);
+    EXPECT_EQ(state().sbzt, 0);
+    EXPECT_FALSE(ResetDeclaredMark("W1", msg)) << "only a declared declaration without acceptance";
+    EXPECT_FALSE(msg.isEmpty());
+
     server.stop();
     EXPECT_FALSE(upload(msg));
     EXPECT_TRUE(msg.contains(QStringLiteral("连接税务局受理服务器失败！"))) << msg.toStdString();

@@ -207,6 +207,42 @@ TEST(Fabrin, CancelStopsARunningPost)
     EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::milliseconds(2500));
 }
 
+TEST(Fabrin, PeerVerificationIsOnUnlessTurnedOff)
+{
+    const std::string cert = WEXO_TEST_DATA_DIR "/server.crt";
+    httplib::SSLServer tls(cert.c_str(), WEXO_TEST_DATA_DIR "/server.key");
+    ASSERT_TRUE(tls.is_valid());
+    tls.Post("/svr",
+        [](const httplib::Request&, httplib::Response& res) { res.set_content("secure", "text/xml"); });
+    const int port = tls.bind_to_any_port("127.0.0.1");
+    std::thread t([&] { tls.listen_after_bind(); });
+    while (!tls.is_running())
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    const QString url = QStringLiteral("https://127.0.0.1:%1/svr").arg(port);
+    struct Case {
+        QString ssl;
+        int expected;
+    } cases[] = {
+        { "", kFabrinErrTls }, // a self-signed server is refused by default
+        { QStringLiteral("<ROOT_CERT_FILE>%1</ROOT_CERT_FILE>").arg(QString::fromStdString(cert)),
+            kFabrinOk },
+        { "<VERIFY_PEER>0</VERIFY_PEER>", kFabrinOk },
+    };
+    for (const Case& c : cases) {
+        QString xml = config(url);
+        xml.replace("<SSL><VERIFY_PEER></VERIFY_PEER></SSL>", "<SSL>" + c.ssl + "</SSL>");
+        Fabrin f;
+        int code = -1;
+        f.Init(xml, code, {}, "", "", "", 1);
+        QByteArray answer;
+        f.PostData("<x/>", answer, code);
+        EXPECT_EQ(code, c.expected) << c.ssl.toStdString() << " " << f.lastErrorDetail().toStdString();
+        EXPECT_EQ(answer, c.expected == kFabrinOk ? QByteArray("secure") : QByteArray());
+    }
+    tls.stop();
+    t.join();
+}
+
 TEST(Fabrin, TlsIsAskedForAndAPlainServerFailsTheCheck)
 {
     LocalServer srv;
@@ -267,7 +303,7 @@ TEST(Fabrin, ProbeReadTimeOutEndsASilentServer)
 
 TEST(Fabrin, PostsThroughTheConfiguredHttpProxyWithBasicAuth)
 {
-    LocalServer proxy;   // stands in for the proxy: it sees the absolute address and the credentials
+    LocalServer proxy; // stands in for the proxy: it sees the absolute address and the credentials
     std::string target, auth;
     proxy.http().Post(R"((.*))", [&](const httplib::Request& req, httplib::Response& res) {
         target = req.target;
@@ -277,11 +313,12 @@ TEST(Fabrin, PostsThroughTheConfiguredHttpProxyWithBasicAuth)
     Fabrin f;
     int code = -1;
     f.Init(config("http://tax.example:8080/svr", "5",
-                  QStringLiteral("<USER_PROXY>1</USER_PROXY><PROXY_MODE>0</PROXY_MODE><PROXY_HOST>127.0.0.1</PROXY_HOST>"
-                                 "<PROXY_PORT>%1</PROXY_PORT><PROXY_USER_NAME>u</PROXY_USER_NAME>"
-                                 "<PROXY_PWD>p:w</PROXY_PWD>")
-                      .arg(proxy.port())),
-           code, {}, "", "", "", 1);
+               QStringLiteral(
+                   "<USER_PROXY>1</USER_PROXY><PROXY_MODE>0</PROXY_MODE><PROXY_HOST>127.0.0.1</PROXY_HOST>"
+                   "<PROXY_PORT>%1</PROXY_PORT><PROXY_USER_NAME>u</PROXY_USER_NAME>"
+                   "<PROXY_PWD>p:w</PROXY_PWD>")
+                   .arg(proxy.port())),
+        code, {}, "", "", "", 1);
     ASSERT_EQ(code, 0);
     QByteArray answer;
     f.PostData("<x/>", answer, code);

@@ -12,7 +12,9 @@
 #include <QWidget>
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstring>
+#include <thread>
 
 namespace {
 
@@ -102,6 +104,24 @@ TEST_F(Host, ProcEntryPlacesItsWindowAndSendsNotify)
     EXPECT_TRUE(page->isVisibleTo(area));
     ASSERT_TRUE(ExecuteFunc(nullptr, QStringLiteral("09000-01-04-00-00"), params));
     EXPECT_EQ(main.plain, QList<unsigned>{WEXO_MSG_NOTIFY});
+    delete page;
+}
+
+TEST_F(Host, FunctionRunFromAWorkerRunsOnTheInterfaceThread)
+{
+    std::atomic<bool> done{false}, ok{false};
+    std::thread worker([&]() {
+        QString params;
+        ok = ExecuteFunc(nullptr, QStringLiteral("09000-01-01-00-00"), params);
+        done = true;
+    });
+    while (!done)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    worker.join();
+    EXPECT_TRUE(ok);
+    QWidget* page = area->findChild<QWidget*>(QStringLiteral("Tfrm_TestPage"));
+    ASSERT_NE(page, nullptr);
+    EXPECT_EQ(page->thread(), qApp->thread());
     delete page;
 }
 

@@ -172,6 +172,8 @@ TEST_F(LanrowStart, PagesEmbedMessagesReachTheMainWindowAndF1OpensHelp)
     EXPECT_EQ(page->geometry(), frame->PageArea()->rect());
     EXPECT_EQ(frame->PageArea()->CurrentPage(), page);
     EXPECT_TRUE(btn->Selected());
+    ASSERT_EQ(frame->PageTabs()->count(), 1);
+    EXPECT_EQ(frame->PageTabs()->tabText(0), QStringLiteral("测试页面"));
 
     // 1282 with ModalFormMsg, then 1302 when the page goes.
     QString params = QStringLiteral("ModalFormMsg=测试页面;");
@@ -188,6 +190,17 @@ TEST_F(LanrowStart, PagesEmbedMessagesReachTheMainWindowAndF1OpensHelp)
     EXPECT_EQ(copies[1], qMakePair(int(WEXO_CD_PAGEDESTROYED), QStringLiteral("09000-01-01-00-00")));
     EXPECT_FALSE(btn->Selected());
     EXPECT_EQ(frame->PageArea()->CurrentPage(), nullptr);
+    EXPECT_EQ(frame->PageTabs()->count(), 0);
+
+    // Closing a page's tab closes the page through message 1280.
+    btn->Click();
+    QCoreApplication::processEvents();
+    ASSERT_EQ(frame->PageTabs()->count(), 1);
+    Q_EMIT frame->PageTabs()->tabCloseRequested(0);
+    QCoreApplication::processEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(frame->PageArea()->findChild<QWidget*>(QStringLiteral("Tfrm_TestPage")), nullptr);
+    EXPECT_EQ(frame->PageTabs()->count(), 0);
 
     // A function switched off with 1314 cannot be clicked any more.
     SendCopyData(frame->WindowHandle(), GetAppHandle(), WEXO_CD_FUNCSWITCH, QStringLiteral("09000-01-01-00-00=0"));

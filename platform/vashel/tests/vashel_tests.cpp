@@ -6,6 +6,8 @@
 #include <QFile>
 #include <QStringEncoder>
 
+#include <pugixml.hpp>
+
 #include "f_MathUtils.h"
 
 #include <gtest/gtest.h>
@@ -203,6 +205,25 @@ TEST_F(VashelDefault, PeriodSwitchOnSeptemberFirst2011AndRateLists)
     EXPECT_EQ(youSe("0101", "5000").r7, QStringLiteral("625.00"));
     set_jsgs_sdyf("20110901");
     EXPECT_EQ(youSe("0101", "5000").r7, QStringLiteral("445.00"));
+}
+
+// The upgrade of agents' documents decides whether an agent's formulas are current by the item
+// whose child element `sdxm` reads "正常工资薪金" and its `formulas_v2` starting 20110901; the
+// default document must pass that check, or every new installation fails its first upgrade.
+TEST(VashelDocument, DefaultDocumentCarriesTheMarksTheUpgradeLooksFor)
+{
+    const QByteArray bytes = defaultDocument();
+    pugi::xml_document d;
+    ASSERT_TRUE(d.load_buffer(bytes.constData(), size_t(bytes.size())));
+    int found = 0;
+    for (pugi::xml_node n : d.document_element().children("individual_income_tax")) {
+        if (QString::fromUtf8(n.child("sdxm").text().get()) != QStringLiteral("正常工资薪金"))
+            continue;
+        ++found;
+        EXPECT_STREQ(n.attribute("sdxm_bm").value(), "0101");
+        EXPECT_TRUE(n.find_child_by_attribute("formulas_v2", "qsrq", "20110901"));
+    }
+    EXPECT_EQ(found, 1);
 }
 
 // With quick deductions, the tax at every threshold is the same by either neighbouring bracket.

@@ -118,3 +118,14 @@ TEST(WinMsg, PostIsQueuedAndDroppedWhenWindowGoes)
     delete r;
     QCoreApplication::processEvents();   // must not touch the deleted window
 }
+
+TEST(WinMsg, ThrowingHandlerAnswersZero)
+{
+    struct Thrower : QWidget, TWinMsgWindow {
+        Thrower() { RegisterAsWindow(this, QStringLiteral("Tfrm_Thrower")); }
+        void HandleWinMessage(TWinMessage&) override { throw std::runtime_error("boom"); }
+    } t;
+    EXPECT_EQ(SendMessage(t.WindowHandle(), WEXO_MSG_RELOADLIST), 0);
+    EXPECT_TRUE(PostMessage(t.WindowHandle(), WEXO_MSG_RELOADLIST));
+    QCoreApplication::processEvents();   // the queued delivery must not escape into the loop
+}

@@ -1,0 +1,37 @@
+#include "BalloonTip.h"
+
+#include "Kestrine.h"
+#include "Palvere.h"
+#include "f_DataVO.h"
+
+QString BalloonTipText(int tip)
+{
+    switch (tip) {
+    case 1: return QStringLiteral(" 纳税人信息可在配套工具箱\r\n中批量修改");
+    case 2: return QStringLiteral(" 可在工具箱中将15位号码\r\n转换成18位");
+    case 3: return QStringLiteral(" 可在工具箱的数据清理模\r\n块中隐藏非正常状态的纳税人");
+    case 4: return QStringLiteral(" 使用配套的工资导入工具\r\n可以方便地导入工资数据");
+    case 5: return QStringLiteral(" 配套工具箱可以帮助您\r\n清理数据");
+    default: return QString();
+    }
+}
+
+QString BalloonTipConfig(int tip)
+{
+    const QString picture = gsAppPath + (tip == 3 ? QStringLiteral("Image/wexoBalloon1.png") : QStringLiteral("Image/wexoBalloon.png"));
+    return QStringLiteral("Interval=10000;DisturbVisible=0;DisturbBkColor=;DisturbLeft=;DisturbTop=;DisturbTag=NavigationTip;"
+                          "CloseBtnVisible=1;CloseBtnLeft=145;CloseBtnTop=6;UserCfgFile=;PNGFile=%1;TipFontColor=$0008523f")
+        .arg(picture);
+}
+
+void ShowBalloonTip(int x, int y, int tip)
+{
+    TDataVO* bag = GetCurSubAppVo();
+    if (!bag) return;
+    auto* sponsor = dynamic_cast<TBalloonSponsorLink*>(bag->getObjectParameter(kBalloonEntry, nullptr));
+    if (!sponsor || !sponsor->Connected()) return;
+    sponsor->SendConfig(BalloonTipConfig(tip));
+    const QString text = BalloonTipText(tip);
+    sponsor->SendSponsorHandle();
+    sponsor->ShowTip(text, x, y);
+}

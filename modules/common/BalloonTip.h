@@ -1,0 +1,24 @@
+#pragma once
+// Navigation balloon tips, module side. The main frame keeps the sponsor that talks to the
+// outside balloon program in the sub-application bag under "WexoBalloon"; without it (the
+// program is not in use) nothing happens, quietly.
+#include <QString>
+
+// The sponsor interface the main frame stores (a TObject in the bag that also derives from this).
+class TBalloonSponsorLink {
+public:
+    virtual ~TBalloonSponsorLink() = default;
+    virtual bool Connected() const = 0;
+    virtual void SendConfig(const QString& config) = 0;   // 9473
+    virtual void SendSponsorHandle() = 0;                 // 9475
+    virtual void ShowTip(const QString& text, int x, int y) = 0;  // 9474
+};
+
+inline const QString kBalloonEntry = QStringLiteral("WexoBalloon");
+
+// Texts of the five tips ("" for any other number) and the configuration sent before a tip.
+QString BalloonTipText(int tip);
+QString BalloonTipConfig(int tip);
+
+// Shows tip 1..5 at the screen point.
+void ShowBalloonTip(int x, int y, int tip);

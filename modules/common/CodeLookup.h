@@ -1,0 +1,15 @@
+#pragma once
+// Name-to-code look-ups of the code dictionaries that the imports need (ID types, income items,
+// countries, formulas, currencies). By default they ask Calvet's dictionary globals; a caller
+// (or a test) may install its own resolver.
+#include <QString>
+#include <functional>
+
+enum class TCodeKind { IdType, IncomeItem, Country, Formula, Currency };
+
+// The code of a name (or code, or short name) in the dictionary of that kind; "" when unknown.
+QString LookupCode(TCodeKind kind, const QString& name);
+
+using TCodeResolver = std::function<QString(TCodeKind kind, const QString& name)>;
+// Installs a resolver (an empty function restores the dictionaries).
+void SetCodeResolver(TCodeResolver resolver);

@@ -1,0 +1,434 @@
+#include "ColumnCatalog.h"
+
+#include <QHash>
+#include <vector>
+
+namespace {
+
+struct CatalogEntry {
+    const char* table;
+    QStringList columns;
+};
+
+const QList<CatalogEntry>& catalog()
+{
+    static const QList<CatalogEntry> c{
+    {"KJYWRXXB", {"KJYWRMC", "KJYWRBM", "NSRSBH", "ZGSWJG", "YZBM", "DZ", "DH", "DZXX", "CWFZR", "FRDB", "DJZCLX", "HY", "SBYF", "ASPZCM", "GSGBZE", "GXBZ", "SFSS"}},
+    {"NSRJCXXZB", {"GH", "KJYWRBM", "ZZLX", "ZZHM", "XM", "GJ", "XB", "CSNY", "ZZ", "DH", "HJSZD", "YZBM", "DZYJ", "SFGD", "SFGY", "SFYZS", "GZDW", "XDGJM", "NSRZT", "BMXX", "PYM", "GXBZ", "DRBZ"}},
+    {"NSRJCXXB", {"GH", "KJYWRBM", "XM", "CSRQ", "XB", "XL", "ZY", "ZW", "ZZLX", "ZZHM", "DZYJ", "LXDH", "YZBM", "ZZ", "YLBX", "YLOBX", "SYBX", "ZFGJJ", "HJSZD", "SFGY", "SFYZS", "GZDW", "NSRZT", "WYSBH", "GXBZ"}},
+    {"GDTZZXXB", {"KJYWRBM", "ZZLX", "ZZHM", "XM", "GJ", "XB", "ZZ", "DH", "YZBM", "DZYJ", "GSGBZE", "GRGBZE", "HJSZD", "NSRZT", "GXBZ", "WYSBH"}},
+    {"WJRYJCXXB", {"KJYWRBM", "GH", "XMZW", "XMYW", "ZZLX", "ZZHM", "HZHM", "XB", "CSNY", "GJ", "XDGJM", "CSDZW", "CSDYW", "JWDZZW", "JWDZYW", "JLZLX", "JLZHM", "LDJYZHM", "LXDZ", "YZBM", "LXDH", "ZY", "JNZW", "JWZW", "RJSJ", "RZQX", "YJZHSJ", "YJLJSJ", "JNRZDW", "JNRZDWDZ", "JNRZDWSWDJH", "JNRZDWYZBM", "JNRZDWDH", "QTRZDW1", "QTRZDWDZ1", "QTRZDWSWDJH1", "QTRZDWDH1", "QTRZDW2", "QTRZDWDZ2", "QTRZDWSWDJH2", "QTRZDWDH2", "JNSPDWMC", "JNSPDWSWDJH", "JNSPDWDZ", "JNSPDWYZBM", "JNSPDWDH", "JWPQDWMCZW", "JWPQDWMCYW", "JWPQDWDZZW", "JWPQDWDZYW", "ZFDD", "SFGY", "NSRZT", "WYSBH", "GXBZ"}},
+    {"KJSDSBGB", {"ID", "KJYWRBM", "WYSBH", "NSRXM", "ZZLX", "ZZHM", "SDXM", "FFYF", "ZZRQ", "QSRQ", "SRE", "YLBX", "YLOBX", "SYBX", "ZFGJJ", "QTMSSD", "MSXMHJ", "BZSSD", "FYKCBZ", "YXKCSY", "ZYKCDJZE", "YNSSDE", "SL", "SSKCS", "YNSE", "JMSE", "SJYNSE", "BZ", "BS"}},
+    {"SBB", {"LBID", "WYSBH", "KJYWRBM", "YHM", "FFYF", "SBSJ", "SBBZ", "GXBZ", "SBFK", "KKFK", "SBFS", "FKFS", "SBWYSBH"}},
+    {"ZCGZXJMXB", {"KJYWRBM", "GH", "XM", "ZZLX", "ZZHM", "SDXM", "QSRQ", "ZZRQ", "FFYF", "YFGZ", "YLBX", "YLOBX", "SYBX", "ZFGJJ", "QTMSSD", "MSXMHJ", "BZSSD", "FYKCBZ", "SJJZE", "ZYKCJZE", "YNSSDE", "SL", "SSKCS", "YNSE", "JMSE", "YSBSRE", "CBYNSE", "CBBZ", "SJYNSE", "WYSBH", "GXBZ", "ZCYF"}},
+    {"WJRYXJMXB", {"KJYWRBM", "GH", "XM", "ZZLX", "ZZHM", "FFYF", "GJ", "SYGS", "SDXM", "QSRQ", "ZZRQ", "GZXJZE", "DYTS", "JNTS", "RMB1", "BZ1", "JE1", "PJ1", "BZ2", "JE2", "PJ2", "JWTS", "RMB2", "BZ3", "JE3", "PJ3", "BZ4", "JE4", "PJ4", "MSXMHJ", "ZFBT", "HSBT", "XYF", "BQF", "CCBT", "TQF", "YYPXF", "ZNJYF", "QTFY", "FYKCBZ", "SJJZE", "ZYKCJZE", "YNSSDE", "SL", "SSKCS", "YNSE", "JMSE", "YSBSRE", "CBYNSE", "CBBZ", "SJYNSE", "WYSBH", "GXBZ", "ZCYF", "SKFDXS", "SKFDJE"}},
+    {"QNYCXSR", {"KJYWRBM", "GH", "XM", "ZZLX", "ZZHM", "SDXM", "FFYF", "QSRQ", "ZZRQ", "YFGZ", "YLBX", "YLOBX", "SYBX", "ZFGJJ", "QTMSSD", "MSXMHJ", "BZSSD", "FYKCBZ", "JJE", "YNSSDE", "SL", "SSKCS", "YNSE", "JMSE", "YSBSRE", "CBYNSE", "CBBZ", "SJYNSE", "WYSBH", "GXBZ", "ZCYF"}},
+    {"WZSGRSYJJB", {"KJYWRBM", "GH", "XM", "ZZLX", "ZZHM", "GJ", "SDXM", "FFYF", "QSRQ", "ZZRQ", "JNTS", "JJE", "YNSSDE", "SL", "SSKCS", "YSBSRE", "CBYNSE", "CBBZ", "YNSE", "SJYNSE", "WYSBH", "GXBZ", "ZCYF"}},
+    {"BFGZB", {"KJYWRBM", "GH", "XM", "ZZLX", "ZZHM", "SDXM", "QSRQ", "ZZRQ", "FFYF", "YFGZ", "YLBX", "YLOBX", "SYBX", "ZFGJJ", "QTMSSD", "MSXMHJ", "BZSSD", "FYKCBZ", "BFE", "GZHJ", "ZYKCJZE", "YNSSDE", "SL", "SSKCS", "YNSE", "JMSE", "YJSE", "YSBSRE", "CBYNSE", "CBBZ", "SJYNSE", "WYSBH", "GXBZ", "ZCYF", "BFYF"}},
+    {"TSHYGZXJB", {"KJYWRBM", "GH", "XM", "ZZLX", "ZZHM", "SDXM", "QSRQ", "ZZRQ", "FFYF", "YFGZZE", "YLBX", "YLOBX", "SYBX", "ZFGJJ", "QTMSSD", "MSXMHJ", "BZSSD", "FYKCBZ", "ZYKCJZE", "YYNSSDE", "SL", "SSKCS", "NYNSE", "JMSE", "YJSE", "YSBSRE", "CBYNSE", "CBBZ", "SJYNSE", "WYSBH", "GXBZ", "ZCYF", "ZFBT", "HSBT", "XYF", "BQF", "CCBT", "TQF", "YYPXF", "ZNJYF", "QTFY"}},
+    {"NTBCB", {"KJYWRBM", "GH", "XM", "ZZLX", "ZZHM", "SDXM", "QSRQ", "ZZRQ", "FFYF", "YFGZ", "YLBX", "YLOBX", "SYBX", "ZFGJJ", "QTMSSD", "MSXMHJ", "BZSSD", "FYKCBZ", "YYNSSDE", "BCE", "FTYFS", "YJBCE", "YNSSDE", "SL", "SSKCS", "YNSE", "YJSE", "YSBSRE", "CBYNSE", "CBBZ", "SJYNSE", "WYSBH", "GXBZ", "ZCYF"}},
+    {"JCHTBCB", {"KJYWRBM", "GH", "XM", "ZZLX", "ZZHM", "SDXM", "QSRQ", "ZZRQ", "FFYF", "BCE", "MZE", "GZNX", "YLBX", "YLOBX", "SYBX", "ZFGJJ", "QTMSSD", "MSXMHJ", "BZSSD", "FYKCBZ", "YNSSDE", "SL", "SSKCS", "YSBSRE", "CBYNSE", "CBBZ", "YNSE", "SJYNSE", "WYSBH", "GXBZ", "ZCYF"}},
+    {"GPQQXQSRMXB", {"KJYWRBM", "GH", "XM", "ZZLX", "ZZHM", "SDXM", "QSRQ", "ZZRQ", "FFYF", "XQSR", "GDYFS", "YNSSDE", "SL", "SSKCS", "YNSE", "JMSE", "YSBSRE", "CBYNSE", "CBBZ", "SJYNSE", "WYSBH", "GXBZ", "ZCYF", "LJXQSR", "LJYNSE"}},
+    {"FGZXJB", {"ID", "KJYWRBM", "XM", "ZZLX", "ZZHM", "GZDW", "SDXM", "QSRQ", "ZZRQ", "FFYF", "SRE", "YXKCSF", "FYKCBZ", "SJJZE", "ZYKCJZE", "YNSSDE", "SL", "SSKCS", "YNSE", "JMSE", "YSBSRE", "CBYNSE", "CBBZ", "SJYNSE", "XDSL", "WYSBH", "GXBZ", "ZCYF", "ZCID"}},
+    {"SBZB", {"KJYWRBM", "WYSBH", "SBYF", "YHM", "SBSJ", "SBBZ", "SBFK", "KKFK", "SBFS", "FKFS", "SLXH", "SBLX", "SBCS"}},
+    {"SBCB", {"KJYWRBM", "WYSBH", "LBID", "GXBZ"}},
+    {"WJRYBZJEPJB", {"KJYWRBM", "ZZLX", "ZZHM", "QSRQ", "ZZRQ", "CBBZ", "ZCYF", "ZFLX", "BZ", "JE", "PJ"}},
+    {"QYNJB", {"KJYWRBM", "GH", "XM", "ZZLX", "ZZHM", "SDXM", "QSRQ", "ZZRQ", "FFYF", "YFGZ", "QYJFE", "FYKCBZ", "YNSSDE", "SL", "SSKCS", "YNSE", "JMSE", "YSBSRE", "CBYNSE", "CBBZ", "SJYNSE", "WYSBH", "GXBZ", "ZCYF"}},
+    {"XSGZRSDB", {"KJYWRBM", "XM", "ZZLX", "ZZHM", "GZDW", "SDXM", "QSRQ", "ZZRQ", "FFYF", "ZQZH", "GPMC", "GPDM", "MGJSJG", "ZRGS", "SJZRSRE", "XSGYZ", "HLSF", "YZSFHJ", "YNSSDE", "SL", "SSKCS", "YNSE", "JMSE", "YSBSRE", "CBYNSE", "CBBZ", "SJYNSE", "WYSBH", "GXBZ", "ZCYF", "ID", "ZCID"}},
+    {"TQTXBTB", {"KJYWRBM", "GH", "XM", "ZZLX", "ZZHM", "SDXM", "QSRQ", "ZZRQ", "FFYF", "YCXBTSRE", "FTYFS", "YJBTE", "FYKCBZ", "YJYNSSDE", "SL", "SSKCS", "YNSE", "YSBSRE", "CBYNSE", "CBBZ", "SJYNSE", "WYSBH", "GXBZ", "ZCYF"}},
+    };
+    return c;
+}
+
+const QHash<QString, const QStringList*>& catalogIndex()
+{
+    static const QHash<QString, const QStringList*> idx = [] {
+        QHash<QString, const QStringList*> h;
+        for (const auto& e : catalog()) h.insert(QString::fromLatin1(e.table), &e.columns);
+        return h;
+    }();
+    return idx;
+}
+
+}  // namespace
+
+const QStringList* CatalogColumns(const QString& table)
+{
+    return catalogIndex().value(table.trimmed().toUpper(), nullptr);
+}
+
+QStringList CatalogTables()
+{
+    QStringList t;
+    for (const auto& e : catalog()) t << QString::fromLatin1(e.table);
+    return t;
+}
+
+void ExpandTableColumns(const QString& table, const QString& columns, QString& result)
+{
+    result = columns;
+    QString prefix;
+    if (columns.trimmed() != QLatin1String("*")) {
+        const int star = columns.indexOf(QLatin1Char('*'));
+        if (star < 0) return;
+        prefix = columns.left(star).trimmed();
+    }
+    const QStringList* cols = CatalogColumns(table);
+    if (!cols) return;
+    QStringList out;
+    out.reserve(cols->size());
+    for (const QString& c : *cols) out << prefix + c;
+    result = out.join(QStringLiteral(", "));
+}
+
+QString ExpandTableColumns(const QString& table, const QString& columns)
+{
+    QString r;
+    ExpandTableColumns(table, columns, r);
+    return r;
+}
+
+// ---- Kind descriptions -------------------------------------------------------------------
+
+namespace {
+
+struct RawColumn {
+    const char* objectName;
+    const char* caption;
+    const char* field;
+    int tag;
+    bool visible;
+    bool fixedBand;
+    TColumnEdit edit;
+    TColumnFooter footer;
+    int width;
+};
+
+struct RawKind {
+    int kindNo;
+    const char* itemCode;
+    const char* table;
+    const char* recordName;
+    const char* title;
+    int category;
+    const char* ruleKey;
+    const char* headerKind;
+    const char* report;
+    const char* helpPage;
+    const char* funcCode;
+    const char* showEntry;
+    const char* pageClass;
+    const char* processClass;
+    bool importPrompt;
+    std::vector<RawColumn> columns;
+};
+
+const std::vector<RawKind>& rawKinds()
+{
+    static const std::vector<RawKind> k{
+    {kindZCGZXJ, "0101", "ZCGZXJMXB", "TRec_ZCGZXJ", "正常工资薪金收入明细表", 4, "ZCGZXJ", "4", "report/rpt_zcgzxj.xml", "6303", "03021-02-01-00-00", "ShowIncomeNormal", "Tfrm_income_normal", "TIncomeNomalProcess", true,
+        {
+            {"TLColumnGH", "工号", "GH", 101, true, true, TColumnEdit::ReadOnly, TColumnFooter::None, 70},
+            {"TLColumnXM", "姓名", "XM", 102, true, true, TColumnEdit::ReadOnly, TColumnFooter::Count, 80},
+            {"TLColumnZZLX", "证照类型", "ZZLX", 103, true, true, TColumnEdit::IdType, TColumnFooter::None, 90},
+            {"TLColumnZZHM", "证照号码", "ZZHM", 104, true, true, TColumnEdit::ReadOnly, TColumnFooter::None, 140},
+            {"TLColumnQSRQ", "所得起始日期", "QSRQ", 105, false, true, TColumnEdit::ReadOnly, TColumnFooter::None, 90},
+            {"TLColumnZZRQ", "所得终止日期", "ZZRQ", 106, false, true, TColumnEdit::ReadOnly, TColumnFooter::None, 90},
+            {"TLColumnYFGZ", "应发工资", "YFGZ", -1, true, false, TColumnEdit::Amount, TColumnFooter::Sum, 100},
+            {"TLColumnYLBX", "基本养老保险金", "YLBX", 2, true, false, TColumnEdit::Amount, TColumnFooter::Sum, 100},
+            {"TLColumnYILBX", "基本医疗保险金", "YLOBX", 3, true, false, TColumnEdit::Amount, TColumnFooter::Sum, 100},
+            {"TLColumnSYBX", "失业保险金", "SYBX", 4, true, false, TColumnEdit::Amount, TColumnFooter::Sum, 100},
+            {"TLColumnZFGJJ", "住房公积金", "ZFGJJ", 5, true, false, TColumnEdit::Amount, TColumnFooter::Sum, 100},
+            {"TLColumnQTMSXE", "其它免税所得", "QTMSSD", 6, true, false, TColumnEdit::Amount, TColumnFooter::Sum, 100},
+            {"TLColumnMSXMHJ", "免税项目合计", "MSXMHJ", -7, true, false, TColumnEdit::AmountReadOnly, TColumnFooter::Sum, 100},
+            {"TLColumnBZSSE", "不征税所得", "BZSSD", -8, false, false, TColumnEdit::Amount, TColumnFooter::Sum, 100},
+            {"TLColumnFYKCBZ", "费用扣除标准", "FYKCBZ", 9, true, false, TColumnEdit::AmountReadOnly, TColumnFooter::Sum, 100},
+            {"TLColumnSJJZE", "实际捐赠额", "SJJZE", 10, true, false, TColumnEdit::Amount, TColumnFooter::Sum, 100},
+            {"TLColumnZYJZE", "准予扣除的捐赠额", "ZYKCJZE", 11, true, false, TColumnEdit::Amount, TColumnFooter::Sum, 100},
+            {"TLColumnYNSSDE", "应纳税所得额", "YNSSDE", -12, true, false, TColumnEdit::AmountReadOnly, TColumnFooter::Sum, 100},
+            {"TLColumnSL", "税率", "SL", -13, true, false, TColumnEdit::RateReadOnly, TColumnFooter::None, 100},
+            {"TLColumnSSKCS", "速算扣除数", "SSKCS", -14, true, false, TColumnEdit::AmountReadOnly, TColumnFooter::None, 100},
+            {"TLColumnYNSE", "应纳税额", "YNSE", -15, true, false, TColumnEdit::AmountReadOnly, TColumnFooter::Sum, 100},
+            {"TLColumnJMSE", "减免税额", "JMSE", -16, true, false, TColumnEdit::Amount, TColumnFooter::Sum, 100},
+            {"TLColumnSJYNSE", "实际应纳税额", "SJYNSE", -17, true, false, TColumnEdit::AmountReadOnly, TColumnFooter::Sum, 100},
+            {"TLColumnYSBSRE", "已申报收入额", "YSBSRE", 18, true, false, TColumnEdit::AmountReadOnly, TColumnFooter::Sum, 100},
+            {"TLColumnCBYNSE", "查补已纳税额", "CBYNSE", 19, true, false, TColumnEdit::AmountReadOnly, TColumnFooter::Sum, 100},
+        }},
+    {kindWJRYXJ, "0102", "WJRYXJMXB", "TRec_WJRYXJ", "外籍人员正常工资薪金收入明细表", 5, "WJRYXJ", "5", "report/rpt_wjrygzxj.xml", "6304", "03021-02-02-00-00", "ShowIncomeForeign", "Tfrm_income_foreign", "TIncomeForeignProcess", true,
+        {
+            {"TLColumnGH", "工号", "GH", 101, true, true, TColumnEdit::ReadOnly, TColumnFooter::None, 70},
+            {"TLColumnXM", "姓名", "XM", 102, true, true, TColumnEdit::ReadOnly, TColumnFooter::Count, 80},
+            {"TLColumnZZLX", "证照类型", "ZZLX", 103, true, true, TColumnEdit::IdType, TColumnFooter::None, 90},
+            {"TLColumnZZHM", "证照号码", "ZZHM", 104, true, true, TColumnEdit::ReadOnly, TColumnFooter::None, 140},
+            {"TLColumnGJ", "国家或地区", "GJ", 105, true, true, TColumnEdit::ReadOnly, TColumnFooter::None, 90},
+            {"TLColumnQSRQ", "所得起始日期", "QSRQ", 106, false, true, TColumnEdit::ReadOnly, TColumnFooter::None, 90},
+            {"TLColumnZZRQ", "所得终止日期", "ZZRQ", 107, false, true, TColumnEdit::ReadOnly, TColumnFooter::None, 90},
+            {"TLColumnSYGS", "适用公式", "SYGS", -1, true, false, TColumnEdit::ReadOnly, TColumnFooter::None, 100},
+            {"TLColumnGZXJSDZE", "工资薪金所得总额", "GZXJZE", -2, true, false, TColumnEdit::AmountReadOnly, TColumnFooter::Sum, 100},
+            {"TLColumnMSXMHJ", "免税项目合计", "MSXMHJ", -20, true, false, TColumnEdit::AmountReadOnly, TColumnFooter::Sum, 100},
+            {"TLColumnFYKCBZ", "费用扣除标准", "FYKCBZ", 30, true, false, TColumnEdit::AmountReadOnly, TColumnFooter::Sum, 100},
+            {"TLColumnSJJZE", "实际捐赠额", "SJJZE", 31, true, false, TColumnEdit::AmountReadOnly, TColumnFooter::Sum, 100},
+            {"TLColumnZYJZE", "准予扣除的捐赠额", "ZYKCJZE", 32, true, false, TColumnEdit::AmountReadOnly, TColumnFooter::Sum, 100},
+            {"TLColumnYNSSDE", "应纳税所得额", "YNSSDE", -33, true, false, TColumnEdit::AmountReadOnly, TColumnFooter::Sum, 100},
+            {"TLColumnSL", "税率", "SL", -34, true, false, TColumnEdit::RateReadOnly, TColumnFooter::None, 100},
+            {"TLColumnSSKCS", "速算扣除数", "SSKCS", -35, true, false, TColumnEdit::AmountReadOnly, TColumnFooter::None, 100},
+            {"TLColumnYNSE", "应纳税额", "YNSE", -36, true, false, TColumnEdit::AmountReadOnly, TColumnFooter::Sum, 100},
+            {"TLColumnJMSE", "减免税额", "JMSE", -37, true, false, TColumnEdit::AmountReadOnly, TColumnFooter::Sum, 100},
+            {"TLColumnSJYNSE", "实际应纳税额", "SJYNSE", -38, true, false, TColumnEdit::AmountReadOnly, TColumnFooter::Sum, 100},
+            {"TLColumnYSBSRE", "已申报收入额", "YSBSRE", 39, true, false, TColumnEdit::AmountReadOnly, TColumnFooter::Sum, 100},
+            {"TLColumnCBYNSE", "查补已纳税额", "CBYNSE", 40, true, false, TColumnEdit::AmountReadOnly, TColumnFooter::Sum, 100},
+        }},
+    {kindQNYCXJJ, "0103", "QNYCXSR", "TRec_QNYCXJJ", "全年一次性奖金收入明细表", 7, "QNYCXJJ", "7", "report/rpt_qnycxjj.xml", "6305", "03021-02-03-00-00", "ShowIncomeYearPrize", "Tfrm_income_prize", "TIncomePrizeProcess", true,
+        {
+            {"TLColumnGH", "工号", "GH", 101, true, true, TColumnEdit::ReadOnly, TColumnFooter::None, 70},
+            {"TLColumnXM", "姓名", "XM", 102, true, true, TColumnEdit::ReadOnly, TColumnFooter::Count, 80},
+            {"TLColumnZZLX", "证照类型", "ZZLX", 103, true, true, TColumnEdit::IdType, TColumnFooter::None, 90},
+            {"TLColumnZZHM", "证照号码", "ZZHM", 104, true, true, TColumnEdit::ReadOnly, TColumnFooter::None, 140},
+            {"TLColumnQSRQ", "所得起始日期", "QSRQ", 105, false, true, TColumnEdit::ReadOnly, TColumnFooter::None, 90},
+            {"TLColumnZZRQ", "所得终止日期", "ZZRQ", 106, false, true, TColumnEdit::ReadOnly, TColumnFooter::None, 90},
+            {"TLColumnYFGZ", "工资薪金所得总额", "YFGZ", -1, true, false, TColumnEdit::AmountReadOnly, TColumnFooter::Sum, 100},
+            {"TLColumnYLBX", "基本养老保险金", "YLBX", 2, true, false, TColumnEdit::AmountReadOnly, TColumnFooter::Sum, 100},
+            {"TLColumnYILBX", "基本医疗保险金", "YLOBX", 3, true, false, TColumnEdit::AmountReadOnly, TColumnFooter::Sum, 100},
+            {"TLColumnSYBX", "失业保险金", "SYBX", 4, true, false, TColumnEdit::AmountReadOnly, TColumnFooter::Sum, 100},
+            {"TLColumnZFGJJ", "住房公积金", "ZFGJJ", 5, true, false, TColumnEdit::AmountReadOnly, TColumnFooter::Sum, 100},
+            {"TLColumnQTMSXE", "其它免税所得", "QTMSSD", 6, true, false, TColumnEdit::AmountReadOnly, TColumnFooter::Sum, 100},
+            {"TLColumnMSXMHJ", "免税项目合计", "MSXMHJ", -7, true, false, TColumnEdit::AmountReadOnly, TColumnFooter::Sum, 100},
+            {"TLColumnFYKCBZ", "费用扣除标准", "FYKCBZ", 9, true, false, TColumnEdit::AmountReadOnly, TColumnFooter::Sum, 100},
+            {"TLColumnYCXJJ", "全年一次性奖金额", "JJE", 10, true, false, TColumnEdit::Amount, TColumnFooter::Sum, 100},
+            {"TLColumnYNSSDE", "应纳税所得额", "YNSSDE", -11, true, false, TColumnEdit::AmountReadOnly, TColumnFooter::Sum, 100},
+            {"TLColumnSL", "税率", "SL", -12, true, false, TColumnEdit::RateReadOnly, TColumnFooter::None, 100},
+            {"TLColumnSSKCS", "速算扣除数", "SSKCS", -13, true, false, TColumnEdit::AmountReadOnly, TColumnFooter::None, 100},
+            {"TLColumnYNSE", "应纳税额", "YNSE", -14, true, false, TColumnEdit::AmountReadOnly, TColumnFooter::Sum, 100},
+            {"TLColumnJMSE", "减免税额", "JMSE", -15, true, false, TColumnEdit::Amount, TColumnFooter::Sum, 100},
+            {"TLColumnSJYNSE", "实际应纳税额", "SJYNSE", -16, true, false, TColumnEdit::AmountReadOnly, TColumnFooter::Sum, 100},
+            {"TLColumnYSBSRE", "已申报收入额", "YSBSRE", 17, true, false, TColumnEdit::AmountReadOnly, TColumnFooter::Sum, 100},
+            {"TLColumnCBYNSE", "查补已纳税额", "CBYNSE", 18, true, false, TColumnEdit::AmountReadOnly, TColumnFooter::Sum, 100},
+        }},
+    {kindWZSGRSYJJ, "0104", "WZSGRSYJJB", "TRec_WZSGRSYJJ", "无住所个人取得数月奖金收入明细表", 6, "WZSGRSYJJ", "6", "report/rpt_wzssyjj.xml", "6306", "03021-02-04-00-00", "ShowIncomeForeignPrize", "Tfrm_income_foreignprize", "TIncomeForeignPrizeProcess", false,
+        {
+            {"TLColumnGH", "工号", "GH", 101, true, true, TColumnEdit::ReadOnly, TColumnFooter::None, 70},
+            {"TLColumnXM", "姓名", "XM", 102, true, true, TColumnEdit::ReadOnly, TColumnFooter::Count, 80},
+            {"TLColumnZZLX", "", "ZZLX", 0, false, false, TColumnEdit::IdType, TColumnFooter::None, 90},
+            {"TLColumnZZHM", "证照号码", "ZZHM", 103, true, true, TColumnEdit::ReadOnly, TColumnFooter::None, 140},
+            {"TLColumnGJ", "国家或地区", "GJ", 104, true, true, TColumnEdit::ReadOnly, TColumnFooter::None, 90},
+            {"TLColumnQSRQ", "所得起始日期", "QSRQ", 105, false, true, TColumnEdit::ReadOnly, TColumnFooter::None, 90},
+            {"TLColumnZZRQ", "所得终止日期", "ZZRQ", 106, false, true, TColumnEdit::ReadOnly, TColumnFooter::None, 90},
+            {"TLColumnJNTS", "当月境内工作天数", "JNTS", 1, true, false, TColumnEdit::Amount, TColumnFooter::Sum, 100},
+            {"TLColumnSYJJ", "当月取得数月奖金额", "JJE", -2, true, false, TColumnEdit::Amount, TColumnFooter::Sum, 100},
+            {"TLColumnYNSSDE", "应纳税所得额", "YNSSDE", -3, true, false, TColumnEdit::AmountReadOnly, TColumnFooter::Sum, 100},
+            {"TLColumnSL", "税率", "SL", -4, true, false, TColumnEdit::RateReadOnly, TColumnFooter::None, 100},
+            {"TLColumnSSKCS", "速算扣除数", "SSKCS", -5, true, false, TColumnEdit::AmountReadOnly, TColumnFooter::None, 100},
+            {"TLColumnYNSE", "应纳税额", "YNSE", -6, true, false, TColumnEdit::AmountReadOnly, TColumnFooter::Sum, 100},
+            {"TLColumnYSBSRE", "已申报收入额", "YSBSRE", 7, true, false, TColumnEdit::AmountReadOnly, TColumnFooter::Sum, 100},
+            {"TLColumnCBYNSE", "查补已纳税额", "CBYNSE", 8, true, false, TColumnEdit::AmountReadOnly, TColumnFooter::Sum, 100},
+        }},
+    {kindTSHYGZXJ, "0106", "TSHYGZXJB", "TRec_TSHYGZXJ", "特殊行业全年工资薪金收入明细表", 11, "TSHYGZXJ", "11", "report/rpt_tshyxj.xml", "6308", "03021-02-06-00-00", "ShowIncomeYear", "Tfrm_income_year", "TIncomeYearProcess", false,
+        {
+            {"TLColumnGH", "工号", "GH", 101, true, true, TColumnEdit::ReadOnly, TColumnFooter::None, 70},
+            {"TLColumnXM", "姓名", "XM", 102, true, true, TColumnEdit::ReadOnly, TColumnFooter::Count, 80},
+            {"TLColumnZZLX", "证照类型", "ZZLX", 103, true, true, TColumnEdit::IdType, TColumnFooter::None, 90},
+            {"TLColumnZZHM", "证照号码", "ZZHM", 104, true, true, TColumnEdit::ReadOnly, TColumnFooter::None, 140},
+            {"TLColumnQSRQ", "所得起始日期", "QSRQ", 105, false, true, TColumnEdit::ReadOnly, TColumnFooter::None, 90},
+            {"TLColumnZZRQ", "所得终止日期", "ZZRQ", 106, false, true, TColumnEdit::ReadOnly, TColumnFooter::None, 90},
+            {"TLColumnNYFGZ", "年应发工资总额", "YFGZZE", -1, true, false, TColumnEdit::Amount, TColumnFooter::Sum, 100},
+            {"TLColumnYLBX", "基本养老保险金", "YLBX", 2, true, false, TColumnEdit::Amount, TColumnFooter::Sum, 100},
+            {"TLColumnYILBX", "基本医疗保险金", "YLOBX", 3, true, false, TColumnEdit::Amount, TColumnFooter::Sum, 100},
+            {"TLColumnSYBX", "失业保险金", "SYBX", 4, true, false, TColumnEdit::Amount, TColumnFooter::Sum, 100},
+            {"TLColumnZFGJJ", "住房公积金", "ZFGJJ", 5, true, false, TColumnEdit::Amount, TColumnFooter::Sum, 100},
+            {"TLColumnQTMSXE", "其它免税所得", "QTMSSD", 6, true, false, TColumnEdit::Amount, TColumnFooter::Sum, 100},
+            {"TLColumnMSXMHJ", "免税项目合计", "MSXMHJ", -7, true, false, TColumnEdit::AmountReadOnly, TColumnFooter::Sum, 100},
+            {"TLColumnBZSSE", "不征税所得", "BZSSD", -8, false, false, TColumnEdit::AmountReadOnly, TColumnFooter::Sum, 100},
+            {"TLColumnFYKCBZ", "费用扣除标准", "FYKCBZ", 9, true, false, TColumnEdit::Amount, TColumnFooter::Sum, 100},
+            {"TLColumnZYJZE", "准予扣除的捐赠额", "ZYKCJZE", 10, true, false, TColumnEdit::Amount, TColumnFooter::Sum, 100},
+            {"TLColumnYYNSSDE", "月应纳税所得额", "YYNSSDE", -11, true, false, TColumnEdit::AmountReadOnly, TColumnFooter::Sum, 100},
+            {"TLColumnSL", "税率", "SL", -12, true, false, TColumnEdit::RateReadOnly, TColumnFooter::None, 100},
+            {"TLColumnSSKCS", "速算扣除数", "SSKCS", -13, true, false, TColumnEdit::AmountReadOnly, TColumnFooter::None, 100},
+            {"TLColumnNYNSE", "年应纳税额", "NYNSE", -14, true, false, TColumnEdit::AmountReadOnly, TColumnFooter::Sum, 100},
+            {"TLColumnJMSE", "减免税额", "JMSE", -15, true, false, TColumnEdit::Amount, TColumnFooter::Sum, 100},
+            {"TLColumnYJSE", "已缴税额", "YJSE", -16, true, false, TColumnEdit::Amount, TColumnFooter::Sum, 100},
+            {"TLColumnSJYNSE", "实际应纳税额", "SJYNSE", -17, true, false, TColumnEdit::AmountReadOnly, TColumnFooter::Sum, 100},
+            {"TLColumnFlag", "", "QNBZ", -1000, false, false, TColumnEdit::ReadOnly, TColumnFooter::None, 100},
+            {"TLColumnYSBSRE", "已申报收入额", "YSBSRE", 18, true, false, TColumnEdit::AmountReadOnly, TColumnFooter::Sum, 100},
+            {"TLColumnCBYNSE", "查补已纳税额", "CBYNSE", 19, true, false, TColumnEdit::AmountReadOnly, TColumnFooter::Sum, 100},
+        }},
+    {kindNTBC, "0107", "NTBCB", "TRec_NTBC", "内退一次性补偿明细表", 9, "NTBC", "9", "report/rpt_ntycxbc.xml", "6309", "03021-02-07-00-00", "ShowIncomeLeave", "Tfrm_income_leave", "TIncomeLeaveProcess", false,
+        {
+            {"TLColumnGH", "工号", "GH", 101, true, true, TColumnEdit::ReadOnly, TColumnFooter::None, 70},
+            {"TLColumnXM", "姓名", "XM", 102, true, true, TColumnEdit::ReadOnly, TColumnFooter::Count, 80},
+            {"TLColumnZZLX", "证照类型", "ZZLX", 103, true, true, TColumnEdit::IdType, TColumnFooter::None, 90},
+            {"TLColumnZZHM", "证照号码", "ZZHM", 104, true, true, TColumnEdit::ReadOnly, TColumnFooter::None, 140},
+            {"TLColumnQSRQ", "所得起始日期", "QSRQ", 105, false, true, TColumnEdit::ReadOnly, TColumnFooter::None, 90},
+            {"TLColumnZZRQ", "所得终止日期", "ZZRQ", 106, false, true, TColumnEdit::ReadOnly, TColumnFooter::None, 90},
+            {"TLColumnYFGZ", "应发工资", "YFGZ", -1, true, false, TColumnEdit::AmountReadOnly, TColumnFooter::Sum, 100},
+            {"TLColumnYLBX", "基本养老保险金", "YLBX", -2, false, false, TColumnEdit::AmountReadOnly, TColumnFooter::Sum, 100},
+            {"TLColumnYILBX", "基本医疗保险金", "YLOBX", -3, false, false, TColumnEdit::AmountReadOnly, TColumnFooter::Sum, 100},
+            {"TLColumnSYBX", "失业保险金", "SYBX", -4, false, false, TColumnEdit::AmountReadOnly, TColumnFooter::Sum, 100},
+            {"TLColumnZFGJJ", "住房公积金", "ZFGJJ", -5, false, false, TColumnEdit::AmountReadOnly, TColumnFooter::Sum, 100},
+            {"TLColumnQTMSXE", "其它免税所得", "QTMSSD", -6, false, false, TColumnEdit::AmountReadOnly, TColumnFooter::Sum, 100},
+            {"TLColumnMSXMHJ", "免税项目合计", "MSXMHJ", -7, false, false, TColumnEdit::AmountReadOnly, TColumnFooter::Sum, 100},
+            {"TLColumnBZSSE", "不征税所得", "BZSSD", -8, false, false, TColumnEdit::AmountReadOnly, TColumnFooter::Sum, 100},
+            {"TLColumnFYKCBZ", "费用扣除标准", "FYKCBZ", 9, true, false, TColumnEdit::AmountReadOnly, TColumnFooter::Sum, 100},
+            {"TLColumnDYYNSSDE", "当月工薪应纳税所得额", "YYNSSDE", -10, false, false, TColumnEdit::AmountReadOnly, TColumnFooter::Sum, 100},
+            {"TLColumnNTBC", "内退一次性补偿收入", "BCE", -11, true, false, TColumnEdit::Amount, TColumnFooter::Sum, 100},
+            {"TLColumnFTYFS", "分摊月份数", "FTYFS", -12, true, false, TColumnEdit::Integer, TColumnFooter::None, 100},
+            {"TLColumnYJBCE", "月均补偿额", "YJBCE", -13, true, false, TColumnEdit::AmountReadOnly, TColumnFooter::Sum, 100},
+            {"TLColumnYNSSDE", "应纳税所得额", "YNSSDE", -14, true, false, TColumnEdit::AmountReadOnly, TColumnFooter::Sum, 100},
+            {"TLColumnSL", "税率", "SL", -15, true, false, TColumnEdit::RateReadOnly, TColumnFooter::None, 100},
+            {"TLColumnSSKCS", "速算扣除数", "SSKCS", -16, true, false, TColumnEdit::AmountReadOnly, TColumnFooter::None, 100},
+            {"TLColumnYNSE", "应纳税额", "YNSE", -17, true, false, TColumnEdit::AmountReadOnly, TColumnFooter::Sum, 100},
+            {"TLColumnYJSE", "已缴税额", "YJSE", -18, true, false, TColumnEdit::AmountReadOnly, TColumnFooter::Sum, 100},
+            {"TLColumnSJYNSE", "实际应纳税额", "SJYNSE", -19, true, false, TColumnEdit::AmountReadOnly, TColumnFooter::Sum, 100},
+            {"TLColumnYSBSRE", "已申报收入额", "YSBSRE", 20, true, false, TColumnEdit::AmountReadOnly, TColumnFooter::Sum, 100},
+            {"TLColumnCBYNSE", "查补已纳税额", "CBYNSE", 21, true, false, TColumnEdit::AmountReadOnly, TColumnFooter::Sum, 100},
+        }},
+    {kindJCHTBC, "0108", "JCHTBCB", "TRec_JCHTBC", "解除合同一次性补偿明细表", 10, "JCHTBC", "10", "report/rpt_jchtycxbc.xml", "6310", "03021-02-08-00-00", "ShowIncomeFire", "Tfrm_income_fire", "TIncomeFireProcess", false,
+        {
+            {"TLColumnGH", "工号", "GH", 101, true, true, TColumnEdit::ReadOnly, TColumnFooter::None, 70},
+            {"TLColumnXM", "姓名", "XM", 102, true, true, TColumnEdit::ReadOnly, TColumnFooter::Count, 80},
+            {"TLColumnZZLX", "证照类型", "ZZLX", 103, true, true, TColumnEdit::IdType, TColumnFooter::None, 90},
+            {"TLColumnZZHM", "证照号码", "ZZHM", 104, true, true, TColumnEdit::ReadOnly, TColumnFooter::None, 140},
+            {"TLColumnQSRQ", "所得起始日期", "QSRQ", 105, false, true, TColumnEdit::ReadOnly, TColumnFooter::None, 90},
+            {"TLColumnZZRQ", "所得终止日期", "ZZRQ", 106, false, true, TColumnEdit::ReadOnly, TColumnFooter::None, 90},
+            {"TLColumnBCSR", "一次性补偿收入额", "BCE", -1, true, false, TColumnEdit::Amount, TColumnFooter::Sum, 100},
+            {"TLColumnMZE", "免征额", "MZE", -2, true, false, TColumnEdit::Amount, TColumnFooter::Sum, 100},
+            {"TLColumnGZNX", "实际工作年限数", "GZNX", -3, true, false, TColumnEdit::Integer, TColumnFooter::None, 100},
+            {"TLColumnYLBX", "基本养老保险金", "YLBX", 4, true, false, TColumnEdit::Amount, TColumnFooter::Sum, 100},
+            {"TLColumnYILBX", "基本医疗保险金", "YLOBX", 5, true, false, TColumnEdit::Amount, TColumnFooter::Sum, 100},
+            {"TLColumnSYBX", "失业保险金", "SYBX", 6, true, false, TColumnEdit::Amount, TColumnFooter::Sum, 100},
+            {"TLColumnZFGJJ", "住房公积金", "ZFGJJ", 7, true, false, TColumnEdit::Amount, TColumnFooter::Sum, 100},
+            {"TLColumnQTMSXE", "其它免税所得", "QTMSSD", 8, true, false, TColumnEdit::Amount, TColumnFooter::Sum, 100},
+            {"TLColumnMSXMHJ", "免税项目合计", "MSXMHJ", -9, true, false, TColumnEdit::AmountReadOnly, TColumnFooter::Sum, 100},
+            {"TLColumnBZSSE", "不征税所得", "BZSSD", -10, false, false, TColumnEdit::AmountReadOnly, TColumnFooter::Sum, 100},
+            {"TLColumnFYKCBZ", "费用扣除标准", "FYKCBZ", 11, true, false, TColumnEdit::AmountReadOnly, TColumnFooter::Sum, 100},
+            {"TLColumnYNSSDE", "应纳税所得额", "YNSSDE", -12, true, false, TColumnEdit::AmountReadOnly, TColumnFooter::Sum, 100},
+            {"TLColumnSL", "税率", "SL", -13, true, false, TColumnEdit::RateReadOnly, TColumnFooter::None, 100},
+            {"TLColumnSSKCS", "速算扣除数", "SSKCS", -14, true, false, TColumnEdit::AmountReadOnly, TColumnFooter::None, 100},
+            {"TLColumnYNSE", "应纳税额", "YNSE", -15, true, false, TColumnEdit::AmountReadOnly, TColumnFooter::Sum, 100},
+            {"TLColumnYSBSRE", "已申报收入额", "YSBSRE", 16, true, false, TColumnEdit::AmountReadOnly, TColumnFooter::Sum, 100},
+            {"TLColumnCBYNSE", "查补已纳税额", "CBYNSE", 17, true, false, TColumnEdit::AmountReadOnly, TColumnFooter::Sum, 100},
+        }},
+    {kindGPQQXQ, "0109", "GPQQXQSRMXB", "TRec_GPQQXQ", "股票期权行权收入明细表", 15, "GPQQXQ", "", "report/rpt_gpqqxq.xml", "6313", "03021-02-09-00-00", "ShowIncomeStock", "Tfrm_income_stock", "TIncomeStockProcess", false,
+        {
+            {"TLColumnGH", "工号", "GH", 101, true, true, TColumnEdit::ReadOnly, TColumnFooter::None, 70},
+            {"TLColumnXM", "姓名", "XM", 102, true, true, TColumnEdit::ReadOnly, TColumnFooter::Count, 80},
+            {"TLColumnZZLX", "证照类型", "ZZLX", 103, true, true, TColumnEdit::IdType, TColumnFooter::None, 90},
+            {"TLColumnZZHM", "证照号码", "ZZHM", 104, true, true, TColumnEdit::ReadOnly, TColumnFooter::None, 140},
+            {"TLColumnQSRQ", "所得起始日期", "QSRQ", 105, false, true, TColumnEdit::ReadOnly, TColumnFooter::None, 90},
+            {"TLColumnZZRQ", "所得终止日期", "ZZRQ", 106, false, true, TColumnEdit::ReadOnly, TColumnFooter::None, 90},
+            {"TLColumnXQSR", "行权收入", "XQSR", 1, true, false, TColumnEdit::Amount, TColumnFooter::Sum, 100},
+            {"TLColumnGDYFS", "规定月份数", "GDYFS", 2, true, false, TColumnEdit::ReadOnly, TColumnFooter::None, 100},
+            {"TLColumnYNSSDE", "应纳税所得额", "YNSSDE", -3, true, false, TColumnEdit::AmountReadOnly, TColumnFooter::Sum, 100},
+            {"TLColumnSL", "税率", "SL", -4, true, false, TColumnEdit::RateReadOnly, TColumnFooter::None, 100},
+            {"TLColumnSSKCS", "速算扣除数", "SSKCS", -5, true, false, TColumnEdit::AmountReadOnly, TColumnFooter::None, 100},
+            {"TLColumnYNSE", "应纳税额", "YNSE", -6, true, false, TColumnEdit::AmountReadOnly, TColumnFooter::Sum, 100},
+            {"TLColumnJMSE", "减免税额", "JMSE", -7, true, false, TColumnEdit::AmountReadOnly, TColumnFooter::Sum, 100},
+            {"TLColumnYSBSRE", "已申报收入额", "YSBSRE", 8, true, false, TColumnEdit::AmountReadOnly, TColumnFooter::Sum, 100},
+            {"TLColumnCBYNSE", "查补已纳税额", "CBYNSE", 9, true, false, TColumnEdit::AmountReadOnly, TColumnFooter::Sum, 100},
+            {"TLColumnLJXQSR", "本年度累计行权收入", "LJXQSR", -10, true, false, TColumnEdit::AmountReadOnly, TColumnFooter::Sum, 100},
+            {"TLColumnLJYNSE", "本年度累计已纳税额", "LJYNSE", -11, true, false, TColumnEdit::AmountReadOnly, TColumnFooter::Sum, 100},
+        }},
+    {kindQYNJ, "0110", "QYNJB", "TRec_QYNJ", "企业年金收入明细表", 21, "QYNJ", "21", "report/rpt_qynj.xml", "6309", "03021-02-10-00-00", "ShowAnnuity", "Tfrm_income_annuity", "TIncomeAnnuityProcess", false,
+        {
+            {"TLColumnGH", "工号", "GH", 101, true, true, TColumnEdit::ReadOnly, TColumnFooter::None, 70},
+            {"TLColumnXM", "姓名", "XM", 102, true, true, TColumnEdit::ReadOnly, TColumnFooter::Count, 80},
+            {"TLColumnZZLX", "证照类型", "ZZLX", 103, true, true, TColumnEdit::IdType, TColumnFooter::None, 90},
+            {"TLColumnZZHM", "证照号码", "ZZHM", 104, true, true, TColumnEdit::ReadOnly, TColumnFooter::None, 140},
+            {"TLColumnQSRQ", "所得起始日期", "QSRQ", 105, false, true, TColumnEdit::ReadOnly, TColumnFooter::None, 90},
+            {"TLColumnZZRQ", "所得终止日期", "ZZRQ", 106, false, true, TColumnEdit::ReadOnly, TColumnFooter::None, 90},
+            {"TLColumnYFGZ", "应发工资", "YFGZ", -10, true, false, TColumnEdit::AmountReadOnly, TColumnFooter::Sum, 100},
+            {"TLColumnQYJFE", "企业缴费额", "QYJFE", -1, true, false, TColumnEdit::Amount, TColumnFooter::Sum, 100},
+            {"TLColumnFYKCBZ", "费用扣除标准", "FYKCBZ", -11, true, false, TColumnEdit::AmountReadOnly, TColumnFooter::None, 100},
+            {"TLColumnYNSSDE", "应纳税所得额", "YNSSDE", -2, true, false, TColumnEdit::AmountReadOnly, TColumnFooter::Sum, 100},
+            {"TLColumnSL", "税率", "SL", -3, true, false, TColumnEdit::RateReadOnly, TColumnFooter::None, 100},
+            {"TLColumnSSKCS", "速算扣除数", "SSKCS", -4, true, false, TColumnEdit::AmountReadOnly, TColumnFooter::None, 100},
+            {"TLColumnYNSE", "应纳税额", "YNSE", -5, true, false, TColumnEdit::AmountReadOnly, TColumnFooter::Sum, 100},
+            {"TLColumnJMSE", "减免税额", "JMSE", -6, true, false, TColumnEdit::Amount, TColumnFooter::Sum, 100},
+            {"TLColumnSJYNSE", "实际应纳税额", "SJYNSE", -7, true, false, TColumnEdit::AmountReadOnly, TColumnFooter::Sum, 100},
+            {"TLColumnYSBSRE", "已申报收入额", "YSBSRE", 8, true, false, TColumnEdit::AmountReadOnly, TColumnFooter::Sum, 100},
+            {"TLColumnCBYNSE", "查补已纳税额", "CBYNSE", 9, true, false, TColumnEdit::AmountReadOnly, TColumnFooter::Sum, 100},
+        }},
+    {kindTQTX, "0111", "TQTXBTB", "TRec_TQTX", "提前退休一次性补贴收入明细表", 23, "TQTXYCXBT", "10", "report/rpt_tqtx.xml", "6309", "03021-02-11-00-00", "ShowIncomeEarlyRetirement", "Tfrm_income_earlyretire", "TIncomeEarlyRetireProcess", false,
+        {
+            {"TLColumnGH", "工号", "GH", 101, true, true, TColumnEdit::ReadOnly, TColumnFooter::None, 70},
+            {"TLColumnXM", "姓名", "XM", 102, true, true, TColumnEdit::ReadOnly, TColumnFooter::Count, 80},
+            {"TLColumnZZLX", "证照类型", "ZZLX", 103, true, true, TColumnEdit::IdType, TColumnFooter::None, 90},
+            {"TLColumnZZHM", "证照号码", "ZZHM", 104, true, true, TColumnEdit::ReadOnly, TColumnFooter::None, 140},
+            {"TLColumnQSRQ", "所得起始日期", "QSRQ", 105, false, true, TColumnEdit::ReadOnly, TColumnFooter::None, 90},
+            {"TLColumnZZRQ", "所得终止日期", "ZZRQ", 106, false, true, TColumnEdit::ReadOnly, TColumnFooter::None, 90},
+            {"TLColumnYCXBTSR", "一次性补贴收入", "YCXBTSRE", -11, true, false, TColumnEdit::Amount, TColumnFooter::Sum, 100},
+            {"TLColumnFTYFS", "分摊月份数", "FTYFS", -12, true, false, TColumnEdit::Integer, TColumnFooter::Sum, 100},
+            {"TLColumnFYKCBZ", "费用扣除标准", "FYKCBZ", 9, true, false, TColumnEdit::AmountReadOnly, TColumnFooter::None, 100},
+            {"TLColumnYJBTE", "月均补贴额", "YJBTE", -13, true, false, TColumnEdit::AmountReadOnly, TColumnFooter::Sum, 100},
+            {"TLColumnYJYNSSDE", "月均应纳税所得额", "YJYNSSDE", -14, true, false, TColumnEdit::AmountReadOnly, TColumnFooter::Sum, 100},
+            {"TLColumnSL", "税率", "SL", -15, true, false, TColumnEdit::RateReadOnly, TColumnFooter::None, 100},
+            {"TLColumnSSKCS", "速算扣除数", "SSKCS", -16, true, false, TColumnEdit::AmountReadOnly, TColumnFooter::None, 100},
+            {"TLColumnYNSE", "应纳税额", "YNSE", -17, true, false, TColumnEdit::AmountReadOnly, TColumnFooter::Sum, 100},
+            {"TLColumnSJYNSE", "实际应纳税额", "SJYNSE", -19, true, false, TColumnEdit::AmountReadOnly, TColumnFooter::Sum, 100},
+            {"TLColumnYSBSRE", "已申报收入额", "YSBSRE", 20, true, false, TColumnEdit::AmountReadOnly, TColumnFooter::Sum, 100},
+            {"TLColumnCBYNSE", "查补已纳税额", "CBYNSE", 21, true, false, TColumnEdit::AmountReadOnly, TColumnFooter::Sum, 100},
+        }},
+    };
+    return k;
+}
+
+}  // namespace
+
+const QList<TIncomeKindDesc>& IncomeKinds()
+{
+    static const QList<TIncomeKindDesc> kinds = [] {
+        QList<TIncomeKindDesc> list;
+        for (const RawKind& r : rawKinds()) {
+            TIncomeKindDesc d;
+            d.kindNo = r.kindNo;
+            d.itemCode = QString::fromLatin1(r.itemCode);
+            d.table = QString::fromLatin1(r.table);
+            d.recordName = QString::fromLatin1(r.recordName);
+            d.title = QString::fromUtf8(r.title);
+            d.category = r.category;
+            d.ruleKey = QString::fromLatin1(r.ruleKey);
+            d.headerKind = QString::fromLatin1(r.headerKind);
+            d.report = QString::fromLatin1(r.report);
+            d.helpPage = QString::fromLatin1(r.helpPage);
+            d.funcCode = QString::fromLatin1(r.funcCode);
+            d.showEntry = QString::fromLatin1(r.showEntry);
+            d.pageClass = QString::fromLatin1(r.pageClass);
+            d.processClass = QString::fromLatin1(r.processClass);
+            d.importPrompt = r.importPrompt;
+            for (const RawColumn& c : r.columns)
+                d.columns.append(TKindColumn{QString::fromLatin1(c.objectName), QString::fromUtf8(c.caption),
+                                             QString::fromLatin1(c.field), c.tag, c.visible, c.fixedBand, c.edit,
+                                             c.footer, c.width});
+            list.append(d);
+        }
+        return list;
+    }();
+    return kinds;
+}
+
+const TIncomeKindDesc* IncomeKindByNo(int kindNo)
+{
+    for (const auto& k : IncomeKinds())
+        if (k.kindNo == kindNo) return &k;
+    return nullptr;
+}
+
+const TIncomeKindDesc* IncomeKindByItem(const QString& itemCode)
+{
+    for (const auto& k : IncomeKinds())
+        if (k.itemCode == itemCode) return &k;
+    return nullptr;
+}
+
+const TIncomeKindDesc* IncomeKindByTable(const QString& table)
+{
+    for (const auto& k : IncomeKinds())
+        if (k.table.compare(table, Qt::CaseInsensitive) == 0) return &k;
+    return nullptr;
+}
+
+const TIncomeKindDesc* IncomeKindByTitle(const QString& title)
+{
+    for (const auto& k : IncomeKinds())
+        if (k.title == title) return &k;
+    return nullptr;
+}

@@ -1,0 +1,235 @@
+#include "ImportRunner.h"
+
+#include "ExcelBook.h"
+#include "IncomeSQL.h"
+#include "Morvid.h"
+#include "c_consterror.h"
+#include "f_Encoding.h"
+#include "f_income_pbar.h"
+#include "f_income_promt.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <memory>
+
+namespace {
+
+constexpr int kProgressRows = 200;   // files with more rows show the gauge
+
+class TextRows : public TImportRowSource {
+public:
+    explicit TextRows(QStringList lines) : lines_(std::move(lines)) {}
+    int RowCount() const override { return int(lines_.size()); }
+    QStringList Row(int i) const override { return lines_[i].split(QLatin1Char('\t')); }
+private:
+    QStringList lines_;
+};
+
+class SheetRows : public TImportRowSource {
+public:
+    explicit SheetRows(QList<QStringList> rows) : rows_(std::move(rows)) {}
+    int RowCount() const override { return int(rows_.size()); }
+    QStringList Row(int i) const override { return rows_[i]; }
+private:
+    QList<QStringList> rows_;
+};
+
+bool blankRow(const QStringList& cells)
+{
+    for (const QString& c : cells)
+        if (!c.trimmed().isEmpty()) return false;
+    return true;
+}
+
+}  // namespace
+
+bool IsWorkbookFile(const QString& file)
+{
+    const QString ext = QFileInfo(file).suffix().toLower();
+    return ext == QLatin1String("xls") || ext == QLatin1String("xlsx");
+}
+
+bool ReadImportWorkbook(const QString& file, TWorkbookSheet& sheet, QString& msg, const TWorkbookReadOptions& options)
+{
+    msg.clear();
+    if (!QFileInfo::exists(file)) {
+        msg = GetErrMsgByCode(6300010, file);
+        return false;
+    }
+    QString err;
+    if (!ReadWorkbookFirstSheet(file, sheet, err, options)) {
+        msg = GetErrMsgByCode(6300016, file) + (err.isEmpty() ? QString() : QStringLiteral("\r\n") + err);
+        return false;
+    }
+    for (const QStringList& r : sheet.rows)
+        if (!blankRow(r)) return true;
+    msg = GetErrMsgByCode(6300014, file);
+    return false;
+}
+
+std::unique_ptr<TImportRowSource> OpenImportRows(const QString& file, QString& msg)
+{
+    msg.clear();
+    if (!QFileInfo::exists(file)) {
+        msg = GetErrMsgByCode(6300010, file);
+        return nullptr;
+    }
+    if (IsWorkbookFile(file)) {
+        TWorkbookSheet sheet;
+        std::unique_ptr<TProcBar> bar;
+        TWorkbookReadOptions opt;
+        opt.progress = [&](int row, int rows) {
+            if (rows > kProgressRows) {
+                if (!bar) {
+                    bar = std::make_unique<TProcBar>(QStringLiteral("读取Excel文件"), QStringLiteral("正在读取Excel文件数据"));
+                    bar->SetRange(rows, 0);
+                }
+                bar->ShowStep(QStringLiteral("正在读取第[%1]条数据信息，共%2条").arg(row).arg(rows), row);
+            }
+            return true;
+        };
+        if (!ReadImportWorkbook(file, sheet, msg, opt)) return nullptr;
+        return std::make_unique<SheetRows>(std::move(sheet.rows));
+    }
+    QFile f(file);
+    if (!f.open(QIODevice::ReadOnly)) {
+        msg = GetErrMsgByCode(6300016, file);
+        return nullptr;
+    }
+    const QByteArray bytes = f.readAll();
+    if (bytes.contains('\0')) {
+        // A text file never holds NUL bytes: this is some binary file.
+        msg = GetErrMsgByCode(6300016, file) + QStringLiteral("\r\n文件不是制表符分隔的文本文件。");
+        return nullptr;
+    }
+    QStringList lines = DecodeTextBytes(bytes).split(QLatin1Char('\n'));
+    for (QString& l : lines)
+        if (l.endsWith(QLatin1Char('\r'))) l.chop(1);
+    bool empty = true;
+    for (const QString& l : lines)
+        if (!QString(l).remove(QLatin1Char('\t')).trimmed().isEmpty()) { empty = false; break; }
+    if (empty) {
+        msg = GetErrMsgByCode(6300014, file);
+        return nullptr;
+    }
+    return std::make_unique<TextRows>(std::move(lines));
+}
+
+bool ConvertImportRow(const TDrGZSZ& rule, const QString& tmpl, const QStringList& cells, TImportTarget& target,
+                      QString& msg)
+{
+    QStringList problems;
+    const int columns = std::min<int>(int(cells.size()), rule.ColumnCount());
+    for (int c = 1; c <= columns; ++c) {
+        QString m;
+        if (!rule.ImportCell(c, cells[c - 1], tmpl, m, target)) problems << m;
+    }
+    // Required items must hold a value.
+    for (int c = 1; c <= rule.ColumnCount(); ++c) {
+        const QString item = rule.GetColumnItem(c);
+        if (!item.startsWith(QLatin1Char('*'))) continue;
+        if (cells.value(c - 1).trimmed().isEmpty())
+            problems << QStringLiteral("第%1列[%2]不能为空").arg(c).arg(item);
+    }
+    problems.removeAll(QString());
+    msg = problems.join(QStringLiteral("；"));
+    return problems.isEmpty();
+}
+
+bool RunImportCore(const QString& title, const QString& file, TDrGZSZ& rule, const QString& tmpl,
+                   const std::function<bool(int rowNo, const QStringList& cells, QString& msg)>& convert,
+                   const std::function<bool(int goodIndex, QString& msg)>& save, TImportReport& report)
+{
+    report = TImportReport();
+    (void)tmpl;
+    if (rule.Mapping.isEmpty()) {
+        report.Error = GetErrMsgByCode(6301025);
+        ErrorMsgBox(report.Error);
+        return false;
+    }
+    QString msg;
+    std::unique_ptr<TImportRowSource> rows = OpenImportRows(file, msg);
+    if (!rows) {
+        report.Error = msg;
+        ErrorMsgBox(msg);
+        return false;
+    }
+
+    const int n = rows->RowCount();
+    std::unique_ptr<TProcBar> bar;
+    if (n > kProgressRows) {
+        bar = std::make_unique<TProcBar>(title, QStringLiteral("正在检查导入数据"));
+        bar->SetRange(n, 0);
+    }
+    bool titleSkipped = !rule.HasTitleLine;
+    for (int i = 0; i < n; ++i) {
+        const QStringList cells = rows->Row(i);
+        if (blankRow(cells)) continue;
+        if (!titleSkipped) {
+            titleSkipped = true;
+            continue;
+        }
+        if (bar) bar->ShowStep(QStringLiteral("正在检查第[%1]条数据，共%2条").arg(i + 1).arg(n), i + 1);
+        ++report.Total;
+        QString m;
+        if (convert(i + 1, cells, m)) {
+            ++report.Good;
+        } else {
+            ++report.Bad;
+            report.Messages << QStringLiteral("第%1行：%2").arg(i + 1).arg(m);
+        }
+    }
+    bar.reset();
+
+    if (report.Total == 0) {
+        report.Error = GetErrMsgByCode(6300014, file);
+        ErrorMsgBox(report.Error);
+        return false;
+    }
+    if (report.Bad > 0) {
+        if (report.Good == 0) {
+            ShowIncomeMsgList(title, QStringLiteral("导入数据检查"),
+                              QStringLiteral("共%1条数据，全部有错误，没有导入任何数据：").arg(report.Total), report.Messages);
+            report.Cancelled = true;
+            return false;
+        }
+        if (!AskContinueImport(title, QStringLiteral("导入数据检查"),
+                               QStringLiteral("共%1条数据，其中%2条有错误；继续导入将只导入其余%3条：")
+                                   .arg(report.Total).arg(report.Bad).arg(report.Good),
+                               report.Messages)) {
+            report.Cancelled = true;
+            return false;
+        }
+    }
+
+    if (!IncomeBeginTran()) {
+        report.Error = QStringLiteral("无法开始数据库事务，没有导入任何数据。");
+        ErrorMsgBox(report.Error);
+        return false;
+    }
+    if (report.Good > kProgressRows) {
+        bar = std::make_unique<TProcBar>(title, QStringLiteral("正在保存导入数据"));
+        bar->SetRange(report.Good, 0);
+    }
+    for (int i = 0; i < report.Good; ++i) {
+        if (bar) bar->ShowStep(QStringLiteral("正在保存第[%1]条数据，共%2条").arg(i + 1).arg(report.Good), i + 1);
+        QString m;
+        if (!save(i, m)) {
+            IncomeRollback();
+            report.Saved = 0;
+            report.Error = QStringLiteral("保存第%1条导入数据失败，全部导入已撤销。").arg(i + 1)
+                           + (m.isEmpty() ? QString() : QStringLiteral("\r\n") + m);
+            ErrorMsgBox(report.Error);
+            return false;
+        }
+        ++report.Saved;
+    }
+    if (!IncomeCommit()) {
+        IncomeRollback();
+        report.Saved = 0;
+        report.Error = QStringLiteral("提交导入数据失败，全部导入已撤销。");
+        ErrorMsgBox(report.Error);
+        return false;
+    }
+    return true;
+}

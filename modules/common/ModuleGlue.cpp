@@ -1,0 +1,106 @@
+#include "ModuleGlue.h"
+
+#include "Kestrine.h"
+#include "f_GlobalDefine.h"
+
+#include <QApplication>
+#include <QLayout>
+#include <QScreen>
+#include <QVBoxLayout>
+#include <QWidget>
+#include <atomic>
+#include <exception>
+
+namespace {
+std::atomic<intptr_t> g_appHandle{0};
+}
+
+void SetModuleAppHandle(intptr_t handle) { g_appHandle = handle; }
+
+intptr_t ModuleAppHandle()
+{
+    intptr_t h = g_appHandle;
+    return h ? h : ApplicationHandle();
+}
+
+intptr_t MainFrameTarget()
+{
+    intptr_t h = GetMainFrameHandle();
+    if (h && IsWindow(h)) return h;
+    return FindWindow(QStringLiteral("Tfrm_MainFrame"));
+}
+
+void SendMainFrameMsg(unsigned msg)
+{
+    if (intptr_t h = MainFrameTarget()) SendMessage(h, msg, 0, 0);
+}
+
+void SendMainFrameCopyData(intptr_t code, const QString& text)
+{
+    if (intptr_t h = MainFrameTarget()) SendCopyData(h, ModuleAppHandle(), code, text);
+}
+
+void ShowFormInMainFrame(intptr_t parentWindow, QWidget* form, const QString& params, const QString& caption,
+                         const QString& helpPage, bool helpFlag)
+{
+    if (!form) return;
+    if (!caption.isEmpty()) form->setWindowTitle(caption);
+    try {
+        if (parentWindow == 0) {
+            // A free window centred on the main window and kept on top.
+            form->setParent(nullptr);
+            form->setWindowFlags(Qt::Window | Qt::WindowStaysOnTopHint);
+            QWidget* main = nullptr;
+            if (intptr_t h = MainFrameTarget()) main = WidgetOfHandle(h);
+            QRect area = main ? main->frameGeometry()
+                              : (QGuiApplication::primaryScreen() ? QGuiApplication::primaryScreen()->availableGeometry()
+                                                                  : QRect(0, 0, 1024, 768));
+            QSize s = form->size();
+            form->move(area.center() - QPoint(s.width() / 2, s.height() / 2));
+            form->show();
+            return;
+        }
+        QWidget* parent = WidgetOfHandle(parentWindow);
+        if (!parent) return;
+        form->setWindowFlags(Qt::Widget | Qt::FramelessWindowHint);
+        form->setParent(parent);
+        QLayout* lay = parent->layout();
+        if (!lay) {
+            lay = new QVBoxLayout(parent);
+            lay->setContentsMargins(0, 0, 0, 0);
+        }
+        if (lay->indexOf(form) < 0) lay->addWidget(form);
+        form->show();
+
+        const QString value = GetFuncParamsValue(params, QStringLiteral("ModalFormMsg"));
+        if (value.isEmpty()) return;
+        intptr_t handle = HandleOfObject(form);
+        if (!handle) handle = RegisterWindow(form, QString::fromLatin1(form->metaObject()->className()), nullptr);
+        QString text = value + QLatin1Char('|') + QString::number(handle);
+        if (helpFlag) {
+            text += QStringLiteral("|1");
+            QString page = helpPage;
+            if (page.isEmpty()) {
+                QString rest = text;
+                FetchHeadstrTrim(true, QStringLiteral("|"), rest);
+                page = FetchHeadstrTrim(false, QStringLiteral("|"), rest) + QStringLiteral(".htm");
+            }
+            SetgsHelpHtml(page);
+        } else {
+            text += QStringLiteral("|0");
+        }
+        SendMainFrameCopyData(WEXO_CD_MODALPAGE, text);
+    } catch (const std::exception&) {
+        // The page stays as far as it got; the host simply gets no notice.
+    }
+}
+
+void CloseModuleForm(QWidget* form)
+{
+    if (form) form->close();
+}
+
+void DLLUnloadProc(int reason)
+{
+    (void)reason;
+}

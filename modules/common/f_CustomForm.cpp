@@ -1,0 +1,176 @@
+#include "f_CustomForm.h"
+
+#include "Kestrine.h"
+#include "ModuleGlue.h"
+#include "Tessel.h"
+#include "Yarrel.h"
+
+#include <QCloseEvent>
+#include <QKeyEvent>
+#include <QToolBar>
+#include <QVBoxLayout>
+
+namespace {
+const char* const kOwnOnEnter = "wexoOwnOnEnter";
+const char* const kImeHooked = "wexoImeHooked";
+}  // namespace
+
+void SetEditOnEnter(TTozzelEdit* edit, std::function<void()> handler)
+{
+    if (!edit) return;
+    edit->setProperty(kOwnOnEnter, true);
+    QObject::connect(edit, &TTozzelEdit::entered, edit, std::move(handler));
+}
+
+void ApplyEditInputMethod(QWidget* control)
+{
+    auto* edit = qobject_cast<TTozzelEdit*>(control);
+    if (!edit) return;
+    const QString mode = edit->ImeMode();
+    if (mode.compare(QLatin1String("Chinese"), Qt::CaseInsensitive) == 0
+        || mode.compare(QLatin1String("open"), Qt::CaseInsensitive) == 0) {
+        edit->SetImeMode(QStringLiteral("open"));
+        edit->SetImeName(GetUserConfigParam(QStringLiteral("RunParameter"), QStringLiteral("SysIME"),
+                                            QStringLiteral("-请选择-")));
+    } else {
+        edit->SetImeMode(QStringLiteral("close"));
+        edit->SetImeName(QStringLiteral("英语"));
+    }
+}
+
+void HookFormInputMethod(QWidget* form)
+{
+    if (!form) return;
+    const auto edits = form->findChildren<TTozzelEdit*>();
+    for (TTozzelEdit* e : edits) {
+        if (e->property(kOwnOnEnter).toBool() || e->property(kImeHooked).toBool()) continue;
+        e->setProperty(kImeHooked, true);
+        QObject::connect(e, &TTozzelEdit::entered, e, [e] { ApplyEditInputMethod(e); });
+    }
+}
+
+Tfrm_Custom::Tfrm_Custom(QWidget* parent) : QWidget(parent)
+{
+    setObjectName(QStringLiteral("frm_Custom"));
+    setAttribute(Qt::WA_DeleteOnClose, true);  // the page frees itself when closed
+    layout_ = new QVBoxLayout(this);
+    layout_->setContentsMargins(0, 0, 0, 0);
+    layout_->setSpacing(0);
+    toolbar_ = new QToolBar(this);
+    toolbar_->setObjectName(QStringLiteral("ModuleToolbar"));
+    toolbar_->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    toolbar_->setIconSize(QSize(24, 24));
+    layout_->addWidget(toolbar_);
+
+    // FormCreate: host context, function code, colours.
+    AppHandle = GetAppHandle();
+    MainFrameHandle = GetMainFrameHandle();
+    AppPath = GetAppPath();
+    CurSubAppPath = GetCurSubAppPath();
+    CurSubAppCode = GetCurSubAppCode();
+    CurFuncCode = GetCurFuncCode();
+    SubAppInfo = GetCurSubAppInfo();
+    SubAppVO = GetCurSubAppVo();
+    UserInfoVO = GetUserInfoVO();
+    CompanyInfoVO = GetCompanyInfoVO();
+    CurParentForm = GetCurParentForm();
+    MainFrameParentForm = GetgsMainFrameParentForm();
+    FuncCode = CurFuncCode;
+    registerUnderClassName();
+    Tfrm_Custom::SetXPControls();
+}
+
+Tfrm_Custom::~Tfrm_Custom()
+{
+    SendMainFrameCopyData(WEXO_CD_PAGEDESTROYED, FuncCode);
+}
+
+void Tfrm_Custom::registerUnderClassName()
+{
+    const QString cls = QString::fromLatin1(metaObject()->className());
+    if (cls != registeredClass_) {
+        RegisterAsWindow(this, cls);
+        registeredClass_ = cls;
+    }
+}
+
+intptr_t Tfrm_Custom::Handle()
+{
+    registerUnderClassName();
+    return WindowHandle();
+}
+
+void Tfrm_Custom::SetXPControls()
+{
+    QFont f = font();
+    if (giSysFontSize > 0) f.setPointSize(giSysFontSize);
+    if (!gsSysFontName.isEmpty()) f.setFamily(gsSysFontName);
+    setFont(f);
+    if (IsHostColor(gclSysFontColor)) {
+        QPalette p = palette();
+        p.setColor(QPalette::WindowText, HostColor(gclSysFontColor));
+        setPalette(p);
+    }
+    SetWidgetBackColor(this, gclModuleBackColor);
+    SetWidgetBackColor(toolbar_, gclModuleToolBarColor);
+    SetSkinSchemeCtrls(this);
+}
+
+void Tfrm_Custom::HandleWinMessage(TWinMessage& msg)
+{
+    switch (msg.msg) {
+    case WEXO_MSG_CLOSEPAGE:
+        msg.handled = true;
+        CloseModuleForm(this);
+        return;
+    case WEXO_MSG_APPLYCOLORS:
+        msg.handled = true;
+        SetXPControls();
+        HookFormInputMethod(this);
+        return;
+    default:
+        HandlePageMessage(msg);
+    }
+}
+
+void Tfrm_Custom::keyPressEvent(QKeyEvent* e)
+{
+    if (e->key() == Qt::Key_F1) {
+        SendMainFrameMsg(WEXO_MSG_HELP);
+        e->accept();
+        return;
+    }
+    QWidget::keyPressEvent(e);
+}
+
+bool Tfrm_Custom::event(QEvent* e)
+{
+    // Key preview: F1 reaches the page whichever of its controls has the focus.
+    if (e->type() == QEvent::ShortcutOverride) {
+        auto* k = static_cast<QKeyEvent*>(e);
+        if (k->key() == Qt::Key_F1) {
+            SendMainFrameMsg(WEXO_MSG_HELP);
+            e->accept();
+            return true;
+        }
+    }
+    if (e->type() == QEvent::WindowActivate) {
+        if (intptr_t h = GetMainFrameHandle()) SendMessage(h, WM_NCACTIVATE, 1, 0);
+    }
+    return QWidget::event(e);
+}
+
+void Tfrm_Custom::showEvent(QShowEvent* e)
+{
+    registerUnderClassName();
+    if (!hooked_) {
+        hooked_ = true;
+        HookFormInputMethod(this);
+    }
+    QWidget::showEvent(e);
+}
+
+void Tfrm_Custom::closeEvent(QCloseEvent* e)
+{
+    QWidget::closeEvent(e);
+}

@@ -1,0 +1,81 @@
+#pragma once
+// Tfrm_Custom: the base of every module page that is embedded in the host's main window.
+//
+// On creation it takes the host context, keeps the current function code as the page's function
+// code and applies the host's fonts, colours and skin. It registers with winmsg under its class
+// name (the most derived class's name once it is shown or its Handle() is asked) and handles:
+// 1280 closes the page, 1303 re-applies colours and the input-method hook; everything else goes
+// to HandlePageMessage() of the derived page. F1 sends 1296 to the main window; activation sends
+// WM_NCACTIVATE (wParam 1) to it. Closing frees the page; its destruction sends WM_COPYDATA 1302
+// with the page's function code.
+//
+// Input method: every TTozzelEdit of the page without an OnEnter handler of its own gets the
+// page's handler (Chinese/open edits switch to the operator's SysIME of section RunParameter,
+// default "-请选择-"; every other edit to "英语" and closed). A page that gives an edit its own
+// OnEnter handler connects it with SetEditOnEnter() so that the hook leaves it alone.
+#include "WinMsg.h"
+
+#include <QString>
+#include <QWidget>
+#include <functional>
+
+class QToolBar;
+class QVBoxLayout;
+class TDataVO;
+class TTozzelEdit;
+struct TSubAppInfo;
+
+// Connects an edit's own OnEnter handler and marks the edit so the input-method hook skips it.
+void SetEditOnEnter(TTozzelEdit* edit, std::function<void()> handler);
+// The input-method handler of the base forms (acts on TTozzelEdit only).
+void ApplyEditInputMethod(QWidget* control);
+// Hooks every TTozzelEdit below `form` that has no OnEnter handler of its own.
+void HookFormInputMethod(QWidget* form);
+
+class Tfrm_Custom : public QWidget, public TWinMsgWindow {
+    Q_OBJECT
+public:
+    explicit Tfrm_Custom(QWidget* parent = nullptr);
+    ~Tfrm_Custom() override;
+
+    // Host context, read when the page was created.
+    QString FuncCode;            // function code current at creation (sent with 1302)
+    intptr_t AppHandle = 0;
+    intptr_t MainFrameHandle = 0;
+    QString AppPath;
+    QString CurSubAppPath;
+    QString CurSubAppCode;
+    QString CurFuncCode;
+    const TSubAppInfo* SubAppInfo = nullptr;
+    TDataVO* SubAppVO = nullptr;
+    TDataVO* UserInfoVO = nullptr;
+    TDataVO* CompanyInfoVO = nullptr;
+    QWidget* CurParentForm = nullptr;
+    QWidget* MainFrameParentForm = nullptr;
+
+    // The window handle under the page's class name.
+    intptr_t Handle();
+    // Fonts, colours, tool bar colour and the host's skin. Derived pages call the base first.
+    virtual void SetXPControls();
+
+    QToolBar* ModuleToolbar() const { return toolbar_; }
+    // Where derived pages put their controls (below the tool bar).
+    QVBoxLayout* PageLayout() const { return layout_; }
+
+    void HandleWinMessage(TWinMessage& msg) override;
+
+protected:
+    // Messages other than 1280 and 1303.
+    virtual void HandlePageMessage(TWinMessage& msg) { (void)msg; }
+    void keyPressEvent(QKeyEvent* e) override;
+    void showEvent(QShowEvent* e) override;
+    void closeEvent(QCloseEvent* e) override;
+    bool event(QEvent* e) override;
+
+private:
+    void registerUnderClassName();
+    QToolBar* toolbar_ = nullptr;
+    QVBoxLayout* layout_ = nullptr;
+    QString registeredClass_;
+    bool hooked_ = false;
+};

@@ -1,0 +1,102 @@
+#pragma once
+// Tfrm_import_config: the import wizard. Prompt mode (ShowImportPrompt): where a new month's
+// rows come from (an entered month, a file, zero rows), going on to the column mapping for a
+// text or workbook file. Mapping mode (ShowImportConfig for text files, ShowImportExcel for
+// workbooks): edit and save the column rule of a template for a file the caller already has.
+#include "ImportRules.h"
+#include "f_CustomDlg.h"
+
+#include <QStringList>
+#include <memory>
+
+class QCheckBox;
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QStackedWidget;
+class QTableWidget;
+class QTimer;
+class TModalSpeedButton;
+class TTesselComboBox;
+class TTesselRadioButton;
+class TTozzelEdit;
+
+class Tfrm_import_config : public Tfrm_CustomDlg {
+    Q_OBJECT
+public:
+    explicit Tfrm_import_config(QWidget* parent = nullptr);
+    ~Tfrm_import_config() override;
+
+    // Controls (objectNames as the fields).
+    QStackedWidget* Notebook1 = nullptr;      // page 0 "pg_Type", page 1 "pg_confige"
+    TTesselRadioButton* RBtnYQYF = nullptr;   // from an entered month
+    TTesselRadioButton* RBtnWBSJ = nullptr;   // from a file
+    TTesselRadioButton* RBtnYGXX = nullptr;   // zero rows
+    QLabel* Label1 = nullptr;
+    TTesselComboBox* cbExistsYF = nullptr;
+    QLabel* Label2 = nullptr;
+    QLineEdit* edtImpFile = nullptr;
+    TModalSpeedButton* BtnBrowser = nullptr;
+    QLabel* Label3 = nullptr;
+    TTesselComboBox* cbSDYF = nullptr;
+    QLabel* lbTitle = nullptr;
+    QLabel* Label4 = nullptr;
+    QLineEdit* edImpFile = nullptr;
+    QCheckBox* cbtnHasTitleLine = nullptr;
+    QTableWidget* TLMain = nullptr;           // row 0: the mapping (combo boxes); rows 1-5: preview
+    TModalSpeedButton* btnPrevForm = nullptr;
+    TModalSpeedButton* btnOK = nullptr;
+    TModalSpeedButton* btnClear = nullptr;
+    QTimer* Timer1 = nullptr;
+
+    // State.
+    QString FileName;        // file, or the chosen source month text
+    QString Source = QStringLiteral("0");   // "0" none, "1" entered month, "2" file, "3" zero rows
+    QString TargetYM;
+    QString TemplateKey;
+    QStringList ItemList;    // "不导入" + the template's captions
+    QString ModeName;        // "ImportPromt" / "ImportConfig"
+    int FileKind = 2;        // 0 XML, 1 workbook, 2 text
+    QStringList ExcelPreview;
+    int ExcelRowCount = 0;
+    TDrGZSZ Rule;
+
+    void FillMonths(const QStringList& selectable, const QStringList& entered, const QString& currentYM);
+    bool PrepareMapping(const QString& tmpl, const QString& file);
+    bool CheckTextFile(const QString& file);
+    bool ReadExcelPreview(const QString& file);
+    void FillGrid();
+    // Items choosable in a mapping column: the item list less the items chosen in other columns.
+    QStringList ChoicesForColumn(int column) const;
+    QStringList MappingRow() const;
+    void SetMappingCell(int column, const QString& item);
+
+    void RBtnYQYFClick();
+    void BtnBrowserClick();
+    void btnOKClick();
+    void btnPrevFormClick();
+    void btnClearClick();
+    void cbtnHasTitleLineClick();
+    void cbSDYFSelect();
+    void Timer1Timer();
+
+private:
+    bool checkChosenFile(const QString& file);
+    void showMessage(const QString& text);
+    void refreshChoices();
+    QStringList textLines_;
+    bool filling_ = false;
+};
+
+// Prompt mode; always true. `source` "0" (cancelled) … "3", `fileName` the file or the source
+// month as "YYYY年MM月", `month` in: the current month, out: the chosen target month.
+bool ShowImportPrompt(const QString& kindTitle, const QString& businessName, const QString& prompt,
+                      const QStringList& selectableMonths, const QStringList& enteredMonths, QString& source,
+                      QString& fileName, QString& month);
+bool ShowImportConfig(const QString& caption, const QString& businessName, const QString& templateKey,
+                      const QString& fileName);
+bool ShowImportExcel(const QString& caption, const QString& businessName, const QString& templateKey,
+                     const QString& fileName);
+
+// Tests drive the modal dialog through this hook: called once the dialog is shown and running.
+void SetImportWizardHook(std::function<void(Tfrm_import_config&)> hook);

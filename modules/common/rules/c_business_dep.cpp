@@ -1,0 +1,793 @@
+// Dependent rows and wage look-ups: row readers and writers, the wages that the bonus, the
+// annuity, the internal-retirement and the year rows take in, and the recomputation of those
+// rows after a wage row changed.
+#include "c_business_mgr.h"
+
+#include "IncomeHelpers.h"
+#include "c_rules_sql.h"
+#include "f_BusinFunc.h"
+#include "f_SysUnit.h"
+
+#include <type_traits>
+
+using namespace rules;
+
+namespace {
+
+const QString kAgent = QStringLiteral("agent"), kZZLX = QStringLiteral("zzlx"), kZZHM = QStringLiteral("zzhm"),
+              kQS = QStringLiteral("qsrq"), kZZ = QStringLiteral("zzrq"), kFF = QStringLiteral("ffyf"),
+              kCB = QStringLiteral("cbbz");
+
+// "KJYWRBM = :agent and ZZLX = :zzlx and ZZHM = :zzhm and QSRQ = :qsrq and ZZRQ = :zzrq and
+// FFYF = :ffyf and CBBZ = :cbbz", the dates compared by day.
+QString fullKeyWhere(const QString& alias = QString())
+{
+    const QString a = alias.isEmpty() ? QString() : alias + QLatin1Char('.');
+    return QStringLiteral("%1KJYWRBM = :agent and %1ZZLX = :zzlx and %1ZZHM = :zzhm and %2 = :qsrq and %3 = :zzrq "
+                          "and %1FFYF = :ffyf and %1CBBZ = :cbbz")
+        .arg(a, DateCol(a + QStringLiteral("QSRQ")), DateCol(a + QStringLiteral("ZZRQ")));
+}
+
+TDBParams fullKey(const QString& agent, int zzlx, const QString& zzhm, TDateTime qsrq, TDateTime zzrq,
+                  const QString& ffyf, int cbbz)
+{
+    return {{kAgent, agent}, {kZZLX, zzlx}, {kZZHM, zzhm}, {kQS, DateValue(qsrq)},
+            {kZZ, DateValue(zzrq)}, {kFF, ffyf}, {kCB, cbbz}};
+}
+
+template <class R>
+TDBParams keyOf(const R& r)
+{
+    return fullKey(r.KJYWRBM, r.ZZLX, r.ZZHM, r.QSRQ, r.ZZRQ, r.FFYF, r.CBBZ);
+}
+
+QString selectAll(const QString& table)
+{
+    return QStringLiteral("select ") + ExpandTableColumns(table) + QStringLiteral(" from ") + table;
+}
+
+// One update of a detail row by its key, the listed columns in order. Amounts are written with
+// two decimals; `adjusted` (self-check mode) is written less YSBSRE.
+template <class R>
+bool updateRow(const QString& table, const QStringList& columns, const R& row, const char* adjusted, TDateTime qsrq,
+               TDateTime zzrq, QString& err)
+{
+    const RecordLayout<R>& l = R::layout();
+    QStringList sets;
+    TDBParams p = fullKey(row.KJYWRBM, row.ZZLX, row.ZZHM, qsrq, zzrq, row.FFYF, row.CBBZ);
+    const double ysbsre = l.get(row, QStringLiteral("YSBSRE")).toDouble();
+    for (const QString& col : columns) {
+        const int i = l.indexOf(col);
+        if (i < 0) continue;
+        const FieldDesc<R>& f = l.fields[size_t(i)];
+        QVariant v = l.get(row, i);
+        if (f.type == FieldType::Float) {
+            double d = v.toDouble();
+            if (adjusted && gsCBBZ == 2 && col == QLatin1String(adjusted)) d -= ysbsre;
+            v = Amount2(d);
+        } else if (f.type == FieldType::Date) {
+            v = DateValue(v.toDouble());
+        }
+        const QString name = QStringLiteral("v_") + col;
+        sets << col + QStringLiteral(" = :") + name;
+        p.append({name, v});
+    }
+    TADOQuery q;
+    if (!Command(q, QStringLiteral("update ") + table + QStringLiteral(" set ") + sets.join(QStringLiteral(", ")) +
+                        QStringLiteral(" where ") + fullKeyWhere(),
+                 p, err))
+        return false;
+    if (q.RowsAffected() < 1) {
+        err = QStringLiteral("%1中没有找到要更新的记录（证照号码：%2，所得月份：%3）").arg(table, row.ZZHM, row.FFYF);
+        return false;
+    }
+    return true;
+}
+
+QStringList cols(const char* text)
+{
+    return QString::fromLatin1(text).split(QLatin1Char(' '), Qt::SkipEmptyParts);
+}
+
+// Sums over the person's wage rows of one table (regular or foreign).
+struct WageSums {
+    double YFGZ = 0, YLBX = 0, YLOBX = 0, SYBX = 0, ZFGJJ = 0, QTMSSD = 0, MSXMHJ = 0, BZSSD = 0, FYKCBZ = 0,
+           ZYKCJZE = 0, Tax = 0;
+};
+
+}  // namespace
+
+// ---- Readers ---------------------------------------------------------------------------------
+
+void TIncomeBusiness::ReadZCGZXJRow(TADODataSet& q, TRec_ZCGZXJ& row)
+{
+    ReadRecord(q, row);
+}
+
+void TIncomeBusiness::ReadWJRYXJRow(TADODataSet& q, TRec_WJRYXJ& row)
+{
+    const QString zcyf = row.ZCYF;
+    ReadRecord(q, row);
+    row.ZCYF = zcyf;
+    row.JNTS = q.FieldByName(QStringLiteral("JNTS")).AsInteger();
+}
+
+void TIncomeBusiness::ReadQNYCXJJRow(TADODataSet& q, TRec_QNYCXJJ& row)
+{
+    ReadRecord(q, row);
+}
+void TIncomeBusiness::ReadWZSGRSYJJRow(TADODataSet& q, TRec_WZSGRSYJJ& row)
+{
+    ReadRecord(q, row);
+}
+void TIncomeBusiness::ReadTSHYGZXJRow(TADODataSet& q, TRec_TSHYGZXJ& row)
+{
+    ReadRecord(q, row);   // the nine exempt sub-items too: the writer stores them back
+    row.QNBZ = 0;
+}
+void TIncomeBusiness::ReadNTBCRow(TADODataSet& q, TRec_NTBC& row)
+{
+    ReadRecord(q, row);
+}
+void TIncomeBusiness::ReadJCHTBCRow(TADODataSet& q, TRec_JCHTBC& row)
+{
+    ReadRecord(q, row);
+}
+void TIncomeBusiness::ReadGPQQXQRow(TADODataSet& q, TRec_GPQQXQ& row)
+{
+    ReadRecord(q, row);
+}
+void TIncomeBusiness::ReadQYNJRow(TADODataSet& q, TRec_QYNJ& row)
+{
+    ReadRecord(q, row);
+}
+void TIncomeBusiness::ReadTQTXRow(TADODataSet& q, TRec_TQTX& row)
+{
+    ReadRecord(q, row);
+}
+
+bool TIncomeBusiness::GetZCGZXJRow(const QString& agentCode, int zzlx, const QString& zzhm, TDateTime qsrq,
+                                   TDateTime zzrq, const QString& ffyf, int cbbz, TRec_ZCGZXJ& row)
+{
+    TADOQuery q;
+    if (!Select(q, selectAll(QStringLiteral("ZCGZXJMXB")) + QStringLiteral(" where ") + fullKeyWhere(),
+                fullKey(agentCode, zzlx, zzhm, qsrq, zzrq, ffyf, cbbz)) ||
+        q.Eof())
+        return false;
+    ReadZCGZXJRow(q, row);
+    return true;
+}
+
+bool TIncomeBusiness::GetWJRYXJRow(const QString& agentCode, int zzlx, const QString& zzhm, TDateTime qsrq,
+                                   TDateTime zzrq, const QString& ffyf, int cbbz, TRec_WJRYXJ& row)
+{
+    TADOQuery q;
+    if (!Select(q, selectAll(QStringLiteral("WJRYXJMXB")) + QStringLiteral(" where ") + fullKeyWhere(),
+                fullKey(agentCode, zzlx, zzhm, qsrq, zzrq, ffyf, cbbz)) ||
+        q.Eof())
+        return false;
+    ReadWJRYXJRow(q, row);
+    return true;
+}
+
+// ---- Writers ---------------------------------------------------------------------------------
+
+bool TIncomeBusiness::writeQNYCXJJ(const TRec_QNYCXJJ& row, QString& err)
+{
+    return updateRow(QStringLiteral("QNYCXSR"),
+                     cols("YFGZ YLBX YLOBX SYBX ZFGJJ QTMSSD MSXMHJ BZSSD FYKCBZ JJE YNSSDE SL SSKCS YNSE JMSE "
+                          "YSBSRE CBYNSE CBBZ SJYNSE WYSBH GXBZ"),
+                     row, "JJE", row.QSRQ, row.ZZRQ, err);
+}
+
+bool TIncomeBusiness::writeTSHYGZXJ(const TRec_TSHYGZXJ& row, QString& err)
+{
+    return updateRow(QStringLiteral("TSHYGZXJB"),
+                     cols("YFGZZE YLBX YLOBX SYBX ZFGJJ QTMSSD MSXMHJ BZSSD FYKCBZ ZYKCJZE YYNSSDE SL SSKCS NYNSE "
+                          "JMSE YJSE YSBSRE CBYNSE CBBZ SJYNSE WYSBH GXBZ ZFBT HSBT XYF BQF CCBT TQF YYPXF ZNJYF QTFY"),
+                     row, "YFGZZE", GetTaxYearStart(row.FFYF), GetTaxYearEnd(row.FFYF), err);
+}
+
+bool TIncomeBusiness::writeNTBC(const TRec_NTBC& row, QString& err)
+{
+    return updateRow(QStringLiteral("NTBCB"),
+                     cols("YFGZ YLBX YLOBX SYBX ZFGJJ QTMSSD MSXMHJ BZSSD FYKCBZ YYNSSDE BCE FTYFS YJBCE YNSSDE SL "
+                          "SSKCS YNSE YJSE YSBSRE CBYNSE CBBZ SJYNSE WYSBH GXBZ"),
+                     row, "BCE", row.QSRQ, row.ZZRQ, err);
+}
+
+bool TIncomeBusiness::writeQYNJ(const TRec_QYNJ& row, QString& err)
+{
+    return updateRow(QStringLiteral("QYNJB"),
+                     cols("YFGZ FYKCBZ QYJFE YNSSDE SL SSKCS YNSE YSBSRE CBYNSE CBBZ SJYNSE WYSBH GXBZ"), row, nullptr,
+                     row.QSRQ, row.ZZRQ, err);
+}
+
+bool TIncomeBusiness::writeTQTX(const TRec_TQTX& row, QString& err)
+{
+    return updateRow(QStringLiteral("TQTXBTB"),
+                     cols("YCXBTSRE FTYFS YJBTE FYKCBZ YJYNSSDE SL SSKCS YNSE YSBSRE CBYNSE CBBZ SJYNSE WYSBH GXBZ"),
+                     row, "YCXBTSRE", row.QSRQ, row.ZZRQ, err);
+}
+
+namespace {
+int marked(bool written, int category)
+{
+    if (!written) return 1;
+    SetSBBUpdateStatus(category, true);
+    return 0;
+}
+}  // namespace
+
+int TIncomeBusiness::UpdateQNYCXJJRow(const TRec_QNYCXJJ& row)
+{
+    QString err;
+    return marked(writeQNYCXJJ(row, err), 7);
+}
+int TIncomeBusiness::UpdateTSHYGZXJRow(const TRec_TSHYGZXJ& row)
+{
+    QString err;
+    return marked(writeTSHYGZXJ(row, err), 11);
+}
+int TIncomeBusiness::UpdateNTBCRow(const TRec_NTBC& row)
+{
+    QString err;
+    return marked(writeNTBC(row, err), 9);
+}
+int TIncomeBusiness::UpdateQYNJRow(const TRec_QYNJ& row)
+{
+    QString err;
+    return marked(writeQYNJ(row, err), 21);
+}
+int TIncomeBusiness::UpdateTQTXRow(const TRec_TQTX& row)
+{
+    QString err;
+    return marked(writeTQTX(row, err), 23);
+}
+
+// ---- Generated bonus rows --------------------------------------------------------------------
+
+int TIncomeBusiness::InitQNYCXJJRow(TRec_QNYCXJJ& row)
+{
+    row.YFGZ = row.YLBX = row.YLOBX = row.SYBX = row.ZFGJJ = row.QTMSSD = row.MSXMHJ = row.BZSSD = 0;
+    row.FYKCBZ = IsNotRegisteredForeigner(row.ZZLX, row.ZZHM) ? Params->YZSFYKCS : Params->WZSFYKCS;
+    if (gbYyyshy) row.FYKCBZ += Params->YYCYFYFJJCS;
+    row.YNSSDE = row.SL = row.SSKCS = row.YNSE = 0;
+    row.CBBZ = gsCBBZ;
+    row.SJYNSE = 0;
+    row.WYSBH.clear();
+    row.GXBZ = 1;
+    return 0;
+}
+
+// ---- Wage look-ups ---------------------------------------------------------------------------
+
+int TIncomeBusiness::LoadWageForQNYCXJJ(TRec_QNYCXJJ& row)
+{
+    QString kind;
+    if (!FindQNYCXJJTaxpayer(row, kind)) return 1;
+    int result = 1;
+    TADOQuery& q = *Query;
+    TDBParams key = fullKey(row.KJYWRBM, row.ZZLX, row.ZZHM, row.QSRQ, row.ZZRQ, row.FFYF, 0);
+    auto selfCheckKey = [&] {
+        TDBParams k = key;
+        k.last().Value = 2;
+        return k;
+    };
+    if (kind == QLatin1String("0")) {
+        if (!Select(q,
+                    QStringLiteral("select YFGZ, YLBX, YLOBX, SYBX, ZFGJJ, QTMSSD, MSXMHJ, BZSSD, FYKCBZ from ZCGZXJMXB "
+                                   "where ") + fullKeyWhere(),
+                    key))
+            return result;
+        if (q.Eof()) {
+            result = 2;
+        } else {
+            row.YFGZ = q.FieldByName(QStringLiteral("YFGZ")).AsFloat();
+            row.YLBX = q.FieldByName(QStringLiteral("YLBX")).AsFloat();
+            row.YLOBX = q.FieldByName(QStringLiteral("YLOBX")).AsFloat();
+            row.SYBX = q.FieldByName(QStringLiteral("SYBX")).AsFloat();
+            row.ZFGJJ = q.FieldByName(QStringLiteral("ZFGJJ")).AsFloat();
+            row.QTMSSD = q.FieldByName(QStringLiteral("QTMSSD")).AsFloat();
+            row.MSXMHJ = q.FieldByName(QStringLiteral("MSXMHJ")).AsFloat();
+            row.BZSSD = q.FieldByName(QStringLiteral("BZSSD")).AsFloat();
+            row.FYKCBZ = q.FieldByName(QStringLiteral("FYKCBZ")).AsFloat();
+            result = 0;
+        }
+        if (!Select(q, QStringLiteral("select YFGZ from ZCGZXJMXB where ") + fullKeyWhere(), selfCheckKey()))
+            return result;
+        if (!q.Eof()) row.YFGZ += q.FieldByName(QStringLiteral("YFGZ")).AsFloat();
+        return result;
+    }
+    if (!Select(q, QStringLiteral("select GZXJZE, MSXMHJ, FYKCBZ from WJRYXJMXB where ") + fullKeyWhere(), key))
+        return result;
+    if (q.Eof()) {
+        result = 2;
+    } else {
+        row.YFGZ = q.FieldByName(QStringLiteral("GZXJZE")).AsFloat();
+        row.YLBX = row.YLOBX = row.SYBX = row.ZFGJJ = 0;
+        row.QTMSSD = q.FieldByName(QStringLiteral("MSXMHJ")).AsFloat();
+        row.MSXMHJ = row.QTMSSD;
+        row.BZSSD = 0;
+        row.FYKCBZ = q.FieldByName(QStringLiteral("FYKCBZ")).AsFloat();
+        result = 0;
+    }
+    if (!Select(q, QStringLiteral("select GZXJZE from WJRYXJMXB where ") + fullKeyWhere(), selfCheckKey()))
+        return result;
+    if (!q.Eof()) row.YFGZ += q.FieldByName(QStringLiteral("GZXJZE")).AsFloat();
+    return result;
+}
+
+int TIncomeBusiness::LoadWageForQYNJ(TRec_QYNJ& row)
+{
+    TRec_QNYCXJJ who;
+    who.KJYWRBM = row.KJYWRBM;
+    who.GH = row.GH;
+    who.XM = row.XM;
+    who.ZZLX = row.ZZLX;
+    who.ZZHM = row.ZZHM;
+    who.FFYF = row.FFYF;
+    QString kind;
+    if (!FindQNYCXJJTaxpayer(who, kind)) return 1;
+    row.ZZLX = who.ZZLX;
+    row.ZZHM = who.ZZHM;
+    row.GH = who.GH;
+    row.XM = who.XM;
+    const bool regular = kind == QLatin1String("0");
+    TADOQuery& q = *Query;
+    if (!Select(q,
+                QStringLiteral("select count(*) as N, sum(%1) as W, sum(FYKCBZ) as F from %2 where KJYWRBM = :agent "
+                               "and ZZLX = :zzlx and ZZHM = :zzhm and FFYF = :ffyf")
+                    .arg(regular ? QStringLiteral("YFGZ") : QStringLiteral("GZXJZE"),
+                         regular ? QStringLiteral("ZCGZXJMXB") : QStringLiteral("WJRYXJMXB")),
+                {{kAgent, row.KJYWRBM}, {kZZLX, row.ZZLX}, {kZZHM, row.ZZHM}, {kFF, row.FFYF}}) ||
+        q.Eof())
+        return 1;
+    const int n = q.FieldByName(QStringLiteral("N")).AsInteger();
+    if (n == 0) return 2;
+    row.YFGZ = q.FieldByName(QStringLiteral("W")).AsFloat();
+    row.FYKCBZ = q.FieldByName(QStringLiteral("F")).AsFloat() / n;
+    return 0;
+}
+
+int TIncomeBusiness::LoadWageForNTBC(TRec_NTBC& row)
+{
+    TADOQuery& q = *Query;
+    const TDBParams key = fullKey(row.KJYWRBM, row.ZZLX, row.ZZHM, row.QSRQ, row.ZZRQ, row.FFYF, 0);
+    if (!Select(q,
+                QStringLiteral("select YFGZ, YLBX, YLOBX, SYBX, ZFGJJ, QTMSSD, MSXMHJ, BZSSD, FYKCBZ, YNSSDE, SJYNSE "
+                               "from ZCGZXJMXB where ") + fullKeyWhere(),
+                key))
+        return 1;
+    int result = 2;
+    if (!q.Eof()) {
+        auto f = [&](const char* n) { return q.FieldByName(QLatin1String(n)).AsFloat(); };
+        row.YFGZ = f("YFGZ");
+        row.YLBX = f("YLBX");
+        row.YLOBX = f("YLOBX");
+        row.SYBX = f("SYBX");
+        row.ZFGJJ = f("ZFGJJ");
+        row.QTMSSD = f("QTMSSD");
+        row.MSXMHJ = f("MSXMHJ");
+        row.BZSSD = f("BZSSD");
+        row.FYKCBZ = f("FYKCBZ");
+        row.YYNSSDE = f("YNSSDE");
+        row.YNSSDE = row.SL = row.SSKCS = row.YNSE = 0;
+        row.YJSE = f("SJYNSE");
+        row.CBBZ = gsCBBZ;
+        row.SJYNSE = 0;
+        row.WYSBH.clear();
+        row.GXBZ = 1;
+        result = (row.YFGZ != 0 || row.MSXMHJ != 0) ? 0 : 3;
+    }
+    TDBParams selfCheck = key;
+    selfCheck.last().Value = 2;
+    if (Select(q, QStringLiteral("select YFGZ from ZCGZXJMXB where ") + fullKeyWhere(), selfCheck) && !q.Eof())
+        row.YFGZ += q.FieldByName(QStringLiteral("YFGZ")).AsFloat();
+    return result;
+}
+
+bool TIncomeBusiness::HasFullWageYear(int table)
+{
+    if (table != 0 && table != 1) return false;
+    TADOQuery q;
+    if (!Select(q,
+                QStringLiteral("SELECT DISTINCT %1 FROM %2 A WHERE A.KJYWRBM = :agent AND %1 >= :s AND %3 <= :e "
+                               "AND CBBZ = :cbbz")
+                    .arg(DateCol(QStringLiteral("A.QSRQ")),
+                         table == 0 ? QStringLiteral("ZCGZXJMXB") : QStringLiteral("WJRYXJMXB"),
+                         DateCol(QStringLiteral("A.ZZRQ"))),
+                {{kAgent, gsCurrentEnterpriseId}, {QStringLiteral("s"), DateValue(GetTaxYearStart(gsSDYF))},
+                 {QStringLiteral("e"), DateValue(GetTaxYearEnd(gsSDYF))}, {kCB, gsCBBZ}}))
+        return false;
+    return q.RecordCount() == 12;
+}
+
+namespace {
+
+// The wage table of a year row's person and its declaration category: regular wages for a
+// Chinese taxpayer with domicile, foreign wages otherwise.
+struct WageTable {
+    QString table;
+    int category;
+    bool regular;
+};
+
+WageTable wageTableOf(const QString& kind)
+{
+    if (kind == QLatin1String("0")) return {QStringLiteral("ZCGZXJMXB"), 4, true};
+    return {QStringLiteral("WJRYXJMXB"), 5, false};
+}
+
+// Condition: the row's declaration was declared in its pay month and holds the category.
+QString declaredCondition()
+{
+    return QStringLiteral(
+        " and exists (select 1 from SBZB B where B.KJYWRBM = A.KJYWRBM and B.WYSBH = A.WYSBH and B.SBYF = A.FFYF "
+        "and B.SBBZ = 1) and exists (select 1 from SBCB C where C.KJYWRBM = A.KJYWRBM and C.WYSBH = A.WYSBH "
+        "and C.LBID = :cat)");
+}
+
+// The person's rows inside the tax year: "from <table> A where ...".
+QString personYearWhere(const WageTable& t)
+{
+    return QStringLiteral(" from %1 A where A.KJYWRBM = :agent and A.ZZLX = :zzlx and A.ZZHM = :zzhm and %2 >= :s "
+                          "and %3 <= :e")
+        .arg(t.table, DateCol(QStringLiteral("A.QSRQ")), DateCol(QStringLiteral("A.ZZRQ")));
+}
+
+TDBParams personYearParams(const TRec_TSHYGZXJ& row, const WageTable& t)
+{
+    return {{kAgent, row.KJYWRBM},
+            {kZZLX, row.ZZLX},
+            {kZZHM, row.ZZHM},
+            {QStringLiteral("s"), DateValue(TIncomeBusiness::GetTaxYearStart(row.FFYF))},
+            {QStringLiteral("e"), DateValue(TIncomeBusiness::GetTaxYearEnd(row.FFYF))},
+            {kFF, row.FFYF},
+            {QStringLiteral("cat"), t.category}};
+}
+
+}  // namespace
+
+bool TIncomeBusiness::HasTaxpayerFullWageYear(TRec_TSHYGZXJ& row)
+{
+    row.QNBZ = 0;
+    QString kind;
+    if (!FindTSHYGZXJTaxpayer(row, kind)) return false;
+    const WageTable t = wageTableOf(kind);
+    TDBParams p = personYearParams(row, t);
+    p.append({kCB, gsCBBZ});
+    TADOQuery q;
+    if (!Select(q,
+                QStringLiteral("select count(distinct %1) as N").arg(DateCol(QStringLiteral("A.QSRQ"))) +
+                    personYearWhere(t) + QStringLiteral(" and A.FFYF <> :ffyf and A.CBBZ = :cbbz") +
+                    declaredCondition(),
+                p) ||
+        q.Eof())
+        return false;
+    const int declared = q.FieldByName(QStringLiteral("N")).AsInteger();
+    p.removeIf([](const TDBParam& x) { return x.Name == QLatin1String("cat"); });
+    if (!Select(q,
+                QStringLiteral("select count(distinct %1) as N").arg(DateCol(QStringLiteral("A.QSRQ"))) +
+                    personYearWhere(t) + QStringLiteral(" and A.FFYF = :ffyf and A.CBBZ = :cbbz"),
+                p) ||
+        q.Eof())
+        return false;
+    const int current = q.FieldByName(QStringLiteral("N")).AsInteger();
+    if (declared + current > 11) {
+        row.QNBZ = 1;
+        return true;
+    }
+    return false;
+}
+
+int TIncomeBusiness::LoadYearWageSums(TRec_TSHYGZXJ& row)
+{
+    QString kind;
+    if (!FindTSHYGZXJTaxpayer(row, kind)) return 2;
+    const WageTable t = wageTableOf(kind);
+    const QString wage = t.regular ? QStringLiteral("A.YFGZ") : QStringLiteral("A.GZXJZE");
+    const QString sums =
+        t.regular ? QStringLiteral("select count(*) as N, sum(A.YFGZ) as W, sum(A.YLBX) as YLBX, sum(A.YLOBX) as YLOBX, "
+                                   "sum(A.SYBX) as SYBX, sum(A.ZFGJJ) as ZFGJJ, sum(A.QTMSSD) as QTMSSD, "
+                                   "sum(A.MSXMHJ) as MSXMHJ, sum(A.BZSSD) as BZSSD, sum(A.FYKCBZ) as FYKCBZ, "
+                                   "sum(A.ZYKCJZE) as ZYKCJZE, sum(A.YNSE) as T")
+                  : QStringLiteral("select count(*) as N, sum(A.GZXJZE) as W, 0 as YLBX, 0 as YLOBX, 0 as SYBX, "
+                                   "0 as ZFGJJ, sum(A.MSXMHJ) as QTMSSD, sum(A.MSXMHJ) as MSXMHJ, 0 as BZSSD, "
+                                   "sum(A.FYKCBZ) as FYKCBZ, sum(A.ZYKCJZE) as ZYKCJZE, sum(A.YNSE) as T");
+    const QString selfCheckSums =
+        QStringLiteral("select count(*) as N, sum(%1) as W, sum(A.SJYNSE) as T").arg(wage);
+    const TDBParams p = personYearParams(row, t);
+    const QString otherMonths = QStringLiteral(" and A.FFYF <> :ffyf");
+    const QString thisMonth = QStringLiteral(" and A.FFYF = :ffyf");
+
+    WageSums s;
+    int result = 1;
+    TADOQuery q;
+    auto add = [&](const QString& sql, bool full) -> int {   // rows summed; -1 when the query failed
+        if (!Select(q, sql, p) || q.Eof()) return -1;
+        const int n = q.FieldByName(QStringLiteral("N")).AsInteger();
+        if (n == 0) return 0;
+        auto f = [&](const char* name) { return q.FieldByName(QLatin1String(name)).AsFloat(); };
+        s.YFGZ += f("W");
+        s.Tax += f("T");
+        if (full) {
+            s.YLBX += f("YLBX");
+            s.YLOBX += f("YLOBX");
+            s.SYBX += f("SYBX");
+            s.ZFGJJ += f("ZFGJJ");
+            s.QTMSSD += f("QTMSSD");
+            s.MSXMHJ += f("MSXMHJ");
+            s.BZSSD += f("BZSSD");
+            s.FYKCBZ += f("FYKCBZ");
+            s.ZYKCJZE += f("ZYKCJZE");
+        }
+        return n;
+    };
+    // Declared months of the year, then this pay month; each with the self-check rows' wage and tax.
+    const QString where = personYearWhere(t);
+    int n = add(sums + where + otherMonths + QStringLiteral(" and A.CBBZ = 0") + declaredCondition(), true);
+    if (n < 0) return 1;
+    if (n > 0) result = 0;
+    if (add(selfCheckSums + where + otherMonths + QStringLiteral(" and A.CBBZ = 2"), false) < 0) return 1;
+    n = add(sums + where + thisMonth + QStringLiteral(" and A.CBBZ = 0"), true);
+    if (n < 0) return 1;
+    if (n > 0) result = 0;
+    if (add(selfCheckSums + where + thisMonth + QStringLiteral(" and A.CBBZ = 2"), false) < 0) return 1;
+    if (result == 1) return 2;
+
+    row.YFGZZE = s.YFGZ;
+    row.YLBX = s.YLBX;
+    row.YLOBX = s.YLOBX;
+    row.SYBX = s.SYBX;
+    row.ZFGJJ = s.ZFGJJ;
+    row.QTMSSD = s.QTMSSD;
+    row.MSXMHJ = s.MSXMHJ;
+    row.BZSSD = s.BZSSD;
+    row.FYKCBZ = s.FYKCBZ;
+    row.ZYKCJZE = s.ZYKCJZE;
+    row.YYNSSDE = row.SL = row.SSKCS = row.NYNSE = 0;
+    row.YJSE = s.Tax;
+    row.CBBZ = gsCBBZ;
+    row.SJYNSE = 0;
+    row.WYSBH.clear();
+    row.GXBZ = 1;
+    if (!t.regular) row.QNBZ = 1;
+    return 0;
+}
+
+// ---- Year row after a wage change ------------------------------------------------------------
+
+namespace {
+
+void wageFigures(const TRec_ZCGZXJ& w, WageSums& s)
+{
+    s = {w.YFGZ, w.YLBX, w.YLOBX, w.SYBX, w.ZFGJJ, w.QTMSSD, w.MSXMHJ, w.BZSSD, w.FYKCBZ, w.ZYKCJZE, w.YNSE};
+}
+
+void wageFigures(const TRec_WJRYXJ& w, WageSums& s)
+{
+    s = {};
+    s.YFGZ = w.GZXJZE;
+    s.QTMSSD = w.MSXMHJ;
+    s.MSXMHJ = w.MSXMHJ;
+    s.FYKCBZ = w.FYKCBZ;
+    s.ZYKCJZE = w.ZYKCJZE;
+    s.Tax = w.YNSE;
+}
+
+// The stored wage row of the same key: 1 found, 0 none, -1 the query failed.
+template <class R>
+int storedWage(TIncomeBusiness& b, const QString& table, const R& w, R& out)
+{
+    TADOQuery q;
+    if (!Select(q, selectAll(table) + QStringLiteral(" where ") + fullKeyWhere(), keyOf(w))) return -1;
+    if (q.Eof()) return 0;
+    if constexpr (std::is_same_v<R, TRec_WJRYXJ>)
+        b.ReadWJRYXJRow(q, out);
+    else
+        b.ReadZCGZXJRow(q, out);
+    return 1;
+}
+
+int storedWage(TIncomeBusiness& b, const TRec_ZCGZXJ& w, TRec_ZCGZXJ& out)
+{
+    return storedWage(b, QStringLiteral("ZCGZXJMXB"), w, out);
+}
+
+int storedWage(TIncomeBusiness& b, const TRec_WJRYXJ& w, TRec_WJRYXJ& out)
+{
+    return storedWage(b, QStringLiteral("WJRYXJMXB"), w, out);
+}
+
+}  // namespace
+
+template <class R>
+int TIncomeBusiness::applyWageChange(int kind, const R& wageRow, TRec_TSHYGZXJ& y, bool changed)
+{
+    (void)kind;
+    if (!changed) {
+        if (HasTaxpayerFullWageYear(y)) LoadYearWageSums(y);
+        return 0;
+    }
+    R stored;
+    WageSums now, before;
+    const int found = storedWage(*this, wageRow, stored);
+    if (found < 0) return 1;
+    if (found > 0) wageFigures(stored, now);   // a row not found counts as all zero
+    wageFigures(wageRow, before);
+    y.YFGZZE += now.YFGZ - before.YFGZ;
+    y.YLBX += now.YLBX - before.YLBX;
+    y.YLOBX += now.YLOBX - before.YLOBX;
+    y.SYBX += now.SYBX - before.SYBX;
+    y.ZFGJJ += now.ZFGJJ - before.ZFGJJ;
+    y.QTMSSD += now.QTMSSD - before.QTMSSD;
+    y.MSXMHJ += now.MSXMHJ - before.MSXMHJ;
+    y.BZSSD += now.BZSSD - before.BZSSD;
+    y.FYKCBZ += now.FYKCBZ - before.FYKCBZ;
+    y.ZYKCJZE += now.ZYKCJZE - before.ZYKCJZE;
+    y.YJSE += now.Tax - before.Tax;
+    y.YYNSSDE = y.SL = y.SSKCS = y.NYNSE = y.YSBSRE = y.CBYNSE = y.SJYNSE = 0;
+    y.CBBZ = gsCBBZ;
+    y.WYSBH.clear();
+    y.GXBZ = 1;
+    y.QNBZ = 1;
+    return 0;
+}
+
+int TIncomeBusiness::ApplyWageChangeToTSHYGZXJ(int kind, const TRec_ZCGZXJ& wageRow, TRec_TSHYGZXJ& yearRow,
+                                               bool changed)
+{
+    return applyWageChange(kind, wageRow, yearRow, changed);
+}
+
+int TIncomeBusiness::ApplyWageChangeToTSHYGZXJ(int kind, const TRec_WJRYXJ& wageRow, TRec_TSHYGZXJ& yearRow,
+                                               bool changed)
+{
+    return applyWageChange(kind, wageRow, yearRow, changed);
+}
+
+// ---- Recomputation of the dependent rows -----------------------------------------------------
+
+template <class R>
+bool TIncomeBusiness::recalcDependents(int kind, const R& w, bool changed, QString* errors)
+{
+    QString failures;
+    auto fail = [&](const QString& what, const QString& why) {
+        AppendLine(failures, why.isEmpty() ? what : what + QStringLiteral("：") + why);
+    };
+    QList<int> categories;
+    // Self-check rows store the first amount less YSBSRE; a row read back is made gross again
+    // before it is recomputed, so that its writer takes YSBSRE off once only.
+    const bool selfCheck = gsCBBZ == 2;
+
+    if (!DBBeginTran()) {
+        if (errors) *errors = QStringLiteral("重新计算相关明细数据失败：无法开始事务。") + DBLastError();
+        return false;
+    }
+    TADOQuery list;
+    const TDBParams key = keyOf(w);
+
+    if (changed) {
+        if (!Select(list, selectAll(QStringLiteral("QNYCXSR")) + QStringLiteral(" where ") + fullKeyWhere(), key))
+            fail(QStringLiteral("读取全年一次性奖金收入明细失败"), list.LastError());
+        else if (!list.Eof()) {
+            TRec_QNYCXJJ b;
+            ReadQNYCXJJRow(list, b);
+            if (selfCheck) b.JJE += b.YSBSRE;
+            if (LoadWageForQNYCXJJ(b) == 0) {
+                QString m, err;
+                bool ok = true;
+                if (!CalcQNYCXJJ(b, 0, m, ok))
+                    fail(QStringLiteral("全年一次性奖金收入计算失败"), m);
+                else if (!writeQNYCXJJ(b, err))
+                    fail(QStringLiteral("全年一次性奖金收入保存失败"), err);
+                else
+                    categories << 7;
+            }
+        }
+    }
+
+    {
+        const int year = DateToQt(w.QSRQ).year();
+        TDBParams p = key;
+        for (TDBParam& x : p) {
+            if (x.Name == kQS) x.Value = DateValue(EncodeDate(year, 1, 1));
+            if (x.Name == kZZ) x.Value = DateValue(EncodeDate(year, 12, 31));
+        }
+        if (!Select(list, selectAll(QStringLiteral("TSHYGZXJB")) + QStringLiteral(" where ") + fullKeyWhere(), p))
+            fail(QStringLiteral("读取特定行业工资薪金收入明细失败"), list.LastError());
+        else if (!list.Eof()) {
+            TRec_TSHYGZXJ y;
+            ReadTSHYGZXJRow(list, y);
+            if (selfCheck) y.YFGZZE += y.YSBSRE;
+            if (applyWageChange(kind, w, y, changed) != 0) {
+                fail(QStringLiteral("读取工资薪金收入明细失败"), DBLastError());
+            } else {
+                QString m, err;
+                bool ok = true;
+                if (!CalcTSHYGZXJ(y, 0, m, ok))
+                    fail(QStringLiteral("特定行业工资薪金收入计算失败"), m);
+                else if (!writeTSHYGZXJ(y, err))
+                    fail(QStringLiteral("特定行业工资薪金收入保存失败"), err);
+                else
+                    categories << 11;
+            }
+        }
+    }
+
+    if (changed && kind == kindZCGZXJ) {
+        if (!Select(list, selectAll(QStringLiteral("NTBCB")) + QStringLiteral(" where ") + fullKeyWhere(), key))
+            fail(QStringLiteral("读取内退一次性补偿收入明细失败"), list.LastError());
+        else if (!list.Eof()) {
+            TRec_NTBC r;
+            ReadNTBCRow(list, r);
+            if (selfCheck) r.BCE += r.YSBSRE;
+            if (LoadWageForNTBC(r) == 0) {
+                QString m, err;
+                bool ok = true;
+                if (!CalcNTBC(r, 0, m, ok))
+                    fail(QStringLiteral("内退一次性补偿收入计算失败"), m);
+                else if (!writeNTBC(r, err))
+                    fail(QStringLiteral("内退一次性补偿收入保存失败"), err);
+                else
+                    categories << 9;
+            }
+        }
+    }
+
+    if (changed) {
+        if (!Select(list,
+                    selectAll(QStringLiteral("QYNJB")) +
+                        QStringLiteral(" where KJYWRBM = :agent and ZZLX = :zzlx and ZZHM = :zzhm and FFYF = :ffyf "
+                                       "and CBBZ = :cbbz"),
+                    {{kAgent, w.KJYWRBM}, {kZZLX, w.ZZLX}, {kZZHM, w.ZZHM}, {kFF, w.FFYF}, {kCB, w.CBBZ}}))
+            fail(QStringLiteral("读取企业年金明细失败"), list.LastError());
+        else {
+            for (list.First(); !list.Eof(); list.Next()) {
+                TRec_QYNJ r;
+                ReadQYNJRow(list, r);
+                if (LoadWageForQYNJ(r) != 0) continue;
+                QString m, err;
+                bool ok = true;
+                if (!CalcQYNJ(r, 0, m, ok))
+                    fail(QStringLiteral("企业年金计算失败"), m);
+                else if (!writeQYNJ(r, err))
+                    fail(QStringLiteral("企业年金保存失败"), err);
+                else if (!categories.contains(21))
+                    categories << 21;
+            }
+        }
+    }
+
+    if (failures.isEmpty()) {
+        for (int c : categories)
+            if (!SetSBBUpdateStatus(c, true)) fail(QStringLiteral("标记申报表变更状态失败"), QString::number(c));
+    }
+    if (!failures.isEmpty()) {
+        DBRollback();
+        if (errors) *errors = failures;
+        return false;
+    }
+    if (!DBCommit()) {
+        if (errors) *errors = QStringLiteral("重新计算相关明细数据失败：") + DBLastError();
+        DBRollback();
+        return false;
+    }
+    if (errors) errors->clear();
+    return true;
+}
+
+bool TIncomeBusiness::RecalcDependentRows(int kind, const TRec_ZCGZXJ& wageRow, bool changed, QString* errors)
+{
+    if (errors) errors->clear();
+    if (kind != kindZCGZXJ) return true;
+    return recalcDependents(kind, wageRow, changed, errors);
+}
+
+bool TIncomeBusiness::RecalcDependentRows(int kind, const TRec_WJRYXJ& wageRow, bool changed, QString* errors)
+{
+    if (errors) errors->clear();
+    if (kind != kindWJRYXJ) return true;
+    return recalcDependents(kind, wageRow, changed, errors);
+}

@@ -1,0 +1,158 @@
+#include "ColumnCatalog.h"
+#include "IncomeRecords.h"
+#include "ModCommonFixture.h"
+#include "ImportRules.h"
+#include "RecordIO.h"
+
+#include <QSet>
+
+namespace {
+QString S(const char* s) { return QString::fromUtf8(s); }
+
+template <class R>
+QStringList layoutColumns()
+{
+    QStringList c;
+    for (const auto& f : R::layout().fields) c << QString::fromLatin1(f.name);
+    return c;
+}
+}  // namespace
+
+TEST(ColumnCatalog, ExpandTableColumns)
+{
+    const QString qynj = ExpandTableColumns(S("qynjb"), S("*"));
+    EXPECT_TRUE(qynj.startsWith(S("KJYWRBM, GH, XM, ZZLX")));
+    EXPECT_TRUE(qynj.endsWith(S("GXBZ, ZCYF")));
+    EXPECT_EQ(qynj.split(S(", ")).size(), 24);
+    EXPECT_EQ(ExpandTableColumns(S("NOSUCHTABLE"), S("*")), S("*"));
+    EXPECT_EQ(ExpandTableColumns(S("SBCB"), S("KJYWRBM, WYSBH")), S("KJYWRBM, WYSBH"));
+    EXPECT_EQ(ExpandTableColumns(S("SBCB"), S(" a.* ")), S("a.KJYWRBM, a.WYSBH, a.LBID, a.GXBZ"));
+    EXPECT_EQ(CatalogTables().size(), 23);
+}
+
+// Each record holds its table's catalog columns in catalog order, except the two documented
+// orders of the stock-option and annuity records and the columns the foreign-wage record leaves out.
+TEST(ColumnCatalog, RecordsFollowTheCatalog)
+{
+    EXPECT_EQ(layoutColumns<TRec_ZCGZXJ>(), *CatalogColumns(S("ZCGZXJMXB")));
+    EXPECT_EQ(layoutColumns<TRec_QNYCXJJ>(), *CatalogColumns(S("QNYCXSR")));
+    EXPECT_EQ(layoutColumns<TRec_WZSGRSYJJ>(), *CatalogColumns(S("WZSGRSYJJB")));
+    EXPECT_EQ(layoutColumns<TRec_TSHYGZXJ>(), *CatalogColumns(S("TSHYGZXJB")));
+    EXPECT_EQ(layoutColumns<TRec_NTBC>(), *CatalogColumns(S("NTBCB")));
+    EXPECT_EQ(layoutColumns<TRec_JCHTBC>(), *CatalogColumns(S("JCHTBCB")));
+    EXPECT_EQ(layoutColumns<TRec_TQTX>(), *CatalogColumns(S("TQTXBTB")));
+    QStringList wj = *CatalogColumns(S("WJRYXJMXB"));
+    wj.removeAll(S("SKFDXS"));
+    wj.removeAll(S("SKFDJE"));
+    EXPECT_EQ(layoutColumns<TRec_WJRYXJ>(), wj);
+    EXPECT_EQ(layoutColumns<TRec_GPQQXQ>().mid(0, 5), (QStringList{S("KJYWRBM"), S("ZZLX"), S("ZZHM"), S("GH"), S("XM")}));
+    const QStringList qy = layoutColumns<TRec_QYNJ>();
+    EXPECT_LT(qy.indexOf(S("FYKCBZ")), qy.indexOf(S("QYJFE")));
+    EXPECT_EQ(TRec_ZCGZXJ::layout().fields[size_t(TRec_ZCGZXJ::layout().indexOf(S("XM")))].maxLen, 100);
+}
+
+class CatalogSchemaTest : public ModCommonTest {};
+
+// Every catalog column exists in its table of the schema, and in the catalog's order. The
+// early-retirement table is created by the schema upgrade in an order of its own (the reason
+// queries never rely on the file's order): there only presence is required.
+TEST_F(CatalogSchemaTest, CatalogColumnsExistInSchemaInOrder)
+{
+    OpenDatabase();
+    for (const QString& table : CatalogTables()) {
+        const bool ordered = table != S("TQTXBTB");
+        ASSERT_TRUE(TableIsExist(table)) << table.toStdString();
+        QStringList fields = TableFields(table);
+        for (QString& f : fields) f = f.toUpper();
+        int last = -1;
+        for (const QString& col : *CatalogColumns(table)) {
+            const int at = int(fields.indexOf(col.toUpper()));
+            EXPECT_GE(at, 0) << table.toStdString() << "." << col.toStdString() << " missing";
+            if (ordered) {
+                EXPECT_GT(at, last) << table.toStdString() << "." << col.toStdString() << " out of order";
+            }
+            if (at >= 0) last = at;
+        }
+    }
+}
+
+// A record written with the generic insert reads back unchanged through the generic reader.
+TEST_F(CatalogSchemaTest, RecordRoundTripThroughTheDatabase)
+{
+    OpenDatabase();
+    TRec_ZCGZXJ r;
+    r.KJYWRBM = S("A001");
+    r.GH = S("007");
+    r.XM = S("张三");
+    r.ZZLX = 1;
+    r.ZZHM = S("110101199001011234");
+    r.SDXM = S("0101");
+    r.QSRQ = EncodeDate(2009, 1, 1);
+    r.ZZRQ = EncodeDate(2009, 1, 31);
+    r.FFYF = S("200901");
+    r.YFGZ = 5000.5;
+    r.SL = 10;
+    r.CBBZ = 0;
+    r.GXBZ = 1;
+    r.ZCYF = S("200901");
+    TADOQuery q;
+    QString msg;
+    ASSERT_TRUE(ExecADOQuery(RecordInsertSQL<TRec_ZCGZXJ>(), q, false, RecordParams(r), &msg)) << msg.toStdString();
+    ASSERT_TRUE(ExecADOQuery(S("SELECT ") + ExpandTableColumns(S("ZCGZXJMXB")) + S(" FROM ZCGZXJMXB"), q, true));
+    ASSERT_FALSE(q.Eof());
+    TRec_ZCGZXJ back;
+    ReadRecord(q, back);
+    EXPECT_EQ(back.XM, r.XM);
+    EXPECT_EQ(back.ZZLX, 1);
+    EXPECT_DOUBLE_EQ(back.YFGZ, 5000.5);
+    EXPECT_DOUBLE_EQ(back.QSRQ, r.QSRQ);
+    EXPECT_EQ(back.ZCYF, r.ZCYF);
+}
+
+namespace {
+template <class R>
+int layoutIndex(const QString& column)
+{
+    return R::layout().indexOf(column);
+}
+
+int fieldIndex(const QString& record, const QString& column)
+{
+    if (record == S("TRec_ZCGZXJ")) return layoutIndex<TRec_ZCGZXJ>(column);
+    if (record == S("TRec_WJRYXJ")) return layoutIndex<TRec_WJRYXJ>(column);
+    if (record == S("TRec_QNYCXJJ")) return layoutIndex<TRec_QNYCXJJ>(column);
+    if (record == S("TRec_WZSGRSYJJ")) return layoutIndex<TRec_WZSGRSYJJ>(column);
+    if (record == S("TRec_TSHYGZXJ")) return column == S("QNBZ") ? 0 : layoutIndex<TRec_TSHYGZXJ>(column);
+    if (record == S("TRec_NTBC")) return layoutIndex<TRec_NTBC>(column);
+    if (record == S("TRec_JCHTBC")) return layoutIndex<TRec_JCHTBC>(column);
+    if (record == S("TRec_GPQQXQ")) return layoutIndex<TRec_GPQQXQ>(column);
+    if (record == S("TRec_QYNJ")) return layoutIndex<TRec_QYNJ>(column);
+    if (record == S("TRec_TQTX")) return layoutIndex<TRec_TQTX>(column);
+    return -2;
+}
+}  // namespace
+
+// The kind descriptions agree with the records, the catalog, the import templates and each other.
+TEST(ColumnCatalog, KindDescriptionsAreConsistent)
+{
+    ASSERT_EQ(IncomeKinds().size(), 10);
+    QSet<QString> codes;
+    for (const TIncomeKindDesc& k : IncomeKinds()) {
+        EXPECT_NE(CatalogColumns(k.table), nullptr) << k.table.toStdString();
+        if (k.ruleKey != S("QYNJ")) {   // the annuity template has no title
+            EXPECT_EQ(TDrGZSZ::GetTemplateByTitle(TDrGZSZ::GetTemplateTitle(k.ruleKey)), k.ruleKey);
+        }
+        EXPECT_GT(TDrGZSZ().ItemCount(k.ruleKey), 0);
+        EXPECT_EQ(IncomeKindByNo(k.kindNo), &k);
+        EXPECT_EQ(IncomeKindByItem(k.itemCode), &k);
+        codes.insert(k.funcCode);
+        ASSERT_GE(k.columns.size(), 15) << k.table.toStdString();
+        EXPECT_EQ(k.columns[0].field, S("GH"));
+        EXPECT_TRUE(k.columns[0].fixedBand);
+        for (const TKindColumn& c : k.columns)
+            EXPECT_GE(fieldIndex(k.recordName, c.field), 0) << k.table.toStdString() << " " << c.field.toStdString();
+    }
+    EXPECT_EQ(codes.size(), 10);
+    EXPECT_EQ(IncomeKindByTitle(S("全年一次性奖金收入明细表"))->kindNo, int(kindQNYCXJJ));
+    EXPECT_TRUE(IncomeKindByTable(S("gpqqxqsrmxb"))->headerKind.isEmpty());
+}

@@ -1,0 +1,300 @@
+#include "ExcelBook.h"
+#include "ImportRunner.h"
+#include "IncomeHelpers.h"
+#include "IncomeSQL.h"
+#include "ModCommonFixture.h"
+#include "RecordIO.h"
+#include "Tessel.h"
+#include "f_Encoding.h"
+#include "f_SysUnit.h"
+#include "f_import_config.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QStackedWidget>
+#include <QTableWidget>
+
+namespace {
+QString S(const char* s) { return QString::fromUtf8(s); }
+
+QByteArray gbk(const QString& s) { return ToGBK(s); }
+
+// A wizard the test expected to end is closed, with what it shows, so that no test hangs.
+void closeIfOpen(Tfrm_import_config& d)
+{
+    if (!d.isVisible()) return;
+    ADD_FAILURE() << "still open: " << d.btnOK->text().toStdString() << " " << d.MappingRow().join(S("|")).toStdString()
+                  << " / " << ScriptedAnswers::asked().join(S("\n")).toStdString();
+    d.reject();
+}
+}  // namespace
+
+class ImportWizardTest : public ModCommonTest {
+protected:
+    void TearDown() override
+    {
+        SetImportWizardHook({});
+        ModCommonTest::TearDown();
+    }
+    QString storedRule(const QString& key)
+    {
+        QString v;
+        ReadIniValueStr(gsSysConfigFile, S("DRXXGZ"), key, QString(), v);
+        return v;
+    }
+    // A regular-wage import job that writes rows with the generic insert.
+    TImportJob<TRec_ZCGZXJ> wageJob(const QString& file)
+    {
+        TImportJob<TRec_ZCGZXJ> job;
+        job.Title = S("正常工资薪金收入明细表");
+        job.Template = S("ZCGZXJ");
+        job.File = file;
+        job.InitRow = [](TRec_ZCGZXJ& r) {
+            r.KJYWRBM = gsCurrentEnterpriseId;
+            r.SDXM = S("0101");
+            r.FFYF = gsSDYF;
+            r.ZCYF = gsSDYF;
+            r.QSRQ = YMFirstDate(gsSDYF);
+            r.ZZRQ = YMLastDate(gsSDYF);
+            r.GXBZ = 1;
+        };
+        job.SaveRow = [](const TRec_ZCGZXJ& r, QString& msg) {
+            TADOQuery q;
+            return ExecIncomeSQL(RecordInsertSQL<TRec_ZCGZXJ>(), q, false, RecordParams(r), &msg);
+        };
+        return job;
+    }
+};
+
+// Mapping mode on a text file: the grid shows the file without its title line, a mapping that
+// leaves a required item out is refused, the saved rule is what the grid shows.
+TEST_F(ImportWizardTest, MappingModeOnTextFile)
+{
+    const QString file = wexotest::writeFile(work.path(), S("wage.txt"),
+                                             gbk(S("证照类型\t证照号码\t姓名\t应发工资\r\n身份证\t110\t张三\t5000\r\n\r\n身份证\t220\t李四\t6000\r\n")));
+    ASSERT_TRUE(WriteIniValueString(gsSysConfigFile, S("DRXXGZ"), S("ZCGZXJ"), S("1|*证照类型|*证照号码")));
+    QStringList preview, firstMapping;
+    bool refused = false;
+    SetImportWizardHook([&](Tfrm_import_config& d) {
+        EXPECT_EQ(d.Notebook1->currentIndex(), 1);
+        EXPECT_TRUE(d.cbtnHasTitleLine->isChecked());
+        EXPECT_EQ(d.TLMain->columnCount(), 4);
+        preview << d.TLMain->item(1, 0)->text() << d.TLMain->item(2, 1)->text();
+        firstMapping = d.MappingRow();
+        EXPECT_FALSE(d.ChoicesForColumn(2).contains(S("*证照类型")));
+        EXPECT_FALSE(d.ItemList.contains(S("费用扣除标准")));
+        d.btnOK->click();   // "*应发工资" is not mapped yet
+        refused = ScriptedAnswers::asked().join(S("\n")).contains(S("6300012")) && d.isVisible();
+        d.SetMappingCell(3, S("*应发工资"));
+        d.btnOK->click();
+        closeIfOpen(d);
+    });
+    EXPECT_TRUE(ShowImportConfig(S("正常工资薪金收入明细表"), S("导入"), S("ZCGZXJ"), file));
+    EXPECT_EQ(preview, (QStringList{S("身份证"), S("220")}));
+    EXPECT_EQ(firstMapping, (QStringList{S("*证照类型"), S("*证照号码"), S("不导入"), S("不导入")}));
+    EXPECT_TRUE(refused);
+    EXPECT_EQ(storedRule(S("ZCGZXJ")), S("1|*证照类型|*证照号码|不导入|*应发工资"));
+}
+
+TEST_F(ImportWizardTest, TitleLineToggleAndCancelKeepTheRule)
+{
+    const QString file = wexotest::writeFile(work.path(), S("wage.txt"), gbk(S("A\tB\r\n1\t2\r\n")));
+    SetImportWizardHook([&](Tfrm_import_config& d) {
+        EXPECT_EQ(d.TLMain->item(1, 0)->text(), S("A"));
+        d.cbtnHasTitleLine->setChecked(true);
+        EXPECT_EQ(d.TLMain->item(1, 0)->text(), S("1"));
+        d.sBtnClose->click();
+    });
+    EXPECT_FALSE(ShowImportConfig(S("t"), S("b"), S("ZCGZXJ"), file));
+    EXPECT_EQ(storedRule(S("ZCGZXJ")), QString());
+}
+
+TEST_F(ImportWizardTest, PromptModeSources)
+{
+    OpenDatabase();
+    const QString xml = wexotest::writeFile(work.path(), S("rows.xml"), "<DZSBB/>");
+    const QStringList months{S("2009年01月"), S("2009年02月")};
+    QString source, name, month = S("200901");
+    ScriptedAnswers::push(xml);   // the file chooser
+    SetImportWizardHook([&](Tfrm_import_config& d) {
+        EXPECT_TRUE(d.RBtnYQYF->isChecked());
+        EXPECT_EQ(d.cbExistsYF->count(), 2);   // "－请选择－" and 2008年12月 (the current month left out)
+        d.RBtnWBSJ->setChecked(true);
+        d.BtnBrowser->click();
+        EXPECT_EQ(d.btnOK->text(), S("确定"));
+        d.btnOK->click();
+    });
+    EXPECT_TRUE(ShowImportPrompt(S("正常工资薪金收入明细表"), S("导入"), S("提示"), months,
+                                 {S("2009年01月"), S("2008年12月")}, source, name, month));
+    EXPECT_EQ(source, S("2"));
+    EXPECT_EQ(name, xml);
+    EXPECT_EQ(month, S("200901"));
+
+    // Entered month; then zero rows; then cancelled.
+    SetImportWizardHook([](Tfrm_import_config& d) { d.btnOK->click(); });
+    ShowImportPrompt(S("外籍人员正常工资薪金收入明细表"), S("导入"), S("提示"), months, {S("2008年12月")}, source, name, month);
+    EXPECT_EQ(source, S("1"));
+    EXPECT_EQ(name, S("2008年12月"));
+    SetImportWizardHook([](Tfrm_import_config& d) {
+        d.RBtnYGXX->setChecked(true);
+        d.cbSDYF->setCurrentIndex(1);
+        d.btnOK->click();
+    });
+    ShowImportPrompt(S("外籍人员正常工资薪金收入明细表"), S("导入"), S("提示"), months, {}, source, name, month);
+    EXPECT_EQ(source, S("3"));
+    EXPECT_EQ(month, S("200902"));
+    SetImportWizardHook([](Tfrm_import_config& d) { d.sBtnClose->click(); });
+    ShowImportPrompt(S("外籍人员正常工资薪金收入明细表"), S("导入"), S("提示"), months, {}, source, name, month);
+    EXPECT_EQ(source, S("0"));
+    EXPECT_TRUE(name.isEmpty());
+}
+
+TEST_F(ImportWizardTest, AnnualBonusPromptOffersFileAndZeroRowsOnly)
+{
+    OpenDatabase();
+    QString source, name, month = S("200901");
+    SetImportWizardHook([](Tfrm_import_config& d) {
+        EXPECT_FALSE(d.RBtnYQYF->isVisible());
+        EXPECT_TRUE(d.RBtnWBSJ->isChecked());
+        EXPECT_EQ(d.RBtnYGXX->text(), S("生成零奖金记录，用户手工修改"));
+        EXPECT_EQ(d.height(), 273 - 63);
+        d.btnOK->click();   // no file given
+        EXPECT_TRUE(ScriptedAnswers::asked().last().contains(S("没有指定要导入的数据文件！")));
+        d.sBtnClose->click();
+    });
+    ShowImportPrompt(S("全年一次性奖金收入明细表"), S("导入"), S("提示"), {S("2009年01月")}, {}, source, name, month);
+    EXPECT_EQ(source, S("0"));
+}
+
+// Prompt mode going on to the mapping of a workbook.
+TEST_F(ImportWizardTest, PromptModeGoesOnToWorkbookMapping)
+{
+    OpenDatabase();
+    const QString xls = QStringLiteral(WEXO_TEST_DATA_DIR) + S("/import.xls");
+    QString source, name, month = S("200901");
+    ScriptedAnswers::push(xls);
+    SetImportWizardHook([&](Tfrm_import_config& d) {
+        d.RBtnWBSJ->setChecked(true);
+        d.BtnBrowser->click();
+        EXPECT_EQ(d.btnOK->text(), S("下一步"));
+        d.btnOK->click();
+        EXPECT_EQ(d.Notebook1->currentIndex(), 1);
+        EXPECT_EQ(d.FileKind, 1);
+        EXPECT_EQ(d.TLMain->columnCount(), 4);
+        EXPECT_TRUE(d.TLMain->item(2, 3)->text().startsWith(S("5000.5")));
+        d.cbtnHasTitleLine->setChecked(true);
+        d.SetMappingCell(0, S("*证照类型"));
+        d.SetMappingCell(1, S("*证照号码"));
+        d.SetMappingCell(3, S("*应发工资"));
+        d.btnOK->click();
+        closeIfOpen(d);
+    });
+    ShowImportPrompt(S("正常工资薪金收入明细表"), S("导入"), S("提示"), {S("2009年01月")}, {}, source, name, month);
+    EXPECT_EQ(source, S("2"));
+    EXPECT_EQ(storedRule(S("ZCGZXJEXCEL")), S("1|*证照类型|*证照号码|不导入|*应发工资"));
+}
+
+// The import itself: one message per faulty row, the good rows only after confirmation, in
+// one transaction; nothing written when the operator cancels.
+TEST_F(ImportWizardTest, TextImportWithFaultyRows)
+{
+    OpenDatabase();
+    ASSERT_TRUE(WriteIniValueString(gsSysConfigFile, S("DRXXGZ"), S("ZCGZXJ"), S("1|*证照类型|*证照号码|不导入|*应发工资")));
+    const QString longName = QString(21, QChar(0x4E2D));   // 42 GBK bytes: longer than ZZHM's 40
+    const QString file = wexotest::writeFile(
+        work.path(), S("wage.txt"),
+        gbk(S("证照类型\t证照号码\t姓名\t应发工资\r\n"
+              "身份证\t110\t张三\t5000.555\r\n"
+              "军官证\t111\t王五\t10\r\n"
+              "身份证\t") + longName + S("\t赵六\t10\r\n"
+              "身份证\t112\t钱七\t1000000000\r\n"
+              "身份证\t\t孙八\t10\r\n"
+              "\r\n"
+              "身份证\t220\t李四\t6000\r\n")));
+    TImportReport report;
+    ScriptedAnswers::push(false);   // do not continue
+    EXPECT_FALSE(RunImport(wageJob(file), report));
+    EXPECT_TRUE(report.Cancelled);
+    EXPECT_EQ(report.Total, 6);
+    EXPECT_EQ(report.Bad, 4);
+    ASSERT_EQ(report.Messages.size(), 4);
+    EXPECT_TRUE(report.Messages[0].startsWith(S("第3行："))) << report.Messages[0].toStdString();
+    EXPECT_TRUE(report.Messages[1].contains(S("40")));
+    EXPECT_TRUE(report.Messages[2].contains(S("6301024")));
+    EXPECT_TRUE(report.Messages[3].contains(S("不能为空")));
+    EXPECT_EQ(Count(S("SELECT COUNT(*) FROM ZCGZXJMXB")), 0);
+
+    ScriptedAnswers::push(true);    // continue with the good rows
+    EXPECT_TRUE(RunImport(wageJob(file), report)) << report.Error.toStdString();
+    EXPECT_EQ(report.Saved, 2);
+    EXPECT_EQ(Count(S("SELECT COUNT(*) FROM ZCGZXJMXB WHERE KJYWRBM = 'A001' AND ZZLX = 1")), 2);
+    TADOQuery q;
+    ASSERT_TRUE(ExecADOQuery(S("SELECT YFGZ FROM ZCGZXJMXB WHERE ZZHM = '110'"), q, true));
+    EXPECT_DOUBLE_EQ(q.Fields(0).AsFloat(), 5000.56);
+}
+
+TEST_F(ImportWizardTest, FailedSaveRollsTheWholeImportBack)
+{
+    OpenDatabase();
+    ASSERT_TRUE(WriteIniValueString(gsSysConfigFile, S("DRXXGZ"), S("ZCGZXJ"), S("0|*证照类型|*证照号码|*应发工资")));
+    const QString file = wexotest::writeFile(work.path(), S("w.txt"), gbk(S("身份证\t1\t1\r\n身份证\t2\t2\r\n身份证\t3\t3\r\n")));
+    auto job = wageJob(file);
+    auto save = job.SaveRow;
+    job.SaveRow = [save](const TRec_ZCGZXJ& r, QString& msg) {
+        if (r.ZZHM == S("3")) {
+            msg = S("disk full");
+            return false;
+        }
+        return save(r, msg);
+    };
+    TImportReport report;
+    EXPECT_FALSE(RunImport(job, report));
+    EXPECT_TRUE(report.Error.contains(S("disk full")));
+    EXPECT_EQ(Count(S("SELECT COUNT(*) FROM ZCGZXJMXB")), 0);
+}
+
+TEST_F(ImportWizardTest, WorkbookImportsXlsxAndXls)
+{
+    OpenDatabase();
+    ASSERT_TRUE(WriteIniValueString(gsSysConfigFile, S("DRXXGZ"), S("ZCGZXJEXCEL"), S("1|*证照类型|*证照号码|不导入|*应发工资")));
+    const QString xlsx = work.file(S("wage.xlsx"));
+    {
+        TXlsxWriter w(xlsx);
+        w.writeRow(0, {S("证照类型"), S("证照号码"), S("姓名"), S("应发工资")});
+        w.writeRow(1, {S("身份证"), S("330"), S("张三")});
+        w.writeNumber(1, 3, 4321.5, S("0.00"));
+        w.writeRow(3, {S("护照"), S("P9"), S("Tom")});
+        w.writeNumber(3, 3, 100);
+        QString err;
+        ASSERT_TRUE(w.close(err)) << err.toStdString();
+    }
+    TImportReport report;
+    EXPECT_TRUE(RunImport(wageJob(xlsx), report));
+    EXPECT_EQ(report.Saved, 2);
+    EXPECT_EQ(Count(S("SELECT COUNT(*) FROM ZCGZXJMXB WHERE ZZHM = 'P9' AND ZZLX = 2 AND YFGZ = 100")), 1);
+
+    // The checked-in .xls: two good rows and one unknown ID type; continue.
+    ScriptedAnswers::push(true);
+    EXPECT_TRUE(RunImport(wageJob(QStringLiteral(WEXO_TEST_DATA_DIR) + S("/import.xls")), report));
+    EXPECT_EQ(report.Bad, 1);
+    EXPECT_EQ(report.Saved, 2);
+    EXPECT_EQ(Count(S("SELECT COUNT(*) FROM ZCGZXJMXB WHERE ZZHM = '110101199001015678' AND YFGZ = 1234.57")), 1);
+}
+
+TEST_F(ImportWizardTest, BrokenFilesGiveAMessageAndWriteNothing)
+{
+    OpenDatabase();
+    ASSERT_TRUE(WriteIniValueString(gsSysConfigFile, S("DRXXGZ"), S("ZCGZXJ"), S("0|*证照类型|*证照号码|*应发工资")));
+    ASSERT_TRUE(WriteIniValueString(gsSysConfigFile, S("DRXXGZ"), S("ZCGZXJEXCEL"), S("0|*证照类型|*证照号码|*应发工资")));
+    const QString empty = wexotest::writeFile(work.path(), S("empty.txt"), "\r\n\t\r\n");
+    const QString binary = wexotest::writeFile(work.path(), S("fake.xlsx"), QByteArray("\x00\x01\x02garbage\xff", 12));
+    TImportReport report;
+    EXPECT_FALSE(RunImport(wageJob(empty), report));
+    EXPECT_TRUE(report.Error.contains(S("6300014")));
+    EXPECT_FALSE(RunImport(wageJob(binary), report));
+    EXPECT_TRUE(report.Error.contains(S("6300016")));
+    EXPECT_FALSE(RunImport(wageJob(work.file(S("missing.txt"))), report));
+    EXPECT_TRUE(report.Error.contains(S("6300010")));
+    EXPECT_EQ(Count(S("SELECT COUNT(*) FROM ZCGZXJMXB")), 0);
+}
