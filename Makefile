@@ -20,6 +20,7 @@ run: build
 	WEXO_WORKDIR=$(WORKDIR) ./build/bin/lanrow
 
 bench: build
+	cmake --build --preset default -j $(JOBS) --target benchmarks
 	@for b in build/bin/*_bench; do echo "== $$b"; $$b; done
 
 clean:

@@ -21,6 +21,7 @@
 #include <QFile>
 
 #include <pugixml.hpp>
+#include <memory>
 #include <sys/resource.h>
 
 namespace {
@@ -107,11 +108,17 @@ void BM_WithholdingReportFile(benchmark::State& state)
 {
     World& w = world();
     for (auto _ : state) {
-        TComBuisin com(6012, "W1");
+        // The exchange's start (settings, component) and end (file clean-up) are not the build.
+        state.PauseTiming();
+        auto com = std::make_unique<TComBuisin>(6012, "W1");
+        state.ResumeTiming();
         QString msg;
-        if (!com.BuildSBWJ_Kjsdsbgb_New("W1", msg))
+        if (!com->BuildSBWJ_Kjsdsbgb_New("W1", msg))
             state.SkipWithError(msg.toUtf8().constData());
-        benchmark::DoNotOptimize(com.RequestFiles);
+        benchmark::DoNotOptimize(com->RequestFiles);
+        state.PauseTiming();
+        com.reset();
+        state.ResumeTiming();
     }
     (void)w;
     state.counters["rows"] = kRows;

@@ -1,1 +1,3 @@
-wexo_bench(modcommon_import_bench LIBS modcommon SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/modcommon_import_bench.cpp)
+if(TARGET modcommon)
+  wexo_bench(modcommon_import_bench LIBS modcommon SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/modcommon_import_bench.cpp)
+endif()

@@ -2,18 +2,28 @@
 
 set(WEXO_INSTALL_SOURCE_DIR ${CMAKE_SOURCE_DIR}/install)
 
-# Warnings and precompiled Qt Core headers for one of our own targets.
+# One precompiled header of Qt Core and the standard library, built once and reused by every
+# target (a header per target would cost a compile and ~150 MB of disk each).
+set(WEXO_PCH_SOURCE ${CMAKE_BINARY_DIR}/wexo_pch.cpp)
+if(NOT EXISTS ${WEXO_PCH_SOURCE})
+  file(WRITE ${WEXO_PCH_SOURCE} "// the shared precompiled header is built with this unit\n")
+endif()
+add_library(wexo_pch STATIC ${WEXO_PCH_SOURCE})
+target_link_libraries(wexo_pch PUBLIC Qt6::Core)
+set_target_properties(wexo_pch PROPERTIES AUTOMOC OFF)
+target_precompile_headers(wexo_pch PRIVATE
+  <QtCore/QString> <QtCore/QStringList> <QtCore/QVariant> <QtCore/QDateTime>
+  <QtCore/QList> <QtCore/QHash> <QtCore/QMap> <QtCore/QByteArray>
+  <memory> <vector> <string> <functional>)
+
+# Warnings and the shared precompiled header for one of our own targets.
 function(wexo_target target)
   target_compile_options(${target} PRIVATE -Wall -Wextra)
   target_compile_definitions(${target} PRIVATE
-    QT_NO_KEYWORDS_FOR_SIGNALS_ONLY
     WEXO_INSTALL_SOURCE_DIR="${WEXO_INSTALL_SOURCE_DIR}")
   get_target_property(type ${target} TYPE)
   if(NOT type STREQUAL "INTERFACE_LIBRARY")
-    target_precompile_headers(${target} PRIVATE
-      <QtCore/QString> <QtCore/QStringList> <QtCore/QVariant> <QtCore/QDateTime>
-      <QtCore/QList> <QtCore/QHash> <QtCore/QMap> <QtCore/QByteArray>
-      <memory> <vector> <string> <functional>)
+    target_precompile_headers(${target} REUSE_FROM wexo_pch)
   endif()
 endfunction()
 
@@ -54,9 +64,14 @@ function(wexo_bench name)
   if(NOT benchmark_FOUND)
     return()
   endif()
-  add_executable(${name} ${WB_SOURCES})
+  # Benchmarks are built by `make bench` (target `benchmarks`), not by every build.
+  add_executable(${name} EXCLUDE_FROM_ALL ${WB_SOURCES})
   target_link_libraries(${name} PRIVATE ${WB_LIBS} benchmark::benchmark wexo_testing)
   wexo_target(${name})
+  if(NOT TARGET benchmarks)
+    add_custom_target(benchmarks)
+  endif()
+  add_dependencies(benchmarks ${name})
 endfunction()
 
 # wexo_sources(<var> [SUBDIRS dir...]): the .cpp and .h files of the calling folder (and the named

@@ -517,10 +517,11 @@ bool TComBuisin::BuildHttpRequest(QString* error)
         return QByteArray("<") + tag + '>' + inner + "</" + tag + '>';
     };
     QByteArray out = "<?xml version=\"1.0\" encoding=\"GBK\"?>";
-    out += node("SENDER", ToGBK(gsCurrentEnterpriseId));
+    // Texts are escaped: a declaration number or agent code never changes the envelope's shape.
+    out += node("SENDER", ToGBK(EncodeXMLText(gsCurrentEnterpriseId)));
     out += node("ACTION_CODE", QByteArray::number(ActionCode));
     out += node("RESERVED", QByteArray());
-    out += node("WYSBH", ToGBK(WYSBH));
+    out += node("WYSBH", ToGBK(EncodeXMLText(WYSBH)));
     for (const QString& name : std::as_const(RequestFiles)) {
         QFile f(TempPath + name);
         if (!f.open(QIODevice::ReadOnly)) {
@@ -529,7 +530,7 @@ bool TComBuisin::BuildHttpRequest(QString* error)
             RequestText.clear();
             return false;
         }
-        out += node("FILE", node("NAME", ToGBK(name)) + node("CONTENT", Base64Encode(f.readAll())));
+        out += node("FILE", node("NAME", ToGBK(EncodeXMLText(name))) + node("CONTENT", Base64Encode(f.readAll())));
     }
     RequestText = out;
     return true;

@@ -2,6 +2,7 @@
 // report, restricted-share transfers, foreign personnel). Every file is GBK XML written piece by
 // piece; a value that GBK cannot hold stops the file with a message naming the person.
 #include "f_HttpInvoker.h"
+#include "f_ForwardQuery.h"
 
 #include "Kestrine.h"
 #include "Morvid.h"
@@ -14,9 +15,13 @@
 
 #include <pugixml.hpp>
 
+#include <array>
 #include <charconv>
 #include <cmath>
+#include <cstring>
 #include <stdexcept>
+#include <string>
+#include <string_view>
 
 namespace {
 
@@ -62,6 +67,12 @@ public:
         if (enc_.hasError())
             throw GbkError { who(), firstNonGbk(piece) };
         if (file_.write(bytes) != bytes.size())
+            throw std::runtime_error(file_.errorString().toStdString());
+    }
+    // Bytes already in GBK.
+    void writeBytes(QByteArrayView bytes)
+    {
+        if (file_.write(bytes.data(), bytes.size()) != bytes.size())
             throw std::runtime_error(file_.errorString().toStdString());
     }
     void close()
@@ -120,9 +131,12 @@ private:
 // The progress text of a builder: set when its run of ">" changes (every ten rows).
 void progress(const QString& text, int& counter)
 {
-    const QString msg = TComBuisin::WaitMsg(text, counter);
-    if (counter == 1 || counter % 10 == 0)
-        gsPCurrentMsg = msg;
+    const int next = counter + 1; // the text is made only for the rows that show it
+    if (next != 1 && next % 10 != 0) {
+        counter = next;
+        return;
+    }
+    gsPCurrentMsg = TComBuisin::WaitMsg(text, counter);
 }
 
 QString esc(const QString& v)
@@ -185,10 +199,10 @@ private:
     QHash<const void*, int> idx_;
 };
 
-// "yyyyMMdd" of a date column; empty when empty or not a date.
-QString ymd(const TField& f)
+// "yyyyMMdd" of a date's text; empty when empty or not a date.
+QString ymdString(const QString& text)
 {
-    const QString t = f.AsString().trimmed();
+    const QString t = text.trimmed();
     if (t.isEmpty())
         return QString();
     // The stored form "YYYY-MM-DD..." directly; anything else through the general reader.
@@ -214,6 +228,115 @@ QString ymd(const TField& f)
     }
     return DateToQt(d).toString(QStringLiteral("yyyyMMdd"));
 }
+
+// "yyyyMMdd" of a date column; empty when empty or not a date.
+QString ymd(const TField& f)
+{
+    return ymdString(f.AsString());
+}
+
+// The same on the UTF-8 text of a column: the stored form "YYYY-MM-DD" read in place.
+QByteArray ymdText(QByteArrayView t)
+{
+    const auto digits = [&](int from, int n, int& out) {
+        out = 0;
+        for (int i = from; i < from + n; ++i) {
+            if (t[i] < '0' || t[i] > '9')
+                return false;
+            out = out * 10 + (t[i] - '0');
+        }
+        return true;
+    };
+    int y = 0, m = 0, d = 0;
+    if ((t.size() == 10 || (t.size() > 10 && (t[10] == ' ' || t[10] == 'T'))) && t[4] == '-' && t[7] == '-'
+        && digits(0, 4, y) && digits(5, 2, m) && digits(8, 2, d)) {
+        if (!QDate::isValid(y, m, d))
+            return QByteArray();
+        QByteArray out(8, Qt::Uninitialized);
+        char* o = out.data();
+        std::memcpy(o, t.data(), 4);
+        std::memcpy(o + 4, t.data() + 5, 2);
+        std::memcpy(o + 6, t.data() + 8, 2);
+        return out;
+    }
+    if (t.isEmpty())
+        return QByteArray();
+    return ymdString(QString::fromUtf8(t)).toUtf8();
+}
+
+constexpr qsizetype kFlushBytes = 256 * 1024;
+
+// One stretch of a file's rows as GBK bytes, composed from the database's UTF-8 values: ASCII
+// passes as it is, any other text goes through the GBK converter. Values are escaped.
+class TGbkLine {
+public:
+    TGbkLine()
+        : enc_("GBK", QStringConverter::Flag::Stateless)
+    {
+        b_.reserve(kFlushBytes + 16 * 1024);
+    }
+    void raw(std::string_view text) { b_.append(text); }
+    template <class Who> void attr(std::string_view name, QByteArrayView utf8, Who who)
+    {
+        b_ += ' ';
+        b_.append(name);
+        b_.append("=\"", 2);
+        // One look at every byte: plain ASCII (the usual case) is copied as it stands.
+        uchar seen = 0;
+        for (char c : utf8)
+            seen |= kClass[uchar(c)];
+        if (seen == 0) {
+            b_.append(utf8.data(), size_t(utf8.size()));
+        } else if (seen == kMarkup) {
+            escapeInto(b_, utf8);
+        } else {
+            tmp_.clear();
+            escapeInto(tmp_, utf8);
+            const QString text = QString::fromUtf8(tmp_.data(), qsizetype(tmp_.size()));
+            const QByteArray g = enc_.encode(text);
+            if (enc_.hasError())
+                throw GbkError { who(), firstNonGbk(text) };
+            b_.append(g.constData(), size_t(g.size()));
+        }
+        b_ += '"';
+    }
+    qsizetype size() const { return qsizetype(b_.size()); }
+    QByteArrayView bytes() const { return QByteArrayView(b_.data(), qsizetype(b_.size())); }
+    void reset() { b_.clear(); } // keeps the buffer for the next stretch
+
+private:
+    static constexpr uchar kMarkup = 1;
+    static constexpr uchar kWide = 2;
+    static constexpr auto kClass = [] {
+        std::array<uchar, 256> t {};
+        for (int c = 0x80; c < 256; ++c)
+            t[size_t(c)] = kWide;
+        for (char c : { '&', '<', '>', '"', '\'' })
+            t[uchar(c)] = kMarkup;
+        return t;
+    }();
+    static void escapeInto(std::string& out, QByteArrayView v)
+    {
+        qsizetype from = 0;
+        for (qsizetype i = 0; i < v.size(); ++i) {
+            std::string_view entity;
+            switch (v[i]) {
+            case '&': entity = "&amp;"; break;
+            case '<': entity = "&lt;"; break;
+            case '>': entity = "&gt;"; break;
+            case '"': entity = "&quot;"; break;
+            case '\'': entity = "&apos;"; break;
+            default: continue;
+            }
+            out.append(v.data() + from, size_t(i - from)).append(entity);
+            from = i + 1;
+        }
+        out.append(v.data() + from, size_t(v.size() - from));
+    }
+    std::string b_;
+    std::string tmp_;
+    QStringEncoder enc_; // the first text GBK cannot hold ends the file
+};
 
 // "yyyyMMdd" of a text date with "-" between year, month and day; empty when it is none.
 QString dashYmd(const QString& text)
@@ -405,9 +528,9 @@ bool TComBuisin::BuildSBWJ_Nsrxxb_New(const QString& wysbh, QString& message)
     std::unique_ptr<TDeclFile> file;
     if (!openDeclFile(*this, 2, name, file, message))
         return false;
-    const QString head = QStringLiteral("<BTXX") + attr("KJYWRBM", gsCurrentEnterpriseId)
-        + attr("KJYWRMC", esc(gsCurrentEnterpriseName)) + attr("SWDJZH", gsCurrentEnterpriseSwdjzh)
-        + attr("FFYF", gsAccountantYM) + attr("SBRQ", today8()) + attr("WJLX", QStringLiteral("2"))
+    const QString head = QStringLiteral("<BTXX") + attr("KJYWRBM", esc(gsCurrentEnterpriseId))
+        + attr("KJYWRMC", esc(gsCurrentEnterpriseName)) + attr("SWDJZH", esc(gsCurrentEnterpriseSwdjzh))
+        + attr("FFYF", esc(gsAccountantYM)) + attr("SBRQ", today8()) + attr("WJLX", QStringLiteral("2"))
         + attr("FILEVERSION", QStringLiteral("1.02")) + QStringLiteral(" />");
     TADOQuery q;
     if (!ExecADOQuery(
@@ -432,12 +555,12 @@ bool TComBuisin::BuildSBWJ_Nsrxxb_New(const QString& wysbh, QString& message)
                 bool ordinary = true;
                 if (r.s("sfgd") == QLatin1String("1")) {
                     const QString row = QStringLiteral("<ROW") + attr("XM", esc(r.s("XM")))
-                        + attr("ZZLX", r.s("ZZLX")) + attr("ZZHM", r.s("ZZHM")) + attr("GJ", r.s("GJ"))
-                        + attr("XB", r.s("XB")) + attr("ZZ", esc(r.s("ZZ"))) + attr("DH", r.s("DH"))
-                        + attr("YZBM", r.s("YZBM")) + attr("DZYJ", esc(r.s("DZYJ")))
-                        + attr("GSGBZE", r.s("GSGBZE")) + attr("GRGBZE", r.s("GRGBZE"))
-                        + attr("HJSZD", esc(r.s("HJSZD"))) + attr("NSRZT", r.s("NSRZT"))
-                        + attr("SDYF", r.s("SDYF")) + attr("CBBZ", r.s("CBBZ")) + QStringLiteral(" />");
+                        + attr("ZZLX", esc(r.s("ZZLX"))) + attr("ZZHM", esc(r.s("ZZHM"))) + attr("GJ", esc(r.s("GJ")))
+                        + attr("XB", esc(r.s("XB"))) + attr("ZZ", esc(r.s("ZZ"))) + attr("DH", esc(r.s("DH")))
+                        + attr("YZBM", esc(r.s("YZBM"))) + attr("DZYJ", esc(r.s("DZYJ")))
+                        + attr("GSGBZE", esc(r.s("GSGBZE"))) + attr("GRGBZE", esc(r.s("GRGBZE")))
+                        + attr("HJSZD", esc(r.s("HJSZD"))) + attr("NSRZT", esc(r.s("NSRZT")))
+                        + attr("SDYF", esc(r.s("SDYF"))) + attr("CBBZ", esc(r.s("CBBZ"))) + QStringLiteral(" />");
                     if (!IsGbkEncodable(row))
                         throw GbkError { who, firstNonGbk(row) };
                     shareholders += row;
@@ -451,14 +574,14 @@ bool TComBuisin::BuildSBWJ_Nsrxxb_New(const QString& wysbh, QString& message)
                     ordinaryOpen = true;
                 }
                 piece += QStringLiteral("<ROW") + attr("XM", esc(r.s("XM")))
-                    + attr("CSRQ", ymd(r.field("CSNY"))) + attr("XB", r.s("XB")) + attr("XL", r.s("XL"))
-                    + attr("ZY", r.s("ZY")) + attr("ZW", r.s("ZW")) + attr("ZZLX", r.s("ZZLX"))
-                    + attr("ZZHM", r.s("ZZHM")) + attr("DZYJ", esc(r.s("DZYJ"))) + attr("LXDH", r.s("DH"))
-                    + attr("YZBM", r.s("YZBM")) + attr("ZZ", esc(r.s("ZZ"))) + attr("YLBX", r.s("YLBX"))
-                    + attr("YLOBX", r.s("YLOBX")) + attr("SYBX", r.s("SYBX")) + attr("ZFGJJ", r.s("ZFGJJ"))
-                    + attr("HJSZD", esc(r.s("HJSZD"))) + attr("SFGY", r.s("SFGY"))
-                    + attr("SFYZS", r.s("SFYZS")) + attr("GZDW", esc(r.s("GZDW")))
-                    + attr("NSRZT", r.s("NSRZT")) + attr("SDYF", r.s("SDYF")) + attr("CBBZ", r.s("CBBZ"))
+                    + attr("CSRQ", ymd(r.field("CSNY"))) + attr("XB", esc(r.s("XB"))) + attr("XL", esc(r.s("XL")))
+                    + attr("ZY", esc(r.s("ZY"))) + attr("ZW", esc(r.s("ZW"))) + attr("ZZLX", esc(r.s("ZZLX")))
+                    + attr("ZZHM", esc(r.s("ZZHM"))) + attr("DZYJ", esc(r.s("DZYJ"))) + attr("LXDH", esc(r.s("DH")))
+                    + attr("YZBM", esc(r.s("YZBM"))) + attr("ZZ", esc(r.s("ZZ"))) + attr("YLBX", esc(r.s("YLBX")))
+                    + attr("YLOBX", esc(r.s("YLOBX"))) + attr("SYBX", esc(r.s("SYBX"))) + attr("ZFGJJ", esc(r.s("ZFGJJ")))
+                    + attr("HJSZD", esc(r.s("HJSZD"))) + attr("SFGY", esc(r.s("SFGY")))
+                    + attr("SFYZS", esc(r.s("SFYZS"))) + attr("GZDW", esc(r.s("GZDW")))
+                    + attr("NSRZT", esc(r.s("NSRZT"))) + attr("SDYF", esc(r.s("SDYF"))) + attr("CBBZ", esc(r.s("CBBZ")))
                     + QStringLiteral(" /> ");
                 file->write(piece, who);
             }
@@ -564,10 +687,10 @@ bool TComBuisin::BuildSBWJ_Kjsdsbgb_New(const QString& wysbh, QString& message)
     const TDataVO* params = mainFrameParams();
     const TMainFrameInfo* info = GetMainFrameInfo();
     TDataVO* company = GetCompanyInfoVO();
-    const QString head = QStringLiteral("<BTXX") + attr("KJYWRBM", gsCurrentEnterpriseId)
-        + attr("KJYWRMC", esc(gsCurrentEnterpriseName)) + attr("SWDJZH", gsCurrentEnterpriseSwdjzh)
-        + attr("SBRQ", today8()) + attr("WYSBH", wysbh) + attr("WJLX", QStringLiteral("3"))
-        + attr("FILEVERSION", QStringLiteral("1.02")) + attr("CLIENTVERSION", gsAppVersion)
+    const QString head = QStringLiteral("<BTXX") + attr("KJYWRBM", esc(gsCurrentEnterpriseId))
+        + attr("KJYWRMC", esc(gsCurrentEnterpriseName)) + attr("SWDJZH", esc(gsCurrentEnterpriseSwdjzh))
+        + attr("SBRQ", today8()) + attr("WYSBH", esc(wysbh)) + attr("WJLX", QStringLiteral("3"))
+        + attr("FILEVERSION", QStringLiteral("1.02")) + attr("CLIENTVERSION", esc(gsAppVersion))
         + attr("PORTALVERSION",
             esc(params ? params->getStringParameter(QStringLiteral("innerver"), QStringLiteral("V1.1.021"))
                        : QStringLiteral("V1.1.021")))
@@ -575,90 +698,109 @@ bool TComBuisin::BuildSBWJ_Kjsdsbgb_New(const QString& wysbh, QString& message)
         + attr("XZQHDM",
             esc(company ? company->getStringParameter(QStringLiteral("XZQHDM"), QString()) : QString()))
         + attr("TBRQ", today8()) + QStringLiteral(" />");
-    TADOQuery q;
-    if (!ExecADOQuery(
-            QStringLiteral("SELECT r.ffyf, r.nsrxm, r.zzlx, r.zzhm, r.sdxm, r.qsrq, r.zzrq, r.sre, r.ylbx, "
-                           "r.ylobx, r.sybx, r.zfgjj, r.qtmssd, r.msxmhj, r.bzssd, r.fykcbz, r.yxkcsy, "
-                           "r.zykcdjze, r.ynssde, r.sl, r.sskcs, r.ynse, r.jmse, r.sjynse, r.bz, r.bs, "
-                           "z.gj AS x_gj, z.zy AS x_zy, z.zw AS x_zw FROM kjsdsbgb r "
-                           "LEFT JOIN nsrjcxxzb z ON z.id = (SELECT MAX(v.id) FROM nsrjcxxzb v "
-                           "WHERE v.kjywrbm = r.kjywrbm AND v.zzlx = r.zzlx AND v.zzhm = r.zzhm "
-                           "AND v.sdyf <= r.ffyf AND v.bdyf >= r.ffyf AND v.nsrzt = 0 AND v.scbz = 0) "
-                           "WHERE r.kjywrbm = :agent AND r.wysbh = :wysbh ORDER BY r.ffyf DESC, r.rowid"),
-            q, true, agentAnd(wysbh))) {
+    // Thousands of rows: read forward straight from the database and written as GBK bytes.
+    TForwardQuery q;
+    QString why;
+    if (!q.Open(QStringLiteral("SELECT r.ffyf, r.nsrxm, r.zzlx, r.zzhm, r.sdxm, r.qsrq, r.zzrq, r.sre, r.ylbx, "
+                               "r.ylobx, r.sybx, r.zfgjj, r.qtmssd, r.msxmhj, r.bzssd, r.fykcbz, r.yxkcsy, "
+                               "r.zykcdjze, r.ynssde, r.sl, r.sskcs, r.ynse, r.jmse, r.sjynse, r.bz, r.bs, "
+                               "z.gj AS x_gj, z.zy AS x_zy, z.zw AS x_zw FROM kjsdsbgb r "
+                               "LEFT JOIN nsrjcxxzb z ON z.id = (SELECT MAX(v.id) FROM nsrjcxxzb v "
+                               "WHERE v.kjywrbm = r.kjywrbm AND v.zzlx = r.zzlx AND v.zzhm = r.zzhm "
+                               "AND v.sdyf <= r.ffyf AND v.bdyf >= r.ffyf AND v.nsrzt = 0 AND v.scbz = 0) "
+                               "WHERE r.kjywrbm = :agent AND r.wysbh = :wysbh ORDER BY r.ffyf DESC, r.rowid"),
+            agentAnd(wysbh), why)) {
         message = GetLastErrMsg(6312007);
         return false;
     }
+    // The columns in the order of the select.
+    enum Col {
+        FFYF, XM, ZZLX, ZZHM, SDXM, QSRQ, ZZRQ, SRE, YLBX, YLOBX, SYBX, ZFGJJ, QTMSSD, MSXMHJ, BZSSD,
+        FYKCBZ, YXKCSY, ZYKCDJZE, YNSSDE, SL, SSKCS, YNSE, JMSE, SJYNSE, BZ, BS, GJ, ZY, ZW
+    };
+    // The amounts as they stand, in file order: (attribute, column).
+    static const std::pair<const char*, int> kAmounts1[] = { { "SRE", SRE }, { "YLBX", YLBX },
+        { "YLOBX", YLOBX }, { "SYBX", SYBX } };
+    static const std::pair<const char*, int> kAmounts2[] = { { "QTMSSD", QTMSSD }, { "MSXMHJ", MSXMHJ },
+        { "BZSSD", BZSSD }, { "FYKCBZ", FYKCBZ }, { "YXKCDSF", YXKCSY }, { "ZYKCJZE", ZYKCDJZE },
+        { "YNSSDE", YNSSDE } };
+    static const std::pair<const char*, int> kAmounts3[] = { { "SSKCS", SSKCS }, { "YNSE", YNSE },
+        { "JMSE", JMSE }, { "SJYNSE", SJYNSE }, { "BZ", BZ }, { "BS", BS }, { "GJ", GJ }, { "ZY", ZY } };
     if (!guardedWrite(message, QStringLiteral("写扣缴报告表信息节点错误！"), [&]() -> bool {
             file->write(kDeclarationLine + QStringLiteral("<DZSBB><SB_KJGRSDSBGB>") + head
                     + QStringLiteral("<RECORDS>"),
                 agentWho());
-            QString previous;
+            QByteArray previous;
             int rows = 0, counter = 0;
-            TRow r(q);
-            for (q.First(); !q.Eof(); q.Next()) {
+            TGbkLine line;
+            const auto who = [&] {
+                return QStringLiteral("%1（证照号码：%2）")
+                    .arg(QString::fromUtf8(q.Text(XM)), QString::fromUtf8(q.Text(ZZHM)));
+            };
+            while (q.Next()) {
                 progress(QStringLiteral("正在组织扣缴所得税报告表申报数据，请稍等 "), counter);
-                const QString ffyf = r.s("FFYF");
-                QString piece;
-                if (ffyf != previous) {
+                const QByteArrayView ffyf = q.Text(FFYF);
+                if (rows == 0 || ffyf != previous) {
                     if (rows != 0)
-                        piece += QStringLiteral("</RECORD>");
-                    const bool current = ffyf == gsAccountantYM;
-                    piece += QStringLiteral("<RECORD") + attr("FFYF", ffyf)
-                        + attr("SBLX", current ? QString::number(sblx) : QStringLiteral("2"))
-                        + attr("CZYTFSE", current ? dec4(paid) : QStringLiteral("0"))
-                        + attr("SBCS", QString::number(sbcs)) + QStringLiteral(">");
+                        line.raw("</RECORD>");
+                    const bool current = ffyf == gsAccountantYM.toUtf8();
+                    line.raw("<RECORD");
+                    line.attr("FFYF", ffyf, who);
+                    line.attr("SBLX", current ? QByteArray::number(sblx) : QByteArray("2"), who);
+                    line.attr("CZYTFSE", current ? dec4(paid).toLatin1() : QByteArray("0"), who);
+                    line.attr("SBCS", QByteArray::number(sbcs), who);
+                    line.raw(">");
+                    previous = ffyf.toByteArray();
                 }
                 ++rows;
-                previous = ffyf;
-                const QString item = r.s("SDXM");
-                const QString fund = r.s("ZFGJJ");
-                QString deductible = fund;
-                if (ZfgjjNeedsCap(item, r.f("ZFGJJ"))) {
+                const QString item = QString::fromUtf8(q.Text(SDXM));
+                const double fundValue = q.Number(ZFGJJ);
+                QByteArray deductible;
+                if (ZfgjjNeedsCap(item, fundValue)) {
                     const TZfgjjLimit& cap = item == QLatin1String("0106") ? yearCap : monthCap;
                     if (!cap.Valid) {
                         message
                             = QStringLiteral("无法计算住房公积金扣除限额（综合参数配置信息缺失或有误），"
                                              "不能生成%1的扣缴报告表数据。请先下载系统配置信息后重新申报！")
-                                  .arg(personOf(r, "nsrxm"));
+                                  .arg(who());
                         return false;
                     }
-                    deductible = LimitZfgjj(item, fund, r.f("ZFGJJ"), monthCap.Value, yearCap.Value);
+                    deductible = LimitZfgjj(item, QString::fromUtf8(q.Text(ZFGJJ)), fundValue, monthCap.Value,
+                        yearCap.Value)
+                                     .toUtf8();
+                } else {
+                    deductible = q.Text(ZFGJJ).toByteArray();
                 }
-                const QString zw = r.s("x_zw");
-                piece += TTag("ROW")
-                             .a("XM", esc(r.s("nsrxm")))
-                             .a("ZZLX", r.s("ZZLX"))
-                             .a("ZZHM", r.s("ZZHM"))
-                             .a("SDXM", item)
-                             .a("QSRQ", ymd(r.field("QSRQ")))
-                             .a("ZZRQ", ymd(r.field("ZZRQ")))
-                             .a("SRE", r.s("SRE"))
-                             .a("YLBX", r.s("YLBX"))
-                             .a("YLOBX", r.s("YLOBX"))
-                             .a("SYBX", r.s("SYBX"))
-                             .a("ZFGJJ", fund)
-                             .a("QTMSSD", r.s("QTMSSD"))
-                             .a("MSXMHJ", r.s("MSXMHJ"))
-                             .a("BZSSD", r.s("BZSSD"))
-                             .a("FYKCBZ", r.s("FYKCBZ"))
-                             .a("YXKCDSF", r.s("YXKCSY"))
-                             .a("ZYKCJZE", r.s("ZYKCDJZE"))
-                             .a("YNSSDE", r.s("YNSSDE"))
-                             .a("SL", dec4(r.f("SL") / 100.0))
-                             .a("SSKCS", r.s("SSKCS"))
-                             .a("YNSE", r.s("YNSE"))
-                             .a("JMSE", r.s("JMSE"))
-                             .a("SJYNSE", r.s("SJYNSE"))
-                             .a("BZ", esc(r.s("BZ")))
-                             .a("BS", esc(r.s("BS")))
-                             .a("GJ", r.s("x_gj"))
-                             .a("ZY", r.s("x_zy"))
-                             .a("ZW", StrToIntDef(zw, 0) == 0 ? QString() : zw)
-                             .a("ZYKCZFGJJ", deductible)
-                             .end("/>");
-                file->write(piece, [&] { return personOf(r, "nsrxm"); });
+                line.raw("<ROW");
+                line.attr("XM", q.Text(XM), who);
+                line.attr("ZZLX", q.Text(ZZLX), who);
+                line.attr("ZZHM", q.Text(ZZHM), who);
+                line.attr("SDXM", q.Text(SDXM), who);
+                line.attr("QSRQ", ymdText(q.Text(QSRQ)), who);
+                line.attr("ZZRQ", ymdText(q.Text(ZZRQ)), who);
+                for (const auto& [name, col] : kAmounts1)
+                    line.attr(name, q.Text(col), who);
+                line.attr("ZFGJJ", q.Text(ZFGJJ), who);
+                for (const auto& [name, col] : kAmounts2)
+                    line.attr(name, q.Text(col), who);
+                line.attr("SL", dec4(q.Number(SL) / 100.0).toLatin1(), who);
+                for (const auto& [name, col] : kAmounts3)
+                    line.attr(name, q.Text(col), who);
+                const QByteArrayView zw = q.Text(ZW);
+                line.attr("ZW", zw.isEmpty() || StrToIntDef(QString::fromUtf8(zw), 0) == 0 ? QByteArrayView() : zw,
+                    who);
+                line.attr("ZYKCZFGJJ", deductible, who);
+                line.raw("/>");
+                if (line.size() >= kFlushBytes) {
+                    file->writeBytes(line.bytes());
+                    line.reset();
+                }
             }
+            if (!q.Error().isEmpty()) {
+                message = GetLastErrMsg(6312007);
+                return false;
+            }
+            file->writeBytes(line.bytes());
             file->write((rows != 0 ? QStringLiteral("</RECORD>") : QString())
                     + QStringLiteral("</RECORDS></SB_KJGRSDSBGB></DZSBB>"),
                 agentWho());
@@ -681,10 +823,10 @@ bool TComBuisin::BuildSBWJ_Xsgzrsd(const QString& wysbh, QString& message)
         return false;
     if (!guardedWrite(message, QStringLiteral("写限售股转让收入申报表节点错误！"), [&]() -> bool {
             file->write(kDeclarationLine + QStringLiteral("<DZSBB>\r\n<SB_XSGZRSDKJBGB>\r\n<BTXX")
-                    + attr("KJYWRBM", gsCurrentEnterpriseId) + attr("KJYWRMC", esc(gsCurrentEnterpriseName))
-                    + attr("SWDJZH", gsCurrentEnterpriseSwdjzh) + attr("SBRQ", today8())
-                    + attr("WYSBH", wysbh) + attr("WJLX", QStringLiteral("36"))
-                    + attr("FILEVERSION", QStringLiteral("1.02")) + attr("CLIENTVERSION", gsAppVersion)
+                    + attr("KJYWRBM", esc(gsCurrentEnterpriseId)) + attr("KJYWRMC", esc(gsCurrentEnterpriseName))
+                    + attr("SWDJZH", esc(gsCurrentEnterpriseSwdjzh)) + attr("SBRQ", today8())
+                    + attr("WYSBH", esc(wysbh)) + attr("WJLX", QStringLiteral("36"))
+                    + attr("FILEVERSION", QStringLiteral("1.02")) + attr("CLIENTVERSION", esc(gsAppVersion))
                     + attr("TBRQ", today8()) + QStringLiteral("/>\r\n<RECORDS>"),
                 agentWho());
             return true;
@@ -709,16 +851,16 @@ bool TComBuisin::BuildSBWJ_Xsgzrsd(const QString& wysbh, QString& message)
                 if (ffyf != previous) {
                     if (rows != 0)
                         piece += QStringLiteral("</RECORD>");
-                    piece += QStringLiteral("<RECORD") + attr("FFYF", ffyf) + QStringLiteral(">");
+                    piece += QStringLiteral("<RECORD") + attr("FFYF", esc(ffyf)) + QStringLiteral(">");
                 }
                 ++rows;
                 previous = ffyf;
-                piece += QStringLiteral("<ROW") + attr("XM", esc(r.s("XM"))) + attr("ZZLX", r.s("ZZLX"))
-                    + attr("ZZHM", r.s("ZZHM")) + attr("ZQZHH", r.s("ZQZH")) + attr("GPDM", r.s("GPDM"))
-                    + attr("GPMC", esc(r.s("GPMC"))) + attr("MGJSJG", r.s("MGJSJG"))
-                    + attr("ZRGS", r.s("ZRGS")) + attr("ZRSRE", dec4(r.f("SJZRSRE") + r.f("YSBSRE")))
-                    + attr("XSGYZ", r.s("XSGYZ")) + attr("HLSF", r.s("HLSF")) + attr("XSGYZXJ", r.s("YZSFHJ"))
-                    + attr("YNSSDE", r.s("YNSSDE")) + attr("SL", dec4(r.f("SL") / 100.0))
+                piece += QStringLiteral("<ROW") + attr("XM", esc(r.s("XM"))) + attr("ZZLX", esc(r.s("ZZLX")))
+                    + attr("ZZHM", esc(r.s("ZZHM"))) + attr("ZQZHH", esc(r.s("ZQZH"))) + attr("GPDM", esc(r.s("GPDM")))
+                    + attr("GPMC", esc(r.s("GPMC"))) + attr("MGJSJG", esc(r.s("MGJSJG")))
+                    + attr("ZRGS", esc(r.s("ZRGS"))) + attr("ZRSRE", dec4(r.f("SJZRSRE") + r.f("YSBSRE")))
+                    + attr("XSGYZ", esc(r.s("XSGYZ"))) + attr("HLSF", esc(r.s("HLSF"))) + attr("XSGYZXJ", esc(r.s("YZSFHJ")))
+                    + attr("YNSSDE", esc(r.s("YNSSDE"))) + attr("SL", dec4(r.f("SL") / 100.0))
                     + attr("KJSE", dec4(r.f("SJYNSE") + r.f("CBYNSE"))) + QStringLiteral("/>");
                 file->write(piece, personOf(r, "XM"));
             }
@@ -823,9 +965,9 @@ bool TComBuisin::BuildSBWJ_Wjryjbxx_New(const QString& wysbh, QString& message)
             return true;
         }))
         return false;
-    const QString head = QStringLiteral("<BTXX") + attr("KJYWRBM", gsCurrentEnterpriseId)
-        + attr("KJYWRMC", esc(gsCurrentEnterpriseName)) + attr("SWDJZH", gsCurrentEnterpriseSwdjzh)
-        + attr("FFYF", gsAccountantYM) + attr("SBRQ", today8()) + attr("WJLX", QStringLiteral("20"))
+    const QString head = QStringLiteral("<BTXX") + attr("KJYWRBM", esc(gsCurrentEnterpriseId))
+        + attr("KJYWRMC", esc(gsCurrentEnterpriseName)) + attr("SWDJZH", esc(gsCurrentEnterpriseSwdjzh))
+        + attr("FFYF", esc(gsAccountantYM)) + attr("SBRQ", today8()) + attr("WJLX", QStringLiteral("20"))
         + attr("FILEVERSION", QStringLiteral("1.02")) + QStringLiteral(" />");
     QString name;
     std::unique_ptr<TDeclFile> file;

@@ -1,10 +1,10 @@
 #include "f_MultitaskProgress.h"
 
+#include "f_BusinFunc.h"
 #include "f_ProgressBase.h"
 
 #include <QLabel>
 #include <QProgressBar>
-
 
 namespace {
 
@@ -96,4 +96,8 @@ void DoMultiTaskProgress(f_MultitaskProgress::TTaskList* list, const QString& ca
     // The business name sits in the zero-height heading band, as designed.
     w.findChild<QLabel*>(QStringLiteral("lbBusinessName"))->setText(businessName);
     w.Run();
+    // A task that threw could not tell its caller why through its parameter: say it here.
+    if (list->iFailedTask >= 0 && !list->sError.isEmpty())
+        ErrorMsgBox(QLatin1Char('[') + list->GetItem(list->iFailedTask)->sName + QStringLiteral("]处理失败：")
+                    + list->sError);
 }

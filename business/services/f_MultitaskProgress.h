@@ -1,7 +1,8 @@
 #pragma once
 // DoMultiTaskProgress: runs a list of tasks one after another on a worker thread behind a modal
 // window with a gauge for the current task and one for the whole run. The run stops at the first
-// task that answers false or throws (the exception is caught and recorded in the list). No cancel.
+// task that answers false or throws (the exception is caught, recorded in the list and, once the
+// window has closed, shown in an error box naming the task). No cancel.
 #include "f_ProgressVars.h"
 #include <QList>
 #include <QString>

@@ -1,10 +1,10 @@
 #include "f_SimpleProgress.h"
 
+#include "f_BusinFunc.h"
 #include "f_ProgressBase.h"
 
 #include <QLabel>
 #include <QProgressBar>
-
 
 namespace {
 
@@ -25,11 +25,15 @@ public:
         RunModal([&, lpzVar] {
             QString e;
             ok = morvidprogress::RunGuarded([&] { if (event) event(lpzVar, msg_, pos_); }, e);
-            if (!ok && error)
-                *error = e;
+            if (!ok)
+                error_ = e;
         });
+        if (!ok && error)
+            *error = error_;
         return ok;
     }
+
+    QString Error() const { return error_; }
 
 protected:
     void Display() override
@@ -44,6 +48,7 @@ private:
     QProgressBar* Gauge = nullptr;
     TProgressText msg_;
     TProgressPos pos_{0};
+    QString error_;
 };
 
 }  // namespace
@@ -56,5 +61,10 @@ bool DoProgress(void* lpzVar, const f_SimpleProgress::TProgressRunEvent& event, 
     if (!caption.isEmpty())
         w.setWindowTitle(caption);
     w.findChild<QLabel*>(QStringLiteral("lbBusinessName"))->setText(businessName);
-    return w.Run(lpzVar, event, error);
+    if (w.Run(lpzVar, event, error))
+        return true;
+    // A caller that does not take the failure's text still must not pass it over in silence.
+    if (!error)
+        ErrorMsgBox(QStringLiteral("处理失败：") + w.Error());
+    return false;
 }

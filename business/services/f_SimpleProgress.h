@@ -1,7 +1,8 @@
 #pragma once
 // DoProgress: runs one event on a worker thread behind a modal window with one gauge and a
 // message line; returns when the event has returned. An exception of the event ends the run
-// like a return (it is caught; `DoProgress` answers false then and fills `error` when given).
+// like a return (it is caught; `DoProgress` answers false then and fills `error` when given,
+// or, without `error`, shows the failure in an error box).
 #include "f_ProgressVars.h"
 #include <QString>
 #include <functional>

@@ -58,12 +58,12 @@ bool ReadImportWorkbook(const QString& file, TWorkbookSheet& sheet, QString& msg
     }
     QString err;
     if (!ReadWorkbookFirstSheet(file, sheet, err, options)) {
-        msg = GetErrMsgByCode(6300016, file) + (err.isEmpty() ? QString() : QStringLiteral("\r\n") + err);
+        msg = GetFileErrMsg(6300016, file) + (err.isEmpty() ? QString() : QStringLiteral("\r\n") + err);
         return false;
     }
     for (const QStringList& r : sheet.rows)
         if (!blankRow(r)) return true;
-    msg = GetErrMsgByCode(6300014, file);
+    msg = GetFileErrMsg(6300014, file);
     return false;
 }
 
@@ -93,13 +93,13 @@ std::unique_ptr<TImportRowSource> OpenImportRows(const QString& file, QString& m
     }
     QFile f(file);
     if (!f.open(QIODevice::ReadOnly)) {
-        msg = GetErrMsgByCode(6300016, file);
+        msg = GetFileErrMsg(6300016, file);
         return nullptr;
     }
     const QByteArray bytes = f.readAll();
     if (bytes.contains('\0')) {
         // A text file never holds NUL bytes: this is some binary file.
-        msg = GetErrMsgByCode(6300016, file) + QStringLiteral("\r\n文件不是制表符分隔的文本文件。");
+        msg = GetFileErrMsg(6300016, file) + QStringLiteral("\r\n文件不是制表符分隔的文本文件。");
         return nullptr;
     }
     QStringList lines = DecodeTextBytes(bytes).split(QLatin1Char('\n'));
@@ -109,7 +109,7 @@ std::unique_ptr<TImportRowSource> OpenImportRows(const QString& file, QString& m
     for (const QString& l : lines)
         if (!QString(l).remove(QLatin1Char('\t')).trimmed().isEmpty()) { empty = false; break; }
     if (empty) {
-        msg = GetErrMsgByCode(6300014, file);
+        msg = GetFileErrMsg(6300014, file);
         return nullptr;
     }
     return std::make_unique<TextRows>(std::move(lines));
@@ -155,34 +155,44 @@ bool RunImportCore(const QString& title, const QString& file, TDrGZSZ& rule, con
         return false;
     }
 
+    // The data rows: blank rows and the title line do not count (nor show in the gauge).
+    std::vector<std::pair<int, QStringList>> data;
     const int n = rows->RowCount();
-    std::unique_ptr<TProcBar> bar;
-    if (n > kProgressRows) {
-        bar = std::make_unique<TProcBar>(title, QStringLiteral("正在检查导入数据"));
-        bar->SetRange(n, 0);
-    }
+    data.reserve(size_t(n));
     bool titleSkipped = !rule.HasTitleLine;
     for (int i = 0; i < n; ++i) {
-        const QStringList cells = rows->Row(i);
+        QStringList cells = rows->Row(i);
         if (blankRow(cells)) continue;
         if (!titleSkipped) {
             titleSkipped = true;
             continue;
         }
-        if (bar) bar->ShowStep(QStringLiteral("正在检查第[%1]条数据，共%2条").arg(i + 1).arg(n), i + 1);
+        data.emplace_back(i + 1, std::move(cells));
+    }
+    rows.reset();
+    const int total = int(data.size());
+    std::unique_ptr<TProcBar> bar;
+    if (total > kProgressRows) {
+        bar = std::make_unique<TProcBar>(title, QStringLiteral("正在检查导入数据"));
+        bar->SetRange(total, 0);
+    }
+    for (int k = 0; k < total; ++k) {
+        if (bar) bar->ShowStep(QStringLiteral("正在检查第[%1]条数据，共%2条").arg(k + 1).arg(total), k + 1);
         ++report.Total;
+        const int lineNo = data[size_t(k)].first;
         QString m;
-        if (convert(i + 1, cells, m)) {
+        if (convert(lineNo, data[size_t(k)].second, m)) {
             ++report.Good;
         } else {
             ++report.Bad;
-            report.Messages << QStringLiteral("第%1行：%2").arg(i + 1).arg(m);
+            report.Messages << QStringLiteral("第%1行：%2").arg(lineNo).arg(m);
         }
     }
+    data.clear();
     bar.reset();
 
     if (report.Total == 0) {
-        report.Error = GetErrMsgByCode(6300014, file);
+        report.Error = GetFileErrMsg(6300014, file);
         ErrorMsgBox(report.Error);
         return false;
     }

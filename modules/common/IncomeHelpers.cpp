@@ -255,18 +255,25 @@ void appendEntry(QString& list, const QString& item)
 {
     list = AppendWithSep(list, kListSep, item);
 }
-}  // namespace
-
-double GetXmlAttrFloat(const pugi::xml_node& row, const QString& name, QString& errors, QString& missing, int kind)
+// The attribute's text; false (the name in `missing`) when the row has no such attribute.
+bool attributeText(const pugi::xml_node& row, const QString& name, QString& missing, QString& text)
 {
-    if (!row) return 0;
+    if (!row) return false;
     const QByteArray key = name.toUtf8();
     pugi::xml_attribute attr = row.attribute(key.constData());
     if (!attr) {
         appendEntry(missing, name);
-        return 0;
+        return false;
     }
-    const QString text = QString::fromUtf8(attr.value());
+    text = QString::fromUtf8(attr.value());
+    return true;
+}
+}  // namespace
+
+double GetXmlAttrFloat(const pugi::xml_node& row, const QString& name, QString& errors, QString& missing, int kind)
+{
+    QString text;
+    if (!attributeText(row, name, missing, text)) return 0;
     double v = 0;
     if (!TryStrToFloat(text.trimmed(), v)) {
         if (!text.trimmed().isEmpty()) appendEntry(errors, name);
@@ -282,14 +289,9 @@ double GetXmlAttrFloat(const pugi::xml_node& row, const QString& name, QString& 
 
 int GetXmlAttrInt(const pugi::xml_node& row, const QString& name, QString& errors, QString& missing)
 {
-    if (!row) return 0;
-    const QByteArray key = name.toUtf8();
-    pugi::xml_attribute attr = row.attribute(key.constData());
-    if (!attr) {
-        appendEntry(missing, name);
-        return 0;
-    }
-    const QString text = QString::fromUtf8(attr.value()).trimmed();
+    QString text;
+    if (!attributeText(row, name, missing, text)) return 0;
+    text = text.trimmed();
     qint64 v = 0;
     if (!TryStrToInt64(text, v)) {
         if (!text.isEmpty()) appendEntry(errors, name);

@@ -89,8 +89,14 @@ bool WriteTabField(QIODevice& file, const QString& text, bool gbk = true);
 // delimiter the head is the whole source and, with `remove`, the source becomes empty.
 QString CutHeadStr(bool remove, const QString& delimiter, QString& source);
 QString CutHeadStrTrim(bool remove, const QString& delimiter, QString& source);
+// The same with the arguments in (source, delimiter, remove) order.
+inline QString CutHeadStrTrim(QString& source, const QString& delimiter, bool remove)
+{
+    return CutHeadStrTrim(remove, delimiter, source);
+}
 // Deletes the lines that are empty once their TABs are removed and they are trimmed.
 void DeleteEmptyLines(QStringList* lines);
+inline void DeleteEmptyLines(QStringList& lines) { DeleteEmptyLines(&lines); }
 QString QuoteSQLText(const QString& text);     // every single quote doubled
 // `text` as a quoted SQL text literal ('...' with quotes doubled).
 QString SQLText(const QString& text);

@@ -115,9 +115,9 @@ bool ConfirmExportFile(const QString& fileName)
 {
     QFileInfo fi(fileName);
     if (!fi.exists()) return true;
-    if (!ConfirmMsgBoxA(GetErrMsgByCode(6300003, fileName))) return false;
+    if (!ConfirmMsgBoxA(GetFileErrMsg(6300003, fileName))) return false;
     if (!fi.isWritable()) {
-        ErrorMsgBox(GetErrMsgByCode(6300004, fileName));
+        ErrorMsgBox(GetFileErrMsg(6300004, fileName));
         return false;
     }
     return true;
@@ -132,6 +132,12 @@ QString GetImportFileFilter()
 }
 
 void GetImportFileFilter(QString& filter) { filter = GetImportFileFilter(); }
+
+QString GetImportFileFilterByKind()
+{
+    return IsExcelAvailable() ? QStringLiteral("文本文件(*.txt)|*.txt|Excel文件(*.xls)|*.xls;*.xlsx")
+                              : QStringLiteral("文本文件(*.txt)|*.txt");
+}
 
 bool ReadExcelToList(const QString& title, const QString& fileName, QString& msg, QStringList& lines)
 {

@@ -28,6 +28,8 @@ bool ConfirmExportFile(const QString& fileName);
 bool IsExcelAvailable();
 QString GetImportFileFilter();
 void GetImportFileFilter(QString& filter);
+// The two-entry form the non-wage imports offer: text files, then workbooks.
+QString GetImportFileFilterByKind();
 // Reads the first sheet of a workbook (.xlsx/.xls) into TAB-joined lines, skipping blank rows,
 // with a progress window. False with the message 6300016 (cannot be read) or 6300014 (empty).
 bool ReadExcelToList(const QString& title, const QString& fileName, QString& msg, QStringList& lines);

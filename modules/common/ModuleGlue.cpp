@@ -1,5 +1,6 @@
 #include "ModuleGlue.h"
 
+#include "Fendry.h"
 #include "Kestrine.h"
 #include "f_GlobalDefine.h"
 
@@ -90,8 +91,10 @@ void ShowFormInMainFrame(intptr_t parentWindow, QWidget* form, const QString& pa
             text += QStringLiteral("|0");
         }
         SendMainFrameCopyData(WEXO_CD_MODALPAGE, text);
-    } catch (const std::exception&) {
-        // The page stays as far as it got; the host simply gets no notice.
+    } catch (const std::exception& e) {
+        // The page stays as far as it got; the host gets no notice, the diagnostic log does.
+        Error("Error", QStringLiteral("ShowFormInMainFrame %1: %2")
+                           .arg(QString::fromLatin1(form->metaObject()->className()), QString::fromUtf8(e.what())));
     }
 }
 

@@ -65,18 +65,8 @@ Tfrm_CustomDlg::Tfrm_CustomDlg(QWidget* parent) : QDialog(parent)
     root->addLayout(bottom);
     buttons_ = bottom;
 
-    AppHandle = GetAppHandle();
-    MainFrameHandle = GetMainFrameHandle();
-    AppPath = GetAppPath();
-    CurSubAppPath = GetCurSubAppPath();
-    CurSubAppCode = GetCurSubAppCode();
-    CurFuncCode = GetCurFuncCode();
-    SubAppInfo = GetCurSubAppInfo();
-    SubAppVO = GetCurSubAppVo();
-    UserInfoVO = GetUserInfoVO();
-    CompanyInfoVO = GetCompanyInfoVO();
-    FuncCode = CurFuncCode;
-    registerUnderClassName();
+    ReadHostContext();
+    RegisterUnderClassName(this);
     Tfrm_CustomDlg::SetXPControls();
 }
 
@@ -84,36 +74,9 @@ Tfrm_CustomDlg::~Tfrm_CustomDlg() = default;
 
 QLayout* Tfrm_CustomDlg::ButtonLayout() const { return buttons_; }
 
-void Tfrm_CustomDlg::registerUnderClassName()
-{
-    const QString cls = QString::fromLatin1(metaObject()->className());
-    if (cls != registeredClass_) {
-        RegisterAsWindow(this, cls);
-        registeredClass_ = cls;
-    }
-}
+intptr_t Tfrm_CustomDlg::Handle() { return RegisterUnderClassName(this); }
 
-intptr_t Tfrm_CustomDlg::Handle()
-{
-    registerUnderClassName();
-    return WindowHandle();
-}
-
-void Tfrm_CustomDlg::SetXPControls()
-{
-    QFont f = font();
-    if (giSysFontSize > 0) f.setPointSize(giSysFontSize);
-    if (!gsSysFontName.isEmpty()) f.setFamily(gsSysFontName);
-    setFont(f);
-    if (IsHostColor(gclSysFontColor)) {
-        QPalette p = palette();
-        p.setColor(QPalette::WindowText, HostColor(gclSysFontColor));
-        setPalette(p);
-    }
-    SetWidgetBackColor(this, gclModuleBackColor);
-    SetWidgetBackColor(pnlTop, gclTopBarColor);
-    SetSkinSchemeCtrls(this);
-}
+void Tfrm_CustomDlg::SetXPControls() { ApplyHostLook(this, pnlTop, gclTopBarColor); }
 
 void Tfrm_CustomDlg::SetTitles(const QString& caption, const QString& businessName)
 {
@@ -144,7 +107,7 @@ void Tfrm_CustomDlg::keyPressEvent(QKeyEvent* e)
 
 void Tfrm_CustomDlg::showEvent(QShowEvent* e)
 {
-    registerUnderClassName();
+    RegisterUnderClassName(this);
     HookFormInputMethod(this);
     QDialog::showEvent(e);
 }

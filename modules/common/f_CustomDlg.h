@@ -6,6 +6,7 @@
 // under its class name and handles 1303 only (it does not close on 1280 and sends nothing when
 // destroyed). F1 while the dialog itself has the focus sends 1296. Dialogs are run modally by
 // their show functions, which own and free them.
+#include "FormHostContext.h"
 #include "WinMsg.h"
 
 #include <QDialog>
@@ -18,23 +19,13 @@ class TDataVO;
 class TModalSpeedButton;
 struct TSubAppInfo;
 
-class Tfrm_CustomDlg : public QDialog, public TWinMsgWindow {
+class Tfrm_CustomDlg : public QDialog, public TClassNamedWindow, public TFormHostContext {
     Q_OBJECT
 public:
     explicit Tfrm_CustomDlg(QWidget* parent = nullptr);
     ~Tfrm_CustomDlg() override;
 
-    QString FuncCode;
-    intptr_t AppHandle = 0;
-    intptr_t MainFrameHandle = 0;
-    QString AppPath;
-    QString CurSubAppPath;
-    QString CurSubAppCode;
-    QString CurFuncCode;
-    const TSubAppInfo* SubAppInfo = nullptr;
-    TDataVO* SubAppVO = nullptr;
-    TDataVO* UserInfoVO = nullptr;
-    TDataVO* CompanyInfoVO = nullptr;
+    // The host context (TFormHostContext) is read when the dialog is created.
 
     intptr_t Handle();
     // Fonts, colours (the top panel takes gclTopBarColor) and the host's skin.
@@ -62,8 +53,6 @@ protected:
     void showEvent(QShowEvent* e) override;
 
 private:
-    void registerUnderClassName();
     QVBoxLayout* client_ = nullptr;
     QLayout* buttons_ = nullptr;
-    QString registeredClass_;
 };

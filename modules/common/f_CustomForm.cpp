@@ -7,6 +7,7 @@
 
 #include <QCloseEvent>
 #include <QKeyEvent>
+#include <QShortcut>
 #include <QToolBar>
 #include <QVBoxLayout>
 
@@ -61,22 +62,14 @@ Tfrm_Custom::Tfrm_Custom(QWidget* parent) : QWidget(parent)
     toolbar_->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     toolbar_->setIconSize(QSize(24, 24));
     layout_->addWidget(toolbar_);
+    // Key preview: F1 reaches the page whichever of its controls has the focus.
+    auto* help = new QShortcut(QKeySequence(Qt::Key_F1), this);
+    help->setContext(Qt::WidgetWithChildrenShortcut);
+    connect(help, &QShortcut::activated, this, [] { SendMainFrameMsg(WEXO_MSG_HELP); });
 
     // FormCreate: host context, function code, colours.
-    AppHandle = GetAppHandle();
-    MainFrameHandle = GetMainFrameHandle();
-    AppPath = GetAppPath();
-    CurSubAppPath = GetCurSubAppPath();
-    CurSubAppCode = GetCurSubAppCode();
-    CurFuncCode = GetCurFuncCode();
-    SubAppInfo = GetCurSubAppInfo();
-    SubAppVO = GetCurSubAppVo();
-    UserInfoVO = GetUserInfoVO();
-    CompanyInfoVO = GetCompanyInfoVO();
-    CurParentForm = GetCurParentForm();
-    MainFrameParentForm = GetgsMainFrameParentForm();
-    FuncCode = CurFuncCode;
-    registerUnderClassName();
+    ReadHostContext();
+    RegisterUnderClassName(this);
     Tfrm_Custom::SetXPControls();
 }
 
@@ -85,36 +78,9 @@ Tfrm_Custom::~Tfrm_Custom()
     SendMainFrameCopyData(WEXO_CD_PAGEDESTROYED, FuncCode);
 }
 
-void Tfrm_Custom::registerUnderClassName()
-{
-    const QString cls = QString::fromLatin1(metaObject()->className());
-    if (cls != registeredClass_) {
-        RegisterAsWindow(this, cls);
-        registeredClass_ = cls;
-    }
-}
+intptr_t Tfrm_Custom::Handle() { return RegisterUnderClassName(this); }
 
-intptr_t Tfrm_Custom::Handle()
-{
-    registerUnderClassName();
-    return WindowHandle();
-}
-
-void Tfrm_Custom::SetXPControls()
-{
-    QFont f = font();
-    if (giSysFontSize > 0) f.setPointSize(giSysFontSize);
-    if (!gsSysFontName.isEmpty()) f.setFamily(gsSysFontName);
-    setFont(f);
-    if (IsHostColor(gclSysFontColor)) {
-        QPalette p = palette();
-        p.setColor(QPalette::WindowText, HostColor(gclSysFontColor));
-        setPalette(p);
-    }
-    SetWidgetBackColor(this, gclModuleBackColor);
-    SetWidgetBackColor(toolbar_, gclModuleToolBarColor);
-    SetSkinSchemeCtrls(this);
-}
+void Tfrm_Custom::SetXPControls() { ApplyHostLook(this, toolbar_, gclModuleToolBarColor); }
 
 void Tfrm_Custom::HandleWinMessage(TWinMessage& msg)
 {
@@ -145,15 +111,6 @@ void Tfrm_Custom::keyPressEvent(QKeyEvent* e)
 
 bool Tfrm_Custom::event(QEvent* e)
 {
-    // Key preview: F1 reaches the page whichever of its controls has the focus.
-    if (e->type() == QEvent::ShortcutOverride) {
-        auto* k = static_cast<QKeyEvent*>(e);
-        if (k->key() == Qt::Key_F1) {
-            SendMainFrameMsg(WEXO_MSG_HELP);
-            e->accept();
-            return true;
-        }
-    }
     if (e->type() == QEvent::WindowActivate) {
         if (intptr_t h = GetMainFrameHandle()) SendMessage(h, WM_NCACTIVATE, 1, 0);
     }
@@ -162,7 +119,7 @@ bool Tfrm_Custom::event(QEvent* e)
 
 void Tfrm_Custom::showEvent(QShowEvent* e)
 {
-    registerUnderClassName();
+    RegisterUnderClassName(this);
     if (!hooked_) {
         hooked_ = true;
         HookFormInputMethod(this);

@@ -13,6 +13,7 @@
 // page's handler (Chinese/open edits switch to the operator's SysIME of section RunParameter,
 // default "-请选择-"; every other edit to "英语" and closed). A page that gives an edit its own
 // OnEnter handler connects it with SetEditOnEnter() so that the hook leaves it alone.
+#include "FormHostContext.h"
 #include "WinMsg.h"
 
 #include <QString>
@@ -32,26 +33,13 @@ void ApplyEditInputMethod(QWidget* control);
 // Hooks every TTozzelEdit below `form` that has no OnEnter handler of its own.
 void HookFormInputMethod(QWidget* form);
 
-class Tfrm_Custom : public QWidget, public TWinMsgWindow {
+class Tfrm_Custom : public QWidget, public TClassNamedWindow, public TFormHostContext {
     Q_OBJECT
 public:
     explicit Tfrm_Custom(QWidget* parent = nullptr);
     ~Tfrm_Custom() override;
 
-    // Host context, read when the page was created.
-    QString FuncCode;            // function code current at creation (sent with 1302)
-    intptr_t AppHandle = 0;
-    intptr_t MainFrameHandle = 0;
-    QString AppPath;
-    QString CurSubAppPath;
-    QString CurSubAppCode;
-    QString CurFuncCode;
-    const TSubAppInfo* SubAppInfo = nullptr;
-    TDataVO* SubAppVO = nullptr;
-    TDataVO* UserInfoVO = nullptr;
-    TDataVO* CompanyInfoVO = nullptr;
-    QWidget* CurParentForm = nullptr;
-    QWidget* MainFrameParentForm = nullptr;
+    // The host context (TFormHostContext) is read when the page is created; FuncCode is sent with 1302.
 
     // The window handle under the page's class name.
     intptr_t Handle();
@@ -73,9 +61,7 @@ protected:
     bool event(QEvent* e) override;
 
 private:
-    void registerUnderClassName();
     QToolBar* toolbar_ = nullptr;
     QVBoxLayout* layout_ = nullptr;
-    QString registeredClass_;
     bool hooked_ = false;
 };

@@ -265,7 +265,7 @@ bool Tfrm_import_config::checkChosenFile(const QString& file)
     }
     const QString ext = lowerExt(file);
     if (ext != QLatin1String("txt") && ext != QLatin1String("xml") && ext != QLatin1String("xls") && ext != QLatin1String("xlsx")) {
-        showMessage(GetErrMsgByCode(6300011, file));
+        showMessage(GetFileErrMsg(6300011, file));
         return false;
     }
     return true;
@@ -323,7 +323,8 @@ void Tfrm_import_config::btnOKClick()
         const QStringList row = MappingRow();
         for (const TDrItem& i : Rule.Items(TemplateKey))
             if (i.Required() && !row.contains(i.Caption)) {
-                showMessage(GetErrMsgByCode(6300012, i.Caption));
+                // The numbered text names the ID number; it is said of whichever item is missing.
+                showMessage(GetErrMsgByCode(6300012).replace(QStringLiteral("*证照号码"), i.Caption));
                 return;
             }
         const QString mapping = row.join(QLatin1Char('|'));
@@ -375,12 +376,12 @@ bool Tfrm_import_config::CheckTextFile(const QString& file)
     }
     QFile f(file);
     if (!f.open(QIODevice::ReadOnly)) {
-        showMessage(GetErrMsgByCode(6300016, file));
+        showMessage(GetFileErrMsg(6300016, file));
         return false;
     }
     const QByteArray bytes = f.readAll();
     if (bytes.contains('\0')) {
-        showMessage(GetErrMsgByCode(6300016, file));
+        showMessage(GetFileErrMsg(6300016, file));
         return false;
     }
     QStringList lines = DecodeTextBytes(bytes).split(QLatin1Char('\n'));
@@ -388,7 +389,7 @@ bool Tfrm_import_config::CheckTextFile(const QString& file)
         if (l.endsWith(QLatin1Char('\r'))) l.chop(1);
     DeleteEmptyLines(&lines);
     if (lines.isEmpty()) {
-        showMessage(GetErrMsgByCode(6300014, file));
+        showMessage(GetFileErrMsg(6300014, file));
         return false;
     }
     textLines_ = lines;
@@ -415,7 +416,7 @@ bool Tfrm_import_config::ReadExcelPreview(const QString& file)
         if (!blank) ExcelPreview << r.join(QLatin1Char('\t'));
     }
     if (ExcelPreview.isEmpty()) {
-        showMessage(GetErrMsgByCode(6300014, file));
+        showMessage(GetFileErrMsg(6300014, file));
         return false;
     }
     return true;

@@ -45,6 +45,42 @@ QString ChooseSaveFile(QWidget* parent, const QString& filter, const QString& fo
     return QFileDialog::getSaveFileName(parent, QString(), folder, ToQtFileFilter(filter));
 }
 
+QStringList Tfrm_income_data::EditRepositoryNames()
+{
+    return {QStringLiteral("cxTextEdit"), QStringLiteral("cxTextEditReadOnly"), QStringLiteral("cxCurrency"),
+            QStringLiteral("cxCurrencyReadOnly"), QStringLiteral("cxSLReadOnly"), QStringLiteral("cxComBoxzzlx"),
+            QStringLiteral("cxInteger")};
+}
+
+TTreeListColumn Tfrm_income_data::EditRepositoryItem(const QString& name)
+{
+    TTreeListColumn c;
+    c.Kind = TColumnKind::Text;
+    c.ReadOnly = false;
+    c.MaxLength = 40;
+    const QString n = name.toLower();
+    if (n == QLatin1String("cxtexteditreadonly")) {
+        c.ReadOnly = true;
+    } else if (n == QLatin1String("cxcurrency") || n == QLatin1String("cxcurrencyreadonly")) {
+        c.Kind = TColumnKind::Number;
+        c.Decimals = 2;
+        c.MaxLength = 0;
+        c.ReadOnly = n.endsWith(QLatin1String("readonly"));
+    } else if (n == QLatin1String("cxslreadonly")) {
+        c.Kind = TColumnKind::Number;
+        c.Decimals = 4;
+        c.MaxLength = 0;
+        c.ReadOnly = true;
+    } else if (n == QLatin1String("cxcomboxzzlx")) {
+        c.Kind = TColumnKind::Combo;
+        c.MaxLength = 0;
+    } else if (n == QLatin1String("cxinteger")) {
+        c.Kind = TColumnKind::Integer;
+        c.MaxLength = 0;
+    }
+    return c;
+}
+
 Tfrm_income_data::Tfrm_income_data(QWidget* parent) : Tfrm_Custom(parent)
 {
     setObjectName(QStringLiteral("frm_income_data"));

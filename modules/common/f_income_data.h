@@ -7,6 +7,7 @@
 // Errors: an exception escaping a page handler is caught at the page (not application-wide),
 // logged to the diagnostic log and reported; an out-of-range value shows message 6300026.
 #include "f_CustomForm.h"
+#include "TesselTreeList.h"
 
 #include <QString>
 #include <exception>
@@ -38,6 +39,11 @@ public:
     QAction* ActPrint = nullptr;
     QToolButton* BtnOption = nullptr;   // "高级设置", drops PopupMenu1
     QMenu* PopupMenu1 = nullptr;
+    // Edit repository of the pages' grids: column templates a page copies into its columns
+    // (name, caption, width and tag are the page's). Amounts show "#,##0.00" with at most
+    // 999999999; rates 4 decimals; integers at most 999.
+    static TTreeListColumn EditRepositoryItem(const QString& name);   // "cxCurrency", ...; text column when unknown
+    static QStringList EditRepositoryNames();
 
     // Reload handler fired by message 1287 (unset: 1287 is ignored).
     std::function<void()> OnReload;

@@ -99,3 +99,16 @@ void TProcBar::ShowStep(const QString& prompt, int position, const QString& titl
     dlg_->lbTitle->repaint();
     dlg_->lbpromt->repaint();
 }
+
+void TProcBar::SetPrompt(const QString& prompt)
+{
+    if (!dlg_) return;
+    dlg_->lbpromt->setText(prompt);
+    dlg_->lbpromt->repaint();
+}
+
+void TProcBar::AddSteps(int steps)
+{
+    if (!dlg_) return;
+    dlg_->PBar->setValue(std::min(dlg_->PBar->maximum(), dlg_->PBar->value() + steps));
+}

@@ -33,6 +33,11 @@ public:
     // Draws on the first call after SetRange and then once every step - 1 calls.
     void ShowStep(const QString& prompt, int position, const QString& title = QString());
 
+    // Sets the prompt and repaints it at once.
+    void SetPrompt(const QString& prompt);
+    // Moves the gauge on by `steps` positions.
+    void AddSteps(int steps);
+
     int Step() const { return step_; }
     int Counter() const { return counter_; }
     int DrawCount() const { return draws_; }      // number of calls that drew (tests)

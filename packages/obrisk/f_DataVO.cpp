@@ -104,25 +104,19 @@ void TDataVO::setParamByName(const QString& name, TParamType kind, TParamValue* 
     rec->Value = value;
 }
 
-void TDataVO::delParameter(const QString& name)
+void TDataVO::removeEntry(const QString& name, bool freeObject)
 {
     const int i = indexOf(name);
     if (i < 0)
         return;
     TParamRec* rec = list_.takeAt(i);
-    FreeValuePointer(rec, true);
+    FreeValuePointer(rec, freeObject);
     delete rec;
 }
 
-void TDataVO::delParameterWithoutFree(const QString& name)
-{
-    const int i = indexOf(name);
-    if (i < 0)
-        return;
-    TParamRec* rec = list_.takeAt(i);
-    FreeValuePointer(rec, false);
-    delete rec;
-}
+void TDataVO::delParameter(const QString& name) { removeEntry(name, true); }
+
+void TDataVO::delParameterWithoutFree(const QString& name) { removeEntry(name, false); }
 
 TParamRec* TDataVO::GetParameters(int index) const
 {

@@ -89,12 +89,17 @@ public:
     void* getDyArrayParameter(const QString& name, void* def = nullptr) const;
     QVariant getVariantParameter(const QString& name) const;   // missing: QVariant(0)
 
-    // Typed convenience over getObjectParameter.
+    // Typed convenience over getObjectParameter: the object of a prPointer entry when it is a T,
+    // else nullptr (also for an entry of another kind, whose scalar slot holds no object).
     template <class T> T* getObject(const QString& name) const {
-        return dynamic_cast<T*>(getObjectParameter(name));
+        const TParamRec* r = getParamByName(name);
+        if (!r || r->Kind != prPointer)
+            return nullptr;
+        return dynamic_cast<T*>(static_cast<TObject*>(r->Value->Scalar.AsPointer));
     }
 
 private:
     int indexOf(const QString& name) const;
+    void removeEntry(const QString& name, bool freeObject);
     QList<TParamRec*> list_;
 };

@@ -221,8 +221,15 @@ qint64 DelphiRound(double value) { return qint64(std::nearbyint(value)); }
 
 double RoundTo(double value, int digit)
 {
-    const double f = power10(digit);
-    return double(DelphiRound(value / f)) * f;
+    if (!std::isfinite(value))
+        return value;
+    long double p = 1;
+    for (int i = 0; i < std::abs(digit); ++i)
+        p *= 10;
+    const long double v = value;
+    if (digit < 0)
+        return double(std::nearbyintl(v * p) / p);
+    return double(std::nearbyintl(v / p) * p);
 }
 
 double SimpleRoundTo(double value, int digit)

@@ -4,9 +4,15 @@
 
 // Delphi Round: to the nearest integer, ties to even (banker's), on the binary value.
 qint64 DelphiRound(double value);
-// Delphi RoundTo: Round(value / 10^digit) * 10^digit; digit -2 keeps two decimals (ties to even).
+// Delphi RoundTo, ties to even: for digit -2 the value × 100 rounded to the nearest integer and
+// divided by 100 ("× 10^-digit, round, ÷ 10^-digit"; for digit > 0 "÷ 10^digit, round, × 10^digit").
+// The product is taken in extended precision, as the original floating-point unit does, so a
+// value whose binary form lies a little below a half cent (2.675) rounds down and only exact
+// binary halves (0.125, 0.375) go to the even neighbour.
 double RoundTo(double value, int digit);
-// Delphi SimpleRoundTo: ties away from zero: Int(value / 10^digit ± 0.5) * 10^digit.
+// Delphi SimpleRoundTo: ties away from zero: Int(value / 10^digit ± 0.5) * 10^digit, in doubles
+// (2.675 gives 2.68, 1.005 gives 1.00). For rules that say "rounded to cents, ties to even" use
+// RoundTo; for what a formatted amount shows use DecimalRound.
 double SimpleRoundTo(double value, int digit = -2);
 // Half away from zero on the decimal digits of the value's 15-significant-digit form:
 // 1.005 -> 1.01 with decimals 2 (what FormatFloat shows).

@@ -241,8 +241,13 @@ bool ValidateFileName(const QString& name)
 int DeleteDirFull(const QString& folder)
 {
     QDir d(folder);
-    if (folder.isEmpty() || !d.exists())
+    if (folder.trimmed().isEmpty() || !d.exists())
         return 2;   // nothing at that path
+    // a path that went wrong (an empty working folder, a "..") must never empty the whole disk
+    // or the user's home
+    const QString canonical = QFileInfo(folder).canonicalFilePath();
+    if (canonical.isEmpty() || QDir(canonical).isRoot() || canonical == QDir(QDir::homePath()).canonicalPath())
+        return 5;   // refused
     return d.removeRecursively() ? 0 : 1;
 }
 

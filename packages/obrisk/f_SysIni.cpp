@@ -318,11 +318,13 @@ bool IniSectionIsExist(const QString& file, const QString& section)
 
 void IniDeleteKey(const QString& file, const QString& section, const QString& key)
 {
-    QMutexLocker lock(&g_iniLock);
     if (!IniFileIsExist(file)) {
-        ObriskShowMessage(file + QStringLiteral("不存在！"));
+        ObriskShowMessage(file + QStringLiteral("不存在！"));   // never under the lock: it may wait for the user
         return;
     }
+    QMutexLocker lock(&g_iniLock);
+    if (!IniFileIsExist(file))
+        return;
     IniText ini;
     if (ini.load(file) && ini.remove(section, key))
         ini.save(file);

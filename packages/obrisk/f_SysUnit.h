@@ -19,11 +19,22 @@ class QObject;
 // ---------------------------------------------------------------------------------------------
 // Host hooks. Obrisk links Qt Core only; the host framework installs these at start.
 
-// Shows a message to the user (the host installs a message box that goes through the
-// scripted-answer hook). Without a handler the text goes to the Qt warning log.
+// How the package tells the user something. Three routines do: ReadFileToStr ("文件不存在！")
+// and IniSectionIsExist / IniDeleteKey (the file name followed by "不存在！").
+//
+// Contract of the handler (the host installs one at start, before any module is loaded):
+// - one handler for the whole process; installing another replaces it, nullptr removes it;
+// - it is called synchronously, on the thread that called the routine, which may be a worker
+//   thread of a progress run: a handler that shows a dialog must hand it to the interface
+//   thread itself (a blocking queued call) and must not touch widgets from another thread;
+// - it shows an information box with one OK button and returns when the user closed it; the
+//   box asks ScriptedAnswers::take("MsgBox", text) first, so that tests answer it;
+// - it must not throw and must not call back into these three routines;
+// - the routine's result does not depend on it: the routine reports false either way.
+// Without a handler the text goes to the Qt warning log and nobody is asked.
 using TObriskMessageHandler = std::function<void(const QString& text)>;
 void SetObriskMessageHandler(TObriskMessageHandler handler);
-void ObriskShowMessage(const QString& text);
+void ObriskShowMessage(const QString& text);   // the handler, or the warning log
 
 // Where AppPath() asks for the current sub-application's folder (the host's GetCurSubAppPath).
 // Without a provider: $WEXO_SUBAPP_PATH, else the current directory; always ends with '/'.
@@ -176,7 +187,9 @@ bool ReadFileToBytes(const QString& file, QByteArray& bytes);   // no message
 void ReadFileToList(const QString& path, QStringList& list);
 QString ValidatePathName(const QString& path);   // the path when it is an existing folder, else ""
 bool ValidateFileName(const QString& name);      // no \ : / * ? " < > |
-int DeleteDirFull(const QString& folder);        // 0 when done
+// The folder with everything in it; 0 when done, 2 when there is no such folder, 5 (refused)
+// for the root folder and the user's home, 1 when something could not be deleted.
+int DeleteDirFull(const QString& folder);
 qint64 MDiskFree(QChar drive);   // 'C' is the root file system; other letters -1
 qint64 MDiskSize(QChar drive);
 qint64 MDiskFree(const QString& path);   // of the file system holding the path; -1 when missing

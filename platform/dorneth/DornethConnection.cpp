@@ -1,6 +1,7 @@
 #include "DornethPrivate.h"
 
 #include <QDir>
+#include <atomic>
 #include <QFileInfo>
 #include <QMutex>
 #include <QMutexLocker>
@@ -25,6 +26,16 @@ QHash<QString, std::shared_ptr<TDBConnection>>& registry() {
 }
 
 QString keyOf(const QString& name) { return name.toLower(); }
+
+// The main connection, looked up on every statement without the registry's lock.
+std::atomic<TDBConnection*>& mainConnection() {
+    static std::atomic<TDBConnection*> con{nullptr};
+    return con;
+}
+
+bool isMain(const QString& name) {
+    return name.compare(QLatin1String(kMainConnectionName), Qt::CaseInsensitive) == 0;
+}
 
 QString sqliteMessage(sqlite3* db) { return QString::fromUtf8(sqlite3_errmsg(db)); }
 
@@ -211,9 +222,9 @@ bool TDBConnection::heldByMe() const {
     return holds_ > 0 && owner_ == std::this_thread::get_id();
 }
 
-sqlite3_stmt* TDBConnection::cached(const QByteArray& sql) { return cache_.value(sql, nullptr); }
+sqlite3_stmt* TDBConnection::cached(const QString& sql) { return cache_.value(sql, nullptr); }
 
-void TDBConnection::keep(const QByteArray& sql, sqlite3_stmt* stmt) {
+void TDBConnection::keep(const QString& sql, sqlite3_stmt* stmt) {
     sqlite3_reset(stmt);
     sqlite3_clear_bindings(stmt);
     auto it = cache_.find(sql);
@@ -246,7 +257,7 @@ QString bytesToText(const QByteArray& bytes) {
 
 TDBConnection* resolve(TDBConnection* c, QString& err) {
     if (c) return c;
-    c = DBConnection();
+    c = mainConnection().load();
     if (!c) err = QStringLiteral("数据库没有打开");
     return c;
 }
@@ -264,26 +275,10 @@ bool run(TDBConnection* c, const QString& sql, const TDBParams& params, bool par
         return false;
     }
     sqlite3* db = c->db();
-    const QByteArray text = sql.toUtf8();
-    const char* cur = text.constData();
-    const char* end = cur + text.size();
-    bool ranAny = false;
-    while (cur < end && !isBlank(cur)) {
-        const bool whole = (cur == text.constData());
-        sqlite3_stmt* st = whole ? c->cached(text) : nullptr;
-        const char* tail = end;
-        if (!st) {
-            if (sqlite3_prepare_v3(db, cur, int(end - cur), SQLITE_PREPARE_PERSISTENT, &st, &tail)
-                != SQLITE_OK) {
-                err = sqliteMessage(db);
-                return false;
-            }
-        }
-        if (!st) break;  // only comments or blanks
-        const bool single = whole && isBlank(tail);
-        const bool cacheable = single && sqlite3_bind_parameter_count(st) > 0;
+    // Runs one prepared statement; a cacheable one goes back to the cache, any other is freed.
+    auto runStmt = [&](sqlite3_stmt* st, bool cacheable) {
         auto done = [&] {
-            if (cacheable) c->keep(text, st);
+            if (cacheable) c->keep(sql, st);
             else sqlite3_finalize(st);
         };
         if (!bindAll(st, params, paramCheck, err)) {
@@ -313,8 +308,29 @@ bool run(TDBConnection* c, const QString& sql, const TDBParams& params, bool par
         }
         out.changes += sqlite3_changes(db);
         out.lastInsertId = sqlite3_last_insert_rowid(db);
-        ranAny = true;
         done();
+        return true;
+    };
+
+    if (sqlite3_stmt* hit = c->cached(sql)) return runStmt(hit, true);
+
+    const QByteArray text = sql.toUtf8();
+    const char* cur = text.constData();
+    const char* end = cur + text.size();
+    bool ranAny = false;
+    while (cur < end && !isBlank(cur)) {
+        const bool whole = (cur == text.constData());
+        sqlite3_stmt* st = nullptr;
+        const char* tail = end;
+        if (sqlite3_prepare_v3(db, cur, int(end - cur), SQLITE_PREPARE_PERSISTENT, &st, &tail) != SQLITE_OK) {
+            err = sqliteMessage(db);
+            return false;
+        }
+        if (!st) break;  // only comments or blanks
+        // statements with parameters are kept for their next run
+        const bool cacheable = whole && isBlank(tail) && sqlite3_bind_parameter_count(st) > 0;
+        if (!runStmt(st, cacheable)) return false;
+        ranAny = true;
         cur = tail;
     }
     if (!ranAny) {
@@ -377,6 +393,7 @@ bool DBOpenDatabase(const QString& file, QString& err, const QString& name) {
     {
         QMutexLocker lock(&registryMutex());
         registry().insert(keyOf(name), con);
+        if (isMain(name)) mainConnection().store(con.get());
     }
     DBRefreshPlannerStats(con.get());
     return true;
@@ -445,6 +462,7 @@ void DBCloseDatabase(const QString& name) {
     {
         QMutexLocker lock(&registryMutex());
         con = registry().take(keyOf(name));
+        if (isMain(name)) mainConnection().store(nullptr);
     }
     if (con) {
         // wait for a running transaction or statement of another thread
@@ -463,6 +481,7 @@ QString DBFileName(const QString& name) {
 }
 
 TDBConnection* DBConnection(const QString& name) {
+    if (isMain(name)) return mainConnection().load();
     QMutexLocker lock(&registryMutex());
     auto it = registry().constFind(keyOf(name));
     return it == registry().constEnd() ? nullptr : it.value().get();

@@ -32,8 +32,8 @@ public:
     bool aborted = false;    // the database rolled the transaction back on its own
 
     // Prepared statements with parameters are kept for reuse (only by the holding thread).
-    sqlite3_stmt* cached(const QByteArray& sql);
-    void keep(const QByteArray& sql, sqlite3_stmt* stmt);
+    sqlite3_stmt* cached(const QString& sql);
+    void keep(const QString& sql, sqlite3_stmt* stmt);
 
 private:
     sqlite3* db_;
@@ -43,7 +43,7 @@ private:
     std::condition_variable cv_;
     std::thread::id owner_;
     int holds_ = 0;
-    QHash<QByteArray, sqlite3_stmt*> cache_;
+    QHash<QString, sqlite3_stmt*> cache_;
 };
 
 // Holds the connection for the scope.

@@ -26,6 +26,10 @@ struct TWorkbookReadOptions {
 // strings as written, numbers through their number formats (dates as dates, amounts with
 // their decimals, "General" with up to 15 significant digits), booleans TRUE/FALSE, errors
 // as their code (#N/A), formulas by their stored result.
+// For .xls files FreeXL gives no number formats: numbers read in the "General" form (12345.5,
+// not 12345.50; 0.25, not 25%), dates and times as FreeXL writes them ("2008-01-05",
+// "2008-01-05 13:45:10", "13:45:10"). A text file reads only when it is text (no control bytes
+// but tab, line ends and form feed; valid GBK/GB18030 or UTF-8); anything else is NotWorkbook.
 struct TWorkbookSheet {
     QString name;
     int firstRow = 0;      // 1-based sheet row and column of the used range's top-left cell
@@ -60,8 +64,12 @@ public:
     TXlsxWriter& operator=(const TXlsxWriter&) = delete;
 
     // Starts a new sheet (the first call is optional: writing without one opens "Sheet1").
+    // Characters a sheet name cannot hold ([ ] : * ? / \ and an apostrophe at either end) become
+    // "_"; the name is cut to 31 characters. A name already used fails (and so does close()).
     bool addSheet(const QString& name);
     // Cells are 0-based. A number may carry an Excel number format ("0.00", "yyyy-mm-dd").
+    // A cell outside the sheet, a text over 32,767 characters or a number that is not finite
+    // (NaN, infinity) is not written and makes close() fail with its place named.
     void writeText(int row, int column, const QString& text);
     void writeNumber(int row, int column, double value, const QString& numberFormat = QString());
     void writeDate(int row, int column, double tdatetime, const QString& numberFormat = QStringLiteral("yyyy-mm-dd"));

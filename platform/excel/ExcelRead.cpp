@@ -8,6 +8,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
+#include <QStringDecoder>
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
@@ -35,6 +36,11 @@ Failure damaged(const QString& file, const QString& detail = QString())
     if (!detail.isEmpty())
         m += QStringLiteral("（%1）").arg(detail);
     return {TWorkbookError::Damaged, m + QStringLiteral("。")};
+}
+
+Failure locked(const QString& file)
+{
+    return {TWorkbookError::Damaged, QStringLiteral("Excel文件[%1]设有密码保护，无法读取。").arg(shortName(file))};
 }
 
 // One cell as read: sheet row and column (1-based) and its displayed text.
@@ -452,9 +458,11 @@ bool readXlsx(const QString& file, TWorkbookSheet& sheet, const TWorkbookReadOpt
             if (typeIs("s")) {
                 if (!v)
                     continue;
-                const long idx = std::strtol(v.child_value(), nullptr, 10);
-                if (idx < 0 || idx >= shared.size()) {
-                    fail = damaged(file, QStringLiteral("共享字符串%1").arg(idx));
+                char* end = nullptr;
+                const char* digits = v.child_value();
+                const long idx = std::strtol(digits, &end, 10);
+                if (end == digits || *end || idx < 0 || idx >= shared.size()) {
+                    fail = damaged(file, QStringLiteral("共享字符串%1").arg(QString::fromUtf8(digits)));
                     return false;
                 }
                 text = shared.at(idx);
@@ -505,6 +513,24 @@ QString freexlError(int rc)
     return QStringLiteral("错误码%1").arg(rc);
 }
 
+// An .xlsx saved with a password is a compound file like an .xls, holding the stream
+// "EncryptedPackage" (its directory name is written in UTF-16).
+bool isEncryptedPackage(const QString& file)
+{
+    QFile f(file);
+    if (!f.open(QIODevice::ReadOnly) || f.size() > kMaxEntryBytes)
+        return false;
+    static const QByteArray kName = [] {
+        QByteArray b;
+        for (char c : QByteArray("EncryptedPackage")) {
+            b += c;
+            b += '\0';
+        }
+        return b;
+    }();
+    return f.readAll().contains(kName);
+}
+
 bool readXls(const QString& file, TWorkbookSheet& sheet, const TWorkbookReadOptions& opt, Failure& fail)
 {
     const void* h = nullptr;
@@ -512,7 +538,9 @@ bool readXls(const QString& file, TWorkbookSheet& sheet, const TWorkbookReadOpti
     if (rc != FREEXL_OK) {
         if (h)
             freexl_close(h);
-        fail = damaged(file, freexlError(rc));
+        fail = isEncryptedPackage(file)
+                   ? locked(file)
+                   : damaged(file, freexlError(rc));
         return false;
     }
     struct Closer {
@@ -522,12 +550,14 @@ bool readXls(const QString& file, TWorkbookSheet& sheet, const TWorkbookReadOpti
 
     unsigned int info = 0;
     if (freexl_get_info(h, FREEXL_BIFF_PASSWORD, &info) == FREEXL_OK && info == FREEXL_BIFF_OBFUSCATED) {
-        fail = {TWorkbookError::Damaged, QStringLiteral("Excel文件[%1]设有密码保护，无法读取。").arg(shortName(file))};
+        fail = locked(file);
         return false;
     }
     unsigned int count = 0;
     if (freexl_get_info(h, FREEXL_BIFF_SHEET_COUNT, &count) != FREEXL_OK || count == 0) {
-        fail = {TWorkbookError::NoSheet, QStringLiteral("Excel文件[%1]中没有工作表。").arg(shortName(file))};
+        fail = isEncryptedPackage(file)
+                   ? locked(file)
+                   : Failure{TWorkbookError::NoSheet, QStringLiteral("Excel文件[%1]中没有工作表。").arg(shortName(file))};
         return false;
     }
     if ((rc = freexl_select_active_worksheet(h, 0)) != FREEXL_OK) {
@@ -581,6 +611,36 @@ bool readXls(const QString& file, TWorkbookSheet& sheet, const TWorkbookReadOpti
 
 // ----------------------------------------------------------------------------- text
 
+// Whether the bytes read as text in that encoding (a character cut at the end of a head read
+// is no error).
+bool decodesCleanly(const char* encoding, const QByteArray& bytes)
+{
+    QStringDecoder dec(encoding);
+    const QString text = dec.decode(bytes);
+    Q_UNUSED(text);
+    return dec.isValid() && !dec.hasError();
+}
+
+bool isUtf8Text(const QByteArray& bytes)
+{
+    return bytes.startsWith("\xEF\xBB\xBF") || decodesCleanly("UTF-8", bytes);
+}
+
+// Text as people save it: no control characters but tab, line ends, form feed and the old end
+// mark, and a valid GBK/GB18030 or UTF-8 form. A binary file renamed like a workbook fails here.
+bool looksLikeText(const QByteArray& head)
+{
+    for (const char ch : head) {
+        const auto b = static_cast<unsigned char>(ch);
+        if (b < 0x20 && b != '\t' && b != '\n' && b != '\r' && b != 0x0C && b != 0x1A)
+            return false;
+        if (b == 0x7F || b == 0xFF)
+            return false;
+    }
+    return isUtf8Text(head) || decodesCleanly("GB18030", head);
+}
+
+
 bool readText(const QString& file, TWorkbookSheet& sheet, const TWorkbookReadOptions& opt, Failure& fail)
 {
     QFile f(file);
@@ -592,7 +652,12 @@ bool readText(const QString& file, TWorkbookSheet& sheet, const TWorkbookReadOpt
         fail = {TWorkbookError::TooLarge, QStringLiteral("文件[%1]过大，无法读取。").arg(shortName(file))};
         return false;
     }
-    const QString text = DecodeTextBytes(f.readAll());
+    const QByteArray bytes = f.readAll();
+    // UTF-8 saved without a byte-order mark reads as UTF-8 too; everything else as GBK/GB18030
+    const bool utf8 = !bytes.startsWith("\xEF\xBB\xBF") &&
+                      std::any_of(bytes.begin(), bytes.end(), [](char c) { return static_cast<unsigned char>(c) >= 0x80; }) &&
+                      decodesCleanly("UTF-8", bytes);
+    const QString text = utf8 ? QString::fromUtf8(bytes) : DecodeTextBytes(bytes);
     std::vector<RawCell> cells;
     int row = 0;
     for (QStringView line : QStringView(text).split(u'\n')) {
@@ -622,7 +687,7 @@ TWorkbookKind DetectWorkbookKind(const QString& file)
         return TWorkbookKind::Xlsx;
     if (head.startsWith(QByteArray("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8)))
         return TWorkbookKind::Xls;
-    if (head.contains('\0'))
+    if (!looksLikeText(head))
         return TWorkbookKind::Unknown;
     const QByteArray start = head.trimmed().left(64).toLower();
     if (start.startsWith("<"))   // markup (a web page or an XML sheet) is no workbook we read

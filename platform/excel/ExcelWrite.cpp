@@ -7,6 +7,7 @@
 #include <QFileInfo>
 #include <QHash>
 #include <QTemporaryFile>
+#include <cmath>
 #include <cstdio>
 #include <xlsxwriter.h>
 
@@ -99,6 +100,11 @@ bool TXlsxWriter::addSheet(const QString& name)
     for (QChar bad : {u'[', u']', u':', u'*', u'?', u'/', u'\\'})
         n.replace(bad, u'_');
     n = n.left(31);
+    // a sheet name may not begin or end with an apostrophe
+    if (n.startsWith(u'\''))
+        n[0] = u'_';
+    if (n.endsWith(u'\''))
+        n[n.size() - 1] = u'_';
     const QByteArray utf8 = n.toUtf8();
     const lxw_error e = workbook_validate_sheet_name(d_->book, utf8.constData());
     if (!n.isEmpty() && e != LXW_NO_ERROR) {
@@ -125,6 +131,12 @@ void TXlsxWriter::writeNumber(int row, int column, double value, const QString& 
 {
     if (!d_->cellOk(row, column))
         return;
+    if (!std::isfinite(value)) {
+        // written as it stands, such a number makes the whole file unreadable to Excel
+        if (d_->firstError.isEmpty())
+            d_->firstError = QStringLiteral("第%1行第%2列的数值无效").arg(row + 1).arg(column + 1);
+        return;
+    }
     const lxw_error e = worksheet_write_number(d_->sheet, lxw_row_t(row), lxw_col_t(column), value,
                                                d_->format(numberFormat));
     if (e != LXW_NO_ERROR)

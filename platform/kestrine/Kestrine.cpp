@@ -7,7 +7,9 @@
 #include "f_SysUnit.h"
 #include "WinMsg.h"
 
+#include <QCoreApplication>
 #include <QDir>
+#include <QThread>
 #include <QUuid>
 #include <QWidget>
 
@@ -219,6 +221,12 @@ QString FetchHeadstrTrim(bool remove, const QString& delimiter, QString& source)
 
 void SetFrameStatusBar(int panel, const QString& text)
 {
+    // A worker's status text is shown by the interface thread.
+    QCoreApplication* app = QCoreApplication::instance();
+    if (app && QThread::currentThread() != app->thread()) {
+        QMetaObject::invokeMethod(app, [panel, text]() { SetFrameStatusBar(panel, text); }, Qt::QueuedConnection);
+        return;
+    }
     HostState& s = state();
     if (panel < 0)
         return;

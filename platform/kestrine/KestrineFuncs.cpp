@@ -211,7 +211,9 @@ bool run(QWidget* parent, const QString& code, QString& params)
     if (!e)
         return fail(params, QStringLiteral("功能代码%1没有配置！").arg(code));
     if (e->Library.isEmpty() || e->Entry.isEmpty())
-        return fail(params, QStringLiteral("功能%1没有对应的功能模块！").arg(code));
+        return fail(params, e->Caption.isEmpty()
+                                ? QStringLiteral("功能%1没有安装！").arg(code)
+                                : QStringLiteral("“%1”功能（%2）没有安装！").arg(e->Caption, code));
     const TFuncEntry entry = *e;   // the menu may be reloaded while the entry runs
     QString err;
     void* sym = bindEntry(entry, err);
@@ -357,6 +359,7 @@ bool LoadMenuConfig(const QString& xmlFile, QString& err)
             a.Version = attr(n, "version");
             a.Folder = attr(n, "folder");
             a.Library = attr(n, "library");
+            a.Home = attr(n, "home");
             apps.append(a);
             QList<TFuncEntry> mine;
             readFuncs(n, a.Code, QString(), mine);
@@ -476,6 +479,10 @@ bool StartSubApp(const QString& subAppCode, QString& msg)
     for (const TSubAppEntry& a : s.menuSubApps) {
         if (a.Code != subAppCode || a.Library.isEmpty())
             continue;
+        // A sub-application whose module is not installed has no start-up to run; its functions
+        // are not shown either, so the host starts without it instead of reporting a fault.
+        if (libraryFile(a.Library).isEmpty())
+            return true;
         QString err;
         HostLibrary* lib = bindLibrary(a.Library, err);
         if (!lib) {

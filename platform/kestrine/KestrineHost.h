@@ -37,6 +37,7 @@ struct TNavGroup {
 struct TSubAppEntry {
     QString Code, Name, Caption, Version, Folder;   // Folder: relative to the app path or absolute
     QString Library;       // main module, with InitSubApp/FreeDLLProc (optional)
+    QString Home;          // function shown when the sub-application starts (optional)
 };
 
 namespace KestrineHost {

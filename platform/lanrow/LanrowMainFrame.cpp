@@ -130,6 +130,10 @@ Tfrm_MainFrame::Tfrm_MainFrame(QWidget* parent) : QMainWindow(parent)
     top_->setObjectName(QStringLiteral("pnlTop"));
     top_->setFixedHeight(48);
     auto* th = new QHBoxLayout(top_);
+    auto* logo = new QLabel(top_);
+    logo->setObjectName(QStringLiteral("imgLogo"));
+    logo->setPixmap(QPixmap(GetCurSubAppPath() + QStringLiteral("Image/logo.png")));
+    th->addWidget(logo);
     title_ = new QLabel(GetMainFrameInfo()->Caption, top_);
     title_->setObjectName(QStringLiteral("lblTitle"));
     QFont tf = title_->font();
@@ -257,8 +261,10 @@ void Tfrm_MainFrame::RebuildNavBar()
                 a.IconFile = images + e->Image;
             a.OnClick = [this](TVektBtnBmp* b) { RunFunction(b->Code); };
             navBar_->AddButton(a);
-            if (auto* b = navBar_->ButtonByCode(c))
+            if (auto* b = navBar_->ButtonByCode(c)) {
                 b->setToolTip(e && !e->Hint.isEmpty() ? e->Hint : c);
+                b->SetBtnEnabled(!switchedOff_.contains(c));
+            }
         }
     }
 }
@@ -306,6 +312,11 @@ bool Tfrm_MainFrame::RunFunction(const QString& code)
 {
     QString params;
     setStatus(2, QString());
+    if (switchedOff_.contains(code)) {
+        const TFuncEntry* e = KestrineHost::FindFuncEntry(code);
+        Message::InfoMsgBox(QStringLiteral("“%1”功能当前不可用！").arg(e && !e->Caption.isEmpty() ? e->Caption : code));
+        return false;
+    }
     if (ExecuteFunc(pageArea_, code, params)) {
         navBar_->SetBtnSelected(code);
         selectTab(pageArea_->CurrentPage());
@@ -358,10 +369,19 @@ void Tfrm_MainFrame::HandleWinMessage(TWinMessage& m)
             navBar_->SetBtnUnSelected(rec.Text);
             break;
         case WEXO_CD_FUNCSWITCH: {
+            // "code=0" switches the function off, "code=1" on again; the state outlives a
+            // rebuild of the navigation bar.
             const QString code = rec.Text.section(QLatin1Char('='), 0, 0).trimmed();
-            if (rec.Text.section(QLatin1Char('='), 1).trimmed() == QLatin1String("0"))
-                if (auto* b = navBar_->ButtonByCode(code))
-                    b->SetBtnEnabled(false);
+            const QString state = rec.Text.section(QLatin1Char('='), 1).trimmed();
+            if (code.isEmpty() || (state != QLatin1String("0") && state != QLatin1String("1")))
+                break;
+            const bool on = state == QLatin1String("1");
+            if (on)
+                switchedOff_.remove(code);
+            else
+                switchedOff_.insert(code);
+            if (auto* b = navBar_->ButtonByCode(code))
+                b->SetBtnEnabled(on);
             break;
         }
         default:

@@ -8,6 +8,7 @@
 #include <QList>
 #include <QMainWindow>
 #include <QPointer>
+#include <QSet>
 #include <QTabBar>
 
 class TVektListBox;
@@ -57,8 +58,10 @@ public:
     // Fills the navigation bar with the groups of the menu configuration; functions whose
     // module is not available are left out.
     void RebuildNavBar();
-    // Runs a function by code in the page area; failures are shown to the operator.
+    // Runs a function by code in the page area; failures are shown to the operator. A
+    // function switched off (message 1314 with "code=0") is refused until switched on again.
     bool RunFunction(const QString& code);
+    bool IsFuncSwitchedOff(const QString& code) const { return switchedOff_.contains(code); }
     void ApplyColors();
     QString StatusText(int panel) const;
     // Every message the window received, oldest first.
@@ -80,4 +83,5 @@ private:
     QTabBar* tabs_;
     QList<QLabel*> status_;
     QList<TFrameMessage> messages_;
+    QSet<QString> switchedOff_;
 };

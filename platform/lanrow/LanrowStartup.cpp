@@ -13,6 +13,7 @@
 #include "f_DBUpgrade.h"
 #include "f_DatabaseUtil.h"
 #include "f_DataVO.h"
+#include "f_SysUnit.h"
 
 #include <QApplication>
 #include <QCoreApplication>
@@ -26,6 +27,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QThread>
 #include <QVBoxLayout>
 
 namespace Lanrow {
@@ -182,6 +184,30 @@ bool openConfiguredConnections(const QString& work, QString& err)
 }
 
 }  // namespace
+
+void InstallHostHooks()
+{
+    SetObriskMessageHandler([](const QString& text) {
+        QCoreApplication* app = QCoreApplication::instance();
+        if (!app) {
+            qWarning("%s", qUtf8Printable(text));
+            return;
+        }
+        try {
+            if (QThread::currentThread() != app->thread())
+                QMetaObject::invokeMethod(app, [text]() { Message::InfoMsgBox(text); }, Qt::BlockingQueuedConnection);
+            else
+                Message::InfoMsgBox(text);
+        } catch (...) {
+            qWarning("%s", qUtf8Printable(text));
+        }
+    });
+}
+
+void RemoveHostHooks()
+{
+    SetObriskMessageHandler(nullptr);
+}
 
 QString WorkDir()
 {
@@ -350,6 +376,9 @@ TLanrowApp::~TLanrowApp()
 
 bool TLanrowApp::Start(const QString& installDir, const QString& workDir, QString& err)
 {
+    Stop();
+    begun_ = true;
+    InstallHostHooks();
     bool fresh = false;
     if (!PrepareWorkFolder(installDir, workDir, fresh, err))
         return false;
@@ -409,9 +438,11 @@ bool TLanrowApp::Start(const QString& installDir, const QString& workDir, QStrin
                                              GetCompanyInfoVO()->getStringParameter(QStringLiteral("QYSBH")));
 
     frame_ = new Tfrm_MainFrame;
-    const QString main = KestrineHost::SubApps().isEmpty() ? QString() : KestrineHost::SubApps().first().Code;
+    const TSubAppEntry main = KestrineHost::SubApps().isEmpty() ? TSubAppEntry() : KestrineHost::SubApps().first();
     QString msg;
-    if (!main.isEmpty() && !KestrineHost::StartSubApp(main, msg)) {
+    bool started = true;
+    if (!main.Code.isEmpty() && !KestrineHost::StartSubApp(main.Code, msg)) {
+        started = false;
         Message::ErrorMsgBox(msg);
         SetFrameStatusBar(2, msg);
     }
@@ -421,13 +452,19 @@ bool TLanrowApp::Start(const QString& installDir, const QString& workDir, QStrin
                              + QStringLiteral("[") + GetCompanyInfoVO()->getStringParameter(QStringLiteral("QYSBH"))
                              + QStringLiteral("]") + GetCompanyInfoVO()->getStringParameter(QStringLiteral("QYMC")));
     frame_->show();
+    // The sub-application's home page, when its module is there (a failure is shown to the
+    // operator and leaves the window open).
+    if (started && !main.Home.isEmpty() && KestrineHost::IsFuncAvailable(main.Home))
+        frame_->RunFunction(main.Home);
     return true;
 }
 
 void TLanrowApp::Stop()
 {
-    if (!frame_)
+    if (!begun_)
         return;
+    begun_ = false;
+    RemoveHostHooks();
     KestrineHost::Shutdown();
     delete frame_;
     frame_ = nullptr;

@@ -9,6 +9,12 @@ class Tfrm_MainFrame;
 
 namespace Lanrow {
 
+// Installs the host's hooks into the runtime packages: Obrisk's messages to the user are shown
+// in the host's information box (answered by ScriptedAnswers, kind "MsgBox"), on the interface
+// thread even when a worker thread reports them. `Start` installs them; `Stop` removes them.
+void InstallHostHooks();
+void RemoveHostHooks();
+
 // $WEXO_WORKDIR, else "run/" under the current directory; always ends with '/'.
 QString WorkDir();
 // <program folder>/../install when it exists, else the install image of the source tree.
@@ -41,13 +47,15 @@ public:
     TLanrowApp(const TLanrowApp&) = delete;
     TLanrowApp& operator=(const TLanrowApp&) = delete;
 
-    // Runs the whole start; false with the reason (the program then ends).
+    // Runs the whole start; false with the reason (the program then ends). After a failed
+    // start `Stop` (or the destructor) releases what the start had opened.
     bool Start(const QString& installDir, const QString& workDir, QString& err);
     Tfrm_MainFrame* MainFrame() const { return frame_; }
     void Stop();
 
 private:
     Tfrm_MainFrame* frame_ = nullptr;
+    bool begun_ = false;
 };
 
 }  // namespace Lanrow

@@ -219,3 +219,31 @@ TEST_F(BuilderTest, HeaderAttributesOfTheFrame)
     com.BuildXMLAttrNode(e);
     EXPECT_STREQ(e.attribute("KJYWRMC").value(), "测试&<公司>");
 }
+
+// Markup in any stored text (an ID number, a phone number, a stock code) is written escaped and the
+// file stays well-formed.
+TEST_F(BuilderTest, MarkupInStoredValuesIsEscaped)
+{
+    seedPeople();
+    seedReport();
+    seedShares();
+    seedZhcs();
+    const QString hostile = QStringLiteral("1\"/><X a=\"&'");
+    const QString escaped = QStringLiteral("1&quot;/&gt;&lt;X a=&quot;&amp;&apos;");
+    exec("UPDATE nsrjcxxzb SET dh = :p1", { hostile });
+    exec("UPDATE kjsdsbgb SET zzlx = :p1 WHERE sdxm = '0101'", { hostile });
+    exec("UPDATE xsgzrsdb SET gpdm = :p1", { hostile });
+    struct Case {
+        std::function<bool(TComBuisin&, QString&)> run;
+        QString attribute;
+    } cases[] = {
+        { [](TComBuisin& c, QString& m) { return c.BuildSBWJ_Nsrxxb_New("W1", m); }, "DH" },
+        { [](TComBuisin& c, QString& m) { return c.BuildSBWJ_Kjsdsbgb_New("W1", m); }, "ZZLX" },
+        { [](TComBuisin& c, QString& m) { return c.BuildSBWJ_Xsgzrsd("W1", m); }, "GPDM" },
+    };
+    for (const Case& c : cases) {
+        const QString text = build(c.run); // well-formed, or build() fails the test
+        EXPECT_TRUE(ok) << message.toStdString();
+        EXPECT_TRUE(text.contains(c.attribute + "=\"" + escaped + "\"")) << c.attribute.toStdString();
+    }
+}

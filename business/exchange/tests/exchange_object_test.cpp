@@ -189,6 +189,10 @@ TEST_F(ExchangeTest, EnvelopeCarriesTheListedFilesInOrder)
             "<?xml version=\"1.0\" encoding=\"GBK\"?><SENDER>A0001</SENDER><ACTION_CODE>6022</ACTION_CODE>"
             "<RESERVED></RESERVED><WYSBH>W-1</WYSBH><FILE><NAME>6022_A0001_1.XML</NAME><CONTENT>")
             + one.toBase64() + "</CONTENT></FILE><FILE><NAME>b.bin</NAME><CONTENT>AAH/</CONTENT></FILE>");
+    TComBuisin marked(6022, "W<1&");
+    ASSERT_TRUE(marked.BuildHttpRequest());
+    EXPECT_TRUE(marked.RequestText.contains("<WYSBH>W&lt;1&amp;</WYSBH>")) << marked.RequestText.constData();
+
     com.RequestFiles << "gone.XML";
     QString why;
     EXPECT_FALSE(com.BuildHttpRequest(&why));

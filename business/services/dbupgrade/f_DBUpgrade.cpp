@@ -146,14 +146,19 @@ private:
         return exec(sql, fail);
     }
 
-    // Adds a column when it is missing (one column per statement) and sets existing rows.
+    // Adds a column when it is missing (one column per statement) and sets existing rows, both
+    // in one transaction: a column once there is never set again, so it must not come alone.
     bool addColumn(const QString& table, const QString& column, const QString& type,
                    const QString& setValue, const QString& failAdd, const QString& failSet) {
         if (FieldIsExist(table, column)) return true;
-        if (!exec(QStringLiteral("ALTER TABLE %1 ADD %2 %3").arg(table, column, type), failAdd))
-            return false;
-        if (setValue.isEmpty()) return true;
-        return exec(QStringLiteral("UPDATE %1 SET %2 = %3").arg(table, column, setValue), failSet);
+        return inTransaction(
+            [&] {
+                if (!exec(QStringLiteral("ALTER TABLE %1 ADD %2 %3").arg(table, column, type), failAdd))
+                    return false;
+                return setValue.isEmpty() ||
+                       exec(QStringLiteral("UPDATE %1 SET %2 = %3").arg(table, column, setValue), failSet);
+            },
+            failAdd);
     }
 
     // The id counter table answers (the first probe of steps 4 and 6).
@@ -361,8 +366,13 @@ private:
             const QString add = oracle() ? QStringLiteral("ALTER TABLE NSRJCXXZB ADD SFYSC NUMBER(2) DEFAULT 1 NOT NULL")
                                 : desktop() ? QStringLiteral("ALTER TABLE NSRJCXXZB ADD SFYSC INTEGER NOT NULL DEFAULT 1")
                                             : QStringLiteral("ALTER TABLE NSRJCXXZB ADD SFYSC INT NOT NULL DEFAULT 1");
-            if (!exec(add, msg_) ||
-                !exec(QStringLiteral("UPDATE NSRJCXXZB SET SFYSC = 1 WHERE BDYF = '999999'"), msg_))
+            const QString fail = msg_;
+            if (!inTransaction(
+                    [&] {
+                        return exec(add, fail) &&
+                               exec(QStringLiteral("UPDATE NSRJCXXZB SET SFYSC = 1 WHERE BDYF = '999999'"), fail);
+                    },
+                    fail))
                 return false;
         }
         msg_.clear();
@@ -382,8 +392,11 @@ private:
     bool tableAndCopy(const QString& table, const QString& copy, const QString& fail) {
         if (!(desktop() || sqlServer())) return true;
         msg_ = fail;
-        if (!TableIsExist(table) && !createTable(table, fail)) return false;
-        if (!copy.isEmpty() && !TableIsExist(copy) && !createTable(copy, fail)) return false;
+        // a table is made with its indexes or not at all: once there, it is not looked at again
+        auto make = [&](const QString& t) {
+            return TableIsExist(t) || inTransaction([&] { return createTable(t, fail); }, fail);
+        };
+        if (!make(table) || (!copy.isEmpty() && !make(copy))) return false;
         msg_.clear();
         return true;
     }

@@ -268,11 +268,16 @@ TEST(MultitaskProgress, StopsAtTheFirstFailureAndShowsTotals)
         gaugeMax = g->maximum();
         release.open = true;
     });
+    ScriptedAnswers::enable();
     DoMultiTaskProgress(&four, "生成", "模块");
     EXPECT_EQ(gauge, 250);
     EXPECT_EQ(gaugeMax, 400);
     EXPECT_EQ(four.iFailedTask, 2);
     EXPECT_EQ(four.sError, QStringLiteral("磁盘已满"));
+    // The task's caller learns nothing through its parameter when it threw: the operator is told.
+    EXPECT_TRUE(ScriptedAnswers::asked().join('\n').contains(QStringLiteral("[3]处理失败：磁盘已满")))
+        << ScriptedAnswers::asked().join('\n').toStdString();
+    ScriptedAnswers::disable();
 
     f_MultitaskProgress::TTaskList none;
     DoMultiTaskProgress(&none, "x", "y");   // nothing shown, returns at once
@@ -290,10 +295,18 @@ TEST(SimpleProgress, RunsOneEventAndReportsAnException)
         last = pos;
     }, 100, "导入", "模块", true));
     EXPECT_EQ(last, 100);
+    ScriptedAnswers::enable();
     QString error;
     EXPECT_FALSE(DoProgress(nullptr, [](void*, TProgressText&, TProgressPos&) { throw std::runtime_error("坏文件"); },
                             100, "导入", "模块", false, &error));
     EXPECT_EQ(error, QStringLiteral("坏文件"));
+    EXPECT_TRUE(ScriptedAnswers::asked().isEmpty());   // the caller took the text: no box
+
+    EXPECT_FALSE(DoProgress(nullptr, [](void*, TProgressText&, TProgressPos&) { throw std::runtime_error("坏文件"); },
+                            100, "导入", "模块"));
+    EXPECT_TRUE(ScriptedAnswers::asked().join('\n').contains(QStringLiteral("处理失败：坏文件")))
+        << ScriptedAnswers::asked().join('\n').toStdString();
+    ScriptedAnswers::disable();
 }
 
 TEST(Splash, OneWindowForManyCallsAndHarmlessClose)

@@ -25,7 +25,7 @@ double max0(double v)
 // shortest general decimal form.
 double amountKind2(double v)
 {
-    return Round2ByKind(v);
+    return RoundByKind(2, v);
 }
 double amountGeneral(double v)
 {
@@ -302,16 +302,24 @@ double TIncomeBusiness::YearDeductionStandard(const QString& year)
 
 double TIncomeBusiness::AvgYearTaxableWage(const TRec_QYNJ& row)
 {
+    bool found = false;
+    return avgYearTaxableWage(row, found);
+}
+
+double TIncomeBusiness::avgYearTaxableWage(const TRec_QYNJ& row, bool& found)
+{
+    found = false;
     TADOQuery q;
     const QString year = QString::number(DateToQt(row.ZZRQ).year());
     if (!Select(q,
-                QStringLiteral("select avg(YNSSDE) as PJ from ZCGZXJMXB where ZZLX = :zzlx and ZZHM = :zzhm and "
-                               "KJYWRBM = :agent and CBBZ = 0 and substr(FFYF, 1, 4) = :year"),
+                QStringLiteral("select count(*) as N, avg(YNSSDE) as PJ from ZCGZXJMXB where ZZLX = :zzlx and "
+                               "ZZHM = :zzhm and KJYWRBM = :agent and CBBZ = 0 and substr(FFYF, 1, 4) = :year"),
                 {{QStringLiteral("zzlx"), row.ZZLX}, {QStringLiteral("zzhm"), row.ZZHM},
                  {QStringLiteral("agent"), row.KJYWRBM}, {QStringLiteral("year"), year}}) ||
         q.Eof())
         return 0;
-    return q.FieldByName(QStringLiteral("PJ")).AsFloat();
+    found = q.FieldByName(QStringLiteral("N")).AsInteger() > 0;
+    return found ? q.FieldByName(QStringLiteral("PJ")).AsFloat() : 0.0;
 }
 
 double TIncomeBusiness::QuickDeduction(double rate)
@@ -355,6 +363,12 @@ bool TIncomeBusiness::CalcTSHYGZXJ(TRec_TSHYGZXJ& r, int column, QString& messag
     if (gbYyyshy) {
         dedOld += Params->GetYYCYFYFJJCS(last);
         dedNew += Params->GetYYCYFYFJJCS(first);
+    }
+    if (good && (!(dedNew > 0) || (b > 0 && !(dedOld > 0)))) {
+        // Without the deduction standard the whole year's wage would be taxed.
+        good = false;
+        err = QStringLiteral("缺少%1月份的费用扣除标准参数，无法计算特定行业工资薪金所得的应纳税额！")
+                  .arg(dedNew > 0 ? last : first);
     }
     const double avg = (r.YFGZZE - r.MSXMHJ - r.BZSSD - r.ZYKCJZE) / 12;
     static const QString item = QStringLiteral("0106");
@@ -506,8 +520,16 @@ bool TIncomeBusiness::CalcQYNJ(TRec_QYNJ& r, int column, QString& message, bool&
         r.SSKCS = QuickDeduction(r.SL);
         r.YNSE = max0(r.YNSSDE * r.SL / 100 - r.SSKCS);
     } else {
-        const double avg = max0(AvgYearTaxableWage(r));
-        good = taxLookup(QStringLiteral("0101"), kLevel1, amountKind2(avg), QString(), GetYM(r.QSRQ), t, err);
+        bool found = false;
+        const double avg = max0(avgYearTaxableWage(r, found));
+        if (!found && r.YNSSDE > 0) {
+            // The rate comes from the year's regular wages: without them it cannot be chosen.
+            good = false;
+            err = QStringLiteral("没有找到该纳税人%1年度的正常工资薪金所得，无法确定企业年金的适用税率，请录入税率！")
+                      .arg(DateToQt(r.ZZRQ).year());
+        } else {
+            good = taxLookup(QStringLiteral("0101"), kLevel1, amountKind2(avg), QString(), GetYM(r.QSRQ), t, err);
+        }
         r.SL = good ? t.SL : 0.0;
         r.SSKCS = QuickDeduction(r.SL);
         r.YNSE = good ? max0(r.YNSSDE * r.SL / 100 - r.SSKCS) : 0.0;

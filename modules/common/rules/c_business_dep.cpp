@@ -145,6 +145,14 @@ void TIncomeBusiness::ReadTQTXRow(TADODataSet& q, TRec_TQTX& row)
 {
     ReadRecord(q, row);
 }
+void TIncomeBusiness::ReadBFGZRow(TADODataSet& q, TRec_BFGZ& row)
+{
+    // The related-income checks keep the record's working month and back-pay month.
+    const QString zcyf = row.ZCYF, bfyf = row.BFYF;
+    ReadRecord(q, row);
+    row.ZCYF = zcyf;
+    row.BFYF = bfyf;
+}
 
 bool TIncomeBusiness::GetZCGZXJRow(const QString& agentCode, int zzlx, const QString& zzhm, TDateTime qsrq,
                                    TDateTime zzrq, const QString& ffyf, int cbbz, TRec_ZCGZXJ& row)

@@ -19,6 +19,7 @@
 #include "ImportRules.h"
 #include "IncomeRecords.h"
 #include "c_bmzd_mgr.h"
+#include "c_rec_bfgz.h"
 
 #include <QString>
 #include <memory>
@@ -161,6 +162,7 @@ public:
     void ReadGPQQXQRow(TADODataSet& q, TRec_GPQQXQ& row);
     void ReadQYNJRow(TADODataSet& q, TRec_QYNJ& row);
     void ReadTQTXRow(TADODataSet& q, TRec_TQTX& row);
+    void ReadBFGZRow(TADODataSet& q, TRec_BFGZ& row);       // not ZCYF nor BFYF
     // The stored row of the key; false (row unchanged) when there is none.
     bool GetZCGZXJRow(const QString& agentCode, int zzlx, const QString& zzhm, TDateTime qsrq, TDateTime zzrq,
                       const QString& ffyf, int cbbz, TRec_ZCGZXJ& row);
@@ -188,6 +190,7 @@ public:
     bool ApplyColumnEdit(int kind, TRec_JCHTBC& row, const TEditColRec& edit, double& oldValue, QString& message);
     bool ApplyColumnEdit(int kind, TRec_QYNJ& row, const TEditColRec& edit, double& oldValue, QString& message);
     bool ApplyColumnEdit(int kind, TRec_TQTX& row, const TEditColRec& edit, double& oldValue, QString& message);
+    bool ApplyColumnEdit(int kind, TRec_BFGZ& row, const TEditColRec& edit, double& oldValue, QString& message);
 
     // The income month of the tax look-ups: gsSDYF, or `fallback` when it is not set.
     static QString TaxMonth(const QString& fallback);
@@ -199,6 +202,9 @@ private:
     // One look-up of the tax engine; false with the reason in `err`.
     bool taxLookup(const QString& item, const QString& level, double amount, const QString& params,
                    const QString& month, TaxAnswer& out, QString& err);
+    // The year's average regular taxable wage of the annuity row's person; `found` false when the
+    // person has no regular-wage row of that year (or the query failed).
+    double avgYearTaxableWage(const TRec_QYNJ& row, bool& found);
     // The local average wage of the pay month asked last (the parameters never change).
     QString capMonth_;
     double capWage_ = 0;

@@ -3,6 +3,7 @@
 // copying through the record layouts.
 #include "Dorneth.h"
 #include "IncomeRecords.h"
+#include "IncomeHelpers.h"
 #include "IncomeSQL.h"
 #include "Palvere.h"
 #include "c_consterror.h"
@@ -16,9 +17,10 @@
 
 namespace rules {
 
-// Whole cents of an amount as the money helpers round it (half away from zero on the amount's
-// decimal form). Far from a half cent the binary value decides alike and is used directly;
-// near one the decimal form is asked.
+// Whole cents of an amount, exactly as MoneyToUnits rounds it (half away from zero on the
+// amount's decimal form) and so as CompareMoney compares. This is the fast path of those helpers
+// for the computations, which compare several amounts per row: far from a half cent the binary
+// value decides alike and is used directly; near one MoneyToUnits itself is asked.
 inline int64_t Cents(double a)
 {
     const double x = a * 100.0;
@@ -31,7 +33,7 @@ inline int64_t Cents(double a)
     return MoneyToUnits(a) / 100;
 }
 
-// CompareMoney(">", a, b) and CompareMoney("<", a, b) without the operator text.
+// CompareMoney(">", a, b) and CompareMoney("<", a, b).
 inline bool MoneyGreater(double a, double b)
 {
     return Cents(a) > Cents(b);
@@ -39,13 +41,6 @@ inline bool MoneyGreater(double a, double b)
 inline bool MoneyLess(double a, double b)
 {
     return Cents(a) < Cents(b);
-}
-
-// RoundByKind(2, v): two decimals after the small addend of the value's sign.
-inline double Round2ByKind(double v)
-{
-    const int64_t c = Cents(v + (v < 0 ? -0.00001 : 0.00001));
-    return c == 0 ? 0.0 : double(c) / 100.0;
 }
 
 inline QString Msg(int code, const QString& param = QString())
@@ -112,10 +107,12 @@ void ReadRecord(TADODataSet& q, R& row)
     }
 }
 
-// An amount as it is written to the detail tables: two decimals.
+// An amount as it is written to the detail tables: two decimals, rounded as the money helpers
+// round (so that a stored amount compares equal to the amount computed).
 inline double Amount2(double v)
 {
-    return QString::number(v, 'f', 2).toDouble();
+    const int64_t units = MoneyToUnits(v);
+    return units == 0 ? 0.0 : double(units) / 10000.0;
 }
 
 }  // namespace rules

@@ -13,6 +13,7 @@
 #include "f_income_promt.h"
 
 #include <QAction>
+#include <QKeyEvent>
 #include <QApplication>
 #include <QLabel>
 #include <QPlainTextEdit>
@@ -53,6 +54,13 @@ struct FakeMainFrame : TWinMsgHandler {
 
 class Page : public Tfrm_Custom {
     Q_OBJECT
+public:
+    int recoloured = 0;
+    void SetXPControls() override
+    {
+        Tfrm_Custom::SetXPControls();
+        ++recoloured;
+    }
 };
 
 class ListPage : public Tfrm_income_data {
@@ -84,7 +92,8 @@ TEST_F(FormsTest, EmbeddedPageReportsShownAndClosesThrough1280)
 
     // 1303 re-applies colours; the page stays.
     SendMessage(page->Handle(), WEXO_MSG_APPLYCOLORS);
-    EXPECT_FALSE(page.isNull());
+    ASSERT_FALSE(page.isNull());
+    EXPECT_EQ(page->recoloured, 1);
 
     KestrineHost::SetCurrentFuncCode(S("other"));
     SendMessage(page->Handle(), WEXO_MSG_CLOSEPAGE);
@@ -151,6 +160,17 @@ TEST_F(FormsTest, DialogIgnores1280AndSendsNothingWhenDestroyed)
     EXPECT_EQ(main.count(WM_COPYDATA), 0);
 }
 
+TEST_F(FormsTest, F1AsksTheMainWindowForHelpOnce)
+{
+    Page page;
+    QKeyEvent f1(QEvent::KeyPress, Qt::Key_F1, Qt::NoModifier);
+    QCoreApplication::sendEvent(&page, &f1);
+    Tfrm_CustomDlg dlg;
+    QKeyEvent f1b(QEvent::KeyPress, Qt::Key_F1, Qt::NoModifier);
+    QCoreApplication::sendEvent(&dlg, &f1b);
+    EXPECT_EQ(main.count(WEXO_MSG_HELP), 2);
+}
+
 TEST_F(FormsTest, InputMethodHookLeavesOwnHandlersAlone)
 {
     Page page;
@@ -198,7 +218,7 @@ TEST_F(FormsTest, ListPageActionsAndReload)
     page->OnReload = [] { throw std::runtime_error("Value out of bounds"); };
     SendMessage(page->Handle(), WEXO_MSG_RELOADLIST);
     ASSERT_FALSE(ScriptedAnswers::asked().isEmpty());
-    EXPECT_TRUE(ScriptedAnswers::asked().last().contains(S("6300026")));
+    EXPECT_TRUE(ScriptedAnswers::asked().last().contains(S("输入的金额不能大于999999999.99！")));
     EXPECT_EQ(Tfrm_income_data::CurrentPage(), page);
     delete page;
     EXPECT_EQ(Tfrm_income_data::CurrentPage(), nullptr);

@@ -1,5 +1,6 @@
 #include "ImportRules.h"
 #include "ModCommonFixture.h"
+#include "c_consterror.h"
 #include "f_DateUtils.h"
 #include "f_SysUnit.h"
 
@@ -81,10 +82,10 @@ TEST_F(ImportRulesTest, ImportCellConvertsByItem)
 
     // Failures: unknown code, number over the limit (never stored), text over its length, no rule.
     EXPECT_FALSE(r.ImportCell(1, S("军官证"), S("WJRYXJ"), msg, row));
-    EXPECT_TRUE(msg.contains(S("6301027"))) << msg.toStdString();
+    EXPECT_TRUE(msg.contains(S("的代码不正确！"))) << msg.toStdString();
     EXPECT_EQ(row.ZZLX, 1);
     EXPECT_FALSE(r.ImportCell(7, S("1000000000"), S("WJRYXJ"), msg, row));
-    EXPECT_TRUE(msg.contains(S("6301024")));
+    EXPECT_TRUE(msg.contains(S("的数值不能大于999999999.99！")));
     EXPECT_DOUBLE_EQ(row.JE1, 1234.57);
     EXPECT_FALSE(r.ImportCell(3, QString(21, QChar(0x4E2D)), S("WJRYXJ"), msg, row));   // 42 GBK bytes > 40
     EXPECT_TRUE(msg.contains(S("40")));
@@ -92,7 +93,7 @@ TEST_F(ImportRulesTest, ImportCellConvertsByItem)
     EXPECT_FALSE(r.ImportCell(7, S("12abc"), S("WJRYXJ"), msg, row));
     TDrGZSZ empty;
     EXPECT_FALSE(empty.ImportCell(1, S("1"), S("WJRYXJ"), msg, row));
-    EXPECT_TRUE(msg.contains(S("6301025")));
+    EXPECT_TRUE(msg.contains(S("没有读取导入规则！")));
 }
 
 TEST_F(ImportRulesTest, DateAndIntegerCells)
@@ -106,7 +107,7 @@ TEST_F(ImportRulesTest, DateAndIntegerCells)
     EXPECT_TRUE(r.ImportCell(2, S("2009-1-31"), S("QYNJ"), msg, row));
     EXPECT_DOUBLE_EQ(row.ZZRQ, EncodeDate(2009, 1, 31));
     EXPECT_FALSE(r.ImportCell(2, S("20091331"), S("QYNJ"), msg, row));
-    EXPECT_TRUE(msg.contains(S("6301028")));
+    EXPECT_TRUE(msg.contains(S("不能转换为")));
 
     TDrGZSZ j;
     j.SetRule(S("JCHTBC"), S("*实际工作年限"), false);
@@ -114,7 +115,7 @@ TEST_F(ImportRulesTest, DateAndIntegerCells)
     EXPECT_TRUE(j.ImportCell(1, S("12"), S("JCHTBC"), msg, jr));
     EXPECT_EQ(jr.GZNX, 12);
     EXPECT_FALSE(j.ImportCell(1, S("1000000000000"), S("JCHTBC"), msg, jr));
-    EXPECT_TRUE(msg.contains(S("6301023")));
+    EXPECT_TRUE(msg.contains(S("的金额不能大于999999999.99！")));
     EXPECT_EQ(jr.GZNX, 12);
 }
 
@@ -131,4 +132,22 @@ TEST_F(ImportRulesTest, IdTypesFromTheDictionaries)
     EXPECT_TRUE(r.ImportCell(1, S("30"), S("ZCGZXJ"), msg, row));
     EXPECT_EQ(row.ZZLX, 30);
     EXPECT_FALSE(r.ImportCell(1, S("驾驶证"), S("ZCGZXJ"), msg, row));
+}
+
+// The numbered texts are read from the working folder the first time one is asked for.
+TEST_F(ImportRulesTest, NumberedMessagesComeFromTheWorkingFolder)
+{
+    FreeErrMsgList();
+    EXPECT_EQ(GetErrMsgByCode(6300016), S("读取导入文件时出错！"));
+    EXPECT_EQ(GetErrMsgByCode(6301023, S("3") + QChar(1) + S("*应发工资")),
+              S("第3列（*应发工资）的金额不能大于999999999.99！"));
+
+    // A folder without the list keeps the numbered fallback.
+    FreeErrMsgList();
+    wexotest::TempWorkDir bare;
+    gsAppPath = bare.path();
+    EXPECT_FALSE(EnsureModuleMessages());
+    EXPECT_TRUE(GetErrMsgByCode(6300016).contains(S("6300016")));
+    gsAppPath = work.path();
+    EXPECT_TRUE(EnsureModuleMessages());
 }

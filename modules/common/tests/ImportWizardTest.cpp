@@ -8,6 +8,9 @@
 #include "f_Encoding.h"
 #include "f_SysUnit.h"
 #include "f_import_config.h"
+#include "f_income_pbar.h"
+
+#include <QApplication>
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -85,7 +88,7 @@ TEST_F(ImportWizardTest, MappingModeOnTextFile)
         EXPECT_FALSE(d.ChoicesForColumn(2).contains(S("*证照类型")));
         EXPECT_FALSE(d.ItemList.contains(S("费用扣除标准")));
         d.btnOK->click();   // "*应发工资" is not mapped yet
-        refused = ScriptedAnswers::asked().join(S("\n")).contains(S("6300012")) && d.isVisible();
+        refused = ScriptedAnswers::asked().join(S("\n")).contains(S("“*应发工资”必须指定导入的列！")) && d.isVisible();
         d.SetMappingCell(3, S("*应发工资"));
         d.btnOK->click();
         closeIfOpen(d);
@@ -221,7 +224,7 @@ TEST_F(ImportWizardTest, TextImportWithFaultyRows)
     ASSERT_EQ(report.Messages.size(), 4);
     EXPECT_TRUE(report.Messages[0].startsWith(S("第3行："))) << report.Messages[0].toStdString();
     EXPECT_TRUE(report.Messages[1].contains(S("40")));
-    EXPECT_TRUE(report.Messages[2].contains(S("6301024")));
+    EXPECT_TRUE(report.Messages[2].contains(S("的数值不能大于999999999.99！")));
     EXPECT_TRUE(report.Messages[3].contains(S("不能为空")));
     EXPECT_EQ(Count(S("SELECT COUNT(*) FROM ZCGZXJMXB")), 0);
 
@@ -291,10 +294,69 @@ TEST_F(ImportWizardTest, BrokenFilesGiveAMessageAndWriteNothing)
     const QString binary = wexotest::writeFile(work.path(), S("fake.xlsx"), QByteArray("\x00\x01\x02garbage\xff", 12));
     TImportReport report;
     EXPECT_FALSE(RunImport(wageJob(empty), report));
-    EXPECT_TRUE(report.Error.contains(S("6300014")));
+    EXPECT_TRUE(report.Error.contains(S("导入文件中没有数据！")));
     EXPECT_FALSE(RunImport(wageJob(binary), report));
-    EXPECT_TRUE(report.Error.contains(S("6300016")));
+    EXPECT_TRUE(report.Error.contains(S("读取导入文件时出错！")));
+    // A workbook without values, and one cut short (a damaged zip).
+    const QString emptyBook = work.file(S("empty.xlsx"));
+    {
+        TXlsxWriter w(emptyBook);
+        QString err;
+        ASSERT_TRUE(w.close(err)) << err.toStdString();
+    }
+    EXPECT_FALSE(RunImport(wageJob(emptyBook), report));
+    EXPECT_TRUE(report.Error.contains(S("导入文件中没有数据！"))) << report.Error.toStdString();
+    const QString fullBook = work.file(S("full.xlsx"));
+    {
+        TXlsxWriter w(fullBook);
+        for (int r = 0; r < 50; ++r) w.writeRow(r, {S("身份证"), QString::number(r), S("10")});
+        QString err;
+        ASSERT_TRUE(w.close(err)) << err.toStdString();
+    }
+    QFile full(fullBook);
+    ASSERT_TRUE(full.open(QIODevice::ReadOnly));
+    const QString cut = wexotest::writeFile(work.path(), S("cut.xlsx"), full.read(full.size() / 2));
+    EXPECT_FALSE(RunImport(wageJob(cut), report));
+    EXPECT_TRUE(report.Error.contains(S("读取导入文件时出错！"))) << report.Error.toStdString();
     EXPECT_FALSE(RunImport(wageJob(work.file(S("missing.txt"))), report));
-    EXPECT_TRUE(report.Error.contains(S("6300010")));
+    EXPECT_TRUE(report.Error.contains(S("不存在！")));
     EXPECT_EQ(Count(S("SELECT COUNT(*) FROM ZCGZXJMXB")), 0);
+}
+
+// A long file shows the gauge with the row count while its rows are checked and saved, and the
+// gauge is gone (the host usable again) once the import ends.
+TEST_F(ImportWizardTest, LongFileShowsProgressWithTheRowCount)
+{
+    OpenDatabase();
+    ASSERT_TRUE(WriteIniValueString(gsSysConfigFile, S("DRXXGZ"), S("ZCGZXJ"), S("0|*证照类型|*证照号码|*应发工资")));
+    QString text;
+    for (int i = 1; i <= 250; ++i) text += S("身份证\t%1\t%2\r\n").arg(i).arg(i * 10);
+    const QString file = wexotest::writeFile(work.path(), S("long.txt"), gbk(text));
+    auto gaugePrompt = [] {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* bar = qobject_cast<Tfrm_income_pbar*>(w); bar && bar->isVisible()) return bar->lbpromt->text();
+        return QString();
+    };
+    QStringList checking, saving;
+    auto job = wageJob(file);
+    job.CheckRow = [&](TRec_ZCGZXJ&, QString&) {
+        checking << gaugePrompt();
+        return true;
+    };
+    auto save = job.SaveRow;
+    job.SaveRow = [&, save](const TRec_ZCGZXJ& r, QString& msg) {
+        saving << gaugePrompt();
+        return save(r, msg);
+    };
+    TImportReport report;
+    ASSERT_TRUE(RunImport(job, report)) << report.Error.toStdString();
+    EXPECT_EQ(report.Saved, 250);
+    EXPECT_EQ(Count(S("SELECT COUNT(*) FROM ZCGZXJMXB")), 250);
+    // Every prompt shown counts the data rows (the trailing line end is no row).
+    ASSERT_EQ(checking.size(), 250);
+    EXPECT_EQ(checking.filter(S("条数据，共250条")).size(), 250) << checking.last().toStdString();
+    EXPECT_EQ(checking.first(), S("正在检查第[1]条数据，共250条"));
+    ASSERT_EQ(saving.size(), 250);
+    EXPECT_EQ(saving.filter(S("条数据，共250条")).size(), 250) << saving.last().toStdString();
+    EXPECT_TRUE(gaugePrompt().isEmpty());
 }

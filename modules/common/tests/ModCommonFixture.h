@@ -19,6 +19,10 @@ protected:
         gsAppPath = work.path();
         gsSysConfigFile = work.file(QStringLiteral("RarAzuzoziz.Ini"));
         wexotest::writeFile(work.path(), QStringLiteral("RarAzuzoziz.Ini"), "[SystemLog]\r\nSQLLog=0\r\n");
+        // The numbered messages of a new working folder.
+        QDir().mkpath(work.path() + QStringLiteral("AppComs"));
+        ASSERT_TRUE(QFile::copy(wexotest::installSourceDir() + QStringLiteral("/AppComs/ErrMsgList.xml"),
+                                work.path() + QStringLiteral("AppComs/ErrMsgList.xml")));
         gdtLocalDBType = 0;
         gsNonStandardTimeCode = QStringLiteral("'");
         gsCurrentEnterpriseId = QStringLiteral("A001");

@@ -57,6 +57,8 @@ TEST_F(UiHelpersTest, ExportFileGuard)
     const QString existing = wexotest::writeFile(work.path(), S("old.txt"), "x");
     ScriptedAnswers::push(3);   // "取消"
     EXPECT_FALSE(ConfirmExportFile(existing));
+    EXPECT_TRUE(ScriptedAnswers::asked().last().contains(S("文件已存在，是否覆盖？\r\n文件：") + existing))
+        << ScriptedAnswers::asked().last().toStdString();
     ScriptedAnswers::push(1);   // "确定"
     EXPECT_TRUE(ConfirmExportFile(existing));
     QFile::setPermissions(existing, QFile::ReadOwner);
@@ -64,7 +66,7 @@ TEST_F(UiHelpersTest, ExportFileGuard)
     const bool writable = QFileInfo(existing).isWritable();   // root may still write
     EXPECT_EQ(ConfirmExportFile(existing), writable);
     if (!writable) {
-        EXPECT_TRUE(ScriptedAnswers::asked().last().contains(S("6300004")));
+        EXPECT_TRUE(ScriptedAnswers::asked().last().contains(S("文件为只读文件，不能覆盖！")));
     }
 }
 
@@ -82,6 +84,6 @@ TEST_F(UiHelpersTest, ReadExcelToListSkipsBlankRows)
     EXPECT_EQ(lines, (QStringList{S("a\tb"), S("c\td")}));
     const QString bad = wexotest::writeFile(work.path(), S("bad.xls"), QByteArray("\x01\x00\x02 not a workbook", 18));
     EXPECT_FALSE(ReadExcelToList(S("t"), bad, msg, lines));
-    EXPECT_TRUE(msg.contains(S("6300016")));
+    EXPECT_TRUE(msg.contains(S("读取导入文件时出错！")));
     EXPECT_EQ(GetImportFileFilter(), S("导入数据文件(*.txt 或 *.xls)|*.txt;*.xls;*.xlsx"));
 }

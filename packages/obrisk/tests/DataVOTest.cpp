@@ -30,7 +30,13 @@ TEST(DataVO, NamesFoldAsciiCaseOnlyAndKeepFirstSpelling)
     bag.setStringParameter(QString::fromUtf8("纳税人A"), "x");
     EXPECT_EQ(bag.getStringParameter(QString::fromUtf8("纳税人a")), "x");
     EXPECT_EQ(bag.getStringParameter(QString::fromUtf8("纳税入A"), "dflt"), "dflt");
-    // the German sharp s or accented letters are not folded either
+    // GBK trail bytes 0x41 ('A') and 0x61 ('a') under one lead byte: different characters, so
+    // folding the bytes of the GBK form would wrongly make them one name
+    bag.setStringParameter(QString::fromUtf8("丄"), "0x8141");
+    EXPECT_EQ(bag.getStringParameter(QString::fromUtf8("乤"), "other"), "other");
+    bag.setStringParameter(QString::fromUtf8("乤"), "0x8161");
+    EXPECT_EQ(bag.getStringParameter(QString::fromUtf8("丄")), "0x8141");
+    // accented letters are not folded either
     bag.setStringParameter(QString::fromUtf8("É"), "e");
     EXPECT_EQ(bag.getStringParameter(QString::fromUtf8("é"), "none"), "none");
 }
@@ -103,6 +109,9 @@ TEST(DataVO, NestedBagIsOwnedByItsEntry)
     inner->setObjectParameter("leaf", new Counted(&log, "leaf"));
     outer->setObjectParameter("inner", inner);
     EXPECT_EQ(outer->getObject<TDataVO>("INNER"), inner);
+    EXPECT_EQ(outer->getObject<Counted>("inner"), nullptr);   // not that class
+    outer->setIntParameter("number", 12345);
+    EXPECT_EQ(outer->getObject<TDataVO>("number"), nullptr);  // not an object entry
     delete outer;
     EXPECT_EQ(log, QStringList{"leaf"});
 }

@@ -96,7 +96,18 @@ TEST(Files, FoldersAndNames)
 
     EXPECT_EQ(DeleteDirFull(dir.file("f")), 0);
     EXPECT_FALSE(QDir(dir.file("f")).exists());
-    EXPECT_NE(DeleteDirFull(dir.file("f")), 0);
+    EXPECT_EQ(DeleteDirFull(dir.file("f")), 2);
+    EXPECT_EQ(DeleteDirFull(""), 2);
+    {
+        // the user's home is refused, also reached through "..": a home of our own, so that a
+        // broken guard costs nothing
+        wexotest::writeFile(dir.path(), "home/keep.txt", "1");
+        const QByteArray oldHome = qgetenv("HOME");
+        qputenv("HOME", dir.file("home").toUtf8());
+        EXPECT_EQ(DeleteDirFull(dir.file("home/../home/")), 5);
+        qputenv("HOME", oldHome);
+        EXPECT_TRUE(QFile::exists(dir.file("home/keep.txt")));
+    }
 
     EXPECT_GT(MDiskSize(dir.path()), 0);
     EXPECT_GE(MDiskFree(u'c'), 0);

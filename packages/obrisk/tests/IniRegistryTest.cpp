@@ -108,6 +108,15 @@ TEST(IniFile, MissingFileIsNeverCreated)
     IniDeleteKey(ini, "S", "K");
     EXPECT_EQ(log.texts, QStringList(2, ini + QString::fromUtf8("不存在！")));
     EXPECT_FALSE(QFile::exists(ini));
+
+    // the message is shown outside the settings lock: a handler whose dialog writes settings
+    // (as the interface thread may while the box is up) does not hang
+    const QString other = wexotest::writeFile(dir.path(), "other.ini", "[S]\r\n");
+    SetObriskMessageHandler([&](const QString&) { WriteIniValueString(other, "S", "shown", "1"); });
+    IniDeleteKey(ini, "S", "K");
+    QString shown;
+    ReadIniValueStr(other, "S", "shown", "", shown);
+    EXPECT_EQ(shown, "1");
 }
 
 TEST(IniFile, WritesInPlaceAndKeepsTheRest)

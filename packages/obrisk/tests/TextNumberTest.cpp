@@ -135,7 +135,12 @@ TEST(Rounding, EachKindOnItsHalfwayCases)
         {0.375, 0, 0.38, 0.38, "0.38"},
         {-0.125, 0, -0.12, -0.13, "-0.13"},
         {1.005, 1, 1.0, 1.0, "1.01"},   // 1.005 is a little below in binary: only FormatFloat's decimals round up
-        {2.675, 3, 2.68, 2.68, "2.68"},   // 2.675 / 0.01 is exactly 267.5 in binary
+        // a little below the half cent in binary: RoundTo's product in extended precision sees
+        // that, where a product in doubles would round up to exactly 267.5 and 111.5
+        {2.675, 3, 2.67, 2.68, "2.68"},
+        {-2.675, -3, -2.67, -2.68, "-2.68"},
+        {1.115, 1, 1.11, 1.12, "1.12"},
+        {28995.125, 28995, 28995.12, 28995.13, "28995.13"},   // exact binary half: to even
         {-0.004, 0, 0, 0, "0.00"},
     };
     for (const auto& c : cases) {
@@ -145,6 +150,11 @@ TEST(Rounding, EachKindOnItsHalfwayCases)
         EXPECT_EQ(FormatFloat("0.00", c.v), c.fmt2) << c.v;
     }
     EXPECT_NEAR(RoundTo(1250, 2), 1200, 1e-9);
+    // four decimals, as the column edits store them
+    EXPECT_DOUBLE_EQ(RoundTo(1.00005, -4), 1.0001);     // binary value a little above the half
+    EXPECT_DOUBLE_EQ(RoundTo(0.00015, -4), 0.0001);     // a little below
+    EXPECT_DOUBLE_EQ(RoundTo(12.34565, -4), 12.3456);   // a little below
+    EXPECT_DOUBLE_EQ(RoundTo(2.67, -2), 2.67);          // the result is the nearest double
     EXPECT_NEAR(SimpleRoundTo(1250, 2), 1300, 1e-9);
     EXPECT_NEAR(DecimalRound(1.005, 2), 1.01, 1e-12);
     EXPECT_NEAR(DecimalRound(-1.005, 2), -1.01, 1e-12);

@@ -88,10 +88,15 @@ TEST_F(Zentor, EncryptedConfigurationBuildsConnectionsPerKind)
     EXPECT_NE(GetADOCon(QStringLiteral("VURAVMainCon"), msg), nullptr);
     EXPECT_EQ(GetADOCon(QStringLiteral("Nope"), msg), nullptr);
     EXPECT_EQ(msg, QStringLiteral("连接Nope不存在或没有初始化，请检查！"));
-    // No decrypted copy was left anywhere in the folder.
-    QDirIterator it(dir.path(), QDir::Files, QDirIterator::Subdirectories);
-    while (it.hasNext())
-        EXPECT_FALSE(it.next().endsWith(QStringLiteral(".app")) && it.fileName() != QLatin1String("DBConfig.app"));
+    // No decrypted copy was left anywhere in the folder: no file holds the password in clear.
+    QDirIterator it(dir.path(), QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString f = it.next();
+        EXPECT_FALSE(f.endsWith(QStringLiteral(".app")) && it.fileName() != QLatin1String("DBConfig.app")) << f.toStdString();
+        QByteArray content;
+        ASSERT_TRUE(LoadFileToStr(f, content)) << f.toStdString();
+        EXPECT_FALSE(content.contains("s3cret")) << f.toStdString();
+    }
 }
 
 TEST_F(Zentor, MissingElementsAndFailuresEndTheCallWithTheirMessage)

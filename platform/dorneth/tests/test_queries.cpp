@@ -223,3 +223,35 @@ TEST_F(Queries, HostFormRunsOnTheNamedConnection) {
     DBCloseDatabase(QStringLiteral("Other"));
     EXPECT_FALSE(DBIsOpen(QStringLiteral("Other")));
 }
+
+// The call forms of the callers, with the constants they pass, resolve and behave alike.
+TEST_F(Queries, CallFormsOfTheCallers) {
+    exec(QStringLiteral("CREATE TABLE c (id INTEGER PRIMARY KEY, v TEXT);"
+                        "CREATE TABLE pzb (LXID TEXT, KJYWRBM TEXT, GXSJ TEXT, XMLWJ BLOB);"
+                        "INSERT INTO pzb VALUES ('1016', '999', '2024-01-01 00:00:00', '<d/>')"));
+    TADOQuery q;
+    EXPECT_TRUE(ExecADOQuery(QStringLiteral("INSERT INTO c (v) VALUES ('a')"), q, false, 1, ""));   // command, flag 1
+    EXPECT_TRUE(ExecADOQuery(QStringLiteral("INSERT INTO c (v) VALUES ('b')"), &q, false, false, QString()));
+    EXPECT_TRUE(ExecADOQuery(QStringLiteral("SELECT v FROM c ORDER BY id"), q, true, 0, ""));         // read, flag 0
+    EXPECT_EQ(q.RecordCount(), 2);
+    QString msg;
+    EXPECT_FALSE(ExecADOQuery(QStringLiteral("SELECT x FROM nosuch"), q, true, false, msg));
+    EXPECT_FALSE(msg.isEmpty());
+
+    TDataDivPageProp p;
+    SetDataDivPageProp(p, 0, 1, QStringLiteral("id"), 100);   // (state, 0, 1, key, size)
+    EXPECT_EQ(p.PageSize, 100);
+    SetDataDivPageProp(p, ddNew, 1, 10, QStringLiteral("id")); // (state, direction, page, size, key)
+    EXPECT_EQ(p.PageSize, 10);
+    EXPECT_TRUE(ExecADODivPageQuery(QStringLiteral("SELECT id, v FROM c"), &q, p));
+    EXPECT_EQ(p.RecordCount, 2);
+
+    QString xml;
+    EXPECT_TRUE(GetConfigXML(QStringLiteral("1016"), QStringLiteral("A1"), xml));
+    EXPECT_EQ(xml, GetConfigXML(QStringLiteral("1016"), QStringLiteral("A1")));
+    EXPECT_EQ(xml, QStringLiteral("<d/>"));
+
+    TADOTable t;
+    EXPECT_TRUE(ExecADOTable(QStringLiteral("c"), t, QString()));
+    EXPECT_TRUE(ExecADOTable(QStringLiteral("c"), &t, msg));
+}

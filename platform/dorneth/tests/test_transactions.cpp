@@ -1,3 +1,4 @@
+#include <QFileInfo>
 #include <QProcess>
 #include <atomic>
 #include <thread>
@@ -119,8 +120,10 @@ TEST_F(Transactions, KilledProcessLeavesTheDatabaseAsBefore) {
     ASSERT_TRUE(child.waitForStarted(10000));
     ASSERT_TRUE(child.waitForReadyRead(20000)) << child.readAllStandardError().toStdString();
     ASSERT_TRUE(child.readAllStandardOutput().startsWith("ready"));
-    child.kill();
+    child.kill();  // SIGKILL: no clean-up of any kind
     ASSERT_TRUE(child.waitForFinished(10000));
+    EXPECT_GT(QFileInfo(path + QStringLiteral("-wal")).size(), 100000)
+        << "the uncommitted rows must have reached the disk for the test to mean anything";
 
     QString err;
     ASSERT_TRUE(DBOpenDatabase(path, err)) << err.toStdString();

@@ -162,6 +162,14 @@ TEST(ReadXlsx, BrokenFilesGiveAMessageAndNothingElse)
     EXPECT_EQ(readFails(binary, &msg), TWorkbookError::NotWorkbook);
     EXPECT_TRUE(msg.contains(u8("不是有效的Excel工作簿")));
 
+    // binary heads without a NUL byte: control bytes, or bytes no text encoding has
+    for (const QByteArray& head : {QByteArray("\x89PNG\r\n\x1a\n\x01\x02"), QByteArray("%PDF-1.4\n%\xE2\xE3\xCF\xD3\n\xFF\xD8"),
+                                   QByteArray("GIF89a\x80\x80\x80\x80 \x81\x20")}) {
+        const QString fake = wexotest::writeFile(dir.path(), "fake.xlsx", head);
+        EXPECT_EQ(DetectWorkbookKind(fake), TWorkbookKind::Unknown) << head.toHex().toStdString();
+        EXPECT_EQ(readFails(fake), TWorkbookError::NotWorkbook);
+    }
+
     const QString html = wexotest::writeFile(dir.path(), "page.xls", "<html><table></table></html>");
     EXPECT_EQ(readFails(html), TWorkbookError::NotWorkbook);
 
@@ -172,6 +180,10 @@ TEST(ReadXlsx, BrokenFilesGiveAMessageAndNothingElse)
     const QString badIndex = dir.file("badindex.xlsx");
     ASSERT_TRUE(writeZip(badIndex, minimalXlsx("<row r=\"1\"><c r=\"A1\" t=\"s\"><v>5</v></c></row>", "<si><t>x</t></si>")));
     EXPECT_EQ(readFails(badIndex), TWorkbookError::Damaged);
+
+    const QString badRef = dir.file("badref.xlsx");
+    ASSERT_TRUE(writeZip(badRef, minimalXlsx("<row r=\"1\"><c r=\"A1\" t=\"s\"><v>x1</v></c></row>", "<si><t>x</t></si>")));
+    EXPECT_EQ(readFails(badRef), TWorkbookError::Damaged);   // not silently string 0
 
     const QString badXml = dir.file("badxml.xlsx");
     ASSERT_TRUE(writeZip(badXml, minimalXlsx("<row r=\"1\"><c r=\"A1\"><v>1</v></row>")));
@@ -239,6 +251,23 @@ TEST(ReadXls, FirstSheetOfAnOldWorkbook)
     const QByteArray bytes = f.readAll();
     const QString cut = wexotest::writeFile(dir.path(), "cut.xls", bytes.left(700));
     EXPECT_EQ(readFails(cut), TWorkbookError::Damaged);
+
+    // an .xlsx saved with a password is a compound file too: its stream "EncryptedPackage"
+    // stands here in place of the stream "Workbook"
+    auto utf16 = [](const char* s) {
+        QByteArray b;
+        for (; *s; ++s)
+            b += QByteArray(1, *s) + '\0';
+        return b;
+    };
+    QByteArray locked = bytes;
+    const qsizetype at = locked.indexOf(utf16("Workbook") + QByteArray(2, '\0'));
+    ASSERT_GE(at, 0);
+    locked.replace(at, 32, utf16("EncryptedPackage"));
+    locked[at + 64] = char(34);   // the name's length in bytes, closing zero included
+    QString msg;
+    EXPECT_EQ(readFails(wexotest::writeFile(dir.path(), "locked.xlsx", locked), &msg), TWorkbookError::Damaged);
+    EXPECT_TRUE(msg.contains(u8("密码"))) << msg.toStdString();
 }
 
 TEST(ReadText, TabTextNamedLikeAWorkbook)
@@ -251,6 +280,10 @@ TEST(ReadText, TabTextNamedLikeAWorkbook)
     ASSERT_EQ(s.rows.size(), 4);
     EXPECT_EQ(s.rows[1], (QStringList{"001", u8("张三"), "0012.50"}));   // texts kept as written
     EXPECT_EQ(s.rows[3], (QStringList{"002", "", "7"}));
+
+    // UTF-8 without a byte-order mark stays UTF-8; GBK stays GBK (above)
+    const QString utf8 = wexotest::writeFile(dir.path(), "utf8.xls", u8("工号\t姓名\n001\t张三\n").toUtf8());
+    EXPECT_EQ(readOk(utf8).rows.value(1), (QStringList{"001", u8("张三")}));
 
     const QString empty = wexotest::writeFile(dir.path(), "empty.xls", QByteArray());
     const TWorkbookSheet e = readOk(empty);

@@ -6,6 +6,8 @@
 #include <QFile>
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 namespace {
 
 QStringList filesIn(const QString& dir)
@@ -47,6 +49,13 @@ TEST(WriteXlsx, FailureOrAbandonLeavesNoFile)
 
     {
         TXlsxWriter w(target);
+        w.writeNumber(0, 0, 1.5);
+        w.writeNumber(1, 0, std::nan(""));   // Excel would refuse the whole file
+        EXPECT_FALSE(w.close(err));
+        EXPECT_TRUE(err.contains(QString::fromUtf8("第2行第1列"))) << err.toStdString();
+    }
+    {
+        TXlsxWriter w(target);
         w.writeText(0, 0, QString(40000, u'x'));   // more than a cell holds
         EXPECT_FALSE(w.close(err));
     }
@@ -59,14 +68,14 @@ TEST(WriteXlsx, ReplacesTheTargetOnSuccess)
     wexotest::TempWorkDir dir;
     const QString target = wexotest::writeFile(dir.path(), "out.xlsx", "old");
     TXlsxWriter w(target);
-    w.addSheet(QString::fromUtf8("明细[1]"));   // characters a sheet name may not hold are replaced
+    w.addSheet(QString::fromUtf8("'明细[1]'"));   // characters a sheet name may not hold are replaced
     w.writeRow(0, {"a", "b"});
     w.setColumnWidth(0, 20);
     QString err;
     ASSERT_TRUE(w.close(err)) << err.toStdString();
     TWorkbookSheet s;
     ASSERT_TRUE(ReadWorkbookFirstSheet(target, s, err)) << err.toStdString();
-    EXPECT_EQ(s.name, QString::fromUtf8("明细_1_"));
+    EXPECT_EQ(s.name, QString::fromUtf8("_明细_1__"));
     EXPECT_EQ(s.rows, QList<QStringList>{(QStringList{"a", "b"})});
     EXPECT_EQ(filesIn(dir.path()), QStringList{"out.xlsx"});
 }

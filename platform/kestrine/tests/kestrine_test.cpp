@@ -9,6 +9,7 @@
 #include <QApplication>
 #include <QCoreApplication>
 #include <QFile>
+#include <QThread>
 #include <QWidget>
 #include <gtest/gtest.h>
 
@@ -28,6 +29,7 @@ const char* kMenu = R"(<?xml version="1.0" encoding="UTF-8"?>
       <FUNC code="09000-01-04-00-00" caption="通知" library="wexo_testmodule" kind="proc" command="6116"/>
       <FUNC code="09000-01-05-00-00" caption="未建" library="wexo_notbuilt" entry="ShowX"/>
       <FUNC code="09000-01-06-00-00" caption="无入口" library="wexo_testmodule" entry="NoSuchEntry"/>
+      <FUNC code="09000-01-07-00-00" caption="纳税人信息"/>
     </FOLDER>
   </SUBAPP>
   <NAVBAR><GROUP caption="测试"><ITEM code="09000-01-01-00-00"/><ITEM code="09000-01-05-00-00"/></GROUP></NAVBAR>
@@ -135,6 +137,7 @@ TEST_F(Host, FailuresReportThroughExecuteMsg)
         {"09000-01-02-00-00", "测试模块拒绝执行"},
         {"09000-01-05-00-00", "wexo_notbuilt"},
         {"09000-01-06-00-00", "NoSuchEntry"},
+        {"09000-01-07-00-00", "“纳税人信息”功能（09000-01-07-00-00）没有安装"},
     };
     for (const Case& c : cases) {
         char buffer[kExecuteBufferSize] = "A=1;";
@@ -146,6 +149,7 @@ TEST_F(Host, FailuresReportThroughExecuteMsg)
     }
     EXPECT_FALSE(KestrineHost::IsFuncAvailable(QStringLiteral("09000-01-05-00-00")));
     EXPECT_FALSE(KestrineHost::IsFuncAvailable(QStringLiteral("09000-01-06-00-00")));
+    EXPECT_FALSE(KestrineHost::IsFuncAvailable(QStringLiteral("09000-01-07-00-00")));
     EXPECT_TRUE(KestrineHost::IsFuncAvailable(QStringLiteral("09000-01-01-00-00")));
 }
 
@@ -280,6 +284,18 @@ TEST(KestrineText, StatusBarAndHelpGoToTheHandlers)
     EXPECT_EQ(seen, (QList<QPair<int, QString>>{{1, QStringLiteral("当前企业[1]")}}));
     EXPECT_EQ(GetFrameStatusBar(1), QStringLiteral("当前企业[1]"));
     EXPECT_EQ(help, QStringLiteral("6303.htm#a"));
+
+    // A worker's text is shown by the interface thread, once the worker has handed it over.
+    Qt::HANDLE shownOn = nullptr;
+    KestrineHost::SetStatusBarHandler([&](int p, const QString& t) {
+        seen << qMakePair(p, t);
+        shownOn = QThread::currentThreadId();
+    });
+    std::thread worker([]() { SetFrameStatusBar(2, QStringLiteral("正在发送")); });
+    worker.join();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(seen.last(), qMakePair(2, QStringLiteral("正在发送")));
+    EXPECT_EQ(shownOn, QThread::currentThreadId());
     KestrineHost::SetStatusBarHandler(nullptr);
     KestrineHost::SetHelpHandler(nullptr);
 }

@@ -3,6 +3,8 @@
 
 #include <QApplication>
 
+#include <cstdio>
+
 int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
@@ -10,6 +12,8 @@ int main(int argc, char** argv)
     Lanrow::TLanrowApp host;
     QString err;
     if (!host.Start(Lanrow::InstallDir(), Lanrow::WorkDir(), err)) {
+        // Said on the terminal as well: the box may be closed unread, or nobody may sit there.
+        std::fprintf(stderr, "lanrow: %s\n", qUtf8Printable(err));
         Message::ErrorMsgBox(err);
         return 1;
     }

@@ -9,6 +9,7 @@
 #include "VektListBox.h"
 #include "WinMsg.h"
 #include "f_DataVO.h"
+#include "f_SysUnit.h"
 
 #include <QApplication>
 #include <QDir>
@@ -17,6 +18,9 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
+#include <QSet>
+
+#include <atomic>
 #include <thread>
 
 namespace {
@@ -37,6 +41,7 @@ QString testInstall(const wexotest::TempWorkDir& dir)
     menu.open(QIODevice::ReadOnly);
     QByteArray xml = menu.readAll();
     menu.close();
+    xml.replace(" home=\"03000-01-00-00-00\"", "");   // the tests open their pages themselves
     xml.replace("<NAVBAR>",
                 "<NAVBAR><GROUP caption=\"测试\"><ITEM code=\"09000-01-01-00-00\"/><ITEM code=\"09000-01-05-00-00\"/></GROUP>");
     xml.replace("</SUBAPP>",
@@ -63,6 +68,14 @@ struct LanrowStart : ::testing::Test {
         ScriptedAnswers::enable();
     }
     void TearDown() override { ScriptedAnswers::disable(); }
+    // First start on the fresh working folder: administrator's password, then the first agent.
+    void firstStart(Lanrow::TLanrowApp& app)
+    {
+        ScriptedAnswers::push(QStringLiteral("secret123"));
+        ScriptedAnswers::push(kAgent);
+        QString err;
+        ASSERT_TRUE(app.Start(install, work, err)) << err.toStdString();
+    }
     wexotest::TempWorkDir dir;
     QString install, work;
 };
@@ -153,13 +166,133 @@ TEST_F(LanrowStart, RefusedFirstStartLeavesNoOperatorAndNoAgent)
     EXPECT_TRUE(err.contains(QStringLiteral("Menu.xml")));
 }
 
+// Each way the start can be refused ends with the reason in the system's words, not a crash.
+TEST_F(LanrowStart, StartFailsWithAClearMessage)
+{
+    const QString blocker = dir.path() + QStringLiteral("blocker");
+    wexotest::writeFile(dir.path(), QStringLiteral("blocker"), "a file, not a folder");
+    // A working folder whose Data is a file: the database cannot be made there.
+    const QString noData = dir.path() + QStringLiteral("nodata/");
+    QDir().mkpath(noData);
+    wexotest::writeFile(noData, QStringLiteral("Data"), "a file, not a folder");
+    struct Case {
+        QString install, work;
+        const char* reasonPart;
+    } cases[] = {
+        {dir.path() + QStringLiteral("no-install/"), work, "Menu.xml"},
+        {install, blocker + QStringLiteral("/run/"), "无法创建工作目录"},
+        {install, noData, "数据库"},
+    };
+    for (const Case& c : cases) {
+        ScriptedAnswers::clear();
+        Lanrow::TLanrowApp app;
+        QString err;
+        EXPECT_FALSE(app.Start(c.install, c.work, err)) << c.work.toStdString();
+        EXPECT_TRUE(err.contains(QString::fromUtf8(c.reasonPart))) << err.toStdString();
+        EXPECT_EQ(app.MainFrame(), nullptr);
+    }
+}
+
+// Messages of the runtime packages reach the operator through the host's box, also when a
+// worker thread reports them.
+TEST_F(LanrowStart, PackageMessagesGoThroughTheHostsBox)
+{
+    Lanrow::TLanrowApp app;
+    ASSERT_NO_FATAL_FAILURE(firstStart(app));
+    ScriptedAnswers::clear();
+    QString text;
+    EXPECT_FALSE(ReadFileToStr(dir.file("missing.txt"), text));
+    std::atomic<bool> done{false};
+    std::thread worker([&]() {
+        QString t;
+        ReadFileToStr(dir.file("missing2.txt"), t);
+        done = true;
+    });
+    while (!done)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    worker.join();
+    const QStringList asked = ScriptedAnswers::asked();
+    ASSERT_EQ(asked.size(), 2) << asked.join(QLatin1Char('\n')).toStdString();
+    for (const QString& a : asked) {
+        EXPECT_TRUE(a.startsWith(QStringLiteral("MsgBox: "))) << a.toStdString();
+        EXPECT_TRUE(a.contains(QStringLiteral("文件不存在"))) << a.toStdString();
+    }
+    app.Stop();
+    ScriptedAnswers::clear();
+    ReadFileToStr(dir.file("missing3.txt"), text);   // no host any more: nobody is asked
+    EXPECT_TRUE(ScriptedAnswers::asked().isEmpty());
+}
+
+// The sub-application's home function opens in the page area as soon as the window shows.
+TEST_F(LanrowStart, HomePageOpensAtStart)
+{
+    QFile menu(install + QStringLiteral("Menu.xml"));
+    ASSERT_TRUE(menu.open(QIODevice::ReadOnly));
+    QByteArray xml = menu.readAll();
+    menu.close();
+    // A sub-application without a main module of its own, whose home is the tests' page.
+    xml.replace("library=\"quenda\">", "home=\"09000-01-01-00-00\">");
+    wexotest::writeFile(install, QStringLiteral("Menu.xml"), xml);
+    Lanrow::TLanrowApp app;
+    ASSERT_NO_FATAL_FAILURE(firstStart(app));
+    QCoreApplication::processEvents();
+    QWidget* page = app.MainFrame()->PageArea()->CurrentPage();
+    ASSERT_NE(page, nullptr) << ScriptedAnswers::asked().join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(page->objectName(), QStringLiteral("Tfrm_TestPage"));
+    EXPECT_TRUE(app.MainFrame()->NavBar()->ButtonByCode(QStringLiteral("09000-01-01-00-00"))->Selected());
+}
+
+// The codes other modules run are bound to the entries their callers expect.
+TEST(LanrowMenu, InstalledMenuBindsTheCodesModulesRun)
+{
+    wexotest::TempWorkDir dir;
+    KestrineHost::SetPaths(dir.path(), dir.path());
+    QString err;
+    ASSERT_TRUE(KestrineHost::LoadMenuConfig(wexotest::installSourceDir() + QStringLiteral("Menu.xml"), err))
+        << err.toStdString();
+    const struct {
+        const char* code;
+        const char* library;
+        const char* entry;
+    } cases[] = {
+        {"03000-01-00-00-00", "quenda", "ShowFrmView"},
+        {"03000-05-00-00-00", "quenda", "RefreshSBFKCG"},
+        {"03000-07-00-00-00", "quenda", "ShowMainPage"},
+        {"03000-08-01-00-00", "quenda", "RefreshNsrs"},
+        {"03000-08-02-00-00", "quenda", "RefreshMxData"},
+        {"03000-08-03-00-00", "quenda", "RefreshHarlox"},
+        {"03071-07-03-00-00", "quenda", "ShowBlgj"},
+        {"03011-01-02-00-00", "wendak", "ShowFrmCertConfig"},
+        {"03081-10-01-00-00", "pellin", "ShowImportSelfExamProc"},
+        {"03021-02-01-00-00", "corvane", "ShowIncomeNormal"},
+        {"03021-02-11-00-00", "corvane", "ShowIncomeEarlyRetirement"},
+        {"03021-02-15-00-00", "corvane", "ExecTaxdataBuild"},
+        {"03022-02-11-00-01", "sabrel", "ShowLimitedSalesStock"},
+        {"03031-03-02-00-00", "harlox", "NetDeclareMultiMonthsProc"},
+        {"03031-03-05-00-00", "harlox", "DownLoadMultiMonthsFeedbackProc"},
+        // Functions of sub-applications this installation does not have: listed, not bound.
+        {"03012-01-05-00-00", "", ""},
+        {"03023-02-13-00-00", "", ""},
+    };
+    for (const auto& c : cases) {
+        const TFuncEntry* e = KestrineHost::FindFuncEntry(QString::fromLatin1(c.code));
+        ASSERT_NE(e, nullptr) << c.code;
+        EXPECT_EQ(e->Library, QString::fromLatin1(c.library)) << c.code;
+        EXPECT_EQ(e->Entry, QString::fromLatin1(c.entry)) << c.code;
+    }
+    // Every entry the modules export is reachable through some code.
+    QSet<QString> bound;
+    for (const TFuncEntry& e : KestrineHost::FuncEntries())
+        bound.insert(e.Library + QLatin1Char('.') + e.Entry);
+    for (const char* entry : {"quenda.RefreshDQYNSE", "harlox.ShowDeclareAndFeedback", "nurrel.ShowNoticeZlxqgz",
+                              "falvin.ShowQueryRep", "drosk.ShowEvidencePrint", "wendak.ShowSysRunParam"})
+        EXPECT_TRUE(bound.contains(QString::fromLatin1(entry))) << entry;
+}
+
 TEST_F(LanrowStart, PagesEmbedMessagesReachTheMainWindowAndF1OpensHelp)
 {
-    ScriptedAnswers::push(QStringLiteral("secret123"));
-    ScriptedAnswers::push(kAgent);
     Lanrow::TLanrowApp app;
-    QString err;
-    ASSERT_TRUE(app.Start(install, work, err)) << err.toStdString();
+    ASSERT_NO_FATAL_FAILURE(firstStart(app));
     Tfrm_MainFrame* frame = app.MainFrame();
 
     // The navigation button runs the page, embedded in the page area.
@@ -202,9 +335,19 @@ TEST_F(LanrowStart, PagesEmbedMessagesReachTheMainWindowAndF1OpensHelp)
     EXPECT_EQ(frame->PageArea()->findChild<QWidget*>(QStringLiteral("Tfrm_TestPage")), nullptr);
     EXPECT_EQ(frame->PageTabs()->count(), 0);
 
-    // A function switched off with 1314 cannot be clicked any more.
+    // A function switched off with 1314 cannot be run any more, not even after the bar is
+    // rebuilt; "=1" switches it on again.
     SendCopyData(frame->WindowHandle(), GetAppHandle(), WEXO_CD_FUNCSWITCH, QStringLiteral("09000-01-01-00-00=0"));
     EXPECT_FALSE(btn->BtnEnabled());
+    frame->RebuildNavBar();
+    btn = frame->NavBar()->ButtonByCode(QStringLiteral("09000-01-01-00-00"));
+    ASSERT_NE(btn, nullptr);
+    EXPECT_FALSE(btn->BtnEnabled());
+    EXPECT_FALSE(frame->RunFunction(QStringLiteral("09000-01-01-00-00")));
+    EXPECT_EQ(frame->PageArea()->findChild<QWidget*>(QStringLiteral("Tfrm_TestPage")), nullptr);
+    SendCopyData(frame->WindowHandle(), GetAppHandle(), WEXO_CD_FUNCSWITCH, QStringLiteral("09000-01-01-00-00=1"));
+    EXPECT_TRUE(btn->BtnEnabled());
+    EXPECT_FALSE(frame->IsFuncSwitchedOff(QStringLiteral("09000-01-01-00-00")));
 
     // A send from a worker thread reaches the window on the interface thread.
     std::atomic<bool> done{false};
@@ -233,11 +376,8 @@ TEST_F(LanrowStart, PagesEmbedMessagesReachTheMainWindowAndF1OpensHelp)
 
 TEST_F(LanrowStart, ScreenshotOfTheMainWindow)
 {
-    ScriptedAnswers::push(QStringLiteral("secret123"));
-    ScriptedAnswers::push(kAgent);
     Lanrow::TLanrowApp app;
-    QString err;
-    ASSERT_TRUE(app.Start(install, work, err)) << err.toStdString();
+    ASSERT_NO_FATAL_FAILURE(firstStart(app));
     app.MainFrame()->NavBar()->ButtonByCode(QStringLiteral("09000-01-01-00-00"))->Click();
     QCoreApplication::processEvents();
     const QString out = qEnvironmentVariable("WEXO_SCREENSHOT");

@@ -251,3 +251,75 @@ TEST(UpgradeStatements, ServerFormsAsTheTypesNeedThem) {
     EXPECT_EQ(AlertDBScriptSection(2), QStringLiteral("MsSQLServer"));
     EXPECT_TRUE(AlertDBScriptSection(3).isEmpty());
 }
+
+TEST_F(Upgrade, AFailedStepLeavesNoHalfChangeAndTheNextStartCompletesIt) {
+    QString err;
+    ASSERT_TRUE(DBOpenDesktopDatabase(work_.path(), err));
+    ASSERT_TRUE(DBExecScript(readAll(QStringLiteral(WEXO_TEST_DATA_DIR "/old_schema.sql")), err)) << err.toStdString();
+    run(QStringLiteral("INSERT INTO FGZXJB (KJYWRBM, ZZLX, ZZHM, CBBZ, ZCYF) VALUES ('A1', 10, 'X1', 0, '202401')"));
+    // the new column is added but setting the existing rows fails; the index of the new annuity
+    // copy cannot be made because its name is taken
+    run(QStringLiteral("CREATE TRIGGER block_fgzxjb BEFORE UPDATE ON FGZXJB BEGIN SELECT RAISE(ABORT, 'blocked'); END"));
+    run(QStringLiteral("CREATE INDEX IX_QYNJBBG_1 ON SYS (kjywrbm)"));
+
+    QString msg;
+    EXPECT_FALSE(AlertDBProc(msg));
+    EXPECT_TRUE(msg.contains(QStringLiteral("系统初始化时更改非工资薪金表ZCID字段时出错！"))) << msg.toStdString();
+    EXPECT_TRUE(msg.contains(QStringLiteral("blocked"))) << msg.toStdString();
+    EXPECT_FALSE(FieldIsExist(QStringLiteral("FGZXJB"), QStringLiteral("ZCID"))) << "the column must not stay without its value";
+
+    run(QStringLiteral("DROP TRIGGER block_fgzxjb"));
+    EXPECT_FALSE(AlertDBProc(msg));
+    EXPECT_TRUE(msg.contains(QStringLiteral("创建企业年金表时出错！"))) << msg.toStdString();
+    EXPECT_FALSE(TableIsExist(QStringLiteral("QYNJBBG"))) << "the copy must not stay without its indexes";
+    EXPECT_EQ(scalar(QStringLiteral("SELECT ZCID FROM FGZXJB")).toInt(), 0);
+    EXPECT_FALSE(scalar(QStringLiteral("SELECT ZCID FROM FGZXJB")).isNull());
+
+    run(QStringLiteral("DROP INDEX IX_QYNJBBG_1"));
+    ASSERT_TRUE(AlertDBProc(msg)) << msg.toStdString();
+    EXPECT_TRUE(TableIsExist(QStringLiteral("QYNJBBG")));
+    EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM sqlite_master WHERE type = 'index' AND "
+                                    "tbl_name = 'QYNJBBG' AND name LIKE 'IX_%'")).toInt(), 2);
+}
+
+// Every table of the desktop database, change copies included (the receipt list and the migration
+// helper are made by their code at run time). Each copy holds its table's columns and the two
+// columns of the copy, which lead its key or end it.
+TEST_F(Upgrade, NewDatabaseHoldsEveryTableAndEveryCopyHoldsItsTable) {
+    static const char* const kTables[] = {
+        "KJYWRXXB", "NSRJCXXZB", "NSRJCXXB", "GDTZZXXB", "WJRYJCXXB", "WJRYRCXXB", "ZCGZXJMXB", "WJRYXJMXB",
+        "WJRYBZJEPJB", "QNYCXSR", "WZSGRSYJJB", "BFGZB", "TSHYGZXJB", "NTBCB", "JCHTBCB", "GPQQXQSRMXB", "FGZXJB",
+        "QYNJB", "XSGZRSDB", "TQTXBTB", "KJSDSBGB", "KJSBHZB", "SBZB", "SBCB", "SBFB", "SBB", "FKB", "CZTFYJSEB",
+        "SBMD5B", "PZB", "YHB", "QXFWB", "RZB", "SYS", "BLXXB", "GGB", "ZSXXB", "JKZHXX", "ZLXQGZTZS", "SWXZCFGZS",
+        "SWXZCFJDS", "YQMXXX", "JKMXXX"};
+    static const char* const kCopies[] = {
+        "KJYWRXXB", "ZCGZXJMXB", "WJRYXJMXB", "WJRYBZJEPJB", "QNYCXSR", "WZSGRSYJJB", "BFGZB", "TSHYGZXJB", "NTBCB",
+        "JCHTBCB", "GPQQXQSRMXB", "FGZXJB", "QYNJB", "XSGZRSDB", "TQTXBTB", "KJSDSBGB", "SBZB", "SBCB", "FKB",
+        "CZTFYJSEB"};
+    QString err;
+    ASSERT_TRUE(CreateDesktopDatabase(work_.path(), err, wexotest::installSourceDir())) << err.toStdString();
+    QSet<QString> expected;
+    for (const char* t : kTables) {
+        expected << QString::fromLatin1(t);
+        EXPECT_TRUE(TableIsExist(QString::fromLatin1(t))) << t;
+    }
+    for (const char* t : kCopies) {
+        const QString base = QString::fromLatin1(t), copy = base + QStringLiteral("BG");
+        expected << copy;
+        ASSERT_TRUE(TableIsExist(copy)) << t;
+        for (const QString& c : TableFields(base)) EXPECT_TRUE(FieldIsExist(copy, c)) << copy.toStdString() << "." << c.toStdString();
+        QStringList key;
+        TADOQuery q;
+        ASSERT_TRUE(ExecADOQuery(QStringLiteral("SELECT upper(name) FROM pragma_table_info(:t) WHERE pk > 0 ORDER BY pk"),
+                                 q, true, {TDBParam{QStringLiteral("t"), copy}}));
+        for (; !q.Eof(); q.Next()) key << q.Fields(0).AsString();
+        const QString k = key.join(u',');
+        EXPECT_TRUE(k.startsWith(QLatin1String("XZCS,XZZCLB,")) || k.endsWith(QLatin1String(",XZCS,XZZCLB")))
+            << copy.toStdString() << ": " << k.toStdString();
+    }
+    // nothing beyond the list
+    TADOQuery all;
+    ASSERT_TRUE(ExecADOQuery(QStringLiteral("SELECT upper(name) FROM sqlite_master WHERE type = 'table' AND "
+                                            "name NOT LIKE 'sqlite%'"), all, true));
+    for (; !all.Eof(); all.Next()) EXPECT_TRUE(expected.contains(all.Fields(0).AsString())) << all.Fields(0).AsString().toStdString();
+}

@@ -317,6 +317,24 @@ TEST_F(RulesTest, SpecialIndustryYearWithoutChangeAndHousingCap)
     EXPECT_DOUBLE_EQ(r.ZFGJJ, 60000);
 }
 
+TEST_F(RulesTest, SpecialIndustryYearWithoutDeductionStandardIsRefused)
+{
+    StoreDocument(QStringLiteral("1016"), QStringLiteral("A2"),
+                  QStringLiteral("<ZHCS><DDZGPJGZ>4000</DDZGPJGZ></ZHCS>"));
+    TIncomeBusiness b(QStringLiteral("A2"), QStringLiteral("201312"), QStringLiteral("201312"));
+    auto r = Row<TRec_TSHYGZXJ>(QStringLiteral("0106"), QStringLiteral("201312"), D(2013, 1, 1), D(2013, 12, 31));
+    r.KJYWRBM = QStringLiteral("A2");
+    r.YFGZZE = 120000;
+    r.NYNSE = 5;
+    QString msg;
+    bool ok = true;
+    EXPECT_FALSE(b.CalcTSHYGZXJ(r, 0, msg, ok));
+    EXPECT_FALSE(ok);
+    EXPECT_TRUE(msg.contains(QStringLiteral("费用扣除标准"))) << msg.toStdString();
+    EXPECT_EQ(r.NYNSE, 0);
+    EXPECT_EQ(r.SL, 0);
+}
+
 // ---- 0107 ------------------------------------------------------------------------------------
 
 TEST_F(RulesTest, InternalRetirementCompensation)
@@ -474,6 +492,14 @@ TEST_F(RulesTest, AnnuityBefore2010)
     ASSERT_TRUE(biz->CalcQYNJ(r, 0, msg, ok)) << msg.toStdString();
     EXPECT_NEAR(r.SSKCS, 375, kCent);
     EXPECT_NEAR(r.YNSE, 1625, kCent);
+
+    // no rate and no regular wages of the year: the rate cannot be chosen, the row is refused
+    r.SL = 0;
+    r.YNSE = 42;
+    EXPECT_FALSE(biz->CalcQYNJ(r, 0, msg, ok));
+    EXPECT_FALSE(ok);
+    EXPECT_TRUE(msg.contains(QStringLiteral("请录入税率"))) << msg.toStdString();
+    EXPECT_EQ(r.YNSE, 0);
 
     // no rate: the year's average regular taxable wage (3000 and 5000 -> 4000) picks 15 %, 125
     for (double ynssde : {3000.0, 5000.0}) {

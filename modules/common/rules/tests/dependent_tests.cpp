@@ -248,3 +248,42 @@ TEST_F(RulesTest, ForeignWageChangeReachesTheYearRow)
     // a kind other than the two wage kinds changes nothing
     EXPECT_TRUE(biz->RecalcDependentRows(kindQNYCXJJ, w, true, &errors));
 }
+
+TEST_F(RulesTest, BackPayRowIsReadAndEditedByColumn)
+{
+    auto b = Row<TRec_BFGZ>(QStringLiteral("0101"), QStringLiteral("201112"), D(2011, 12, 1), D(2011, 12, 31));
+    b.YFGZ = 8000;
+    b.BFE = 1200.5;
+    b.GZHJ = 9200.5;
+    b.YJSE = 345;
+    b.CBBZ = 0;
+    b.WYSBH = QStringLiteral("N1");
+    b.BFYF = QStringLiteral("201110");
+    InsertRecord(b);
+
+    TADOQuery q;
+    ASSERT_TRUE(ExecADOQuery(QStringLiteral("select ") + ExpandTableColumns(QStringLiteral("BFGZB")) +
+                                 QStringLiteral(" from BFGZB"),
+                             q, true, TDBParams{}));
+    ASSERT_FALSE(q.Eof());
+    TRec_BFGZ r;
+    r.ZCYF = QStringLiteral("keep");
+    biz->ReadBFGZRow(q, r);
+    EXPECT_EQ(r.ZZHM, kPerson);
+    EXPECT_EQ(r.ZZLX, 10);
+    EXPECT_DOUBLE_EQ(r.QSRQ, D(2011, 12, 1));
+    EXPECT_DOUBLE_EQ(r.BFE, 1200.5);
+    EXPECT_DOUBLE_EQ(r.GZHJ, 9200.5);
+    EXPECT_DOUBLE_EQ(r.YJSE, 345);
+    EXPECT_EQ(r.WYSBH, QStringLiteral("N1"));
+    EXPECT_EQ(r.ZCYF, QStringLiteral("keep"));   // the loader leaves the working month alone
+    EXPECT_TRUE(r.BFYF.isEmpty());
+
+    // kind 12, column 10 is the back pay of the month
+    TEditColRec e{QStringLiteral("补发额"), 10, QStringLiteral("99.5"), 2, 0};
+    double old = 0;
+    QString msg;
+    EXPECT_TRUE(biz->ApplyColumnEdit(kindBFGZ, r, e, old, msg)) << msg.toStdString();
+    EXPECT_DOUBLE_EQ(old, 1200.5);
+    EXPECT_DOUBLE_EQ(r.BFE, 1300);
+}

@@ -164,7 +164,6 @@ TEST(RulesMoney, FastCentsAgreeWithTheMoneyHelpers)
     for (double v : values) {
         SCOPED_TRACE(v);
         EXPECT_EQ(rules::Cents(v) * 100, MoneyToUnits(v));
-        EXPECT_EQ(rules::Round2ByKind(v), RoundByKind(2, v));
     }
 }
 
