@@ -1,11 +1,13 @@
 #include "DornethPrivate.h"
 
 #include <QDir>
+#include <algorithm>
 #include <atomic>
 #include <QFileInfo>
 #include <QMutex>
 #include <QMutexLocker>
 #include <QStringDecoder>
+#include <vector>
 
 #include <sqlite3.h>
 
@@ -25,7 +27,17 @@ QHash<QString, std::shared_ptr<TDBConnection>>& registry() {
     return r;
 }
 
+// Closed connections are kept, not freed: statements and data sets reach a connection through
+// a plain pointer (the main one without any lock), so the object must outlive every such use.
+// A closed connection holds no database handle, only its names.
+std::vector<std::shared_ptr<TDBConnection>>& retired() {
+    static std::vector<std::shared_ptr<TDBConnection>> r;
+    return r;
+}
+
 QString keyOf(const QString& name) { return name.toLower(); }
+
+QString closedMessage() { return QStringLiteral("数据库已经关闭"); }
 
 // The main connection, looked up on every statement without the registry's lock.
 std::atomic<TDBConnection*>& mainConnection() {
@@ -197,7 +209,31 @@ TDBConnection::TDBConnection(sqlite3* db, const QString& file, const QString& na
 TDBConnection::~TDBConnection() {
     for (sqlite3_stmt* st : std::as_const(cache_)) sqlite3_finalize(st);
     cache_.clear();
+    if (db_) sqlite3_close_v2(db_);
+}
+
+void TDBConnection::shut() {
+    std::unique_lock<std::mutex> lock(mutex_);
+    const auto me = std::this_thread::get_id();
+    // a transaction or statement of another thread ends first
+    cv_.wait(lock, [&] { return holds_ == 0 || owner_ == me; });
+    if (!db_) return;
+    if (depth > 0) {
+        execPlain(db_, "ROLLBACK", tlsLastError);
+        holds_ = std::max(0, holds_ - depth);  // the holds of this thread's transaction levels
+    }
+    depth = 0;
+    aborted = false;
+    for (sqlite3_stmt* st : std::as_const(cache_)) sqlite3_finalize(st);
+    cache_.clear();
+    // a statement this thread still has open keeps the handle's memory until it is finalized
     sqlite3_close_v2(db_);
+    db_ = nullptr;
+    if (holds_ == 0) {
+        owner_ = std::thread::id();
+        lock.unlock();
+        cv_.notify_all();
+    }
 }
 
 void TDBConnection::acquire() {
@@ -270,6 +306,10 @@ bool run(TDBConnection* c, const QString& sql, const TDBParams& params, bool par
         return false;
     }
     TDBHold hold(c);
+    if (c->closed()) {
+        err = closedMessage();
+        return false;
+    }
     if (c->depth > 0 && c->aborted) {
         err = QStringLiteral("事务已被数据库回滚，请先结束该事务");
         return false;
@@ -464,13 +504,10 @@ void DBCloseDatabase(const QString& name) {
         con = registry().take(keyOf(name));
         if (isMain(name)) mainConnection().store(nullptr);
     }
-    if (con) {
-        // wait for a running transaction or statement of another thread
-        con->acquire();
-        if (con->depth > 0) execPlain(con->db(), "ROLLBACK", tlsLastError);
-        con->depth = 0;
-        con->release();
-    }
+    if (!con) return;
+    con->shut();
+    QMutexLocker lock(&registryMutex());
+    retired().push_back(std::move(con));
 }
 
 bool DBIsOpen(const QString& name) { return DBConnection(name) != nullptr; }
@@ -493,6 +530,11 @@ bool DBExecScript(const QString& sql, QString& err, TDBConnection* con) {
     con = dorneth::resolve(con, err);
     if (!con) return false;
     TDBHold hold(con);
+    if (con->closed()) {
+        err = closedMessage();
+        dorneth::setLastError(err);
+        return false;
+    }
     if (!execPlain(con->db(), sql.toUtf8().constData(), err)) {
         if (con->depth > 0 && sqlite3_get_autocommit(con->db())) con->aborted = true;
         dorneth::setLastError(err);
@@ -512,6 +554,11 @@ bool DBBeginTran(TDBConnection* con) {
         return false;
     }
     con->acquire();  // kept until the matching commit or roll back
+    if (con->closed()) {
+        dorneth::setLastError(closedMessage());
+        con->release();
+        return false;
+    }
     const QByteArray sql = con->depth == 0
                                ? QByteArray("BEGIN IMMEDIATE")
                                : "SAVEPOINT wexo_sp" + QByteArray::number(con->depth);

@@ -17,7 +17,9 @@ public:
     TDBConnection(const TDBConnection&) = delete;
     TDBConnection& operator=(const TDBConnection&) = delete;
 
+    // nullptr once the connection was closed; read it while holding the connection.
     sqlite3* db() const { return db_; }
+    bool closed() const { return db_ == nullptr; }
     const QString& file() const { return file_; }
     const QString& name() const { return name_; }
 
@@ -34,6 +36,11 @@ public:
     // Prepared statements with parameters are kept for reuse (only by the holding thread).
     sqlite3_stmt* cached(const QString& sql);
     void keep(const QString& sql, sqlite3_stmt* stmt);
+
+    // Closes the database handle once no other thread holds the connection: a transaction of
+    // the calling thread is rolled back, later statements find the connection closed. The
+    // object itself stays valid, so a thread that fetched it just before still runs safely.
+    void shut();
 
 private:
     sqlite3* db_;

@@ -3,6 +3,7 @@
 #include <curl/curl.h>
 #include <pugixml.hpp>
 
+#include <exception>
 #include <mutex>
 
 namespace {
@@ -47,7 +48,26 @@ struct Transfer {
     const FabrinProgressSink* progress = nullptr;
     int lastPos = -1;
     bool lastUpload = true;
+    bool post = false; // a PostData transfer
+    std::exception_ptr failure; // thrown inside a callback; rethrown once libcurl has returned
 };
+
+std::mutex hookMutex;
+std::function<void()> transferHook;
+std::atomic<bool> transferHookSet { false };
+
+void runTransferHook()
+{
+    if (!transferHookSet.load())
+        return;
+    std::function<void()> hook;
+    {
+        std::lock_guard lock(hookMutex);
+        hook = transferHook;
+    }
+    if (hook)
+        hook();
+}
 
 size_t onWrite(char* data, size_t size, size_t n, void* user)
 {
@@ -61,11 +81,10 @@ size_t onWrite(char* data, size_t size, size_t n, void* user)
     return bytes;
 }
 
-int onProgress(void* user, curl_off_t dlTotal, curl_off_t dlNow, curl_off_t ulTotal, curl_off_t ulNow)
+int reportProgress(Transfer* t, curl_off_t dlTotal, curl_off_t dlNow, curl_off_t ulTotal, curl_off_t ulNow)
 {
-    auto* t = static_cast<Transfer*>(user);
-    if (t->cancel && t->cancel->load())
-        return 1;
+    if (t->post)
+        runTransferHook();
     if (!t->progress)
         return 0;
     const bool uploading = ulTotal > 0 && ulNow < ulTotal;
@@ -88,6 +107,21 @@ int onProgress(void* user, curl_off_t dlTotal, curl_off_t dlNow, curl_off_t ulTo
     if (t->progress->position)
         t->progress->position(pos);
     return 0;
+}
+
+// Nothing may unwind through libcurl: an exception of the hook or of a progress sink stops the
+// transfer and is rethrown by perform() after curl_easy_perform has returned.
+int onProgress(void* user, curl_off_t dlTotal, curl_off_t dlNow, curl_off_t ulTotal, curl_off_t ulNow)
+{
+    auto* t = static_cast<Transfer*>(user);
+    if (t->cancel && t->cancel->load())
+        return 1;
+    try {
+        return reportProgress(t, dlTotal, dlNow, ulTotal, ulNow);
+    } catch (...) {
+        t->failure = std::current_exception();
+        return 1;
+    }
 }
 
 void applyProxy(CURL* h, const FabrinProxy& p)
@@ -297,6 +331,7 @@ int Fabrin::perform(const QString& rawUrl, const QByteArray* body, QByteArray& a
     t.sink = &answer;
     t.cancel = &cancel_;
     t.progress = body ? &progress_ : nullptr;
+    t.post = body != nullptr;
     curl_easy_setopt(h, CURLOPT_URL, url.constData());
     curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(h, CURLOPT_ERRORBUFFER, e.err);
@@ -336,6 +371,8 @@ int Fabrin::perform(const QString& rawUrl, const QByteArray* body, QByteArray& a
         curl_easy_setopt(h, CURLOPT_POSTFIELDSIZE_LARGE, curl_off_t(body->size()));
     }
     const CURLcode rc = curl_easy_perform(h);
+    if (t.failure)
+        std::rethrow_exception(t.failure);
     if (rc != CURLE_OK) {
         curl_off_t sent = 0;
         curl_easy_getinfo(h, CURLINFO_SIZE_UPLOAD_T, &sent);
@@ -439,4 +476,11 @@ FabrinProbeResult FabrinProbeGet(const QString& url, const FabrinProxy* proxy, i
     r.transportOk = true;
     r.httpStatus = int(status);
     return r;
+}
+
+void FabrinSetTransferHook(std::function<void()> hook)
+{
+    std::lock_guard lock(hookMutex);
+    transferHook = std::move(hook);
+    transferHookSet = bool(transferHook);
 }

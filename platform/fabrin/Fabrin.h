@@ -126,3 +126,9 @@ struct FabrinProbeResult {
     QString detail; // transport text when !transportOk
 };
 FabrinProbeResult FabrinProbeGet(const QString& url, const FabrinProxy* proxy, int readTimeoutMs = 10000);
+
+// Test seam: a function run inside every PostData transfer of the process (from the transfer's
+// progress callback, on the exchange's thread; Get and TestConnected do not run it). What it
+// throws, like what a progress sink throws, ends the transfer as a failure inside the component
+// (kFabrinErrInternal). Empty by default; an empty function removes it. Thread-safe.
+void FabrinSetTransferHook(std::function<void()> hook);

@@ -8,6 +8,7 @@
 #include <pugixml.hpp>
 
 #include <atomic>
+#include <stdexcept>
 
 using wexoauth::Answer;
 using wexoauth::AnswerKind;
@@ -37,15 +38,20 @@ protected:
             scalar("SELECT sbzt FROM sbfb WHERE wysbh = 'W1'").toInt() };
     }
     bool upload(QString& msg) { return HttpCom(6012, msg, "W1", ""); }
+    // Acceptance with acceptance number SL20240001.
+    static Answer accepted()
+    {
+        Answer a;
+        a.kind = AnswerKind::Code;
+        a.code = 7001;
+        a.qqid = "SL20240001";
+        return a;
+    }
 };
 
 TEST_F(UploadTest, AcceptedDeclarationSendsEveryFileAndTakesTheAcceptanceNumber)
 {
-    Answer a;
-    a.kind = AnswerKind::Code;
-    a.code = 7001;
-    a.qqid = "SL20240001";
-    server.setAnswer(a);
+    server.setAnswer(accepted());
     QString msg;
     EXPECT_TRUE(upload(msg)) << msg.toStdString();
     EXPECT_TRUE(msg.startsWith(QStringLiteral("“申报数据”操作完成。\r\n"))) << msg.toStdString();
@@ -124,6 +130,26 @@ TEST_F(UploadTest, PostFailuresAndUnlockExemptCodes)
     server.stop();
     EXPECT_FALSE(upload(msg));
     EXPECT_TRUE(msg.contains(QStringLiteral("连接税务局受理服务器失败！"))) << msg.toStdString();
+}
+
+TEST_F(UploadTest, AnExceptionInsideThePostFailsTheUploadAndClearsTheMark)
+{
+    server.setAnswer(accepted());
+    struct HookGuard {
+        HookGuard() { FabrinSetTransferHook([] { throw std::runtime_error("transfer failed"); }); }
+        ~HookGuard() { FabrinSetTransferHook({}); }
+    } guard;
+    QString msg;
+    EXPECT_FALSE(upload(msg)) << "a transfer that threw is not a posted declaration";
+    EXPECT_TRUE(
+        msg.startsWith(QStringLiteral("“申报数据”操作出错。\r\n") + TComBuisin::ErrorText(kFabrinErrInternal)))
+        << msg.toStdString();
+    const State s = state();
+    EXPECT_EQ(s.sbbz, 0);
+    EXPECT_EQ(s.sbfk, 0);
+    EXPECT_EQ(s.slxh, "");
+    EXPECT_EQ(s.sbzt, 0);
+    EXPECT_TRUE(tempFiles().isEmpty()) << tempFiles().join(",").toStdString();
 }
 
 TEST_F(UploadTest, NoResultCodeAndBrokenAnswers)

@@ -133,3 +133,43 @@ TEST_F(Transactions, KilledProcessLeavesTheDatabaseAsBefore) {
     insert(QStringLiteral("after"));  // the database is writable again
     EXPECT_EQ(count(), 2);
 }
+
+TEST_F(Transactions, CloseWhileAnotherThreadRunsStatements) {
+    // The worker fetched the connection before the close, as a statement in flight does.
+    TDBConnection* con = DBConnection();
+    std::atomic<int> ran{0};
+    QString failure;
+    std::thread worker([&] {
+        for (;;) {
+            TADOQuery q(con);
+            if (!ExecADOQuery(QStringLiteral("INSERT INTO t (v) VALUES (:v)"), q, false,
+                              {TDBParam{QStringLiteral("v"), QStringLiteral("w")}}, &failure))
+                return;
+            ++ran;
+        }
+    });
+    while (ran < 50) std::this_thread::yield();
+    DBCloseDatabase();
+    worker.join();
+    EXPECT_EQ(failure, QStringLiteral("数据库已经关闭"));
+    EXPECT_FALSE(DBIsOpen());
+
+    // Closing inside this thread's transaction rolls it back and leaves no hold behind.
+    QString err;
+    ASSERT_TRUE(DBOpenDatabase(file(), err)) << err.toStdString();
+    EXPECT_EQ(count(), ran.load());
+    con = DBConnection();
+    {
+        TDBTransaction tran;
+        ASSERT_TRUE(tran.Started());
+        insert(QStringLiteral("dropped"));
+        DBCloseDatabase();
+    }
+    std::thread([&] {
+        TADOQuery q(con);
+        EXPECT_FALSE(ExecADOQuery(QStringLiteral("SELECT 1"), q, true, {}, &failure));
+        EXPECT_FALSE(DBBeginTran(con));
+    }).join();
+    ASSERT_TRUE(DBOpenDatabase(file(), err)) << err.toStdString();
+    EXPECT_EQ(count(), ran.load());
+}

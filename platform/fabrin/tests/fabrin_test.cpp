@@ -10,6 +10,7 @@
 
 #include <chrono>
 #include <mutex>
+#include <stdexcept>
 #include <thread>
 
 namespace {
@@ -205,6 +206,44 @@ TEST(Fabrin, CancelStopsARunningPost)
     canceller.join();
     EXPECT_EQ(code, kFabrinErrCancelled);
     EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::milliseconds(2500));
+}
+
+// An exception inside a transfer (a failing progress sink, or anything the transfer runs) is a
+// failure of the component: never code 0 with an answer that reads as posted.
+TEST(Fabrin, AnExceptionInsideTheTransferIsAnInternalError)
+{
+    LocalServer srv;
+    srv.http().Post("/svr", [](const httplib::Request&, httplib::Response& res) {
+        res.set_content("<ok/>", "text/xml");
+    });
+    const auto thrower = [](int) { throw std::runtime_error("progress sink failed"); };
+    struct Case {
+        const char* name;
+        FabrinProgressSink sink;
+        bool hook;
+    } cases[] = {
+        { "throwing transfer hook", {}, true },
+        { "throwing progress sink", { {}, thrower }, false },
+    };
+    for (const Case& c : cases) {
+        Fabrin f;
+        int code = -1;
+        f.Init(config(srv.url()), code, c.sink, "", "", "", 1);
+        ASSERT_EQ(code, kFabrinOk);
+        if (c.hook)
+            FabrinSetTransferHook([] { throw std::runtime_error("transfer failed"); });
+        QByteArray answer = "stale";
+        f.PostData("<x/>", answer, code);
+        FabrinSetTransferHook({});
+        EXPECT_EQ(code, kFabrinErrInternal) << c.name;
+        EXPECT_TRUE(answer.isEmpty()) << c.name;
+        EXPECT_FALSE(f.lastErrorDetail().isEmpty()) << c.name;
+        if (c.hook) {
+            f.PostData("<x/>", answer, code);
+            EXPECT_EQ(code, kFabrinOk) << "the hook removed, the component posts again";
+            EXPECT_EQ(answer, QByteArray("<ok/>"));
+        }
+    }
 }
 
 TEST(Fabrin, PeerVerificationIsOnUnlessTurnedOff)
