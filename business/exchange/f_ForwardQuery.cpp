@@ -80,6 +80,11 @@ bool TForwardQuery::Open(const QString& sql, const TDBParams& params, QString& e
         return false;
     }
     hold_ = std::make_unique<TDBHold>(con_);
+    if (con_->closed()) {
+        err = err_ = QStringLiteral("数据库已经关闭");
+        Close();
+        return false;
+    }
     if (con_->depth > 0 && con_->aborted) {
         err = err_ = QStringLiteral("事务已被数据库回滚，请先结束该事务");
         Close();
