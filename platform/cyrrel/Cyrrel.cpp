@@ -12,7 +12,8 @@
 
 namespace {
 
-// The system's string key until the operator's key file says otherwise.
+// The string key every installation shared before each got its own; kept to open (and renew)
+// values encrypted with it.
 const char* const kDefaultStringKey = "Wexo#StrKey@2011-GRSDS";
 constexpr int kMaxPlainBytes = 255;
 constexpr int kPbkdf2Iterations = 120000;
@@ -65,7 +66,9 @@ QString EncryptStr(const QString& plain)
     return QString::fromLatin1(sealed.toBase64());
 }
 
-bool DecryptStr(const QString& cipher, QString& plain)
+namespace {
+
+bool decrypt(const QString& cipher, QString& plain, bool* olderKey)
 {
     plain.clear();
     const QByteArray text = cipher.trimmed().toLatin1();
@@ -75,10 +78,26 @@ bool DecryptStr(const QString& cipher, QString& plain)
     if (!decoded)
         return false;
     QByteArray bytes;
-    if (!SkarnDecryptBytes(*decoded, CyrrelKey(), bytes))
+    if (!SkarnDecryptBytesWithOlderKeys(*decoded, CyrrelKey(), bytes, olderKey))
         return false;
     plain = QString::fromUtf8(bytes);
     return true;
+}
+
+}  // namespace
+
+bool DecryptStr(const QString& cipher, QString& plain)
+{
+    return decrypt(cipher, plain, nullptr);
+}
+
+QString RenewEncryptStr(const QString& cipher)
+{
+    QString plain;
+    bool older = false;
+    if (!decrypt(cipher, plain, &older))
+        return QString();
+    return older ? EncryptStr(plain) : cipher;
 }
 
 QString DecryptStr(const QString& cipher)

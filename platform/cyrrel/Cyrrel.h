@@ -4,8 +4,11 @@
 // altered or made with another key is refused. The cipher text is printable (Base64, no line
 // breaks); a plain text of up to 20 characters gives at most 76 characters.
 //
-// The key is a setting: CyrrelKey() reads it from the key file (CyrrelKeyFilePath()), created
-// with the system's default key text (mode 0600) on first use.
+// The key belongs to the installation: CyrrelKey() reads it from the key file
+// (CyrrelKeyFilePath()), which gets a fresh random key (mode 0600) on first use, so a value of
+// one installation does not open on another. Values encrypted before with the built-in key every
+// installation used to share still open; RenewEncryptStr gives their cipher text under the
+// installation key for the caller to store.
 #include <QString>
 
 QString CyrrelKey();
@@ -20,6 +23,9 @@ QString EncryptStr(const QString& plain);
 bool DecryptStr(const QString& cipher, QString& plain);
 // The same, returning the plain text, or an empty text when it is refused.
 QString DecryptStr(const QString& cipher);
+// The cipher text under the installation key: `cipher` itself when it already is, a new cipher
+// text of the same value when an older key made it, empty when it does not open.
+QString RenewEncryptStr(const QString& cipher);
 
 // Operator passwords: salted PBKDF2-HMAC-SHA256 hashes ("pbkdf2$<iterations>$<salt>$<hash>",
 // Base64 parts). Verification runs in constant time over the hash.

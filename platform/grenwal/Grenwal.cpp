@@ -1,5 +1,6 @@
 #include "Grenwal.h"
 
+#include "Skarn.h"
 #include "f_SysUnit.h"
 
 #include <QDir>
@@ -8,6 +9,7 @@
 #include <QMutex>
 #include <QMutexLocker>
 #include <QSaveFile>
+#include <QStandardPaths>
 
 #include <openssl/evp.h>
 #include <openssl/rand.h>
@@ -18,7 +20,8 @@
 
 namespace {
 
-// The system's key text, kept as the default value of the key setting.
+// The key text every installation shared before each got its own; kept to open (and re-seal)
+// configuration files encrypted with it.
 const char kDefaultKey[] = "QwinRB47PUXAVE";
 const QByteArray kMagic("WXCF1");
 constexpr int kSalt = 16, kIv = 12, kTag = 16, kIterations = 20000;
@@ -73,7 +76,15 @@ QString GrenwalKeyFilePath()
     if (!gKeyFile.isEmpty())
         return gKeyFile;
     const QString env = qEnvironmentVariable("WEXO_GRENWAL_KEY_FILE");
-    return env.isEmpty() ? AppPath() + QStringLiteral("AppComs/Grenwal.key") : env;
+    if (!env.isEmpty())
+        return env;
+    return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation)
+        + QStringLiteral("/wexo/grenwal.key");
+}
+
+QString GrenwalOldKeyFilePath()
+{
+    return AppPath() + QStringLiteral("AppComs/Grenwal.key");
 }
 
 void GrenwalSetKeyFilePath(const QString& path)
@@ -84,17 +95,18 @@ void GrenwalSetKeyFilePath(const QString& path)
 
 QString GrenwalKey()
 {
-    const QString path = GrenwalKeyFilePath();
-    QFile f(path);
-    if (f.open(QIODevice::ReadOnly)) {
-        const QString key = QString::fromUtf8(f.readAll()).trimmed();
-        if (!key.isEmpty())
-            return key;
+    const QString key = SkarnReadKeyFile(GrenwalKeyFilePath(), QString::fromLatin1(kDefaultKey));
+    // A key file at the old place, beside the files it protected, still opens them (read only:
+    // nothing is written there any more).
+    const QString oldPlace = GrenwalOldKeyFilePath();
+    if (QFileInfo(oldPlace).absoluteFilePath() != QFileInfo(GrenwalKeyFilePath()).absoluteFilePath()) {
+        QFile f(oldPlace);
+        if (f.open(QIODevice::ReadOnly)) {
+            const QString old = QString::fromUtf8(f.read(65536)).trimmed();
+            SkarnAddOlderKey(key, old);
+        }
     }
-    // First use: the setting takes its default value, readable by the owner only.
-    const QByteArray def(kDefaultKey);
-    writePrivate(path, def + '\n');
-    return QString::fromLatin1(def);
+    return key;
 }
 
 int GetEncryptCfgData(const QByteArray& plain, const QString& key, QByteArray& cipher)
@@ -133,7 +145,9 @@ int GetEncryptCfgData(const QByteArray& plain, const QString& key, QByteArray& c
     return 0;
 }
 
-int GetDecryptCfgData(const QByteArray& cipher, const QString& key, QByteArray& plain)
+namespace {
+
+int decryptWith(const QByteArray& cipher, const QString& key, QByteArray& plain)
 {
     plain.clear();
     if (cipher.isEmpty())
@@ -174,15 +188,44 @@ int GetDecryptCfgData(const QByteArray& cipher, const QString& key, QByteArray& 
     return 0;
 }
 
+}  // namespace
+
+int GetDecryptCfgData(const QByteArray& cipher, const QString& key, QByteArray& plain, bool* usedOlderKey)
+{
+    if (usedOlderKey)
+        *usedOlderKey = false;
+    const int rc = decryptWith(cipher, key, plain);
+    if (rc != 2)
+        return rc;
+    for (const QString& older : SkarnOlderKeys(key)) {
+        if (decryptWith(cipher, older, plain) == 0) {
+            if (usedOlderKey)
+                *usedOlderKey = true;
+            return 0;
+        }
+    }
+    return rc;
+}
+
 int GetDecryptCfg(const QString& sourceFile, const QString& targetFile, const QString& key)
 {
     QFile f(sourceFile);
     if (!f.open(QIODevice::ReadOnly))
         return 1;
     QByteArray plain;
-    const int rc = GetDecryptCfgData(f.readAll(), key, plain);
+    bool older = false;
+    const int rc = GetDecryptCfgData(f.readAll(), key, plain, &older);
+    f.close();
     if (rc != 0)
         return rc;
+    if (older) {
+        // Sealed with a key that `key` replaced: seal it again with `key`.
+        QByteArray renewed;
+        QSaveFile out(sourceFile);
+        if (GetEncryptCfgData(plain, key, renewed) == 0 && out.open(QIODevice::WriteOnly)
+            && out.write(renewed) == renewed.size())
+            (void)out.commit();
+    }
     return writePrivate(targetFile, plain) ? 0 : 5;
 }
 

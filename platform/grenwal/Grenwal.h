@@ -3,9 +3,12 @@
 // like). AES-256-GCM under a key derived (PBKDF2-HMAC-SHA256, per-file salt) from the key text;
 // an altered file or another key is refused.
 //
-// The key text is a setting of the installation: GrenwalKey() reads it from the key file
-// (GrenwalKeyFilePath()), which is created with the system's default key text, mode 0600, on
-// first use. Callers may pass their own key text.
+// The key text belongs to the installation: GrenwalKey() reads it from the key file
+// (GrenwalKeyFilePath()), kept in the user's configuration folder away from the files it
+// protects, which gets a fresh random key (mode 0600) on first use. Files encrypted before with
+// the built-in key every installation used to share, or with the key of a key file at the old
+// place (GrenwalOldKeyFilePath()), still open with the installation key; callers may pass their
+// own key text.
 //
 // Result codes (0 is success): decrypting 1 no data, 2 check failed (not a file of ours, altered,
 // or another key), 3 decryption failed, 4 empty result, 5 error, -1 failure; encrypting 11 no
@@ -14,16 +17,21 @@
 #include <QString>
 
 QString GrenwalKey();
-// $WEXO_GRENWAL_KEY_FILE when set, else AppComs/Grenwal.key of the working folder.
+// $WEXO_GRENWAL_KEY_FILE when set, else "<user config folder>/wexo/grenwal.key".
 QString GrenwalKeyFilePath();
+// Where the key file lay before: AppComs/Grenwal.key of the working folder. Only read.
+QString GrenwalOldKeyFilePath();
 void GrenwalSetKeyFilePath(const QString& path);   // empty: back to the default place
 
-// In memory: nothing decrypted is ever written to disk by these.
-int GetDecryptCfgData(const QByteArray& cipher, const QString& key, QByteArray& plain);
+// In memory: nothing decrypted is ever written to disk by these. When `key` is an installation
+// key (GrenwalKey()), data sealed with a key it replaced opens too; `usedOlderKey` (when given)
+// then tells the caller to seal and store the data again.
+int GetDecryptCfgData(const QByteArray& cipher, const QString& key, QByteArray& plain, bool* usedOlderKey = nullptr);
 int GetEncryptCfgData(const QByteArray& plain, const QString& key, QByteArray& cipher);
 
 // File to file. The plain target of GetDecryptCfg is created with mode 0600 (prefer the
-// in-memory form); the target is written whole or not at all.
+// in-memory form); the target is written whole or not at all. A source that opened with an
+// older key is sealed again with `key` in its place.
 int GetDecryptCfg(const QString& sourceFile, const QString& targetFile, const QString& key);
 int GetEncryptCfg(const QString& sourceFile, const QString& targetFile, const QString& key);
 

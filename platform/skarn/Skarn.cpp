@@ -3,15 +3,22 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <QMutex>
 #include <QMutexLocker>
 #include <QSaveFile>
 #include <QStandardPaths>
 
+#include <openssl/crypto.h>
 #include <openssl/evp.h>
 #include <openssl/rand.h>
 
+#include <cerrno>
+#include <fcntl.h>
 #include <memory>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -23,7 +30,8 @@ constexpr int kHeaderLen = 5;
 constexpr int kNonceLen = 12;
 constexpr int kTagLen = 16;
 
-// The system's file key until the operator's key file says otherwise.
+// The file key every installation shared before each got its own; kept to open (and re-seal)
+// files sealed with it.
 const char* const kDefaultFileKey = "Wexo#FileKey@2011-GRSDS";
 
 QMutex gKeyLock;
@@ -44,25 +52,153 @@ bool deriveKey(const QString& key, unsigned char out[32])
 
 }  // namespace
 
-QString SkarnReadKeyFile(const QString& path, const QString& defaultKey)
+namespace {
+
+// A fresh key text: 32 random bytes in Base64.
+QByteArray newKeyText()
+{
+    unsigned char raw[32];
+    if (RAND_bytes(raw, int(sizeof raw)) != 1)
+        return QByteArray();
+    const QByteArray text = QByteArray(reinterpret_cast<const char*>(raw), int(sizeof raw)).toBase64();
+    OPENSSL_cleanse(raw, sizeof raw);
+    return text;
+}
+
+// The trimmed text of a key file; `exists` tells whether the file could be opened. A key file
+// that others may read is made private again.
+QByteArray readKeyText(const QByteArray& path, bool& exists)
+{
+    exists = false;
+    const int fd = ::open(path.constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return QByteArray();
+    exists = true;
+    struct stat st {};
+    QByteArray text;
+    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
+        if ((st.st_mode & 077) != 0)
+            (void)::fchmod(fd, 0600);
+        char buf[4096];
+        ssize_t n = 0;
+        while (text.size() < 65536 && (n = ::read(fd, buf, sizeof buf)) > 0)
+            text.append(buf, int(n));
+        OPENSSL_cleanse(buf, sizeof buf);
+    }
+    ::close(fd);
+    return text.trimmed();
+}
+
+bool writeAllFd(int fd, const QByteArray& bytes)
+{
+    qsizetype done = 0;
+    while (done < bytes.size()) {
+        const ssize_t n = ::write(fd, bytes.constData() + done, size_t(bytes.size() - done));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        done += n;
+    }
+    return true;
+}
+
+// Puts `key` into the key file at `path`: a new file gets it by an atomic link (so that of two
+// processes creating the file at once exactly one wins), a file holding no key or the built-in
+// key is replaced by an atomic rename. Returns the key now in the file (the other process's key
+// when it won), or an empty text when nothing could be written.
+QByteArray storeKey(const QByteArray& path, const QByteArray& key, bool replace)
+{
+    QByteArray tmp = path + ".XXXXXX";
+    const int fd = ::mkstemp(tmp.data());   // O_EXCL, mode 0600
+    if (fd < 0)
+        return QByteArray();
+    const bool written = ::fchmod(fd, 0600) == 0 && writeAllFd(fd, key + '\n') && ::fsync(fd) == 0;
+    if (::close(fd) != 0 || !written) {
+        ::unlink(tmp.constData());
+        return QByteArray();
+    }
+    QByteArray result = key;
+    if (!replace && ::link(tmp.constData(), path.constData()) == 0) {
+        ::unlink(tmp.constData());
+    } else if (!replace && errno == EEXIST) {
+        ::unlink(tmp.constData());
+        bool exists = false;
+        result = readKeyText(path, exists);
+    } else if (::rename(tmp.constData(), path.constData()) != 0) {
+        ::unlink(tmp.constData());
+        return QByteArray();
+    }
+    const QByteArray dir = QFile::encodeName(QFileInfo(QFile::decodeName(path)).absolutePath());
+    const int dfd = ::open(dir.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dfd >= 0) {
+        (void)::fsync(dfd);
+        ::close(dfd);
+    }
+    return result;
+}
+
+QHash<QString, QStringList>& olderKeys()
+{
+    static QHash<QString, QStringList> keys;
+    return keys;
+}
+
+void addOlderKeyLocked(const QString& key, const QString& older)
+{
+    if (key.isEmpty() || older.isEmpty() || older == key)
+        return;
+    QStringList& list = olderKeys()[key];
+    if (!list.contains(older))
+        list << older;
+}
+
+}  // namespace
+
+QString SkarnReadKeyFile(const QString& path, const QString& builtInKey)
 {
     QMutexLocker lock(&gKeyLock);
-    QFile f(path);
-    if (f.open(QIODevice::ReadOnly)) {
-        const QString text = QString::fromUtf8(f.readAll()).trimmed();
-        if (!text.isEmpty())
-            return text;
+    const QByteArray builtIn = builtInKey.toUtf8();
+    const QByteArray name = QFile::encodeName(path);
+    bool exists = false;
+    QByteArray key = readKeyText(name, exists);
+    if (key.isEmpty() || key == builtIn) {
+        const QString dir = QFileInfo(path).absolutePath();
+        if (!QFileInfo::exists(dir) && QDir().mkpath(dir))
+            QFile::setPermissions(dir, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        // One process at a time decides on the key of this folder's key files.
+        const int dfd = ::open(QFile::encodeName(dir).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (dfd >= 0)
+            (void)::flock(dfd, LOCK_EX);
+        key = readKeyText(name, exists);
+        if (key.isEmpty() || key == builtIn) {
+            const QByteArray fresh = newKeyText();
+            if (!fresh.isEmpty())
+                key = storeKey(name, fresh, exists);
+        }
+        if (dfd >= 0)
+            ::close(dfd);   // releases the lock
     }
-    f.close();
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    QSaveFile out(path);
-    if (out.open(QIODevice::WriteOnly)) {
-        out.write(defaultKey.toUtf8());
-        out.write("\n");
-        if (out.commit())
-            QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    const QString text = QString::fromUtf8(key);
+    if (text.isEmpty()) {
+        // No key can be kept here: go on with the built-in key, whose values a later installation
+        // key still opens and re-encrypts.
+        return builtInKey;
     }
-    return defaultKey;
+    addOlderKeyLocked(text, builtInKey);
+    return text;
+}
+
+void SkarnAddOlderKey(const QString& key, const QString& older)
+{
+    QMutexLocker lock(&gKeyLock);
+    addOlderKeyLocked(key, older);
+}
+
+QStringList SkarnOlderKeys(const QString& key)
+{
+    QMutexLocker lock(&gKeyLock);
+    return olderKeys().value(key);
 }
 
 QString SkarnKeyFilePath()
@@ -198,20 +334,57 @@ int CommonEncryptFile(const QString& source, const QString& target, const QStrin
     return writeAtomically(target, sealed) ? 0 : 2;
 }
 
+bool SkarnDecryptBytesWithOlderKeys(const QByteArray& sealed, const QString& key, QByteArray& plain, bool* usedOlder)
+{
+    if (usedOlder)
+        *usedOlder = false;
+    if (SkarnDecryptBytes(sealed, key, plain))
+        return true;
+    for (const QString& older : SkarnOlderKeys(key)) {
+        if (SkarnDecryptBytes(sealed, older, plain)) {
+            if (usedOlder)
+                *usedOlder = true;
+            return true;
+        }
+    }
+    return false;
+}
+
+namespace {
+
+// Decrypts a sealed file; one sealed with a key that `key` replaced is sealed again with `key`
+// (atomically; a failure to re-seal leaves the file as it was and still gives its contents).
+bool decryptFile(const QString& source, const QString& key, QByteArray& plain)
+{
+    plain.clear();
+    QByteArray sealed;
+    if (!readAll(source, sealed))
+        return false;
+    bool older = false;
+    if (!SkarnDecryptBytesWithOlderKeys(sealed, key, plain, &older))
+        return false;
+    if (older) {
+        QByteArray renewed;
+        if (SkarnEncryptBytes(plain, key, renewed))
+            (void)writeAtomically(source, renewed);
+    }
+    return true;
+}
+
+}  // namespace
+
 bool CommonDecryptFile(const QString& source, const QString& target, const QString& key, int mode)
 {
     (void)mode;
     QByteArray plain;
-    if (!CommonDecryptFileToBytes(source, key, plain))
+    if (!decryptFile(source, key, plain))
         return false;
     return writeAtomically(target, plain);
 }
 
 bool CommonDecryptFileToBytes(const QString& source, const QString& key, QByteArray& plain)
 {
-    plain.clear();
-    QByteArray sealed;
-    return readAll(source, sealed) && SkarnDecryptBytes(sealed, key, plain);
+    return decryptFile(source, key, plain);
 }
 
 bool CommonEncryptBytesToFile(const QByteArray& plain, const QString& target, const QString& key)

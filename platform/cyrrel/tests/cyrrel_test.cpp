@@ -2,6 +2,7 @@
 #include "Skarn.h"
 #include "TestSupport.h"
 
+#include <QFile>
 #include <gtest/gtest.h>
 
 namespace {
@@ -57,4 +58,37 @@ TEST_F(CyrrelTest, PasswordHashesVerifyOnlyTheirPassword)
     EXPECT_FALSE(PasswordVerify(QStringLiteral("pa56"), h));
     EXPECT_FALSE(PasswordVerify(QStringLiteral("pa55"), QStringLiteral("pa55")));
     EXPECT_FALSE(PasswordVerify(QString(), QStringLiteral("pbkdf2$x$y$z")));
+}
+
+TEST_F(CyrrelTest, KeysDifferPerInstallationAndOldValuesOpenAndRenew)
+{
+    const QString builtIn = QStringLiteral("Wexo#StrKey@2011-GRSDS");
+    // An installation from before: the key file holds the shared key, a proxy password was
+    // encrypted with it.
+    wexotest::writeFile(dir.path(), "cyrrel.key", builtIn.toUtf8() + "\n");
+    QByteArray sealed;
+    ASSERT_TRUE(SkarnEncryptBytes(QStringLiteral("代理密码").toUtf8(), builtIn, sealed));
+    const QString oldCipher = QString::fromLatin1(sealed.toBase64());
+
+    const QString key = CyrrelKey();
+    EXPECT_NE(key, builtIn);
+    EXPECT_EQ(QFile::permissions(dir.file("cyrrel.key")) & (QFile::ReadGroup | QFile::ReadOther), 0);
+    EXPECT_EQ(DecryptStr(oldCipher), QStringLiteral("代理密码"));
+
+    const QString renewed = RenewEncryptStr(oldCipher);
+    ASSERT_FALSE(renewed.isEmpty());
+    EXPECT_NE(renewed, oldCipher);
+    EXPECT_EQ(DecryptStr(renewed), QStringLiteral("代理密码"));
+    QByteArray plain;
+    EXPECT_FALSE(SkarnDecryptBytes(QByteArray::fromBase64(renewed.toLatin1()), builtIn, plain));
+    EXPECT_EQ(RenewEncryptStr(renewed), renewed);   // already under the installation key
+    EXPECT_TRUE(RenewEncryptStr(QStringLiteral("not ours")).isEmpty());
+
+    // A second installation has another key and opens neither the first one's values nor
+    // anything but the shared key's.
+    CyrrelSetKeyFilePath(dir.file("second/cyrrel.key"));
+    EXPECT_NE(CyrrelKey(), key);
+    QString out;
+    EXPECT_FALSE(DecryptStr(renewed, out));
+    EXPECT_EQ(DecryptStr(oldCipher), QStringLiteral("代理密码"));
 }

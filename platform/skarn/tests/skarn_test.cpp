@@ -1,11 +1,25 @@
 #include "Skarn.h"
 #include "TestSupport.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
 namespace {
+
+const char kBuiltInKey[] = "Wexo#FileKey@2011-GRSDS";
+
+int fileMode(const QString& path)
+{
+    struct stat st {};
+    return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? int(st.st_mode & 0777) : -1;
+}
 
 QByteArray readBytes(const QString& path)
 {
@@ -22,21 +36,104 @@ protected:
 
 }  // namespace
 
-TEST_F(SkarnTest, KeyFileIsCreatedWithTheDefaultAndIsPrivate)
+TEST_F(SkarnTest, EachInstallationGetsItsOwnPrivateRandomKey)
 {
     const QString key = SkarnFileKey();
-    ASSERT_FALSE(key.isEmpty());
-    const QString path = dir.file("keys/skarn.key");
-    ASSERT_TRUE(QFileInfo::exists(path));
-    EXPECT_EQ(QFile::permissions(path) & (QFileDevice::ReadGroup | QFileDevice::ReadOther), 0);
-    // An operator's own key replaces the default.
-    wexotest::writeFile(dir.path(), "keys/skarn.key", "my own key\n");
+    EXPECT_EQ(key.size(), 44);   // 32 random bytes in Base64
+    EXPECT_NE(key, QLatin1String(kBuiltInKey));
+    EXPECT_EQ(SkarnFileKey(), key);   // kept, not drawn again
+    EXPECT_EQ(fileMode(dir.file("keys/skarn.key")), 0600);
+
+    // A second installation: another key, and neither opens the other's files.
+    const QString otherKey = SkarnReadKeyFile(dir.file("other/skarn.key"), QLatin1String(kBuiltInKey));
+    EXPECT_NE(otherKey, key);
+    const QString mine = wexotest::writeFile(dir.path(), "mine.dat", "USETYDL=1");
+    ASSERT_EQ(CommonEncryptFile(mine, mine, key), 0);
+    QByteArray plain;
+    EXPECT_FALSE(CommonDecryptFileToBytes(mine, otherKey, plain));
+    EXPECT_TRUE(CommonDecryptFileToBytes(mine, key, plain));
+
+    // An operator's own key is kept; a key file others can read is made private again.
+    const QString own = wexotest::writeFile(dir.path(), "keys/skarn.key", "my own key\n");
+    ASSERT_TRUE(QFile::setPermissions(own, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther));
     EXPECT_EQ(SkarnFileKey(), QStringLiteral("my own key"));
+    EXPECT_EQ(fileMode(own), 0600);
+}
+
+TEST_F(SkarnTest, BuiltInKeyIsReplacedAndItsFilesStillOpenAndAreResealed)
+{
+    // An installation from before: its key file holds the built-in key, its files are sealed with it.
+    wexotest::writeFile(dir.path(), "keys/skarn.key", QByteArray(kBuiltInKey) + "\n");
+    const QString dat = wexotest::writeFile(dir.path(), "SysConfig.dat", "[SysConfig]\r\nPKIType=0004\r\n");
+    const QString copy = wexotest::writeFile(dir.path(), "Copy.dat", "[SysConfig]\r\nPKIType=0004\r\n");
+    ASSERT_EQ(CommonEncryptFile(dat, dat, QLatin1String(kBuiltInKey)), 0);
+    ASSERT_EQ(CommonEncryptFile(copy, copy, QLatin1String(kBuiltInKey)), 0);
+
+    const QString key = SkarnFileKey();
+    ASSERT_NE(key, QLatin1String(kBuiltInKey));
+    EXPECT_EQ(QString::fromUtf8(readBytes(dir.file("keys/skarn.key"))).trimmed(), key);
+    EXPECT_EQ(fileMode(dir.file("keys/skarn.key")), 0600);
+
+    QByteArray plain;
+    ASSERT_TRUE(CommonDecryptFileToBytes(dat, key, plain));
+    EXPECT_EQ(plain, QByteArray("[SysConfig]\r\nPKIType=0004\r\n"));
+    ASSERT_TRUE(CommonDecryptFile(copy, dir.file("Copy.ini"), key));
+    EXPECT_EQ(readBytes(dir.file("Copy.ini")), plain);
+    // Both sources are now sealed with the installation key, no longer with the shared one.
+    for (const QString& f : {dat, copy}) {
+        EXPECT_TRUE(SkarnDecryptBytes(readBytes(f), key, plain));
+        EXPECT_FALSE(SkarnDecryptBytes(readBytes(f), QLatin1String(kBuiltInKey), plain));
+    }
+    // The built-in key stays an older key of the installation key only, never of another text.
+    const QString old = wexotest::writeFile(dir.path(), "old.dat", "x");
+    ASSERT_EQ(CommonEncryptFile(old, old, QLatin1String(kBuiltInKey)), 0);
+    EXPECT_FALSE(CommonDecryptFileToBytes(old, QStringLiteral("another key"), plain));
+}
+
+TEST_F(SkarnTest, ProcessesStartingAtOnceAgreeOnOneKey)
+{
+    const QString path = dir.file("race/skarn.key");
+    int go[2], back[2];
+    ASSERT_EQ(::pipe(go), 0);
+    ASSERT_EQ(::pipe(back), 0);
+    constexpr int kChildren = 6;
+    std::vector<pid_t> kids;
+    for (int i = 0; i < kChildren; ++i) {
+        const pid_t pid = ::fork();
+        ASSERT_GE(pid, 0);
+        if (pid == 0) {
+            char c;
+            ::close(go[1]);
+            (void)!::read(go[0], &c, 1);   // all start together
+            const QByteArray key = SkarnReadKeyFile(path, QLatin1String(kBuiltInKey)).toLatin1().leftJustified(44, ' ', true);
+            (void)!::write(back[1], key.constData(), 44);
+            ::_exit(0);
+        }
+        kids.push_back(pid);
+    }
+    ::close(go[0]);
+    ::close(go[1]);   // releases every child at once
+    ::close(back[1]);
+    QByteArray all;
+    char buf[512];
+    ssize_t n = 0;
+    while ((n = ::read(back[0], buf, sizeof buf)) > 0)
+        all.append(buf, int(n));
+    ::close(back[0]);
+    for (pid_t pid : kids)
+        ::waitpid(pid, nullptr, 0);
+    ASSERT_EQ(all.size(), 44 * kChildren);
+    const QByteArray stored = readBytes(path).trimmed();
+    EXPECT_NE(stored, QByteArray(kBuiltInKey));
+    for (int i = 0; i < kChildren; ++i)
+        EXPECT_EQ(all.mid(44 * i, 44), stored) << "child " << i;
+    EXPECT_EQ(QDir(dir.file("race")).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("skarn.key")});
 }
 
 TEST_F(SkarnTest, FileRoundTripInPlaceAndToAnotherFile)
 {
-    const QByteArray clear("[SysConfig]\r\nUSETYDL=1\r\n\xd6\xd0\xce\xc4", 30);
+    const QByteArray clear = QByteArrayLiteral("[SysConfig]\r\nUSETYDL=1\r\n\xd6\xd0\xce\xc4");
+    ASSERT_EQ(clear.size(), 28);
     const QString src = wexotest::writeFile(dir.path(), "a.ini", clear);
     const QString key = SkarnFileKey();
     ASSERT_EQ(CommonEncryptFile(src, src, key, 1), 0);
