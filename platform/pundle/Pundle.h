@@ -12,10 +12,14 @@
 bool ZipFileList(const QString& fileList, const QString& zipFile);
 bool ZipFileList(const QStringList& files, const QString& zipFile);
 
-// Unpacks every entry of zipFile into folder (created when missing), keeping the entries'
-// sub-folders. extracted receives the full paths of the unpacked files, one per line, in
-// archive order. False when the archive cannot be read, an entry name is unsafe, or a file
-// cannot be written (files written before such a failure are removed again).
+// Unpacks every entry of zipFile into folder (created when missing; a trailing "/" is fine),
+// keeping the entries' sub-folders. The entries are unpacked into a fresh folder beside the
+// target and moved in only when all of them were read whole, so a failure leaves the target as
+// it was. A link already in the target is never written through: one where a file lands is
+// replaced by the file, one where a folder is needed refuses the archive. extracted receives the
+// full paths of the unpacked files, one per line, in archive order. False when the archive
+// cannot be read, an entry name is unsafe, the archive unpacks to more than 256 MB (or, above
+// 8 MB, to more than 100 times its own size), or a file cannot be written.
 bool UnZipFileList(const QString& zipFile, const QString& folder, QString& extracted);
 bool UnZipFileList(const QString& zipFile, const QString& folder, QStringList& extracted);
 
