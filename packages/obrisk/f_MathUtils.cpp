@@ -2,6 +2,7 @@
 
 #include <QRegularExpression>
 #include <QStringList>
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
@@ -10,17 +11,41 @@
 
 namespace {
 
-// Delphi IntPower(10, digit): negative powers as the reciprocal of the positive one.
-double power10(int digit)
+// Exact powers of ten as doubles (10^0 .. 10^22) and as integers (10^0 .. 10^18).
+constexpr double kPow10[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
+                             1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+constexpr quint64 kPow10i[] = {1ULL,
+                               10ULL,
+                               100ULL,
+                               1000ULL,
+                               10000ULL,
+                               100000ULL,
+                               1000000ULL,
+                               10000000ULL,
+                               100000000ULL,
+                               1000000000ULL,
+                               10000000000ULL,
+                               100000000000ULL,
+                               1000000000000ULL,
+                               10000000000000ULL,
+                               100000000000000ULL,
+                               1000000000000000ULL,
+                               10000000000000000ULL,
+                               100000000000000000ULL,
+                               1000000000000000000ULL};
+
+// Whether a dropped part decides to round up: `cmp` tells the dropped part against half a unit
+// (-1 below, 0 exactly half, 1 above), `lastOdd` whether the kept last digit is odd.
+bool roundsUp(int cmp, bool lastOdd, TieRule rule)
 {
-    double p = 1;
-    for (int i = 0; i < std::abs(digit); ++i)
-        p *= 10;
-    return digit < 0 ? 1 / p : p;
+    if (cmp != 0)
+        return cmp > 0;
+    return rule == TieRule::HalfAwayFromZero || lastOdd;
 }
 
-// The value's decimal digits rounded half away from zero to `decimals` places, starting from
-// its 15 significant digits. `intPart` holds at least one digit; `fracPart` exactly `decimals`.
+// The decimal value of a number: its nearest 15-significant-digit decimal, rounded to
+// `decimals` places by the tie rule. `intPart` holds at least one digit; `fracPart` exactly
+// `decimals` digits (none when `decimals` is 0 or below; the integer part then ends in zeros).
 struct Decimal {
     bool negative = false;
     QString intPart;
@@ -34,32 +59,37 @@ struct Decimal {
     }
 };
 
-Decimal toDecimal(double value, int decimals)
+Decimal toDecimal(double value, int decimals, TieRule rule)
 {
     Decimal d;
     d.negative = std::signbit(value);
-    if (!std::isfinite(value) || value == 0) {
+    const int fracDigits = std::max(decimals, 0);
+    auto zero = [&] {
         d.intPart = QStringLiteral("0");
-        d.fracPart = QString(decimals, u'0');
+        d.fracPart = QString(fracDigits, u'0');
         return d;
-    }
+    };
+    if (!std::isfinite(value) || value == 0)
+        return zero();
     char buf[64] = {};
     std::to_chars(buf, buf + sizeof buf - 1, std::fabs(value), std::chars_format::scientific, 14);
-    // buf: d.dddddddddddddde[+-]xx
+    // buf: d.dddddddddddddde[+-]xx, correctly rounded to 15 significant digits
     QString digits;
     digits += QLatin1Char(buf[0]);
     for (int i = 2; i < 16; ++i)
         digits += QLatin1Char(buf[i]);
-    const int exp = std::atoi(buf + 17);   // value = 0.digits * 10^(exp + 1)
+    const int exp = std::atoi(buf + 17);   // value = d.dddd * 10^exp
     int intDigits = exp + 1;
     int keep = intDigits + decimals;   // digits kept from the left
-    if (keep < 0) {
-        d.intPart = QStringLiteral("0");
-        d.fracPart = QString(decimals, u'0');
-        return d;
-    }
+    if (keep < 0)
+        return zero();   // below a tenth of the last place kept
     if (keep < digits.size()) {
-        const bool up = digits.at(keep) >= u'5';
+        int cmp = digits.at(keep) < u'5' ? -1 : digits.at(keep) > u'5' ? 1 : 0;
+        for (qsizetype i = keep + 1; cmp == 0 && i < digits.size(); ++i)
+            if (digits.at(i) != u'0')
+                cmp = 1;
+        const bool lastOdd = keep > 0 && (digits.at(keep - 1).unicode() - '0') % 2 == 1;
+        const bool up = roundsUp(cmp, lastOdd, rule);
         digits.truncate(keep);
         if (up) {
             int i = keep - 1;
@@ -80,15 +110,18 @@ Decimal toDecimal(double value, int decimals)
     if (digits.size() < keep)
         digits += QString(keep - digits.size(), u'0');
     if (intDigits > 0) {
+        // the places dropped left of the point (decimals below 0) become zeros
+        if (digits.size() < intDigits)
+            digits += QString(intDigits - digits.size(), u'0');
         d.intPart = digits.left(intDigits);
         d.fracPart = digits.mid(intDigits);
     } else {
         d.intPart = QStringLiteral("0");
         d.fracPart = QString(-intDigits, u'0') + digits;
-        d.fracPart.truncate(decimals);
     }
-    if (d.fracPart.size() < decimals)
-        d.fracPart += QString(decimals - d.fracPart.size(), u'0');
+    d.fracPart.truncate(fracDigits);
+    if (d.fracPart.size() < fracDigits)
+        d.fracPart += QString(fracDigits - d.fracPart.size(), u'0');
     qsizetype nz = 0;
     while (nz + 1 < d.intPart.size() && d.intPart.at(nz) == u'0')
         ++nz;
@@ -96,6 +129,50 @@ Decimal toDecimal(double value, int decimals)
     if (d.intPart.isEmpty())
         d.intPart = QStringLiteral("0");
     return d;
+}
+
+// The same rounding in binary arithmetic for the common magnitudes: the 15 significant digits
+// as an integer M (value = M * 10^(e - 14)), then an integer division for the places dropped.
+// False when the value lies outside that range, or so close to a half at its 16th digit that the
+// product's own rounding could decide M; the digit form above then answers.
+bool roundDecimalFast(double a, int decimals, TieRule rule, double& out)
+{
+    if (!(a >= 1e-8 && a < 1e15) || decimals < -18 || decimals > 22)
+        return false;
+    int e = int(std::floor((std::ilogb(a)) * 0.30102999566398120));   // within one of log10(a)
+    if (e < -8)
+        e = -8;
+    if (e > 14)
+        e = 14;
+    double m = a * kPow10[14 - e];
+    if (m < 1e14 && e > -8) {
+        --e;
+        m = a * kPow10[14 - e];
+    } else if (m >= 1e15 && e < 14) {
+        ++e;
+        m = a * kPow10[14 - e];
+    }
+    if (!(m >= 1e14 - 1 && m <= 1e15 + 1))
+        return false;
+    const double mr = std::nearbyint(m);
+    if (std::fabs(m - mr) > 0.4)   // the product errs by at most 1/16 here
+        return false;
+    const quint64 M = quint64(mr);
+    const int k = 14 - e - decimals;   // places dropped from M
+    if (k <= 0) {
+        out = mr / kPow10[14 - e];   // nothing to round: the 15-digit value itself
+        return true;
+    }
+    quint64 n = 0;
+    if (k <= 18) {
+        const quint64 q = kPow10i[k];
+        n = M / q;
+        const quint64 r2 = (M % q) * 2;   // M < 2^51, so no overflow
+        if (roundsUp(r2 < q ? -1 : r2 > q ? 1 : 0, n % 2 == 1, rule))
+            ++n;
+    }
+    out = decimals >= 0 ? double(n) / kPow10[decimals] : double(n) * kPow10[-decimals];
+    return true;
 }
 
 QStringList splitSections(const QString& format)
@@ -172,7 +249,7 @@ QString applySection(const QString& section, double value, bool withSign)
             }
         }
     }
-    const Decimal d = toDecimal(std::fabs(value), fracMax);
+    const Decimal d = toDecimal(std::fabs(value), fracMax, TieRule::HalfAwayFromZero);
     QString intDigits = d.intPart == u"0" ? QString() : d.intPart;
     if (intDigits.size() < intZeros)
         intDigits = QString(intZeros - intDigits.size(), u'0') + intDigits;
@@ -217,40 +294,53 @@ QString applySection(const QString& section, double value, bool withSign)
 
 }  // namespace
 
-qint64 DelphiRound(double value) { return qint64(std::nearbyint(value)); }
+namespace {
 
-double RoundTo(double value, int digit)
+// A whole double as qint64 without leaving the type's range (a cast outside it is undefined).
+qint64 saturate(double whole)
 {
-    if (!std::isfinite(value))
-        return value;
-    long double p = 1;
-    for (int i = 0; i < std::abs(digit); ++i)
-        p *= 10;
-    const long double v = value;
-    if (digit < 0)
-        return double(std::nearbyintl(v * p) / p);
-    return double(std::nearbyintl(v / p) * p);
+    if (std::isnan(whole))
+        return 0;
+    if (whole >= 9223372036854775808.0)
+        return std::numeric_limits<qint64>::max();
+    if (whole < -9223372036854775808.0)
+        return std::numeric_limits<qint64>::min();
+    return qint64(whole);
 }
 
-double SimpleRoundTo(double value, int digit)
+}  // namespace
+
+qint64 DelphiRound(double value) { return saturate(std::nearbyint(value)); }
+
+double RoundDecimal(double value, int decimals, TieRule rule)
 {
-    const double f = power10(digit);
-    if (value < 0)
-        return std::trunc(value / f - 0.5) * f;
-    return std::trunc(value / f + 0.5) * f;
+    if (!std::isfinite(value) || value == 0)
+        return value == 0 ? 0.0 : value;
+    double r = 0;
+    if (!roundDecimalFast(std::fabs(value), decimals, rule, r)) {
+        const Decimal d = toDecimal(value, decimals, rule);
+        QString text = d.intPart;
+        if (!d.fracPart.isEmpty())
+            text += u'.' + d.fracPart;
+        r = text.toDouble();
+    }
+    if (r == 0)
+        return 0.0;   // no negative zero
+    return value < 0 ? -r : r;
 }
+
+double RoundTo(double value, int digit) { return RoundDecimal(value, -digit, TieRule::HalfEven); }
+
+double SimpleRoundTo(double value, int digit) { return RoundDecimal(value, -digit, TieRule::HalfAwayFromZero); }
 
 double DecimalRound(double value, int decimals)
 {
-    const Decimal d = toDecimal(value, decimals);
-    QString text = d.intPart;
-    if (!d.fracPart.isEmpty())
-        text += u'.' + d.fracPart;
-    const double r = text.toDouble();
-    return d.negative && !d.isZero() ? -r : r;
+    if (!std::isfinite(value))
+        return 0;
+    return RoundDecimal(value, decimals, TieRule::HalfAwayFromZero);
 }
 
-qint64 Trunc(double value) { return qint64(std::trunc(value)); }
+qint64 Trunc(double value) { return saturate(std::trunc(value)); }
 
 QString FormatFloat(const QString& format, double value)
 {
@@ -267,7 +357,7 @@ QString FormatFloat(const QString& format, double value)
                 if (pos.at(i) == u'0' || pos.at(i) == u'#')
                     ++fracMax;
     }
-    const bool zero = toDecimal(value, fracMax).isZero();
+    const bool zero = toDecimal(value, fracMax, TieRule::HalfAwayFromZero).isZero();
     if (zero && sections.size() >= 3 && !sections.at(2).isEmpty())
         return applySection(sections.at(2), 0, false);
     if (!zero && value < 0) {

@@ -2,27 +2,31 @@
 // Rounding kinds of the rules, numbers as texts, and amounts compared with half a cent.
 #include <QString>
 
-// Delphi Round: to the nearest integer, ties to even (banker's), on the binary value.
+// Delphi Round: to the nearest integer, ties to even (banker's), on the binary value. Values
+// beyond the range of qint64 give its nearest end; NaN gives 0.
 qint64 DelphiRound(double value);
-// Delphi RoundTo, ties to even: for digit -2 the value × 100 rounded to the nearest integer and
-// divided by 100 ("× 10^-digit, round, ÷ 10^-digit"; for digit > 0 "÷ 10^digit, round, × 10^digit").
-// The product is taken in extended precision, as the original floating-point unit does, so a
-// value whose binary form lies a little below a half cent (2.675) rounds down and only exact
-// binary halves (0.125, 0.375) go to the even neighbour.
+// Money is rounded on its decimal value: the amount as its nearest 15-significant-digit decimal
+// (what FormatFloat shows), so 58707.015 and 2.675 are ties although their binary forms lie a
+// little below the half, and 1.005 is a tie too. `decimals` places (2 for cents; 0 or below
+// rounds to units, tens, hundreds). The result is the double nearest to the rounded decimal; no
+// negative zero; infinities and NaN come back as they are.
+enum class TieRule { HalfEven, HalfAwayFromZero };
+double RoundDecimal(double value, int decimals, TieRule rule);
+// Delphi RoundTo, ties to even, on the decimal value: for digit -2 the value rounded to cents
+// (58707.015 gives 58707.02, 2228.065 gives 2228.06); for digit > 0 to 10^digit (1250, 2 gives 1200).
 double RoundTo(double value, int digit);
-// Delphi SimpleRoundTo: ties away from zero: Int(value / 10^digit ± 0.5) * 10^digit, in doubles
-// (2.675 gives 2.68, 1.005 gives 1.00). For rules that say "rounded to cents, ties to even" use
-// RoundTo; for what a formatted amount shows use DecimalRound.
+// Delphi SimpleRoundTo, ties away from zero, on the decimal value (2.675 gives 2.68, 1.005 gives
+// 1.01, 1250 with digit 2 gives 1300).
 double SimpleRoundTo(double value, int digit = -2);
-// Half away from zero on the decimal digits of the value's 15-significant-digit form:
-// 1.005 -> 1.01 with decimals 2 (what FormatFloat shows).
+// Half away from zero to `decimals` places, on the decimal value (1.005 -> 1.01): what
+// FormatFloat shows. Infinities and NaN give 0.
 double DecimalRound(double value, int decimals);
-// Delphi Trunc: the integer part, toward zero.
+// Delphi Trunc: the integer part, toward zero; saturated like DelphiRound.
 qint64 Trunc(double value);
 
 // Delphi FormatFloat: '0' and '#' digit places, '.', ',' grouping, quoted literals, and up to
-// three sections "positive;negative;zero". Rounds half away from zero on the value's
-// 15-significant-digit decimal form. No exponent forms.
+// three sections "positive;negative;zero". Rounds as DecimalRound does (half away from zero on
+// the decimal value). No exponent forms.
 QString FormatFloat(const QString& format, double value);
 // Delphi FloatToStr: shortest general form with 15 significant digits ("0.3", "100", "1E20").
 QString FloatToStr(double value);

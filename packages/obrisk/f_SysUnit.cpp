@@ -128,8 +128,10 @@ QString FloatToCCurrency(long double amount)
     if (v < 0.01L)
         return QStringLiteral("零");
     QString out = amount < 0 ? QStringLiteral("负") : QString();
+    // whole fen, the amount rounded on its decimal value as its figures show it (1.005 is 1.01)
+    const double cents = RoundDecimal(double(v), 2, TieRule::HalfAwayFromZero);
     char buf[64];
-    std::snprintf(buf, sizeof buf, "%.0Lf", v * 100);
+    std::snprintf(buf, sizeof buf, "%.0f", cents * 100);
     const QString digits = QString::fromLatin1(buf);
     const qsizetype n = digits.size();
     auto digitAt = [&](int pos) {   // position counted from the right, 1-based; 0 when absent

@@ -1,5 +1,7 @@
 #include "VashelEngine.h"
 
+#include "f_MathUtils.h"
+
 #include <QRegularExpression>
 #include <QStringDecoder>
 
@@ -316,16 +318,7 @@ std::shared_ptr<const VashelTables> parseDocument(const QByteArray& bytes, QStri
 
 // ---------------------------------------------------------------- look-ups
 
-double roundCents(double v)
-{
-    // Half away from zero on the value as written with 15 significant digits (what Obrisk's
-    // DecimalRound does through text), here without leaving the binary value: the nudge is
-    // below the 15th significant digit, so 12.465 (stored as 12.46499..) gives 12.47.
-    const double scaled = v * 100.0;
-    const double nudge = std::max(1e-9, std::fabs(scaled) * 4e-15);
-    const double r = std::round(scaled + (scaled >= 0 ? nudge : -nudge)) / 100.0;
-    return r == 0 ? 0.0 : r;   // no "-0.00"
-}
+double roundCents(double v) { return DecimalRound(v, 2); }
 
 int parseMonth(const QString& text)
 {
@@ -464,31 +457,36 @@ bool compute(const VashelTables& tables, int month, const QString& itemCode, con
         reason = QStringLiteral("所得项目[%1]没有适用于%2月份的税率表").arg(itemCode).arg(month);
         return false;
     }
-    // No taxable income: nothing to tax, and no rate applies.
-    if (amount <= 0 && list->front().low >= 0) {
-        reason.clear();
-        return true;
-    }
+    // An amount at or below the lowest bracket's lower bound is answered with that bracket's
+    // rate and quick deduction (callers may apply the rate to another base) and no tax; so is
+    // any amount of 0 or less.
     const VashelBracket* b = nullptr;
     int index = 0;
-    for (size_t i = 0; i < list->size(); ++i)
-        if ((*list)[i].low < amount && (amount <= (*list)[i].max || (*list)[i].open)) {
-            b = &(*list)[i];
-            index = int(i) + 1;
-            break;
-        }
+    if (amount <= list->front().low) {
+        b = &list->front();
+        index = 1;
+    } else {
+        for (size_t i = 0; i < list->size(); ++i)
+            if ((*list)[i].low < amount && (amount <= (*list)[i].max || (*list)[i].open)) {
+                b = &(*list)[i];
+                index = int(i) + 1;
+                break;
+            }
+    }
     if (!b) {
         reason = QStringLiteral("所得项目[%1]的应纳税所得额%2不在任何税率级距内")
                      .arg(itemCode, QString::number(amount, 'f', 2));
         return false;
     }
-    if (b->formula < 0) {
-        reason = QStringLiteral("所得项目[%1]第%2级没有计算公式").arg(itemCode).arg(index);
-        return false;
-    }
     double tax = 0;
-    if (!evaluate(tables, *it, *b, amount, params, tax, reason)) return false;
-    tax = roundCents(tax);
+    if (amount > 0 && amount > b->low) {
+        if (b->formula < 0) {
+            reason = QStringLiteral("所得项目[%1]第%2级没有计算公式").arg(itemCode).arg(index);
+            return false;
+        }
+        if (!evaluate(tables, *it, *b, amount, params, tax, reason)) return false;
+        tax = roundCents(tax);
+    }
     out.bracket = index;
     out.tax = tax;
     out.rate = b->rate;

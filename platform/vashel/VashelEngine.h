@@ -66,7 +66,7 @@ namespace vashel {
 std::shared_ptr<const VashelTables> parseDocument(const QString& xml, QString& reason);
 std::shared_ptr<const VashelTables> parseDocument(const QByteArray& bytes, QString& reason);
 
-// Cents, half away from zero, as Obrisk's DecimalRound(v, 2) gives them (but without text).
+// Cents, half away from zero on the decimal value: Obrisk's DecimalRound(v, 2).
 double roundCents(double v);
 
 // "YYYYMM", "YYYYMMDD", "YYYY-MM", "YYYY-MM-DD..." -> YYYYMM; 0 when the text is no month.

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
+#include <random>
 
 TEST(Fields, GetColSetColAndCount)
 {
@@ -97,6 +99,8 @@ TEST(Texts, CapitalNumerals)
         {0.001L, "零"},
         {123456789.12L, "壹亿贰仟叁佰肆拾伍万陆仟柒佰捌拾玖元壹角贰分"},
         {20003.4L, "贰万零叁元肆角整"},
+        {1.005, "壹元零壹分"},   // the half fen of the figures "1.01"
+        {2228.065, "贰仟贰佰贰拾捌元零柒分"},
         {100000000001.0L, "100,000,000,001.00"},
         {-100000000001.0L, "100,000,000,001.00"},
     };
@@ -122,43 +126,120 @@ TEST(Texts, IntegerDatesAndBooleans)
     EXPECT_EQ(BoolToStrFormat(false, false), "False");
 }
 
-TEST(Rounding, EachKindOnItsHalfwayCases)
+TEST(Rounding, MoneyRoundsOnItsDecimalValue)
 {
-    struct Case { double v; qint64 round; double roundTo2; double simple2; const char* fmt2; };
+    // Ties of the decimal value whatever the binary form: 58707.015 and 2.675 lie a little below
+    // the half in binary, 1.00005 a little above, 28995.125 and 0.125 are exact binary halves.
+    struct Case { double v; double even2; double away2; const char* fmt2; };
     const Case cases[] = {
-        // value, banker's Round, RoundTo(-2), SimpleRoundTo(-2), FormatFloat("0.00")
-        {0.5, 0, 0.5, 0.5, "0.50"},
-        {1.5, 2, 1.5, 1.5, "1.50"},
-        {2.5, 2, 2.5, 2.5, "2.50"},
-        {-2.5, -2, -2.5, -2.5, "-2.50"},
-        {0.125, 0, 0.12, 0.13, "0.13"},
-        {0.375, 0, 0.38, 0.38, "0.38"},
-        {-0.125, 0, -0.12, -0.13, "-0.13"},
-        {1.005, 1, 1.0, 1.0, "1.01"},   // 1.005 is a little below in binary: only FormatFloat's decimals round up
-        // a little below the half cent in binary: RoundTo's product in extended precision sees
-        // that, where a product in doubles would round up to exactly 267.5 and 111.5
-        {2.675, 3, 2.67, 2.68, "2.68"},
-        {-2.675, -3, -2.67, -2.68, "-2.68"},
-        {1.115, 1, 1.11, 1.12, "1.12"},
-        {28995.125, 28995, 28995.12, 28995.13, "28995.13"},   // exact binary half: to even
-        {-0.004, 0, 0, 0, "0.00"},
+        // value, RoundTo(-2), SimpleRoundTo(-2) = DecimalRound(2), FormatFloat("0.00")
+        {58707.015, 58707.02, 58707.02, "58707.02"},
+        {2228.065, 2228.06, 2228.07, "2228.07"},
+        {1.005, 1.00, 1.01, "1.01"},
+        {-2.675, -2.68, -2.68, "-2.68"},
+        {2.665, 2.66, 2.67, "2.67"},
+        {28995.125, 28995.12, 28995.13, "28995.13"},
+        {-0.125, -0.12, -0.13, "-0.13"},
+        {0.375, 0.38, 0.38, "0.38"},
+        {1.115, 1.12, 1.12, "1.12"},
+        {123456789012.345, 123456789012.34, 123456789012.35, "123456789012.35"},   // 15 digits
+        {98765432109.995, 98765432110.00, 98765432110.00, "98765432110.00"},       // carry
+        // near ties, not ties
+        {2.67499999, 2.67, 2.67, "2.67"},
+        {2.67500001, 2.68, 2.68, "2.68"},
+        {58707.0149999, 58707.01, 58707.01, "58707.01"},
+        {-2.6750001, -2.68, -2.68, "-2.68"},
+        {0.004999, 0, 0, "0.00"},
+        {-0.004, 0, 0, "0.00"},
+        {2.5, 2.5, 2.5, "2.50"},
+        {0.1 + 0.2, 0.3, 0.3, "0.30"},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(DelphiRound(c.v), c.round) << c.v;
-        EXPECT_NEAR(RoundTo(c.v, -2), c.roundTo2, 1e-12) << c.v;
-        EXPECT_NEAR(SimpleRoundTo(c.v, -2), c.simple2, 1e-12) << c.v;
+        EXPECT_DOUBLE_EQ(RoundTo(c.v, -2), c.even2) << c.v;
+        EXPECT_DOUBLE_EQ(SimpleRoundTo(c.v, -2), c.away2) << c.v;
+        EXPECT_DOUBLE_EQ(DecimalRound(c.v, 2), c.away2) << c.v;
         EXPECT_EQ(FormatFloat("0.00", c.v), c.fmt2) << c.v;
     }
-    EXPECT_NEAR(RoundTo(1250, 2), 1200, 1e-9);
-    // four decimals, as the column edits store them
-    EXPECT_DOUBLE_EQ(RoundTo(1.00005, -4), 1.0001);     // binary value a little above the half
-    EXPECT_DOUBLE_EQ(RoundTo(0.00015, -4), 0.0001);     // a little below
-    EXPECT_DOUBLE_EQ(RoundTo(12.34565, -4), 12.3456);   // a little below
-    EXPECT_DOUBLE_EQ(RoundTo(2.67, -2), 2.67);          // the result is the nearest double
-    EXPECT_NEAR(SimpleRoundTo(1250, 2), 1300, 1e-9);
-    EXPECT_NEAR(DecimalRound(1.005, 2), 1.01, 1e-12);
-    EXPECT_NEAR(DecimalRound(-1.005, 2), -1.01, 1e-12);
+    EXPECT_FALSE(std::signbit(RoundTo(-0.004, -2)));   // no negative zero
+    EXPECT_FALSE(std::signbit(DecimalRound(-0.001, 2)));
+
+    // other places: four decimals as the column edits store them, three, whole units, hundreds
+    struct Places { double v; int digit; double even; double away; };
+    const Places places[] = {
+        {1.00005, -4, 1.0, 1.0001},
+        {0.00015, -4, 0.0002, 0.0002},
+        {12.34565, -4, 12.3456, 12.3457},
+        {2.0005, -3, 2.0, 2.001},
+        {2.5, 0, 2, 3},
+        {-3.5, 0, -4, -4},
+        {1250, 2, 1200, 1300},
+        {1350, 2, 1400, 1400},
+        {1249.999, 2, 1200, 1200},
+        {500, 3, 0, 1000},
+        {0.05, 0, 0, 0},
+        {1.5e-10, -10, 2e-10, 2e-10},
+        {2.5e-10, -10, 2e-10, 3e-10},
+    };
+    for (const auto& p : places) {
+        EXPECT_DOUBLE_EQ(RoundTo(p.v, p.digit), p.even) << p.v << " " << p.digit;
+        EXPECT_DOUBLE_EQ(SimpleRoundTo(p.v, p.digit), p.away) << p.v << " " << p.digit;
+    }
+    EXPECT_EQ(RoundTo(1.2345678901234567e20, -2), 1.23456789012346e20);   // beyond 15 digits: its 15-digit form
+    EXPECT_EQ(RoundTo(1.2345678901234567e9, -4), 1234567890.1235);
+    EXPECT_DOUBLE_EQ(RoundTo(2.67, -2), 2.67);   // the result is the nearest double
+    EXPECT_TRUE(std::isinf(RoundTo(INFINITY, -2)));
+    EXPECT_TRUE(std::isnan(RoundTo(NAN, -2)));
+    EXPECT_EQ(DecimalRound(NAN, 2), 0);
+}
+
+TEST(Rounding, EveryCentTieOfEveryMagnitude)
+{
+    // k + 1/2 cent for amounts up to 10^11 yuan, and their binary neighbours, which have the same
+    // 15-digit decimal value; k/100 + 0.3 cent is never a tie.
+    std::mt19937_64 rng(11);
+    for (int i = 0; i < 200000; ++i) {
+        const qint64 k = qint64(rng() % (i % 2 ? 10000000000000ULL : 100000ULL));
+        const double tie = double(2 * k + 1) / 200.0;
+        const double even = double(k % 2 == 0 ? k : k + 1) / 100.0;
+        const double away = double(k + 1) / 100.0;
+        for (double v : {tie, std::nextafter(tie, 0.0), std::nextafter(tie, 1e300)}) {
+            ASSERT_DOUBLE_EQ(RoundTo(v, -2), even) << v;
+            ASSERT_DOUBLE_EQ(RoundTo(-v, -2), -even) << v;
+            ASSERT_DOUBLE_EQ(DecimalRound(v, 2), away) << v;
+            ASSERT_DOUBLE_EQ(DecimalRound(-v, 2), -away) << v;
+        }
+        const double off = double(10 * k + 3) / 1000.0;
+        ASSERT_DOUBLE_EQ(RoundTo(off, -2), double(k) / 100.0) << off;
+        ASSERT_DOUBLE_EQ(DecimalRound(off, 2), double(k) / 100.0) << off;
+    }
+}
+
+TEST(Rounding, ArithmeticAndDigitFormsAgree)
+{
+    // FormatFloat writes the decimal digits; DecimalRound takes a faster road for common
+    // magnitudes. Both must give the same amounts, also for values with 17 significant digits.
+    std::mt19937_64 rng(5);
+    std::uniform_real_distribution<double> mant(1, 10);
+    std::uniform_int_distribution<int> exp(-9, 17);
+    for (int i = 0; i < 100000; ++i) {
+        const double v = mant(rng) * std::pow(10.0, exp(rng));
+        const int decimals = int(rng() % 7);
+        const QString fmt = decimals ? QStringLiteral("0.") + QString(decimals, u'0') : QStringLiteral("0");
+        ASSERT_EQ(FormatFloat(fmt, v).toDouble(), DecimalRound(v, decimals)) << v << " " << decimals;
+    }
+}
+
+TEST(Rounding, WholeNumbersSaturate)
+{
+    EXPECT_EQ(DelphiRound(2.5), 2);
+    EXPECT_EQ(DelphiRound(-2.5), -2);
+    EXPECT_EQ(DelphiRound(3.5), 4);
+    EXPECT_EQ(DelphiRound(1e300), std::numeric_limits<qint64>::max());
+    EXPECT_EQ(DelphiRound(-1e300), std::numeric_limits<qint64>::min());
+    EXPECT_EQ(DelphiRound(NAN), 0);
     EXPECT_EQ(Trunc(-1.9), -1);
+    EXPECT_EQ(Trunc(9.3e18), std::numeric_limits<qint64>::max());
+    EXPECT_EQ(Trunc(-INFINITY), std::numeric_limits<qint64>::min());
 }
 
 TEST(Rounding, FormatFloatPatterns)

@@ -255,13 +255,31 @@ TEST(VashelContinuity, EveryThresholdOfEveryLoadedTable)
 
 TEST_F(VashelDefault, NoTaxableIncomeAndLevels)
 {
+    // No taxable income: no tax, but the lowest bracket's rate and quick deduction, which the
+    // rules may apply to another base (the rate of 0107 is chosen on a monthly share).
+    for (const char* month : {"201109", "201108"})
+        for (const char* amount : {"0.00", "0", "-250.5"}) {
+            set_jsgs_sdyf(month);
+            const YouSe y = youSe("0101", amount);
+            ASSERT_TRUE(y.ok) << amount;
+            EXPECT_EQ(y.r5, QStringLiteral("1"));
+            EXPECT_EQ(y.r7, QStringLiteral("0.00"));
+            EXPECT_EQ(y.r9, QString::fromLatin1(month == std::string("201109") ? "0.03" : "0.05")) << month;
+            EXPECT_EQ(y.r10, QStringLiteral("0"));
+        }
     set_jsgs_sdyf("201109");
-    for (const char* amount : {"0.00", "0", "-250.5"}) {
-        const YouSe y = youSe("0101", amount);
-        ASSERT_TRUE(y.ok) << amount;
-        EXPECT_EQ(y.r7, QStringLiteral("0.00"));
-        EXPECT_EQ(y.r9, QStringLiteral("0"));
-        EXPECT_EQ(y.r10, QStringLiteral("0"));
+    VashelResult r;
+    QString why;
+    ASSERT_TRUE(Vashel_Compute(QStringLiteral("200712"), QStringLiteral("0107"), QStringLiteral("1"), -1600, {}, r, why));
+    EXPECT_DOUBLE_EQ(r.rate, 0.05);
+    EXPECT_DOUBLE_EQ(r.quickDeduction, 0);
+    EXPECT_DOUBLE_EQ(r.tax, 0);
+    // every item of the document answers a zero amount with its first bracket and no tax
+    for (const QString& item : kWageItems + kFlatItems) {
+        ASSERT_TRUE(Vashel_Compute(QStringLiteral("201109"), item, QStringLiteral("1"), 0, {}, r, why)) << item.toStdString();
+        EXPECT_EQ(r.bracket, 1) << item.toStdString();
+        EXPECT_DOUBLE_EQ(r.tax, 0) << item.toStdString();
+        EXPECT_GT(r.rate, 0) << item.toStdString();
     }
     // level 19 of 0106 and 0108 is served by the same wage table
     EXPECT_EQ(youSe("0106", "5000", {}, "19").r7, QStringLiteral("445.00"));
@@ -401,14 +419,49 @@ TEST(VashelLookUp, MonthBelongsToTheThreadAndLoadsDoNotDisturbLookUps)
     EXPECT_EQ(wrong.load(), 0);
 }
 
-TEST(VashelRounding, CentsAgreeWithTheDecimalRoundingOfTheRules)
+TEST(VashelLookUp, AmountsAtOrBelowTheLowestBoundGetTheLowestBracket)
 {
-    const double fixed[] = {12.465, 1.005, 0.125, -0.125, 2.675, 1234.565, 0.0049999, 4999.995, 1e9 + 0.005, -0.001};
-    for (double v : fixed) EXPECT_DOUBLE_EQ(vashel::roundCents(v), DecimalRound(v, 2)) << v;
-    std::mt19937_64 rng(7);
-    std::uniform_int_distribution<long long> mills(-100000000000LL, 100000000000LL);
-    for (int i = 0; i < 20000; ++i) {   // amounts with three decimals: every tie is hit often
-        const double v = double(mills(rng)) / 1000.0;
-        ASSERT_DOUBLE_EQ(vashel::roundCents(v), DecimalRound(v, 2)) << v;
+    // a first bracket that starts above 0, and one that starts below it
+    const QString above = bracket("800", "4000", "0.2", "0") + bracket("4000", "", "0.3", "400");
+    const QString below = bracket("-100", "1000", "0.1", "5") + bracket("1000", "", "0.2", "105");
+    const struct { QString xml; const char* amount; const char* bracket; const char* rate; const char* quick; const char* tax; } cases[] = {
+        {doc(above), "800", "1", "0.2", "0", "0.00"},
+        {doc(above), "500", "1", "0.2", "0", "0.00"},
+        {doc(above), "-5", "1", "0.2", "0", "0.00"},
+        {doc(above), "800.01", "1", "0.2", "0", "160.00"},
+        {doc(above), "5000", "2", "0.3", "400", "1100.00"},
+        {doc(below), "-100", "1", "0.1", "5", "0.00"},
+        {doc(below), "-50", "1", "0.1", "5", "0.00"},   // inside the bracket, but no income
+        {doc(below), "0", "1", "0.1", "5", "0.00"},
+        {doc(below), "100", "1", "0.1", "5", "5.00"},
+        // the lowest bracket needs no formula to answer no tax
+        {doc(bracket("0", "1000", "0.1", "0", "") + bracket("1000", "", "0.2", "100")), "0", "1", "0.1", "0", "0.00"},
+    };
+    for (const auto& c : cases) {
+        ASSERT_TRUE(Get_Xml_Jsgs_Pchar_Ready(c.xml)) << Vashel_LastError().toStdString();
+        set_jsgs_sdyf("201109");
+        const YouSe y = youSe("0101", c.amount);
+        ASSERT_TRUE(y.ok) << c.amount << " " << y.r5.toStdString();
+        EXPECT_EQ(y.r5, QLatin1String(c.bracket)) << c.amount;
+        EXPECT_EQ(y.r9, QLatin1String(c.rate)) << c.amount;
+        EXPECT_EQ(y.r10, QLatin1String(c.quick)) << c.amount;
+        EXPECT_EQ(y.r7, QLatin1String(c.tax)) << c.amount;
     }
+}
+
+TEST(VashelRounding, TaxCentsRoundHalfAwayOnTheDecimalValue)
+{
+    // 3 % of 2.5 is 0.075 (0.07499.. in binary), of 1234.5 is 37.035 (37.03499..), 10 % of
+    // 0.05 is 0.005: each a half cent of its decimal value
+    ASSERT_TRUE(Get_Xml_Jsgs_Pchar_Ready(doc(bracket("0", "", "0.03", "0"), QStringLiteral("0101"),
+                                             QStringLiteral("<individual_income_tax sdxm_bm=\"0601\"><formulas>%1"
+                                                            "</formulas></individual_income_tax>")
+                                                 .arg(bracket("0", "", "0.1", "0"))))) << Vashel_LastError().toStdString();
+    set_jsgs_sdyf("201109");
+    const struct { const char* item; const char* amount; const char* tax; } cases[] = {
+        {"0101", "2.5", "0.08"}, {"0101", "1234.5", "37.04"}, {"0101", "1234.1", "37.02"},
+        {"0601", "0.05", "0.01"}, {"0601", "0.04", "0.00"}, {"0601", "22280.65", "2228.07"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(youSe(c.item, c.amount).r7, QLatin1String(c.tax)) << c.item << " " << c.amount;
+    for (double v : {12.465, 1.005, 2.675, -0.125, 4999.995}) EXPECT_DOUBLE_EQ(vashel::roundCents(v), DecimalRound(v, 2)) << v;
 }
