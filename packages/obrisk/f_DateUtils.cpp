@@ -2,6 +2,7 @@
 
 #include <QRegularExpression>
 #include <cmath>
+#include <limits>
 #include <stdexcept>
 
 namespace {
@@ -9,10 +10,19 @@ namespace {
 const QDate kEpoch(1899, 12, 30);
 constexpr qint64 kMsPerDay = 86400000;
 
+// Whole days are exact in a double only below 2^53; past that (and for infinities and NaN) a
+// value names no day, and a cast to qint64 could be undefined.
+constexpr double kMaxDays = 9007199254740992.0;   // 2^53
+
 // Splits a TDateTime into whole days and milliseconds of the day (the fraction counts forward
 // from midnight also before the epoch, where Delphi keeps a negative sign on the whole value).
-void split(TDateTime t, qint64& days, qint64& ms)
+// False for a value that is no date.
+bool split(TDateTime t, qint64& days, qint64& ms)
 {
+    days = 0;
+    ms = 0;
+    if (!std::isfinite(t) || !(std::fabs(t) < kMaxDays))
+        return false;
     days = qint64(std::trunc(t));
     double frac = std::fabs(t - double(days));
     ms = qint64(std::llround(frac * kMsPerDay));
@@ -20,7 +30,10 @@ void split(TDateTime t, qint64& days, qint64& ms)
         ms -= kMsPerDay;
         days += t < 0 ? -1 : 1;
     }
+    return true;
 }
+
+constexpr double kNoDate = std::numeric_limits<double>::quiet_NaN();
 
 TDateTime combine(qint64 days, qint64 ms)
 {
@@ -40,22 +53,28 @@ TDateTime DateTimeFromQt(const QDateTime& dt)
 QDate DateToQt(TDateTime t)
 {
     qint64 days, ms;
-    split(t, days, ms);
+    if (!split(t, days, ms))
+        return QDate();
     return kEpoch.addDays(days);
 }
 
 QTime TimeToQt(TDateTime t)
 {
     qint64 days, ms;
-    split(t, days, ms);
+    if (!split(t, days, ms))
+        return QTime();
     return QTime::fromMSecsSinceStartOfDay(int(ms));
 }
 
 QDateTime DateTimeToQt(TDateTime t)
 {
     qint64 days, ms;
-    split(t, days, ms);
-    return QDateTime(kEpoch.addDays(days), QTime::fromMSecsSinceStartOfDay(int(ms)));
+    if (!split(t, days, ms))
+        return QDateTime();
+    const QDate d = kEpoch.addDays(days);
+    if (!d.isValid())
+        return QDateTime();
+    return QDateTime(d, QTime::fromMSecsSinceStartOfDay(int(ms)));
 }
 
 TDateTime Now() { return DateTimeFromQt(QDateTime::currentDateTime()); }
@@ -93,12 +112,18 @@ TDateTime EncodeDateTime(int year, int month, int day, int hour, int minute, int
 
 void DecodeDate(TDateTime t, int& year, int& month, int& day)
 {
-    DateToQt(t).getDate(&year, &month, &day);
+    year = month = day = 0;   // what an invalid date gives
+    const QDate d = DateToQt(t);
+    if (d.isValid())
+        d.getDate(&year, &month, &day);
 }
 
 void DecodeTime(TDateTime t, int& hour, int& minute, int& second, int& msec)
 {
+    hour = minute = second = msec = 0;
     const QTime tm = TimeToQt(t);
+    if (!tm.isValid())
+        return;
     hour = tm.hour();
     minute = tm.minute();
     second = tm.second();
@@ -108,14 +133,16 @@ void DecodeTime(TDateTime t, int& hour, int& minute, int& second, int& msec)
 TDateTime DateOf(TDateTime t)
 {
     qint64 days, ms;
-    split(t, days, ms);
+    if (!split(t, days, ms))
+        return kNoDate;
     return double(days);
 }
 
 TDateTime TimeOf(TDateTime t)
 {
     qint64 days, ms;
-    split(t, days, ms);
+    if (!split(t, days, ms))
+        return kNoDate;
     return double(ms) / kMsPerDay;
 }
 
@@ -126,25 +153,40 @@ int DaysInMonth(int year, int month) { return QDate(year, month, 1).daysInMonth(
 TDateTime IncMonth(TDateTime t, int months)
 {
     qint64 days, ms;
-    split(t, days, ms);
+    if (!split(t, days, ms))
+        return kNoDate;
+    const QDate from = kEpoch.addDays(days);
+    if (!from.isValid())
+        return kNoDate;
     int y, m, d;
-    kEpoch.addDays(days).getDate(&y, &m, &d);
-    int total = y * 12 + (m - 1) + months;
-    y = total / 12;
-    m = total % 12 + 1;
-    d = qMin(d, DaysInMonth(y, m));
+    from.getDate(&y, &m, &d);
+    // months counted from year 0 in 64 bits; the floor division keeps years before 0 right
+    const qint64 total = qint64(y) * 12 + (m - 1) + months;
+    const qint64 year = total >= 0 ? total / 12 : -((-total + 11) / 12);
+    if (year < std::numeric_limits<int>::min() || year > std::numeric_limits<int>::max())
+        return kNoDate;
+    y = int(year);
+    m = int(total - year * 12) + 1;
+    const QDate first(y, m, 1);
+    if (!first.isValid())
+        return kNoDate;
+    d = qMin(d, first.daysInMonth());
     return combine(kEpoch.daysTo(QDate(y, m, d)), ms);
 }
 
 TDateTime StartOfTheMonth(TDateTime t)
 {
     const QDate d = DateToQt(t);
+    if (!d.isValid())
+        return kNoDate;
     return DateFromQt(QDate(d.year(), d.month(), 1));
 }
 
 TDateTime EndOfTheMonth(TDateTime t)
 {
     const QDate d = DateToQt(t);
+    if (!d.isValid())
+        return kNoDate;
     return combine(kEpoch.daysTo(QDate(d.year(), d.month(), d.daysInMonth())), kMsPerDay - 1);
 }
 

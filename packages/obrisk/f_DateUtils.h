@@ -1,6 +1,9 @@
 #pragma once
 // TDateTime: days since 1899-12-30 as a double, the fraction being the time of day
 // (for dates before 1899-12-30 the fraction still counts forward from midnight).
+// A value that names no day (infinite, NaN, or 2^53 days and more either side, where whole days
+// are no longer exact) gives an invalid QDate, QTime or QDateTime, NaN where a TDateTime is
+// answered, zeros from the Decode routines and empty texts from the text helpers.
 #include <QDate>
 #include <QDateTime>
 #include <QString>

@@ -3,6 +3,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <limits>
 
 // ---------------------------------------------------------------------------------------------
 // Separated texts and filling
@@ -201,8 +202,13 @@ QString IntToCYM(int value) { return markedInt(value, 6, {{4, QStringLiteral("�
 // ---------------------------------------------------------------------------------------------
 // Date texts
 
+// A value that names no day (infinite, NaN, beyond the range of whole days) has no texts.
+static bool isDate(TDateTime t) { return DateToQt(t).isValid(); }
+
 QString DateToFormatStr(TDateTime t)
 {
+    if (!isDate(t))
+        return QString();
     int y, m, d;
     DecodeDate(t, y, m, d);
     return four(y) + u'-' + two(m) + u'-' + two(d);
@@ -210,15 +216,24 @@ QString DateToFormatStr(TDateTime t)
 
 QString TimeToFormatStr(TDateTime t)
 {
+    if (!isDate(t))
+        return QString();
     int h, mi, s, ms;
     DecodeTime(t, h, mi, s, ms);
     return two(h) + u':' + two(mi) + u':' + two(s);
 }
 
-QString DateTimeToFormatStr(TDateTime t) { return DateToFormatStr(t) + u' ' + TimeToFormatStr(t); }
+QString DateTimeToFormatStr(TDateTime t)
+{
+    if (!isDate(t))
+        return QString();
+    return DateToFormatStr(t) + u' ' + TimeToFormatStr(t);
+}
 
 QString GetDate(TDateTime t)
 {
+    if (!isDate(t))
+        return QString();
     int y, m, d;
     DecodeDate(t, y, m, d);
     return four(y) + two(m) + two(d);
@@ -228,6 +243,8 @@ QString GetCurrentDate() { return GetDate(Now()); }
 
 QString GetTime(TDateTime t)
 {
+    if (!isDate(t))
+        return QString();
     int h, mi, s, ms;
     DecodeTime(t, h, mi, s, ms);
     return two(h) + two(mi) + two(s);
@@ -237,6 +254,8 @@ QString GetCurrentTime() { return GetTime(Now()); }
 
 QString GetCDate(TDateTime t)
 {
+    if (!isDate(t))
+        return QString();
     int y, m, d;
     DecodeDate(t, y, m, d);
     return four(y) + u'年' + two(m) + u'月' + two(d) + u'日';
@@ -246,6 +265,8 @@ QString GetCurrentCDate() { return GetCDate(Now()); }
 
 QString GetCYM(TDateTime t)
 {
+    if (!isDate(t))
+        return QString();
     int y, m, d;
     DecodeDate(t, y, m, d);
     return four(y) + u'年' + two(m) + u'月';
@@ -269,7 +290,9 @@ bool ValidDate(int yyyymmdd)
 QString GetYM(TDateTime t)
 {
     const QDate d = DateToQt(t);
-    return QString::number(d.year() * 100 + d.month());
+    if (!d.isValid())
+        return QString();
+    return QString::number(qint64(d.year()) * 100 + d.month());
 }
 
 QString GetCurrentYM() { return GetYM(Now()); }
@@ -277,7 +300,9 @@ QString GetCurrentYM() { return GetYM(Now()); }
 void PreMonthOfADay(TDateTime t, quint16& year, quint16& month)
 {
     const QDate d = DateToQt(t);
-    if (d.month() == 1) {
+    if (!d.isValid() || d.year() < 1 || d.year() > 9999) {   // no day, or none the month fits
+        year = month = 0;
+    } else if (d.month() == 1) {
         year = quint16(d.year() - 1);
         month = 12;
     } else {
@@ -290,12 +315,18 @@ QString GetAccountantYM(TDateTime t)
 {
     quint16 y, m;
     PreMonthOfADay(t, y, m);
+    if (m == 0)
+        return QString();
     return QString::number(int(y) * 100 + m);
 }
 
 QString GetCurrentAccountantYM() { return GetAccountantYM(Now()); }
 
-QString GetAccountantCYM(TDateTime t) { return IntToCYM(GetAccountantYM(t).toInt()); }
+QString GetAccountantCYM(TDateTime t)
+{
+    const QString ym = GetAccountantYM(t);
+    return ym.isEmpty() ? QString() : IntToCYM(ym.toInt());
+}
 
 QString GetCurrentAccountantCYM() { return GetAccountantCYM(Now()); }
 
@@ -303,6 +334,8 @@ TDateTime StartOfThePreMonth(TDateTime t)
 {
     quint16 y, m;
     PreMonthOfADay(t, y, m);
+    if (m == 0 || y == 0)
+        return std::numeric_limits<double>::quiet_NaN();
     return EncodeDate(y, m, 1);
 }
 
@@ -310,6 +343,8 @@ TDateTime EndOfThePreMonth(TDateTime t)
 {
     quint16 y, m;
     PreMonthOfADay(t, y, m);
+    if (m == 0 || y == 0)
+        return std::numeric_limits<double>::quiet_NaN();
     return EncodeDateTime(y, m, DaysInMonth(y, m), 23, 59, 59, 999);
 }
 

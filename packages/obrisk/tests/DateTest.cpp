@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <limits>
 #include <stdexcept>
 
 TEST(DateTime, DaysSinceTheEpochBothWays)
@@ -83,4 +85,43 @@ TEST(Months, AcrossYearEndsAndLeapDays)
     EXPECT_EQ(DateToFormatStr(IncMonth(EncodeDate(2008, 1, 31), 1)), "2008-02-29");
     EXPECT_EQ(DateToFormatStr(IncMonth(EncodeDate(2008, 3, 31), -13)), "2007-02-28");
     EXPECT_EQ(DateTimeToFormatStr(EndOfTheMonth(EncodeDate(2008, 2, 3))), "2008-02-29 23:59:59");
+}
+
+TEST(DateTime, ValuesThatNameNoDay)
+{
+    // a workbook cell of 1e300 must not reach a cast to a whole number of days
+    const double bad[] = {1e300, -1e300, 9.3e18, -9.3e18, 9007199254740992.0, -9007199254740992.0,
+                          INFINITY, -INFINITY, NAN};
+    for (double t : bad) {
+        EXPECT_FALSE(DateToQt(t).isValid()) << t;
+        EXPECT_FALSE(TimeToQt(t).isValid()) << t;
+        EXPECT_FALSE(DateTimeToQt(t).isValid()) << t;
+        EXPECT_TRUE(std::isnan(DateOf(t))) << t;
+        EXPECT_TRUE(std::isnan(TimeOf(t))) << t;
+        EXPECT_TRUE(std::isnan(IncMonth(t, 1))) << t;
+        EXPECT_TRUE(std::isnan(StartOfTheMonth(t))) << t;
+        EXPECT_TRUE(std::isnan(EndOfTheMonth(t))) << t;
+        EXPECT_TRUE(std::isnan(StartOfThePreMonth(t))) << t;
+        EXPECT_TRUE(std::isnan(EndOfThePreMonth(t))) << t;
+        int y = -1, m = -1, d = -1, h = -1, mi = -1, s = -1, ms = -1;
+        DecodeDate(t, y, m, d);
+        DecodeTime(t, h, mi, s, ms);
+        EXPECT_EQ(y + m + d + h + mi + s + ms, 0) << t;
+        for (const QString& text : {GetCDate(t), GetCYM(t), GetDate(t), GetTime(t), DateToFormatStr(t),
+                                    DateTimeToFormatStr(t), TimeToFormatStr(t), GetYM(t), GetAccountantYM(t),
+                                    GetAccountantCYM(t), DateTimeToIso(t), DateToIso(t)})
+            EXPECT_TRUE(text.isEmpty()) << t << " " << text.toStdString();
+        EXPECT_EQ(GetYear(t), 0) << t;
+    }
+    // just inside the exact range days are still days (the date itself is beyond what QDate holds)
+    EXPECT_FALSE(DateToQt(9007199254740991.0).isValid());
+    EXPECT_EQ(DateToQt(2958465.0), QDate(9999, 12, 31));
+    EXPECT_EQ(DateToFormatStr(-693593.0), "0001-01-01");
+    // month arithmetic far from today stays in 64 bits
+    const TDateTime far = IncMonth(EncodeDate(2008, 1, 31), std::numeric_limits<int>::max());
+    EXPECT_EQ(GetYear(far), 178958978);
+    EXPECT_EQ(GetMonth(far), 8);
+    EXPECT_EQ(GetDay(far), 31);
+    EXPECT_EQ(DateToFormatStr(IncMonth(EncodeDate(2008, 1, 31), -24084)), "0001-01-31");
+    EXPECT_EQ(GetYM(1e10), QString::number(qint64(DateToQt(1e10).year()) * 100 + DateToQt(1e10).month()));
 }
