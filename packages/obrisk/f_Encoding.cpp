@@ -109,19 +109,82 @@ QString GbkPad(const QString& text, int width, const QString& fill, bool padLeft
     return s;
 }
 
-QString DecodeTextBytes(const QByteArray& bytes)
+int TextBomLength(const QByteArray& bytes)
 {
     if (bytes.startsWith("\xEF\xBB\xBF"))
-        return QString::fromUtf8(bytes.constData() + 3, bytes.size() - 3);
-    if (bytes.startsWith("<?xml")) {
-        const qsizetype end = bytes.indexOf("?>");
-        const QByteArray decl = bytes.left(end < 0 ? 200 : end).toLower();
-        const qsizetype at = decl.indexOf("encoding");
-        if (at >= 0) {
-            const QByteArray rest = decl.mid(at + 8);
-            if (rest.contains("utf-8") || rest.contains("utf8"))
-                return QString::fromUtf8(bytes);
-        }
+        return 3;
+    if (bytes.startsWith("\xFF\xFE") || bytes.startsWith("\xFE\xFF"))
+        return 2;
+    return 0;
+}
+
+namespace {
+
+// The bytes as UTF-8 when they are valid UTF-8 throughout; `head` lets a character cut off at
+// the end pass (a stateful decoder keeps it pending instead of reporting it).
+bool decodeValidUtf8(const QByteArray& bytes, bool head, QString* text)
+{
+    QStringDecoder dec(QStringConverter::Utf8,
+                       head ? QStringConverter::Flag::Default : QStringConverter::Flag::Stateless);
+    QString out = dec.decode(bytes);
+    if (dec.hasError())
+        return false;
+    if (text)
+        *text = std::move(out);
+    return true;
+}
+
+// The encoding an XML declaration names, when it names one of UTF-8 or the GB family.
+bool declaredXmlEncoding(const QByteArray& bytes, TTextEncoding& enc)
+{
+    if (!bytes.startsWith("<?xml"))
+        return false;
+    const qsizetype end = bytes.indexOf("?>");
+    const QByteArray decl = bytes.left(end < 0 ? 200 : end).toLower();
+    const qsizetype at = decl.indexOf("encoding");
+    if (at < 0)
+        return false;
+    const QByteArray rest = decl.mid(at + 8);
+    if (rest.contains("utf-8") || rest.contains("utf8")) {
+        enc = TTextEncoding::Utf8;
+        return true;
     }
-    return FromGB18030(bytes);
+    if (rest.contains("gbk") || rest.contains("gb2312") || rest.contains("gb18030")) {
+        enc = TTextEncoding::GB18030;
+        return true;
+    }
+    return false;
+}
+
+}  // namespace
+
+TTextEncoding DetectTextEncoding(const QByteArray& bytes, bool head)
+{
+    if (bytes.startsWith("\xEF\xBB\xBF"))
+        return TTextEncoding::Utf8;
+    if (bytes.startsWith("\xFF\xFE"))
+        return TTextEncoding::Utf16LE;
+    if (bytes.startsWith("\xFE\xFF"))
+        return TTextEncoding::Utf16BE;
+    return decodeValidUtf8(bytes, head, nullptr) ? TTextEncoding::Utf8 : TTextEncoding::GB18030;
+}
+
+QString DecodeTextBytes(const QByteArray& bytes)
+{
+    const int bom = TextBomLength(bytes);
+    TTextEncoding enc = TTextEncoding::GB18030;
+    if (bom == 0 && declaredXmlEncoding(bytes, enc))
+        return enc == TTextEncoding::Utf8 ? QString::fromUtf8(bytes) : FromGB18030(bytes);
+    const QByteArrayView body = QByteArrayView(bytes).sliced(bom);
+    if (bom == 0) {
+        QString text;
+        if (decodeValidUtf8(bytes, false, &text))
+            return text;
+        return FromGB18030(bytes);
+    }
+    switch (DetectTextEncoding(bytes)) {
+    case TTextEncoding::Utf16LE: return QStringDecoder(QStringConverter::Utf16LE).decode(body);
+    case TTextEncoding::Utf16BE: return QStringDecoder(QStringConverter::Utf16BE).decode(body);
+    default: return QString::fromUtf8(body);
+    }
 }

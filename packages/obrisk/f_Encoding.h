@@ -21,6 +21,18 @@ QString GbkLeft(const QString& text, int bytes);
 QString GbkPad(const QString& text, int width, const QString& fill = QStringLiteral(" "),
                bool padLeft = false);
 
-// Bytes of a text file: UTF-8 when it begins with a UTF-8 byte-order mark or is an XML document
-// declaring encoding="UTF-8"; else GB18030 (which reads every GBK text as GBK).
+// Encodings a text file from a user may be in.
+enum class TTextEncoding { Utf8, Utf16LE, Utf16BE, GB18030 };
+// The encoding of a text file, found from its bytes alone (never from the file's name): a
+// byte-order mark decides (UTF-8, UTF-16 LE or BE); without one, bytes that are valid UTF-8
+// (plain ASCII included) are UTF-8 and anything else is GB18030, which reads every GBK text.
+// With `head` the bytes are only the start of a file, so a character cut off at their end does
+// not make them invalid UTF-8.
+TTextEncoding DetectTextEncoding(const QByteArray& bytes, bool head = false);
+// Length of the byte-order mark the bytes begin with (3 for UTF-8, 2 for UTF-16, else 0).
+int TextBomLength(const QByteArray& bytes);
+
+// The text of a text file, byte-order mark dropped. An XML document without a byte-order mark
+// that declares its encoding (UTF-8, or GBK/GB2312/GB18030) is read as declared; every other
+// file as DetectTextEncoding finds it.
 QString DecodeTextBytes(const QByteArray& bytes);

@@ -123,7 +123,7 @@ QString two(int v)
     return QString::fromLatin1(b, 2);
 }
 
-// A date section taken apart into what each piece shows.
+// A date section taken apart into what each token shows.
 enum class DatePart {
     Literal, Year2, Year4, Month1, Month2, MonthAbbr, MonthFull, MonthLetter, Day1, Day2, DayAbbr,
     DayFull, CnWeekShort, CnWeekLong, Hour1, Hour2, Minute1, Minute2, Second1, Second2, Fraction,
@@ -257,15 +257,24 @@ DateFormat compileDate(const QString& s)
     return f;
 }
 
+// Day 10000-01-01, counted from 1899-12-30.
+constexpr double kFirstDayAfter9999 = 2958466;
+
 QString renderDate(double serial, const DateFormat& f, bool date1904)
 {
     double t = date1904 ? serial + 1462 : (serial < 60 ? serial + 1 : serial);
     // shown to the second (or to the sub-second digits of the format), so rounded to that first
     const double unit = f.fracDigits == 0 ? 86400.0 : 86400.0 * std::pow(10.0, f.fracDigits);
     t = std::round(t * unit) / unit;
+    // Excel shows no date before its first day or after 9999-12-31 (the rounding to the second
+    // may carry the last second of that day over into the next one)
+    if (!(t >= 0 && t < kFirstDayAfter9999))
+        return QStringLiteral("########");
     // plain date and time: no time-zone look-up per cell
     const QDate d = DateToQt(t);
     const QTime tm = TimeToQt(t);
+    if (!d.isValid() || !tm.isValid() || d.year() > 9999)
+        return QStringLiteral("########");
     static const char* kMonths[] = {"January", "February", "March", "April", "May", "June", "July",
                                     "August", "September", "October", "November", "December"};
     static const char* kDays[] = {"Monday", "Tuesday", "Wednesday", "Thursday", "Friday", "Saturday", "Sunday"};

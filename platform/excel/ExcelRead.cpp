@@ -18,7 +18,13 @@
 
 namespace {
 
-constexpr qint64 kMaxEntryBytes = 512LL * 1024 * 1024;   // one part of an .xlsx, unpacked
+// What a workbook may unpack to: the parts of an .xlsx read together (or a text file) stay
+// within kMaxWorkbookBytes, and a part larger than kRatioFreeBytes unpacks to at most
+// kMaxPackRatio times its packed size. Sheets as people save them pack about 5 to 30 to 1; a
+// part packing far better is made to fill the memory, and is refused before it is unpacked.
+constexpr qint64 kMaxWorkbookBytes = 256LL * 1024 * 1024;
+constexpr qint64 kRatioFreeBytes = 1024 * 1024;
+constexpr qint64 kMaxPackRatio = 100;
 constexpr qint64 kMaxCells = 10LL * 1000 * 1000;         // cells of the used range
 constexpr int kMaxColumns = 16384;
 constexpr int kMaxRows = 1048576;
@@ -128,6 +134,7 @@ public:
             zip_discard(z_);
     }
     bool isOpen() const { return z_ != nullptr; }
+    qint64 unpacked() const { return unpacked_; }
 
     // The unpacked part, found ignoring letter case (part names of a package are case-blind).
     bool read(const QString& name, QByteArray& out, Failure& fail, const QString& file) const
@@ -144,10 +151,19 @@ public:
             fail = damaged(file);
             return false;
         }
-        if (qint64(st.size) > kMaxEntryBytes) {
-            fail = {TWorkbookError::TooLarge, QStringLiteral("Excel文件[%1]过大，无法读取。").arg(shortName(file))};
+        // sizes as the package states them, checked before anything is unpacked; reading stops
+        // at the stated size, so a part cannot give more than it claims
+        const qint64 size = qint64(st.size);
+        if (size < 0 || size > kMaxWorkbookBytes - unpacked_) {
+            fail = damaged(file, QStringLiteral("解压后超过%1MB").arg(kMaxWorkbookBytes / (1024 * 1024)));
             return false;
         }
+        if (size > kRatioFreeBytes &&
+            (!(st.valid & ZIP_STAT_COMP_SIZE) || qint64(st.comp_size) <= 0 || size / kMaxPackRatio > qint64(st.comp_size))) {
+            fail = damaged(file, QStringLiteral("压缩比异常"));
+            return false;
+        }
+        unpacked_ += size;
         zip_file_t* f = zip_fopen_index(z_, zip_uint64_t(idx), 0);
         if (!f) {
             fail = damaged(file, QString::fromUtf8(zip_strerror(z_)));
@@ -177,6 +193,7 @@ public:
 
 private:
     zip_t* z_ = nullptr;
+    mutable qint64 unpacked_ = 0;   // stated sizes of the parts read so far
 };
 
 const char* localName(const pugi::xml_node& n)
@@ -242,6 +259,27 @@ QString itemText(const pugi::xml_node& si)
             out += QString::fromUtf8(child(c, "t").child_value());
     }
     return unescapeOoxml(out);
+}
+
+// How many start tags of that local name the bytes hold (counted before a document is built,
+// which costs far more memory per element than its text; tags inside comments count too).
+qint64 countStartTags(const QByteArray& bytes, const char* local)
+{
+    const size_t len = std::strlen(local);
+    qint64 n = 0;
+    const char* p = bytes.constData();
+    const char* const end = p + bytes.size();
+    while ((p = static_cast<const char*>(std::memchr(p, '<', size_t(end - p)))) != nullptr) {
+        ++p;
+        const char* name = p;
+        while (p < end && *p != '>' && *p != '/' && *p != ' ' && *p != '\t' && *p != '\r' && *p != '\n')
+            ++p;
+        const char* colon = static_cast<const char*>(std::memchr(name, ':', size_t(p - name)));
+        const char* ln = colon ? colon + 1 : name;
+        if (size_t(p - ln) == len && std::memcmp(ln, local, len) == 0)
+            ++n;
+    }
+    return n;
 }
 
 bool parseXml(pugi::xml_document& doc, QByteArray& bytes, const QString& part, Failure& fail, const QString& file)
@@ -376,11 +414,17 @@ bool readXlsx(const QString& file, TWorkbookSheet& sheet, const TWorkbookReadOpt
         return false;
     }
 
-    // A part named by a relationship; `found` is false when the package lacks it.
-    auto loadPart = [&](const QString& part, QByteArray& bytes, pugi::xml_document& doc, bool& found) {
+    // A part named by a relationship; `found` is false when the package lacks it. Shared strings
+    // beyond the cell limit could never all be used and are refused before the document is built.
+    auto loadPart = [&](const QString& part, QByteArray& bytes, pugi::xml_document& doc, bool& found,
+                        bool sharedStrings) {
         found = zip.read(part, bytes, fail, file);
         if (!found)
             return fail.code == TWorkbookError::None;
+        if (sharedStrings && countStartTags(bytes, "si") > kMaxCells) {
+            fail = damaged(file, QStringLiteral("共享字符串超过%1个").arg(kMaxCells));
+            return false;
+        }
         return parseXml(doc, bytes, part, fail, file);
     };
 
@@ -394,7 +438,7 @@ bool readXlsx(const QString& file, TWorkbookSheet& sheet, const TWorkbookReadOpt
         QByteArray bytes;
         pugi::xml_document doc;
         bool found = false;
-        if (!loadPart(r.target, bytes, doc, found))
+        if (!loadPart(r.target, bytes, doc, found, isShared))
             return false;
         if (!found)
             continue;
@@ -518,7 +562,7 @@ QString freexlError(int rc)
 bool isEncryptedPackage(const QString& file)
 {
     QFile f(file);
-    if (!f.open(QIODevice::ReadOnly) || f.size() > kMaxEntryBytes)
+    if (!f.open(QIODevice::ReadOnly) || f.size() > kMaxWorkbookBytes)
         return false;
     static const QByteArray kName = [] {
         QByteArray b;
@@ -611,33 +655,37 @@ bool readXls(const QString& file, TWorkbookSheet& sheet, const TWorkbookReadOpti
 
 // ----------------------------------------------------------------------------- text
 
-// Whether the bytes read as text in that encoding (a character cut at the end of a head read
-// is no error).
-bool decodesCleanly(const char* encoding, const QByteArray& bytes)
+// Whether a character may stand in text as people save it: no control characters but tab,
+// line ends, form feed and the old end mark, no DEL.
+bool isTextChar(char16_t c)
 {
-    QStringDecoder dec(encoding);
-    const QString text = dec.decode(bytes);
-    Q_UNUSED(text);
-    return dec.isValid() && !dec.hasError();
+    if (c < 0x20)
+        return c == '\t' || c == '\n' || c == '\r' || c == 0x0C || c == 0x1A;
+    return c != 0x7F && c != 0xFFFE && c != 0xFFFF;
 }
 
-bool isUtf8Text(const QByteArray& bytes)
-{
-    return bytes.startsWith("\xEF\xBB\xBF") || decodesCleanly("UTF-8", bytes);
-}
-
-// Text as people save it: no control characters but tab, line ends, form feed and the old end
-// mark, and a valid GBK/GB18030 or UTF-8 form. A binary file renamed like a workbook fails here.
+// Text as people save it: a valid UTF-8, UTF-16 (with its byte-order mark) or GBK/GB18030 form
+// of characters isTextChar allows. A binary file renamed like a workbook fails here. `head` is
+// the start of the file only, so a character may be cut off at its end.
 bool looksLikeText(const QByteArray& head)
 {
+    const TTextEncoding enc = DetectTextEncoding(head, true);
+    if (enc == TTextEncoding::Utf16LE || enc == TTextEncoding::Utf16BE) {
+        QStringDecoder dec(enc == TTextEncoding::Utf16LE ? QStringConverter::Utf16LE : QStringConverter::Utf16BE);
+        const QString text = dec.decode(QByteArrayView(head).sliced(2));
+        return !dec.hasError() && std::all_of(text.begin(), text.end(), [](QChar c) { return isTextChar(c.unicode()); });
+    }
     for (const char ch : head) {
         const auto b = static_cast<unsigned char>(ch);
-        if (b < 0x20 && b != '\t' && b != '\n' && b != '\r' && b != 0x0C && b != 0x1A)
-            return false;
-        if (b == 0x7F || b == 0xFF)
+        if (b == 0xFF || (b < 0x80 && !isTextChar(b)))
             return false;
     }
-    return isUtf8Text(head) || decodesCleanly("GB18030", head);
+    if (enc == TTextEncoding::Utf8)
+        return true;
+    QStringDecoder dec("GB18030");
+    const QString text = dec.decode(head);
+    Q_UNUSED(text);
+    return dec.isValid() && !dec.hasError();
 }
 
 
@@ -648,16 +696,12 @@ bool readText(const QString& file, TWorkbookSheet& sheet, const TWorkbookReadOpt
         fail = damaged(file, f.errorString());
         return false;
     }
-    if (f.size() > kMaxEntryBytes) {
+    if (f.size() > kMaxWorkbookBytes) {
         fail = {TWorkbookError::TooLarge, QStringLiteral("文件[%1]过大，无法读取。").arg(shortName(file))};
         return false;
     }
-    const QByteArray bytes = f.readAll();
-    // UTF-8 saved without a byte-order mark reads as UTF-8 too; everything else as GBK/GB18030
-    const bool utf8 = !bytes.startsWith("\xEF\xBB\xBF") &&
-                      std::any_of(bytes.begin(), bytes.end(), [](char c) { return static_cast<unsigned char>(c) >= 0x80; }) &&
-                      decodesCleanly("UTF-8", bytes);
-    const QString text = utf8 ? QString::fromUtf8(bytes) : DecodeTextBytes(bytes);
+    // the encoding comes from the bytes (byte-order mark, valid UTF-8, else GBK/GB18030)
+    const QString text = DecodeTextBytes(f.readAll());
     std::vector<RawCell> cells;
     int row = 0;
     for (QStringView line : QStringView(text).split(u'\n')) {

@@ -62,3 +62,21 @@ TEST(NumberFormat, DisplayedTexts)
     EXPECT_EQ(BuiltinExcelFormat(31), QString::fromUtf8("yyyy\"年\"m\"月\"d\"日\""));
     EXPECT_EQ(BuiltinExcelFormat(100), "");
 }
+
+// Serials outside the days Excel can show (before 1900 or after 9999-12-31) fill the cell with
+// '#' under every date format, month and weekday names included.
+TEST(NumberFormat, DatesOutOfRangeShowHashes)
+{
+    const char* codes[] = {"mmmmm", "mmm", "mmmm", "ddd", "dddd", "d aaa", "d aaaa", "yyyy-mm-dd", "h:mm:ss", "[h]:mm"};
+    const double serials[] = {-1, 2958466, 1e13, 1e300, 2958465.999999999};
+    for (const char* code : codes) {
+        for (const double v : serials) {
+            EXPECT_EQ(FormatExcelNumber(v, code), "########") << code << " " << v;
+            EXPECT_EQ(FormatExcelNumber(v, code, true), "########") << code << " " << v << " (1904)";
+        }
+    }
+    // the last day still shows
+    EXPECT_EQ(FormatExcelNumber(2958465, "yyyy-mm-dd dddd mmmmm"), "9999-12-31 Friday D");
+    EXPECT_EQ(FormatExcelNumber(2958465.5, "yyyy-mm-dd hh:mm"), "9999-12-31 12:00");
+    EXPECT_EQ(FormatExcelNumber(2957003, "yyyy-mm-dd", true), "9999-12-31");
+}

@@ -6,6 +6,7 @@
 #include "f_Encoding.h"
 
 #include <QFile>
+#include <QStringEncoder>
 #include <gtest/gtest.h>
 
 using exceltest::minimalXlsx;
@@ -87,7 +88,7 @@ TEST(ReadXlsx, WrittenWorkbookReadsAsDisplayed)
     EXPECT_EQ(head.rowCount, 4);
 }
 
-TEST(ReadXlsx, CellKindsOfHandWrittenParts)
+TEST(ReadXlsx, CellKindsOfHandWrittenXml)
 {
     wexotest::TempWorkDir dir;
     const QString file = dir.file("kinds.xls");   // named .xls: the content decides
@@ -122,7 +123,7 @@ TEST(ReadXlsx, PrefixedNamesAndSheetOrder)
 {
     wexotest::TempWorkDir dir;
     const QString file = dir.file("order.xlsx");
-    exceltest::Parts parts = minimalXlsx("<x:row r=\"1\"><x:c r=\"A1\"><x:v>1</x:v></x:c></x:row>");
+    exceltest::Entries parts = minimalXlsx("<x:row r=\"1\"><x:c r=\"A1\"><x:v>1</x:v></x:c></x:row>");
     for (auto& p : parts) {
         if (p.first == "xl/workbook.xml")
             p.second = "<x:workbook xmlns:x=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\" "
@@ -281,9 +282,30 @@ TEST(ReadText, TabTextNamedLikeAWorkbook)
     EXPECT_EQ(s.rows[1], (QStringList{"001", u8("张三"), "0012.50"}));   // texts kept as written
     EXPECT_EQ(s.rows[3], (QStringList{"002", "", "7"}));
 
-    // UTF-8 without a byte-order mark stays UTF-8; GBK stays GBK (above)
-    const QString utf8 = wexotest::writeFile(dir.path(), "utf8.xls", u8("工号\t姓名\n001\t张三\n").toUtf8());
-    EXPECT_EQ(readOk(utf8).rows.value(1), (QStringList{"001", u8("张三")}));
+    // the encoding is found from the bytes, whatever the name: UTF-8 with or without a mark,
+    // UTF-16 with its mark (as Excel saves "Unicode text"), GBK (above)
+    const QString text = u8("证件类型\t姓名\r\n身份证\t张三\r\n");
+    const QStringList row = {u8("身份证"), u8("张三")};
+    auto utf16 = [&](QStringConverter::Encoding e) {
+        QStringEncoder enc(e, QStringConverter::Flag::WriteBom);
+        return QByteArray(enc.encode(text));
+    };
+    const QByteArray forms[] = {text.toUtf8(), "\xEF\xBB\xBF" + text.toUtf8(), utf16(QStringConverter::Utf16LE),
+                                utf16(QStringConverter::Utf16BE)};
+    for (const QByteArray& bytes : forms) {
+        for (const char* name : {"in.txt", "in.xls"}) {
+            const QString f = wexotest::writeFile(dir.path(), name, bytes);
+            EXPECT_EQ(DetectWorkbookKind(f), TWorkbookKind::Text) << name << " " << bytes.left(4).toHex().toStdString();
+            TWorkbookSheet sheet;
+            QString err;
+            EXPECT_TRUE(ReadWorkbookFirstSheet(f, sheet, err)) << err.toStdString();
+            EXPECT_EQ(sheet.rows.value(1), row) << name << " " << bytes.left(4).toHex().toStdString();
+        }
+    }
+    // UTF-16 holding control characters is no text
+    QStringEncoder le(QStringConverter::Utf16LE, QStringConverter::Flag::WriteBom);
+    const QString binary16 = wexotest::writeFile(dir.path(), "bin16.xls", le.encode(u8("a\x01b")));
+    EXPECT_EQ(DetectWorkbookKind(binary16), TWorkbookKind::Unknown);
 
     const QString empty = wexotest::writeFile(dir.path(), "empty.xls", QByteArray());
     const TWorkbookSheet e = readOk(empty);
