@@ -27,7 +27,9 @@ QString trimBlank(QStringView s)
     return s.mid(b, e - b).toString();
 }
 
-// One settings file in memory: its lines, how it was encoded and how its lines end.
+// One settings file in memory, line by line. Each line keeps the bytes it was read with (and its
+// own line end), and only the lines a write changes or adds are encoded again: a line in another
+// encoding than the file's, or bytes the encoding does not hold, pass through untouched.
 class IniText {
 public:
     enum class Enc { Gbk, Utf8Bom, Utf8 };
@@ -37,43 +39,57 @@ public:
         QFile f(path);
         if (!f.open(QIODevice::ReadOnly))
             return false;
-        const QByteArray bytes = f.readAll();
-        QString text;
+        QByteArray bytes = f.readAll();
         if (bytes.startsWith("\xEF\xBB\xBF")) {
             enc_ = Enc::Utf8Bom;
-            text = QString::fromUtf8(bytes.constData() + 3, bytes.size() - 3);
-        } else if (plain == Enc::Utf8) {
-            enc_ = Enc::Utf8;
-            text = QString::fromUtf8(bytes);
+            bytes.remove(0, 3);
         } else {
-            enc_ = Enc::Gbk;
-            text = FromGB18030(bytes);
+            enc_ = plain == Enc::Utf8 ? Enc::Utf8 : Enc::Gbk;
         }
         crlf_ = bytes.contains("\r\n") || (plain == Enc::Gbk && !bytes.contains('\n'));
-        lines_ = text.split(u'\n');
-        for (QString& l : lines_)
-            if (l.endsWith(u'\r'))
-                l.chop(1);
-        // a closing line end leaves one empty piece behind
-        endsWithBreak_ = !lines_.isEmpty() && lines_.last().isEmpty();
-        if (endsWithBreak_)
-            lines_.removeLast();
+        lines_.clear();
+        raw_.clear();
+        // '\n' never occurs inside a GB18030 or UTF-8 character, so lines split on bytes
+        qsizetype from = 0;
+        while (from < bytes.size()) {
+            qsizetype nl = bytes.indexOf('\n', from);
+            const bool last = nl < 0;
+            if (last)
+                nl = bytes.size();
+            Raw r;
+            r.kept = true;
+            r.bytes = bytes.mid(from, nl - from);
+            if (!last) {
+                r.eol = "\n";
+                if (r.bytes.endsWith('\r')) {
+                    r.bytes.chop(1);
+                    r.eol = "\r\n";
+                }
+            }
+            lines_.append(decode(r.bytes));
+            raw_.append(r);
+            from = nl + 1;
+        }
         return true;
     }
 
     bool save(const QString& path) const
     {
-        const QString eol = crlf_ ? QStringLiteral("\r\n") : QStringLiteral("\n");
-        QString text = lines_.join(eol);
-        if (!lines_.isEmpty())
-            text += eol;
+        const QByteArray eol = crlf_ ? QByteArray("\r\n") : QByteArray("\n");
         QByteArray bytes;
         if (enc_ == Enc::Utf8Bom)
-            bytes = "\xEF\xBB\xBF" + text.toUtf8();
-        else if (enc_ == Enc::Utf8)
-            bytes = text.toUtf8();
-        else
-            bytes = ToGB18030(text);
+            bytes = "\xEF\xBB\xBF";
+        for (qsizetype i = 0; i < lines_.size(); ++i) {
+            const Raw& r = raw_.at(i);
+            if (r.kept) {
+                bytes += r.bytes;
+                // a last line without its end gets one only when lines follow it
+                bytes += r.eol.isEmpty() && i + 1 < lines_.size() ? eol : r.eol;
+            } else {
+                bytes += encode(lines_.at(i));
+                bytes += eol;
+            }
+        }
         QSaveFile f(path);
         if (!f.open(QIODevice::WriteOnly))
             return false;
@@ -157,19 +173,22 @@ public:
         qsizetype end = 0;
         const qsizetype begin = findSection(section, end);
         if (begin < 0) {
-            lines_.append(u'[' + section + u']');
-            lines_.append(line);
+            insertLine(lines_.size(), u'[' + section + u']');
+            insertLine(lines_.size(), line);
             return;
         }
         const qsizetype at = findKey(begin, end, key, nullptr);
         if (at >= 0) {
-            lines_[at] = line;
+            if (lines_.at(at) != line) {
+                lines_[at] = line;
+                raw_[at] = Raw();
+            }
             return;
         }
         qsizetype insert = end;
         while (insert > begin && trimBlank(lines_.at(insert - 1)).isEmpty())
             --insert;
-        lines_.insert(insert, line);
+        insertLine(insert, line);
     }
 
     bool remove(const QString& section, const QString& key)
@@ -182,6 +201,7 @@ public:
         if (at < 0)
             return false;
         lines_.removeAt(at);
+        raw_.removeAt(at);
         return true;
     }
 
@@ -217,10 +237,31 @@ public:
     }
 
 private:
-    QStringList lines_;
+    struct Raw {
+        bool kept = false;   // false: a line written here, encoded on save
+        QByteArray bytes;    // the line as read, without its end
+        QByteArray eol;      // its end as read ("\r\n", "\n", or none on the last line)
+        Raw() = default;
+    };
+
+    QString decode(const QByteArray& bytes) const
+    {
+        return enc_ == Enc::Gbk ? FromGB18030(bytes) : QString::fromUtf8(bytes);
+    }
+    QByteArray encode(const QString& text) const
+    {
+        return enc_ == Enc::Gbk ? ToGB18030(text) : text.toUtf8();
+    }
+    void insertLine(qsizetype at, const QString& text)
+    {
+        lines_.insert(at, text);
+        raw_.insert(at, Raw());
+    }
+
+    QStringList lines_;        // the lines as text, for finding sections and keys
+    QList<Raw> raw_;           // the same lines as bytes
     Enc enc_ = Enc::Gbk;
     bool crlf_ = true;
-    bool endsWithBreak_ = true;
 };
 
 bool readRaw(const QString& file, const QString& section, const QString& key, QString& value, bool& found)

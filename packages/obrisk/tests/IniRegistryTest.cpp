@@ -157,6 +157,34 @@ TEST(IniFile, Utf8FileWithBomStaysUtf8)
     EXPECT_EQ(readAll(ini), "\xEF\xBB\xBF[S]\nk=\xE4\xB8\xAD\nk2=\xE6\x96\x87\n");
 }
 
+TEST(IniFile, AWriteKeepsTheBytesOfEveryOtherLine)
+{
+    // a UTF-8 line, a byte GB18030 does not hold, a lone CR inside a line, LF and CRLF ends, and
+    // a last line without its end, around the key that is written
+    wexotest::TempWorkDir dir;
+    const QByteArray before = QByteArray("[A]\r\nname=\xE4\xB8\xAD\r\nbad=\x80\xFF\x81\n") +
+                              "cr=a\rb\r\n; \xD6\xD0\xCE\xC4 note\r\nk=old\r\n[B]\r\nlast=\xE4\xB8\xAD";
+    const QString ini = wexotest::writeFile(dir.path(), "Sys.ini", before);
+    EXPECT_TRUE(WriteIniValueString(ini, "A", "k", QString::fromUtf8("新")));
+    QByteArray after = before;
+    after.replace("k=old", "k=\xD0\xC2");   // only that line changes, written in GB18030
+    EXPECT_EQ(readAll(ini), after);
+
+    // a key added after a last line without its end: that line gets one, nothing else changes
+    EXPECT_TRUE(WriteIniValueInt(ini, "B", "n", 7));
+    EXPECT_EQ(readAll(ini), after + "\r\nn=7\r\n");
+    // writing the value a key already has leaves its bytes alone, whatever they decode to
+    QString name;
+    ReadIniValueStr(ini, "A", "name", "", name);
+    EXPECT_TRUE(WriteIniValueString(ini, "A", "name", name));
+    EXPECT_EQ(readAll(ini), after + "\r\nn=7\r\n");
+    // removing a key removes its line and nothing else
+    IniDeleteKey(ini, "A", "bad");
+    QByteArray removed = after + "\r\nn=7\r\n";
+    removed.replace("bad=\x80\xFF\x81\n", "");
+    EXPECT_EQ(readAll(ini), removed);
+}
+
 TEST(Registry, ValuesLiveInTheUserConfigFolder)
 {
     wexotest::TempWorkDir dir;
