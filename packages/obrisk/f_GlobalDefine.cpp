@@ -19,7 +19,7 @@ void splitItem(const QString& item, QString& name, QString& value)
 }
 
 // Blocks carry their size in front so that a block can be released from its address alone.
-constexpr size_t kHeader = 16;   // keeps the usable part 16-byte aligned
+constexpr size_t kHeader = 16;   // keeps the usable block 16-byte aligned
 
 }  // namespace
 
@@ -44,11 +44,11 @@ QString SetFuncParamsValue(const QString& text, const QString& name, const QStri
 {
     if (text.isEmpty())
         return name + u'=' + value;
-    QStringList pieces = text.split(u';', Qt::SkipEmptyParts);
+    QStringList items = text.split(u';', Qt::SkipEmptyParts);
     qsizetype found = -1;
-    for (qsizetype i = 0; i < pieces.size(); ++i) {
+    for (qsizetype i = 0; i < items.size(); ++i) {
         QString n, v;
-        splitItem(pieces.at(i), n, v);
+        splitItem(items.at(i), n, v);
         if (n == name) {
             found = i;
             break;
@@ -60,12 +60,12 @@ QString SetFuncParamsValue(const QString& text, const QString& name, const QStri
         return text + u';' + name + u'=' + value;
     }
     if (value.isEmpty())
-        pieces.removeAt(found);
+        items.removeAt(found);
     else
-        pieces[found] = name + u'=' + value;
+        items[found] = name + u'=' + value;
     QString out;
-    for (const QString& p : pieces) {
-        // a piece without "=" is written back as it stood
+    for (const QString& p : items) {
+        // an item without "=" is written back as it stood
         out += p;
         out += u';';
     }

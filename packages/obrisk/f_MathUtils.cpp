@@ -34,7 +34,7 @@ constexpr quint64 kPow10i[] = {1ULL,
                                100000000000000000ULL,
                                1000000000000000000ULL};
 
-// Whether a dropped part decides to round up: `cmp` tells the dropped part against half a unit
+// Whether the dropped digits round up: `cmp` tells the dropped digits against half a unit
 // (-1 below, 0 exactly half, 1 above), `lastOdd` whether the kept last digit is odd.
 bool roundsUp(int cmp, bool lastOdd, TieRule rule)
 {
@@ -45,7 +45,7 @@ bool roundsUp(int cmp, bool lastOdd, TieRule rule)
 
 // The decimal value of a number: its nearest 15-significant-digit decimal, rounded to
 // `decimals` places by the tie rule. `intPart` holds at least one digit; `fracPart` exactly
-// `decimals` digits (none when `decimals` is 0 or below; the integer part then ends in zeros).
+// `decimals` digits (none when `decimals` is 0 or below; the integer digits then end in zeros).
 struct Decimal {
     bool negative = false;
     QString intPart;

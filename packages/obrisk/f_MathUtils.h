@@ -21,7 +21,7 @@ double SimpleRoundTo(double value, int digit = -2);
 // Half away from zero to `decimals` places, on the decimal value (1.005 -> 1.01): what
 // FormatFloat shows. Infinities and NaN give 0.
 double DecimalRound(double value, int decimals);
-// Delphi Trunc: the integer part, toward zero; saturated like DelphiRound.
+// Delphi Trunc: the whole number toward zero; saturated like DelphiRound.
 qint64 Trunc(double value);
 
 // Delphi FormatFloat: '0' and '#' digit places, '.', ',' grouping, quoted literals, and up to

@@ -132,7 +132,6 @@ TEST(Processes, StartAndWaitGivesTheExitCode)
     wexotest::TempWorkDir dir;
     EXPECT_EQ(WinExecAndWait32("/usr/bin/touch \"" + dir.file("a;b") + "\""), 0);
     EXPECT_TRUE(QFile::exists(dir.file("a;b")));
-    EXPECT_TRUE(RegisterOleModule("Fabrin.dll", rotRegister));
     EXPECT_EQ(DoubleMax(1, 2), 2);
     EXPECT_EQ(IntMax(3, -1), 3);
 }

@@ -1,6 +1,54 @@
 #include "f_XmlUnit.h"
 
+#include "f_SysUnit.h"
+
 #include <gtest/gtest.h>
+
+#include <random>
+
+namespace {
+
+// The element list as its rule is written: take the first element, remove every copy of its
+// outer text (letter case ignored) from the text, repeat.
+QList<TXmlNode> listByRemoval(const QString& text, const QString& tag)
+{
+    QList<TXmlNode> out;
+    QString w = text;
+    for (int n = 1;; ++n) {
+        TXmlNode node = GetFirstElementNode(w, tag);
+        if (node.Position == 0)
+            return out;
+        node.Position = n;
+        w = ReplaceStr(w, node.OuterText, QString());
+        out.append(node);
+    }
+}
+
+std::string outers(const QList<TXmlNode>& list)
+{
+    QStringList o;
+    for (const TXmlNode& n : list)
+        o.append(QString::number(n.Position) + u':' + n.OuterText + u'|' + n.InnerText + u'|' +
+                 n.AttrList.join(u','));
+    return o.join(QStringLiteral("\n")).toStdString();
+}
+
+// A random document of well-formed elements of R in both letter cases, nested up to three deep,
+// with repeated small contents so that copies of listed texts turn up inside later elements.
+QString randomElement(std::mt19937& rng, int depth)
+{
+    static const char* const kNames[] = {"R", "R", "R", "r"};   // the outermost always R
+    static const char* const kAttrs[] = {"", "", " a=\"1\"", " A=\"x\""};
+    static const char* const kTexts[] = {"x", "y", "X", "<Q>x</Q>", "<RX>y</RX>"};
+    const QString name = QLatin1String(kNames[depth == 1 ? 0 : rng() % 4]);
+    QString e = u'<' + name + QLatin1String(kAttrs[rng() % 4]) + u'>';
+    const int children = int(rng() % 4);
+    for (int i = 0; i < children; ++i)
+        e += depth < 3 && rng() % 2 ? randomElement(rng, depth + 1) : QString(QLatin1String(kTexts[rng() % 5]));
+    return e + QStringLiteral("</") + name + u'>';
+}
+
+}  // namespace
 
 TEST(XmlUnit, FirstElementCountsNestedSameNameTags)
 {
@@ -80,6 +128,70 @@ TEST(XmlUnit, ElementListIsOutermostAndUnique)
     EXPECT_TRUE(GetElementNodeList("<A></A>", "R").isEmpty());
     // an unclosed element ends the list
     EXPECT_EQ(GetElementNodeList("<R>1</R><R>2", "R").size(), 1);
+}
+
+TEST(XmlUnit, ElementListFollowsTheRemovalRule)
+{
+    struct Case { const char* text; QStringList want; };
+    const Case cases[] = {
+        // copies of a listed element inside later ones go, and what is left may be a copy too
+        {"<R>1</R><R><R>1</R>2</R><R>2</R>", {"<R>1</R>", "<R>2</R>"}},
+        // removals happen in list order: <R>b</R> goes at the second removal, after which what is
+        // left of the third element (<R>a</R>) is no longer removed and is listed again
+        {"<R>a</R><R>b</R><R><R>a<R>b</R></R></R>", {"<R>a</R>", "<R>b</R>", "<R><R>a</R></R>"}},
+        // ... while a copy left by an earlier removal goes at a later one
+        {"<R>a</R><R>b</R><R>c<R><R>b<R>a</R></R></R></R>", {"<R>a</R>", "<R>b</R>", "<R>c<R></R></R>"}},
+        // letter case: the scan sees only R, the removals ignore case
+        {"<r>1</r><R>1</R><R><r>1</r>2</R>", {"<R>1</R>", "<R>2</R>"}},
+        {"<R a=\"X\">1</R><R A=\"x\">1</R><R a=\"y\">1</R>", {"<R a=\"X\">1</R>", "<R a=\"y\">1</R>"}},
+        {"<R>1</R><RX><R>1</R></RX>z<R>2</R>", {"<R>1</R>", "<R>2</R>"}},
+        // a nested element of the name stays in its outer element
+        {"<R><R>1</R></R><R>1</R>", {"<R><R>1</R></R>", "<R>1</R>"}},
+        {"<R>1</R></R><R>2</R>", {"<R>1</R>", "<R>2</R>"}},   // a stray end tag between
+        // a span in another letter case around an element goes with it when it is a copy
+        {"<R><r></r></R><r><R></R></r><R>2</R>", {"<R><r></r></R>", "<R>2</R>"}},
+        {"<R>1</R><R>2<R>3</R>", {"<R>1</R>"}},               // an unclosed element ends the list
+    };
+    for (const auto& c : cases) {
+        const QList<TXmlNode> got = GetElementNodeList(QString::fromUtf8(c.text), "R");
+        QStringList texts;
+        for (const TXmlNode& n : got)
+            texts.append(n.OuterText);
+        EXPECT_EQ(texts, c.want) << c.text;
+        EXPECT_EQ(outers(got), outers(listByRemoval(QString::fromUtf8(c.text), "R"))) << c.text;
+    }
+
+    std::mt19937 rng(3);
+    for (int i = 0; i < 20000; ++i) {
+        QString doc;
+        const int n = 1 + int(rng() % 7);
+        for (int k = 0; k < n; ++k)
+            doc += (rng() % 3 ? QString() : QStringLiteral(" t ")) + randomElement(rng, 1);
+        ASSERT_EQ(outers(GetElementNodeList(doc, "R")), outers(listByRemoval(doc, "R"))) << doc.toStdString();
+    }
+}
+
+TEST(XmlUnit, ManyStartTagsOfTheNameAreReadOnce)
+{
+    // 240 KB of repeated start tags before a single end tag: no element, found without reading
+    // the rest of the text again from every start tag
+    QString doc;
+    for (int i = 0; i < 40000; ++i)
+        doc += QStringLiteral("<FILE>");
+    doc += QStringLiteral("</FILE>");
+    EXPECT_EQ(GetFirstElementNode(doc, "FILE").Position, 0);
+    EXPECT_TRUE(GetElementNodeList(doc, "FILE").isEmpty());
+    // closed as deep as they open: one element, the whole text
+    QString deep = doc;
+    for (int i = 1; i < 40000; ++i)
+        deep += QStringLiteral("</FILE>");
+    EXPECT_EQ(GetFirstElementNode(deep, "FILE").OuterText.size(), deep.size());
+    // and as a list, with copies of an earlier element nested all the way down
+    const QString list = QStringLiteral("<FILE>a</FILE>") + doc.left(6 * 20000) +
+                         QStringLiteral("<FILE>a</FILE>") + deep.right(7 * 20000);
+    const QList<TXmlNode> l = GetElementNodeList(list, "FILE");
+    ASSERT_EQ(l.size(), 2);
+    EXPECT_EQ(l[1].OuterText.size(), 13 * 20000);
 }
 
 TEST(XmlUnit, ElementListOnALargeDocumentIsLinear)

@@ -186,8 +186,8 @@ TEST_F(VashelDefault, PeriodSwitchOnSeptemberFirst2011AndRateLists)
     EXPECT_NE(before, after);
     EXPECT_EQ(after, later);
     auto sl = [](const QString& answer) {
-        for (const QString& part : answer.split(QLatin1Char(';')))
-            if (part.startsWith(QLatin1String("sl="))) return part.mid(3);
+        for (const QString& entry : answer.split(QLatin1Char(';')))
+            if (entry.startsWith(QLatin1String("sl="))) return entry.mid(3);
         return QString();
     };
     EXPECT_EQ(sl(before), QStringLiteral("5\n10\n15\n20\n25\n30\n35\n40\n45"));
