@@ -1,11 +1,14 @@
 // Reading the first sheet of a workbook: .xlsx through libzip and pugixml, .xls through FreeXL,
 // tab-separated text named like a workbook as lines and fields.
 #include "ExcelBook.h"
+#include "XlsCheck.h"
 
 #include "f_DateUtils.h"
 #include "f_Encoding.h"
 
+#include <QDir>
 #include <QFile>
+#include <QTemporaryFile>
 #include <QFileInfo>
 #include <QHash>
 #include <QStringDecoder>
@@ -559,11 +562,8 @@ QString freexlError(int rc)
 
 // An .xlsx saved with a password is a compound file like an .xls, holding the stream
 // "EncryptedPackage" (its directory name is written in UTF-16).
-bool isEncryptedPackage(const QString& file)
+bool isEncryptedPackage(const QByteArray& bytes)
 {
-    QFile f(file);
-    if (!f.open(QIODevice::ReadOnly) || f.size() > kMaxWorkbookBytes)
-        return false;
     static const QByteArray kName = [] {
         QByteArray b;
         for (char c : QByteArray("EncryptedPackage")) {
@@ -572,19 +572,46 @@ bool isEncryptedPackage(const QString& file)
         }
         return b;
     }();
-    return f.readAll().contains(kName);
+    return bytes.contains(kName);
 }
 
 bool readXls(const QString& file, TWorkbookSheet& sheet, const TWorkbookReadOptions& opt, Failure& fail)
 {
+    // FreeXL trusts the file's structure: it reads only a copy whose structure was checked
+    // first, so that the file cannot change between the check and the reading
+    QFile in(file);
+    if (!in.open(QIODevice::ReadOnly)) {
+        fail = damaged(file, in.errorString());
+        return false;
+    }
+    if (in.size() > kMaxWorkbookBytes) {
+        fail = damaged(file, QStringLiteral("超过%1MB").arg(kMaxWorkbookBytes / (1024 * 1024)));
+        return false;
+    }
+    const QByteArray bytes = in.readAll();
+    in.close();
+    QString reason;
+    switch (CheckXlsStructure(bytes, reason)) {
+    case TXlsCheck::Sound:
+        break;
+    case TXlsCheck::Encrypted:
+        fail = locked(file);
+        return false;
+    case TXlsCheck::Damaged:
+        fail = isEncryptedPackage(bytes) ? locked(file) : damaged(file, reason);
+        return false;
+    }
+    QTemporaryFile copy(QDir::tempPath() + QStringLiteral("/xls-XXXXXX.xls"));
+    if (!copy.open() || copy.write(bytes) != bytes.size() || !copy.flush()) {
+        fail = damaged(file, copy.errorString());
+        return false;
+    }
     const void* h = nullptr;
-    int rc = freexl_open(QFile::encodeName(file).constData(), &h);
+    int rc = freexl_open(QFile::encodeName(copy.fileName()).constData(), &h);
     if (rc != FREEXL_OK) {
         if (h)
             freexl_close(h);
-        fail = isEncryptedPackage(file)
-                   ? locked(file)
-                   : damaged(file, freexlError(rc));
+        fail = damaged(file, freexlError(rc));
         return false;
     }
     struct Closer {
@@ -599,9 +626,7 @@ bool readXls(const QString& file, TWorkbookSheet& sheet, const TWorkbookReadOpti
     }
     unsigned int count = 0;
     if (freexl_get_info(h, FREEXL_BIFF_SHEET_COUNT, &count) != FREEXL_OK || count == 0) {
-        fail = isEncryptedPackage(file)
-                   ? locked(file)
-                   : Failure{TWorkbookError::NoSheet, QStringLiteral("Excel文件[%1]中没有工作表。").arg(shortName(file))};
+        fail = Failure{TWorkbookError::NoSheet, QStringLiteral("Excel文件[%1]中没有工作表。").arg(shortName(file))};
         return false;
     }
     if ((rc = freexl_select_active_worksheet(h, 0)) != FREEXL_OK) {

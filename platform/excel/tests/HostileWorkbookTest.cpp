@@ -140,3 +140,105 @@ TEST(HostileXlsx, SharedStringBombRefused)
     EXPECT_EQ(r.code, int(TWorkbookError::Damaged));
     EXPECT_LT(r.growthKb, 160 * 1024);
 }
+
+namespace {
+
+QByteArray sampleXls()
+{
+    QFile f(QStringLiteral(WEXO_TEST_DATA_DIR "/sample.xls"));
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+quint32 le32(const QByteArray& b, qsizetype at)
+{
+    quint32 v = 0;
+    for (int i = 3; i >= 0; --i)
+        v = v << 8 | quint8(b.at(at + i));
+    return v;
+}
+
+void put(QByteArray& b, qsizetype at, quint64 value, int bytes)
+{
+    for (int i = 0; i < bytes; ++i)
+        b[at + i] = char((value >> (8 * i)) & 0xFF);
+}
+
+// The file offset of the n-th BIFF record of a type in the sample's Workbook stream, which
+// fills sectors 0 to 7 (file offsets 512 to 4608) one after the other; -1 when none.
+qsizetype recordAt(const QByteArray& b, quint16 type, int n = 0)
+{
+    for (qsizetype at = 512; at + 4 <= 4608;) {
+        const quint16 t = quint16(quint8(b[at]) | quint8(b[at + 1]) << 8);
+        const quint16 len = quint16(quint8(b[at + 2]) | quint8(b[at + 3]) << 8);
+        if (t == type && n-- == 0)
+            return at;
+        at += 4 + len;
+    }
+    return -1;
+}
+
+}  // namespace
+
+// The structure FreeXL trusts is checked before it reads a file: each mutation of a sound file
+// that would make it read outside its buffers is refused as damaged.
+TEST(HostileXls, MutatedStructureRefused)
+{
+    const QByteArray sample = sampleXls();
+    ASSERT_EQ(sample.size(), 5632);
+    const qsizetype dir = (le32(sample, 0x30) + 1) * 512;   // the directory sector
+    const qsizetype workbookEntry = dir + 128;
+    ASSERT_EQ(sample.mid(workbookEntry, 16), QByteArray("W\0o\0r\0k\0b\0o\0o\0k\0", 16));
+    const qsizetype sst = recordAt(sample, 0x00FC), labelSst = recordAt(sample, 0x00FD);
+    const qsizetype boundSheet = recordAt(sample, 0x0085), format = recordAt(sample, 0x041E);
+    const qsizetype dimension = recordAt(sample, 0x0200);
+    ASSERT_GT(sst, 0);
+    ASSERT_GT(labelSst, 0);
+    ASSERT_GT(boundSheet, 0);
+    ASSERT_GT(format, 0);
+    ASSERT_GT(dimension, 0);
+    const qsizetype fat = (le32(sample, 0x4C) + 1) * 512;
+
+    struct Mutation {
+        const char* what;
+        qsizetype at;
+        quint64 value;
+        int bytes;
+    };
+    const Mutation mutations[] = {
+        {"sector size 64 KB", 0x1E, 16, 2},
+        {"mini sector size", 0x20, 12, 2},
+        {"FAT sector outside the file", 0x4C, 0x7FFFFFFF, 4},
+        {"FAT sector count", 0x2C, 0xFFFFFFFF, 4},
+        {"DIFAT sectors without a chain", 0x48, 5, 4},
+        {"directory outside the file", 0x30, 200, 4},
+        {"FAT chain loops", fat + 4 * 3, 1, 4},
+        {"FAT chain runs out of the file", fat + 4 * 5, 0x00FFFFFF, 4},
+        {"stream longer than the file", workbookEntry + 0x78, 0x7FFFFFFF, 4},
+        {"stream longer than its chain", workbookEntry + 0x78, 4608, 4},
+        {"directory name length", workbookEntry + 0x40, 0xFFFF, 2},
+        {"directory reference outside", dir + 0x4C, 77, 4},
+        {"directory entry own child", workbookEntry + 0x4C, 1, 4},
+        {"record longer than the stream", 512 + 2, 0xFFFF, 2},
+        {"sheet name longer than its record", boundSheet + 4 + 6, 0xFF, 1},
+        {"sheet offset no record", boundSheet + 4, 7, 4},
+        {"format longer than its record", format + 4 + 2, 0xFFFF, 2},
+        {"shared strings counted beyond the table", sst + 4 + 4, 0x00FFFFFF, 4},
+        {"shared string longer than the table", sst + 4 + 8, 0xFFFF, 2},
+        {"shared string index beyond the table", labelSst + 4 + 6, 0xFFFF, 4},
+        {"sheet dimensions too large", dimension + 4 + 4, 0xFFFFFFFF, 4},
+        {"cell outside the dimensions", labelSst + 4, 0x4000, 2},
+    };
+    wexotest::TempWorkDir dir0;
+    for (const Mutation& m : mutations) {
+        QByteArray bytes = sample;
+        put(bytes, m.at, m.value, m.bytes);
+        const QString file = wexotest::writeFile(dir0.path(), "mutated.xls", bytes);
+        TWorkbookSheet sheet;
+        QString err;
+        TWorkbookError code = TWorkbookError::None;
+        EXPECT_FALSE(ReadWorkbookFirstSheet(file, sheet, err, {}, &code)) << m.what;
+        EXPECT_EQ(code, TWorkbookError::Damaged) << m.what;
+        EXPECT_TRUE(err.contains(QStringLiteral("已损坏"))) << m.what << ": " << err.toStdString();
+        EXPECT_TRUE(sheet.rows.isEmpty()) << m.what;
+    }
+}
