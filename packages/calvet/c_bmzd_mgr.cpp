@@ -18,6 +18,28 @@ std::shared_ptr<TBMZDDJLX> BMZDDJLX;
 std::shared_ptr<TBMZDBGBS> BMZDBGBS;
 std::shared_ptr<TBMZDYWCS> BMZDYWCS;
 
+bool CheckBMZDGlobals(QString& message)
+{
+    QStringList broken;
+    auto check = [&](const auto& instance) {
+        if (instance && !instance->IsValid()) broken << instance->LastError();
+    };
+    check(BMZDZZLX);
+    check(BMZDSDXM);
+    check(BMZDGJDQ);
+    check(BMZDBIZH);
+    check(BMZDSYGS);
+    check(BMZDZHCS);
+    check(BMZDSWJG);
+    check(BMZDHGYE);
+    check(BMZDDJLX);
+    check(BMZDBGBS);
+    check(BMZDYWCS);
+    broken.removeDuplicates();
+    message = broken.join(QLatin1Char('\n'));
+    return broken.isEmpty();
+}
+
 void FreeBMZDGlobals()
 {
     BMZDZZLX.reset();
@@ -56,14 +78,43 @@ QString fold(const QString& s)
     return s.toCaseFolded();
 }
 
+// A document that is not well-formed XML is refused with the parser's reason. The parser
+// tolerates a second element at the top level (two documents run together); that is refused too.
 bool parseXml(const QString& text, pugi::xml_document& doc, QString* err)
 {
     const QByteArray utf8 = text.toUtf8();
     const pugi::xml_parse_result r =
         doc.load_buffer(utf8.constData(), size_t(utf8.size()), pugi::parse_default, pugi::encoding_utf8);
-    if (!r && err)
-        *err = QStringLiteral("%1（第%2个字节）").arg(QString::fromUtf8(r.description())).arg(r.offset);
-    return bool(r);
+    if (!r) {
+        if (err)
+            *err = QStringLiteral("%1（第%2个字节）").arg(QString::fromUtf8(r.description())).arg(r.offset);
+        return false;
+    }
+    int roots = 0;
+    for (pugi::xml_node n = doc.first_child(); n; n = n.next_sibling())
+        if (n.type() == pugi::node_element) ++roots;
+    if (roots != 1) {
+        if (err) *err = QStringLiteral("文档有%1个根元素").arg(roots);
+        return false;
+    }
+    return true;
+}
+
+// The document of a type id for the agent. False with the creator's message when the database
+// fails to give it; an empty text (no document) is no failure.
+bool fetchDocument(const QString& typeId, const QString& kindName, const QString& agent, QString& text,
+                   QString& error)
+{
+    text.clear();
+    if (GetConfigXML(typeId, agentOr(agent), text)) return true;
+    text.clear();
+    error = QStringLiteral("读取%1配置文件[%2]失败：%3").arg(kindName, typeId, DBLastError());
+    return false;
+}
+
+QString malformed(const QString& kindName, const QString& typeId, const QString& why)
+{
+    return QStringLiteral("%1配置文件[%2]格式有误：%3").arg(kindName, typeId, why);
 }
 
 bool readNumber(const QString& text, double& v)
@@ -166,18 +217,18 @@ void TBMZD::SetListFromMC(QStringList& target) const
     target = mc_;
 }
 
-bool TBMZD::loadDocument(const QString& typeId, const char* nameAttr, const char* codeAttr,
-                         const QString& agent)
+bool TBMZD::loadDocument(const QString& typeId, const QString& kindName, const char* nameAttr,
+                         const char* codeAttr, const QString& agent)
 {
     clearEntries();
     error_.clear();
     QString text;
-    GetConfigXML(typeId, agentOr(agent), text);
+    if (!fetchDocument(typeId, kindName, agent, text, error_)) return false;
     if (text.trimmed().isEmpty()) return true;   // no document: the dictionary stays empty
     pugi::xml_document doc;
     QString why;
     if (!parseXml(text, doc, &why)) {
-        error_ = QStringLiteral("配置文件[%1]格式有误：%2").arg(typeId, why);
+        error_ = malformed(kindName, typeId, why);
         return false;
     }
     addEntry(kBMZDPromptMC, kBMZDPromptBM);
@@ -195,7 +246,7 @@ bool TBMZD::loadDocument(const QString& typeId, const char* nameAttr, const char
 
 TBMZDSDXM::TBMZDSDXM(const QString& agent)
 {
-    loadDocument(QStringLiteral("1001"), "Sdxmmc", "Sdxmbm", agent);
+    loadDocument(QStringLiteral("1001"), QStringLiteral("所得项目"), "Sdxmmc", "Sdxmbm", agent);
     const int i = IndexOfBM(QStringLiteral("07"));
     if (i >= 0) {
         QString mc = mc_[i];
@@ -211,7 +262,7 @@ QString TBMZDSDXM::GetBM_SupportMC(const QString& text) const
 
 TBMZDGJDQ::TBMZDGJDQ(const QString& agent)
 {
-    loadDocument(QStringLiteral("1007"), "Gjjc", "Gjdm", agent);
+    loadDocument(QStringLiteral("1007"), QStringLiteral("国家地区"), "Gjjc", "Gjdm", agent);
     if (Count() > 0) {
         DefaultMC = QStringLiteral("中国");
         DefaultBM = GetBM(DefaultMC);
@@ -220,7 +271,7 @@ TBMZDGJDQ::TBMZDGJDQ(const QString& agent)
 
 TBMZDBIZH::TBMZDBIZH(const QString& agent)
 {
-    loadDocument(QStringLiteral("1015"), "Bzmc", "Bzdm", agent);
+    loadDocument(QStringLiteral("1015"), QStringLiteral("币种"), "Bzmc", "Bzdm", agent);
     if (Count() > 0) {
         DefaultMC = QStringLiteral("人民币元");
         DefaultBM = GetBM(DefaultMC);
@@ -255,10 +306,22 @@ void TBMZDBIZH::SetListFromMC(QStringList& target) const
     if (!DefaultMC.isEmpty()) target.removeOne(DefaultMC);
 }
 
-TBMZDSWJG::TBMZDSWJG(const QString& agent) { loadDocument(QStringLiteral("1008"), "Swjgmc", "Swjgdm", agent); }
-TBMZDHGYE::TBMZDHGYE(const QString& agent) { loadDocument(QStringLiteral("1012"), "Hymc", "Hydm", agent); }
-TBMZDDJLX::TBMZDDJLX(const QString& agent) { loadDocument(QStringLiteral("1011"), "Djzclxmc", "Djzclxdm", agent); }
-TBMZDZSPM::TBMZDZSPM(const QString& agent) { loadDocument(QStringLiteral("1023"), "Zspmmc", "Zspmdm", agent); }
+TBMZDSWJG::TBMZDSWJG(const QString& agent)
+{
+    loadDocument(QStringLiteral("1008"), QStringLiteral("税务机关"), "Swjgmc", "Swjgdm", agent);
+}
+TBMZDHGYE::TBMZDHGYE(const QString& agent)
+{
+    loadDocument(QStringLiteral("1012"), QStringLiteral("行业"), "Hymc", "Hydm", agent);
+}
+TBMZDDJLX::TBMZDDJLX(const QString& agent)
+{
+    loadDocument(QStringLiteral("1011"), QStringLiteral("登记注册类型"), "Djzclxmc", "Djzclxdm", agent);
+}
+TBMZDZSPM::TBMZDZSPM(const QString& agent)
+{
+    loadDocument(QStringLiteral("1023"), QStringLiteral("征收品目"), "Zspmmc", "Zspmdm", agent);
+}
 
 // ------------------------------------------------------------------ fixed dictionaries
 
@@ -336,9 +399,15 @@ TBMZDBGBS::TBMZDBGBS()
 
 TBMZDZHCS::TBMZDZHCS(const QString& agent)
 {
-    GetConfigXML(QStringLiteral("1016"), agentOr(agent), text_);
+    const QString typeId = QStringLiteral("1016"), kindName = QStringLiteral("综合参数");
+    if (!fetchDocument(typeId, kindName, agent, text_, error_)) return;
     if (text_.trimmed().isEmpty()) return;
-    if (!parseXml(text_, doc_, nullptr)) return;   // malformed: every value stays 0
+    QString why;
+    if (!parseXml(text_, doc_, &why)) {   // malformed: every value stays 0
+        doc_.reset();
+        error_ = malformed(kindName, typeId, why);
+        return;
+    }
     hasDoc_ = true;
     const pugi::xml_node root = doc_.document_element();
     if (!root) return;
@@ -420,11 +489,16 @@ double TBMZDZHCS::GetYYCYFYFJJCS(const QString& month) const
 
 TBMZDYWCS::TBMZDYWCS(const QString& agent)
 {
+    const QString typeId = QStringLiteral("1017"), kindName = QStringLiteral("业务参数");
     QString text;
-    GetConfigXML(QStringLiteral("1017"), agentOr(agent), text);
+    if (!fetchDocument(typeId, kindName, agent, text, error_)) return;
     if (text.trimmed().isEmpty()) return;
     pugi::xml_document doc;
-    if (!parseXml(text, doc, nullptr)) return;
+    QString why;
+    if (!parseXml(text, doc, &why)) {
+        error_ = malformed(kindName, typeId, why);
+        return;
+    }
     const pugi::xml_node root = doc.document_element();
     if (!root) return;
     const pugi::xml_node n = root.child("XZCFSBJG");

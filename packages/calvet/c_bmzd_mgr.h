@@ -37,7 +37,9 @@ public:
     int IndexOfBM(const QString& bm) const;   // -1 when absent
     int IndexOfMC(const QString& mc) const;
 
-    // False when the document could not be read (not well-formed XML); the dictionary is empty.
+    // False when the document could not be read (not well-formed XML, or the database failed to
+    // give it); the dictionary is then empty and LastError() names the document by its type id,
+    // in words the creator shows as they stand.
     bool IsValid() const { return error_.isEmpty(); }
     QString LastError() const { return error_; }
 
@@ -47,8 +49,8 @@ protected:
     void finishLoading();   // count and indexes
     // Loads the entries `Record/Row` of the agent's document: false and LastError() when the
     // text is no XML; an empty document leaves the dictionary empty (true).
-    bool loadDocument(const QString& typeId, const char* nameAttr, const char* codeAttr,
-                      const QString& agent);
+    bool loadDocument(const QString& typeId, const QString& kindName, const char* nameAttr,
+                      const char* codeAttr, const QString& agent);
     void setName(int index, const QString& mc);
     // The code of a name; else the text itself when it is a known code; else "".
     QString bmOfMCOrBM(const QString& text) const;
@@ -161,12 +163,17 @@ public:
 
     QString DocumentText() const { return text_; }
     bool HasDocument() const { return hasDoc_; }
+    // False when document 1016 could not be read: every value is then 0 (creation still
+    // succeeds), and LastError() names the document.
+    bool IsValid() const { return error_.isEmpty(); }
+    QString LastError() const { return error_; }
 
 private:
     double periodValue(const char* listName, const QString& month, double creationValue) const;
     QString text_;
     pugi::xml_document doc_;
     bool hasDoc_ = false;
+    QString error_;
 };
 
 // Business parameter of document 1017.
@@ -174,6 +181,12 @@ class TBMZDYWCS {
 public:
     explicit TBMZDYWCS(const QString& agent = QString());
     QString XZCFSBJG;   // "" without a document, "1" when the element is missing
+    // False when document 1017 could not be read (XZCFSBJG stays ""); LastError() names it.
+    bool IsValid() const { return error_.isEmpty(); }
+    QString LastError() const { return error_; }
+
+private:
+    QString error_;
 };
 
 // Makes the tax-office, industry, registration-type and report-flag dictionaries and stores them
@@ -203,3 +216,9 @@ extern std::shared_ptr<TBMZDBGBS> BMZDBGBS;
 extern std::shared_ptr<TBMZDYWCS> BMZDYWCS;
 
 void FreeBMZDGlobals();
+
+// Whether every shared instance that is set read its document: false with one line per broken
+// document (the LastError() texts, in the order of the globals above), for the creator of the
+// dictionaries to show before it works with them — a dictionary of a broken document is empty,
+// so every code looked up in it would be taken for unknown.
+bool CheckBMZDGlobals(QString& message);

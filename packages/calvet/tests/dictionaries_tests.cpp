@@ -5,6 +5,8 @@
 
 #include <pugixml.hpp>
 
+#include <functional>
+
 using Dictionaries = CalvetDb;
 
 // A new database made from the installation image: every dictionary is served by agent 999's
@@ -180,4 +182,92 @@ TEST_F(Dictionaries, MissingEmptyAndBrokenDocuments)
                 QStringLiteral("2012-01-01 00:00:00"));
     putDocument(QStringLiteral("1023"), rows("Zspmmc", "Zspmdm", {{"缺省", "0100"}}), QStringLiteral("999"));
     EXPECT_EQ(TBMZDZSPM().GetMC(QStringLiteral("0100")), QStringLiteral("新"));
+}
+
+// A broken document is reported to the creator, named by its type id and kind: every document a
+// dictionary or parameter object reads, for each way a document can be unreadable.
+TEST_F(Dictionaries, BrokenDocumentsNameTheirTypeToTheCreator)
+{
+    struct Doc {
+        const char* typeId;
+        const char* kind;
+        std::function<QString()> make;   // creates the object, answers LastError() ("" = valid)
+    };
+    const Doc docs[] = {
+        {"1001", "所得项目", [] { return TBMZDSDXM().LastError(); }},
+        {"1007", "国家地区", [] { return TBMZDGJDQ().LastError(); }},
+        {"1015", "币种", [] { return TBMZDBIZH().LastError(); }},
+        {"1008", "税务机关", [] { return TBMZDSWJG().LastError(); }},
+        {"1012", "行业", [] { return TBMZDHGYE().LastError(); }},
+        {"1011", "登记注册类型", [] { return TBMZDDJLX().LastError(); }},
+        {"1023", "征收品目", [] { return TBMZDZSPM().LastError(); }},
+        {"1016", "综合参数", [] { return TBMZDZHCS().LastError(); }},
+        {"1017", "业务参数", [] { return TBMZDYWCS().LastError(); }},
+    };
+    const char* const brokenTexts[] = {
+        "<ROOT><Record><Row a=\"1\"/>",                        // cut short
+        "<ROOT><Record/></ROOT><ROOT><Record/></ROOT>",        // two documents run together
+        "not xml at all",                                      // no element
+    };
+    int version = 0;
+    for (const Doc& d : docs) {
+        const QString id = QString::fromLatin1(d.typeId);
+        EXPECT_EQ(d.make(), QString()) << d.typeId << ": no document is no failure";
+        for (const char* text : brokenTexts) {
+            putDocument(id, QByteArray(text), QStringLiteral("A001"),
+                        QStringLiteral("2011-09-01 00:00:%1").arg(++version % 60, 2, 10, QLatin1Char('0')));
+            const QString err = d.make();
+            EXPECT_TRUE(err.startsWith(QStringLiteral("%1配置文件[%2]格式有误：").arg(QString::fromUtf8(d.kind), id)))
+                << d.typeId << " " << text << ": " << err.toStdString();
+        }
+    }
+    // a broken dictionary stays empty, so no name is taken for a code
+    const TBMZDSDXM sdxm;
+    EXPECT_FALSE(sdxm.IsValid());
+    EXPECT_EQ(sdxm.Count(), 0);
+    const TBMZDZHCS zhcs;
+    EXPECT_FALSE(zhcs.HasDocument());
+    EXPECT_DOUBLE_EQ(zhcs.GetYZSFYKCS(QStringLiteral("201109")), 0);
+}
+
+TEST_F(Dictionaries, UnreadableDatabaseIsReportedNotTakenForAMissingDocument)
+{
+    putDocument(QStringLiteral("1012"), rows("Hymc", "Hydm", {{"软件业", "076200"}}));
+    QString err;
+    ASSERT_TRUE(DBExecScript(QStringLiteral("DROP TABLE pzb;"), err)) << err.toStdString();
+    const TBMZDHGYE hy;
+    EXPECT_FALSE(hy.IsValid());
+    EXPECT_TRUE(hy.LastError().startsWith(QStringLiteral("读取行业配置文件[1012]失败："))) << hy.LastError().toStdString();
+    EXPECT_FALSE(TBMZDZHCS().IsValid());
+    EXPECT_FALSE(TBMZDYWCS().IsValid());
+}
+
+// The creator of the shared dictionaries learns of every broken document in one message.
+TEST_F(Dictionaries, CheckOfTheSharedInstancesListsEachBrokenDocument)
+{
+    QString msg = QStringLiteral("stale");
+    EXPECT_TRUE(CheckBMZDGlobals(msg));   // nothing made yet
+    EXPECT_TRUE(msg.isEmpty());
+
+    putDocument(QStringLiteral("1008"), rows("Swjgmc", "Swjgdm", {{"福田区税务局", "24403040000"}}));
+    putDocument(QStringLiteral("1012"), QStringLiteral("<HGYE><Record><Row Hymc=\"软件业\""));
+    putDocument(QStringLiteral("1016"), QStringLiteral("<ZHCS><YZSFYKCS>3500</YZSFYKCS>"));
+    const TBMZDCtrl ctrl;
+    BMZDZZLX = std::make_shared<TBMZDZZLX>();
+    BMZDZHCS = std::make_shared<TBMZDZHCS>();
+    EXPECT_FALSE(CheckBMZDGlobals(msg));
+    const QStringList lines = msg.split(QLatin1Char('\n'));
+    ASSERT_EQ(lines.size(), 2) << msg.toStdString();
+    EXPECT_TRUE(lines[0].startsWith(QStringLiteral("综合参数配置文件[1016]格式有误："))) << msg.toStdString();
+    EXPECT_TRUE(lines[1].startsWith(QStringLiteral("行业配置文件[1012]格式有误："))) << msg.toStdString();
+    EXPECT_EQ(ctrl.SWJG->GetBM(QStringLiteral("福田区税务局")), QStringLiteral("24403040000"));
+
+    putDocument(QStringLiteral("1012"), rows("Hymc", "Hydm", {{"软件业", "076200"}}).toUtf8(), QStringLiteral("A001"),
+                QStringLiteral("2012-01-01 00:00:00"));
+    putDocument(QStringLiteral("1016"), QByteArray("<ZHCS><YZSFYKCS>3500</YZSFYKCS></ZHCS>"), QStringLiteral("A001"),
+                QStringLiteral("2012-01-01 00:00:00"));
+    const TBMZDCtrl again;
+    BMZDZHCS = std::make_shared<TBMZDZHCS>();
+    EXPECT_TRUE(CheckBMZDGlobals(msg)) << msg.toStdString();
+    EXPECT_TRUE(msg.isEmpty());
 }

@@ -58,7 +58,12 @@ protected:
     void SetUp() override
     {
         CalvetDb::SetUp();
+        // The host's company records live for the whole process: start every test from an
+        // empty record file of its own, so that no bag written by an earlier test is seen.
         KestrineHost::SetCompanyFile(work.file(QStringLiteral("company.xml")));
+        QString err;
+        ASSERT_TRUE(KestrineHost::LoadCompanyRecords(err)) << err.toStdString();
+        ASSERT_FALSE(KestrineHost::HasCurrentCompany());
         KestrineHost::SetCurrentCompany(QStringLiteral("Q-1"), QString(), QStringLiteral("旧名"), QStringLiteral("440300"));
         SetCompanyWriteBack(&writeDsxx, &writeJcxx);
         gDsxx = Captured{};
