@@ -1,40 +1,30 @@
 #include "LanrowStartup.h"
 
 #include "LanrowMainFrame.h"
+#include "LanrowOperators.h"
+#include "LanrowSignInDlg.h"
 
-#include "Cyrrel.h"
 #include "Dorneth.h"
 #include "Fendry.h"
 #include "Kestrine.h"
 #include "KestrineHost.h"
 #include "MegMain.h"
 #include "PalvereUi.h"
-#include "ScriptedAnswers.h"
 #include "f_DBUpgrade.h"
 #include "f_DatabaseUtil.h"
 #include "f_DataVO.h"
 #include "f_SysUnit.h"
 
-#include <QApplication>
 #include <QCoreApplication>
-#include <QDialog>
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
-#include <QFormLayout>
-#include <QHBoxLayout>
-#include <QLabel>
-#include <QLineEdit>
-#include <QPushButton>
 #include <QThread>
-#include <QVBoxLayout>
 
 namespace Lanrow {
 
 namespace {
-
-const QString kAdmin = QStringLiteral("001");
 
 QString slash(QString p)
 {
@@ -43,71 +33,16 @@ QString slash(QString p)
     return p;
 }
 
-// A small modal dialog with password edits.
-class TPasswordDlg : public QDialog {
-public:
-    TPasswordDlg(const QString& title, bool login) : login_(login)
-    {
-        setObjectName(login ? QStringLiteral("Tfrm_Login") : QStringLiteral("Tfrm_SetAdminPwd"));
-        setWindowTitle(title);
-        auto* v = new QVBoxLayout(this);
-        auto* form = new QFormLayout;
-        if (login) {
-            user_ = new QLineEdit(this);
-            user_->setObjectName(QStringLiteral("edtCZYDM"));
-            user_->setMaxLength(10);
-            user_->setText(kAdmin);
-            form->addRow(QStringLiteral("操作员代码："), user_);
-        } else {
-            auto* hint = new QLabel(QStringLiteral("首次使用，请设置系统管理员（001）的密码（6至20位）："), this);
-            v->addWidget(hint);
-        }
-        pwd_ = new QLineEdit(this);
-        pwd_->setObjectName(QStringLiteral("edtMM"));
-        pwd_->setEchoMode(QLineEdit::Password);
-        pwd_->setMaxLength(20);
-        form->addRow(QStringLiteral("密码："), pwd_);
-        if (!login) {
-            again_ = new QLineEdit(this);
-            again_->setObjectName(QStringLiteral("edtQRMM"));
-            again_->setEchoMode(QLineEdit::Password);
-            again_->setMaxLength(20);
-            form->addRow(QStringLiteral("确认密码："), again_);
-        }
-        v->addLayout(form);
-        auto* h = new QHBoxLayout;
-        h->addStretch();
-        auto* ok = new QPushButton(QStringLiteral("确定"), this);
-        ok->setObjectName(QStringLiteral("btnOK"));
-        ok->setDefault(true);
-        auto* cancel = new QPushButton(QStringLiteral("取消"), this);
-        cancel->setObjectName(QStringLiteral("btnCancel"));
-        h->addWidget(ok);
-        h->addWidget(cancel);
-        v->addLayout(h);
-        connect(ok, &QPushButton::clicked, this, &QDialog::accept);
-        connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
-        if (login)
-            pwd_->setFocus();
-    }
-    QString User() const { return user_ ? user_->text().trimmed() : QString(); }
-    QString Password() const { return pwd_->text(); }
-    QString Again() const { return again_ ? again_->text() : QString(); }
+const QString kUpgradeScript = QStringLiteral("AppComs/DB/WexoDBUpScript.ini");
 
-private:
-    bool login_;
-    QLineEdit* user_ = nullptr;
-    QLineEdit* pwd_ = nullptr;
-    QLineEdit* again_ = nullptr;
-};
-
-QString checkNewPassword(const QString& p, const QString& again)
+// The install image's upgrade script is for a database it has not run on yet: once run and
+// removed from the working folder it is not brought back.
+bool skipCopy(const QString& rel, const QString& src, const QString& to)
 {
-    if (p.size() < 6 || p.size() > 20)
-        return QStringLiteral("密码长度应为6至20位！");
-    if (p != again)
-        return QStringLiteral("两次输入的密码不一致！");
-    return QString();
+    if (rel.compare(kUpgradeScript, Qt::CaseInsensitive) != 0)
+        return false;
+    QFile f(src);
+    return f.open(QIODevice::ReadOnly) && UpgradeScriptRan(to, f.readAll());
 }
 
 bool copyTree(const QString& from, const QString& to, QStringList& created, QString& err)
@@ -128,7 +63,7 @@ bool copyTree(const QString& from, const QString& to, QStringList& created, QStr
             }
             continue;
         }
-        if (QFileInfo::exists(dst))
+        if (QFileInfo::exists(dst) || skipCopy(rel, src, to))
             continue;
         QDir().mkpath(QFileInfo(dst).absolutePath());
         if (!QFile::copy(src, dst)) {
@@ -253,121 +188,30 @@ bool PrepareWorkFolder(const QString& installDir, const QString& workDir, bool& 
     }
     for (const char* sub : {"Data", "Temp", "Log", "Modules", "Image", "Help"})
         QDir().mkpath(to + QString::fromLatin1(sub));
-    QFile::setPermissions(to + QStringLiteral("Temp"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-    return true;
-}
-
-bool AdminHasPassword(QString& err)
-{
-    TADOQuery q;
-    if (!ExecADOQuery(QStringLiteral("SELECT mm FROM yhb WHERE yhm = :yhm"), q, true,
-                      TDBParams{{QStringLiteral("yhm"), kAdmin}}, &err))
-        return false;
-    return !q.Eof() && !q.FieldByName(QStringLiteral("mm")).AsString().isEmpty();
-}
-
-bool SetAdminPassword(const QString& password, QString& err)
-{
-    const QString hash = PasswordHash(password);
-    if (hash.isEmpty()) {
-        err = QStringLiteral("密码加密失败！");
-        return false;
-    }
-    TDBTransaction tran;
-    TADOQuery q;
-    if (!ExecADOQuery(QStringLiteral("SELECT yhm FROM yhb WHERE yhm = :yhm"), q, true,
-                      TDBParams{{QStringLiteral("yhm"), kAdmin}}, &err))
-        return false;
-    const bool exists = !q.Eof();
-    TADOQuery w;
-    const QString sql = exists ? QStringLiteral("UPDATE yhb SET mm = :mm, zt = 0 WHERE yhm = :yhm")
-                               : QStringLiteral("INSERT INTO yhb (yhm, mm, sjxm, zt) VALUES (:yhm, :mm, :sjxm, 0)");
-    TDBParams params{{QStringLiteral("yhm"), kAdmin}, {QStringLiteral("mm"), hash}};
-    if (!exists)
-        params.append({QStringLiteral("sjxm"), SQLQuoteToStr(QStringLiteral("系统管理员"))});
-    if (!ExecADOQuery(sql, w, false, params, &err))
-        return false;
-    if (!tran.Commit()) {
-        err = DBLastError();
-        return false;
+    // The folder holds the taxpayers' data: the user's alone.
+    constexpr QFile::Permissions kPrivate = QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner;
+    for (const QString& dir : {to, to + QStringLiteral("Data"), to + QStringLiteral("Temp")}) {
+        // a Data that is no folder is reported by the database step
+        if (QFileInfo(dir).isDir() && !QFile::setPermissions(dir, kPrivate)) {
+            err = QStringLiteral("无法设置工作目录%1的访问权限！").arg(dir);
+            return false;
+        }
     }
     return true;
-}
-
-bool VerifyOperator(const QString& code, const QString& password, QString& name, QString& err)
-{
-    TADOQuery q;
-    if (!ExecADOQuery(QStringLiteral("SELECT mm, sjxm, zt FROM yhb WHERE yhm = :yhm"), q, true,
-                      TDBParams{{QStringLiteral("yhm"), code.trimmed()}}, &err))
-        return false;
-    if (q.Eof() || q.FieldByName(QStringLiteral("zt")).AsInteger() != 0
-        || !PasswordVerify(password, q.FieldByName(QStringLiteral("mm")).AsString())) {
-        err = QStringLiteral("操作员代码或密码错误！");
-        return false;
-    }
-    name = StrToSQLQuote(q.FieldByName(QStringLiteral("sjxm")).AsString());
-    KestrineHost::SetCurrentOperator(code.trimmed(), name);
-    return true;
-}
-
-bool AskAdminPassword(QString& password)
-{
-    for (;;) {
-        QString p, again;
-        if (auto answer = ScriptedAnswers::take(QStringLiteral("Password"), QStringLiteral("设置系统管理员密码"))) {
-            if (!answer->isValid() || answer->toString().isNull())
-                return false;
-            p = again = answer->toString();
-        } else {
-            TPasswordDlg dlg(QStringLiteral("设置系统管理员密码"), false);
-            if (dlg.exec() != QDialog::Accepted)
-                return false;
-            p = dlg.Password();
-            again = dlg.Again();
-        }
-        const QString problem = checkNewPassword(p, again);
-        if (problem.isEmpty()) {
-            password = p;
-            return true;
-        }
-        Message::WarningMsgBox(problem);
-        if (ScriptedAnswers::enabled())
-            return false;   // a scripted run does not loop on a refused password
-    }
-}
-
-bool SignIn(QString& err)
-{
-    for (int attempt = 0; attempt < 3; ++attempt) {
-        QString code, pwd;
-        if (auto answer = ScriptedAnswers::take(QStringLiteral("Login"), QStringLiteral("操作员登录"))) {
-            const QStringList parts = answer->toStringList();
-            if (parts.size() != 2) {
-                err = QStringLiteral("操作员取消了登录。");
-                return false;
-            }
-            code = parts[0];
-            pwd = parts[1];
-        } else {
-            TPasswordDlg dlg(QStringLiteral("操作员登录"), true);
-            if (dlg.exec() != QDialog::Accepted) {
-                err = QStringLiteral("操作员取消了登录。");
-                return false;
-            }
-            code = dlg.User();
-            pwd = dlg.Password();
-        }
-        QString name;
-        if (VerifyOperator(code, pwd, name, err))
-            return true;
-        Error("1", (QStringLiteral("操作员") + code + QStringLiteral("登录失败")).toUtf8().constData());
-        Message::ErrorMsgBox(err);
-    }
-    err = QStringLiteral("密码连续三次错误，系统将退出！");
-    return false;
 }
 
 TLanrowApp::TLanrowApp() = default;
+
+bool TLanrowApp::OpenDatabase(const QString& installDir, const QString& workDir, QString& err)
+{
+    // The current schema and default documents are the install image's: a working folder of
+    // an earlier version keeps the copies of its own version.
+    if (!CreateDesktopDatabase(slash(workDir), err, slash(installDir))) {
+        err = QStringLiteral("创建或打开数据库失败：") + err;
+        return false;
+    }
+    return true;
+}
 
 TLanrowApp::~TLanrowApp()
 {
@@ -392,11 +236,8 @@ bool TLanrowApp::Start(const QString& installDir, const QString& workDir, QStrin
     if (!KestrineHost::LoadCompanyRecords(err))
         return false;
 
-    // The desktop database: made on first start, opened (and kept current) afterwards.
-    if (!CreateDesktopDatabase(work, err)) {
-        err = QStringLiteral("创建或打开数据库失败：") + err;
+    if (!OpenDatabase(installDir, work, err))
         return false;
-    }
     if (!openConfiguredConnections(work, err)) {
         err = QStringLiteral("打开数据库连接配置失败：") + err;
         return false;
@@ -416,7 +257,7 @@ bool TLanrowApp::Start(const QString& installDir, const QString& workDir, QStrin
         if (!SetAdminPassword(password, err))
             return false;
         QString name;
-        if (!VerifyOperator(kAdmin, password, name, err))
+        if (!VerifyOperator(kAdminCode, password, name, err))
             return false;
     } else if (!SignIn(err)) {
         return false;
@@ -437,7 +278,7 @@ bool TLanrowApp::Start(const QString& installDir, const QString& workDir, QStrin
     GetMainFrameDataVO()->setStringParameter(QStringLiteral("DLCS_NSRSBH"),
                                              GetCompanyInfoVO()->getStringParameter(QStringLiteral("QYSBH")));
 
-    frame_ = new Tfrm_MainFrame;
+    frame_ = std::make_unique<Tfrm_MainFrame>();
     const TSubAppEntry main = KestrineHost::SubApps().isEmpty() ? TSubAppEntry() : KestrineHost::SubApps().first();
     QString msg;
     bool started = true;
@@ -466,8 +307,7 @@ void TLanrowApp::Stop()
     begun_ = false;
     RemoveHostHooks();
     KestrineHost::Shutdown();
-    delete frame_;
-    frame_ = nullptr;
+    frame_.reset();
     QString msg;
     FreeADOCon(msg);
     DBCloseDatabase();

@@ -1,9 +1,11 @@
 #pragma once
 // The start of the launcher: the working folder (made from the install image on first start),
-// the desktop database, the operator's sign-in (the administrator's password is set on first
-// start; there is no built-in password), the first agent's registration data, and the main
-// window.
+// the desktop database (made on first start, brought up to date on every start), the
+// operator's sign-in (LanrowSignInDlg.h; the administrator's password is set on first start),
+// the first agent's registration data, and the main window.
 #include <QString>
+
+#include <memory>
 
 class Tfrm_MainFrame;
 
@@ -20,25 +22,12 @@ QString WorkDir();
 // <program folder>/../install when it exists, else the install image of the source tree.
 QString InstallDir();
 
-// Copies the install image into the working folder, leaving files that are there already.
-// `fresh` tells whether the folder was new. False with the reason (nothing half-copied is
-// reported as a working folder: a failed copy removes what it created).
+// Copies the install image into the working folder, leaving files that are there already; an
+// upgrade script that ran on the folder's database already is not copied again. The working
+// folder, its Data and Temp folders are made private to the user (0700). `fresh` tells whether
+// the folder had no database yet. False with the reason (nothing half-copied is reported as a
+// working folder: a failed copy removes what it created).
 bool PrepareWorkFolder(const QString& installDir, const QString& workDir, bool& fresh, QString& err);
-
-// The operator table: true when the administrator "001" has a password.
-bool AdminHasPassword(QString& err);
-// Stores the administrator's password (salted PBKDF2 hash) in one transaction.
-bool SetAdminPassword(const QString& password, QString& err);
-// Checks operator and password against the operator table; on success the host knows the
-// operator (code and name). In-use operators only.
-bool VerifyOperator(const QString& code, const QString& password, QString& name, QString& err);
-
-// Asks for the administrator's password twice (ScriptedAnswers kind "Password", text
-// "设置系统管理员密码": a text answer is the password typed twice). False when cancelled.
-bool AskAdminPassword(QString& password);
-// Asks operator and password (kind "Login", text "操作员登录": a QStringList {code, password});
-// three attempts. False when cancelled or after the third wrong attempt.
-bool SignIn(QString& err);
 
 class TLanrowApp {
 public:
@@ -50,11 +39,14 @@ public:
     // Runs the whole start; false with the reason (the program then ends). After a failed
     // start `Stop` (or the destructor) releases what the start had opened.
     bool Start(const QString& installDir, const QString& workDir, QString& err);
-    Tfrm_MainFrame* MainFrame() const { return frame_; }
+    // The desktop database of the working folder, made or brought up to date from the install
+    // image's schema and documents, with the folder's upgrade script.
+    static bool OpenDatabase(const QString& installDir, const QString& workDir, QString& err);
+    Tfrm_MainFrame* MainFrame() const { return frame_.get(); }
     void Stop();
 
 private:
-    Tfrm_MainFrame* frame_ = nullptr;
+    std::unique_ptr<Tfrm_MainFrame> frame_;
     bool begun_ = false;
 };
 

@@ -9,6 +9,12 @@
 
 #include <pugixml.hpp>
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <functional>
+#include <vector>
+
 #include "Dorneth.h"
 #include "Palvere.h"
 #include "f_SysUnit.h"
@@ -18,6 +24,8 @@ namespace {
 const QString kSchemaFile = QStringLiteral("AppComs/DB/WexoSchema.sql");
 const QString kScriptFile = QStringLiteral("AppComs/DB/WexoDBUpScript.ini");
 const QString kPzbFolder = QStringLiteral("AppComs/DB/pzb/");
+// Digests of the upgrade scripts that ran on the database of the working folder, one a line.
+const QString kScriptRanFile = QStringLiteral("AppComs/DB/WexoDBUpScript.ran");
 
 QString withSlash(const QString& dir) {
     if (dir.isEmpty() || dir.endsWith(u'/')) return dir;
@@ -65,6 +73,8 @@ public:
     }
     // CREATE TABLE first, then its indexes.
     QStringList statements(const QString& table) const { return tables_.value(table.toUpper()); }
+    // The tables in the order the file creates them.
+    const QStringList& tables() const { return order_; }
     const QString& text() const { return text_; }
 
 private:
@@ -75,27 +85,74 @@ private:
 
 // ---------------------------------------------------------------------------------------------
 // One run of the upgrade.
+
+// Database types as bits of a step's mask.
+constexpr unsigned kAccess = 1u << 0;     // 0, the desktop database
+constexpr unsigned kMsde = 1u << 1;       // 1
+constexpr unsigned kSqlServer = 1u << 2;  // 2
+constexpr unsigned kOracle = 1u << 3;     // 3
+constexpr unsigned kMySql = 1u << 4;      // 4
+constexpr unsigned kAllTypes = kAccess | kMsde | kSqlServer | kOracle | kMySql;
+
+unsigned typeBit(int dbType) { return dbType >= 0 && dbType <= 4 ? 1u << dbType : 0u; }
+
+const QString kProbeFail = QStringLiteral("更改系统数据库时执行数据库操作出错！");
+const QString kChangeColumnsFail = QStringLiteral("给变更表增加XZCS列时出错！");
+
+class Upgrade;
+
+// One step of the upgrade: its name, the database types it runs for (for the others it does
+// nothing and succeeds) and its action. A step with a preset text reports that text whenever it
+// fails: the text stands in the message while the step runs and is emptied when it succeeds.
+// The other steps write their own text when a statement fails.
+struct UpgradeStep {
+    const char* name;
+    unsigned types;
+    const char* preset;
+    bool (Upgrade::*action)();
+};
+
 class Upgrade {
 public:
-    // The current schema is read from `schemaDir`, the upgrade script from `scriptDir`.
-    Upgrade(QString& msg, const QString& schemaDir, const QString& scriptDir)
-        : msg_(msg), type_(gdtLocalDBType), schemaDir_(schemaDir), scriptDir_(scriptDir) {}
+    // The current schema is read from `schemaDir`, the upgrade script from `scriptDir`. Without
+    // `withScript` the script is left for the run that follows on the database in its place.
+    Upgrade(QString& msg, int dbType, const QString& schemaDir, const QString& scriptDir, bool withScript = true)
+        : msg_(msg), type_(dbType), schemaDir_(schemaDir), scriptDir_(scriptDir), withScript_(withScript) {}
+
+    static const std::vector<UpgradeStep>& steps();
 
     bool run() {
-        using Step = bool (Upgrade::*)();
-        const Step steps[] = {&Upgrade::step1,  &Upgrade::step2,  &Upgrade::step3,  &Upgrade::step4,
-                              &Upgrade::step5,  &Upgrade::step6,  &Upgrade::step7,  &Upgrade::step8,
-                              &Upgrade::step9,  &Upgrade::step10, &Upgrade::step11, &Upgrade::step12,
-                              &Upgrade::step13, &Upgrade::step14, &Upgrade::step15, &Upgrade::step16};
-        for (Step s : steps) {
-            if (!(this->*s)()) {
+        for (const UpgradeStep& s : steps()) {
+            if (!(s.types & typeBit(type_))) continue;
+            step_ = s.preset ? QString::fromUtf8(s.preset) : QString();
+            if (s.preset) msg_ = step_;
+            if (!(this->*s.action)()) {
                 if (msg_.isEmpty()) msg_ = QStringLiteral("数据库升级失败：%1").arg(DBLastError());
                 return false;
             }
+            if (s.preset) msg_.clear();
         }
         return true;
     }
 
+    // Creates every table of the current schema the database lacks, in one transaction.
+    bool createMissingTables() {
+        const Schema* s = schema();
+        if (!s) {
+            msg_ = QStringLiteral("补全数据库结构失败：") + schemaErr_;
+            return false;
+        }
+        const QString fail = QStringLiteral("补全数据库结构失败！");
+        return inTransaction(
+            [&] {
+                for (const QString& t : s->tables())
+                    if (!TableIsExist(t) && !execAll(s->statements(t), fail)) return false;
+                return true;
+            },
+            fail);
+    }
+
+    // The statements and actions of the steps
 private:
     bool desktop() const { return type_ == 0; }
     bool sqlServer() const { return type_ == 1 || type_ == 2; }
@@ -125,25 +182,35 @@ private:
         return schemaOk_ ? &schema_ : nullptr;
     }
 
+    // The statements of a desktop table from the schema file; false with the message.
+    bool schemaStatements(const QString& table, const QString& fail, QStringList& stmts) {
+        const Schema* s = schema();
+        if (!s) {
+            msg_ = fail + QStringLiteral("\r\n") + schemaErr_;
+            return false;
+        }
+        stmts = s->statements(table);
+        if (stmts.isEmpty()) {
+            msg_ = fail + QStringLiteral("\r\n") + QStringLiteral("数据库结构文件中没有表 %1 的定义！").arg(table);
+            return false;
+        }
+        return true;
+    }
+
     // Creates a table in the form of the database type.
     bool createTable(const QString& table, const QString& fail) {
         if (desktop()) {
-            const Schema* s = schema();
-            if (!s) {
-                msg_ = fail + QStringLiteral("\r\n") + schemaErr_;
-                return false;
-            }
-            const QStringList stmts = s->statements(table);
-            if (stmts.isEmpty()) {
-                msg_ = fail + QStringLiteral("\r\n") +
-                       QStringLiteral("数据库结构文件中没有表 %1 的定义！").arg(table);
-                return false;
-            }
-            return execAll(stmts, fail);
+            QStringList stmts;
+            return schemaStatements(table, fail, stmts) && execAll(stmts, fail);
         }
         const QString sql = AlertDBCreateTableSql(table, type_);
         if (sql.isEmpty()) return true;  // the type has no form: nothing is built
         return exec(sql, fail);
+    }
+
+    // A table made with its indexes or not at all: once there, it is not looked at again.
+    bool createMissing(const QString& table, const QString& fail) {
+        return TableIsExist(table) || inTransaction([&] { return createTable(table, fail); }, fail);
     }
 
     // Adds a column when it is missing (one column per statement) and sets existing rows, both
@@ -161,7 +228,7 @@ private:
             failAdd);
     }
 
-    // The id counter table answers (the first probe of steps 4 and 6).
+    // The id counter table answers (the first probe of the summary and payment tables).
     bool probeCounterTable() {
         TADOQuery q;
         const QString table = oracle() ? QStringLiteral("gswexo_sys") : QStringLiteral("SYS");
@@ -173,16 +240,15 @@ private:
         return false;
     }
 
+    // Runs `work` in one transaction: everything of it is committed, or nothing.
     bool inTransaction(const std::function<bool()>& work, const QString& fail) {
-        if (!DBBeginTran()) {
+        TDBTransaction tran;
+        if (!tran.Started()) {
             msg_ = fail + QStringLiteral("\r\n") + DBLastError();
             return false;
         }
-        if (!work()) {
-            DBRollback();
-            return false;
-        }
-        if (!DBCommit()) {
+        if (!work()) return false;  // the guard rolls back
+        if (!tran.Commit()) {
             msg_ = fail + QStringLiteral("\r\n") + DBLastError();
             return false;
         }
@@ -191,8 +257,7 @@ private:
 
     // ----- the steps
 
-    bool step1() {
-        if (!desktop()) return true;
+    bool nonWageZcid() {
         return addColumn(QStringLiteral("fgzxjb"), QStringLiteral("ZCID"), QStringLiteral("INTEGER DEFAULT 0"),
                          QStringLiteral("0"), QStringLiteral("系统初始化时更改非工资薪金表结构时出错！"),
                          QStringLiteral("系统初始化时更改非工资薪金表ZCID字段时出错！")) &&
@@ -201,33 +266,27 @@ private:
                          QStringLiteral("系统初始化时更改非工资薪金变更表ZCID字段时出错！"));
     }
 
-    bool step2() {
-        if (!desktop()) return true;
+    bool taxpayerSfgrjd() {
         return addColumn(QStringLiteral("nsrjcxxzb"), QStringLiteral("Sfgrjd"), QStringLiteral("INTEGER DEFAULT 0"),
                          QStringLiteral("0"), QStringLiteral("系统初始化时更改纳税人基础信息总表结构时出错！"),
                          QStringLiteral("系统初始化时更改纳税人基础信息总表Sfgrjd字段时出错！"));
     }
 
-    bool step3() {
-        if (!desktop()) return true;
+    bool foreignerSfxz() {
         return addColumn(QStringLiteral("wjryjcxxb"), QStringLiteral("Sfxz"), QStringLiteral("INTEGER DEFAULT 1"),
                          QStringLiteral("1"), QStringLiteral("系统初始化时更改外籍人员基础信息表结构时出错！"),
                          QStringLiteral("系统初始化时更改外籍人员基础信息表Sfxz字段时出错！"));
     }
 
-    bool step4() {
-        if (oracle()) return true;
+    bool reportSummaryTable() {
         if (!probeCounterTable()) return false;
-        if (TableIsExist(QStringLiteral("KJSBHZB"))) return true;
-        const QString fail = QStringLiteral("更改系统数据库时执行数据库操作出错！");
         // The removal of last month's open declaration that older versions did here is not
         // carried over: it deleted an operator's work without asking and served only the
         // earlier desktop engine.
-        return inTransaction([&] { return createTable(QStringLiteral("KJSBHZB"), fail); }, fail);
+        return createMissing(QStringLiteral("KJSBHZB"), kProbeFail);
     }
 
-    bool step5() {
-        if (!desktop()) return true;
+    bool declarationAmounts() {
         // each column on its own, so that a table with one of them gets the other
         return addColumn(QStringLiteral("sbfb"), QStringLiteral("Ynse"), QStringLiteral("NUMERIC DEFAULT 0"),
                          QStringLiteral("0"), QStringLiteral("系统初始化时更改申报表结构时出错！"),
@@ -237,96 +296,61 @@ private:
                          QStringLiteral("系统初始化时更改申报表结构字段时出错！"));
     }
 
-    bool step6() {
+    bool paymentTables() {
         if (!probeCounterTable()) return false;
-        const QString fail = QStringLiteral("更改系统数据库时执行数据库操作出错！");
-        for (const char* t : {"JKZHXX", "ZLXQGZTZS", "SWXZCFGZS", "SWXZCFJDS", "YQMXXX", "JKMXXX"}) {
-            const QString table = QString::fromLatin1(t);
-            if (TableIsExist(table)) continue;
-            if (!desktop()) continue;  // the server types ship these tables
-            if (!inTransaction([&] { return createTable(table, fail); }, fail)) return false;
-        }
+        if (!desktop()) return true;  // the server types ship these tables
+        for (const char* t : {"JKZHXX", "ZLXQGZTZS", "SWXZCFGZS", "SWXZCFJDS", "YQMXXX", "JKMXXX"})
+            if (!createMissing(QString::fromLatin1(t), kProbeFail)) return false;
         return true;
     }
 
-    bool step7() {
-        if (desktop() || type_ == 1 || type_ == 4) return true;
-        QStringList sqls = AlertDBRetypeSql(type_).mid(0, 2);
-        return inTransaction([&] { return execAll(sqls, QStringLiteral("修改ZGSWJG字段属性时执行数据库操作出错！")); },
-                             QStringLiteral("修改ZGSWJG字段属性时执行数据库操作出错！"));
+    bool agentTaxOfficeWidth() {
+        const QString fail = QStringLiteral("修改ZGSWJG字段属性时执行数据库操作出错！");
+        return inTransaction([&] { return execAll(AlertDBRetypeSql(type_).mid(0, 2), fail); }, fail);
     }
 
-    struct CopyDef {
-        const char* table;
-        const char* key;
-        const char* earlier;   // name of the key before the change columns
-    };
-
-    bool step8() {
-        if (!(desktop() || sqlServer() || oracle())) return true;
-        msg_ = QStringLiteral("给变更表增加XZCS列时出错！");
+    bool changeCopyColumns() {
         static const char* D = "XZCS, XZZCLB, KJYWRBM, ZZLX, ZZHM, QSRQ, ZZRQ, CBBZ, ZCYF";
-        const CopyDef copies[] = {
-            {"CZTFYJSEBBG", "XZCS, XZZCLB, KJYWRBM, FFYF", "PK_CZTFYJSEB"},
-            {"FKBBG", "XZCS, XZZCLB, WYSBH, KJYWRBM, FKLB", "PrimaryKey"},
-            {"FGZXJBBG", "XZCS, XZZCLB, ID, KJYWRBM, CBBZ, ZCYF", "PK_FGZXJB"},
-            {"GPQQXQSRMXBBG", D, "PK_GPQQXQSRMXB"},
-            {"JCHTBCBBG", D, "PK_JCHTBCB"},
-            {"KJSDSBGBBG", "XZCS, XZZCLB, ID, KJYWRBM", "PK_KJSDSBGB"},
-            {"KJYWRXXBBG", "XZCS, XZZCLB, KJYWRBM", "PK_KJYWRXXB"},
-            {"NTBCBBG", D, "PK_NTBCB"},
-            {"QNYCXSRBG", D, "PK_QNYCXSR"},
-            {"SBCBBG", "XZCS, XZZCLB, KJYWRBM, WYSBH, LBID", "PK_SBCB"},
-            {"SBZBBG", "XZCS, XZZCLB, KJYWRBM, WYSBH", "PK_SBZB"},
-            {"TSHYGZXJBBG", D, "PK_TSHYGZXJB"},
-            {"WJRYXJMXBBG", D, "PK_WJRYXJMXB"},
-            {"WZSGRSYJJBBG", "XZCS, XZZCLB, KJYWRBM, ZZLX, ZZHM, FFYF, QSRQ, ZZRQ, CBBZ, ZCYF", "PK_WZSGRSYJJB"},
-            {"ZCGZXJMXBBG", D, "PK_ZCGZXJMXB"},
-            {"WJRYBZJEPJBBG", "XZCS, XZZCLB, KJYWRBM, ZZLX, ZZHM, QSRQ, ZZRQ, CBBZ, ZCYF, ID", "PrimaryKey"},
+        const std::pair<const char*, const char*> copies[] = {
+            {"CZTFYJSEBBG", "XZCS, XZZCLB, KJYWRBM, FFYF"},
+            {"FKBBG", "XZCS, XZZCLB, WYSBH, KJYWRBM, FKLB"},
+            {"FGZXJBBG", "XZCS, XZZCLB, ID, KJYWRBM, CBBZ, ZCYF"},
+            {"GPQQXQSRMXBBG", D},
+            {"JCHTBCBBG", D},
+            {"KJSDSBGBBG", "XZCS, XZZCLB, ID, KJYWRBM"},
+            {"KJYWRXXBBG", "XZCS, XZZCLB, KJYWRBM"},
+            {"NTBCBBG", D},
+            {"QNYCXSRBG", D},
+            {"SBCBBG", "XZCS, XZZCLB, KJYWRBM, WYSBH, LBID"},
+            {"SBZBBG", "XZCS, XZZCLB, KJYWRBM, WYSBH"},
+            {"TSHYGZXJBBG", D},
+            {"WJRYXJMXBBG", D},
+            {"WZSGRSYJJBBG", "XZCS, XZZCLB, KJYWRBM, ZZLX, ZZHM, FFYF, QSRQ, ZZRQ, CBBZ, ZCYF"},
+            {"ZCGZXJMXBBG", D},
+            {"WJRYBZJEPJBBG", "XZCS, XZZCLB, KJYWRBM, ZZLX, ZZHM, QSRQ, ZZRQ, CBBZ, ZCYF, ID"},
         };
-        const bool ok = inTransaction(
+        return inTransaction(
             [&] {
-                for (const CopyDef& c : copies)
-                    if (!addChangeColumns(QString::fromLatin1(c.table), QString::fromLatin1(c.key)))
-                        return false;
+                for (const auto& [table, key] : copies)
+                    if (!addChangeColumns(QString::fromLatin1(table), QString::fromLatin1(key))) return false;
                 return true;
             },
-            msg_);
-        if (ok) msg_.clear();
-        return ok;
+            step_);
     }
 
     // The change columns and the new key of one change copy.
     bool addChangeColumns(const QString& t, const QString& key) {
-        const QString fail = QStringLiteral("给变更表增加XZCS列时出错！");
         if (!TableIsExist(t) || FieldIsExist(t, QStringLiteral("XZCS"))) return true;
-        if (desktop()) return rebuildWithSchema(t, fail);
-        TADOQuery q;
-        if (sqlServer()) {
-            ExecADOQuery(QStringLiteral("ALTER TABLE %1 DROP CONSTRAINT PK_%1").arg(t), q, false);
-            return exec(QStringLiteral("ALTER TABLE %1 ADD XZCS INT NOT NULL DEFAULT 1, XZZCLB INT NOT NULL DEFAULT 0").arg(t), fail) &&
-                   exec(QStringLiteral("UPDATE %1 SET XZCS = 1, XZZCLB = 0").arg(t), fail) &&
-                   exec(QStringLiteral("ALTER TABLE %1 ADD CONSTRAINT PK_%1 PRIMARY KEY(%2)").arg(t, key), fail);
-        }
-        ExecADOQuery(QStringLiteral("ALTER TABLE %1 DROP CONSTRAINT PK_%1").arg(t), q, false);
-        return exec(QStringLiteral("ALTER TABLE %1 ADD XZCS NUMBER(2) DEFAULT 1 NOT NULL ADD XZZCLB NUMBER(2) DEFAULT 0 NOT NULL").arg(t), fail) &&
-               exec(QStringLiteral("UPDATE %1 SET XZCS = 1, XZZCLB = 0").arg(t), fail) &&
-               exec(QStringLiteral("ALTER TABLE %1 ADD CONSTRAINT PK_%1 PRIMARY KEY(%2)").arg(t, key), fail);
+        // The desktop database cannot change a table's key in place: the table is made anew.
+        if (desktop()) return rebuildWithSchema(t, step_);
+        return execAll(AlertDBChangeColumnsSql(t, key, type_), step_);
     }
 
-    // The desktop database cannot change a table's key in place: the table is made anew in its
-    // current form and its rows are copied over (new columns take their defaults).
+    // The desktop table is made anew in its current form and its rows are copied over (new
+    // columns take their defaults).
     bool rebuildWithSchema(const QString& t, const QString& fail) {
-        const Schema* s = schema();
-        if (!s) {
-            msg_ = fail + QStringLiteral("\r\n") + schemaErr_;
-            return false;
-        }
-        const QStringList stmts = s->statements(t);
-        if (stmts.isEmpty()) {
-            msg_ = fail + QStringLiteral("\r\n") + QStringLiteral("数据库结构文件中没有表 %1 的定义！").arg(t);
-            return false;
-        }
+        QStringList stmts;
+        if (!schemaStatements(t, fail, stmts)) return false;
         const QString old = t + QStringLiteral("_WEXOOLD");
         const QStringList oldCols = TableFields(t);
         TADOQuery q;
@@ -352,9 +376,7 @@ private:
                exec(QStringLiteral("DROP TABLE %1").arg(old), fail);
     }
 
-    bool step9() {
-        if (!(desktop() || sqlServer() || oracle())) return true;
-        msg_ = QStringLiteral("升级NSRJCXXZB时出错！");
+    bool taxpayerSfysc() {
         bool missing;
         if (oracle()) {
             TADOQuery q;
@@ -362,62 +384,43 @@ private:
         } else {
             missing = !FieldIsExist(QStringLiteral("NSRJCXXZB"), QStringLiteral("SFYSC"));
         }
-        if (missing) {
-            const QString add = oracle() ? QStringLiteral("ALTER TABLE NSRJCXXZB ADD SFYSC NUMBER(2) DEFAULT 1 NOT NULL")
-                                : desktop() ? QStringLiteral("ALTER TABLE NSRJCXXZB ADD SFYSC INTEGER NOT NULL DEFAULT 1")
-                                            : QStringLiteral("ALTER TABLE NSRJCXXZB ADD SFYSC INT NOT NULL DEFAULT 1");
-            const QString fail = msg_;
-            if (!inTransaction(
-                    [&] {
-                        return exec(add, fail) &&
-                               exec(QStringLiteral("UPDATE NSRJCXXZB SET SFYSC = 1 WHERE BDYF = '999999'"), fail);
-                    },
-                    fail))
-                return false;
-        }
-        msg_.clear();
-        return true;
+        if (!missing) return true;
+        const QString add = oracle()    ? QStringLiteral("ALTER TABLE NSRJCXXZB ADD SFYSC NUMBER(2) DEFAULT 1 NOT NULL")
+                            : desktop() ? QStringLiteral("ALTER TABLE NSRJCXXZB ADD SFYSC INTEGER NOT NULL DEFAULT 1")
+                                        : QStringLiteral("ALTER TABLE NSRJCXXZB ADD SFYSC INT NOT NULL DEFAULT 1");
+        return inTransaction(
+            [&] {
+                return exec(add, step_) &&
+                       exec(QStringLiteral("UPDATE NSRJCXXZB SET SFYSC = 1 WHERE BDYF = '999999'"), step_);
+            },
+            step_);
     }
 
-    bool step10() {
-        if (desktop() || type_ == 1 || type_ == 4) return true;
-        msg_ = QStringLiteral("升级wjryxjmxb时出错！");
-        if (!execAll(AlertDBRetypeSql(type_).mid(2), msg_)) return false;
-        msg_.clear();
-        return true;
-    }
+    bool foreignWageRetype() { return execAll(AlertDBRetypeSql(type_).mid(2), step_); }
 
     // Creates a table and then its change copy when either is missing. Both are looked at,
     // also when the table itself exists already.
-    bool tableAndCopy(const QString& table, const QString& copy, const QString& fail) {
-        if (!(desktop() || sqlServer())) return true;
-        msg_ = fail;
-        // a table is made with its indexes or not at all: once there, it is not looked at again
-        auto make = [&](const QString& t) {
-            return TableIsExist(t) || inTransaction([&] { return createTable(t, fail); }, fail);
-        };
-        if (!make(table) || (!copy.isEmpty() && !make(copy))) return false;
-        msg_.clear();
-        return true;
+    bool tableAndCopy(const QString& table, const QString& copy) {
+        return createMissing(table, step_) && (copy.isEmpty() || createMissing(copy, step_));
     }
+    bool annuityTables() { return tableAndCopy(QStringLiteral("QYNJB"), QStringLiteral("QYNJBBG")); }
+    bool restrictedShareTables() { return tableAndCopy(QStringLiteral("XSGZRSDB"), QStringLiteral("XSGZRSDBBG")); }
+    bool declarationDigestTable() { return tableAndCopy(QStringLiteral("SBMD5B"), QString()); }
+    bool earlyRetirementTables() { return tableAndCopy(QStringLiteral("TQTXBTB"), QStringLiteral("TQTXBTBBG")); }
 
-    bool step11() {
-        return tableAndCopy(QStringLiteral("QYNJB"), QStringLiteral("QYNJBBG"), QStringLiteral("创建企业年金表时出错！"));
-    }
-    bool step12() {
-        return tableAndCopy(QStringLiteral("XSGZRSDB"), QStringLiteral("XSGZRSDBBG"),
-                            QStringLiteral("创建限售股转让所得表时出错！"));
-    }
-    bool step13() {
-        return tableAndCopy(QStringLiteral("SBMD5B"), QString(), QStringLiteral("创建申报MD5表时出错！"));
-    }
-
-    bool step14() {
+    bool upgradeScript() {
         const QString file = scriptDir_ + kScriptFile;
-        if (!QFileInfo::exists(file)) {
-            msg_.clear();
-            return true;
+        if (!withScript_ || !QFileInfo::exists(file)) return true;
+        QFile f(file);
+        if (!f.open(QIODevice::ReadOnly)) {
+            msg_ += QStringLiteral("\r\n") + QStringLiteral("无法读取数据库升级脚本“%1”！").arg(file);
+            return false;
         }
+        const QByteArray content = f.readAll();
+        f.close();
+        // A script that ran already (the start ended between its commit and its removal) is
+        // not run twice.
+        if (UpgradeScriptRan(scriptDir_, content)) return removeScript(file);
         const QString section = AlertDBScriptSection(type_);
         QStringList sections;
         ReadIniSections(file, sections);
@@ -425,14 +428,11 @@ private:
         for (const QString& s : sections)
             if (s.compare(section, Qt::CaseInsensitive) == 0) hasSection = true;
         // Nothing here for this database type: the script stays for a version that has.
-        if (section.isEmpty() || !hasSection) {
-            msg_.clear();
-            return true;
-        }
-        msg_ = QStringLiteral("执行数据库升级脚本时出错！");
+        if (section.isEmpty() || !hasSection) return true;
         QStringList entries;
         if (!ReadIniSectionValue(file, section, entries)) return false;
-        if (!DBBeginTran()) {
+        TDBTransaction tran;
+        if (!tran.Started()) {
             msg_ += QStringLiteral("\r\n") + DBLastError();
             return false;
         }
@@ -443,30 +443,35 @@ private:
             TADOQuery q;
             if (!ExecADOQuery(stmt, q, false)) {
                 msg_ += QStringLiteral("\r\n") + stmt;
-                DBRollback();
-                return false;
+                return false;  // the guard rolls back
             }
         }
-        if (!DBCommit()) {
+        if (!tran.Commit()) {
             msg_ += QStringLiteral("\r\n") + DBLastError();
             return false;
         }
-        if (!QFile::remove(file)) {
-            msg_ = QStringLiteral("数据库升级脚本已执行，但无法删除脚本文件“%1”！").arg(file);
+        if (!noteScriptRan(content)) {
+            msg_ = QStringLiteral("数据库升级脚本已执行，但无法记录其执行情况：%1").arg(scriptDir_ + kScriptRanFile);
             return false;
         }
-        msg_.clear();
-        return true;
+        return removeScript(file);
     }
 
-    bool step15() {
-        return tableAndCopy(QStringLiteral("TQTXBTB"), QStringLiteral("TQTXBTBBG"),
-                            QStringLiteral("创建提前退休补贴表时出错！"));
+    bool removeScript(const QString& file) {
+        if (QFile::remove(file)) return true;
+        msg_ = QStringLiteral("数据库升级脚本已执行，但无法删除脚本文件“%1”！").arg(file);
+        return false;
     }
 
-    bool step16() {
-        if (!(desktop() || sqlServer())) return true;
-        msg_ = QStringLiteral("升级QYNJB时出错！");
+    // Adds the digest of a script that ran to the record beside it.
+    bool noteScriptRan(const QByteArray& content) {
+        QFile ran(scriptDir_ + kScriptRanFile);
+        if (!ran.open(QIODevice::Append)) return false;
+        const QByteArray line = QCryptographicHash::hash(content, QCryptographicHash::Md5).toHex() + '\n';
+        return ran.write(line) == line.size() && ran.flush();
+    }
+
+    bool annuityWageColumns() {
         const std::pair<const char*, const char*> cols[] = {
             {"QYNJB", "YFGZ"}, {"QYNJBBG", "YFGZ"}, {"QYNJB", "FYKCBZ"}, {"QYNJBBG", "FYKCBZ"}};
         for (const auto& [t, c] : cols) {
@@ -475,9 +480,8 @@ private:
             const QString sql = desktop()
                                     ? QStringLiteral("ALTER TABLE %1 ADD COLUMN %2 NUMERIC DEFAULT 0.00").arg(table, col)
                                     : QStringLiteral("ALTER TABLE %1 ADD %2 money DEFAULT 0.00").arg(table, col);
-            if (!exec(sql, msg_)) return false;
+            if (!exec(sql, step_)) return false;
         }
-        msg_.clear();
         return true;
     }
 
@@ -485,11 +489,42 @@ private:
     int type_;
     QString schemaDir_;
     QString scriptDir_;
+    bool withScript_;
+    QString step_;  // the preset text of the step that runs
     Schema schema_;
     bool schemaLoaded_ = false;
     bool schemaOk_ = false;
     QString schemaErr_;
 };
+
+// The steps in the order they run. The column retypings run on every start; every other change
+// is guarded so that a database in the new state is left alone. The desktop database's columns
+// carry no width, so the retypings have no desktop form; MSDE and MySQL have none either.
+const std::vector<UpgradeStep>& Upgrade::steps() {
+    static const std::vector<UpgradeStep> table{
+        {"nonWageZcid", kAccess, nullptr, &Upgrade::nonWageZcid},
+        {"taxpayerSfgrjd", kAccess, nullptr, &Upgrade::taxpayerSfgrjd},
+        {"foreignerSfxz", kAccess, nullptr, &Upgrade::foreignerSfxz},
+        {"reportSummaryTable", kAllTypes & ~kOracle, nullptr, &Upgrade::reportSummaryTable},
+        {"declarationAmounts", kAccess, nullptr, &Upgrade::declarationAmounts},
+        {"paymentTables", kAllTypes, nullptr, &Upgrade::paymentTables},
+        {"agentTaxOfficeWidth", kSqlServer | kOracle, nullptr, &Upgrade::agentTaxOfficeWidth},
+        {"changeCopyColumns", kAccess | kMsde | kSqlServer | kOracle, "给变更表增加XZCS列时出错！",
+         &Upgrade::changeCopyColumns},
+        {"taxpayerSfysc", kAccess | kMsde | kSqlServer | kOracle, "升级NSRJCXXZB时出错！", &Upgrade::taxpayerSfysc},
+        {"foreignWageRetype", kSqlServer | kOracle, "升级wjryxjmxb时出错！", &Upgrade::foreignWageRetype},
+        {"annuityTables", kAccess | kMsde | kSqlServer, "创建企业年金表时出错！", &Upgrade::annuityTables},
+        {"restrictedShareTables", kAccess | kMsde | kSqlServer, "创建限售股转让所得表时出错！",
+         &Upgrade::restrictedShareTables},
+        {"declarationDigestTable", kAccess | kMsde | kSqlServer, "创建申报MD5表时出错！",
+         &Upgrade::declarationDigestTable},
+        {"upgradeScript", kAllTypes, "执行数据库升级脚本时出错！", &Upgrade::upgradeScript},
+        {"earlyRetirementTables", kAccess | kMsde | kSqlServer, "创建提前退休补贴表时出错！",
+         &Upgrade::earlyRetirementTables},
+        {"annuityWageColumns", kAccess | kMsde | kSqlServer, "升级QYNJB时出错！", &Upgrade::annuityWageColumns},
+    };
+    return table;
+}
 
 }  // namespace
 
@@ -501,7 +536,7 @@ bool AlertDBProc(QString& msg) {
         msg = QStringLiteral("数据库没有打开，不能进行数据库升级！");
         return false;
     }
-    Upgrade up(msg, withSlash(gsAppPath), withSlash(gsAppPath));
+    Upgrade up(msg, gdtLocalDBType, withSlash(gsAppPath), withSlash(gsAppPath));
     const bool ok = up.run();
     DBRefreshPlannerStats();
     return ok;
@@ -526,6 +561,41 @@ QStringList AlertDBRetypeSql(int dbType) {
         for (const QString& t : agent) out << QStringLiteral("ALTER TABLE %1 MODIFY ZGSWJG VARCHAR2(11)").arg(t);
         for (const QString& t : wage) out << QStringLiteral("ALTER TABLE %1 MODIFY JWTS NUMBER(16,4)").arg(t);
     }
+    return out;
+}
+
+QStringList AlertDBChangeColumnsSql(const QString& table, const QString& key, int dbType)
+{
+    const QString t = table;
+    QStringList out;
+    // The earlier key is dropped only where it exists under that name, so that the drop's result
+    // can be checked like every other statement. A key of another name stays, and adding the
+    // new key then fails with the database's reason.
+    if (dbType == 1 || dbType == 2) {
+        out << QStringLiteral("IF EXISTS (SELECT 1 FROM INFORMATION_SCHEMA.TABLE_CONSTRAINTS WHERE TABLE_NAME = '%1' "
+                              "AND CONSTRAINT_NAME = 'PK_%1') ALTER TABLE %1 DROP CONSTRAINT PK_%1")
+                   .arg(t)
+            << QStringLiteral("ALTER TABLE %1 ADD XZCS INT NOT NULL DEFAULT 1, XZZCLB INT NOT NULL DEFAULT 0").arg(t);
+    } else if (dbType == 3) {
+        // ORA-02443: the constraint does not exist; any other failure of the drop is raised
+        out << QStringLiteral("BEGIN EXECUTE IMMEDIATE 'ALTER TABLE %1 DROP CONSTRAINT PK_%1'; EXCEPTION WHEN OTHERS "
+                              "THEN IF SQLCODE != -2443 THEN RAISE; END IF; END;")
+                   .arg(t)
+            << QStringLiteral("ALTER TABLE %1 ADD XZCS NUMBER(2) DEFAULT 1 NOT NULL ADD XZZCLB NUMBER(2) DEFAULT 0 NOT NULL")
+                   .arg(t);
+    } else {
+        return out;
+    }
+    out << QStringLiteral("UPDATE %1 SET XZCS = 1, XZZCLB = 0").arg(t)
+        << QStringLiteral("ALTER TABLE %1 ADD CONSTRAINT PK_%1 PRIMARY KEY(%2)").arg(t, key);
+    return out;
+}
+
+QStringList AlertDBStepNames(int dbType)
+{
+    QStringList out;
+    for (const UpgradeStep& s : Upgrade::steps())
+        if (s.types & typeBit(dbType)) out << QString::fromLatin1(s.name);
     return out;
 }
 
@@ -641,9 +711,20 @@ QString AlertDBCreateTableSql(const QString& table, int dbType) {
 }
 
 // ---------------------------------------------------------------------------------------------
-// A new desktop database
+// The desktop database
 
-bool CreateDesktopSchema(const QString& sourceDir, QString& err) {
+bool UpgradeScriptRan(const QString& workDir, const QByteArray& script)
+{
+    QFile ran(withSlash(workDir) + kScriptRanFile);
+    if (!ran.open(QIODevice::ReadOnly)) return false;
+    const QByteArray digest = QCryptographicHash::hash(script, QCryptographicHash::Md5).toHex();
+    for (const QByteArray& line : ran.readAll().split('\n'))
+        if (line.trimmed() == digest) return true;
+    return false;
+}
+
+bool CreateDesktopSchema(const QString& sourceDir, QString& err)
+{
     Schema s;
     if (!s.load(withSlash(sourceDir) + kSchemaFile, err)) return false;
     TDBTransaction tran;
@@ -663,7 +744,12 @@ bool CreateDesktopSchema(const QString& sourceDir, QString& err) {
     return true;
 }
 
-bool LoadDefaultConfigDocs(const QString& sourceDir, QString& err, int* loaded) {
+namespace {
+
+// Loads the default documents; with `missingTypesOnly` only the types agent "999" has no
+// document of, else every document whose digest is not stored for "999" yet.
+bool loadDefaultDocs(const QString& sourceDir, QString& err, int* loaded, bool missingTypesOnly)
+{
     if (loaded) *loaded = 0;
     const QDir dir(withSlash(sourceDir) + kPzbFolder);
     const QStringList files = dir.entryList({QStringLiteral("*.xml"), QStringLiteral("*.XML")}, QDir::Files, QDir::Name);
@@ -691,8 +777,13 @@ bool LoadDefaultConfigDocs(const QString& sourceDir, QString& err, int* loaded) 
         const QString lxsm = QString::fromUtf8(head.child_value("Wjsm")).trimmed();
         const QString md5 = QString::fromLatin1(QCryptographicHash::hash(bytes, QCryptographicHash::Md5).toHex());
         TADOQuery q;
-        if (!ExecADOQuery(QStringLiteral("SELECT 1 FROM pzb WHERE LXID = :lx AND KJYWRBM = '999' AND MD5BM = :md5"),
-                          q, true, {TDBParam{QStringLiteral("lx"), typeId}, TDBParam{QStringLiteral("md5"), md5}})) {
+        const bool found =
+            missingTypesOnly
+                ? ExecADOQuery(QStringLiteral("SELECT 1 FROM pzb WHERE LXID = :lx AND KJYWRBM = '999'"), q, true,
+                               {TDBParam{QStringLiteral("lx"), typeId}})
+                : ExecADOQuery(QStringLiteral("SELECT 1 FROM pzb WHERE LXID = :lx AND KJYWRBM = '999' AND MD5BM = :md5"),
+                               q, true, {TDBParam{QStringLiteral("lx"), typeId}, TDBParam{QStringLiteral("md5"), md5}});
+        if (!found) {
             err = QStringLiteral("导入默认配置文件失败：%1").arg(q.LastError());
             return false;
         }
@@ -725,33 +816,143 @@ bool LoadDefaultConfigDocs(const QString& sourceDir, QString& err, int* loaded) 
     return true;
 }
 
-bool CreateDesktopDatabase(const QString& workDir, QString& err, const QString& sourceDir) {
-    const QString work = withSlash(workDir);
-    const QString source = sourceDir.isEmpty() ? work : withSlash(sourceDir);
-    const QString file = work + QStringLiteral("Data/Data.db");
-    if (QFileInfo::exists(file)) return DBOpenDesktopDatabase(work, err);
+const QString kDataFile = QStringLiteral("Data/Data.db");
+// The new database is built under this name beside its place and renamed in when complete.
+const QString kBuildSuffix = QStringLiteral(".part");
 
-    auto discard = [&] {
-        DBCloseDatabase();
-        for (const QString& suffix : {QString(), QStringLiteral("-wal"), QStringLiteral("-shm")})
-            QFile::remove(file + suffix);
-    };
-    if (!DBOpenDesktopDatabase(work, err)) return false;
-    if (!CreateDesktopSchema(source, err)) {
-        discard();
+constexpr QFile::Permissions kPrivateFile = QFile::ReadOwner | QFile::WriteOwner;
+constexpr QFile::Permissions kPrivateDir = QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner;
+
+const QStringList& databaseSideFiles()
+{
+    static const QStringList s{QString(), QStringLiteral("-wal"), QStringLiteral("-shm"), QStringLiteral("-journal")};
+    return s;
+}
+
+// Writes the folder's entries to the disk, so that a rename in it survives a power failure.
+void syncFolder(const QString& dir)
+{
+    const int fd = ::open(QFile::encodeName(dir).constData(), O_RDONLY | O_DIRECTORY);
+    if (fd < 0) return;  // the rename stands; only its survival of a power failure is less sure
+    ::fsync(fd);
+    ::close(fd);
+}
+
+void removeDatabaseFiles(const QString& file)
+{
+    for (const QString& suffix : databaseSideFiles()) QFile::remove(file + suffix);
+}
+
+// The taxpayers' data is the user's alone: the database and its log files are private. SQLite
+// gives the log files it creates the mode of the database file.
+bool makeDatabasePrivate(const QString& file, QString& err)
+{
+    for (const QString& suffix : databaseSideFiles()) {
+        const QString f = file + suffix;
+        if (QFileInfo::exists(f) && QFile::permissions(f) != kPrivateFile && !QFile::setPermissions(f, kPrivateFile)) {
+            err = QStringLiteral("无法设置数据库文件“%1”的访问权限！").arg(f);
+            return false;
+        }
+    }
+    return true;
+}
+
+bool makeDataFolder(const QString& dir, QString& err)
+{
+    if (!QDir().mkpath(dir) || !QFileInfo(dir).isDir()) {
+        err = QStringLiteral("无法创建数据库目录“%1”！").arg(dir);
         return false;
     }
-    // the upgrade script, when there is one, belongs to the working folder
+    if (!QFile::setPermissions(dir, kPrivateDir)) {
+        err = QStringLiteral("无法设置数据库目录“%1”的访问权限！").arg(dir);
+        return false;
+    }
+    return true;
+}
+
+// Makes the new database file complete under `part`: the schema, the upgrade (its script is
+// left for the start that follows) and the default documents, everything checkpointed into
+// the file itself. The main connection is closed afterwards.
+bool buildNewDatabase(const QString& work, const QString& source, const QString& part, QString& err)
+{
+    removeDatabaseFiles(part);  // what an interrupted earlier start left
+    {
+        QFile f(part);
+        if (!f.open(QIODevice::WriteOnly | QIODevice::NewOnly, kPrivateFile)) {
+            err = QStringLiteral("无法创建数据库文件“%1”：%2").arg(part, f.errorString());
+            return false;
+        }
+    }
+    auto fail = [&] {
+        DBCloseDatabase();
+        removeDatabaseFiles(part);
+        return false;
+    };
+    if (!DBOpenDatabase(part, err) || !CreateDesktopSchema(source, err)) return fail();
     QString msg;
-    Upgrade up(msg, source, work);
+    Upgrade up(msg, 0, source, work, false);
     if (!up.run()) {
         err = msg;
-        discard();
+        return fail();
+    }
+    if (!loadDefaultDocs(source, err, nullptr, false)) return fail();
+    QString e;
+    if (!DBExecScript(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)"), e)) {
+        err = QStringLiteral("创建数据库失败：%1").arg(e);
+        return fail();
+    }
+    DBCloseDatabase();
+    return true;
+}
+
+// A database made by an earlier start that ended half-way lacks the operator table or the
+// default documents: both are completed, then the schema is brought up to date.
+bool completeAndUpgrade(const QString& work, const QString& source, QString& err)
+{
+    QString msg;
+    Upgrade up(msg, 0, source, work);
+    if (!TableIsExist(QStringLiteral("yhb")) && !up.createMissingTables()) {
+        err = msg;
+        return false;
+    }
+    if (!up.run()) {
+        err = msg;
         return false;
     }
     DBRefreshPlannerStats();
-    if (!LoadDefaultConfigDocs(source, err)) {
-        discard();
+    return loadDefaultDocs(source, err, nullptr, true);
+}
+
+}  // namespace
+
+bool LoadDefaultConfigDocs(const QString& sourceDir, QString& err, int* loaded)
+{
+    return loadDefaultDocs(sourceDir, err, loaded, false);
+}
+
+bool CreateDesktopDatabase(const QString& workDir, QString& err, const QString& sourceDir)
+{
+    const QString work = withSlash(workDir);
+    const QString source = sourceDir.isEmpty() ? work : withSlash(sourceDir);
+    const QString file = work + kDataFile;
+    if (!makeDataFolder(QFileInfo(file).absolutePath(), err)) return false;
+    if (!QFileInfo::exists(file)) {
+        const QString part = file + kBuildSuffix;
+        if (!buildNewDatabase(work, source, part, err)) return false;
+        // The rename never replaces a database another start made in the meantime.
+        if (!QFile::rename(part, file)) {
+            removeDatabaseFiles(part);
+            if (!QFileInfo::exists(file)) {
+                err = QStringLiteral("无法将新建的数据库移入“%1”！").arg(file);
+                return false;
+            }
+        }
+        removeDatabaseFiles(part);
+        syncFolder(QFileInfo(file).absolutePath());
+    }
+    if (!makeDatabasePrivate(file, err) || !DBOpenDesktopDatabase(work, err)) return false;
+    if (!makeDatabasePrivate(file, err) || !completeAndUpgrade(work, source, err)) {
+        DBCloseDatabase();
         return false;
     }
     return true;

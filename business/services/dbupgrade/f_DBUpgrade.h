@@ -1,21 +1,34 @@
 #pragma once
 // The schema upgrade run at every start of the tax module, and the creation of a new desktop
 // database from the image of a working folder.
+#include <QByteArray>
 #include <QString>
+#include <QStringList>
 
-// Brings the database of the main connection to the current schema. Runs the upgrade script
-// gsAppPath + "AppComs/DB/WexoDBUpScript.ini" (section of the database type) when present.
-// True when every step succeeded; false with the failing step's message in `msg`.
+// Brings the database of the main connection to the current schema (of gsAppPath). Runs the
+// upgrade script gsAppPath + "AppComs/DB/WexoDBUpScript.ini" (section of the database type) when
+// present, once: a script that ran is removed and its digest noted in WexoDBUpScript.ran beside
+// it. True when every step succeeded; false with the failing step's message in `msg`.
 bool AlertDBProc(QString& msg);
 
-// Creates `Data/Data.db` below the working folder `workDir` (ends with '/') and opens it as the
-// main connection: the initial schema, then AlertDBProc, then the default configuration
-// documents of agent "999" (one pzb row per file AppComs/DB/pzb/<typeid>.xml). The schema and
-// documents are read from `sourceDir` (a working folder or the install image; default workDir).
-// An existing database file is left alone and only opened. False with the reason; a failed
-// creation leaves no database file behind.
+// The desktop database at every start: opens `Data/Data.db` below the working folder `workDir`
+// (ends with '/') as the main connection and brings it up to date. The schema and the default
+// documents are read from `sourceDir` (the install image or a working folder; default workDir),
+// the upgrade script from the working folder.
+// - A missing database is built beside its place (Data/Data.db.part): the initial schema, the
+//   upgrade, the default configuration documents of agent "999" (one pzb row per file
+//   AppComs/DB/pzb/<typeid>.xml); it is renamed in only when complete, so a start that ends
+//   half-way never leaves a database that later starts would take as made.
+// - An existing database lacking the operator table gets the missing tables of the schema; the
+//   upgrade runs on it; the document types agent "999" lacks are loaded.
+// The Data folder is made private to the user (0700), the database and its log files too
+// (0600). False with the reason, and then no database is open; a failed creation leaves no
+// database file behind.
 bool CreateDesktopDatabase(const QString& workDir, QString& err,
                            const QString& sourceDir = QString());
+
+// True when the script text `script` ran on the database of the working folder already.
+bool UpgradeScriptRan(const QString& workDir, const QByteArray& script);
 
 // The steps of the creation, for callers that hold an open connection already.
 // Runs AppComs/DB/WexoSchema.sql of `sourceDir` on the main connection.
@@ -36,3 +49,8 @@ QString AlertDBCreateTableSql(const QString& table, int dbType);
 QStringList AlertDBRetypeSql(int dbType);
 // Name of the upgrade script's section for a database type; empty when the type has none.
 QString AlertDBScriptSection(int dbType);
+// The statements that give a change copy of a server database its change columns and the key
+// `key` (SQL Server, MSDE and Oracle; none for the others).
+QStringList AlertDBChangeColumnsSql(const QString& table, const QString& key, int dbType);
+// The names of the upgrade's steps that run for a database type, in their order.
+QStringList AlertDBStepNames(int dbType);

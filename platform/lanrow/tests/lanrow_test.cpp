@@ -1,4 +1,5 @@
 #include "LanrowMainFrame.h"
+#include "LanrowOperators.h"
 #include "LanrowStartup.h"
 
 #include "Dorneth.h"
@@ -60,6 +61,15 @@ const QVariantMap kAgent{{"KJYWRBM", "110101000000001"},
                          {"ZGSWJG", "11101010000"},
                          {"XZQHDM", "110101"}};
 
+constexpr QFile::Permissions kGroupOrOther = QFile::ReadGroup | QFile::WriteGroup | QFile::ExeGroup
+                                             | QFile::ReadOther | QFile::WriteOther | QFile::ExeOther;
+
+QString readText(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
+}
+
 struct LanrowStart : ::testing::Test {
     void SetUp() override
     {
@@ -101,6 +111,11 @@ TEST_F(LanrowStart, FirstStartMakesFolderDatabaseAdminAndAgentThenLaterStartsSig
                       & (QFile::ReadGroup | QFile::ReadOther),
                   0);
         EXPECT_EQ(GetDBType(QStringLiteral("VURAVMainCon")), QStringLiteral("MSACCESS"));
+        // The taxpayers' data is the user's alone.
+        EXPECT_EQ(QFileInfo(work).permissions() & kGroupOrOther, 0);
+        EXPECT_EQ(QFileInfo(work + QStringLiteral("Data/Data.db")).permissions() & kGroupOrOther, 0);
+        // The upgrade script of the install image ran on the new database and was removed.
+        EXPECT_FALSE(QFile::exists(work + QStringLiteral("AppComs/DB/WexoDBUpScript.ini")));
 
         // The password is stored as a salted hash, never in the clear.
         TADOQuery q;
@@ -147,6 +162,8 @@ TEST_F(LanrowStart, FirstStartMakesFolderDatabaseAdminAndAgentThenLaterStartsSig
         ASSERT_TRUE(app.Start(install, work, err)) << err.toStdString();
         // The agent is known: no agent set-up was asked for.
         EXPECT_FALSE(ScriptedAnswers::asked().join(QLatin1Char('\n')).contains(QStringLiteral("AgentSetup")));
+        // A script that ran is not brought back from the install image to run again.
+        EXPECT_FALSE(QFile::exists(work + QStringLiteral("AppComs/DB/WexoDBUpScript.ini")));
     }
 }
 
@@ -386,4 +403,35 @@ TEST_F(LanrowStart, ScreenshotOfTheMainWindow)
     if (!out.isEmpty()) {
         EXPECT_TRUE(shot.save(out));
     }
+}
+
+// A working folder of an earlier version, readable by everyone, whose database has the older
+// schema and no default documents: the start brings the database up to date, completes the
+// documents and makes the folder private.
+TEST_F(LanrowStart, OlderWorkingFolderIsBroughtCurrentAtStart)
+{
+    QString err;
+    ASSERT_TRUE(DBOpenDesktopDatabase(work, err)) << err.toStdString();
+    ASSERT_TRUE(DBExecScript(readText(QStringLiteral(LANROW_OLD_SCHEMA)), err)) << err.toStdString();
+    TADOQuery q;
+    ASSERT_TRUE(ExecADOQuery(QStringLiteral("INSERT INTO FGZXJB (KJYWRBM, ZZLX, ZZHM, CBBZ, ZCYF) "
+                                            "VALUES ('A1', 10, 'X1', 0, '202401')"), q, false));
+    DBCloseDatabase();
+    const QFile::Permissions everyone = QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther;
+    ASSERT_TRUE(QFile::setPermissions(work + QStringLiteral("Data/Data.db"), everyone));
+    ASSERT_TRUE(QFile::setPermissions(work, everyone | QFile::ExeOwner | QFile::ExeGroup | QFile::ExeOther));
+
+    Lanrow::TLanrowApp app;
+    ASSERT_NO_FATAL_FAILURE(firstStart(app));
+    EXPECT_TRUE(FieldIsExist(QStringLiteral("FGZXJB"), QStringLiteral("ZCID")));
+    EXPECT_TRUE(FieldIsExist(QStringLiteral("ZCGZXJMXBBG"), QStringLiteral("XZCS")));
+    EXPECT_TRUE(FieldIsExist(QStringLiteral("QYNJB"), QStringLiteral("YFGZ")));
+    EXPECT_TRUE(TableIsExist(QStringLiteral("TQTXBTBBG")));
+    TADOQuery rows;
+    ASSERT_TRUE(ExecADOQuery(QStringLiteral("SELECT ZCID FROM FGZXJB WHERE KJYWRBM = 'A1'"), rows, true));
+    ASSERT_FALSE(rows.Eof());
+    EXPECT_EQ(rows.Fields(0).AsInteger(), 0);
+    EXPECT_FALSE(GetConfigXML(QStringLiteral("1002"), QStringLiteral("110101000000001")).isEmpty());
+    EXPECT_EQ(QFileInfo(work).permissions() & kGroupOrOther, 0);
+    EXPECT_EQ(QFileInfo(work + QStringLiteral("Data/Data.db")).permissions() & kGroupOrOther, 0);
 }

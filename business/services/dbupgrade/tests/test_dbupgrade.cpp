@@ -1,8 +1,11 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
+#include <QProcess>
 #include <QSet>
+#include <QThread>
 
 #include "Dorneth.h"
 #include "Palvere.h"
@@ -53,6 +56,25 @@ QMap<QString, QString> shape() {
         out.insert(name.toUpper(), cols.join(u',') + u'|' + key.join(u',') + u'|' + idx.join(u','));
     }
     return out;
+}
+
+// The default documents of the install image.
+int defaultDocCount() {
+    return int(QDir(wexotest::installSourceDir() + QStringLiteral("AppComs/DB/pzb"))
+                   .entryList({QStringLiteral("*.xml")}, QDir::Files)
+                   .size());
+}
+
+// What every start needs of the database of the main connection: the operator table and every
+// default document of agent 999.
+void expectWorkingDatabase() {
+    EXPECT_TRUE(TableIsExist(QStringLiteral("yhb")));
+    EXPECT_TRUE(TableIsExist(QStringLiteral("TQTXBTBBG")));
+    EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(DISTINCT LXID) FROM pzb WHERE KJYWRBM = '999'")).toInt(),
+              defaultDocCount());
+    EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM pzb WHERE KJYWRBM = '999'")).toInt(), defaultDocCount());
+    EXPECT_FALSE(GetConfigXML(QStringLiteral("1002"), QStringLiteral("AGENT1")).isEmpty());
+    EXPECT_EQ(scalar(QStringLiteral("PRAGMA integrity_check")).toString(), QStringLiteral("ok"));
 }
 
 void run(const QString& sql) {
@@ -139,10 +161,12 @@ TEST_F(Upgrade, OlderSchemaIsBroughtCurrentWithoutLosingRows) {
         QStringLiteral("INSERT INTO KJSDSBGB (KJYWRBM, WYSBH, NSRXM) VALUES ('A1', 'A1_OPEN', '张三')"),
     };
     for (const QString& r : rows) run(r);
+    DBCloseDatabase();
 
+    // the start of an existing working folder brings it up to date
+    ASSERT_TRUE(CreateDesktopDatabase(work_.path(), err, wexotest::installSourceDir())) << err.toStdString();
+    ASSERT_NO_FATAL_FAILURE(expectWorkingDatabase());
     QString msg;
-    ASSERT_TRUE(AlertDBProc(msg)) << msg.toStdString();
-    EXPECT_TRUE(msg.isEmpty());
     const auto upgraded = shape();
     for (auto it = current.begin(); it != current.end(); ++it) {
         ASSERT_TRUE(upgraded.contains(it.key())) << it.key().toStdString();
@@ -192,6 +216,16 @@ TEST_F(Upgrade, ScriptRunsWholeOrNotAtAllAndIsKeptUntilItRan) {
     EXPECT_TRUE(msg.isEmpty());
     EXPECT_FALSE(QFile::exists(script()));
     EXPECT_EQ(scalar(QStringLiteral("SELECT MaxID FROM SYS")).toInt(), 5);
+
+    // the same script once more (a start that ended before removing it, or a copy put back) is
+    // removed without running again
+    const QByteArray good = "[SQLite]\r\n1=INSERT INTO SYS (TableName, kjywrbm, MaxID) VALUES ('T', 'A', 5)\r\n";
+    EXPECT_TRUE(UpgradeScriptRan(work_.path(), good));
+    EXPECT_FALSE(UpgradeScriptRan(work_.path(), bad));
+    wexotest::writeFile(work_.path(), QStringLiteral("AppComs/DB/WexoDBUpScript.ini"), good);
+    ASSERT_TRUE(AlertDBProc(msg)) << msg.toStdString();
+    EXPECT_FALSE(QFile::exists(script()));
+    EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM SYS")).toInt(), 1);
 
     // a script with nothing for this database type stays for a version that can run it
     wexotest::writeFile(work_.path(), QStringLiteral("AppComs/DB/WexoDBUpScript.ini"),
@@ -247,6 +281,29 @@ TEST(UpgradeStatements, ServerFormsAsTheTypesNeedThem) {
     EXPECT_EQ(AlertDBRetypeSql(3).first(), QStringLiteral("ALTER TABLE KJYWRXXB MODIFY ZGSWJG VARCHAR2(11)"));
     EXPECT_EQ(AlertDBRetypeSql(2).last(), QStringLiteral("ALTER TABLE WJRYXJMXBBG ALTER COLUMN JWTS DOUBLE PRECISION NULL"));
     EXPECT_TRUE(AlertDBRetypeSql(0).isEmpty());
+    // the earlier key is dropped only where it is, so that every statement's result counts
+    const QStringList ss = AlertDBChangeColumnsSql(QStringLiteral("SBZBBG"), QStringLiteral("XZCS, XZZCLB, KJYWRBM, WYSBH"), 2);
+    ASSERT_EQ(ss.size(), 4);
+    EXPECT_EQ(ss[0], QStringLiteral("IF EXISTS (SELECT 1 FROM INFORMATION_SCHEMA.TABLE_CONSTRAINTS WHERE TABLE_NAME = "
+                                    "'SBZBBG' AND CONSTRAINT_NAME = 'PK_SBZBBG') ALTER TABLE SBZBBG DROP CONSTRAINT PK_SBZBBG"));
+    EXPECT_EQ(ss[3], QStringLiteral("ALTER TABLE SBZBBG ADD CONSTRAINT PK_SBZBBG PRIMARY KEY(XZCS, XZZCLB, KJYWRBM, WYSBH)"));
+    const QStringList ora = AlertDBChangeColumnsSql(QStringLiteral("SBZBBG"), QStringLiteral("XZCS, XZZCLB"), 3);
+    ASSERT_EQ(ora.size(), 4);
+    EXPECT_TRUE(ora[0].contains(QStringLiteral("SQLCODE != -2443 THEN RAISE"))) << ora[0].toStdString();
+    EXPECT_EQ(ora[1], QStringLiteral("ALTER TABLE SBZBBG ADD XZCS NUMBER(2) DEFAULT 1 NOT NULL ADD XZZCLB NUMBER(2) DEFAULT 0 NOT NULL"));
+    EXPECT_TRUE(AlertDBChangeColumnsSql(QStringLiteral("SBZBBG"), QStringLiteral("XZCS"), 0).isEmpty());
+
+    // which steps run for which database type
+    const QStringList desktop = AlertDBStepNames(0);
+    EXPECT_EQ(desktop.first(), QStringLiteral("nonWageZcid"));
+    EXPECT_EQ(desktop.last(), QStringLiteral("annuityWageColumns"));
+    EXPECT_FALSE(desktop.contains(QStringLiteral("agentTaxOfficeWidth"))) << "desktop columns carry no width";
+    EXPECT_FALSE(AlertDBStepNames(3).contains(QStringLiteral("reportSummaryTable")));
+    EXPECT_TRUE(AlertDBStepNames(3).contains(QStringLiteral("agentTaxOfficeWidth")));
+    EXPECT_EQ(AlertDBStepNames(4), (QStringList{QStringLiteral("reportSummaryTable"), QStringLiteral("paymentTables"),
+                                                QStringLiteral("upgradeScript")}));
+    EXPECT_TRUE(AlertDBStepNames(7).isEmpty());
+
     EXPECT_EQ(AlertDBScriptSection(0), QStringLiteral("SQLite"));
     EXPECT_EQ(AlertDBScriptSection(2), QStringLiteral("MsSQLServer"));
     EXPECT_TRUE(AlertDBScriptSection(3).isEmpty());
@@ -322,4 +379,91 @@ TEST_F(Upgrade, NewDatabaseHoldsEveryTableAndEveryCopyHoldsItsTable) {
     ASSERT_TRUE(ExecADOQuery(QStringLiteral("SELECT upper(name) FROM sqlite_master WHERE type = 'table' AND "
                                             "name NOT LIKE 'sqlite%'"), all, true));
     for (; !all.Eof(); all.Next()) EXPECT_TRUE(expected.contains(all.Fields(0).AsString())) << all.Fields(0).AsString().toStdString();
+}
+
+// Databases left by a first start that ended half-way: without any table, or with the schema
+// but without the default documents. The next start completes them.
+TEST_F(Upgrade, IncompleteDatabaseIsCompletedOnOpen) {
+    const QString schema = readAll(wexotest::installSourceDir() + QStringLiteral("AppComs/DB/WexoSchema.sql"));
+    const struct {
+        const char* name;
+        QString script;
+    } cases[] = {{"no tables", QString()}, {"no documents", schema}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        wexotest::TempWorkDir dir;
+        QString err;
+        ASSERT_TRUE(DBOpenDesktopDatabase(dir.path(), err));
+        if (!c.script.isEmpty()) {
+            ASSERT_TRUE(DBExecScript(c.script, err)) << err.toStdString();
+        }
+        DBCloseDatabase();
+
+        ASSERT_TRUE(CreateDesktopDatabase(dir.path(), err, wexotest::installSourceDir())) << err.toStdString();
+        expectWorkingDatabase();
+        DBCloseDatabase();
+    }
+}
+
+// A first start killed anywhere while it makes the database: the next start works and has
+// every default document.
+TEST_F(Upgrade, FirstStartKilledAnywhereIsFollowedByAStartThatWorks) {
+    auto startChild = [](QProcess& child, const QString& work) {
+        child.start(QStringLiteral(DBUPGRADE_CHILD), {work, wexotest::installSourceDir()});
+        ASSERT_TRUE(child.waitForStarted(10000));
+        ASSERT_TRUE(child.waitForReadyRead(20000)) << child.readAllStandardError().toStdString();
+        ASSERT_TRUE(child.readAllStandardOutput().startsWith("ready"));
+    };
+    // how long a whole creation takes here
+    qint64 whole = 0;
+    {
+        wexotest::TempWorkDir dir;
+        QProcess child;
+        ASSERT_NO_FATAL_FAILURE(startChild(child, dir.path()));
+        QElapsedTimer t;
+        t.start();
+        ASSERT_TRUE(child.waitForFinished(60000));
+        whole = t.elapsed();
+        ASSERT_EQ(child.exitCode(), 0) << child.readAllStandardError().toStdString();
+    }
+    for (const int percent : {3, 10, 20, 30, 45, 60, 75, 90}) {
+        SCOPED_TRACE(percent);
+        wexotest::TempWorkDir dir;
+        QProcess child;
+        ASSERT_NO_FATAL_FAILURE(startChild(child, dir.path()));
+        QThread::msleep(static_cast<unsigned long>(whole * percent / 100));
+        child.kill();  // SIGKILL: no clean-up of any kind
+        ASSERT_TRUE(child.waitForFinished(10000));
+
+        QString err;
+        ASSERT_TRUE(CreateDesktopDatabase(dir.path(), err, wexotest::installSourceDir())) << err.toStdString();
+        expectWorkingDatabase();
+        DBCloseDatabase();
+        EXPECT_FALSE(QFile::exists(dir.file(QStringLiteral("Data/Data.db.part"))));
+    }
+}
+
+// The taxpayers' data is readable by the user alone, also in a database an earlier version made
+// readable by everyone.
+TEST_F(Upgrade, DatabaseAndItsFolderArePrivateToTheUser) {
+    const QFile::Permissions file = QFile::ReadOwner | QFile::WriteOwner;
+    const QFile::Permissions folder = file | QFile::ExeOwner;
+    auto mode = [](const QString& f) { return QFile::permissions(f) & ~(QFile::ReadUser | QFile::WriteUser | QFile::ExeUser); };
+    const QString db = work_.file(QStringLiteral("Data/Data.db"));
+    QString err;
+    ASSERT_TRUE(CreateDesktopDatabase(work_.path(), err, wexotest::installSourceDir())) << err.toStdString();
+    run(QStringLiteral("INSERT INTO SYS (TableName, kjywrbm, MaxID) VALUES ('T', 'A', 1)"));  // the log file is there
+    for (const QString& f : {db, db + QStringLiteral("-wal"), db + QStringLiteral("-shm")}) {
+        ASSERT_TRUE(QFile::exists(f)) << f.toStdString();
+        EXPECT_EQ(mode(f), file) << f.toStdString();
+    }
+    EXPECT_EQ(mode(work_.file(QStringLiteral("Data"))), folder);
+    DBCloseDatabase();
+
+    const QFile::Permissions open = file | QFile::ReadGroup | QFile::ReadOther;
+    ASSERT_TRUE(QFile::setPermissions(db, open));
+    ASSERT_TRUE(QFile::setPermissions(work_.file(QStringLiteral("Data")), open | QFile::ExeOwner | QFile::ExeGroup | QFile::ExeOther));
+    ASSERT_TRUE(CreateDesktopDatabase(work_.path(), err, wexotest::installSourceDir())) << err.toStdString();
+    EXPECT_EQ(mode(db), file);
+    EXPECT_EQ(mode(work_.file(QStringLiteral("Data"))), folder);
 }

@@ -1,0 +1,77 @@
+#include "LanrowOperators.h"
+
+#include "Cyrrel.h"
+#include "Dorneth.h"
+#include "KestrineHost.h"
+#include "f_SysUnit.h"
+
+namespace Lanrow {
+
+QString CheckNewPassword(const QString& p, const QString& again)
+{
+    if (p.size() < 6 || p.size() > 20)
+        return QStringLiteral("密码长度应为6至20位！");
+    if (p != again)
+        return QStringLiteral("两次输入的密码不一致！");
+    return QString();
+}
+
+bool AdminHasPassword(QString& err)
+{
+    err.clear();
+    TADOQuery q;
+    if (!ExecADOQuery(QStringLiteral("SELECT mm FROM yhb WHERE yhm = :yhm"), q, true,
+                      TDBParams{{QStringLiteral("yhm"), kAdminCode}}, &err))
+        return false;
+    return !q.Eof() && !q.FieldByName(QStringLiteral("mm")).AsString().isEmpty();
+}
+
+bool SetAdminPassword(const QString& password, QString& err)
+{
+    const QString hash = PasswordHash(password);
+    if (hash.isEmpty()) {
+        err = QStringLiteral("密码加密失败！");
+        return false;
+    }
+    TDBTransaction tran;
+    if (!tran.Started()) {
+        err = DBLastError();
+        return false;
+    }
+    TADOQuery q;
+    if (!ExecADOQuery(QStringLiteral("SELECT yhm FROM yhb WHERE yhm = :yhm"), q, true,
+                      TDBParams{{QStringLiteral("yhm"), kAdminCode}}, &err))
+        return false;
+    const bool exists = !q.Eof();
+    TADOQuery w;
+    const QString sql = exists ? QStringLiteral("UPDATE yhb SET mm = :mm, zt = 0 WHERE yhm = :yhm")
+                               : QStringLiteral("INSERT INTO yhb (yhm, mm, sjxm, zt) VALUES (:yhm, :mm, :sjxm, 0)");
+    TDBParams params{{QStringLiteral("yhm"), kAdminCode}, {QStringLiteral("mm"), hash}};
+    if (!exists)
+        params.append({QStringLiteral("sjxm"), SQLQuoteToStr(QStringLiteral("系统管理员"))});
+    if (!ExecADOQuery(sql, w, false, params, &err))
+        return false;
+    if (!tran.Commit()) {
+        err = DBLastError();
+        return false;
+    }
+    return true;
+}
+
+bool VerifyOperator(const QString& code, const QString& password, QString& name, QString& err)
+{
+    TADOQuery q;
+    if (!ExecADOQuery(QStringLiteral("SELECT mm, sjxm, zt FROM yhb WHERE yhm = :yhm"), q, true,
+                      TDBParams{{QStringLiteral("yhm"), code.trimmed()}}, &err))
+        return false;
+    if (q.Eof() || q.FieldByName(QStringLiteral("zt")).AsInteger() != 0
+        || !PasswordVerify(password, q.FieldByName(QStringLiteral("mm")).AsString())) {
+        err = QStringLiteral("操作员代码或密码错误！");
+        return false;
+    }
+    name = StrToSQLQuote(q.FieldByName(QStringLiteral("sjxm")).AsString());
+    KestrineHost::SetCurrentOperator(code.trimmed(), name);
+    return true;
+}
+
+}  // namespace Lanrow

@@ -1,0 +1,23 @@
+#pragma once
+// The operators' store of the launcher: the operator table yhb of the desktop database (main
+// connection). Passwords are kept as salted PBKDF2 hashes; there is no built-in password.
+#include <QString>
+
+namespace Lanrow {
+
+// Code of the system administrator.
+inline const QString kAdminCode = QStringLiteral("001");
+
+// The rule for a new password typed twice: empty when it may be used, else the reason.
+QString CheckNewPassword(const QString& password, const QString& again);
+
+// True when the administrator "001" has a password. False with `err` empty when the
+// administrator has none, with the reason when the table cannot be read.
+bool AdminHasPassword(QString& err);
+// Stores the administrator's password (salted PBKDF2 hash) in one transaction.
+bool SetAdminPassword(const QString& password, QString& err);
+// Checks operator and password against the operator table; on success the host knows the
+// operator (code and name). In-use operators only.
+bool VerifyOperator(const QString& code, const QString& password, QString& name, QString& err);
+
+}  // namespace Lanrow
