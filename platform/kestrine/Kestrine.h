@@ -69,7 +69,7 @@ bool GetDBType(const QString& connectionName, QString& message, QString& dbType)
 QString GetDBType(const QString& connectionName);
 
 // Bag of the communication-configuration objects of a sub-application; "GRSDSFSJSCOMMUNICATION"
-// is the tax server's. Each object entry is a TCommuniConfig (Morvid's f_CommunicationConfig.h):
+// is the tax server's. Each object entry is a TCommuniConfig (KestrineCommuni.h):
 // read it with bag->getObject<TCommuniConfig>(name).
 // Filled from section `Communication` of the sub-application's SysConfig.ini. Never null.
 TDataVO* GetComConfigVO(const QString& subAppCode);

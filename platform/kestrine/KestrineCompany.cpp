@@ -3,7 +3,7 @@
 #include "KestrineHost.h"
 #include "KestrineState.h"
 
-#include "f_CommunicationConfig.h"
+#include "KestrineCommuni.h"
 #include "f_DataVO.h"
 #include "f_SysUnit.h"
 

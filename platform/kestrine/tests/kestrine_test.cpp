@@ -2,7 +2,7 @@
 #include "KestrineHost.h"
 #include "TestSupport.h"
 #include "WinMsg.h"
-#include "f_CommunicationConfig.h"
+#include "KestrineCommuni.h"
 #include "f_DataVO.h"
 #include "f_GlobalDefine.h"
 
