@@ -661,10 +661,8 @@ bool TComBuisin::PhraseHttpResponse(bool& authorityError, QString& message, bool
         if (errorCode == QLatin1String("9001") || errorCode == QLatin1String("9002")
             || (resetOnNoResult
                 && (errorCode == QLatin1String("8001") || errorCode == QLatin1String("9999")))) {
-            if (gbSFBL)
-                UpdateMultiMonthsSbbz();
-            else
-                UpdateSbbz();
+            if (!(gbSFBL ? UpdateMultiMonthsSbbz() : UpdateSbbz()))
+                message += QStringLiteral("\r\n") + GetLastErrMsg(1004060);
         }
         return true;
     }
@@ -748,39 +746,49 @@ bool ResetDeclaredMark(const QString& wysbh, QString& message)
     return true;
 }
 
-void TComBuisin::UpdateSbbz()
+namespace {
+
+const QString kResetSbzb = QStringLiteral(
+    "UPDATE sbzb SET sbbz = 0, sbfk = 0, slxh = '' WHERE kjywrbm = :agent AND wysbh = :wysbh");
+
+TDBParams agentAndWysbh(const QString& wysbh)
 {
-    TADOQuery q;
-    const TDBParams p { { QStringLiteral("agent"), gsCurrentEnterpriseId },
-        { QStringLiteral("wysbh"), WYSBH } };
-    if (ExecADOQuery(
-            QStringLiteral(
-                "UPDATE sbzb SET sbbz = 0, sbfk = 0, slxh = '' WHERE kjywrbm = :agent AND wysbh = :wysbh"),
-            q, false, p))
-        UpdateSbfb(WYSBH, 0);
+    return { { QStringLiteral("agent"), gsCurrentEnterpriseId }, { QStringLiteral("wysbh"), wysbh } };
 }
 
-void TComBuisin::UpdateMultiMonthsSbbz()
+} // namespace
+
+// The declaration's summary row and its state row change together or not at all.
+bool TComBuisin::UpdateSbbz()
 {
+    TDBTransaction tran;
+    TADOQuery q;
+    return tran.Started() && ExecADOQuery(kResetSbzb, q, false, agentAndWysbh(WYSBH)) && UpdateSbfb(WYSBH, 0)
+        && tran.Commit();
+}
+
+bool TComBuisin::UpdateMultiMonthsSbbz()
+{
+    TDBTransaction tran;
+    if (!tran.Started())
+        return false;
     for (const QString& line :
         WYSBH.split(QRegularExpression(QStringLiteral("[\r\n]+")), Qt::SkipEmptyParts)) {
         TADOQuery q;
-        ExecADOQuery(
-            QStringLiteral(
-                "UPDATE sbzb SET sbbz = 0, sbfk = 0, slxh = '' WHERE kjywrbm = :agent AND wysbh = :wysbh"),
-            q, false,
-            TDBParams { { QStringLiteral("agent"), gsCurrentEnterpriseId },
-                { QStringLiteral("wysbh"), line.trimmed() } });
+        if (!ExecADOQuery(kResetSbzb, q, false, agentAndWysbh(line.trimmed())))
+            return false;
     }
+    return tran.Commit();
 }
 
-void TComBuisin::UpdateSbfb(const QString& wysbh, int state)
+bool TComBuisin::UpdateSbfb(const QString& wysbh, int state)
 {
     TADOQuery q;
-    ExecADOQuery(QStringLiteral("UPDATE sbfb SET sbzt = :state WHERE kjywrbm = :agent AND wysbh = :wysbh"), q,
-        false,
-        TDBParams { { QStringLiteral("state"), state }, { QStringLiteral("agent"), gsCurrentEnterpriseId },
-            { QStringLiteral("wysbh"), wysbh } });
+    TDBParams p = agentAndWysbh(wysbh);
+    p.prepend({ QStringLiteral("state"), state });
+    return ExecADOQuery(
+        QStringLiteral("UPDATE sbfb SET sbzt = :state WHERE kjywrbm = :agent AND wysbh = :wysbh"), q, false,
+        p);
 }
 
 bool TComBuisin::checkNeedUnlock(int errorCode)

@@ -189,9 +189,13 @@ public:
     bool BuildSBWJ_Wjryjbxx_New(const QString& wysbh, QString& message);
 
     // ---- declaration state
-    void UpdateSbbz();
-    void UpdateMultiMonthsSbbz();
-    void UpdateSbfb(const QString& wysbh, int state);
+    // Back to undeclared: sbzb (sbbz 0, sbfk 0, no slxh) and sbfb (sbzt 0) in one transaction;
+    // false, with nothing changed, when either fails.
+    bool UpdateSbbz();
+    // The same in sbzb for every declaration number of WYSBH (one a line), all or none.
+    bool UpdateMultiMonthsSbbz();
+    // sbzt of the declaration's sbfb rows; false when the statement fails.
+    bool UpdateSbfb(const QString& wysbh, int state);
     bool checkNeedUnlock(int errorCode);
     void ModifyLbid(QStringList& lines);
 
@@ -201,6 +205,13 @@ public:
 private:
     QSet<QString> ownedTempFiles_;
 };
+
+// ---------------------------------------------------------------------------------------------
+// The row selects of the withholding-report and restricted-share files for a database type
+// (0 desktop, 1 MSDE, 2 SQL Server, 3 Oracle, 4 MySQL): the declaration's rows (:agent, :wysbh),
+// months descending, the rows of one month in the order they were stored.
+QString KjsdsbgbRowsSQL(int dbType);
+QString XsgzrsdbRowsSQL(int dbType);
 
 // ---------------------------------------------------------------------------------------------
 // Housing-fund cap of the withholding report (document 1016 of the current agent).

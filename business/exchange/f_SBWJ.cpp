@@ -1,8 +1,7 @@
 // The declaration files: frame, names, and the five builders (agent, taxpayers, withholding
-// report, restricted-share transfers, foreign personnel). Every file is GBK XML written piece by
-// piece; a value that GBK cannot hold stops the file with a message naming the person.
+// report, restricted-share transfers, foreign personnel). Every file is GBK XML written chunk by
+// chunk; a value that GBK cannot hold stops the file with a message naming the person.
 #include "f_HttpInvoker.h"
-#include "f_ForwardQuery.h"
 
 #include "Kestrine.h"
 #include "Morvid.h"
@@ -45,7 +44,7 @@ QChar firstNonGbk(const QString& text)
     return QChar();
 }
 
-// The open declaration file: GBK pieces streamed through the file's buffer (no more than that
+// The open declaration file: GBK chunks streamed through the file's buffer (no more than that
 // buffer and one row are held in memory).
 class TDeclFile {
 public:
@@ -55,17 +54,17 @@ public:
     {
     }
     bool open() { return file_.open(QIODevice::WriteOnly | QIODevice::Truncate); }
-    // Writes a piece; `who` names the person or unit the piece belongs to.
-    void write(const QString& piece, const QString& who)
+    // Writes a chunk of text; `who` names the person or unit it belongs to.
+    void write(const QString& chunk, const QString& who)
     {
-        write(piece, [&] { return who; });
+        write(chunk, [&] { return who; });
     }
     // The same with the name made only when it is needed.
-    template <class Who> void write(const QString& piece, Who who)
+    template <class Who> void write(const QString& chunk, Who who)
     {
-        const QByteArray bytes = enc_.encode(piece);
+        const QByteArray bytes = enc_.encode(chunk);
         if (enc_.hasError())
-            throw GbkError { who(), firstNonGbk(piece) };
+            throw GbkError { who(), firstNonGbk(chunk) };
         if (file_.write(bytes) != bytes.size())
             throw std::runtime_error(file_.errorString().toStdString());
     }
@@ -373,7 +372,7 @@ QString gbkMessage(const GbkError& e)
         .arg(e.who, QString(e.bad));
 }
 
-// Runs the writing part of a builder: a character GBK cannot hold gives the message naming the
+// Runs the writing of a builder: a character GBK cannot hold gives the message naming the
 // person, any other error the builder's own failure text.
 template <class Body> bool guardedWrite(QString& message, const QString& failure, Body&& body)
 {
@@ -385,6 +384,25 @@ template <class Body> bool guardedWrite(QString& message, const QString& failure
         message = failure;
     }
     return false;
+}
+
+// The writing of a declaration file to its end: the body writes inside the guard, the file is
+// closed inside it too (a failed flush is the builder's failure), and only a file written whole
+// is listed for the envelope.
+template <class Body>
+bool writeDeclFile(TComBuisin& com, std::unique_ptr<TDeclFile>& file, const QString& name, QString& message,
+    const QString& failure, Body&& body)
+{
+    if (!guardedWrite(message, failure, [&]() -> bool {
+            if (!body())
+                return false;
+            if (file)
+                file->close();
+            return true;
+        }))
+        return false;
+    com.RequestFiles << name;
+    return true;
 }
 
 QString personOf(TRow& r, const char* nameColumn)
@@ -420,6 +438,42 @@ bool openDeclFile(
 }
 
 } // namespace
+
+// ---------------------------------------------------------------------------------------------
+// Row selects of the files whose rows of one month keep the order they were stored in
+
+namespace {
+
+// The column that gives the stored order: the desktop database's row id; SQL Server and Oracle
+// have no such column (Oracle's ROWID is a place, not an order) and use the tables' ID key, which
+// is the same as the row id on the desktop database.
+QString storedOrder(int dbType, const QString& alias)
+{
+    const QString prefix = alias.isEmpty() ? QString() : alias + QLatin1Char('.');
+    return prefix + (dbType == 0 ? QStringLiteral("rowid") : QStringLiteral("id"));
+}
+
+} // namespace
+
+QString KjsdsbgbRowsSQL(int dbType)
+{
+    return QStringLiteral("SELECT r.ffyf, r.nsrxm, r.zzlx, r.zzhm, r.sdxm, r.qsrq, r.zzrq, r.sre, r.ylbx, "
+                          "r.ylobx, r.sybx, r.zfgjj, r.qtmssd, r.msxmhj, r.bzssd, r.fykcbz, r.yxkcsy, "
+                          "r.zykcdjze, r.ynssde, r.sl, r.sskcs, r.ynse, r.jmse, r.sjynse, r.bz, r.bs, "
+                          "z.gj AS x_gj, z.zy AS x_zy, z.zw AS x_zw FROM kjsdsbgb r "
+                          "LEFT JOIN nsrjcxxzb z ON z.id = (SELECT MAX(v.id) FROM nsrjcxxzb v "
+                          "WHERE v.kjywrbm = r.kjywrbm AND v.zzlx = r.zzlx AND v.zzhm = r.zzhm "
+                          "AND v.sdyf <= r.ffyf AND v.bdyf >= r.ffyf AND v.nsrzt = 0 AND v.scbz = 0) "
+                          "WHERE r.kjywrbm = :agent AND r.wysbh = :wysbh ORDER BY r.ffyf DESC, ")
+        + storedOrder(dbType, QStringLiteral("r"));
+}
+
+QString XsgzrsdbRowsSQL(int dbType)
+{
+    return QStringLiteral(
+               "SELECT * FROM xsgzrsdb WHERE kjywrbm = :agent AND wysbh = :wysbh ORDER BY ffyf DESC, ")
+        + storedOrder(dbType, QString());
+}
 
 // ---------------------------------------------------------------------------------------------
 // Frame and names
@@ -492,7 +546,8 @@ bool TComBuisin::BuildSBWJ_Kjywrxxb_New(QString& message)
     gsPCurrentMsg = WaitMsg(QStringLiteral("正在组织扣缴义务人基础信息表申报数据，请稍等 "), counter);
     QString name;
     std::unique_ptr<TDeclFile> file;
-    if (!guardedWrite(message, QStringLiteral("写扣缴义务人基础信息节点错误！"), [&]() -> bool {
+    return writeDeclFile(
+        *this, file, name, message, QStringLiteral("写扣缴义务人基础信息节点错误！"), [&]() -> bool {
             TRow r(Query);
             AttrList.clear();
             AttrList << QStringLiteral("KJYWRBM=") + gsCurrentEnterpriseId
@@ -511,12 +566,8 @@ bool TComBuisin::BuildSBWJ_Kjywrxxb_New(QString& message)
                 return false;
             file->write(kDeclarationLine + QStringLiteral("<DZSBB><SB_KJYWRJBXX>") + head, agentWho());
             file->write(row + QStringLiteral("</SB_KJYWRJBXX></DZSBB>"), agentWho());
-            file->close();
             return true;
-        }))
-        return false;
-    RequestFiles << name;
-    return true;
+        });
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -543,7 +594,8 @@ bool TComBuisin::BuildSBWJ_Nsrxxb_New(const QString& wysbh, QString& message)
     }
     if (q.IsEmpty())
         return true;
-    if (!guardedWrite(message, QStringLiteral("写股东投资者信息及普通纳税人节点错误！"), [&]() -> bool {
+    return writeDeclFile(
+        *this, file, name, message, QStringLiteral("写股东投资者信息及普通纳税人节点错误！"), [&]() -> bool {
             file->write(kDeclarationLine + QStringLiteral("<DZSBB><NSRJCXX>") + head, agentWho());
             QString shareholders = QStringLiteral("<GDTZZ>");
             bool ordinaryOpen = false;
@@ -568,22 +620,24 @@ bool TComBuisin::BuildSBWJ_Nsrxxb_New(const QString& wysbh, QString& message)
                 }
                 if (!ordinary)
                     continue;
-                QString piece;
+                QString chunk;
                 if (!ordinaryOpen) {
-                    piece = QStringLiteral("<PTNSR>");
+                    chunk = QStringLiteral("<PTNSR>");
                     ordinaryOpen = true;
                 }
-                piece += QStringLiteral("<ROW") + attr("XM", esc(r.s("XM")))
-                    + attr("CSRQ", ymd(r.field("CSNY"))) + attr("XB", esc(r.s("XB"))) + attr("XL", esc(r.s("XL")))
-                    + attr("ZY", esc(r.s("ZY"))) + attr("ZW", esc(r.s("ZW"))) + attr("ZZLX", esc(r.s("ZZLX")))
-                    + attr("ZZHM", esc(r.s("ZZHM"))) + attr("DZYJ", esc(r.s("DZYJ"))) + attr("LXDH", esc(r.s("DH")))
-                    + attr("YZBM", esc(r.s("YZBM"))) + attr("ZZ", esc(r.s("ZZ"))) + attr("YLBX", esc(r.s("YLBX")))
-                    + attr("YLOBX", esc(r.s("YLOBX"))) + attr("SYBX", esc(r.s("SYBX"))) + attr("ZFGJJ", esc(r.s("ZFGJJ")))
+                chunk += QStringLiteral("<ROW") + attr("XM", esc(r.s("XM")))
+                    + attr("CSRQ", ymd(r.field("CSNY"))) + attr("XB", esc(r.s("XB")))
+                    + attr("XL", esc(r.s("XL"))) + attr("ZY", esc(r.s("ZY"))) + attr("ZW", esc(r.s("ZW")))
+                    + attr("ZZLX", esc(r.s("ZZLX"))) + attr("ZZHM", esc(r.s("ZZHM")))
+                    + attr("DZYJ", esc(r.s("DZYJ"))) + attr("LXDH", esc(r.s("DH")))
+                    + attr("YZBM", esc(r.s("YZBM"))) + attr("ZZ", esc(r.s("ZZ")))
+                    + attr("YLBX", esc(r.s("YLBX"))) + attr("YLOBX", esc(r.s("YLOBX")))
+                    + attr("SYBX", esc(r.s("SYBX"))) + attr("ZFGJJ", esc(r.s("ZFGJJ")))
                     + attr("HJSZD", esc(r.s("HJSZD"))) + attr("SFGY", esc(r.s("SFGY")))
                     + attr("SFYZS", esc(r.s("SFYZS"))) + attr("GZDW", esc(r.s("GZDW")))
-                    + attr("NSRZT", esc(r.s("NSRZT"))) + attr("SDYF", esc(r.s("SDYF"))) + attr("CBBZ", esc(r.s("CBBZ")))
-                    + QStringLiteral(" /> ");
-                file->write(piece, who);
+                    + attr("NSRZT", esc(r.s("NSRZT"))) + attr("SDYF", esc(r.s("SDYF")))
+                    + attr("CBBZ", esc(r.s("CBBZ"))) + QStringLiteral(" /> ");
+                file->write(chunk, who);
             }
             QString tail;
             if (ordinaryOpen)
@@ -592,12 +646,8 @@ bool TComBuisin::BuildSBWJ_Nsrxxb_New(const QString& wysbh, QString& message)
                 tail += shareholders + QStringLiteral("</GDTZZ>");
             tail += QStringLiteral("</NSRJCXX></DZSBB>");
             file->write(tail, agentWho());
-            file->close();
             return true;
-        }))
-        return false;
-    RequestFiles << name;
-    return true;
+        });
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -701,15 +751,7 @@ bool TComBuisin::BuildSBWJ_Kjsdsbgb_New(const QString& wysbh, QString& message)
     // Thousands of rows: read forward straight from the database and written as GBK bytes.
     TForwardQuery q;
     QString why;
-    if (!q.Open(QStringLiteral("SELECT r.ffyf, r.nsrxm, r.zzlx, r.zzhm, r.sdxm, r.qsrq, r.zzrq, r.sre, r.ylbx, "
-                               "r.ylobx, r.sybx, r.zfgjj, r.qtmssd, r.msxmhj, r.bzssd, r.fykcbz, r.yxkcsy, "
-                               "r.zykcdjze, r.ynssde, r.sl, r.sskcs, r.ynse, r.jmse, r.sjynse, r.bz, r.bs, "
-                               "z.gj AS x_gj, z.zy AS x_zy, z.zw AS x_zw FROM kjsdsbgb r "
-                               "LEFT JOIN nsrjcxxzb z ON z.id = (SELECT MAX(v.id) FROM nsrjcxxzb v "
-                               "WHERE v.kjywrbm = r.kjywrbm AND v.zzlx = r.zzlx AND v.zzhm = r.zzhm "
-                               "AND v.sdyf <= r.ffyf AND v.bdyf >= r.ffyf AND v.nsrzt = 0 AND v.scbz = 0) "
-                               "WHERE r.kjywrbm = :agent AND r.wysbh = :wysbh ORDER BY r.ffyf DESC, r.rowid"),
-            agentAnd(wysbh), why)) {
+    if (!q.Open(KjsdsbgbRowsSQL(gdtLocalDBType), agentAnd(wysbh), why)) {
         message = GetLastErrMsg(6312007);
         return false;
     }
@@ -726,7 +768,8 @@ bool TComBuisin::BuildSBWJ_Kjsdsbgb_New(const QString& wysbh, QString& message)
         { "YNSSDE", YNSSDE } };
     static const std::pair<const char*, int> kAmounts3[] = { { "SSKCS", SSKCS }, { "YNSE", YNSE },
         { "JMSE", JMSE }, { "SJYNSE", SJYNSE }, { "BZ", BZ }, { "BS", BS }, { "GJ", GJ }, { "ZY", ZY } };
-    if (!guardedWrite(message, QStringLiteral("写扣缴报告表信息节点错误！"), [&]() -> bool {
+    return writeDeclFile(
+        *this, file, name, message, QStringLiteral("写扣缴报告表信息节点错误！"), [&]() -> bool {
             file->write(kDeclarationLine + QStringLiteral("<DZSBB><SB_KJGRSDSBGB>") + head
                     + QStringLiteral("<RECORDS>"),
                 agentWho());
@@ -804,12 +847,8 @@ bool TComBuisin::BuildSBWJ_Kjsdsbgb_New(const QString& wysbh, QString& message)
             file->write((rows != 0 ? QStringLiteral("</RECORD>") : QString())
                     + QStringLiteral("</RECORDS></SB_KJGRSDSBGB></DZSBB>"),
                 agentWho());
-            file->close();
             return true;
-        }))
-        return false;
-    RequestFiles << name;
-    return true;
+        });
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -833,46 +872,41 @@ bool TComBuisin::BuildSBWJ_Xsgzrsd(const QString& wysbh, QString& message)
         }))
         return false;
     TADOQuery q;
-    if (!ExecADOQuery(
-            QStringLiteral(
-                "SELECT * FROM xsgzrsdb WHERE kjywrbm = :agent AND wysbh = :wysbh ORDER BY ffyf DESC, rowid"),
-            q, true, agentAnd(wysbh))) {
+    if (!ExecADOQuery(XsgzrsdbRowsSQL(gdtLocalDBType), q, true, agentAnd(wysbh))) {
         message = GetLastErrMsg(6312007);
         return false;
     }
-    if (!guardedWrite(message, QStringLiteral("写限售股转让收入申报表节点错误！"), [&]() -> bool {
+    return writeDeclFile(
+        *this, file, name, message, QStringLiteral("写限售股转让收入申报表节点错误！"), [&]() -> bool {
             QString previous;
             int rows = 0, counter = 0;
             TRow r(q);
             for (q.First(); !q.Eof(); q.Next()) {
                 progress(QStringLiteral("正在组织限售股转让收入申报数据，请稍等 "), counter);
                 const QString ffyf = r.s("FFYF");
-                QString piece;
+                QString chunk;
                 if (ffyf != previous) {
                     if (rows != 0)
-                        piece += QStringLiteral("</RECORD>");
-                    piece += QStringLiteral("<RECORD") + attr("FFYF", esc(ffyf)) + QStringLiteral(">");
+                        chunk += QStringLiteral("</RECORD>");
+                    chunk += QStringLiteral("<RECORD") + attr("FFYF", esc(ffyf)) + QStringLiteral(">");
                 }
                 ++rows;
                 previous = ffyf;
-                piece += QStringLiteral("<ROW") + attr("XM", esc(r.s("XM"))) + attr("ZZLX", esc(r.s("ZZLX")))
-                    + attr("ZZHM", esc(r.s("ZZHM"))) + attr("ZQZHH", esc(r.s("ZQZH"))) + attr("GPDM", esc(r.s("GPDM")))
-                    + attr("GPMC", esc(r.s("GPMC"))) + attr("MGJSJG", esc(r.s("MGJSJG")))
-                    + attr("ZRGS", esc(r.s("ZRGS"))) + attr("ZRSRE", dec4(r.f("SJZRSRE") + r.f("YSBSRE")))
-                    + attr("XSGYZ", esc(r.s("XSGYZ"))) + attr("HLSF", esc(r.s("HLSF"))) + attr("XSGYZXJ", esc(r.s("YZSFHJ")))
+                chunk += QStringLiteral("<ROW") + attr("XM", esc(r.s("XM"))) + attr("ZZLX", esc(r.s("ZZLX")))
+                    + attr("ZZHM", esc(r.s("ZZHM"))) + attr("ZQZHH", esc(r.s("ZQZH")))
+                    + attr("GPDM", esc(r.s("GPDM"))) + attr("GPMC", esc(r.s("GPMC")))
+                    + attr("MGJSJG", esc(r.s("MGJSJG"))) + attr("ZRGS", esc(r.s("ZRGS")))
+                    + attr("ZRSRE", dec4(r.f("SJZRSRE") + r.f("YSBSRE"))) + attr("XSGYZ", esc(r.s("XSGYZ")))
+                    + attr("HLSF", esc(r.s("HLSF"))) + attr("XSGYZXJ", esc(r.s("YZSFHJ")))
                     + attr("YNSSDE", esc(r.s("YNSSDE"))) + attr("SL", dec4(r.f("SL") / 100.0))
                     + attr("KJSE", dec4(r.f("SJYNSE") + r.f("CBYNSE"))) + QStringLiteral("/>");
-                file->write(piece, personOf(r, "XM"));
+                file->write(chunk, personOf(r, "XM"));
             }
             file->write((rows != 0 ? QStringLiteral("</RECORD>") : QString())
                     + QStringLiteral("</RECORDS></SB_XSGZRSDKJBGB></DZSBB>"),
                 agentWho());
-            file->close();
             return true;
-        }))
-        return false;
-    RequestFiles << name;
-    return true;
+        });
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -973,7 +1007,8 @@ bool TComBuisin::BuildSBWJ_Wjryjbxx_New(const QString& wysbh, QString& message)
     std::unique_ptr<TDeclFile> file;
     if (!openDeclFile(*this, 20, name, file, message))
         return false;
-    if (!guardedWrite(message, QStringLiteral("保存外籍人员基础信息申报文件失败！"), [&]() -> bool {
+    return writeDeclFile(
+        *this, file, name, message, QStringLiteral("保存外籍人员基础信息申报文件失败！"), [&]() -> bool {
             file->write(kDeclarationLine + QStringLiteral("<DZSBB><WJRYXX>") + head, agentWho());
             file->write(body
                     + (units.isEmpty() ? QString()
@@ -982,10 +1017,6 @@ bool TComBuisin::BuildSBWJ_Wjryjbxx_New(const QString& wysbh, QString& message)
                                          : QStringLiteral("<CRJJL>") + records + QStringLiteral("</CRJJL>"))
                     + QStringLiteral("</WJRYXX></DZSBB>"),
                 agentWho());
-            file->close();
             return true;
-        }))
-        return false;
-    RequestFiles << name;
-    return true;
+        });
 }

@@ -145,15 +145,18 @@ bool TComBuisin::BuildSBQQ(QString& message)
         message = why;
         return false;
     }
+    // Marked as declared: the summary row and the state row together.
+    TDBTransaction tran;
     TADOQuery mark;
-    if (!ExecADOQuery(
+    if (!tran.Started()
+        || !ExecADOQuery(
             QStringLiteral(
                 "UPDATE sbzb SET sbbz = 1, sbfk = 0, slxh = '' WHERE kjywrbm = :agent AND wysbh = :wysbh"),
-            mark, false, agentAndNumber(WYSBH))) {
+            mark, false, agentAndNumber(WYSBH))
+        || !UpdateSbfb(WYSBH, 1) || !tran.Commit()) {
         message = GetLastErrMsg(1004060);
         return false;
     }
-    UpdateSbfb(WYSBH, 1);
     return true;
 }
 
@@ -283,10 +286,11 @@ bool TComBuisin::UpLoadSBSJ(QString& message)
     gsPCurrentMsg = QStringLiteral("“申报数据请求”准备完毕。");
     const int code = PostRequest();
     if (code != 0) {
-        if (checkNeedUnlock(code))
-            UpdateSbbz();
-        message
-            = EndMsg(QStringLiteral("“申报数据”操作出错。\r\n") + ErrorText(code) + declaredMarkNote(WYSBH));
+        QString resetFailure;
+        if (checkNeedUnlock(code) && !UpdateSbbz())
+            resetFailure = QStringLiteral("\r\n") + GetLastErrMsg(1004060);
+        message = EndMsg(QStringLiteral("“申报数据”操作出错。\r\n") + ErrorText(code) + resetFailure
+            + declaredMarkNote(WYSBH));
         return false;
     }
     gsPCurrentMsg = QStringLiteral("正在处理“申报反馈”信息...");

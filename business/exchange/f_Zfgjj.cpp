@@ -90,11 +90,11 @@ TZfgjjLimit GetZfgjjLimit(const QString& month, bool yearMode, const QString& ye
         cap.Value = v != 0 ? v * 3 * rate : single * 3 * rate;
     } else if (v != 0) {
         for (int m = 1; m <= 12; ++m) {
-            const double part = GetZhcsPeriodValue(root, QStringLiteral("DDZGPJGZ_LIST"),
+            const double wage = GetZhcsPeriodValue(root, QStringLiteral("DDZGPJGZ_LIST"),
                 year + QStringLiteral("%1").arg(m, 2, 10, QLatin1Char('0')), &ok);
             if (!ok)
                 return cap;
-            cap.Value += part * 3 * rate;
+            cap.Value += wage * 3 * rate;
         }
     } else {
         cap.Value = single * 3 * rate * 12;

@@ -1,12 +1,9 @@
-// Network status and connection tests.
+// Connection tests of proxy settings and addresses (the network status is the exchange's, in
+// f_BusinFunc_NetStatus.cpp).
 #include "f_BusinFunc.h"
 
 #include "Fabrin.h"
-#include "Kestrine.h"
 #include "Palvere.h"
-#include "WinMsg.h"
-#include "f_CommunicationConfig.h"
-#include "f_DataVO.h"
 #include "f_SysUnit.h"
 
 #include <QMutex>
@@ -67,37 +64,7 @@ bool proxyTest(const QString& address, const TProxyParams* params, QString& msg)
     return false;
 }
 
-// The reachability test of the exchange: any HTTP answer counts.
-bool testConnected(QString address)
-{
-    if (!address.contains(QLatin1String("http://"), Qt::CaseInsensitive)
-        && !address.contains(QLatin1String("https://"), Qt::CaseInsensitive))
-        address.prepend(QLatin1String("http://"));
-    return probe(address, nullptr) != Probe::Failed;
-}
-
 }  // namespace
-
-void SetNetStatus()
-{
-    try {
-        TDataVO* bag = GetComConfigVO(GetCurSubAppCode());
-        TCommuniConfig* cfg = bag ? bag->getObject<TCommuniConfig>(QStringLiteral("GRSDSFSJSCOMMUNICATION")) : nullptr;
-        if (cfg && cfg->GetServerCount() > 0 && cfg->GetServers(0)) {
-            const TCommuniServer* s = cfg->GetServers(0);
-            QString path = s->Path;
-            if (path.startsWith(QLatin1Char('/')))
-                path.remove(0, 1);
-            gbNetConnected = testConnected(s->Address + QLatin1Char(':') + QString::number(s->Port) + QLatin1Char('/') + path);
-        } else {
-            gbNetConnected = false;   // no server configured: nothing can be reached
-        }
-        if (const intptr_t h = FindWindow(QStringLiteral("Tfrm_Quenda")))
-            SendMessage(h, WEXO_MSG_NETSTATUS, 0, 0);
-    } catch (...) {
-        // the flag keeps its value; the caller goes on
-    }
-}
 
 QString ProxyTestAddress()
 {

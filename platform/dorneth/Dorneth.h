@@ -10,6 +10,7 @@
 // Failures return false and keep the database's message: DBLastError() (per thread), the
 // object's LastError(), or the message argument of the call. Nothing throws.
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QDateTime>
 #include <QList>
 #include <QString>
@@ -261,6 +262,47 @@ bool ExecADOTable(const QString& table, TADOTable& t, const QString& text = QStr
 // (a statement that gives no rows is executed). False with a message.
 bool ExecADOQueryMsg(const QString& connectionName, const QString& sql, TADOQuery& query,
                      QString& msg, int a = 1, int b = 0);
+
+// ---------------------------------------------------------------------------------------------
+// A forward-only read of one select: the rows come one at a time straight from the database, so
+// that a file of many thousand rows never holds them all in memory. Parameters are bound as every
+// statement of the package binds them (dates as "yyyy-MM-dd HH:mm:ss", byte arrays as blobs).
+// The connection is held by the calling thread from Open() to Close() (other threads wait, as
+// for any statement); run no other thread's work on it in between.
+//
+// Values keep the forms of the data sets: Text(i) is the UTF-8 of TField::AsString() (a number
+// in its general form, whole numbers without decimals, NULL empty), Number(i) is AsFloat().
+class TForwardQuery {
+public:
+    TForwardQuery();
+    explicit TForwardQuery(TDBConnection* con);   // nullptr: the main connection at Open()
+    ~TForwardQuery();
+    TForwardQuery(const TForwardQuery&) = delete;
+    TForwardQuery& operator=(const TForwardQuery&) = delete;
+
+    // Prepares and binds one statement. False with the database's message (also in Error()).
+    bool Open(const QString& sql, const TDBParams& params, QString& err);
+    // Steps to the next row: false at the end, and false with Error() set when the read failed.
+    bool Next();
+    void Close();
+    bool Active() const;
+    const QString& Error() const;
+
+    int FieldCount() const;
+    // The column of that name (letter case ignored), -1 when the select has none.
+    int Index(const char* name) const;
+    // The current row's value of column i as UTF-8 text, valid until the next call.
+    QByteArrayView Text(int i);
+    // The value as a number: numbers as they are, a text read as a number (0 when it is none).
+    double Number(int i);
+    bool IsNull(int i) const;
+    // The value as a data set holds it (integer, double, text, bytes or null).
+    QVariant Value(int i) const;
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> d_;
+};
 
 // ---------------------------------------------------------------------------------------------
 // Paging by key column: each page is `pageSize` rows in ascending key order.

@@ -125,80 +125,6 @@ bool bindValue(sqlite3_stmt* st, int i, const QVariant& v) {
     }
 }
 
-// Reads the column through its value object: one call into the connection per column. The
-// value is unprotected, which is safe here because the calling thread holds the connection.
-QVariant columnValue(sqlite3_stmt* st, int i) {
-    sqlite3_value* v = sqlite3_column_value(st, i);
-    switch (sqlite3_value_type(v)) {
-    case SQLITE_INTEGER:
-        return QVariant(qlonglong(sqlite3_value_int64(v)));
-    case SQLITE_FLOAT:
-        return QVariant(sqlite3_value_double(v));
-    case SQLITE_TEXT: {
-        const auto* p = reinterpret_cast<const char*>(sqlite3_value_text(v));
-        return QVariant(QString::fromUtf8(p, sqlite3_value_bytes(v)));
-    }
-    case SQLITE_BLOB: {
-        const auto* p = static_cast<const char*>(sqlite3_value_blob(v));
-        return QVariant(QByteArray(p, sqlite3_value_bytes(v)));
-    }
-    default:
-        return QVariant();
-    }
-}
-
-bool bindAll(sqlite3_stmt* st, const TDBParams& params, bool paramCheck, QString& err) {
-    const int n = sqlite3_bind_parameter_count(st);
-    int positional = 0;
-    for (int i = 1; i <= n; ++i) {
-        const char* raw = sqlite3_bind_parameter_name(st, i);
-        const QVariant* value = nullptr;
-        if (!raw || (raw[0] == '?' && (raw[1] == 0 || (raw[1] >= '0' && raw[1] <= '9')))) {
-            // an unnamed place (or ?NNN): the unnamed parameters in order
-            int seen = 0;
-            for (const TDBParam& p : params) {
-                if (!p.Name.isEmpty()) continue;
-                if (seen++ == positional) {
-                    value = &p.Value;
-                    break;
-                }
-            }
-            ++positional;
-            if (!value && paramCheck) {
-                err = QStringLiteral("第 %1 个参数没有值").arg(positional);
-                return false;
-            }
-        } else {
-            const QLatin1StringView name = bareName(raw);
-            auto matches = [&](const TDBParam& p) {
-                QStringView pn(p.Name);
-                if (!pn.isEmpty() && (pn[0] == u':' || pn[0] == u'@' || pn[0] == u'$'))
-                    pn = pn.mid(1);
-                return pn.compare(name, Qt::CaseInsensitive) == 0;
-            };
-            // the usual case: parameters given in the order of the statement
-            if (i - 1 < params.size() && matches(params[i - 1])) {
-                value = &params[i - 1].Value;
-            } else {
-                for (const TDBParam& p : params)
-                    if (matches(p)) {
-                        value = &p.Value;
-                        break;
-                    }
-            }
-            if (!value && paramCheck) {
-                err = QStringLiteral("参数 %1 没有值").arg(QString(name));
-                return false;
-            }
-        }
-        if (!bindValue(st, i, value ? *value : QVariant())) {
-            err = sqliteMessage(sqlite3_db_handle(st));
-            return false;
-        }
-    }
-    return true;
-}
-
 }  // namespace
 
 // ---------------------------------------------------------------------------------------------
@@ -280,6 +206,83 @@ void TDBConnection::keep(const QString& sql, sqlite3_stmt* stmt) {
 namespace dorneth {
 
 void setLastError(const QString& e) { tlsLastError = e; }
+
+QString message(sqlite3* db) { return sqliteMessage(db); }
+
+// Reads the column through its value object: one call into the connection per column. The
+// value is unprotected, which is safe here because the calling thread holds the connection.
+QVariant columnValue(sqlite3_stmt* st, int i) {
+    sqlite3_value* v = sqlite3_column_value(st, i);
+    switch (sqlite3_value_type(v)) {
+    case SQLITE_INTEGER:
+        return QVariant(qlonglong(sqlite3_value_int64(v)));
+    case SQLITE_FLOAT:
+        return QVariant(sqlite3_value_double(v));
+    case SQLITE_TEXT: {
+        const auto* p = reinterpret_cast<const char*>(sqlite3_value_text(v));
+        return QVariant(QString::fromUtf8(p, sqlite3_value_bytes(v)));
+    }
+    case SQLITE_BLOB: {
+        const auto* p = static_cast<const char*>(sqlite3_value_blob(v));
+        return QVariant(QByteArray(p, sqlite3_value_bytes(v)));
+    }
+    default:
+        return QVariant();
+    }
+}
+
+bool bindAll(sqlite3_stmt* st, const TDBParams& params, bool paramCheck, QString& err) {
+    const int n = sqlite3_bind_parameter_count(st);
+    int positional = 0;
+    for (int i = 1; i <= n; ++i) {
+        const char* raw = sqlite3_bind_parameter_name(st, i);
+        const QVariant* value = nullptr;
+        if (!raw || (raw[0] == '?' && (raw[1] == 0 || (raw[1] >= '0' && raw[1] <= '9')))) {
+            // an unnamed place (or ?NNN): the unnamed parameters in order
+            int seen = 0;
+            for (const TDBParam& p : params) {
+                if (!p.Name.isEmpty()) continue;
+                if (seen++ == positional) {
+                    value = &p.Value;
+                    break;
+                }
+            }
+            ++positional;
+            if (!value && paramCheck) {
+                err = QStringLiteral("第 %1 个参数没有值").arg(positional);
+                return false;
+            }
+        } else {
+            const QLatin1StringView name = bareName(raw);
+            auto matches = [&](const TDBParam& p) {
+                QStringView pn(p.Name);
+                if (!pn.isEmpty() && (pn[0] == u':' || pn[0] == u'@' || pn[0] == u'$'))
+                    pn = pn.mid(1);
+                return pn.compare(name, Qt::CaseInsensitive) == 0;
+            };
+            // the usual case: parameters given in the order of the statement
+            if (i - 1 < params.size() && matches(params[i - 1])) {
+                value = &params[i - 1].Value;
+            } else {
+                for (const TDBParam& p : params)
+                    if (matches(p)) {
+                        value = &p.Value;
+                        break;
+                    }
+            }
+            if (!value && paramCheck) {
+                err = QStringLiteral("参数 %1 没有值").arg(QString(name));
+                return false;
+            }
+        }
+        if (!bindValue(st, i, value ? *value : QVariant())) {
+            err = sqliteMessage(sqlite3_db_handle(st));
+            return false;
+        }
+    }
+    return true;
+}
+
 
 QString bytesToText(const QByteArray& bytes) {
     QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);

@@ -83,7 +83,7 @@ public:
     ReceivedRequest lastRequest() const;
     void clearRequests();
 
-    // Pieces tests use to build expected texts or their own answers.
+    // Helpers tests use to build expected texts or their own answers.
     static ReceivedRequest parseRequest(const QByteArray& body);
     static QByteArray headFile(const Answer& answer);
     static QByteArray answerEnvelope(const ReceivedRequest& request, const Answer& answer);

@@ -131,7 +131,49 @@ TEST_F(BuilderTest, HousingFundIsNeverCappedAtNothing)
     exec("UPDATE kjsdsbgb SET zfgjj = 0");
     const QString text = build([](TComBuisin& c, QString& m) { return c.BuildSBWJ_Kjsdsbgb_New("W1", m); });
     EXPECT_TRUE(ok) << message.toStdString();
-    EXPECT_FALSE(text.contains("ZYKCZFGJJ=\"0\"/>") && text.contains("ZFGJJ=\"1500\""));
+    const QStringList rows = text.split(QStringLiteral("<ROW ")).mid(1);
+    ASSERT_EQ(rows.size(), 5) << text.toStdString();
+    for (const QString& row : rows) {
+        EXPECT_TRUE(row.contains(QStringLiteral(" ZFGJJ=\"0\" "))) << row.toStdString();
+        EXPECT_TRUE(row.contains(QStringLiteral(" ZYKCZFGJJ=\"0\"/>"))) << row.toStdString();
+    }
+}
+
+TEST_F(BuilderTest, RowsOfOneMonthKeepTheStoredOrderOnEveryDatabaseType)
+{
+    // The desktop database orders by its row id; the other types have none and use the ID key.
+    EXPECT_TRUE(KjsdsbgbRowsSQL(0).endsWith(QStringLiteral(" ORDER BY r.ffyf DESC, r.rowid")));
+    EXPECT_TRUE(XsgzrsdbRowsSQL(0).endsWith(QStringLiteral(" ORDER BY ffyf DESC, rowid")));
+    for (int type : { 1, 2, 3, 4 }) {
+        EXPECT_TRUE(KjsdsbgbRowsSQL(type).endsWith(QStringLiteral(" ORDER BY r.ffyf DESC, r.id"))) << type;
+        EXPECT_TRUE(XsgzrsdbRowsSQL(type).endsWith(QStringLiteral(" ORDER BY ffyf DESC, id"))) << type;
+        EXPECT_FALSE(KjsdsbgbRowsSQL(type).contains(QStringLiteral("rowid"), Qt::CaseInsensitive)) << type;
+        EXPECT_FALSE(XsgzrsdbRowsSQL(type).contains(QStringLiteral("rowid"), Qt::CaseInsensitive)) << type;
+    }
+
+    // ID is the row id of these tables, so on the desktop database both forms give the same rows.
+    seedPeople();
+    seedReport();
+    seedShares();
+    auto order = [&](const QString& sql, const char* column) {
+        TADOQuery q;
+        EXPECT_TRUE(ExecADOQuery(sql, q, true,
+            TDBParams {
+                { QStringLiteral("agent"), agent }, { QStringLiteral("wysbh"), QStringLiteral("W1") } }))
+            << q.LastError().toStdString();
+        QStringList out;
+        for (q.First(); !q.Eof(); q.Next())
+            out << q.FieldByName(QString::fromLatin1(column)).AsString();
+        return out;
+    };
+    const QStringList report = order(KjsdsbgbRowsSQL(0), "nsrxm");
+    EXPECT_EQ(report,
+        (QStringList { QStringLiteral("张三"), QStringLiteral("李股东"), QStringLiteral("张三"),
+            QStringLiteral("约翰"), QStringLiteral("张三") }));
+    EXPECT_EQ(order(KjsdsbgbRowsSQL(2), "nsrxm"), report);
+    const QStringList shares = order(XsgzrsdbRowsSQL(0), "xm");
+    EXPECT_FALSE(shares.isEmpty());
+    EXPECT_EQ(order(XsgzrsdbRowsSQL(2), "xm"), shares);
 }
 
 TEST_F(BuilderTest, RestrictedShareFile)

@@ -152,6 +152,76 @@ TEST_F(UploadTest, AnExceptionInsideThePostFailsTheUploadAndClearsTheMark)
     EXPECT_TRUE(tempFiles().isEmpty()) << tempFiles().join(",").toStdString();
 }
 
+TEST_F(UploadTest, DeclarationStatesChangeWholeOrNotAtAll)
+{
+    // The state row refuses to become "declared": the declaration is not marked either.
+    exec("CREATE TRIGGER sbfb_refuses BEFORE UPDATE ON sbfb WHEN new.sbzt = 1 "
+         "BEGIN SELECT RAISE(ABORT, 'sbfb refuses'); END");
+    server.setAnswer(accepted());
+    QString msg;
+    EXPECT_FALSE(upload(msg));
+    EXPECT_TRUE(msg.contains(GetLastErrMsg(1004060))) << msg.toStdString();
+    EXPECT_EQ(state().sbbz, 0);
+    EXPECT_EQ(state().sbzt, 0);
+
+    // The state row refuses to go back: the authority's 9001 leaves the declaration as it was,
+    // and the message says that the reset failed.
+    exec("DROP TRIGGER sbfb_refuses");
+    exec("CREATE TRIGGER sbfb_refuses BEFORE UPDATE ON sbfb WHEN new.sbzt = 0 "
+         "BEGIN SELECT RAISE(ABORT, 'sbfb refuses'); END");
+    Answer refused;
+    refused.kind = AnswerKind::AuthorityError;
+    refused.errorCode = "9001";
+    server.setAnswer(refused);
+    EXPECT_FALSE(upload(msg));
+    EXPECT_TRUE(msg.contains(QStringLiteral("[9001]"))) << msg.toStdString();
+    EXPECT_TRUE(msg.contains(GetLastErrMsg(1004060))) << msg.toStdString();
+    State s = state();
+    EXPECT_EQ(s.sbbz, 1);
+    EXPECT_EQ(s.sbzt, 1);
+
+    // The same after a failed post.
+    {
+        struct HookGuard {
+            HookGuard()
+            {
+                FabrinSetTransferHook([] { throw std::runtime_error("transfer failed"); });
+            }
+            ~HookGuard() { FabrinSetTransferHook({}); }
+        } guard;
+        EXPECT_FALSE(upload(msg));
+    }
+    EXPECT_TRUE(msg.contains(GetLastErrMsg(1004060))) << msg.toStdString();
+    EXPECT_EQ(state().sbbz, 1);
+    EXPECT_EQ(state().sbzt, 1);
+
+    exec("UPDATE sbzb SET sbfk = 1, slxh = 'SL1'");
+    TComBuisin com(6012, "W1");
+    EXPECT_FALSE(com.UpdateSbbz());
+    s = state();
+    EXPECT_EQ(s.sbbz, 1);
+    EXPECT_EQ(s.sbfk, 1);
+    EXPECT_EQ(s.slxh, "SL1");
+    exec("DROP TRIGGER sbfb_refuses");
+    EXPECT_TRUE(com.UpdateSbbz());
+    s = state();
+    EXPECT_EQ(s.sbbz, 0);
+    EXPECT_EQ(s.slxh, "");
+    EXPECT_EQ(s.sbzt, 0);
+
+    // Several months: one number that cannot be reset leaves every other as it was.
+    seedDeclaration("W2", { 3 });
+    exec("UPDATE sbzb SET sbbz = 1");
+    exec("CREATE TRIGGER sbzb_refuses BEFORE UPDATE ON sbzb WHEN old.wysbh = 'W2' "
+         "BEGIN SELECT RAISE(ABORT, 'sbzb refuses'); END");
+    TComBuisin months(6013, "W1\r\nW2");
+    EXPECT_FALSE(months.UpdateMultiMonthsSbbz());
+    EXPECT_EQ(scalar("SELECT SUM(sbbz) FROM sbzb").toInt(), 2);
+    exec("DROP TRIGGER sbzb_refuses");
+    EXPECT_TRUE(months.UpdateMultiMonthsSbbz());
+    EXPECT_EQ(scalar("SELECT SUM(sbbz) FROM sbzb").toInt(), 0);
+}
+
 TEST_F(UploadTest, NoResultCodeAndBrokenAnswers)
 {
     Answer a;

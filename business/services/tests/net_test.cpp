@@ -1,11 +1,7 @@
 #include "LoopbackProxy.h"
 
-#include "Kestrine.h"
 #include "Palvere.h"
-#include "WinMsg.h"
 #include "f_BusinFunc.h"
-#include "f_CommunicationConfig.h"
-#include "f_DataVO.h"
 
 #include <QObject>
 #include <gtest/gtest.h>
@@ -155,48 +151,4 @@ TEST(ConnectionTests, ProxyTestPage)
     EXPECT_FALSE(TestProxyConnected(&odd, msg));
     EXPECT_EQ(msg, QStringLiteral("keep"));
     SetProxyTestAddress(QString());
-}
-
-namespace {
-class QuendaWindow : public TWinMsgHandler {
-public:
-    void HandleWinMessage(TWinMessage& m) override
-    {
-        if (m.msg == WEXO_MSG_NETSTATUS)
-            ++notified;
-    }
-    int notified = 0;
-};
-}  // namespace
-
-TEST(NetStatus, FirstServerIsTestedAndTheHostIsTold)
-{
-    QObject window;
-    QuendaWindow handler;
-    RegisterWindow(&window, QStringLiteral("Tfrm_Quenda"), &handler);
-    TDataVO* bag = GetComConfigVO(GetCurSubAppCode());
-    ASSERT_NE(bag, nullptr);
-
-    // No server configured: not connected, no crash, the host still hears of it.
-    auto* empty = new TCommuniConfigImpl;
-    bag->setObjectParameter(QStringLiteral("GRSDSFSJSCOMMUNICATION"), empty);
-    gbNetConnected = true;
-    SetNetStatus();
-    EXPECT_FALSE(gbNetConnected);
-    EXPECT_EQ(handler.notified, 1);
-
-    LoopbackServer web;
-    auto* cfg = new TCommuniConfigImpl;
-    cfg->AddServer(new TCommuniServer{QStringLiteral("127.0.0.1"), web.port(), QStringLiteral("anything")});
-    bag->setObjectParameter(QStringLiteral("GRSDSFSJSCOMMUNICATION"), cfg);
-    SetNetStatus();
-    EXPECT_TRUE(gbNetConnected);   // any answer (here 404) means reachable
-    EXPECT_EQ(handler.notified, 2);
-
-    auto* dead = new TCommuniConfigImpl;
-    dead->AddServer(new TCommuniServer{QStringLiteral("127.0.0.1"), LoopbackProxy::refusedPort(), QString()});
-    bag->setObjectParameter(QStringLiteral("GRSDSFSJSCOMMUNICATION"), dead);
-    SetNetStatus();
-    EXPECT_FALSE(gbNetConnected);
-    EXPECT_EQ(handler.notified, 3);
 }

@@ -13,9 +13,10 @@ protected:
         DbTest::SetUp();
         exec(QStringLiteral("CREATE TABLE t (id INTEGER PRIMARY KEY, v TEXT)"));
     }
+    // Also called on worker threads: a failure is recorded, never a return from the thread.
     void insert(const QString& v) {
         TADOQuery q;
-        ASSERT_TRUE(ExecADOQuery(QStringLiteral("INSERT INTO t (v) VALUES (:v)"), q, false,
+        EXPECT_TRUE(ExecADOQuery(QStringLiteral("INSERT INTO t (v) VALUES (:v)"), q, false,
                                  {TDBParam{QStringLiteral("v"), v}}))
             << q.LastError().toStdString();
     }
@@ -72,41 +73,49 @@ TEST_F(Transactions, FailedStatementKeepsMessageAndTransaction) {
 }
 
 TEST_F(Transactions, OtherThreadWaitsForTheEndAndSeesCommittedDataOnly) {
+    // The workers only record what happened; the checks run here, so a failure cannot leave a
+    // thread waiting for a signal that never comes.
     std::atomic<bool> inTran{false}, release{false};
+    std::atomic<bool> began{false}, ended{false};
     std::atomic<int> seenByReader{-1};
     std::thread worker([&] {
-        ASSERT_TRUE(DBBeginTran());
+        began = DBBeginTran();
         insert(QStringLiteral("w1"));
         insert(QStringLiteral("w2"));
         inTran = true;
         while (!release) std::this_thread::sleep_for(5ms);
-        ASSERT_TRUE(DBCommit());
+        ended = began && DBCommit();
     });
     while (!inTran) std::this_thread::sleep_for(5ms);
+    EXPECT_TRUE(began);
     std::thread reader([&] { seenByReader = count(); });
     std::this_thread::sleep_for(100ms);
     EXPECT_EQ(seenByReader.load(), -1) << "the reader must wait for the transaction";
     release = true;
     worker.join();
     reader.join();
+    EXPECT_TRUE(ended);
     EXPECT_EQ(seenByReader.load(), 2);
 
     // a transaction rolled back by its thread is never seen by another
     inTran = false;
     release = false;
+    began = ended = false;
     std::thread worker2([&] {
-        ASSERT_TRUE(DBBeginTran());
+        began = DBBeginTran();
         insert(QStringLiteral("gone"));
         inTran = true;
         while (!release) std::this_thread::sleep_for(5ms);
-        ASSERT_TRUE(DBRollback());
+        ended = began && DBRollback();
     });
     while (!inTran) std::this_thread::sleep_for(5ms);
+    EXPECT_TRUE(began);
     seenByReader = -1;
     std::thread reader2([&] { seenByReader = count(); });
     release = true;
     worker2.join();
     reader2.join();
+    EXPECT_TRUE(ended);
     EXPECT_EQ(seenByReader.load(), 2);
 }
 
@@ -165,11 +174,14 @@ TEST_F(Transactions, CloseWhileAnotherThreadRunsStatements) {
         insert(QStringLiteral("dropped"));
         DBCloseDatabase();
     }
+    bool selected = true, began = true;
     std::thread([&] {
         TADOQuery q(con);
-        EXPECT_FALSE(ExecADOQuery(QStringLiteral("SELECT 1"), q, true, {}, &failure));
-        EXPECT_FALSE(DBBeginTran(con));
+        selected = ExecADOQuery(QStringLiteral("SELECT 1"), q, true, {}, &failure);
+        began = DBBeginTran(con);
     }).join();
+    EXPECT_FALSE(selected);
+    EXPECT_FALSE(began);
     ASSERT_TRUE(DBOpenDatabase(file(), err)) << err.toStdString();
     EXPECT_EQ(count(), ran.load());
 }

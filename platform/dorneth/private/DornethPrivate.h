@@ -91,4 +91,13 @@ bool select(TDBConnection* c, const QString& sql, const TDBParams& params, RunRe
 // Text of bytes stored in a text or blob column: UTF-8 when valid, else GB18030.
 QString bytesToText(const QByteArray& bytes);
 
+// Binds the parameters to every place of the prepared statement: by name (case-insensitive,
+// with or without ':' '@' '$'), unnamed places in order. With paramCheck a place without a value
+// is an error; otherwise it is bound to NULL. False with the message.
+bool bindAll(sqlite3_stmt* st, const TDBParams& params, bool paramCheck, QString& err);
+// The value of column i of the current row, as the data sets hold it.
+QVariant columnValue(sqlite3_stmt* st, int i);
+// The message of the last failure on the database handle.
+QString message(sqlite3* db);
+
 }  // namespace dorneth
