@@ -1,0 +1,164 @@
+#pragma once
+// The income process of the wage-type kinds: one generic class over a kind's description and
+// its rules object, and the named process classes of the ten kinds (each only what its kind adds
+// to the family).
+//
+// A list page creates one process object of its kind (CreateIncomeProcess) with the current
+// agent and the income month twice (pay month and period month), lends it to its edit dialog and
+// frees it when the page closes. Every read and write of the kind's detail table goes through the
+// object; every computation through the kind's rules (TIncomeKindRules, c_kind_rules.h) with the
+// object's TIncomeBusiness.
+//
+// Results: the writing operations answer 0 for done and 1 for failed and show no message
+// themselves (the pages report); a failed or unreadable state query never makes a month writable.
+// Every change that writes more than one statement (an import save, a generation, a copy, a month
+// delete) runs in one transaction and either stores every row it reports or none.
+//
+// Declaration mode: in self-check mode (gsCBBZ = 2) a stored row holds only the income not yet
+// declared (income less YSBSRE); rows read for display add YSBSRE back and rows written subtract
+// it, always under the same condition (TIncomeKindRules does both).
+//
+// Threads: the object is used from the interface thread, except the task events (generation and
+// copy), which the multitask progress runner calls on its worker thread while the page waits.
+#include "ColumnCatalog.h"
+#include "Dorneth.h"
+#include "IncomeRecords.h"
+#include "c_business_mgr.h"
+#include "c_kind_rules.h"
+
+#include <QString>
+#include <QStringList>
+#include <memory>
+
+// Month states of LoadMonth / OpenMonth.
+enum TIncomeMonthState {
+    msOpenEmpty = 0,      // open, no rows yet (or self-check mode)
+    msOpenRows = 1,       // open, with rows
+    msZeroRowsAdded = 2,  // open, zero rows were just added for missing employees
+    msDeclaredRows = 3,   // declared, with rows (read-only)
+    msDeclaredEmpty = 4,  // declared, without rows (read-only)
+};
+
+// Import modes of ImportFile and export modes of ExportFile.
+enum TIncomeFileMode { fmXml = 0, fmExcel = 1, fmText = 2 };
+
+// Results of ImportFile.
+enum TIncomeImportResult {
+    irAllImported = 0,    // every row imported
+    irStopped = 1,        // errors of the file in the list, nothing imported
+    irSomeImported = 2,   // the valid rows imported after the operator chose to go on
+    irUserStopped = 3,    // the operator stopped after rejected rows (a message to show)
+    irNoValidRow = 4,     // no row accepted
+};
+
+class TIncomeProcess {
+public:
+    TIncomeProcess(const TIncomeKindDesc& kind, const QString& agentCode, const QString& payMonth,
+                   const QString& periodMonth);
+    virtual ~TIncomeProcess();
+    TIncomeProcess(const TIncomeProcess&) = delete;
+    TIncomeProcess& operator=(const TIncomeProcess&) = delete;
+
+    // ---- Fields ------------------------------------------------------------------------------
+    const TIncomeKindDesc& Kind;
+    const TIncomeKindRules& Rules;
+    std::unique_ptr<TADOQuery> Query;          // work query: the month list and look-ups
+    std::unique_ptr<TIncomeBusiness> Business; // tax rules object (agent, pay month, period month)
+    QString AgentCode;    // trimmed
+    QString PayMonth;     // FFYF of the page; QueryList stores the month it lists here
+    QString PeriodMonth;  // the income period's month; QueryList / OpenMonth store it here
+    QString WorkMonth;    // gsAccountantYM, or gsSDYF when that sorts later; ZCYF of new rows
+    bool Editable = true; // false while the loaded month is declared
+    TDataDivPageProp PageProp;  // paging state, set by the page (key "id", 100 rows a page)
+    bool Paged = false;         // while true the list query runs page by page
+    QString LastListSql;        // the SQL of the last list query QueryList built
+
+    // ---- The family ----------------------------------------------------------------------
+    // A new row of the kind with its defaults (agent, item, pay month gsSDYF, the period of the
+    // period month, amounts 0, CBBZ gsCBBZ, GXBZ 1, ZCYF WorkMonth, the kind's standard deduction
+    // and parameters); GH, XM, ZZLX and ZZHM stay as the caller set them.
+    virtual void InitRow(TIncomeRow& row);
+    TIncomeRow NewRow();
+    // 0 written, 1 failed (`error` gets the reason). The category is marked changed on success;
+    // with `recompute` (regular and foreign wages) and the row's CBBZ equal to gsCBBZ the person's
+    // dependent rows are recomputed in the same transaction.
+    virtual int InsertRow(const TIncomeRow& row, bool recompute = false, QString* error = nullptr);
+    virtual int UpdateRow(const TIncomeRow& row, bool recompute = false, QString* error = nullptr);
+    // Deletes the stored row of the row's own key (CBBZ included); 0 deleted, 1 failed.
+    virtual int DeleteRow(const TIncomeRow& row, QString* error = nullptr);
+    // The month list: "select <catalog columns> from <table> where kjywrbm=? and ffyf=? and
+    // qsrq=? <condition> and cbbz=gsCBBZ" (the year kind without the period). With `sql` given,
+    // runs that text instead and stores nothing. True when the run FAILED.
+    virtual bool QueryList(const QString& month, const QString& period, const QString& condition = {},
+                           TADOQuery* target = nullptr, const QString& sql = {});
+    // Loads the month: state (TIncomeMonthState), sets Editable; the message is cleared.
+    virtual int LoadMonth(const QString& month, const QString& period, QString& message);
+    // True with the kind's message when the person already has a row of the period in this mode.
+    virtual bool CheckRowExists(const TIncomeRow& row, QString& message);
+    // True when the row's person is a suitable taxpayer of the month; fills GH, XM, ZZLX, ZZHM
+    // (and GJ for the foreigners' kinds). The message on success is the kind's (see the Parts of
+    // the kind: "0"/"1" for the kinds that tell domicile).
+    virtual bool CheckTaxpayer(TIncomeRow& row, QString& message);
+    // Computes (mode 0) or computes and checks (mode = the changed item) through the kind's rules.
+    bool CalcRow(TIncomeRow& row, int mode, QString& message, bool& ok);
+    // True when the month has no declared declaration; a failing query answers false (refuses).
+    bool IsMonthUndeclared(const QString& month);
+    // Self-check mode: copies the person's declared row of gsSDYF into the row (YSBSRE, CBYNSE,
+    // SJYNSE as the kind says). True when a declared row was found and copied.
+    virtual bool LoadDeclaredRow(TIncomeRow& row);
+    // Deletes the month's rows of the period in the current mode (with what hangs on them) and
+    // marks the category; 0 done, 1 failed.
+    virtual int DeleteMonth(const QString& month, const QString& period, const QString& condition = {},
+                            QString* error = nullptr);
+
+    // ---- Files (c_income_files.cpp) --------------------------------------------------------
+    // Imports the rows of a detail file (mode: TIncomeFileMode; mapping: the column mapping text of
+    // the import wizard); faulty rows are all reported in `messages` before anything is stored,
+    // the good ones stored in one transaction on the operator's confirmation. Result:
+    // TIncomeImportResult; `period` gets the period month of the imported rows.
+    virtual int ImportFile(const QString& fileName, TRec_Btxx& header, int mode, const QString& mapping,
+                           QStringList& messages, QString& message, QString& period, bool showList);
+    // Writes the given rows (the page's grid rows) to a file (mode: TIncomeFileMode), through a
+    // temporary file renamed on success. 0 written, 1 not written (message).
+    virtual int ExportFile(const QList<TIncomeRow>& rows, const QString& fileName, const TRec_Btxx& header,
+                           int mode, QString& message, QString& doneMessage);
+    // Exports every row of the month (every period), leaving the page's list state alone; the
+    // message tells how many rows were written and which could not be read.
+    virtual int ExportAll(const QString& month, const QString& fileName, const TRec_Btxx& header, int mode,
+                          QString& message);
+
+    // ---- Helpers for the members -----------------------------------------------------------
+    // Rows of the current list query (Query) as rows of the kind, as shown (YSBSRE added back in
+    // self-check mode).
+    QList<TIncomeRow> ListedRows();
+    // The kind's table and category.
+    const QString& Table() const { return Kind.table; }
+    int Category() const { return Kind.category; }
+    // Marks the kind's declaration category changed.
+    bool MarkChanged();
+};
+
+// The named process classes: what each kind adds to the family. Their operations are told in the
+// kind's own sources.
+class TIncomeNomalProcess;         // 0101 regular wages        (c_income_normal.cpp)
+class TIncomeForeignProcess;       // 0102 foreigners' wages    (c_income_foreign.cpp)
+class TIncomePrizeProcess;         // 0103 annual one-off bonus (c_income_prize.cpp)
+class TIncomeForeignPrizeProcess;  // 0104 several-months bonus (c_income_foreignprize.cpp)
+class TIncomeYearProcess;          // 0106 special industries   (c_income_year.cpp)
+class TIncomeLeaveProcess;         // 0107 internal retirement  (c_income_others.cpp)
+class TIncomeFireProcess;          // 0108 contract termination (c_income_others.cpp)
+class TIncomeStockProcess;         // 0109 stock options        (c_income_others.cpp)
+class TIncomeAnnuityProcess;       // 0110 enterprise annuity   (c_income_others.cpp)
+class TIncomeEarlyRetireProcess;   // 0111 early retirement     (c_income_others.cpp)
+
+// The process object of a kind: its named class when one is registered, else the plain family.
+std::unique_ptr<TIncomeProcess> CreateIncomeProcess(const TIncomeKindDesc& kind, const QString& agentCode,
+                                                    const QString& payMonth, const QString& periodMonth);
+
+// Each named class registers its maker in its own source, so that the generic code never needs
+// the kinds' headers:
+//   static const bool registered = RegisterIncomeProcess(kindQNYCXJJ, [](auto&&... a) {
+//       return std::unique_ptr<TIncomeProcess>(new TIncomePrizeProcess(a...)); });
+using TIncomeProcessMaker = std::unique_ptr<TIncomeProcess> (*)(const TIncomeKindDesc& kind, const QString& agentCode,
+                                                                const QString& payMonth, const QString& periodMonth);
+bool RegisterIncomeProcess(int kindNo, TIncomeProcessMaker maker);
