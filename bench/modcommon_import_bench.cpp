@@ -1,9 +1,14 @@
 // Reading a 10,000-row, 20-column workbook bare, and reading it with the import rules applied to
-// every cell (conversion, code look-ups, limits, row records).
-#include "CodeLookup.h"
+// every cell (conversion, code look-ups in the default dictionaries, limits, row records).
+#include "Dorneth.h"
 #include "ExcelBook.h"
 #include "ImportRunner.h"
 #include "Palvere.h"
+#include "TestSupport.h"
+#include "c_bmzd_mgr.h"
+#include "f_DBUpgrade.h"
+
+#include <QDir>
 
 #include <QApplication>
 #include <QTemporaryDir>
@@ -35,12 +40,12 @@ struct Fixture {
         mapping = title.join(QLatin1Char('|'));
         w.writeRow(0, title);
         for (int r = 1; r <= kRows; ++r) {
-            w.writeText(r, 0, QStringLiteral("护照"));
+            w.writeText(r, 0, QStringLiteral("外籍人编码"));
             w.writeText(r, 1, QStringLiteral("P%1").arg(r, 8, 10, QLatin1Char('0')));
-            w.writeText(r, 2, QStringLiteral("0"));
+            w.writeText(r, 2, QStringLiteral("公式一"));
             w.writeNumber(r, 3, 20);
             w.writeNumber(r, 4, 1000.5 + r, QStringLiteral("0.00"));
-            w.writeText(r, 5, QStringLiteral("USD"));
+            w.writeText(r, 5, QStringLiteral("美元"));
             w.writeNumber(r, 6, 300.25, QStringLiteral("0.00"));
             w.writeNumber(r, 7, 6.8312, QStringLiteral("0.0000"));
             w.writeNumber(r, 8, 10);
@@ -48,11 +53,13 @@ struct Fixture {
         }
         QString err;
         if (!w.close(err)) qFatal("cannot write the benchmark workbook: %s", qPrintable(err));
-        SetCodeResolver([](TCodeKind kind, const QString& name) -> QString {
-            if (kind == TCodeKind::IdType) return name == QStringLiteral("护照") ? QStringLiteral("2") : QString();
-            if (kind == TCodeKind::Formula) return name.trimmed();
-            return name == QStringLiteral("USD") ? QStringLiteral("502") : QString();
-        });
+        // A working folder as a new installation gets it: the currencies come from its documents.
+        gsAppPath = dir.path() + QLatin1Char('/');
+        QDir().mkpath(gsAppPath + QStringLiteral("Data"));
+        if (!CreateDesktopDatabase(gsAppPath, err, wexotest::installSourceDir()))
+            qFatal("cannot create the benchmark database: %s", qPrintable(err));
+        gsCurrentEnterpriseId = QStringLiteral("999");
+        FreeBMZDGlobals();
     }
 };
 

@@ -3,6 +3,7 @@
 #include "c_bmzd_mgr.h"
 
 #include <mutex>
+#include <stdexcept>
 
 namespace {
 TCodeResolver& resolver()
@@ -21,14 +22,23 @@ std::shared_ptr<D> dictionary(std::shared_ptr<D>& global)
     return global;
 }
 
+// A dictionary whose document could not be read answers nothing: every name would look
+// unknown, so its reason (naming the document) is raised to the caller instead.
+template <class D>
+std::shared_ptr<D> readable(std::shared_ptr<D> d)
+{
+    if (!d->IsValid()) throw std::runtime_error(d->LastError().toStdString());
+    return d;
+}
+
 QString dictionaryLookup(TCodeKind kind, const QString& name)
 {
     switch (kind) {
-    case TCodeKind::IdType: return dictionary(BMZDZZLX)->GetBM_SupportHZ(name);
-    case TCodeKind::IncomeItem: return dictionary(BMZDSDXM)->GetBM_SupportMC(name);
-    case TCodeKind::Country: return dictionary(BMZDGJDQ)->GetBM(name);
-    case TCodeKind::Formula: return dictionary(BMZDSYGS)->GetJCToBM(name);
-    case TCodeKind::Currency: return dictionary(BMZDBIZH)->GetJCToBM_SupportJC(name);
+    case TCodeKind::IdType: return readable(dictionary(BMZDZZLX))->GetBM_SupportHZ(name);
+    case TCodeKind::IncomeItem: return readable(dictionary(BMZDSDXM))->GetBM_SupportMC(name);
+    case TCodeKind::Country: return readable(dictionary(BMZDGJDQ))->GetBM(name);
+    case TCodeKind::Formula: return readable(dictionary(BMZDSYGS))->GetJCToBM(name);
+    case TCodeKind::Currency: return readable(dictionary(BMZDBIZH))->GetJCToBM_SupportJC(name);
     }
     return QString();
 }

@@ -8,6 +8,7 @@
 enum class TCodeKind { IdType, IncomeItem, Country, Formula, Currency };
 
 // The code of a name (or code, or short name) in the dictionary of that kind; "" when unknown.
+// Throws std::runtime_error with the dictionary's reason when its document could not be read.
 QString LookupCode(TCodeKind kind, const QString& name);
 
 using TCodeResolver = std::function<QString(TCodeKind kind, const QString& name)>;

@@ -613,7 +613,10 @@ int codeKindOf(const QString& caption)
     return -1;
 }
 
-bool convertCode(int kind, QVariant& value)
+// False when the name has no code, and also when the dictionary could not answer (an
+// exception): the cell is then not known to be right, so the value is not taken as it stands.
+// `why` gets the dictionary's reason in the latter case.
+bool convertCode(int kind, QVariant& value, QString* why = nullptr)
 {
     if (kind < 0) return true;
     try {
@@ -622,8 +625,12 @@ bool convertCode(int kind, QVariant& value)
         if (TCodeKind(kind) == TCodeKind::IdType || TCodeKind(kind) == TCodeKind::Formula) value = code.toInt();
         else value = code;
         return true;
-    } catch (const std::exception&) {
-        return true;
+    } catch (const std::exception& e) {
+        if (why) *why = QString::fromUtf8(e.what());
+        return false;
+    } catch (...) {
+        if (why) *why = QStringLiteral("代码字典查询失败");
+        return false;
     }
 }
 
@@ -767,8 +774,10 @@ bool TDrGZSZ::ImportCell(int column, const QString& cell, const QString& tmpl, Q
             if (!readDate()) return false;
             break;
         }
-        if (!convertCode(p.codeKind, value)) {
+        QString why;
+        if (!convertCode(p.codeKind, value, &why)) {
             msg = GetErrMsgByCode(6301027, params({colText, item}));
+            if (!why.isEmpty()) msg += QStringLiteral("（%1）").arg(why);
             return false;
         }
         if (!p.def) return true;   // not an item of the template: read as text and dropped
@@ -781,7 +790,7 @@ bool TDrGZSZ::ImportCell(int column, const QString& cell, const QString& tmpl, Q
         }
         target.SetField(p.def->FieldNo, p.def->Column, value);
         return true;
-    } catch (const std::exception&) {
+    } catch (...) {
         msg = GetErrMsgByCode(6301028, params({colText, item, tname}));
         return false;
     }

@@ -1,5 +1,6 @@
 #include "ImportRunner.h"
 
+#include "Dorneth.h"
 #include "ExcelBook.h"
 #include "IncomeSQL.h"
 #include "Morvid.h"
@@ -10,6 +11,7 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <exception>
 #include <memory>
 
 namespace {
@@ -33,6 +35,20 @@ public:
 private:
     QList<QStringList> rows_;
 };
+
+// Runs one row's conversion or save; an exception fails the row with its reason.
+template <class F>
+bool guardedStep(F&& step, QString& msg)
+{
+    try {
+        return step();
+    } catch (const std::exception& e) {
+        msg = QStringLiteral("处理数据时出错：") + QString::fromUtf8(e.what());
+    } catch (...) {
+        msg = QStringLiteral("处理数据时发生了未知错误。");
+    }
+    return false;
+}
 
 bool blankRow(const QStringList& cells)
 {
@@ -119,10 +135,14 @@ bool ConvertImportRow(const TDrGZSZ& rule, const QString& tmpl, const QStringLis
                       QString& msg)
 {
     QStringList problems;
+    bool failed = false;   // a failed cell counts even when its message is empty
     const int columns = std::min<int>(int(cells.size()), rule.ColumnCount());
     for (int c = 1; c <= columns; ++c) {
         QString m;
-        if (!rule.ImportCell(c, cells[c - 1], tmpl, m, target)) problems << m;
+        if (!rule.ImportCell(c, cells[c - 1], tmpl, m, target)) {
+            failed = true;
+            problems << (m.isEmpty() ? QStringLiteral("第%1列[%2]不能导入").arg(c).arg(rule.GetColumnItem(c)) : m);
+        }
     }
     // Required items must hold a value.
     for (int c = 1; c <= rule.ColumnCount(); ++c) {
@@ -131,9 +151,8 @@ bool ConvertImportRow(const TDrGZSZ& rule, const QString& tmpl, const QStringLis
         if (cells.value(c - 1).trimmed().isEmpty())
             problems << QStringLiteral("第%1列[%2]不能为空").arg(c).arg(item);
     }
-    problems.removeAll(QString());
     msg = problems.join(QStringLiteral("；"));
-    return problems.isEmpty();
+    return !failed && problems.isEmpty();
 }
 
 bool RunImportCore(const QString& title, const QString& file, TDrGZSZ& rule, const QString& tmpl,
@@ -181,11 +200,11 @@ bool RunImportCore(const QString& title, const QString& file, TDrGZSZ& rule, con
         ++report.Total;
         const int lineNo = data[size_t(k)].first;
         QString m;
-        if (convert(lineNo, data[size_t(k)].second, m)) {
+        if (guardedStep([&] { return convert(lineNo, data[size_t(k)].second, m); }, m)) {
             ++report.Good;
         } else {
             ++report.Bad;
-            report.Messages << QStringLiteral("第%1行：%2").arg(lineNo).arg(m);
+            report.Messages << QStringLiteral("第%1行：%2").arg(lineNo).arg(m.isEmpty() ? QStringLiteral("数据不正确") : m);
         }
     }
     data.clear();
@@ -217,6 +236,23 @@ bool RunImportCore(const QString& title, const QString& file, TDrGZSZ& rule, con
         ErrorMsgBox(report.Error);
         return false;
     }
+    // Until the commit, leaving this function in any way undoes every row written.
+    struct RollbackGuard {
+        bool armed = true;
+        ~RollbackGuard()
+        {
+            if (armed) IncomeRollback();
+        }
+    } guard;
+    auto undone = [&](const QString& text) {
+        guard.armed = false;
+        const bool rolledBack = IncomeRollback();
+        report.Saved = 0;
+        report.Error = rolledBack ? text
+                                  : text + QStringLiteral("\r\n撤销导入失败，请检查数据库：") + DBLastError();
+        ErrorMsgBox(report.Error);
+        return false;
+    };
     if (report.Good > kProgressRows) {
         bar = std::make_unique<TProcBar>(title, QStringLiteral("正在保存导入数据"));
         bar->SetRange(report.Good, 0);
@@ -224,22 +260,12 @@ bool RunImportCore(const QString& title, const QString& file, TDrGZSZ& rule, con
     for (int i = 0; i < report.Good; ++i) {
         if (bar) bar->ShowStep(QStringLiteral("正在保存第[%1]条数据，共%2条").arg(i + 1).arg(report.Good), i + 1);
         QString m;
-        if (!save(i, m)) {
-            IncomeRollback();
-            report.Saved = 0;
-            report.Error = QStringLiteral("保存第%1条导入数据失败，全部导入已撤销。").arg(i + 1)
-                           + (m.isEmpty() ? QString() : QStringLiteral("\r\n") + m);
-            ErrorMsgBox(report.Error);
-            return false;
-        }
+        if (!guardedStep([&] { return save(i, m); }, m))
+            return undone(QStringLiteral("保存第%1条导入数据失败，全部导入已撤销。").arg(i + 1)
+                          + (m.isEmpty() ? QString() : QStringLiteral("\r\n") + m));
         ++report.Saved;
     }
-    if (!IncomeCommit()) {
-        IncomeRollback();
-        report.Saved = 0;
-        report.Error = QStringLiteral("提交导入数据失败，全部导入已撤销。");
-        ErrorMsgBox(report.Error);
-        return false;
-    }
+    if (!IncomeCommit()) return undone(QStringLiteral("提交导入数据失败，全部导入已撤销。"));
+    guard.armed = false;
     return true;
 }

@@ -1,9 +1,6 @@
 #include "f_import_config.h"
 
 #include "BalloonTip.h"
-#include "Dorneth.h"
-#include "ExcelBook.h"
-#include "ImportRunner.h"
 #include "Fendry.h"
 #include "IncomeHelpers.h"
 #include "IncomeUiHelpers.h"
@@ -11,12 +8,10 @@
 #include "Palvere.h"
 #include "Tessel.h"
 #include "c_consterror.h"
-#include "f_Encoding.h"
 #include "f_income_data.h"
 
 #include <QCheckBox>
 #include <QComboBox>
-#include <QFile>
 #include <QFileInfo>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -36,10 +31,6 @@ std::function<void(Tfrm_import_config&)>& wizardHook()
     static std::function<void(Tfrm_import_config&)> h;
     return h;
 }
-
-const QString kChoose = QStringLiteral("－请选择－");
-
-QString lowerExt(const QString& file) { return QFileInfo(file).suffix().toLower(); }
 
 // Handlers run under a local guard: an error is logged and reported, never swallowed.
 template <class F>
@@ -177,177 +168,120 @@ Tfrm_import_config::Tfrm_import_config(QWidget* parent) : Tfrm_CustomDlg(parent)
     Timer1->setInterval(300);
 
     for (TTesselRadioButton* r : {RBtnYQYF, RBtnWBSJ, RBtnYGXX})
-        connect(r, &QRadioButton::toggled, this, [this](bool on) { if (on) guarded(this, [this] { RBtnYQYFClick(); }); });
+        connect(r, &QRadioButton::toggled, this, [this](bool on) { if (on && !filling_) guarded(this, [this] { RBtnYQYFClick(); }); });
     connect(BtnBrowser, &QPushButton::clicked, this, [this] { guarded(this, [this] { BtnBrowserClick(); }); });
     connect(btnOK, &QPushButton::clicked, this, [this] { guarded(this, [this] { btnOKClick(); }); });
     connect(btnPrevForm, &QPushButton::clicked, this, [this] { guarded(this, [this] { btnPrevFormClick(); }); });
     connect(btnClear, &QPushButton::clicked, this, [this] { guarded(this, [this] { btnClearClick(); }); });
     connect(cbtnHasTitleLine, &QCheckBox::toggled, this, [this] { if (!filling_) guarded(this, [this] { cbtnHasTitleLineClick(); }); });
+    connect(cbSDYF, qOverload<int>(&QComboBox::currentIndexChanged), this, [this](int i) { if (!filling_) State.TargetIndex = i; });
     connect(cbSDYF, qOverload<int>(&QComboBox::activated), this, [this] { guarded(this, [this] { cbSDYFSelect(); }); });
+    connect(cbExistsYF, qOverload<int>(&QComboBox::currentIndexChanged), this, [this](int i) { if (!filling_) State.EnteredIndex = i; });
     connect(Timer1, &QTimer::timeout, this, [this] { guarded(this, [this] { Timer1Timer(); }); });
 
-    RBtnYQYFClick();
+    SyncFromState();
     Tfrm_import_config::SetXPControls();
 }
 
 Tfrm_import_config::~Tfrm_import_config() = default;
 
-void Tfrm_import_config::showMessage(const QString& text) { InfoMsgBox(text); }
+void Tfrm_import_config::showMessage(const QString& text)
+{
+    if (!text.isEmpty()) InfoMsgBox(text);
+}
+
+void Tfrm_import_config::SyncFromState()
+{
+    filling_ = true;
+    const bool month = State.Choice == TImportSource::EnteredMonth;
+    const bool file = State.Choice == TImportSource::File;
+    // Only checking one unchecks the others: an exclusive radio button cannot be unchecked.
+    if (month) RBtnYQYF->setChecked(true);
+    else if (file) RBtnWBSJ->setChecked(true);
+    else if (State.Choice == TImportSource::ZeroRows) RBtnYGXX->setChecked(true);
+    RBtnYGXX->setText(State.ZeroRowsText);
+    for (QWidget* w : {static_cast<QWidget*>(RBtnYQYF), static_cast<QWidget*>(Label1), static_cast<QWidget*>(cbExistsYF)})
+        if (!State.EnteredMonthOffered) {
+            w->setEnabled(false);
+            w->setVisible(false);
+        }
+    if (State.EnteredMonthOffered) cbExistsYF->setEnabled(month);
+    edtImpFile->setEnabled(file);
+    BtnBrowser->setEnabled(file);
+    edtImpFile->setText(State.ChosenFile);
+    const bool mapping = State.Step == TImportWizardState::TStep::Mapping;
+    Notebook1->setCurrentIndex(mapping ? 1 : 0);
+    btnClear->setVisible(mapping);
+    btnPrevForm->setVisible(mapping && State.ModeName == kImportPromptMode);
+    btnOK->setText(State.OkCaption());
+    filling_ = false;
+}
 
 // ---- Source page -------------------------------------------------------------------------
 
 void Tfrm_import_config::FillMonths(const QStringList& selectable, const QStringList& entered, const QString& currentYM)
 {
-    QStringList months = selectable;
-    {
-        TADOQuery q;
-        const bool declared = ExecADOQuery(QStringLiteral("SELECT 1 FROM SBZB WHERE kjywrbm=:agent AND sbyf=:month AND sbbz=1 AND sblx <> 2"),
-                                           q, true, TDBParams{{QStringLiteral("agent"), gsCurrentEnterpriseId},
-                                                              {QStringLiteral("month"), gsSDYF}})
-                              && !q.Eof();
-        if (declared) months.removeAll(YMToChnText(gsSDYF));
-    }
+    QString msg;
+    State.FillMonths(selectable, entered, currentYM, msg);
+    filling_ = true;
     cbSDYF->clear();
-    cbSDYF->addItems(months);
-    const int cur = cbSDYF->findText(YMToChnText(currentYM));
-    cbSDYF->setCurrentIndex(cur >= 0 ? cur : (months.isEmpty() ? -1 : 0));
-
-    QStringList e = entered;
-    e.removeAll(YMToChnText(currentYM));
-    e.removeAll(currentYM);
+    cbSDYF->addItems(State.TargetMonths);
+    cbSDYF->setCurrentIndex(State.TargetIndex);
     cbExistsYF->clear();
-    cbExistsYF->addItem(kChoose);
-    cbExistsYF->addItems(e);
-    cbExistsYF->setCurrentIndex(e.isEmpty() ? 0 : 1);
+    cbExistsYF->addItems(State.EnteredMonths);
+    cbExistsYF->setCurrentIndex(State.EnteredIndex);
+    filling_ = false;
+    showMessage(msg);
 }
 
 void Tfrm_import_config::RBtnYQYFClick()
 {
-    const bool month = RBtnYQYF->isChecked();
-    const bool file = RBtnWBSJ->isChecked();
-    cbExistsYF->setEnabled(month);
-    edtImpFile->setEnabled(file);
-    BtnBrowser->setEnabled(file);
-    if (!file) btnOK->setText(QStringLiteral("确定"));
-    else if (!edtImpFile->text().isEmpty()) {
-        const QString ext = lowerExt(edtImpFile->text());
-        btnOK->setText(ext == QLatin1String("txt") || ext == QLatin1String("xls") || ext == QLatin1String("xlsx")
-                           ? QStringLiteral("下一步")
-                           : QStringLiteral("确定"));
-    }
+    if (RBtnYQYF->isChecked()) State.Choice = TImportSource::EnteredMonth;
+    else if (RBtnWBSJ->isChecked()) State.Choice = TImportSource::File;
+    else if (RBtnYGXX->isChecked()) State.Choice = TImportSource::ZeroRows;
+    SyncFromState();
 }
 
 void Tfrm_import_config::BtnBrowserClick()
 {
     const QString file = ChooseOpenFile(this, GetImportFileFilter(), gsAppPath);
     if (file.isEmpty()) return;
-    if (!QFileInfo::exists(file)) {
-        showMessage(GetErrMsgByCode(6300010, file));
-        edtImpFile->clear();
-        return;
-    }
-    edtImpFile->setText(file);
-    const QString ext = lowerExt(file);
-    btnOK->setText(ext == QLatin1String("txt") || ext == QLatin1String("xls") || ext == QLatin1String("xlsx")
-                       ? QStringLiteral("下一步")
-                       : QStringLiteral("确定"));
-}
-
-bool Tfrm_import_config::checkChosenFile(const QString& file)
-{
-    if (file.isEmpty()) {
-        showMessage(QStringLiteral("没有指定要导入的数据文件！"));
-        return false;
-    }
-    if (!QFileInfo::exists(file)) {
-        showMessage(GetErrMsgByCode(6300010, file));
-        return false;
-    }
-    const QString ext = lowerExt(file);
-    if (ext != QLatin1String("txt") && ext != QLatin1String("xml") && ext != QLatin1String("xls") && ext != QLatin1String("xlsx")) {
-        showMessage(GetFileErrMsg(6300011, file));
-        return false;
-    }
-    return true;
+    QString msg;
+    State.ChooseFile(file, msg);
+    SyncFromState();
+    showMessage(msg);
 }
 
 void Tfrm_import_config::btnOKClick()
 {
-    if (ModeName == QLatin1String("ImportPromt")) {
-        if (cbSDYF->currentIndex() < 0 || cbSDYF->currentText().isEmpty()) {
-            showMessage(GetErrMsgByCode(6300015));
-            return;
-        }
-        TargetYM = ChnTextToYM(cbSDYF->currentText());
-    }
-    const QString caption = btnOK->text();
-    if (caption == QStringLiteral("确定")) {
-        if (RBtnYQYF->isChecked()) {
-            if (cbExistsYF->currentText() == kChoose || cbExistsYF->currentIndex() < 0) {
-                showMessage(GetErrMsgByCode(6300009));
-                return;
-            }
-            FileName = cbExistsYF->currentText();
-            Source = QStringLiteral("1");
-            accept();
-        } else if (RBtnWBSJ->isChecked()) {
-            const QString file = edtImpFile->text();
-            if (!checkChosenFile(file)) return;
-            FileName = file;
-            Source = QStringLiteral("2");
-            accept();
-        } else if (RBtnYGXX->isChecked()) {
-            Source = QStringLiteral("3");
-            accept();
-        }
-        return;
-    }
-    if (caption == QStringLiteral("下一步")) {
-        if (!RBtnWBSJ->isChecked()) return;
-        const QString file = edtImpFile->text();
-        if (!checkChosenFile(file)) return;
-        const QString ext = lowerExt(file);
-        FileKind = ext == QLatin1String("xml") ? 0 : (ext == QLatin1String("txt") ? 2 : 1);
-        FileName = file;
-        Source = QStringLiteral("2");
-        const bool read = FileKind == 1 ? ReadExcelPreview(file) : CheckTextFile(file);
-        if (!read) return;
-        btnClear->setVisible(true);
-        btnPrevForm->setVisible(true);
-        btnOK->setText(QStringLiteral("导入"));
-        PrepareMapping(TemplateKey, file);
-        Notebook1->setCurrentIndex(1);
-        return;
-    }
-    if (caption == QStringLiteral("导入")) {
-        const QStringList row = MappingRow();
-        for (const TDrItem& i : Rule.Items(TemplateKey))
-            if (i.Required() && !row.contains(i.Caption)) {
-                // The numbered text names the ID number; it is said of whichever item is missing.
-                showMessage(GetErrMsgByCode(6300012).replace(QStringLiteral("*证照号码"), i.Caption));
-                return;
-            }
-        const QString mapping = row.join(QLatin1Char('|'));
-        const bool title = cbtnHasTitleLine->isChecked();
-        const bool ok = FileKind == 1 ? Rule.SaveExcelRule(title, mapping, TemplateKey) : Rule.SaveTextRule(title, mapping, TemplateKey);
-        if (ok) accept();
-        else showMessage(GetErrMsgByCode(6300013));
+    QString msg;
+    const TImportWizardState::TOkResult r = State.Ok(msg);
+    showMessage(msg);
+    switch (r) {
+    case TImportWizardState::TOkResult::Accept:
+        accept();
+        break;
+    case TImportWizardState::TOkResult::ShowMapping:
+        edImpFile->setText(State.FileName);
+        FillGrid();
+        SyncFromState();
+        break;
+    case TImportWizardState::TOkResult::Stay:
+        break;
     }
 }
 
 void Tfrm_import_config::btnPrevFormClick()
 {
-    btnOK->setText(QStringLiteral("下一步"));
-    btnClear->setVisible(false);
-    btnPrevForm->setVisible(false);
-    Notebook1->setCurrentIndex(0);
+    State.Back();
+    SyncFromState();
 }
 
 void Tfrm_import_config::btnClearClick()
 {
     if (!ConfirmMsgBoxA(GetErrMsgByCode(6300017))) return;
-    for (int c = 0; c < TLMain->columnCount(); ++c) SetMappingCell(c, kNotImported);
-    refreshChoices();
+    State.ClearMapping();
+    FillGrid();
 }
 
 void Tfrm_import_config::cbSDYFSelect()
@@ -368,127 +302,57 @@ void Tfrm_import_config::Timer1Timer()
 
 // ---- Mapping page ------------------------------------------------------------------------
 
-bool Tfrm_import_config::CheckTextFile(const QString& file)
-{
-    if (!QFileInfo::exists(file)) {
-        showMessage(GetErrMsgByCode(6300010, file));
-        return false;
-    }
-    QFile f(file);
-    if (!f.open(QIODevice::ReadOnly)) {
-        showMessage(GetFileErrMsg(6300016, file));
-        return false;
-    }
-    const QByteArray bytes = f.readAll();
-    if (bytes.contains('\0')) {
-        showMessage(GetFileErrMsg(6300016, file));
-        return false;
-    }
-    QStringList lines = DecodeTextBytes(bytes).split(QLatin1Char('\n'));
-    for (QString& l : lines)
-        if (l.endsWith(QLatin1Char('\r'))) l.chop(1);
-    DeleteEmptyLines(&lines);
-    if (lines.isEmpty()) {
-        showMessage(GetFileErrMsg(6300014, file));
-        return false;
-    }
-    textLines_ = lines;
-    return true;
-}
-
-bool Tfrm_import_config::ReadExcelPreview(const QString& file)
-{
-    ExcelPreview.clear();
-    TWorkbookSheet sheet;
-    QString msg;
-    TWorkbookReadOptions opt;
-    opt.maxRows = 50;
-    if (!ReadImportWorkbook(file, sheet, msg, opt)) {
-        showMessage(msg);
-        return false;
-    }
-    ExcelRowCount = sheet.rowCount;
-    for (const QStringList& r : sheet.rows) {
-        if (ExcelPreview.size() >= 6) break;
-        bool blank = true;
-        for (const QString& c : r)
-            if (!c.trimmed().isEmpty()) { blank = false; break; }
-        if (!blank) ExcelPreview << r.join(QLatin1Char('\t'));
-    }
-    if (ExcelPreview.isEmpty()) {
-        showMessage(GetFileErrMsg(6300014, file));
-        return false;
-    }
-    return true;
-}
-
 bool Tfrm_import_config::PrepareMapping(const QString& tmpl, const QString& file)
 {
-    TemplateKey = tmpl;
+    QString msg;
+    const bool ok = State.PrepareMapping(tmpl, file, msg);
     edImpFile->setText(file);
-    btnClear->setVisible(true);
-    btnOK->setText(QStringLiteral("导入"));
-    if (FileKind == 1) Rule.LoadExcelRule(tmpl);
-    else Rule.LoadTextRule(tmpl);
-    filling_ = true;
-    cbtnHasTitleLine->setChecked(Rule.HasTitleLine);
-    filling_ = false;
-    ItemList = QStringList{kNotImported};
-    for (const TDrItem& i : Rule.Items(tmpl)) ItemList << i.Caption;
-    if (!gbYyyshy && tmpl != QLatin1String("FGZXJ") && tmpl != QLatin1String("TSHYGZXJ"))
-        ItemList.removeAll(QStringLiteral("费用扣除标准"));
-    if (ModeName == QLatin1String("ImportConfig")) {
-        const bool read = FileKind == 1 ? ReadExcelPreview(file) : CheckTextFile(file);
-        if (!read) {
-            btnOK->setEnabled(false);
-            return false;
-        }
-    }
     FillGrid();
-    return true;
+    SyncFromState();
+    if (!ok) {
+        btnOK->setEnabled(false);
+        showMessage(msg);
+    }
+    return ok;
 }
 
 void Tfrm_import_config::FillGrid()
 {
-    QStringList data = FileKind == 1 ? ExcelPreview : textLines_;
-    if (FileKind != 1) DeleteEmptyLines(&data);
-    if (cbtnHasTitleLine->isChecked() && !data.isEmpty()) data.removeFirst();
-    int cols = 0;
-    for (int i = 0; i < std::min<int>(5, int(data.size())); ++i) cols = std::max<int>(cols, int(data[i].split(QLatin1Char('\t')).size()));
-    const QStringList keep = MappingRow();
-
+    filling_ = true;
+    cbtnHasTitleLine->setChecked(State.HasTitleLine());
+    filling_ = false;
+    const int cols = State.ColumnCount();
     TLMain->clear();
     TLMain->setColumnCount(cols);
     TLMain->setRowCount(6);
     QStringList headers;
     for (int c = 0; c < cols; ++c) headers << QStringLiteral("项目") + QString::number(c + 1);
     TLMain->setHorizontalHeaderLabels(headers);
-    const QStringList rule = Rule.Mapping.isEmpty() ? QStringList() : Rule.Mapping.split(QLatin1Char('|'));
     for (int c = 0; c < cols; ++c) {
         auto* combo = new QComboBox(TLMain);
         combo->setObjectName(QStringLiteral("TLMainCol") + QString::number(c + 1));
         TLMain->setCellWidget(0, c, combo);
-        QString item = kNotImported;
-        if (!keep.isEmpty()) item = keep.value(c, kNotImported);
-        else if (c < rule.size() && ItemList.contains(rule[c])) item = rule[c];
-        if (!ItemList.contains(item)) item = kNotImported;
-        combo->addItem(item);
-        connect(combo, qOverload<int>(&QComboBox::activated), this, [this] { refreshChoices(); });
+        connect(combo, qOverload<int>(&QComboBox::activated), this, [this, c, combo] {
+            guarded(this, [&] {
+                State.SetMappingCell(c, combo->currentText());
+                refreshChoices();
+            });
+        });
     }
-    for (int r = 0; r < 5; ++r) {
-        const QStringList cells = r < data.size() ? data[r].split(QLatin1Char('\t')) : QStringList();
+    const QList<QStringList> rows = State.PreviewRows();
+    for (int r = 0; r < rows.size(); ++r)
         for (int c = 0; c < cols; ++c) {
-            auto* it = new QTableWidgetItem(cells.value(c).trimmed());
+            auto* it = new QTableWidgetItem(rows[r].value(c));
             it->setTextAlignment(Qt::AlignCenter);
             TLMain->setItem(r + 1, c, it);
         }
-    }
     refreshChoices();
 }
 
 void Tfrm_import_config::cbtnHasTitleLineClick()
 {
-    FillGrid();   // keeps the current mapping row
+    State.SetHasTitleLine(cbtnHasTitleLine->isChecked());
+    FillGrid();
 }
 
 QStringList Tfrm_import_config::MappingRow() const
@@ -501,36 +365,28 @@ QStringList Tfrm_import_config::MappingRow() const
     return r;
 }
 
-QStringList Tfrm_import_config::ChoicesForColumn(int column) const
-{
-    const QStringList row = MappingRow();
-    QStringList choices = ItemList;
-    for (int c = 0; c < row.size(); ++c)
-        if (c != column && row[c] != kNotImported && row[c] != row.value(column)) choices.removeAll(row[c]);
-    return choices;
-}
-
-void Tfrm_import_config::SetMappingCell(int column, const QString& item)
+bool Tfrm_import_config::SetMappingCell(int column, const QString& item)
 {
     auto* combo = qobject_cast<QComboBox*>(TLMain->cellWidget(0, column));
-    if (!combo) return;
-    if (combo->findText(item) < 0) combo->addItem(item);
-    combo->setCurrentIndex(combo->findText(item));
-    refreshChoices();
+    if (!combo) return false;
+    const int i = combo->findText(item);
+    if (i < 0) return false;
+    combo->setCurrentIndex(i);
+    emit combo->activated(i);
+    return true;
 }
 
 void Tfrm_import_config::refreshChoices()
 {
-    // One item maps to one column only: each column offers what the others have not taken.
+    // Each column's combo offers the items the state allows it and shows the column's item.
+    const QStringList& mapping = State.Mapping();
     for (int c = 0; c < TLMain->columnCount(); ++c) {
         auto* combo = qobject_cast<QComboBox*>(TLMain->cellWidget(0, c));
         if (!combo) continue;
-        const QString cur = combo->currentText();
-        const QStringList choices = ChoicesForColumn(c);
         QSignalBlocker block(combo);
         combo->clear();
-        combo->addItems(choices);
-        combo->setCurrentIndex(std::max(0, int(combo->findText(cur))));
+        combo->addItems(State.ChoicesForColumn(c));
+        combo->setCurrentIndex(std::max(0, int(combo->findText(mapping.value(c, kNotImported)))));
     }
 }
 
@@ -543,30 +399,21 @@ bool ShowImportPrompt(const QString& kindTitle, const QString& businessName, con
     source = QStringLiteral("0");
     fileName.clear();
     Tfrm_import_config dlg;
-    dlg.ModeName = QStringLiteral("ImportPromt");
+    dlg.State.ModeName = kImportPromptMode;
+    dlg.State.SetKind(kindTitle);
+    dlg.State.TargetYM = month;
     dlg.setWindowTitle(kindTitle);
     dlg.lbBusinessName->setText(businessName);
     dlg.lbTitle->setText(prompt);
     dlg.FillMonths(selectableMonths, enteredMonths, month);
-    dlg.Notebook1->setCurrentIndex(0);
-    dlg.TargetYM = month;
-    dlg.TemplateKey = TDrGZSZ::GetTemplateByTitle(kindTitle);
     dlg.cbExistsYF->SetDisableColor(QColor(Qt::white));
-    if (kindTitle == QStringLiteral("正常工资薪金收入明细表")) dlg.Timer1->start();
-    if (kindTitle == QStringLiteral("全年一次性奖金收入明细表")) {
-        for (QWidget* w : {static_cast<QWidget*>(dlg.RBtnYQYF), static_cast<QWidget*>(dlg.Label1),
-                           static_cast<QWidget*>(dlg.cbExistsYF)}) {
-            w->setEnabled(false);
-            w->setVisible(false);
-        }
-        dlg.RBtnWBSJ->setChecked(true);
-        dlg.RBtnYGXX->setText(QStringLiteral("生成零奖金记录，用户手工修改"));
-        dlg.resize(dlg.width(), dlg.height() - 63);
-    }
+    dlg.SyncFromState();
+    if (!dlg.State.EnteredMonthOffered) dlg.resize(dlg.width(), dlg.height() - 63);
+    if (dlg.State.ShowNavigationTip) dlg.Timer1->start();
     if (runDialog(dlg) == QDialog::Accepted) {
-        month = dlg.TargetYM;
-        fileName = dlg.FileName;
-        source = dlg.Source;
+        month = dlg.State.TargetYM;
+        fileName = dlg.State.FileName;
+        source = dlg.State.Source;
     }
     return true;
 }
@@ -575,13 +422,10 @@ namespace {
 bool showMapping(const QString& caption, const QString& businessName, const QString& tmpl, const QString& file, int kind)
 {
     Tfrm_import_config dlg;
-    dlg.ModeName = QStringLiteral("ImportConfig");
-    dlg.FileKind = kind;
+    dlg.State.ModeName = kImportConfigMode;
+    dlg.State.FileKind = kind;
     dlg.setWindowTitle(caption);
     dlg.lbBusinessName->setText(businessName);
-    dlg.FileName = file;
-    dlg.Notebook1->setCurrentIndex(1);
-    dlg.btnPrevForm->setVisible(false);
     dlg.PrepareMapping(tmpl, file);
     return runDialog(dlg) == QDialog::Accepted;
 }

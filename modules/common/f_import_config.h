@@ -3,7 +3,8 @@
 // rows come from (an entered month, a file, zero rows), going on to the column mapping for a
 // text or workbook file. Mapping mode (ShowImportConfig for text files, ShowImportExcel for
 // workbooks): edit and save the column rule of a template for a file the caller already has.
-#include "ImportRules.h"
+// The dialog is a view over TImportWizardState, which holds the rules and the choices.
+#include "ImportWizardState.h"
 #include "f_CustomDlg.h"
 
 #include <QStringList>
@@ -49,27 +50,19 @@ public:
     TModalSpeedButton* btnClear = nullptr;
     QTimer* Timer1 = nullptr;
 
-    // State.
-    QString FileName;        // file, or the chosen source month text
-    QString Source = QStringLiteral("0");   // "0" none, "1" entered month, "2" file, "3" zero rows
-    QString TargetYM;
-    QString TemplateKey;
-    QStringList ItemList;    // "不导入" + the template's captions
-    QString ModeName;        // "ImportPromt" / "ImportConfig"
-    int FileKind = 2;        // 0 XML, 1 workbook, 2 text
-    QStringList ExcelPreview;
-    int ExcelRowCount = 0;
-    TDrGZSZ Rule;
+    // The wizard's rules and choices; the widgets show it.
+    TImportWizardState State;
 
+    // Fills the month combos from the state (a message when the declaration state is unknown).
     void FillMonths(const QStringList& selectable, const QStringList& entered, const QString& currentYM);
+    // Mapping mode: loads the rule and fills the mapping page; false (import disabled) when the
+    // file cannot be read.
     bool PrepareMapping(const QString& tmpl, const QString& file);
-    bool CheckTextFile(const QString& file);
-    bool ReadExcelPreview(const QString& file);
     void FillGrid();
-    // Items choosable in a mapping column: the item list less the items chosen in other columns.
-    QStringList ChoicesForColumn(int column) const;
-    QStringList MappingRow() const;
-    void SetMappingCell(int column, const QString& item);
+    QStringList MappingRow() const;   // the mapping row as the grid shows it
+    // Chooses an item in a mapping column's combo as the operator would; false when the
+    // column does not offer it.
+    bool SetMappingCell(int column, const QString& item);
 
     void RBtnYQYFClick();
     void BtnBrowserClick();
@@ -79,12 +72,12 @@ public:
     void cbtnHasTitleLineClick();
     void cbSDYFSelect();
     void Timer1Timer();
+    // Shows the source kind's options, the chosen file, the OK caption and the current page.
+    void SyncFromState();
 
 private:
-    bool checkChosenFile(const QString& file);
     void showMessage(const QString& text);
     void refreshChoices();
-    QStringList textLines_;
     bool filling_ = false;
 };
 

@@ -4,6 +4,8 @@
 #include "f_DateUtils.h"
 #include "f_SysUnit.h"
 
+#include <stdexcept>
+
 namespace {
 QString S(const char* s) { return QString::fromUtf8(s); }
 }
@@ -68,7 +70,7 @@ TEST_F(ImportRulesTest, ImportCellConvertsByItem)
     TRec_WJRYXJ row;
     QString msg;
     EXPECT_TRUE(r.ImportCell(1, S(" 身份证 "), S("WJRYXJ"), msg, row));
-    EXPECT_EQ(row.ZZLX, 1);
+    EXPECT_EQ(row.ZZLX, 10);
     EXPECT_TRUE(r.ImportCell(2, S("anything"), S("WJRYXJ"), msg, row));
     EXPECT_TRUE(r.ImportCell(3, S("P1234"), S("WJRYXJ"), msg, row));
     EXPECT_EQ(row.ZZHM, S("P1234"));
@@ -81,9 +83,9 @@ TEST_F(ImportRulesTest, ImportCellConvertsByItem)
     EXPECT_DOUBLE_EQ(row.JE1, 1234.57);
 
     // Failures: unknown code, number over the limit (never stored), text over its length, no rule.
-    EXPECT_FALSE(r.ImportCell(1, S("军官证"), S("WJRYXJ"), msg, row));
-    EXPECT_TRUE(msg.contains(S("的代码不正确！"))) << msg.toStdString();
-    EXPECT_EQ(row.ZZLX, 1);
+    EXPECT_FALSE(r.ImportCell(1, S("驾驶证"), S("WJRYXJ"), msg, row));
+    EXPECT_EQ(msg, S("第1列（*证照类型）的代码不正确！"));
+    EXPECT_EQ(row.ZZLX, 10);
     EXPECT_FALSE(r.ImportCell(7, S("1000000000"), S("WJRYXJ"), msg, row));
     EXPECT_TRUE(msg.contains(S("的数值不能大于999999999.99！")));
     EXPECT_DOUBLE_EQ(row.JE1, 1234.57);
@@ -119,19 +121,90 @@ TEST_F(ImportRulesTest, DateAndIntegerCells)
     EXPECT_EQ(jr.GZNX, 12);
 }
 
-// Without a resolver the ID types come from the code dictionaries.
-TEST_F(ImportRulesTest, IdTypesFromTheDictionaries)
+// Code items take the codes of the system's dictionaries: the fixed ID types and formulas, and
+// the income items, countries and currencies of the default configuration documents.
+TEST_F(ImportRulesTest, CodeItemsTakeTheDictionaryCodes)
 {
-    SetCodeResolver({});
+    OpenDatabase();
+    struct Case {
+        const char* caption;
+        const char* cell;
+        QVariant code;   // invalid: not a known name or code
+    } cases[] = {
+        {"*证照类型", "身份证", 10},
+        {"*证照类型", "军官证", 30},
+        {"*证照类型", "外籍人编码", 99},
+        {"*证照类型", "30", 30},
+        {"*证照类型", "驾驶证", QVariant()},
+        {"*适用公式", "公式二", 1},
+        {"*适用公式", "公式九", QVariant()},
+        {"*所得项目", "正常工资薪金所得", S("0101")},
+        {"*所得项目", "0103", S("0103")},
+        {"*所得项目", "彩票中奖", QVariant()},
+        {"*国家或地区", "中国", S("156")},
+        {"*国家或地区", "火星", QVariant()},
+        {"境内收入境内雇主支付币种", "美元", S("840")},
+        {"境外收入境外雇主支付币种", "344", S("344")},
+        {"境内收入境外雇主支付币种", "金币", QVariant()},
+        {"*证照号码", "not a code", S("not a code")},
+    };
     TDrGZSZ r;
-    r.SetRule(S("ZCGZXJ"), S("*证照类型"), false);
-    TRec_ZCGZXJ row;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.caption) + " " + c.cell);
+        QVariant v = S(c.cell);
+        const bool ok = r.ConvertCodeCell(S(c.caption), v);
+        EXPECT_EQ(ok, c.code.isValid());
+        if (ok) {
+            EXPECT_EQ(v, c.code);
+            EXPECT_EQ(v.typeId(), c.code.typeId());
+        }
+    }
+
+    // Into a row: the ID type as its number, the currency as its code text.
+    r.SetRule(S("WJRYXJ"), S("*证照类型|*适用公式|境内收入境内雇主支付币种"), false);
+    TRec_WJRYXJ row;
     QString msg;
-    EXPECT_TRUE(r.ImportCell(1, S("身份证"), S("ZCGZXJ"), msg, row)) << msg.toStdString();
+    EXPECT_TRUE(r.ImportCell(1, S("身份证"), S("WJRYXJ"), msg, row)) << msg.toStdString();
+    EXPECT_TRUE(r.ImportCell(2, S("公式三"), S("WJRYXJ"), msg, row)) << msg.toStdString();
+    EXPECT_TRUE(r.ImportCell(3, S("港币"), S("WJRYXJ"), msg, row)) << msg.toStdString();
     EXPECT_EQ(row.ZZLX, 10);
-    EXPECT_TRUE(r.ImportCell(1, S("30"), S("ZCGZXJ"), msg, row));
-    EXPECT_EQ(row.ZZLX, 30);
-    EXPECT_FALSE(r.ImportCell(1, S("驾驶证"), S("ZCGZXJ"), msg, row));
+    EXPECT_EQ(row.SYGS, 2);
+    EXPECT_EQ(row.BZ1, S("344"));
+}
+
+// A dictionary that cannot answer fails the cell with 6301027 and its reason; nothing is stored.
+TEST_F(ImportRulesTest, DictionaryFailureFailsTheCell)
+{
+    TDrGZSZ r;
+    r.SetRule(S("ZCGZXJ"), S("*证照号码|*证照类型"), false);
+    TRec_ZCGZXJ row;
+    row.ZZLX = 10;
+    SetCodeResolver([](TCodeKind, const QString&) -> QString { throw std::runtime_error("dictionary gone"); });
+    QString msg;
+    EXPECT_FALSE(r.ImportCell(2, S("军官证"), S("ZCGZXJ"), msg, row));
+    EXPECT_TRUE(msg.startsWith(S("第2列（*证照类型）的代码不正确！"))) << msg.toStdString();
+    EXPECT_TRUE(msg.contains(S("dictionary gone")));
+    EXPECT_EQ(row.ZZLX, 10);
+    QVariant v = S("军官证");
+    EXPECT_FALSE(r.ConvertCodeCell(S("*证照类型"), v));
+    EXPECT_EQ(v, S("军官证"));
+    SetCodeResolver({});
+
+    // A broken currency document of the agent: the cell names the document instead of
+    // calling a known currency unknown.
+    OpenDatabase();
+    TADOQuery q;
+    ASSERT_TRUE(ExecADOQuery(S("insert into pzb (LXID, KJYWRBM, GXSJ, XMLWJ) values ('1015', :a, '2099-01-01 00:00:00', :x)"),
+                             q, false, TDBParams{{S("a"), gsCurrentEnterpriseId}, {S("x"), QByteArray("<Record><Row")}}))
+        << DBLastError().toStdString();
+    FreeBMZDGlobals();
+    TDrGZSZ w;
+    w.SetRule(S("WJRYXJ"), S("境内收入境内雇主支付币种"), false);
+    TRec_WJRYXJ wr;
+    EXPECT_FALSE(w.ImportCell(1, S("美元"), S("WJRYXJ"), msg, wr));
+    EXPECT_TRUE(msg.startsWith(S("第1列（境内收入境内雇主支付币种）的代码不正确！"))) << msg.toStdString();
+    EXPECT_TRUE(msg.contains(S("1015"))) << msg.toStdString();
+    EXPECT_TRUE(wr.BZ1.isEmpty());
 }
 
 // The numbered texts are read from the working folder the first time one is asked for.

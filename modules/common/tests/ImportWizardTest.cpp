@@ -11,6 +11,7 @@
 #include "f_income_pbar.h"
 
 #include <QApplication>
+#include <stdexcept>
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -85,8 +86,13 @@ TEST_F(ImportWizardTest, MappingModeOnTextFile)
         EXPECT_EQ(d.TLMain->columnCount(), 4);
         preview << d.TLMain->item(1, 0)->text() << d.TLMain->item(2, 1)->text();
         firstMapping = d.MappingRow();
-        EXPECT_FALSE(d.ChoicesForColumn(2).contains(S("*证照类型")));
-        EXPECT_FALSE(d.ItemList.contains(S("费用扣除标准")));
+        // The combo of a free column does not offer the items other columns hold.
+        auto* col3 = d.TLMain->findChild<QComboBox*>(S("TLMainCol3"));
+        ASSERT_NE(col3, nullptr);
+        EXPECT_LT(col3->findText(S("*证照类型")), 0);
+        EXPECT_GE(col3->findText(S("*应发工资")), 0);
+        EXPECT_FALSE(d.SetMappingCell(2, S("*证照号码")));
+        EXPECT_FALSE(d.State.ItemList.contains(S("费用扣除标准")));
         d.btnOK->click();   // "*应发工资" is not mapped yet
         refused = ScriptedAnswers::asked().join(S("\n")).contains(S("“*应发工资”必须指定导入的列！")) && d.isVisible();
         d.SetMappingCell(3, S("*应发工资"));
@@ -183,7 +189,7 @@ TEST_F(ImportWizardTest, PromptModeGoesOnToWorkbookMapping)
         EXPECT_EQ(d.btnOK->text(), S("下一步"));
         d.btnOK->click();
         EXPECT_EQ(d.Notebook1->currentIndex(), 1);
-        EXPECT_EQ(d.FileKind, 1);
+        EXPECT_EQ(d.State.FileKind, 1);
         EXPECT_EQ(d.TLMain->columnCount(), 4);
         EXPECT_TRUE(d.TLMain->item(2, 3)->text().startsWith(S("5000.5")));
         d.cbtnHasTitleLine->setChecked(true);
@@ -209,7 +215,7 @@ TEST_F(ImportWizardTest, TextImportWithFaultyRows)
         work.path(), S("wage.txt"),
         gbk(S("证照类型\t证照号码\t姓名\t应发工资\r\n"
               "身份证\t110\t张三\t5000.555\r\n"
-              "军官证\t111\t王五\t10\r\n"
+              "驾驶证\t111\t王五\t10\r\n"
               "身份证\t") + longName + S("\t赵六\t10\r\n"
               "身份证\t112\t钱七\t1000000000\r\n"
               "身份证\t\t孙八\t10\r\n"
@@ -231,7 +237,7 @@ TEST_F(ImportWizardTest, TextImportWithFaultyRows)
     ScriptedAnswers::push(true);    // continue with the good rows
     EXPECT_TRUE(RunImport(wageJob(file), report)) << report.Error.toStdString();
     EXPECT_EQ(report.Saved, 2);
-    EXPECT_EQ(Count(S("SELECT COUNT(*) FROM ZCGZXJMXB WHERE KJYWRBM = 'A001' AND ZZLX = 1")), 2);
+    EXPECT_EQ(Count(S("SELECT COUNT(*) FROM ZCGZXJMXB WHERE KJYWRBM = 'A001' AND ZZLX = 10")), 2);
     TADOQuery q;
     ASSERT_TRUE(ExecADOQuery(S("SELECT YFGZ FROM ZCGZXJMXB WHERE ZZHM = '110'"), q, true));
     EXPECT_DOUBLE_EQ(q.Fields(0).AsFloat(), 5000.56);
@@ -257,6 +263,41 @@ TEST_F(ImportWizardTest, FailedSaveRollsTheWholeImportBack)
     EXPECT_EQ(Count(S("SELECT COUNT(*) FROM ZCGZXJMXB")), 0);
 }
 
+// A row whose check or writer throws: the check fails that row only; a throwing writer
+// undoes the whole import and leaves no transaction open.
+TEST_F(ImportWizardTest, ThrowingRowsAreReportedNotEscaping)
+{
+    OpenDatabase();
+    ASSERT_TRUE(WriteIniValueString(gsSysConfigFile, S("DRXXGZ"), S("ZCGZXJ"), S("0|*证照类型|*证照号码|*应发工资")));
+    const QString file = wexotest::writeFile(work.path(), S("w.txt"), gbk(S("身份证\t1\t1\r\n身份证\t2\t2\r\n身份证\t3\t3\r\n")));
+    auto job = wageJob(file);
+    job.CheckRow = [](TRec_ZCGZXJ& r, QString&) -> bool {
+        if (r.ZZHM == S("1")) throw std::runtime_error("check broke");
+        return true;
+    };
+    TImportReport report;
+    ScriptedAnswers::push(true);   // go on with the good rows
+    EXPECT_TRUE(RunImport(job, report)) << report.Error.toStdString();
+    ASSERT_EQ(report.Messages.size(), 1);
+    EXPECT_TRUE(report.Messages[0].startsWith(S("第1行："))) << report.Messages[0].toStdString();
+    EXPECT_TRUE(report.Messages[0].contains(S("check broke")));
+    EXPECT_EQ(Count(S("SELECT COUNT(*) FROM ZCGZXJMXB")), 2);
+
+    Exec(S("DELETE FROM ZCGZXJMXB"));
+    job = wageJob(file);
+    auto save = job.SaveRow;
+    job.SaveRow = [save](const TRec_ZCGZXJ& r, QString& msg) -> bool {
+        if (r.ZZHM == S("3")) throw std::runtime_error("writer broke");
+        return save(r, msg);
+    };
+    EXPECT_FALSE(RunImport(job, report));
+    EXPECT_TRUE(report.Error.contains(S("全部导入已撤销"))) << report.Error.toStdString();
+    EXPECT_TRUE(report.Error.contains(S("writer broke")));
+    EXPECT_EQ(report.Saved, 0);
+    EXPECT_EQ(DBTranLevel(), 0);
+    EXPECT_EQ(Count(S("SELECT COUNT(*) FROM ZCGZXJMXB")), 0);
+}
+
 TEST_F(ImportWizardTest, WorkbookImportsXlsxAndXls)
 {
     OpenDatabase();
@@ -267,7 +308,7 @@ TEST_F(ImportWizardTest, WorkbookImportsXlsxAndXls)
         w.writeRow(0, {S("证照类型"), S("证照号码"), S("姓名"), S("应发工资")});
         w.writeRow(1, {S("身份证"), S("330"), S("张三")});
         w.writeNumber(1, 3, 4321.5, S("0.00"));
-        w.writeRow(3, {S("护照"), S("P9"), S("Tom")});
+        w.writeRow(3, {S("外籍人编码"), S("P9"), S("Tom")});
         w.writeNumber(3, 3, 100);
         QString err;
         ASSERT_TRUE(w.close(err)) << err.toStdString();
@@ -275,7 +316,7 @@ TEST_F(ImportWizardTest, WorkbookImportsXlsxAndXls)
     TImportReport report;
     EXPECT_TRUE(RunImport(wageJob(xlsx), report));
     EXPECT_EQ(report.Saved, 2);
-    EXPECT_EQ(Count(S("SELECT COUNT(*) FROM ZCGZXJMXB WHERE ZZHM = 'P9' AND ZZLX = 2 AND YFGZ = 100")), 1);
+    EXPECT_EQ(Count(S("SELECT COUNT(*) FROM ZCGZXJMXB WHERE ZZHM = 'P9' AND ZZLX = 99 AND YFGZ = 100")), 1);
 
     // The checked-in .xls: two good rows and one unknown ID type; continue.
     ScriptedAnswers::push(true);

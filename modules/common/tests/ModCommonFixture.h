@@ -1,8 +1,12 @@
 #pragma once
-// A working folder with a fresh desktop database made from the schema, the run-wide globals
-// pointing at it, and a system configuration file for the import rules and the SQL log.
+// A working folder with a fresh desktop database made from install/ (schema, upgrade
+// and the default configuration documents), the run-wide globals pointing at it, and a system
+// configuration file for the import rules and the SQL log. Code look-ups use the real
+// dictionaries: they are made anew in every test, from the database the test opened.
 #include "CodeLookup.h"
 #include "Dorneth.h"
+#include "c_bmzd_mgr.h"
+#include "f_DBUpgrade.h"
 #include "Palvere.h"
 #include "ScriptedAnswers.h"
 #include "TestSupport.h"
@@ -31,32 +35,24 @@ protected:
         gsCBBZ = 0;
         giSBLX = 0;
         ScriptedAnswers::enable();
-        // ID types by name as the dictionaries would give them.
-        SetCodeResolver([](TCodeKind kind, const QString& name) -> QString {
-            const QString n = name.trimmed();
-            if (kind == TCodeKind::IdType) {
-                if (n == QStringLiteral("身份证") || n == QStringLiteral("1")) return QStringLiteral("1");
-                if (n == QStringLiteral("护照") || n == QStringLiteral("2")) return QStringLiteral("2");
-                return QString();
-            }
-            return n;
-        });
+        SetCodeResolver({});
+        FreeBMZDGlobals();
     }
     void TearDown() override
     {
         SetCodeResolver({});
+        FreeBMZDGlobals();
         ScriptedAnswers::disable();
         DBCloseDatabase();
     }
-    // Opens Data/Data.db made from the schema.
+    // Creates and opens Data/Data.db as a new working folder gets it from install/ (schema,
+    // upgrade, the default configuration documents of agent "999", whose dictionaries the code
+    // look-ups then use).
     void OpenDatabase()
     {
         QString err;
         QDir().mkpath(work.path() + QStringLiteral("Data"));
-        ASSERT_TRUE(DBOpenDesktopDatabase(work.path(), err)) << err.toStdString();
-        QFile f(wexotest::installSourceDir() + QStringLiteral("/AppComs/DB/WexoSchema.sql"));
-        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
-        ASSERT_TRUE(DBExecScript(QString::fromUtf8(f.readAll()), err)) << err.toStdString();
+        ASSERT_TRUE(CreateDesktopDatabase(work.path(), err, wexotest::installSourceDir())) << err.toStdString();
     }
     int Count(const QString& sql)
     {
