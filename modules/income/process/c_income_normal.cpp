@@ -1,0 +1,645 @@
+// Regular wages: month opening, zero rows, copies of an entered month, month checks.
+#include "c_income_normal.h"
+
+#include "IncomeHelpers.h"
+#include "IncomeSQL.h"
+#include "Palvere.h"
+#include "c_consterror.h"
+#include "f_BusinFunc.h"
+
+#include <QSet>
+#include <cmath>
+
+namespace {
+
+const bool registered = RegisterIncomeProcess(kindZCGZXJ, [](const TIncomeKindDesc& k, const QString& a,
+                                                             const QString& p, const QString& m) {
+    return std::unique_ptr<TIncomeProcess>(new TIncomeNomalProcess(k, a, p, m));
+});
+
+QString dateCol(const QString& column)
+{
+    switch (gdtLocalDBType) {
+    case 2: return QStringLiteral("CAST(%1 AS DATE)").arg(column);
+    case 3: return QStringLiteral("TRUNC(%1)").arg(column);
+    default: return QStringLiteral("date(%1)").arg(column);
+    }
+}
+
+QVariant day(TDateTime d)
+{
+    return QVariant(DateToIso(d));
+}
+
+QString msg(int code, const QString& param = QString())
+{
+    return GetErrMsgByCode(code, param, 1);
+}
+
+int blockSize()
+{
+    return giBlock < 1 ? 1 : giBlock;
+}
+
+// Employees without a row of the month entered in the working month (alias t of NSRJCXXZB).
+const QString kWithoutRow = QStringLiteral(
+    " and not exists (select 1 from ZCGZXJMXB z where z.kjywrbm = :agent and z.ffyf = :m and z.zcyf = :work "
+    "and z.cbbz = 0 and z.zzlx = t.zzlx and z.zzhm = t.zzhm)");
+
+}  // namespace
+
+TIncomeNomalProcess::TIncomeNomalProcess(const TIncomeKindDesc& kind, const QString& agentCode,
+                                         const QString& payMonth, const QString& periodMonth)
+    : TIncomeProcess(kind, agentCode, payMonth, periodMonth)
+{
+}
+
+QString TIncomeNomalProcess::QualifyingCondition()
+{
+    return QStringLiteral("t.kjywrbm = :agent and t.sfgy = 1 and t.gj = :china and t.sfyzs = 1 and t.cbbz = 0 "
+                          "and t.nsrzt = 0 and t.scbz = 0 and t.drbz = 1 and t.sdyf <= :m and t.bdyf >= :m");
+}
+
+// ---- Month state -----------------------------------------------------------------------------
+
+int TIncomeNomalProcess::LoadMonth(const QString& month, const QString& period, QString& message)
+{
+    message.clear();
+    if (month.size() != 6 || period.size() != 6) return msOpenEmpty;
+    bool declared = IsMonthDeclared(AgentCode, month, 1);
+    if (gsCBBZ != 2 && !declared) declared = !IsMonthUndeclared(month);
+    int state = msOpenEmpty;
+    if (!declared) {
+        TADOQuery q;
+        const bool counted = ExecIncomeSQL(
+            QStringLiteral("select count(*) as n from ZCGZXJMXB where kjywrbm = :a and ffyf = :m and ") +
+                dateCol(QStringLiteral("qsrq")) + QStringLiteral(" = :q and cbbz = :c"),
+            q, true,
+            TDBParams{{QStringLiteral("a"), AgentCode}, {QStringLiteral("m"), month},
+                      {QStringLiteral("q"), day(YMFirstDate(period))}, {QStringLiteral("c"), gsCBBZ}});
+        if (!counted || q.FieldByName(QStringLiteral("n")).AsInteger() == 0) {
+            Editable = true;
+            return msOpenEmpty;
+        }
+        state = gsCBBZ == 2 ? msOpenEmpty : AddZeroRows(month, period);
+    }
+    const bool failed = QueryList(month, period);
+    if (declared) state = (failed || Query->IsEmpty()) ? msDeclaredEmpty : msDeclaredRows;
+    Editable = state != msDeclaredRows && state != msDeclaredEmpty;
+    return state;
+}
+
+int TIncomeNomalProcess::OpenMonth(const QString& month, QString& periods, QString& message)
+{
+    PeriodMonth = month;
+    periods.clear();
+    if (month.size() != 6) return msOpenEmpty;
+    TADOQuery q;
+    QStringList found;
+    if (ExecIncomeSQL(QStringLiteral("select distinct ") + dateCol(QStringLiteral("qsrq")) +
+                          QStringLiteral(" as d from ZCGZXJMXB where kjywrbm = :a and ffyf = :m and cbbz = :c "
+                                         "order by 1"),
+                      q, true,
+                      TDBParams{{QStringLiteral("a"), AgentCode}, {QStringLiteral("m"), month},
+                                {QStringLiteral("c"), gsCBBZ}})) {
+        for (q.First(); !q.Eof(); q.Next()) {
+            const QString ym = DateStrToYMD(q.AsString(QStringLiteral("d"))).left(6);
+            if (ym.size() == 6 && !found.contains(ym)) found << ym;
+        }
+    }
+    if (found.isEmpty()) {
+        bool declared = IsMonthDeclared(AgentCode, month, 1);
+        if (gsCBBZ != 2 && !declared) declared = !IsMonthUndeclared(month);
+        const int state = declared ? msDeclaredEmpty : msOpenEmpty;
+        Editable = state != msDeclaredEmpty;
+        return state;
+    }
+    PeriodMonth = found.contains(month) ? month : found.first();
+    if (found.size() >= 2) periods = found.join(QStringLiteral("、"));
+    return LoadMonth(month, PeriodMonth, message);
+}
+
+// ---- Zero rows -------------------------------------------------------------------------------
+
+int TIncomeNomalProcess::countQualifying(const QString& month, bool withoutRowOnly)
+{
+    TADOQuery q;
+    const QString sql = QStringLiteral("select count(*) as n from NSRJCXXZB t where ") + QualifyingCondition() +
+                        (withoutRowOnly ? kWithoutRow : QString());
+    TDBParams p{{QStringLiteral("agent"), AgentCode}, {QStringLiteral("china"), Business->ChinaCode()},
+                {QStringLiteral("m"), month}};
+    if (withoutRowOnly) p.append({QStringLiteral("work"), WorkMonth});
+    if (!ExecIncomeSQL(sql, q, true, p)) return -1;
+    return q.FieldByName(QStringLiteral("n")).AsInteger();
+}
+
+bool TIncomeNomalProcess::insertZeroRows(const QString& month, bool withoutRowOnly, int& inserted,
+                                         TProgressPos* position, int posFrom, int posTo, QString* error)
+{
+    inserted = 0;
+    // The zero row's columns, in the record's order: the taxpayer's identity, the pay month as
+    // period, the standard deduction, everything else 0 or empty.
+    TIncomeRow shape = Rules.NewRow();
+    QStringList cols, values;
+    for (int i = 0; i < shape.FieldCount(); ++i) {
+        const QString c = shape.FieldName(i).toUpper();
+        if (c == QLatin1String("ID")) continue;
+        cols << c;
+        if (c == QLatin1String("KJYWRBM") || c == QLatin1String("GH") || c == QLatin1String("XM") ||
+            c == QLatin1String("ZZLX") || c == QLatin1String("ZZHM"))
+            values << QStringLiteral("t.") + c;
+        else if (c == QLatin1String("SDXM")) values << QStringLiteral(":sdxm");
+        else if (c == QLatin1String("QSRQ")) values << QStringLiteral(":qsrq");
+        else if (c == QLatin1String("ZZRQ")) values << QStringLiteral(":zzrq");
+        else if (c == QLatin1String("FFYF")) values << QStringLiteral(":m");
+        else if (c == QLatin1String("FYKCBZ")) values << QStringLiteral(":fykcbz");
+        else if (c == QLatin1String("GXBZ")) values << QStringLiteral("1");
+        else if (c == QLatin1String("ZCYF")) values << QStringLiteral(":work");
+        else if (shape.FieldTypeOf(i) == FieldType::Text) values << QStringLiteral("''");
+        else values << QStringLiteral("0");
+    }
+    const QString where = QualifyingCondition() + (withoutRowOnly ? kWithoutRow : QString());
+    const TDBParams base{{QStringLiteral("agent"), AgentCode}, {QStringLiteral("china"), Business->ChinaCode()},
+                         {QStringLiteral("m"), month}, {QStringLiteral("work"), WorkMonth}};
+    const int total = countQualifying(month, withoutRowOnly);
+    if (total < 0) {
+        if (error) *error = DBLastError();
+        return false;
+    }
+    const int blocks = (total + blockSize() - 1) / blockSize();
+    qint64 lower = 0;
+    for (int block = 1;; ++block) {
+        // The block: the next giBlock taxpayers of the set in ascending id, cut after ordering.
+        TADOQuery hiQ;
+        TDBParams hp = base;
+        hp.append({QStringLiteral("lo"), lower});
+        hp.append({QStringLiteral("n"), blockSize()});
+        if (!ExecIncomeSQL(QStringLiteral("select max(id) as hi from (select t.id from NSRJCXXZB t where ") + where +
+                               QStringLiteral(" and t.id > :lo order by t.id limit :n)"),
+                           hiQ, true, hp)) {
+            if (error) *error = DBLastError();
+            return false;
+        }
+        const QVariant hiV = hiQ.Value(QStringLiteral("hi"));
+        if (hiQ.IsEmpty() || hiV.isNull()) break;
+        const qint64 upper = hiV.toLongLong();
+        TDBParams ip = base;
+        ip.append({QStringLiteral("sdxm"), Kind.itemCode});
+        ip.append({QStringLiteral("qsrq"), day(YMFirstDate(month))});
+        ip.append({QStringLiteral("zzrq"), day(YMLastDate(month))});
+        ip.append({QStringLiteral("fykcbz"), Business->Params ? Business->Params->YZSFYKCS : 0.0});
+        ip.append({QStringLiteral("lo"), lower});
+        ip.append({QStringLiteral("hi"), upper});
+        TADOQuery ins;
+        QString err;
+        if (!ExecIncomeSQL(QStringLiteral("insert into ZCGZXJMXB (") + cols.join(QStringLiteral(", ")) +
+                               QStringLiteral(") select ") + values.join(QStringLiteral(", ")) +
+                               QStringLiteral(" from NSRJCXXZB t where ") + where +
+                               QStringLiteral(" and t.id > :lo and t.id <= :hi"),
+                           ins, false, ip, &err)) {
+            if (error) *error = err.isEmpty() ? ins.LastError() : err;
+            return false;
+        }
+        inserted += ins.RowsAffected();
+        lower = upper;
+        if (position && blocks > 0) *position = posFrom + std::min(block, blocks) * (posTo - posFrom) / blocks;
+    }
+    return true;
+}
+
+int TIncomeNomalProcess::AddZeroRows(const QString& month, const QString& period, int)
+{
+    if (month.size() != 6 || period.size() != 6) return 1;
+    const int missing = countQualifying(month, true);
+    if (missing <= 0) return 1;
+    TDBTransaction tran;
+    if (!tran.Started()) return 1;
+    int inserted = 0;
+    if (!insertZeroRows(month, true, inserted, nullptr, 0, 0, nullptr) || !tran.Commit()) return 1;
+    if (inserted == 0) return 1;
+    MarkChanged();
+    return 2;
+}
+
+bool TIncomeNomalProcess::GenerateZeroRows(void* param, TProgressText& message, TProgressPos& position)
+{
+    (void)message;
+    position = 0;
+    auto* rec = static_cast<TRec_Import*>(param);
+    if (!rec) return false;
+    const QString month = rec->CurrentYM;
+    const QString period = rec->TargetYM;
+    if (month.size() != 6 || period.size() != 6) return false;
+    try {
+        bool blocking = true, dependents = true, hasRows = true;
+        Business->CheckMonthData(kindZCGZXJ, AgentCode, month, period, blocking, dependents, hasRows);
+        const int all = countQualifying(month, false);
+        if (all <= 0) {
+            position = 100;
+            return false;
+        }
+        TDBTransaction tran;
+        if (!tran.Started()) {
+            position = 100;
+            return false;
+        }
+        int inserted = 0;
+        bool ok = true;
+        if (dependents) {
+            // Rows that other kinds rest on stay: only the missing employees get a row.
+            if (all < blockSize()) position = 10;
+            ok = insertZeroRows(month, true, inserted, &position, 0, 100, &rec->Msg);
+        } else {
+            if (all < blockSize()) position = 10;
+            if (hasRows && DeleteMonth(month, period, QString(), &rec->Msg) != 0) ok = false;
+            if (ok && all < blockSize()) position = 20;
+            ok = ok && insertZeroRows(month, false, inserted, &position, 0, 100, &rec->Msg);
+        }
+        if (!ok || !tran.Commit()) {
+            position = 100;
+            return false;
+        }
+        position = 100;
+        MarkChanged();
+        rec->Count = inserted;
+        rec->Result = 0;
+        return true;
+    } catch (...) {
+        position = 100;
+        return false;
+    }
+}
+
+// ---- Copies of an entered month ----------------------------------------------------------------
+
+TIncomeRow TIncomeNomalProcess::ReadCopiedRow(TADODataSet& source, const QString& month)
+{
+    TIncomeRow src = Rules.NewRow();
+    Rules.ReadRow(*Business, source, src);
+    TIncomeRow row = Rules.NewRow();   // a fresh row: nothing of the previous source row survives
+    static const char* const copied[] = {"KJYWRBM", "GH",     "XM",     "ZZLX",  "ZZHM",  "SDXM",
+                                         "YFGZ",    "YLBX",   "YLOBX",  "SYBX",  "ZFGJJ", "QTMSSD",
+                                         "MSXMHJ",  "BZSSD",  "SJJZE",  "JMSE",  "YSBSRE", "CBYNSE"};
+    for (const char* c : copied) row.SetValue(QLatin1String(c), src.Value(QLatin1String(c)));
+    row.SetValue(QStringLiteral("FFYF"), month);
+    row.SetValue(QStringLiteral("QSRQ"), YMFirstDate(month));
+    row.SetValue(QStringLiteral("ZZRQ"), YMLastDate(month));
+    row.SetValue(QStringLiteral("FYKCBZ"),
+                 Business->Params ? Business->Params->GetYZSFYKCS(Business->IncomeMonth) : 0.0);
+    row.SetValue(QStringLiteral("CBBZ"), gsCBBZ);
+    row.SetValue(QStringLiteral("WYSBH"), QString());
+    row.SetValue(QStringLiteral("GXBZ"), 1);
+    row.SetValue(QStringLiteral("ZCYF"), WorkMonth);
+    return row;
+}
+
+bool TIncomeNomalProcess::storeCopiedRow(TIncomeRow& row, bool hadRows, bool updateRecompute, bool insertRecompute,
+                                         QString& error)
+{
+    QString exists;
+    const bool update = hadRows && CheckRowExists(row, exists);
+    QString err;
+    const int r = update ? UpdateRow(row, updateRecompute, &err) : InsertRow(row, insertRecompute, &err);
+    if (r != 0) {
+        error = QStringLiteral("%1（%2）：%3")
+                    .arg(row.Value(QStringLiteral("XM")).toString(), row.IdNumber(), err);
+        return false;
+    }
+    return true;
+}
+
+bool TIncomeNomalProcess::CopyFromMonthTask(void* param, TProgressText& message, TProgressPos& position)
+{
+    position = 0;
+    auto* rec = static_cast<TRec_Import*>(param);
+    if (!rec) return false;
+    const QString target = rec->CurrentYM;
+    const QString source = rec->SourceYM;
+    if (target.size() != 6 || source.size() != 6) return false;
+    bool insertRecompute = true, updateRecompute = true, hasRows = true;
+    Business->CheckMonthData(kindZCGZXJ, AgentCode, target, target, insertRecompute, updateRecompute, hasRows);
+    const QString from = QStringLiteral(" from ZCGZXJMXB a where a.kjywrbm = :agent and a.ffyf = :s and a.cbbz = 0 "
+                                        "and exists (select 1 from NSRJCXXZB t where t.zzlx = a.zzlx and "
+                                        "t.zzhm = a.zzhm and ") +
+                         QualifyingCondition() + QStringLiteral(")");
+    const TDBParams base{{QStringLiteral("agent"), AgentCode}, {QStringLiteral("s"), source},
+                         {QStringLiteral("china"), Business->ChinaCode()}, {QStringLiteral("m"), target}};
+    TADOQuery q;
+    if (!ExecIncomeSQL(QStringLiteral("select count(*) as n") + from, q, true, base)) return false;
+    const int count = q.FieldByName(QStringLiteral("n")).AsInteger();
+    if (count == 0) return false;
+    // A person with rows of two periods in the source month would get two rows of one key.
+    TADOQuery dup;
+    if (!ExecIncomeSQL(QStringLiteral("select max(a.xm) as xm, a.zzhm") + from +
+                           QStringLiteral(" group by a.zzlx, a.zzhm having count(*) > 1"),
+                       dup, true, base)) {
+        return false;
+    }
+    if (!dup.IsEmpty()) {
+        QStringList people;
+        for (dup.First(); !dup.Eof(); dup.Next())
+            people << QStringLiteral("%1（%2）").arg(dup.AsString(QStringLiteral("xm")), dup.AsString(QStringLiteral("zzhm")));
+        rec->Msg = QStringLiteral("以下纳税人在%1有多条记录，无法复制：%2")
+                       .arg(YMToChnText(source), people.join(kListSep));
+        message = rec->Msg;
+        return false;
+    }
+    const int blocks = (count + blockSize() - 1) / blockSize();
+    QStringList failures;
+    int stored = 0;
+    try {
+        TDBTransaction tran;
+        if (!tran.Started()) return false;
+        qint64 last = 0;
+        for (int k = 1; k <= blocks; ++k) {
+            // Ordered by id, then cut: every block is the next giBlock rows.
+            TADOQuery blk;
+            TDBParams bp = base;
+            bp.append({QStringLiteral("last"), last});
+            bp.append({QStringLiteral("n"), blockSize()});
+            if (!ExecIncomeSQL(QStringLiteral("select a.id as copy_id, ") + ExpandTableColumns(Table(), QStringLiteral("a.*")) +
+                                   from + QStringLiteral(" and a.id > :last order by a.id limit :n"),
+                               blk, true, bp))
+                return false;   // the guard rolls back
+            const int n = blk.RecordCount();
+            int i = 0;
+            for (blk.First(); !blk.Eof(); blk.Next(), ++i) {
+                TIncomeRow row = ReadCopiedRow(blk, target);
+                QString calcMsg;
+                bool ok = true;
+                CalcRow(row, 0, calcMsg, ok);
+                if (!ok) {
+                    failures << QStringLiteral("%1（%2）：%3")
+                                    .arg(row.Value(QStringLiteral("XM")).toString(), row.IdNumber(), calcMsg);
+                } else {
+                    auto& r = row.As<TRec_ZCGZXJ>();
+                    if (r.JMSE > r.YNSE) {
+                        r.SJYNSE += r.JMSE;
+                        r.JMSE = 0;
+                    }
+                    QString err;
+                    if (storeCopiedRow(row, hasRows, updateRecompute, insertRecompute, err)) ++stored;
+                    else failures << err;
+                }
+                position = int(double(i) / n * (100.0 / blocks) + double(k - 1) / blocks * 100.0);
+                last = blk.FieldByName(QStringLiteral("copy_id")).AsInteger();
+            }
+            if (n == 0) break;
+        }
+        if (!failures.isEmpty()) {
+            rec->Msg = QStringLiteral("复制%1的数据时有%2条记录未能保存，全部数据未复制：\r\n%3")
+                           .arg(YMToChnText(source))
+                           .arg(failures.size())
+                           .arg(failures.join(QStringLiteral("\r\n")));
+            message = rec->Msg;
+            return false;   // rolled back whole
+        }
+        AddZeroRows(target, target);
+        if (!tran.Commit()) return false;
+    } catch (...) {
+        return false;
+    }
+    position = 100;
+    MarkChanged();
+    rec->Count = stored;
+    rec->Result = 0;
+    return true;
+}
+
+int TIncomeNomalProcess::CopyFromMonth(const QString& month, const QString& period, const QString& source,
+                                       QString& message)
+{
+    message.clear();
+    if (month.size() != 6 || period.size() != 6 || source.size() != 6) return 1;
+    bool blocking = true, dependents = true, hasRows = true;
+    Business->CheckMonthData(kindZCGZXJ, AgentCode, month, period, blocking, dependents, hasRows);
+    const QString from = QStringLiteral(" from ZCGZXJMXB a where a.kjywrbm = :agent and ") +
+                         dateCol(QStringLiteral("a.qsrq")) +
+                         QStringLiteral(" = :src and a.cbbz = :cbbz and exists (select 1 from NSRJCXXZB t where "
+                                        "t.zzlx = a.zzlx and t.zzhm = a.zzhm and ") +
+                         QualifyingCondition() + QStringLiteral(")");
+    const double fykcbz = Business->Params ? Business->Params->YZSFYKCS : 0.0;
+    const TDBParams base{{QStringLiteral("agent"), AgentCode}, {QStringLiteral("src"), day(YMFirstDate(source))},
+                         {QStringLiteral("cbbz"), gsCBBZ}, {QStringLiteral("china"), Business->ChinaCode()},
+                         {QStringLiteral("m"), month}};
+    TADOQuery q;
+    TDBParams dp = base;
+    dp.append({QStringLiteral("f"), fykcbz});
+    const bool differs = !ExecIncomeSQL(QStringLiteral("select 1") + from +
+                                            QStringLiteral(" and round(a.fykcbz, 2) <> round(:f, 2) limit 1"),
+                                        q, true, dp) ||
+                         !q.IsEmpty();
+    // Two source rows of one person (entered under two pay months) would share one key here.
+    TADOQuery dup;
+    if (!ExecIncomeSQL(QStringLiteral("select max(a.xm) as xm, a.zzhm") + from +
+                           QStringLiteral(" group by a.zzlx, a.zzhm having count(*) > 1"),
+                       dup, true, base)) {
+        message = DBLastError();
+        return 1;
+    }
+    if (!dup.IsEmpty()) {
+        QStringList people;
+        for (dup.First(); !dup.Eof(); dup.Next())
+            people << QStringLiteral("%1（%2）").arg(dup.AsString(QStringLiteral("xm")), dup.AsString(QStringLiteral("zzhm")));
+        message = QStringLiteral("以下纳税人在%1有多条记录，无法复制：%2").arg(YMToChnText(source), people.join(kListSep));
+        return 1;
+    }
+    try {
+        TDBTransaction tran;
+        if (!tran.Started()) {
+            message = DBLastError();
+            return 1;
+        }
+        if (differs || dependents) {
+            // Row by row: every row recomputed with the current standard deduction.
+            TADOQuery src;
+            if (!ExecIncomeSQL(QStringLiteral("select ") + ExpandTableColumns(Table(), QStringLiteral("a.*")) + from +
+                                   QStringLiteral(" order by a.id"),
+                               src, true, base)) {
+                message = DBLastError();
+                return 1;
+            }
+            QStringList failures;
+            for (src.First(); !src.Eof(); src.Next()) {
+                TIncomeRow row = ReadCopiedRow(src, period);
+                row.SetValue(QStringLiteral("FFYF"), month);
+                row.SetValue(QStringLiteral("ZCYF"), month);
+                row.SetValue(QStringLiteral("FYKCBZ"), fykcbz);
+                for (const char* c : {"MSXMHJ", "YSBSRE", "CBYNSE"}) row.SetValue(QLatin1String(c), 0);
+                QString calcMsg;
+                bool ok = true;
+                CalcRow(row, 0, calcMsg, ok);
+                QString err;
+                if (!ok)
+                    failures << QStringLiteral("%1（%2）：%3")
+                                    .arg(row.Value(QStringLiteral("XM")).toString(), row.IdNumber(), calcMsg);
+                else if (!storeCopiedRow(row, hasRows, dependents, blocking, err))
+                    failures << err;
+            }
+            if (!failures.isEmpty()) {
+                message = failures.join(QStringLiteral("\r\n"));
+                return 1;
+            }
+        } else {
+            if (hasRows && DeleteMonth(month, period, QString(), &message) != 0) return 1;
+            static const QStringList fromSource = {
+                QStringLiteral("KJYWRBM"), QStringLiteral("GH"),     QStringLiteral("XM"),     QStringLiteral("ZZLX"),
+                QStringLiteral("ZZHM"),    QStringLiteral("YFGZ"),   QStringLiteral("YLBX"),   QStringLiteral("YLOBX"),
+                QStringLiteral("SYBX"),    QStringLiteral("ZFGJJ"),  QStringLiteral("QTMSSD"), QStringLiteral("MSXMHJ"),
+                QStringLiteral("BZSSD"),   QStringLiteral("SJJZE"),  QStringLiteral("ZYKCJZE"), QStringLiteral("YNSSDE"),
+                QStringLiteral("SL"),      QStringLiteral("SSKCS"),  QStringLiteral("YNSE"),   QStringLiteral("JMSE"),
+                QStringLiteral("SJYNSE")};
+            TIncomeRow shape = Rules.NewRow();
+            QStringList cols, values;
+            for (int i = 0; i < shape.FieldCount(); ++i) {
+                const QString c = shape.FieldName(i).toUpper();
+                if (c == QLatin1String("ID")) continue;
+                cols << c;
+                if (fromSource.contains(c)) values << QStringLiteral("a.") + c;
+                else if (c == QLatin1String("SDXM")) values << QStringLiteral(":sdxm");
+                else if (c == QLatin1String("QSRQ")) values << QStringLiteral(":qsrq");
+                else if (c == QLatin1String("ZZRQ")) values << QStringLiteral(":zzrq");
+                else if (c == QLatin1String("FFYF") || c == QLatin1String("ZCYF")) values << QStringLiteral(":m");
+                else if (c == QLatin1String("FYKCBZ")) values << QStringLiteral(":f");
+                else if (c == QLatin1String("CBBZ")) values << QStringLiteral(":cbbz");
+                else if (c == QLatin1String("GXBZ")) values << QStringLiteral("1");
+                else if (shape.FieldTypeOf(i) == FieldType::Text) values << QStringLiteral("''");
+                else values << QStringLiteral("0");
+            }
+            TDBParams ip = base;
+            ip.append({QStringLiteral("sdxm"), Kind.itemCode});
+            ip.append({QStringLiteral("qsrq"), day(YMFirstDate(period))});
+            ip.append({QStringLiteral("zzrq"), day(YMLastDate(period))});
+            ip.append({QStringLiteral("f"), fykcbz});
+            TADOQuery ins;
+            QString err;
+            if (!ExecIncomeSQL(QStringLiteral("insert into ZCGZXJMXB (") + cols.join(QStringLiteral(", ")) +
+                                   QStringLiteral(") select ") + values.join(QStringLiteral(", ")) + from,
+                               ins, false, ip, &err)) {
+                message = err.isEmpty() ? ins.LastError() : err;
+                return 1;
+            }
+        }
+        AddZeroRows(month, period);
+        // Work numbers and names as the register holds them now.
+        TADOQuery upd;
+        ExecIncomeSQL(QStringLiteral("update ZCGZXJMXB set gh = (select t.gh from NSRJCXXZB t where t.zzlx = "
+                                     "ZCGZXJMXB.zzlx and t.zzhm = ZCGZXJMXB.zzhm and t.gxbz = 1 and ") +
+                          QualifyingCondition() +
+                          QStringLiteral(" limit 1), xm = (select t.xm from NSRJCXXZB t where t.zzlx = ZCGZXJMXB.zzlx "
+                                         "and t.zzhm = ZCGZXJMXB.zzhm and t.gxbz = 1 and ") +
+                          QualifyingCondition() +
+                          QStringLiteral(" limit 1) where kjywrbm = :agent and ffyf = :m and cbbz = :cbbz and exists "
+                                         "(select 1 from NSRJCXXZB t where t.zzlx = ZCGZXJMXB.zzlx and t.zzhm = "
+                                         "ZCGZXJMXB.zzhm and t.gxbz = 1 and ") +
+                          QualifyingCondition() + QStringLiteral(")"),
+                      upd, false,
+                      TDBParams{{QStringLiteral("agent"), AgentCode}, {QStringLiteral("china"), Business->ChinaCode()},
+                                {QStringLiteral("m"), month}, {QStringLiteral("cbbz"), gsCBBZ}});
+        if (!tran.Commit()) {
+            message = DBLastError();
+            return 1;
+        }
+    } catch (...) {
+        return 1;
+    }
+    MarkChanged();
+    return 0;
+}
+
+// ---- Month checks and look-ups ---------------------------------------------------------------
+
+int TIncomeNomalProcess::CheckDeleteMonth(const QString& month, const QString& period, int& count, QString& message)
+{
+    message.clear();
+    const QString periodText = YMToChnText(period);
+    TADOQuery q;
+    const TDBParams p{{QStringLiteral("a"), AgentCode}, {QStringLiteral("m"), month},
+                      {QStringLiteral("q"), day(YMFirstDate(period))}, {QStringLiteral("c"), gsCBBZ},
+                      {QStringLiteral("y"), day(YMFirstDate(period.left(4) + QStringLiteral("01")))}};
+    const QString qsrq = dateCol(QStringLiteral("qsrq"));
+    if (!ExecIncomeSQL(QStringLiteral("select count(*) as n from ZCGZXJMXB where kjywrbm = :a and ffyf = :m and ") +
+                           qsrq + QStringLiteral(" = :q and cbbz = :c"),
+                       q, true, p)) {
+        count = -1;
+        message = msg(6303059, periodText);
+        return 1;
+    }
+    count = q.FieldByName(QStringLiteral("n")).AsInteger();
+    if (count == 0) {
+        message = msg(6303058, periodText);
+        return 1;
+    }
+    // Rows of other kinds resting on the wage rows of the same persons.
+    const QString wage = QStringLiteral("exists (select 1 from ZCGZXJMXB w where w.kjywrbm = :a and w.ffyf = :m and "
+                                        "w.cbbz = :c and w.zzlx = x.zzlx and w.zzhm = x.zzhm");
+    const QString samePeriod = QStringLiteral(" and ") + dateCol(QStringLiteral("w.qsrq")) +
+                               QStringLiteral(" = :q)");
+    struct Check {
+        QString sql;
+        QString name;
+    };
+    const Check checks[] = {
+        {QStringLiteral("select 1 from QNYCXSR x where x.kjywrbm = :a and ") + dateCol(QStringLiteral("x.qsrq")) +
+             QStringLiteral(" = :q and x.ffyf = :m and ") + wage + samePeriod,
+         QStringLiteral("全年奖金")},
+        {QStringLiteral("select 1 from TSHYGZXJB x where x.kjywrbm = :a and ") + dateCol(QStringLiteral("x.qsrq")) +
+             QStringLiteral(" = :y and x.ffyf = :m and ") + wage + samePeriod,
+         QStringLiteral("特殊行业年薪")},
+        {QStringLiteral("select 1 from NTBCB x where x.kjywrbm = :a and ") + dateCol(QStringLiteral("x.qsrq")) +
+             QStringLiteral(" = :q and x.ffyf = :m and ") + wage + samePeriod,
+         QStringLiteral("内退一次性补偿")},
+        {QStringLiteral("select 1 from QYNJB x where x.kjywrbm = :a and x.ffyf = :m and ") + wage + QStringLiteral(")"),
+         QStringLiteral("企业年金（企业缴费额）")},
+        {QStringLiteral("select 1 from ZCGZXJMXB x where x.kjywrbm = :a and x.cbbz <> 0 and ") +
+             dateCol(QStringLiteral("x.qsrq")) + QStringLiteral(" = :q and x.ffyf = :m and ") + wage + samePeriod,
+         QStringLiteral("自查")},
+    };
+    for (const Check& c : checks) {
+        TADOQuery cq;
+        if (!ExecIncomeSQL(c.sql + QStringLiteral(" limit 1"), cq, true, p)) {
+            message = msg(6303056, periodText + QChar(1) + c.name);
+            return 1;
+        }
+        if (!cq.IsEmpty()) {
+            message = msg(6303057, periodText + QChar(1) + c.name);
+            return 1;
+        }
+    }
+    return 0;
+}
+
+void TIncomeNomalProcess::GetDeclaredMonths(const QString& month, QString& text)
+{
+    if (month.size() != 6) return;
+    TADOQuery q;
+    if (!ExecIncomeSQL(QStringLiteral("select sbyf from sbzb where kjywrbm = :a and sbyf < :w and sblx <> 2 "
+                                      "order by sbyf desc"),
+                       q, true, TDBParams{{QStringLiteral("a"), AgentCode}, {QStringLiteral("w"), WorkMonth}}))
+        return;
+    QString out;
+    for (q.First(); !q.Eof(); q.Next()) out += YMToChnText(q.AsString(QStringLiteral("sbyf"))) + QStringLiteral("\r\n");
+    text = out;
+}
+
+void TIncomeNomalProcess::GetNextPeriodMonth(QString& month)
+{
+    TADOQuery q;
+    if (!ExecIncomeSQL(QStringLiteral("select max(") + dateCol(QStringLiteral("qsrq")) +
+                           QStringLiteral(") as d from ZCGZXJMXB where kjywrbm = :a and ffyf <> :m and cbbz = :c"),
+                       q, true,
+                       TDBParams{{QStringLiteral("a"), AgentCode}, {QStringLiteral("m"), PayMonth},
+                                 {QStringLiteral("c"), gsCBBZ}}))
+        return;
+    const QString latest = DateStrToYMD(q.AsString(QStringLiteral("d"))).left(6);
+    if (latest.size() != 6) {
+        month = PayMonth;
+        return;
+    }
+    int y = latest.left(4).toInt(), m = latest.mid(4, 2).toInt() + 1;
+    if (m > 12) {
+        m = 1;
+        ++y;
+    }
+    month = QStringLiteral("%1%2").arg(y, 4, 10, QLatin1Char('0')).arg(m, 2, 10, QLatin1Char('0'));
+}

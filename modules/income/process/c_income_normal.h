@@ -1,0 +1,55 @@
+#pragma once
+// Regular wages (item 0101, ZCGZXJMXB): what the kind adds to the family. A month is filled in
+// bulk for the employed Chinese taxpayers with domicile: zero rows for those without one, a copy
+// of an entered month (set-based, or row by row with recomputation as a progress task), and a
+// zero-row generation for the whole month. Every bulk change runs in one transaction.
+#include "c_income_process.h"
+#include "f_MultitaskProgress.h"
+
+class TIncomeNomalProcess : public TIncomeProcess {
+public:
+    TIncomeNomalProcess(const TIncomeKindDesc& kind, const QString& agentCode, const QString& payMonth,
+                        const QString& periodMonth);
+
+    // Open month with rows: zero rows are first added for employees without one (state 2).
+    int LoadMonth(const QString& month, const QString& period, QString& message) override;
+    // Chooses the period of the pay month (the month itself when it is one, else the earliest),
+    // lists the periods joined by "、" when there are two or more, and loads the month.
+    int OpenMonth(const QString& month, QString& periods, QString& message);
+    // Zero rows (standard deduction only) for the qualifying employees of the pay month without
+    // a row, in blocks of giBlock, in one transaction: 2 rows added, 1 nothing added or failed.
+    int AddZeroRows(const QString& month, const QString& period, int flag = 0);
+    // Copies the rows of the source period into the month (set-based when nothing must be
+    // recomputed, else row by row), adds zero rows and refreshes work numbers and names, all in
+    // one transaction; 0 done, 1 failed (message).
+    int CopyFromMonth(const QString& month, const QString& period, const QString& source, QString& message);
+    // Task event (param: TRec_Import, CurrentYM the pay month, TargetYM the period): zero rows for
+    // every qualifying employee of the month, in one transaction; Result 0 on success.
+    bool GenerateZeroRows(void* param, TProgressText& message, TProgressPos& position);
+    // Task event (param: TRec_Import, CurrentYM the month to fill, SourceYM the month to copy):
+    // each source row recomputed and stored, in one transaction; Count the rows stored.
+    bool CopyFromMonthTask(void* param, TProgressText& message, TProgressPos& position);
+    // 0 the month may be cleared (count: its rows); 1 refused with the reason.
+    int CheckDeleteMonth(const QString& month, const QString& period, int& count, QString& message);
+    // Lines "YYYY年MM月" of the agent's earlier declarations (self-check ones excluded), newest first.
+    void GetDeclaredMonths(const QString& month, QString& text);
+    // The month after the latest period entered under another pay month, else PayMonth.
+    void GetNextPeriodMonth(QString& month);
+
+    // ---- Building blocks (public for the tests) ------------------------------------------
+    // The condition on NSRJCXXZB t of the qualifying employees of a pay month (:agent, :china, :m).
+    static QString QualifyingCondition();
+    // The source row turned into a row of the month to fill (the copy's work row is fresh for
+    // every source row).
+    TIncomeRow ReadCopiedRow(TADODataSet& source, const QString& month);
+
+private:
+    // One block loop of zero rows: `withoutRowOnly` restricts to employees without a row of the
+    // month. Runs inside the caller's transaction; false on the first failing statement.
+    bool insertZeroRows(const QString& month, bool withoutRowOnly, int& inserted, TProgressPos* position,
+                        int posFrom, int posTo, QString* error);
+    int countQualifying(const QString& month, bool withoutRowOnly);
+    // Stores one copied row: update when the month had rows and the person's row exists, else
+    // insert. False with the reason.
+    bool storeCopiedRow(TIncomeRow& row, bool hadRows, bool updateRecompute, bool insertRecompute, QString& error);
+};

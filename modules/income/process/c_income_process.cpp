@@ -1,0 +1,582 @@
+// The generic income process: everything the wage-type kinds share, driven by the kind's
+// description (table, columns, category, item) and its rules object.
+#include "c_income_process.h"
+
+#include "IncomeHelpers.h"
+#include "IncomeSQL.h"
+#include "Palvere.h"
+#include "c_consterror.h"
+#include "f_BusinFunc.h"
+
+#include <QHash>
+#include <QMutex>
+
+namespace {
+
+QHash<int, TIncomeProcessMaker>& makers()
+{
+    static QHash<int, TIncomeProcessMaker> m;
+    return m;
+}
+QMutex& makersLock()
+{
+    static QMutex m;
+    return m;
+}
+
+// Who counts as a taxpayer of a kind, and the numbered messages of the look-up.
+struct TTaxpayerRule {
+    int kindNo;
+    int group;           // 0 any nationality, 1 Chinese with domicile, 2 foreigner or without domicile
+    bool employedOnly;   // sfgy = 1
+    int defaultMsg;      // nothing to look for (and the message while looking)
+    int notFoundMsg;
+    bool tellsDomicile;  // success message "0" Chinese with domicile, "1" other
+    bool fillsCountry;   // GJ of the row filled from the register
+};
+
+const TTaxpayerRule kTaxpayerRules[] = {
+    {kindZCGZXJ, 1, true, 6309032, 6309033, false, false},
+    {kindWJRYXJ, 2, true, 6306028, 6306029, false, true},
+    {kindQNYCXJJ, 0, true, 6306028, 6307046, true, false},
+    {kindWZSGRSYJJ, 2, true, 6306028, 6306029, false, true},
+    {kindTSHYGZXJ, 0, true, 6310032, 6310033, true, false},
+    {kindNTBC, 1, true, 6309032, 6309033, false, false},
+    {kindJCHTBC, 0, true, 6310032, 6310033, false, false},
+    {kindGPQQXQ, 0, false, 6313017, 6313018, false, false},
+    {kindQYNJ, 0, true, 6313017, 6313018, false, false},
+    {kindTQTX, 1, true, 6309032, 6309033, false, false},
+};
+
+const TTaxpayerRule& taxpayerRule(int kindNo)
+{
+    for (const TTaxpayerRule& r : kTaxpayerRules)
+        if (r.kindNo == kindNo) return r;
+    return kTaxpayerRules[0];
+}
+
+// The message of an existing row of the person, and whether the payment month is part of the test.
+struct TRowExistsRule {
+    int kindNo;
+    int msg;
+    bool samePayMonth;
+};
+
+const TRowExistsRule kRowExistsRules[] = {
+    {kindZCGZXJ, 6303055, false},
+    {kindWJRYXJ, 6304057, true},
+    {kindWZSGRSYJJ, 6306030, true},
+};
+
+TRowExistsRule rowExistsRule(int kindNo)
+{
+    for (const TRowExistsRule& r : kRowExistsRules)
+        if (r.kindNo == kindNo) return r;
+    return {kindNo, 6303055, true};
+}
+
+QString msgText(int code, const QString& param = QString())
+{
+    return GetErrMsgByCode(code, param, 1);
+}
+
+// A date column compared by its day, whatever time of day the stored text carries.
+QString dateCol(const QString& column)
+{
+    switch (gdtLocalDBType) {
+    case 2: return QStringLiteral("CAST(%1 AS DATE)").arg(column);
+    case 3: return QStringLiteral("TRUNC(%1)").arg(column);
+    default: return QStringLiteral("date(%1)").arg(column);
+    }
+}
+
+QVariant dateParam(TDateTime d)
+{
+    return QVariant(DateToIso(d));
+}
+
+bool isYearKind(const TIncomeKindDesc& kind)
+{
+    return kind.kindNo == kindTSHYGZXJ;
+}
+
+}  // namespace
+
+bool RegisterIncomeProcess(int kindNo, TIncomeProcessMaker maker)
+{
+    QMutexLocker lock(&makersLock());
+    makers().insert(kindNo, maker);
+    return true;
+}
+
+std::unique_ptr<TIncomeProcess> CreateIncomeProcess(const TIncomeKindDesc& kind, const QString& agentCode,
+                                                    const QString& payMonth, const QString& periodMonth)
+{
+    TIncomeProcessMaker maker = nullptr;
+    {
+        QMutexLocker lock(&makersLock());
+        maker = makers().value(kind.kindNo, nullptr);
+    }
+    if (maker) return maker(kind, agentCode, payMonth, periodMonth);
+    return std::make_unique<TIncomeProcess>(kind, agentCode, payMonth, periodMonth);
+}
+
+// ---- Creation ------------------------------------------------------------------------------
+
+TIncomeProcess::TIncomeProcess(const TIncomeKindDesc& kind, const QString& agentCode, const QString& payMonth,
+                               const QString& periodMonth)
+    : Kind(kind), Rules(kind.rules()), Query(std::make_unique<TADOQuery>()), AgentCode(agentCode.trimmed()),
+      PayMonth(payMonth.trimmed()), PeriodMonth(periodMonth.trimmed())
+{
+    WorkMonth = gsAccountantYM;
+    if (gsAccountantYM < gsSDYF) WorkMonth = gsSDYF;
+    Business = std::make_unique<TIncomeBusiness>(AgentCode, PayMonth, PeriodMonth);
+}
+
+TIncomeProcess::~TIncomeProcess() = default;
+
+// ---- Rows ------------------------------------------------------------------------------------
+
+void TIncomeProcess::InitRow(TIncomeRow& row)
+{
+    const QString sdyf = gsSDYF.left(6);
+    const QString period = PeriodMonth.size() == 6 ? PeriodMonth : sdyf;
+    // Every amount and count to 0; the identity the caller set stays.
+    static const QStringList keep = {QStringLiteral("GH"), QStringLiteral("XM"), QStringLiteral("ZZLX"),
+                                     QStringLiteral("ZZHM"), QStringLiteral("ID")};
+    for (int i = 0; i < row.FieldCount(); ++i) {
+        const QString name = row.FieldName(i);
+        if (keep.contains(name, Qt::CaseInsensitive)) continue;
+        switch (row.FieldTypeOf(i)) {
+        case FieldType::Float:
+        case FieldType::Int: row.SetValue(name, 0); break;
+        case FieldType::Text: row.SetValue(name, QString()); break;
+        case FieldType::Date: break;
+        }
+    }
+    row.SetValue(QStringLiteral("KJYWRBM"), AgentCode);
+    row.SetValue(QStringLiteral("SDXM"), Kind.itemCode);
+    row.SetValue(QStringLiteral("FFYF"), sdyf);
+    if (isYearKind(Kind)) {
+        row.SetValue(QStringLiteral("QSRQ"), TIncomeBusiness::GetTaxYearStart(sdyf));
+        row.SetValue(QStringLiteral("ZZRQ"), TIncomeBusiness::GetTaxYearEnd(sdyf));
+    } else {
+        row.SetValue(QStringLiteral("QSRQ"), YMFirstDate(period));
+        row.SetValue(QStringLiteral("ZZRQ"), YMLastDate(period));
+    }
+    row.SetValue(QStringLiteral("CBBZ"), gsCBBZ);
+    row.SetValue(QStringLiteral("GXBZ"), 1);
+    row.SetValue(QStringLiteral("ZCYF"), WorkMonth);
+    const TBMZDZHCS* params = Business->Params.get();
+    if (params) {
+        row.SetValue(QStringLiteral("BZSSD"), params->BZSSD);   // ignored by kinds without the column
+        switch (Kind.kindNo) {
+        case kindZCGZXJ:
+        case kindNTBC:
+        case kindTQTX: row.SetValue(QStringLiteral("FYKCBZ"), params->YZSFYKCS); break;
+        case kindWJRYXJ:
+        case kindWZSGRSYJJ: row.SetValue(QStringLiteral("FYKCBZ"), params->WZSFYKCS); break;
+        default: break;
+        }
+    }
+}
+
+TIncomeRow TIncomeProcess::NewRow()
+{
+    TIncomeRow row = Rules.NewRow();
+    InitRow(row);
+    return row;
+}
+
+int TIncomeProcess::InsertRow(const TIncomeRow& row, bool recompute, QString* error)
+{
+    if (error) error->clear();
+    try {
+        const bool dependents = recompute && row.Flag() == gsCBBZ && !Rules.DependentKinds().isEmpty();
+        TDBTransaction tran;
+        if (!tran.Started()) {
+            if (error) *error = DBLastError();
+            return 1;
+        }
+        QString err;
+        if (!Rules.InsertRow(*Business, row, &err)) {
+            if (error) *error = err;
+            return 1;
+        }
+        if (dependents) {
+            // The dependents run as one savepoint: when one of them fails none is changed, and
+            // the row itself stays written (the failures go back as a warning).
+            QString depErr;
+            if (!Rules.RecalcDependents(*Business, row, false, &depErr) && error) *error = depErr;
+        }
+        if (!tran.Commit()) {
+            if (error) *error = DBLastError();
+            return 1;
+        }
+        MarkChanged();
+        return 0;
+    } catch (...) {
+        if (error && error->isEmpty()) *error = QStringLiteral("保存%1时发生异常").arg(Kind.title);
+        return 1;
+    }
+}
+
+int TIncomeProcess::UpdateRow(const TIncomeRow& row, bool recompute, QString* error)
+{
+    if (error) error->clear();
+    try {
+        const bool dependents = recompute && row.Flag() == gsCBBZ && !Rules.DependentKinds().isEmpty();
+        TDBTransaction tran;
+        if (!tran.Started()) {
+            if (error) *error = DBLastError();
+            return 1;
+        }
+        TIncomeRow before = Rules.NewRow();
+        bool haveBefore = false;
+        if (dependents) {
+            TADOQuery q;
+            const QString sql = QStringLiteral("select ") + ExpandTableColumns(Table()) + QStringLiteral(" from ") +
+                                Table() + QStringLiteral(" where kjywrbm = :agent and zzlx = :zzlx and zzhm = :zzhm "
+                                                         "and ") +
+                                dateCol(QStringLiteral("qsrq")) + QStringLiteral(" = :qsrq and ") +
+                                dateCol(QStringLiteral("zzrq")) +
+                                QStringLiteral(" = :zzrq and ffyf = :ffyf and cbbz = :cbbz");
+            if (ExecIncomeSQL(sql, q, true,
+                              TDBParams{{QStringLiteral("agent"), row.AgentCode()},
+                                        {QStringLiteral("zzlx"), row.IdType()},
+                                        {QStringLiteral("zzhm"), row.IdNumber()},
+                                        {QStringLiteral("qsrq"), dateParam(row.PeriodStart())},
+                                        {QStringLiteral("zzrq"), dateParam(row.PeriodEnd())},
+                                        {QStringLiteral("ffyf"), row.PayMonth()},
+                                        {QStringLiteral("cbbz"), row.Flag()}}) &&
+                !q.IsEmpty()) {
+                q.First();
+                Rules.ReadRow(*Business, q, before);
+                haveBefore = true;
+            }
+        }
+        QString err;
+        if (!Rules.UpdateRow(*Business, row, &err)) {
+            if (error) *error = err;
+            return 1;
+        }
+        if (haveBefore) {
+            QString depErr;
+            if (!Rules.RecalcDependents(*Business, before, true, &depErr) && error) *error = depErr;
+        }
+        if (!tran.Commit()) {
+            if (error) *error = DBLastError();
+            return 1;
+        }
+        MarkChanged();
+        return 0;
+    } catch (...) {
+        if (error && error->isEmpty()) *error = QStringLiteral("保存%1时发生异常").arg(Kind.title);
+        return 1;
+    }
+}
+
+int TIncomeProcess::DeleteRow(const TIncomeRow& row, QString* error)
+{
+    if (error) error->clear();
+    if (!Rules.Holds(row)) {
+        if (error) *error = QStringLiteral("数据行不属于%1").arg(Kind.title);
+        return 1;
+    }
+    try {
+        // The row's own key, its declaration flag included: never another row than the one shown.
+        TADOQuery q;
+        QString err;
+        const QString sql = QStringLiteral("delete from ") + Table() +
+                            QStringLiteral(" where kjywrbm = :agent and zzlx = :zzlx and zzhm = :zzhm and ") +
+                            dateCol(QStringLiteral("qsrq")) + QStringLiteral(" = :qsrq and ") +
+                            dateCol(QStringLiteral("zzrq")) +
+                            QStringLiteral(" = :zzrq and ffyf = :ffyf and cbbz = :cbbz");
+        if (!ExecIncomeSQL(sql, q, false,
+                           TDBParams{{QStringLiteral("agent"), row.AgentCode()},
+                                     {QStringLiteral("zzlx"), row.IdType()},
+                                     {QStringLiteral("zzhm"), row.IdNumber()},
+                                     {QStringLiteral("qsrq"), dateParam(row.PeriodStart())},
+                                     {QStringLiteral("zzrq"), dateParam(row.PeriodEnd())},
+                                     {QStringLiteral("ffyf"), row.PayMonth()},
+                                     {QStringLiteral("cbbz"), row.Flag()}},
+                           &err)) {
+            if (error) *error = err.isEmpty() ? q.LastError() : err;
+            return 1;
+        }
+        MarkChanged();
+        return 0;
+    } catch (...) {
+        return 1;
+    }
+}
+
+// ---- The month's list and state --------------------------------------------------------------
+
+bool TIncomeProcess::QueryList(const QString& month, const QString& period, const QString& condition,
+                               TADOQuery* target, const QString& sql)
+{
+    QString statement = sql;
+    if (statement.isEmpty()) {
+        if (month.size() != 6 || (!isYearKind(Kind) && period.size() != 6)) return true;
+        PayMonth = month;
+        if (!isYearKind(Kind)) PeriodMonth = period;
+        // Built as text (it is kept and run again by the pages); values through the quoting helper.
+        statement = QStringLiteral("select ") + ExpandTableColumns(Table()) + QStringLiteral(" from ") + Table() +
+                    QStringLiteral(" where kjywrbm=") + SQLText(AgentCode) + QStringLiteral(" and ffyf =") +
+                    SQLText(month);
+        if (!isYearKind(Kind))
+            statement += QStringLiteral(" and ") + dateCol(QStringLiteral("qsrq")) + QStringLiteral(" = ") +
+                         DateToSQLValue(YMFirstDate(period));
+        statement += QStringLiteral(" ") + condition + QStringLiteral(" and cbbz=%1 ").arg(gsCBBZ);
+        LastListSql = statement;
+    }
+    bool ok = false;
+    if (target)
+        ok = ExecIncomeSQL(statement, *target, true);
+    else if (Paged)
+        ok = ExecADODivPageQuery(statement, *Query, PageProp);
+    else
+        ok = ExecIncomeSQL(statement, *Query, true);
+    return !ok;
+}
+
+int TIncomeProcess::LoadMonth(const QString& month, const QString& period, QString& message)
+{
+    message.clear();
+    if (month.size() != 6 || period.size() != 6) return msOpenEmpty;
+    // Outside self-check mode a month counts as open only when its state query answers so: a
+    // failing query makes it read-only.
+    bool declared = IsMonthDeclared(AgentCode, month, 1);
+    if (gsCBBZ != 2 && !declared) declared = !IsMonthUndeclared(month);
+    int state = msOpenEmpty;
+    if (QueryList(month, period)) {
+        Editable = !declared;
+        return declared ? msDeclaredEmpty : msOpenEmpty;
+    }
+    if (declared)
+        state = Query->IsEmpty() ? msDeclaredEmpty : msDeclaredRows;
+    else
+        state = Query->IsEmpty() ? msOpenEmpty : msOpenRows;
+    Editable = state != msDeclaredRows && state != msDeclaredEmpty;
+    return state;
+}
+
+bool TIncomeProcess::CheckRowExists(const TIncomeRow& row, QString& message)
+{
+    const TRowExistsRule rule = rowExistsRule(Kind.kindNo);
+    TADOQuery q;
+    QString sql = QStringLiteral("select 1 from ") + Table() +
+                  QStringLiteral(" where kjywrbm = :agent and zzlx = :zzlx and zzhm = :zzhm and ") +
+                  dateCol(QStringLiteral("qsrq")) + QStringLiteral(" = :qsrq and ") + dateCol(QStringLiteral("zzrq")) +
+                  QStringLiteral(" = :zzrq and cbbz = :cbbz");
+    TDBParams p{{QStringLiteral("agent"), row.AgentCode()},
+                {QStringLiteral("zzlx"), row.IdType()},
+                {QStringLiteral("zzhm"), row.IdNumber()},
+                {QStringLiteral("qsrq"), dateParam(row.PeriodStart())},
+                {QStringLiteral("zzrq"), dateParam(row.PeriodEnd())},
+                {QStringLiteral("cbbz"), gsCBBZ}};
+    if (rule.samePayMonth) {
+        sql += QStringLiteral(" and ffyf = :ffyf");
+        p.append({QStringLiteral("ffyf"), row.PayMonth()});
+    }
+    if (!ExecIncomeSQL(sql + QStringLiteral(" limit 1"), q, true, p) || q.IsEmpty()) return false;
+    message = msgText(rule.msg, YMToChnText(DateToYMDStr(row.PeriodStart()).left(6)));
+    return true;
+}
+
+bool TIncomeProcess::CheckTaxpayer(TIncomeRow& row, QString& message)
+{
+    const TTaxpayerRule& rule = taxpayerRule(Kind.kindNo);
+    message = msgText(rule.defaultMsg);
+    const QString gh = row.Value(QStringLiteral("GH")).toString().trimmed();
+    const QString zzhm = row.IdNumber().trimmed();
+    const int zzlx = row.IdType();
+    if (gh.isEmpty() && zzhm.isEmpty()) return false;
+    try {
+        const QString china = Business->ChinaCode();
+        QString sql = QStringLiteral("select gh, xm, zzlx, zzhm, gj, sfyzs from NSRJCXXZB where kjywrbm = :agent");
+        if (rule.employedOnly) sql += QStringLiteral(" and sfgy=1");
+        if (rule.group == 1) sql += QStringLiteral(" and gj = :china and sfyzs=1");
+        if (rule.group == 2) sql += QStringLiteral(" and (gj <> :china or (gj = :china and sfyzs=0))");
+        sql += QStringLiteral(" and nsrzt=0 and scbz = 0 and drbz = 1 and sdyf <= :ffyf and bdyf >= :ffyf");
+        TDBParams p{{QStringLiteral("agent"), row.AgentCode()}, {QStringLiteral("ffyf"), row.PayMonth()}};
+        if (rule.group != 0) p.append({QStringLiteral("china"), china});
+        if (!gh.isEmpty()) {
+            sql += QStringLiteral(" and gh = :gh");
+            p.append({QStringLiteral("gh"), gh});
+        }
+        if (!zzhm.isEmpty()) {
+            if (zzlx != -1) {
+                sql += QStringLiteral(" and zzlx = :zzlx");
+                p.append({QStringLiteral("zzlx"), zzlx});
+            }
+            sql += QStringLiteral(" and zzhm = :zzhm");
+            p.append({QStringLiteral("zzhm"), zzhm});
+        }
+        TADOQuery q;
+        if (ExecIncomeSQL(sql, q, true, p) && !q.IsEmpty()) {
+            q.First();
+            row.SetValue(QStringLiteral("GH"), q.AsString(QStringLiteral("gh")));
+            row.SetValue(QStringLiteral("XM"), q.AsString(QStringLiteral("xm")));
+            row.SetValue(QStringLiteral("ZZLX"), q.FieldByName(QStringLiteral("zzlx")).AsInteger());
+            row.SetValue(QStringLiteral("ZZHM"), q.AsString(QStringLiteral("zzhm")));
+            const QString gj = q.AsString(QStringLiteral("gj"));
+            if (rule.fillsCountry) row.SetValue(QStringLiteral("GJ"), gj);
+            if (rule.tellsDomicile)
+                message = (gj == china && q.AsString(QStringLiteral("sfyzs")) == QLatin1String("1"))
+                              ? QStringLiteral("0")
+                              : QStringLiteral("1");
+            else
+                message.clear();
+            return true;
+        }
+        QString param;
+        if (!gh.isEmpty()) param = QStringLiteral("工号为：[") + gh + QStringLiteral("] ");
+        if (!zzhm.isEmpty()) {
+            QString typeName = QStringLiteral("证照");
+            if (zzlx != -1 && Business->IdTypes) {
+                const QString name = Business->GetZZLXText(QString::number(zzlx));
+                if (!name.isEmpty()) typeName = name;
+            }
+            param += typeName + QStringLiteral("号码为：[") + zzhm + QStringLiteral("]");
+        }
+        message = msgText(rule.notFoundMsg, param);
+        return false;
+    } catch (...) {
+        return false;
+    }
+}
+
+bool TIncomeProcess::CalcRow(TIncomeRow& row, int mode, QString& message, bool& ok)
+{
+    message.clear();
+    ok = Rules.Calc(*Business, row, mode, message);
+    return ok;
+}
+
+bool TIncomeProcess::IsMonthUndeclared(const QString& month)
+{
+    TADOQuery q;
+    if (!ExecIncomeSQL(QStringLiteral("select 1 from sbzb where sbyf = :m and sbbz=1 and kjywrbm = :a limit 1"), q,
+                       true, TDBParams{{QStringLiteral("m"), month}, {QStringLiteral("a"), AgentCode}}))
+        return false;   // a state that cannot be read never opens a month for writing
+    return q.IsEmpty();
+}
+
+bool TIncomeProcess::LoadDeclaredRow(TIncomeRow& row)
+{
+    // The person's normal row of the income month that a declared declaration took in.
+    TADOQuery q;
+    const QString sql = QStringLiteral("select ") + ExpandTableColumns(Table()) + QStringLiteral(" from ") + Table() +
+                        QStringLiteral(" where kjywrbm = :agent and zzlx = :zzlx and zzhm = :zzhm and ffyf = :ffyf "
+                                       "and cbbz = 0 and wysbh in (select wysbh from sbzb where kjywrbm = :agent "
+                                       "and sbbz = 1)");
+    if (!ExecIncomeSQL(sql, q, true,
+                       TDBParams{{QStringLiteral("agent"), row.AgentCode()},
+                                 {QStringLiteral("zzlx"), row.IdType()},
+                                 {QStringLiteral("zzhm"), row.IdNumber()},
+                                 {QStringLiteral("ffyf"), gsSDYF.left(6)}}) ||
+        q.IsEmpty())
+        return false;
+    q.First();
+    TIncomeRow declared = Rules.NewRow();
+    Rules.ReadRow(*Business, q, declared);
+    // The identity stays; the computed tax items are the row's own; the rest as declared.
+    static const QStringList own = {
+        QStringLiteral("KJYWRBM"), QStringLiteral("ZZLX"),   QStringLiteral("ZZHM"),   QStringLiteral("YNSSDE"),
+        QStringLiteral("SL"),      QStringLiteral("SSKCS"),  QStringLiteral("YNSE"),   QStringLiteral("YSBSRE"),
+        QStringLiteral("CBYNSE"),  QStringLiteral("SJYNSE"), QStringLiteral("CBBZ"),   QStringLiteral("WYSBH"),
+        QStringLiteral("GXBZ"),    QStringLiteral("ZCYF"),   QStringLiteral("ID"),     QStringLiteral("ZCID")};
+    for (int i = 0; i < declared.FieldCount(); ++i) {
+        const QString c = declared.FieldName(i);
+        if (!own.contains(c, Qt::CaseInsensitive)) row.SetValue(c, declared.Value(c));
+    }
+    const double cbynse = declared.Amount(QStringLiteral("SJYNSE"));
+    row.SetValue(QStringLiteral("YSBSRE"), declared.Income());
+    row.SetValue(QStringLiteral("CBYNSE"), cbynse);
+    row.SetValue(QStringLiteral("SJYNSE"),
+                 row.Amount(QStringLiteral("YNSE")) - cbynse - row.Amount(QStringLiteral("JMSE")));
+    row.SetValue(QStringLiteral("CBBZ"), gsCBBZ);
+    return true;
+}
+
+int TIncomeProcess::DeleteMonth(const QString& month, const QString& period, const QString& condition,
+                                QString* error)
+{
+    if (error) error->clear();
+    if (month.size() != 6 || (!isYearKind(Kind) && period.size() != 6)) {
+        if (error) *error = QStringLiteral("月份不正确");
+        return 1;
+    }
+    try {
+        TDBTransaction tran;
+        if (!tran.Started()) {
+            if (error) *error = DBLastError();
+            return 1;
+        }
+        QString sql = QStringLiteral("delete from ") + Table() + QStringLiteral(" where kjywrbm = :agent and ffyf = :ffyf");
+        TDBParams p{{QStringLiteral("agent"), AgentCode}, {QStringLiteral("ffyf"), month},
+                    {QStringLiteral("cbbz"), gsCBBZ}};
+        if (!isYearKind(Kind)) {
+            sql += QStringLiteral(" and ") + dateCol(QStringLiteral("qsrq")) + QStringLiteral(" = :qsrq");
+            p.append({QStringLiteral("qsrq"), dateParam(YMFirstDate(period))});
+        }
+        sql += QStringLiteral(" ") + condition + QStringLiteral(" and cbbz = :cbbz");
+        TADOQuery q;
+        QString err;
+        if (!ExecIncomeSQL(sql, q, false, p, &err) || !tran.Commit()) {
+            if (error) *error = err.isEmpty() ? DBLastError() : err;
+            return 1;
+        }
+        MarkChanged();
+        return 0;
+    } catch (...) {
+        return 1;
+    }
+}
+
+// ---- Helpers -------------------------------------------------------------------------------
+
+QList<TIncomeRow> TIncomeProcess::ListedRows()
+{
+    QList<TIncomeRow> rows;
+    if (!Query->Active()) return rows;
+    const int keep = Query->RecNo();
+    for (Query->First(); !Query->Eof(); Query->Next()) {
+        TIncomeRow row = Rules.NewRow();
+        Rules.ReadRow(*Business, *Query, row);
+        // Shown as the whole income: the stored part plus what was declared before, under the
+        // same condition as the writers subtract it.
+        if (gsCBBZ == 2) row.SetValue(Kind.incomeColumn, row.Income() + row.DeclaredIncome());
+        rows.append(row);
+    }
+    if (keep > 0) Query->SetRecNo(keep);
+    return rows;
+}
+
+bool TIncomeProcess::MarkChanged()
+{
+    return SetSBBUpdateStatus(Category(), true);
+}
+
+#ifdef CORVANE_NO_FILE_MEMBERS
+// The file members live in their own unit; until it is part of the build they refuse.
+int TIncomeProcess::ImportFile(const QString&, TRec_Btxx&, int, const QString&, QStringList&, QString& message,
+                               QString&, bool)
+{
+    message = QStringLiteral("导入功能不可用");
+    return irStopped;
+}
+int TIncomeProcess::ExportFile(const QList<TIncomeRow>&, const QString&, const TRec_Btxx&, int, QString& message,
+                               QString&)
+{
+    message = QStringLiteral("导出功能不可用");
+    return 1;
+}
+int TIncomeProcess::ExportAll(const QString&, const QString&, const TRec_Btxx&, int, QString& message)
+{
+    message = QStringLiteral("导出功能不可用");
+    return 1;
+}
+#endif
