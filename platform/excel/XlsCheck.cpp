@@ -2,7 +2,6 @@
 // and chain stays within the file.
 #include "XlsCheck.h"
 
-#include <QHash>
 #include <QSet>
 #include <vector>
 
@@ -49,18 +48,16 @@ public:
         checkEntries();
     }
 
-    // The bytes of a stream entry found by name (letter case ignored); empty when none.
-    bool stream(const QString& name, QByteArray& out, bool& found) const
+    // The bytes of the stream entry of that name (letter case ignored); false when there is none.
+    bool stream(const QString& name, QByteArray& out) const
     {
-        found = false;
         for (const Entry& e : entries_) {
-            if (e.type != 2 || e.name.compare(name, Qt::CaseInsensitive) != 0)
-                continue;
-            found = true;
-            out = read(e);
-            return true;
+            if (e.type == 2 && e.name.compare(name, Qt::CaseInsensitive) == 0) {
+                out = read(e);
+                return true;
+            }
         }
-        return true;
+        return false;
     }
 
 private:
@@ -535,14 +532,9 @@ TXlsCheck CheckXlsStructure(const QByteArray& file, QString& reason)
         Compound doc(file);
         doc.check();
         QByteArray stream;
-        bool found = false;
-        doc.stream(QStringLiteral("Workbook"), stream, found);
-        if (!found)
-            doc.stream(QStringLiteral("Book"), stream, found);
-        if (!found) {
+        if (!doc.stream(QStringLiteral("Workbook"), stream) && !doc.stream(QStringLiteral("Book"), stream)) {
             QByteArray ignored;
-            doc.stream(QStringLiteral("EncryptedPackage"), ignored, found);
-            if (found)
+            if (doc.stream(QStringLiteral("EncryptedPackage"), ignored))
                 return TXlsCheck::Encrypted;
             reason = QStringLiteral("没有工作簿数据流");
             return TXlsCheck::Damaged;
