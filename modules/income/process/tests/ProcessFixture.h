@@ -27,9 +27,14 @@ protected:
     {
         rulestest::RulesTest::SetUp();
         savedBlock = giBlock;
+        savedMark = gpSBBUpdate;
+        mark.Clear();
+        mark.WYSBH = QStringLiteral("OPEN0001");   // an open declaration that collects the change marks
+        gpSBBUpdate = &mark;
     }
     void TearDown() override
     {
+        gpSBBUpdate = savedMark;
         giBlock = savedBlock;
         rulestest::RulesTest::TearDown();
     }
@@ -93,7 +98,20 @@ protected:
         return q.FieldByName(QStringLiteral("v")).AsFloat();
     }
 
+    // Makes every insert into a table fail for one ID number (a faulty row amid good ones).
+    static void FailInsertsOf(const QString& table, const QString& zzhm)
+    {
+        TADOQuery q;
+        ASSERT_TRUE(ExecADOQuery(QStringLiteral("create trigger fail_%1 before insert on %1 when new.zzhm = '%2' "
+                                                "begin select raise(abort, 'refused'); end")
+                                     .arg(table, zzhm),
+                                 q, false))
+            << DBLastError().toStdString();
+    }
+
     int savedBlock = 0;
+    TSBBUpdate mark;
+    TSBBUpdate* savedMark = nullptr;
 };
 
 }  // namespace processtest

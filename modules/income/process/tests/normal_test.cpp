@@ -1,0 +1,213 @@
+// Regular wages: month opening, zero rows, copies of an entered month, declared rows.
+#include "ProcessFixture.h"
+
+#include "c_income_normal.h"
+
+using namespace processtest;
+
+namespace {
+
+class NormalProcess : public ProcessTest {
+protected:
+    std::unique_ptr<TIncomeNomalProcess> MakeNormal(const QString& month = kMonth)
+    {
+        auto p = Make(QStringLiteral("0101"), month);
+        return std::unique_ptr<TIncomeNomalProcess>(dynamic_cast<TIncomeNomalProcess*>(p.release()));
+    }
+    // n employees "P001"... of A1 (Chinese with domicile) and one foreigner.
+    static void Staff(int n)
+    {
+        for (int i = 1; i <= n; ++i)
+            Taxpayer(QStringLiteral("P%1").arg(i, 3, 10, QLatin1Char('0')), QStringLiteral("G%1").arg(i));
+        Taxpayer(QStringLiteral("F001"), QStringLiteral("GF"), QStringLiteral("840"), 0);
+    }
+    static TIncomeRow Wage(const QString& month, const QString& zzhm, double yfgz)
+    {
+        TIncomeRow r = KindRow(QStringLiteral("0101"), month, zzhm);
+        r.SetValue(QStringLiteral("YFGZ"), yfgz);
+        r.SetValue(QStringLiteral("FYKCBZ"), 3500);
+        return r;
+    }
+    static QString Regular(const QString& extra) { return QStringLiteral("kjywrbm='A1' and ") + extra; }
+};
+
+TEST_F(NormalProcess, OpeningAMonthWithRowsAddsZeroRowsForTheMissingEmployeesOnly)
+{
+    Staff(3);
+    auto p = MakeNormal();
+    ASSERT_TRUE(p);
+    QString periods, message;
+    EXPECT_EQ(p->OpenMonth(kMonth, periods, message), msOpenEmpty);
+    ASSERT_EQ(p->InsertRow(Wage(kMonth, QStringLiteral("P001"), 9000)), 0);
+    mark.Clear();
+    mark.WYSBH = QStringLiteral("OPEN0001");
+    EXPECT_EQ(p->OpenMonth(kMonth, periods, message), msZeroRowsAdded);
+    EXPECT_TRUE(mark.Flag(4));
+    EXPECT_TRUE(periods.isEmpty());
+    EXPECT_EQ(Count(QStringLiteral("ZCGZXJMXB"), Regular(QStringLiteral("ffyf='201112'"))), 3);
+    EXPECT_EQ(Count(QStringLiteral("ZCGZXJMXB"), QStringLiteral("zzhm='F001'")), 0);
+    EXPECT_NEAR(Number(QStringLiteral("ZCGZXJMXB"), QStringLiteral("FYKCBZ"), QStringLiteral("zzhm='P002'")), 3500,
+                0.005);
+    EXPECT_EQ(p->OpenMonth(kMonth, periods, message), msOpenRows) << "nobody is missing any more";
+
+    // A second period in the same pay month: the pay month's own period is chosen, both listed.
+    TIncomeRow nov = Wage(QStringLiteral("201111"), QStringLiteral("P001"), 100);
+    nov.SetValue(QStringLiteral("FFYF"), kMonth);
+    ASSERT_EQ(p->InsertRow(nov), 0);
+    EXPECT_EQ(p->OpenMonth(kMonth, periods, message), msOpenRows);
+    EXPECT_EQ(p->PeriodMonth, kMonth);
+    EXPECT_EQ(periods, QStringLiteral("201111、201112"));
+
+    DeclareMonth(QStringLiteral("201110"));
+    EXPECT_EQ(p->OpenMonth(QStringLiteral("201110"), periods, message), msDeclaredEmpty);
+    EXPECT_FALSE(p->Editable);
+}
+
+TEST_F(NormalProcess, ZeroRowGenerationCoversEveryEmployeeAcrossBlocks)
+{
+    Staff(5);
+    giBlock = 2;
+    auto p = MakeNormal();
+    ASSERT_EQ(p->InsertRow(Wage(kMonth, QStringLiteral("P003"), 7000)), 0);
+    TRec_Import rec;
+    rec.CurrentYM = kMonth;
+    rec.TargetYM = kMonth;
+    TProgressText text;
+    TProgressPos pos{0};
+    ASSERT_TRUE(p->GenerateZeroRows(&rec, text, pos)) << rec.Msg.toStdString();
+    EXPECT_EQ(rec.Result, 0);
+    EXPECT_EQ(rec.Count, 5);
+    EXPECT_EQ(pos.load(), 100);
+    // Without dependent rows the month is rebuilt: every employee has one zero row.
+    EXPECT_EQ(Count(QStringLiteral("ZCGZXJMXB"), Regular(QStringLiteral("ffyf='201112'"))), 5);
+    EXPECT_EQ(Count(QStringLiteral("ZCGZXJMXB"), QStringLiteral("yfgz <> 0")), 0);
+}
+
+TEST_F(NormalProcess, AFailingBlockLeavesTheMonthAsItWas)
+{
+    Staff(5);
+    giBlock = 2;
+    auto p = MakeNormal();
+    ASSERT_EQ(p->InsertRow(Wage(kMonth, QStringLiteral("P001"), 7000)), 0);
+    FailInsertsOf(QStringLiteral("ZCGZXJMXB"), QStringLiteral("P005"));   // the last block fails
+    TRec_Import rec;
+    rec.CurrentYM = kMonth;
+    rec.TargetYM = kMonth;
+    TProgressText text;
+    TProgressPos pos{0};
+    EXPECT_FALSE(p->GenerateZeroRows(&rec, text, pos));
+    EXPECT_EQ(rec.Result, 1);
+    EXPECT_EQ(Count(QStringLiteral("ZCGZXJMXB")), 1);
+    EXPECT_NEAR(Number(QStringLiteral("ZCGZXJMXB"), QStringLiteral("YFGZ")), 7000, 0.005);
+
+    // Zero rows added on opening: all of them or none.
+    EXPECT_EQ(p->AddZeroRows(kMonth, kMonth), 1);
+    EXPECT_EQ(Count(QStringLiteral("ZCGZXJMXB"), QStringLiteral("ffyf='201112'")), 1);
+}
+
+TEST_F(NormalProcess, CopyTaskCopiesEveryRowAcrossBlocksWithAFreshRowEach)
+{
+    Staff(5);
+    giBlock = 2;
+    auto p = MakeNormal();
+    // Source rows in an id order unlike their numbers; the second has relief, the others none.
+    for (int i : {4, 1, 5, 2, 3}) {
+        TIncomeRow r = Wage(QStringLiteral("201111"), QStringLiteral("P00%1").arg(i), 5000 + i * 1000);
+        if (i == 1) r.SetValue(QStringLiteral("JMSE"), 12);
+        ASSERT_EQ(p->InsertRow(r), 0);
+    }
+    TRec_Import rec;
+    rec.CurrentYM = kMonth;
+    rec.SourceYM = QStringLiteral("201111");
+    TProgressText text;
+    TProgressPos pos{0};
+    ASSERT_TRUE(p->CopyFromMonthTask(&rec, text, pos)) << rec.Msg.toStdString();
+    EXPECT_EQ(rec.Result, 0);
+    EXPECT_EQ(rec.Count, 5);
+    EXPECT_EQ(pos.load(), 100);
+    for (int i = 1; i <= 5; ++i) {
+        const QString w = QStringLiteral("ffyf='201112' and zzhm='P00%1'").arg(i);
+        EXPECT_EQ(Count(QStringLiteral("ZCGZXJMXB"), w), 1) << i;
+        EXPECT_NEAR(Number(QStringLiteral("ZCGZXJMXB"), QStringLiteral("YFGZ"), w), 5000 + i * 1000, 0.005) << i;
+        EXPECT_NEAR(Number(QStringLiteral("ZCGZXJMXB"), QStringLiteral("JMSE"), w), i == 1 ? 12 : 0, 0.005) << i;
+        EXPECT_GT(Number(QStringLiteral("ZCGZXJMXB"), QStringLiteral("YNSE"), w), 0) << "recomputed";
+    }
+}
+
+TEST_F(NormalProcess, CopyTaskRefusesDuplicateKeysAndRollsBackFailedRows)
+{
+    Staff(3);
+    giBlock = 2;
+    auto p = MakeNormal();
+    for (int i = 1; i <= 3; ++i)
+        ASSERT_EQ(p->InsertRow(Wage(QStringLiteral("201111"), QStringLiteral("P00%1").arg(i), 6000)), 0);
+    TRec_Import rec;
+    rec.CurrentYM = kMonth;
+    rec.SourceYM = QStringLiteral("201111");
+    TProgressText text;
+    TProgressPos pos{0};
+
+    FailInsertsOf(QStringLiteral("ZCGZXJMXB"), QStringLiteral("P003"));
+    EXPECT_FALSE(p->CopyFromMonthTask(&rec, text, pos));
+    EXPECT_EQ(rec.Result, 1);
+    EXPECT_TRUE(rec.Msg.contains(QStringLiteral("P003"))) << rec.Msg.toStdString();
+    EXPECT_EQ(Count(QStringLiteral("ZCGZXJMXB"), QStringLiteral("ffyf='201112'")), 0) << "nothing of the run stays";
+
+    // A person with rows of two periods in the source month.
+    TADOQuery q;
+    ASSERT_TRUE(ExecADOQuery(QStringLiteral("drop trigger fail_ZCGZXJMXB"), q, false));
+    TIncomeRow oct = Wage(QStringLiteral("201110"), QStringLiteral("P002"), 10);
+    oct.SetValue(QStringLiteral("FFYF"), QStringLiteral("201111"));
+    ASSERT_EQ(p->InsertRow(oct), 0);
+    rec.Msg.clear();
+    EXPECT_FALSE(p->CopyFromMonthTask(&rec, text, pos));
+    EXPECT_TRUE(rec.Msg.contains(QStringLiteral("P002"))) << rec.Msg.toStdString();
+    EXPECT_EQ(Count(QStringLiteral("ZCGZXJMXB"), QStringLiteral("ffyf='201112'")), 0);
+}
+
+TEST_F(NormalProcess, SetBasedCopyReplacesTheMonthAndCheckDeleteSeesDependents)
+{
+    Staff(2);
+    auto p = MakeNormal();
+    ASSERT_EQ(p->InsertRow(Wage(QStringLiteral("201111"), QStringLiteral("P001"), 6100)), 0);
+    ASSERT_EQ(p->InsertRow(Wage(QStringLiteral("201111"), QStringLiteral("P002"), 6200)), 0);
+    ASSERT_EQ(p->InsertRow(Wage(kMonth, QStringLiteral("P001"), 1)), 0);
+    QString message;
+    ASSERT_EQ(p->CopyFromMonth(kMonth, kMonth, QStringLiteral("201111"), message), 0) << message.toStdString();
+    EXPECT_EQ(Count(QStringLiteral("ZCGZXJMXB"), QStringLiteral("ffyf='201112'")), 2);
+    EXPECT_NEAR(Number(QStringLiteral("ZCGZXJMXB"), QStringLiteral("YFGZ"), QStringLiteral("ffyf='201112' and zzhm='P001'")),
+                6100, 0.005);
+
+    int count = 0;
+    EXPECT_EQ(p->CheckDeleteMonth(kMonth, kMonth, count, message), 0) << message.toStdString();
+    EXPECT_EQ(count, 2);
+    TIncomeRow bonus = KindRow(QStringLiteral("0103"), kMonth, QStringLiteral("P001"));
+    ASSERT_EQ(Make(QStringLiteral("0103"))->InsertRow(bonus), 0);
+    EXPECT_EQ(p->CheckDeleteMonth(kMonth, kMonth, count, message), 1);
+    EXPECT_FALSE(message.isEmpty());
+}
+
+TEST_F(NormalProcess, SelfCheckLoadsTheDeclaredRow)
+{
+    auto p = MakeNormal();
+    TIncomeRow declared = Wage(kMonth, kPerson, 5000);
+    declared.SetValue(QStringLiteral("SJYNSE"), 120);
+    declared.SetValue(QStringLiteral("WYSBH"), QStringLiteral("SB0001"));
+    ASSERT_EQ(p->InsertRow(declared), 0);
+    gsCBBZ = 2;
+    TIncomeRow row = KindRow(QStringLiteral("0101"));
+    EXPECT_FALSE(p->LoadDeclaredRow(row)) << "the declaration is not declared yet";
+    DeclareMonth(kMonth, QStringLiteral("SB0001"));
+    ASSERT_TRUE(p->LoadDeclaredRow(row));
+    EXPECT_NEAR(row.Amount(QStringLiteral("YFGZ")), 5000, 0.005);
+    EXPECT_NEAR(row.DeclaredIncome(), 5000, 0.005);
+    EXPECT_NEAR(row.Amount(QStringLiteral("CBYNSE")), 120, 0.005);
+    EXPECT_NEAR(row.Amount(QStringLiteral("SJYNSE")), -120, 0.005);
+    EXPECT_EQ(row.Flag(), 2);
+    // Saved in self-check mode, only the undeclared part is stored.
+    row.SetValue(QStringLiteral("YFGZ"), 5600);
+    ASSERT_EQ(p->InsertRow(row), 0);
+    EXPECT_NEAR(Number(QStringLiteral("ZCGZXJMXB"), QStringLiteral("YFGZ"), QStringLiteral("cbbz=2")), 600, 0.005);
+}
+
+}  // namespace
