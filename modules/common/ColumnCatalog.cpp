@@ -50,11 +50,75 @@ const QHash<QString, const QStringList*>& catalogIndex()
     return idx;
 }
 
+// The type and length of a column by its name (see CatalogColumnDefs).
+TCatalogColumn columnDef(const QString& table, const QString& name)
+{
+    static const QHash<QString, int> texts{
+        {QStringLiteral("KJYWRBM"), 20}, {QStringLiteral("GH"), 20},   {QStringLiteral("XM"), 100},
+        {QStringLiteral("ZZHM"), 40},    {QStringLiteral("SDXM"), 4},  {QStringLiteral("FFYF"), 6},
+        {QStringLiteral("ZCYF"), 6},     {QStringLiteral("WYSBH"), 40}, {QStringLiteral("GJ"), 3},
+        {QStringLiteral("BZ"), 3},       {QStringLiteral("BZ1"), 3},   {QStringLiteral("BZ2"), 3},
+        {QStringLiteral("BZ3"), 3},      {QStringLiteral("BZ4"), 3},   {QStringLiteral("BFYF"), 6},
+    };
+    static const QStringList ints{QStringLiteral("ZZLX"),  QStringLiteral("SYGS"),  QStringLiteral("DYTS"),
+                                  QStringLiteral("GZNX"),  QStringLiteral("GDYFS"), QStringLiteral("FTYFS"),
+                                  QStringLiteral("CBBZ"),  QStringLiteral("GXBZ"),  QStringLiteral("ZFLX")};
+    TCatalogColumn c;
+    c.name = name;
+    if (auto it = texts.constFind(name); it != texts.constEnd()) {
+        c.type = FieldType::Text;
+        // The working month of a foreign-wage row is a text of any length.
+        c.maxLen = (name == QLatin1String("ZCYF") && table == QLatin1String("WJRYXJMXB")) ? 0 : it.value();
+    } else if (ints.contains(name)) {
+        c.type = FieldType::Int;
+    } else if (name == QLatin1String("QSRQ") || name == QLatin1String("ZZRQ")) {
+        c.type = FieldType::Date;
+    } else {
+        c.type = FieldType::Float;
+    }
+    return c;
+}
+
+const QHash<QString, QList<TCatalogColumn>>& catalogDefs()
+{
+    static const QHash<QString, QList<TCatalogColumn>> defs = [] {
+        QHash<QString, QList<TCatalogColumn>> h;
+        for (const auto& e : catalog()) {
+            const QString table = QString::fromLatin1(e.table);
+            QList<TCatalogColumn> cols;
+            for (const QString& c : e.columns) cols << columnDef(table, c);
+            h.insert(table, cols);
+        }
+        return h;
+    }();
+    return defs;
+}
+
 }  // namespace
 
 const QStringList* CatalogColumns(const QString& table)
 {
     return catalogIndex().value(table.trimmed().toUpper(), nullptr);
+}
+
+const QList<TCatalogColumn>* CatalogColumnDefs(const QString& table)
+{
+    const auto& d = catalogDefs();
+    auto it = d.constFind(table.trimmed().toUpper());
+    return it == d.constEnd() ? nullptr : &it.value();
+}
+
+QStringList CatalogUpdateColumns(const QString& table)
+{
+    static const QStringList fixed{QStringLiteral("KJYWRBM"), QStringLiteral("GH"),   QStringLiteral("XM"),
+                                   QStringLiteral("ZZLX"),    QStringLiteral("ZZHM"), QStringLiteral("SDXM"),
+                                   QStringLiteral("QSRQ"),    QStringLiteral("ZZRQ"), QStringLiteral("FFYF"),
+                                   QStringLiteral("ZCYF"),    QStringLiteral("ID"),   QStringLiteral("ZCID")};
+    QStringList out;
+    if (const QStringList* cols = CatalogColumns(table))
+        for (const QString& c : *cols)
+            if (!fixed.contains(c)) out << c;
+    return out;
 }
 
 QStringList CatalogTables()
@@ -111,6 +175,7 @@ struct RawKind {
     const char* recordName;
     const char* title;
     int category;
+    const char* incomeColumn;
     const char* ruleKey;
     const char* headerKind;
     const char* report;
@@ -126,7 +191,7 @@ struct RawKind {
 const std::vector<RawKind>& rawKinds()
 {
     static const std::vector<RawKind> k{
-    {kindZCGZXJ, "0101", "ZCGZXJMXB", "TRec_ZCGZXJ", "正常工资薪金收入明细表", 4, "ZCGZXJ", "4", "report/rpt_zcgzxj.xml", "6303", "03021-02-01-00-00", "ShowIncomeNormal", "Tfrm_income_normal", "TIncomeNomalProcess", true,
+    {kindZCGZXJ, "0101", "ZCGZXJMXB", "TRec_ZCGZXJ", "正常工资薪金收入明细表", 4, "YFGZ", "ZCGZXJ", "4", "report/rpt_zcgzxj.xml", "6303", "03021-02-01-00-00", "ShowIncomeNormal", "Tfrm_income_normal", "TIncomeNomalProcess", true,
         {
             {"TLColumnGH", "工号", "GH", 101, true, true, TColumnEdit::ReadOnly, TColumnFooter::None, 70},
             {"TLColumnXM", "姓名", "XM", 102, true, true, TColumnEdit::ReadOnly, TColumnFooter::Count, 80},
@@ -154,7 +219,7 @@ const std::vector<RawKind>& rawKinds()
             {"TLColumnYSBSRE", "已申报收入额", "YSBSRE", 18, true, false, TColumnEdit::AmountReadOnly, TColumnFooter::Sum, 100},
             {"TLColumnCBYNSE", "查补已纳税额", "CBYNSE", 19, true, false, TColumnEdit::AmountReadOnly, TColumnFooter::Sum, 100},
         }},
-    {kindWJRYXJ, "0102", "WJRYXJMXB", "TRec_WJRYXJ", "外籍人员正常工资薪金收入明细表", 5, "WJRYXJ", "5", "report/rpt_wjrygzxj.xml", "6304", "03021-02-02-00-00", "ShowIncomeForeign", "Tfrm_income_foreign", "TIncomeForeignProcess", true,
+    {kindWJRYXJ, "0102", "WJRYXJMXB", "TRec_WJRYXJ", "外籍人员正常工资薪金收入明细表", 5, "GZXJZE", "WJRYXJ", "5", "report/rpt_wjrygzxj.xml", "6304", "03021-02-02-00-00", "ShowIncomeForeign", "Tfrm_income_foreign", "TIncomeForeignProcess", true,
         {
             {"TLColumnGH", "工号", "GH", 101, true, true, TColumnEdit::ReadOnly, TColumnFooter::None, 70},
             {"TLColumnXM", "姓名", "XM", 102, true, true, TColumnEdit::ReadOnly, TColumnFooter::Count, 80},
@@ -178,7 +243,7 @@ const std::vector<RawKind>& rawKinds()
             {"TLColumnYSBSRE", "已申报收入额", "YSBSRE", 39, true, false, TColumnEdit::AmountReadOnly, TColumnFooter::Sum, 100},
             {"TLColumnCBYNSE", "查补已纳税额", "CBYNSE", 40, true, false, TColumnEdit::AmountReadOnly, TColumnFooter::Sum, 100},
         }},
-    {kindQNYCXJJ, "0103", "QNYCXSR", "TRec_QNYCXJJ", "全年一次性奖金收入明细表", 7, "QNYCXJJ", "7", "report/rpt_qnycxjj.xml", "6305", "03021-02-03-00-00", "ShowIncomeYearPrize", "Tfrm_income_prize", "TIncomePrizeProcess", true,
+    {kindQNYCXJJ, "0103", "QNYCXSR", "TRec_QNYCXJJ", "全年一次性奖金收入明细表", 7, "JJE", "QNYCXJJ", "7", "report/rpt_qnycxjj.xml", "6305", "03021-02-03-00-00", "ShowIncomeYearPrize", "Tfrm_income_prize", "TIncomePrizeProcess", true,
         {
             {"TLColumnGH", "工号", "GH", 101, true, true, TColumnEdit::ReadOnly, TColumnFooter::None, 70},
             {"TLColumnXM", "姓名", "XM", 102, true, true, TColumnEdit::ReadOnly, TColumnFooter::Count, 80},
@@ -204,7 +269,7 @@ const std::vector<RawKind>& rawKinds()
             {"TLColumnYSBSRE", "已申报收入额", "YSBSRE", 17, true, false, TColumnEdit::AmountReadOnly, TColumnFooter::Sum, 100},
             {"TLColumnCBYNSE", "查补已纳税额", "CBYNSE", 18, true, false, TColumnEdit::AmountReadOnly, TColumnFooter::Sum, 100},
         }},
-    {kindWZSGRSYJJ, "0104", "WZSGRSYJJB", "TRec_WZSGRSYJJ", "无住所个人取得数月奖金收入明细表", 6, "WZSGRSYJJ", "6", "report/rpt_wzssyjj.xml", "6306", "03021-02-04-00-00", "ShowIncomeForeignPrize", "Tfrm_income_foreignprize", "TIncomeForeignPrizeProcess", false,
+    {kindWZSGRSYJJ, "0104", "WZSGRSYJJB", "TRec_WZSGRSYJJ", "无住所个人取得数月奖金收入明细表", 6, "JJE", "WZSGRSYJJ", "6", "report/rpt_wzssyjj.xml", "6306", "03021-02-04-00-00", "ShowIncomeForeignPrize", "Tfrm_income_foreignprize", "TIncomeForeignPrizeProcess", false,
         {
             {"TLColumnGH", "工号", "GH", 101, true, true, TColumnEdit::ReadOnly, TColumnFooter::None, 70},
             {"TLColumnXM", "姓名", "XM", 102, true, true, TColumnEdit::ReadOnly, TColumnFooter::Count, 80},
@@ -222,7 +287,7 @@ const std::vector<RawKind>& rawKinds()
             {"TLColumnYSBSRE", "已申报收入额", "YSBSRE", 7, true, false, TColumnEdit::AmountReadOnly, TColumnFooter::Sum, 100},
             {"TLColumnCBYNSE", "查补已纳税额", "CBYNSE", 8, true, false, TColumnEdit::AmountReadOnly, TColumnFooter::Sum, 100},
         }},
-    {kindTSHYGZXJ, "0106", "TSHYGZXJB", "TRec_TSHYGZXJ", "特殊行业全年工资薪金收入明细表", 11, "TSHYGZXJ", "11", "report/rpt_tshyxj.xml", "6308", "03021-02-06-00-00", "ShowIncomeYear", "Tfrm_income_year", "TIncomeYearProcess", false,
+    {kindTSHYGZXJ, "0106", "TSHYGZXJB", "TRec_TSHYGZXJ", "特殊行业全年工资薪金收入明细表", 11, "YFGZZE", "TSHYGZXJ", "11", "report/rpt_tshyxj.xml", "6308", "03021-02-06-00-00", "ShowIncomeYear", "Tfrm_income_year", "TIncomeYearProcess", false,
         {
             {"TLColumnGH", "工号", "GH", 101, true, true, TColumnEdit::ReadOnly, TColumnFooter::None, 70},
             {"TLColumnXM", "姓名", "XM", 102, true, true, TColumnEdit::ReadOnly, TColumnFooter::Count, 80},
@@ -251,7 +316,7 @@ const std::vector<RawKind>& rawKinds()
             {"TLColumnYSBSRE", "已申报收入额", "YSBSRE", 18, true, false, TColumnEdit::AmountReadOnly, TColumnFooter::Sum, 100},
             {"TLColumnCBYNSE", "查补已纳税额", "CBYNSE", 19, true, false, TColumnEdit::AmountReadOnly, TColumnFooter::Sum, 100},
         }},
-    {kindNTBC, "0107", "NTBCB", "TRec_NTBC", "内退一次性补偿明细表", 9, "NTBC", "9", "report/rpt_ntycxbc.xml", "6309", "03021-02-07-00-00", "ShowIncomeLeave", "Tfrm_income_leave", "TIncomeLeaveProcess", false,
+    {kindNTBC, "0107", "NTBCB", "TRec_NTBC", "内退一次性补偿明细表", 9, "BCE", "NTBC", "9", "report/rpt_ntycxbc.xml", "6309", "03021-02-07-00-00", "ShowIncomeLeave", "Tfrm_income_leave", "TIncomeLeaveProcess", false,
         {
             {"TLColumnGH", "工号", "GH", 101, true, true, TColumnEdit::ReadOnly, TColumnFooter::None, 70},
             {"TLColumnXM", "姓名", "XM", 102, true, true, TColumnEdit::ReadOnly, TColumnFooter::Count, 80},
@@ -281,7 +346,7 @@ const std::vector<RawKind>& rawKinds()
             {"TLColumnYSBSRE", "已申报收入额", "YSBSRE", 20, true, false, TColumnEdit::AmountReadOnly, TColumnFooter::Sum, 100},
             {"TLColumnCBYNSE", "查补已纳税额", "CBYNSE", 21, true, false, TColumnEdit::AmountReadOnly, TColumnFooter::Sum, 100},
         }},
-    {kindJCHTBC, "0108", "JCHTBCB", "TRec_JCHTBC", "解除合同一次性补偿明细表", 10, "JCHTBC", "10", "report/rpt_jchtycxbc.xml", "6310", "03021-02-08-00-00", "ShowIncomeFire", "Tfrm_income_fire", "TIncomeFireProcess", false,
+    {kindJCHTBC, "0108", "JCHTBCB", "TRec_JCHTBC", "解除合同一次性补偿明细表", 10, "BCE", "JCHTBC", "10", "report/rpt_jchtycxbc.xml", "6310", "03021-02-08-00-00", "ShowIncomeFire", "Tfrm_income_fire", "TIncomeFireProcess", false,
         {
             {"TLColumnGH", "工号", "GH", 101, true, true, TColumnEdit::ReadOnly, TColumnFooter::None, 70},
             {"TLColumnXM", "姓名", "XM", 102, true, true, TColumnEdit::ReadOnly, TColumnFooter::Count, 80},
@@ -307,7 +372,7 @@ const std::vector<RawKind>& rawKinds()
             {"TLColumnYSBSRE", "已申报收入额", "YSBSRE", 16, true, false, TColumnEdit::AmountReadOnly, TColumnFooter::Sum, 100},
             {"TLColumnCBYNSE", "查补已纳税额", "CBYNSE", 17, true, false, TColumnEdit::AmountReadOnly, TColumnFooter::Sum, 100},
         }},
-    {kindGPQQXQ, "0109", "GPQQXQSRMXB", "TRec_GPQQXQ", "股票期权行权收入明细表", 15, "GPQQXQ", "", "report/rpt_gpqqxq.xml", "6313", "03021-02-09-00-00", "ShowIncomeStock", "Tfrm_income_stock", "TIncomeStockProcess", false,
+    {kindGPQQXQ, "0109", "GPQQXQSRMXB", "TRec_GPQQXQ", "股票期权行权收入明细表", 15, "XQSR", "GPQQXQ", "", "report/rpt_gpqqxq.xml", "6313", "03021-02-09-00-00", "ShowIncomeStock", "Tfrm_income_stock", "TIncomeStockProcess", false,
         {
             {"TLColumnGH", "工号", "GH", 101, true, true, TColumnEdit::ReadOnly, TColumnFooter::None, 70},
             {"TLColumnXM", "姓名", "XM", 102, true, true, TColumnEdit::ReadOnly, TColumnFooter::Count, 80},
@@ -327,7 +392,7 @@ const std::vector<RawKind>& rawKinds()
             {"TLColumnLJXQSR", "本年度累计行权收入", "LJXQSR", -10, true, false, TColumnEdit::AmountReadOnly, TColumnFooter::Sum, 100},
             {"TLColumnLJYNSE", "本年度累计已纳税额", "LJYNSE", -11, true, false, TColumnEdit::AmountReadOnly, TColumnFooter::Sum, 100},
         }},
-    {kindQYNJ, "0110", "QYNJB", "TRec_QYNJ", "企业年金收入明细表", 21, "QYNJ", "21", "report/rpt_qynj.xml", "6309", "03021-02-10-00-00", "ShowAnnuity", "Tfrm_income_annuity", "TIncomeAnnuityProcess", false,
+    {kindQYNJ, "0110", "QYNJB", "TRec_QYNJ", "企业年金收入明细表", 21, "QYJFE", "QYNJ", "21", "report/rpt_qynj.xml", "6309", "03021-02-10-00-00", "ShowAnnuity", "Tfrm_income_annuity", "TIncomeAnnuityProcess", false,
         {
             {"TLColumnGH", "工号", "GH", 101, true, true, TColumnEdit::ReadOnly, TColumnFooter::None, 70},
             {"TLColumnXM", "姓名", "XM", 102, true, true, TColumnEdit::ReadOnly, TColumnFooter::Count, 80},
@@ -347,7 +412,7 @@ const std::vector<RawKind>& rawKinds()
             {"TLColumnYSBSRE", "已申报收入额", "YSBSRE", 8, true, false, TColumnEdit::AmountReadOnly, TColumnFooter::Sum, 100},
             {"TLColumnCBYNSE", "查补已纳税额", "CBYNSE", 9, true, false, TColumnEdit::AmountReadOnly, TColumnFooter::Sum, 100},
         }},
-    {kindTQTX, "0111", "TQTXBTB", "TRec_TQTX", "提前退休一次性补贴收入明细表", 23, "TQTXYCXBT", "10", "report/rpt_tqtx.xml", "6309", "03021-02-11-00-00", "ShowIncomeEarlyRetirement", "Tfrm_income_earlyretire", "TIncomeEarlyRetireProcess", false,
+    {kindTQTX, "0111", "TQTXBTB", "TRec_TQTX", "提前退休一次性补贴收入明细表", 23, "YCXBTSRE", "TQTXYCXBT", "10", "report/rpt_tqtx.xml", "6309", "03021-02-11-00-00", "ShowIncomeEarlyRetirement", "Tfrm_income_earlyretire", "TIncomeEarlyRetireProcess", false,
         {
             {"TLColumnGH", "工号", "GH", 101, true, true, TColumnEdit::ReadOnly, TColumnFooter::None, 70},
             {"TLColumnXM", "姓名", "XM", 102, true, true, TColumnEdit::ReadOnly, TColumnFooter::Count, 80},
@@ -385,6 +450,7 @@ const QList<TIncomeKindDesc>& IncomeKinds()
             d.recordName = QString::fromLatin1(r.recordName);
             d.title = QString::fromUtf8(r.title);
             d.category = r.category;
+            d.incomeColumn = QString::fromLatin1(r.incomeColumn);
             d.ruleKey = QString::fromLatin1(r.ruleKey);
             d.headerKind = QString::fromLatin1(r.headerKind);
             d.report = QString::fromLatin1(r.report);

@@ -9,12 +9,38 @@
 #include <QString>
 #include <QStringList>
 
+class TIncomeKindRules;
+
 // ---- Catalog -------------------------------------------------------------------------------
+//
+// The catalog is the one source of a detail table's columns: their order, their types and the
+// longest text each holds. The record layouts (IncomeRecords.h) take their fields from it, the
+// generic readers and writers (RecordIO.h) and the rules' writers their column lists; a test
+// keeps it in step with the database schema.
+
+enum class FieldType { Text, Int, Float, Date };
+
+// One column of a catalog table. maxLen: the longest text in GBK bytes (0 = unlimited or not a text).
+struct TCatalogColumn {
+    QString name;
+    FieldType type = FieldType::Float;
+    int maxLen = 0;
+};
 
 // The catalog's column list of a table (name case-insensitive); null for a table outside it.
 const QStringList* CatalogColumns(const QString& table);
+// The same with the columns' types and lengths; null for a table outside the catalog. The types
+// follow the column names: the short texts KJYWRBM 20, GH 20, XM 100, ZZHM 40, SDXM 4, FFYF 6,
+// ZCYF 6 (of any length in WJRYXJMXB), WYSBH 40, GJ 3 and the currency codes BZ1 to BZ4 (and BZ) 3;
+// the integers ZZLX, SYGS, DYTS, GZNX, GDYFS, FTYFS, CBBZ, GXBZ, ZFLX; the dates QSRQ, ZZRQ; every
+// other column a number. (Meaningful for the detail tables that have row records.)
+const QList<TCatalogColumn>* CatalogColumnDefs(const QString& table);
 // Every table of the catalog, in catalog order.
 QStringList CatalogTables();
+// The columns a rewrite of a stored detail row sets, in catalog order: every column but the
+// row's identity and period (KJYWRBM, GH, XM, ZZLX, ZZHM, SDXM, QSRQ, ZZRQ, FFYF), the entry
+// month ZCYF and the row ids (ID, ZCID). The key column CBBZ is set too (to the same value).
+QStringList CatalogUpdateColumns(const QString& table);
 
 // "*" (or a prefix such as "a.*") becomes the table's catalog columns joined by ", ", each with
 // the prefix; an explicit column list, or a table outside the catalog, leaves the text unchanged.
@@ -74,6 +100,7 @@ struct TIncomeKindDesc {
     QString recordName;      // "TRec_ZCGZXJ"
     QString title;           // "正常工资薪金收入明细表" (dialogs, progress, operation log)
     int category;            // declaration category marked changed on every change
+    QString incomeColumn;    // the income column stored net of YSBSRE in self-check mode ("YFGZ")
     QString ruleKey;         // import rule key in section DRXXGZ ("ZCGZXJ")
     QString headerKind;      // WJLX of the file header; empty: no export
     QString report;          // report template under the working folder
@@ -84,6 +111,11 @@ struct TIncomeKindDesc {
     QString processClass;    // "TIncomeNomalProcess"
     bool importPrompt;       // imports through the wizard's source step (else straight to mapping)
     QList<TKindColumn> columns;  // grid columns in node-value order
+
+    // The kind's tax rules (computation, check, reading and writing a row, column edit, dependent
+    // rows): see c_kind_rules.h. Defined by the tax rules library (modcommon_rules), so only code
+    // linked with it may call this.
+    const TIncomeKindRules& rules() const;
 };
 
 // The ten wage-type kinds, in menu order (0101, 0102, 0103, 0104, 0106 … 0111).

@@ -1,9 +1,10 @@
 #pragma once
 // Row records of the wage-type detail tables and the records that travel with them.
-// Each record holds its table's columns in the order of the column catalog (ColumnCatalog.h);
-// the stock-option record begins KJYWRBM, ZZLX, ZZHM, GH, XM and the annuity record holds
-// FYKCBZ before QYJFE. Every record has a layout(): its fields by column name, type and
-// length, so that generic code (readers, writers, grids, imports) never needs a per-kind copy.
+// Each record is the typed view of its table's columns; the stock-option record declares
+// KJYWRBM, ZZLX, ZZHM, GH, XM first and the annuity record FYKCBZ before QYJFE. Every record has
+// a layout(): its fields in the column catalog's order with the catalog's types and lengths
+// (ColumnCatalog.h), so that generic code (readers, writers, grids, imports) never needs a
+// per-kind copy and a table's columns are written down once.
 #include <QHash>
 #include <QList>
 #include <QString>
@@ -12,11 +13,12 @@
 #include <variant>
 #include <vector>
 
+#include "ColumnCatalog.h"
 #include "f_DateUtils.h"  // TDateTime
+#include "f_Encoding.h"   // GbkLeft
 
-enum class FieldType { Text, Int, Float, Date };
-
-// One field of a row record. maxLen: the longest text the column holds, in GBK bytes
+// One field of a row record: its column (order, type and length from the column catalog) and
+// the record member that holds it. maxLen: the longest text the column holds, in GBK bytes
 // (0 = unlimited or not a text).
 template <class R>
 struct FieldDesc {
@@ -26,18 +28,50 @@ struct FieldDesc {
     std::variant<QString R::*, int R::*, double R::*> member;
 };
 
-// The fields of a record type in record order, with access by index and by column name.
+// Which member of a record holds a column: the record's typed view of its table.
+template <class R>
+struct FieldBinding {
+    const char* name;
+    std::variant<QString R::*, int R::*, double R::*> member;
+};
+
+// The fields of a record type in catalog order, with access by index and by column name. The
+// layout is made from the catalog's columns of the table (ColumnCatalog.h) and the record's
+// bindings: a catalog column the record does not bind is not held (missing() lists them); a
+// binding outside the catalog, or a member whose type does not suit the column's, stops the
+// program at the first use of the layout (a programming error that every test run shows).
 template <class R>
 struct RecordLayout {
     const char* table;
     std::vector<FieldDesc<R>> fields;
 
-    RecordLayout(const char* t, std::vector<FieldDesc<R>> f) : table(t), fields(std::move(f))
+    RecordLayout(const char* t, std::initializer_list<FieldBinding<R>> bindings) : table(t)
     {
-        for (int i = 0; i < size(); ++i) index_.insert(QString::fromLatin1(fields[size_t(i)].name).toUpper(), i);
+        const QList<TCatalogColumn>* cols = CatalogColumnDefs(QString::fromLatin1(t));
+        if (!cols) qFatal("RecordLayout: table %s is not in the column catalog", t);
+        QHash<QString, const FieldBinding<R>*> byName;
+        for (const FieldBinding<R>& b : bindings) byName.insert(QString::fromLatin1(b.name), &b);
+        for (const TCatalogColumn& c : *cols) {
+            const FieldBinding<R>* b = byName.take(c.name);
+            if (!b) {
+                missing_ << c.name;
+                continue;
+            }
+            const bool fits = c.type == FieldType::Text ? std::holds_alternative<QString R::*>(b->member)
+                              : c.type == FieldType::Int ? std::holds_alternative<int R::*>(b->member)
+                                                         : std::holds_alternative<double R::*>(b->member);
+            if (!fits) qFatal("RecordLayout: %s.%s has a member of another type", t, b->name);
+            fields.push_back({b->name, c.type, c.maxLen, b->member});
+        }
+        if (!byName.isEmpty())
+            qFatal("RecordLayout: %s binds %s, which is not in the column catalog", t,
+                   byName.begin().key().toLatin1().constData());
+        for (int i = 0; i < size(); ++i) index_.insert(QString::fromLatin1(fields[size_t(i)].name), i);
     }
 
     int size() const { return int(fields.size()); }
+    // Catalog columns of the table that the record does not hold.
+    const QStringList& missing() const { return missing_; }
     // Index of a column (case-insensitive), -1 when the record has no such field.
     int indexOf(const QString& name) const
     {
@@ -53,16 +87,15 @@ struct RecordLayout {
         if (auto p = std::get_if<int R::*>(&m)) return row.*(*p);
         return row.*(std::get<double R::*>(m));
     }
-    // Stores a value converted to the field's type; texts are cut to maxLen characters
-    // here (byte-exact GBK cuts are the readers' business). False for a bad index.
+    // Stores a value converted to the field's type; texts are cut to the column's length in GBK
+    // bytes, never inside a character. False for a bad index.
     bool set(R& row, int i, const QVariant& v) const
     {
         if (i < 0 || i >= size()) return false;
         const auto& f = fields[size_t(i)];
         if (auto p = std::get_if<QString R::*>(&f.member)) {
-            QString s = v.toString();
-            if (f.maxLen > 0 && s.size() > f.maxLen) s.truncate(f.maxLen);
-            row.*(*p) = s;
+            const QString s = v.toString();
+            row.*(*p) = f.maxLen > 0 ? GbkLeft(s, f.maxLen) : s;
         } else if (auto p = std::get_if<int R::*>(&f.member)) {
             row.*(*p) = v.toInt();
         } else {
@@ -79,6 +112,7 @@ struct RecordLayout {
 
 private:
     QHash<QString, int> index_;
+    QStringList missing_;
 };
 
 // One further currency entry of a foreign-wage row (table WJRYBZJEPJB).

@@ -11,13 +11,17 @@
 #include <QFile>
 #include <QRegularExpression>
 #include <atomic>
+#include <memory>
+#include <vector>
 #include <mutex>
 
 namespace {
 
 std::atomic<bool> g_logOn{false};
 std::once_flag g_logOnce;
-std::atomic<bool> g_inTran{false};
+// The module's open transactions of this thread (guards and unpaired begins).
+thread_local int t_tranDepth = 0;
+thread_local std::vector<std::unique_ptr<TIncomeTransaction>> t_begun;
 
 void ensureSwitchRead()
 {
@@ -39,10 +43,10 @@ void logStatement(const QString& sql, const TDBParams* params)
     QString entry = QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"))
                     + QStringLiteral("\r\n") + sql;
     if (params && !params->isEmpty()) {
-        QStringList parts;
+        QStringList values;
         for (const TDBParam& p : *params)
-            parts << p.Name + QLatin1Char('=') + (isSecretName(p.Name) ? QStringLiteral("***") : p.Value.toString());
-        entry += QStringLiteral("\r\n-- ") + parts.join(QStringLiteral(", "));
+            values << p.Name + QLatin1Char('=') + (isSecretName(p.Name) ? QStringLiteral("***") : p.Value.toString());
+        entry += QStringLiteral("\r\n-- ") + values.join(QStringLiteral(", "));
     }
     WriteIncomeSQLLog(entry);
 }
@@ -81,7 +85,7 @@ void WriteIncomeSQLLog(const QString& entry)
 
 bool IncomeSQLSecondFlag(bool open, bool secondFlag)
 {
-    if (gdtLocalDBType == dbtOracle && !open && !g_inTran) return true;
+    if (gdtLocalDBType == dbtOracle && !open && t_tranDepth == 0) return true;
     return secondFlag;
 }
 
@@ -106,28 +110,74 @@ bool ExecIncomeSQL(const QString& sql, TADOQuery& query, bool open, const TDBPar
     return ok;
 }
 
-bool IncomeBeginTran()
+TIncomeTransaction::TIncomeTransaction()
 {
-    const bool ok = DBBeginTran();
-    if (ok) g_inTran = true;
+    if (tran_.Started()) {
+        open_ = true;
+        ++t_tranDepth;
+    }
+}
+
+TIncomeTransaction::~TIncomeTransaction()
+{
+    leave();   // tran_ rolls back when it was neither committed nor rolled back
+}
+
+void TIncomeTransaction::leave()
+{
+    if (!open_) return;
+    open_ = false;
+    --t_tranDepth;
+}
+
+bool TIncomeTransaction::Commit()
+{
+    if (!open_) return false;
+    const bool ok = tran_.Commit();
+    leave();
     return ok;
 }
 
+bool TIncomeTransaction::Rollback()
+{
+    if (!open_) return false;
+    const bool ok = tran_.Rollback();
+    leave();
+    return ok;
+}
+
+bool IncomeBeginTran()
+{
+    auto t = std::make_unique<TIncomeTransaction>();
+    if (!t->Started()) return false;
+    t_begun.push_back(std::move(t));
+    return true;
+}
+
+namespace {
+bool endBegun(bool commit)
+{
+    if (t_begun.empty()) return false;
+    std::unique_ptr<TIncomeTransaction> t = std::move(t_begun.back());
+    t_begun.pop_back();
+    return commit ? t->Commit() : t->Rollback();
+}
+}  // namespace
+
 bool IncomeCommit()
 {
-    const bool ok = DBCommit();
-    g_inTran = DBTranLevel() > 0;
-    return ok;
+    return endBegun(true);
 }
 
 bool IncomeRollback()
 {
-    const bool ok = DBRollback();
-    g_inTran = DBTranLevel() > 0;
-    return ok;
+    return endBegun(false);
 }
 
-bool IncomeInTransaction() { return g_inTran; }
+bool IncomeInTransaction()
+{
+    return t_tranDepth > 0;
+}
 
 bool IsMonthDeclared(const QString& agent, const QString& month, int flag)
 {

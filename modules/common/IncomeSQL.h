@@ -67,9 +67,37 @@ bool IncomeSQLSecondFlag(bool open, bool secondFlag);
 // Appends one entry and a line end to the log; every failure is swallowed.
 void WriteIncomeSQLLog(const QString& entry);
 
+// Guard of one multi-statement change of the income code: begins a transaction (a savepoint
+// inside an open one) through dorneth's TDBTransaction, counts as the module's transaction while
+// it lasts (the Oracle rule of ExecIncomeSQL), and rolls back on destruction unless committed.
+//   TIncomeTransaction tran;
+//   if (!tran.Started()) return fail(DBLastError());
+//   ... statements ...
+//   if (!tran.Commit()) return fail(DBLastError());   // any early return rolls back
+class TIncomeTransaction {
+public:
+    TIncomeTransaction();
+    ~TIncomeTransaction();
+    TIncomeTransaction(const TIncomeTransaction&) = delete;
+    TIncomeTransaction& operator=(const TIncomeTransaction&) = delete;
+    bool Started() const { return tran_.Started(); }
+    bool Commit();
+    bool Rollback();
+
+private:
+    void leave();
+    TDBTransaction tran_;
+    bool open_ = false;
+};
+
+// The unpaired form for callers whose begin and end lie in different functions: each begin
+// opens a TIncomeTransaction of the calling thread, IncomeCommit and IncomeRollback end the
+// innermost one (false when the thread has none). A begin left open when the thread ends is
+// rolled back. Prefer the guard.
 bool IncomeBeginTran();
 bool IncomeCommit();
 bool IncomeRollback();
+// True while a transaction of the module (guard or begin) is open on the calling thread.
 bool IncomeInTransaction();
 
 // True when the agent's month counts as declared (see the declaration rules); every failed

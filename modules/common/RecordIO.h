@@ -8,7 +8,7 @@
 #include <QStringList>
 
 // Copies every field of the record from the current row of the data set by column name. Texts
-// are cut to the record's lengths in GBK bytes; integers, numbers and dates by their types.
+// are cut to the columns' lengths in GBK bytes (never inside a character); integers, numbers and dates by their types.
 // Columns the data set does not have leave their fields unchanged.
 template <class R>
 void ReadRecord(TADODataSet& ds, R& row)
@@ -19,11 +19,7 @@ void ReadRecord(TADODataSet& ds, R& row)
         TField fld = ds.FieldByName(QString::fromLatin1(f.name));
         if (!fld.Exists()) continue;
         switch (f.type) {
-        case FieldType::Text: {
-            QString s = fld.AsString();
-            l.set(row, i, f.maxLen > 0 ? GbkLeft(s, f.maxLen) : s);
-            break;
-        }
+        case FieldType::Text: l.set(row, i, fld.AsString()); break;   // cut to the column's GBK bytes
         case FieldType::Int: l.set(row, i, fld.AsInteger()); break;
         case FieldType::Float: l.set(row, i, fld.AsFloat()); break;
         case FieldType::Date: l.set(row, i, fld.AsDateTime()); break;

@@ -23,12 +23,12 @@ QPointer<Tfrm_income_data> g_page;
 
 QString ToQtFileFilter(const QString& filter)
 {
-    const QStringList parts = filter.split(QLatin1Char('|'));
+    const QStringList fields = filter.split(QLatin1Char('|'));
     QStringList out;
-    for (int i = 0; i + 1 < parts.size(); i += 2) {
-        QString pats = parts[i + 1];
+    for (int i = 0; i + 1 < fields.size(); i += 2) {
+        QString pats = fields[i + 1];
         pats.replace(QLatin1Char(';'), QLatin1Char(' '));
-        out << parts[i] + QStringLiteral(" (") + pats + QLatin1Char(')');
+        out << fields[i] + QStringLiteral(" (") + pats + QLatin1Char(')');
     }
     return out.join(QStringLiteral(";;"));
 }
@@ -84,18 +84,18 @@ TTreeListColumn Tfrm_income_data::EditRepositoryItem(const QString& name)
 Tfrm_income_data::Tfrm_income_data(QWidget* parent) : Tfrm_Custom(parent)
 {
     setObjectName(QStringLiteral("frm_income_data"));
-    ActSave = makeAction("ActSave", QStringLiteral("保存(&S)"), &Tfrm_income_data::ActSaveExecute);
-    ActAdd = makeAction("ActAdd", QStringLiteral("增加(&A)"), &Tfrm_income_data::ActAddExecute);
-    ActDelete = makeAction("ActDelete", QStringLiteral("删除(&D)"), &Tfrm_income_data::ActDeleteExecute);
-    ActEdit = makeAction("ActEdit", QStringLiteral("修改(&M)"), &Tfrm_income_data::ActEditExecute);
-    ActSearch = makeAction("ActSearch", QStringLiteral("查找(&F)"), &Tfrm_income_data::ActSearchExecute);
-    ActCustomCol = makeAction("ActCustomCol", QStringLiteral("自定义显示列"), &Tfrm_income_data::ActCustomColExecute);
-    ActEditCol = makeAction("ActEditCol", QStringLiteral("编辑整列"), &Tfrm_income_data::ActEditColExecute);
-    ActImport = makeAction("ActImport", QStringLiteral("数据导入"), &Tfrm_income_data::ActImportExecute);
-    ActExport = makeAction("ActExport", QStringLiteral("数据导出"), &Tfrm_income_data::ActExportExecute);
-    ActClose = makeAction("ActClose", QStringLiteral("返回(&R)"), &Tfrm_income_data::ActCloseExecute);
-    ActDataInOut = makeAction("ActDataInOut", QStringLiteral("导入导出"), &Tfrm_income_data::ActDataInOutExecute);
-    ActPrint = makeAction("ActPrint", QStringLiteral("打印"), &Tfrm_income_data::ActPrintExecute);
+    ActSave = makeAction("ActSave", QStringLiteral("保存(&S)"), TPageAction::Save);
+    ActAdd = makeAction("ActAdd", QStringLiteral("增加(&A)"), TPageAction::Add);
+    ActDelete = makeAction("ActDelete", QStringLiteral("删除(&D)"), TPageAction::Delete);
+    ActEdit = makeAction("ActEdit", QStringLiteral("修改(&M)"), TPageAction::Edit);
+    ActSearch = makeAction("ActSearch", QStringLiteral("查找(&F)"), TPageAction::Search);
+    ActCustomCol = makeAction("ActCustomCol", QStringLiteral("自定义显示列"), TPageAction::CustomCol);
+    ActEditCol = makeAction("ActEditCol", QStringLiteral("编辑整列"), TPageAction::EditCol);
+    ActImport = makeAction("ActImport", QStringLiteral("数据导入"), TPageAction::Import);
+    ActExport = makeAction("ActExport", QStringLiteral("数据导出"), TPageAction::Export);
+    ActClose = makeAction("ActClose", QStringLiteral("返回(&R)"), TPageAction::Close);
+    ActDataInOut = makeAction("ActDataInOut", QStringLiteral("导入导出"), TPageAction::DataInOut);
+    ActPrint = makeAction("ActPrint", QStringLiteral("打印"), TPageAction::Print);
 
     QToolBar* tb = ModuleToolbar();
     const struct { QAction* a; const char* caption; } buttons[] = {
@@ -132,12 +132,17 @@ Tfrm_income_data::~Tfrm_income_data()
 
 Tfrm_income_data* Tfrm_income_data::CurrentPage() { return g_page; }
 
-QAction* Tfrm_income_data::makeAction(const char* name, const QString& caption, void (Tfrm_income_data::*handler)())
+QAction* Tfrm_income_data::makeAction(const char* name, const QString& caption, TPageAction action)
 {
     auto* a = new QAction(caption, this);
     a->setObjectName(QString::fromLatin1(name));
-    connect(a, &QAction::triggered, this, [this, handler] { Guarded([this, handler] { (this->*handler)(); }); });
+    connect(a, &QAction::triggered, this, [this, action] { Guarded([this, action] { ExecuteAction(action); }); });
     return a;
+}
+
+void Tfrm_income_data::ExecuteAction(TPageAction action)
+{
+    if (action == TPageAction::Close) close();
 }
 
 void Tfrm_income_data::EnableActions(bool editable, bool hasRows)

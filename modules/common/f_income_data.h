@@ -2,7 +2,8 @@
 // Tfrm_income_data: the common base of the wage-type list pages. It carries the tool bar with
 // its twelve actions, the grid colours, the reload hook of message 1287, the switch of the
 // actions by editability and row count, the advanced-settings pop-up and the file choosers of
-// import and export. Pages supply the work by overriding the Act...Execute handlers.
+// import and export. A page supplies the work of every action through one hook, ExecuteAction,
+// so that one generic list page serves every kind.
 //
 // Errors: an exception escaping a page handler is caught at the page (not application-wide),
 // logged to the diagnostic log and reported; an out-of-range value shows message 6300026.
@@ -17,6 +18,9 @@ class QAction;
 class QMenu;
 class QToolButton;
 class TTreeListGrid;
+
+// The tool-bar actions of a list page.
+enum class TPageAction { Save, Add, Delete, Edit, Search, CustomCol, EditCol, Import, Export, Close, DataInOut, Print };
 
 class Tfrm_income_data : public Tfrm_Custom {
     Q_OBJECT
@@ -67,24 +71,15 @@ public:
     static Tfrm_income_data* CurrentPage();
 
 protected:
-    virtual void ActSaveExecute() {}
-    virtual void ActAddExecute() {}
-    virtual void ActDeleteExecute() {}
-    virtual void ActEditExecute() {}
-    virtual void ActSearchExecute() {}
-    virtual void ActCustomColExecute() {}
-    virtual void ActEditColExecute() {}
-    virtual void ActImportExecute() {}
-    virtual void ActExportExecute() {}
-    virtual void ActCloseExecute() { close(); }
-    virtual void ActDataInOutExecute() {}
-    virtual void ActPrintExecute() {}
+    // The work of a triggered action, run inside the page's error guard. The base closes the
+    // page on Close and does nothing for the others.
+    virtual void ExecuteAction(TPageAction action);
     void BtnOptionClick();
     void HandlePageMessage(TWinMessage& msg) override;
     void closeEvent(QCloseEvent* e) override;
 
 private:
-    QAction* makeAction(const char* name, const QString& caption, void (Tfrm_income_data::*handler)());
+    QAction* makeAction(const char* name, const QString& caption, TPageAction action);
 };
 
 // Converts a Qt-style filter "描述|*.a;*.b|描述2|*.c" into the QFileDialog form.

@@ -32,12 +32,6 @@ double amountGeneral(double v)
     return StrToFloatDef(FloatToStr(v), v);
 }
 
-// Ties to even at two decimals.
-double round2(double v)
-{
-    return RoundTo(v, -2);
-}
-
 // ok and message of a computation: a failure of the computation itself comes first, then the
 // lines of the check (when the column asks for one).
 template <class CheckFn>
@@ -243,7 +237,7 @@ bool TIncomeBusiness::CalcQNYCXJJ(TRec_QNYCXJJ& r, int column, QString& message,
                          t, err);
     r.SL = t.SL;
     r.SSKCS = t.SSKCS;
-    r.YNSE = good ? round2(max0(r.SL / 100 * r.YNSSDE - r.SSKCS)) : 0.0;
+    r.YNSE = good ? RoundTo(max0(r.SL / 100 * r.YNSSDE - r.SSKCS), -2) : 0.0;
     r.SJYNSE = r.YNSE - r.JMSE - r.CBYNSE;
     return finish(good, err, column, [&](QString& m) { return CheckQNYCXJJ(r, 0, m); }, message, ok);
 }
@@ -428,7 +422,7 @@ bool TIncomeBusiness::CalcJCHTBC(TRec_JCHTBC& r, int column, QString& message, b
                                 t, err);
     r.SL = t.SL;
     r.SSKCS = t.SSKCS;
-    r.YNSE = round2(years * t.YNSE);
+    r.YNSE = RoundTo(years * t.YNSE, -2);
     r.SJYNSE = r.YNSE - r.CBYNSE;
     finish(good, err, column, [&](QString& m) { return CheckJCHTBC(r, 0, m); }, message, ok);
     message += note;
@@ -551,7 +545,7 @@ bool TIncomeBusiness::CalcTQTX(TRec_TQTX& r, int column, QString& message, bool&
     r.SL = t.SL;
     r.SSKCS = t.SSKCS;
     r.YJYNSSDE = max0(r.YJBTE - r.FYKCBZ);
-    r.YNSE = good ? round2(max0(months * (r.SL / 100 * r.YJYNSSDE - r.SSKCS))) : 0.0;
+    r.YNSE = good ? RoundTo(max0(months * (r.SL / 100 * r.YJYNSSDE - r.SSKCS)), -2) : 0.0;
     r.SJYNSE = r.YNSE - r.CBYNSE;
     return finish(good, err, column, [&](QString& m) { return CheckTQTX(r, column, m); }, message, ok);
 }

@@ -18,77 +18,6 @@ const QString kAgent = QStringLiteral("agent"), kZZLX = QStringLiteral("zzlx"), 
               kQS = QStringLiteral("qsrq"), kZZ = QStringLiteral("zzrq"), kFF = QStringLiteral("ffyf"),
               kCB = QStringLiteral("cbbz");
 
-// "KJYWRBM = :agent and ZZLX = :zzlx and ZZHM = :zzhm and QSRQ = :qsrq and ZZRQ = :zzrq and
-// FFYF = :ffyf and CBBZ = :cbbz", the dates compared by day.
-QString fullKeyWhere(const QString& alias = QString())
-{
-    const QString a = alias.isEmpty() ? QString() : alias + QLatin1Char('.');
-    return QStringLiteral("%1KJYWRBM = :agent and %1ZZLX = :zzlx and %1ZZHM = :zzhm and %2 = :qsrq and %3 = :zzrq "
-                          "and %1FFYF = :ffyf and %1CBBZ = :cbbz")
-        .arg(a, DateCol(a + QStringLiteral("QSRQ")), DateCol(a + QStringLiteral("ZZRQ")));
-}
-
-TDBParams fullKey(const QString& agent, int zzlx, const QString& zzhm, TDateTime qsrq, TDateTime zzrq,
-                  const QString& ffyf, int cbbz)
-{
-    return {{kAgent, agent}, {kZZLX, zzlx}, {kZZHM, zzhm}, {kQS, DateValue(qsrq)},
-            {kZZ, DateValue(zzrq)}, {kFF, ffyf}, {kCB, cbbz}};
-}
-
-template <class R>
-TDBParams keyOf(const R& r)
-{
-    return fullKey(r.KJYWRBM, r.ZZLX, r.ZZHM, r.QSRQ, r.ZZRQ, r.FFYF, r.CBBZ);
-}
-
-QString selectAll(const QString& table)
-{
-    return QStringLiteral("select ") + ExpandTableColumns(table) + QStringLiteral(" from ") + table;
-}
-
-// One update of a detail row by its key, the listed columns in order. Amounts are written with
-// two decimals; `adjusted` (self-check mode) is written less YSBSRE.
-template <class R>
-bool updateRow(const QString& table, const QStringList& columns, const R& row, const char* adjusted, TDateTime qsrq,
-               TDateTime zzrq, QString& err)
-{
-    const RecordLayout<R>& l = R::layout();
-    QStringList sets;
-    TDBParams p = fullKey(row.KJYWRBM, row.ZZLX, row.ZZHM, qsrq, zzrq, row.FFYF, row.CBBZ);
-    const double ysbsre = l.get(row, QStringLiteral("YSBSRE")).toDouble();
-    for (const QString& col : columns) {
-        const int i = l.indexOf(col);
-        if (i < 0) continue;
-        const FieldDesc<R>& f = l.fields[size_t(i)];
-        QVariant v = l.get(row, i);
-        if (f.type == FieldType::Float) {
-            double d = v.toDouble();
-            if (adjusted && gsCBBZ == 2 && col == QLatin1String(adjusted)) d -= ysbsre;
-            v = Amount2(d);
-        } else if (f.type == FieldType::Date) {
-            v = DateValue(v.toDouble());
-        }
-        const QString name = QStringLiteral("v_") + col;
-        sets << col + QStringLiteral(" = :") + name;
-        p.append({name, v});
-    }
-    TADOQuery q;
-    if (!Command(q, QStringLiteral("update ") + table + QStringLiteral(" set ") + sets.join(QStringLiteral(", ")) +
-                        QStringLiteral(" where ") + fullKeyWhere(),
-                 p, err))
-        return false;
-    if (q.RowsAffected() < 1) {
-        err = QStringLiteral("%1中没有找到要更新的记录（证照号码：%2，所得月份：%3）").arg(table, row.ZZHM, row.FFYF);
-        return false;
-    }
-    return true;
-}
-
-QStringList cols(const char* text)
-{
-    return QString::fromLatin1(text).split(QLatin1Char(' '), Qt::SkipEmptyParts);
-}
-
 // Sums over the person's wage rows of one table (regular or foreign).
 struct WageSums {
     double YFGZ = 0, YLBX = 0, YLOBX = 0, SYBX = 0, ZFGJJ = 0, QTMSSD = 0, MSXMHJ = 0, BZSSD = 0, FYKCBZ = 0,
@@ -158,8 +87,8 @@ bool TIncomeBusiness::GetZCGZXJRow(const QString& agentCode, int zzlx, const QSt
                                    TDateTime zzrq, const QString& ffyf, int cbbz, TRec_ZCGZXJ& row)
 {
     TADOQuery q;
-    if (!Select(q, selectAll(QStringLiteral("ZCGZXJMXB")) + QStringLiteral(" where ") + fullKeyWhere(),
-                fullKey(agentCode, zzlx, zzhm, qsrq, zzrq, ffyf, cbbz)) ||
+    if (!Select(q, SelectAll(QStringLiteral("ZCGZXJMXB")) + QStringLiteral(" where ") + FullKeyWhere(),
+                FullKey(agentCode, zzlx, zzhm, qsrq, zzrq, ffyf, cbbz)) ||
         q.Eof())
         return false;
     ReadZCGZXJRow(q, row);
@@ -170,8 +99,8 @@ bool TIncomeBusiness::GetWJRYXJRow(const QString& agentCode, int zzlx, const QSt
                                    TDateTime zzrq, const QString& ffyf, int cbbz, TRec_WJRYXJ& row)
 {
     TADOQuery q;
-    if (!Select(q, selectAll(QStringLiteral("WJRYXJMXB")) + QStringLiteral(" where ") + fullKeyWhere(),
-                fullKey(agentCode, zzlx, zzhm, qsrq, zzrq, ffyf, cbbz)) ||
+    if (!Select(q, SelectAll(QStringLiteral("WJRYXJMXB")) + QStringLiteral(" where ") + FullKeyWhere(),
+                FullKey(agentCode, zzlx, zzhm, qsrq, zzrq, ffyf, cbbz)) ||
         q.Eof())
         return false;
     ReadWJRYXJRow(q, row);
@@ -180,77 +109,56 @@ bool TIncomeBusiness::GetWJRYXJRow(const QString& agentCode, int zzlx, const QSt
 
 // ---- Writers ---------------------------------------------------------------------------------
 
-bool TIncomeBusiness::writeQNYCXJJ(const TRec_QNYCXJJ& row, QString& err)
+namespace {
+
+// The declaration category of a kind, from its description.
+int categoryOf(int kindNo)
 {
-    return updateRow(QStringLiteral("QNYCXSR"),
-                     cols("YFGZ YLBX YLOBX SYBX ZFGJJ QTMSSD MSXMHJ BZSSD FYKCBZ JJE YNSSDE SL SSKCS YNSE JMSE "
-                          "YSBSRE CBYNSE CBBZ SJYNSE WYSBH GXBZ"),
-                     row, "JJE", row.QSRQ, row.ZZRQ, err);
+    const TIncomeKindDesc* d = IncomeKindByNo(kindNo);
+    return d ? d->category : 0;
 }
 
-bool TIncomeBusiness::writeTSHYGZXJ(const TRec_TSHYGZXJ& row, QString& err)
+template <class R>
+int kindOf()
 {
-    return updateRow(QStringLiteral("TSHYGZXJB"),
-                     cols("YFGZZE YLBX YLOBX SYBX ZFGJJ QTMSSD MSXMHJ BZSSD FYKCBZ ZYKCJZE YYNSSDE SL SSKCS NYNSE "
-                          "JMSE YJSE YSBSRE CBYNSE CBBZ SJYNSE WYSBH GXBZ ZFBT HSBT XYF BQF CCBT TQF YYPXF ZNJYF QTFY"),
-                     row, "YFGZZE", GetTaxYearStart(row.FFYF), GetTaxYearEnd(row.FFYF), err);
+    return IncomeKindByTable(QString::fromLatin1(R::layout().table))->kindNo;
 }
 
-bool TIncomeBusiness::writeNTBC(const TRec_NTBC& row, QString& err)
-{
-    return updateRow(QStringLiteral("NTBCB"),
-                     cols("YFGZ YLBX YLOBX SYBX ZFGJJ QTMSSD MSXMHJ BZSSD FYKCBZ YYNSSDE BCE FTYFS YJBCE YNSSDE SL "
-                          "SSKCS YNSE YJSE YSBSRE CBYNSE CBBZ SJYNSE WYSBH GXBZ"),
-                     row, "BCE", row.QSRQ, row.ZZRQ, err);
-}
+}  // namespace
 
-bool TIncomeBusiness::writeQYNJ(const TRec_QYNJ& row, QString& err)
+template <class R>
+bool TIncomeBusiness::writeDependent(const R& row, QString& err)
 {
-    return updateRow(QStringLiteral("QYNJB"),
-                     cols("YFGZ FYKCBZ QYJFE YNSSDE SL SSKCS YNSE YSBSRE CBYNSE CBBZ SJYNSE WYSBH GXBZ"), row, nullptr,
-                     row.QSRQ, row.ZZRQ, err);
-}
-
-bool TIncomeBusiness::writeTQTX(const TRec_TQTX& row, QString& err)
-{
-    return updateRow(QStringLiteral("TQTXBTB"),
-                     cols("YCXBTSRE FTYFS YJBTE FYKCBZ YJYNSSDE SL SSKCS YNSE YSBSRE CBYNSE CBBZ SJYNSE WYSBH GXBZ"),
-                     row, "YCXBTSRE", row.QSRQ, row.ZZRQ, err);
+    return IncomeKindRules(kindOf<R>())->UpdateRow(*this, TIncomeRow(row), &err, false);
 }
 
 namespace {
-int marked(bool written, int category)
+template <class R>
+int updateDependent(TIncomeBusiness& b, const R& row, QString* error)
 {
-    if (!written) return 1;
-    SetSBBUpdateStatus(category, true);
-    return 0;
+    return IncomeKindRules(kindOf<R>())->UpdateRow(b, TIncomeRow(row), error) ? 0 : 1;
 }
 }  // namespace
 
-int TIncomeBusiness::UpdateQNYCXJJRow(const TRec_QNYCXJJ& row)
+int TIncomeBusiness::UpdateQNYCXJJRow(const TRec_QNYCXJJ& row, QString* error)
 {
-    QString err;
-    return marked(writeQNYCXJJ(row, err), 7);
+    return updateDependent(*this, row, error);
 }
-int TIncomeBusiness::UpdateTSHYGZXJRow(const TRec_TSHYGZXJ& row)
+int TIncomeBusiness::UpdateTSHYGZXJRow(const TRec_TSHYGZXJ& row, QString* error)
 {
-    QString err;
-    return marked(writeTSHYGZXJ(row, err), 11);
+    return updateDependent(*this, row, error);
 }
-int TIncomeBusiness::UpdateNTBCRow(const TRec_NTBC& row)
+int TIncomeBusiness::UpdateNTBCRow(const TRec_NTBC& row, QString* error)
 {
-    QString err;
-    return marked(writeNTBC(row, err), 9);
+    return updateDependent(*this, row, error);
 }
-int TIncomeBusiness::UpdateQYNJRow(const TRec_QYNJ& row)
+int TIncomeBusiness::UpdateQYNJRow(const TRec_QYNJ& row, QString* error)
 {
-    QString err;
-    return marked(writeQYNJ(row, err), 21);
+    return updateDependent(*this, row, error);
 }
-int TIncomeBusiness::UpdateTQTXRow(const TRec_TQTX& row)
+int TIncomeBusiness::UpdateTQTXRow(const TRec_TQTX& row, QString* error)
 {
-    QString err;
-    return marked(writeTQTX(row, err), 23);
+    return updateDependent(*this, row, error);
 }
 
 // ---- Generated bonus rows --------------------------------------------------------------------
@@ -276,7 +184,7 @@ int TIncomeBusiness::LoadWageForQNYCXJJ(TRec_QNYCXJJ& row)
     if (!FindQNYCXJJTaxpayer(row, kind)) return 1;
     int result = 1;
     TADOQuery& q = *Query;
-    TDBParams key = fullKey(row.KJYWRBM, row.ZZLX, row.ZZHM, row.QSRQ, row.ZZRQ, row.FFYF, 0);
+    TDBParams key = FullKey(row.KJYWRBM, row.ZZLX, row.ZZHM, row.QSRQ, row.ZZRQ, row.FFYF, 0);
     auto selfCheckKey = [&] {
         TDBParams k = key;
         k.last().Value = 2;
@@ -285,7 +193,7 @@ int TIncomeBusiness::LoadWageForQNYCXJJ(TRec_QNYCXJJ& row)
     if (kind == QLatin1String("0")) {
         if (!Select(q,
                     QStringLiteral("select YFGZ, YLBX, YLOBX, SYBX, ZFGJJ, QTMSSD, MSXMHJ, BZSSD, FYKCBZ from ZCGZXJMXB "
-                                   "where ") + fullKeyWhere(),
+                                   "where ") + FullKeyWhere(),
                     key))
             return result;
         if (q.Eof()) {
@@ -302,12 +210,12 @@ int TIncomeBusiness::LoadWageForQNYCXJJ(TRec_QNYCXJJ& row)
             row.FYKCBZ = q.FieldByName(QStringLiteral("FYKCBZ")).AsFloat();
             result = 0;
         }
-        if (!Select(q, QStringLiteral("select YFGZ from ZCGZXJMXB where ") + fullKeyWhere(), selfCheckKey()))
+        if (!Select(q, QStringLiteral("select YFGZ from ZCGZXJMXB where ") + FullKeyWhere(), selfCheckKey()))
             return result;
         if (!q.Eof()) row.YFGZ += q.FieldByName(QStringLiteral("YFGZ")).AsFloat();
         return result;
     }
-    if (!Select(q, QStringLiteral("select GZXJZE, MSXMHJ, FYKCBZ from WJRYXJMXB where ") + fullKeyWhere(), key))
+    if (!Select(q, QStringLiteral("select GZXJZE, MSXMHJ, FYKCBZ from WJRYXJMXB where ") + FullKeyWhere(), key))
         return result;
     if (q.Eof()) {
         result = 2;
@@ -320,7 +228,7 @@ int TIncomeBusiness::LoadWageForQNYCXJJ(TRec_QNYCXJJ& row)
         row.FYKCBZ = q.FieldByName(QStringLiteral("FYKCBZ")).AsFloat();
         result = 0;
     }
-    if (!Select(q, QStringLiteral("select GZXJZE from WJRYXJMXB where ") + fullKeyWhere(), selfCheckKey()))
+    if (!Select(q, QStringLiteral("select GZXJZE from WJRYXJMXB where ") + FullKeyWhere(), selfCheckKey()))
         return result;
     if (!q.Eof()) row.YFGZ += q.FieldByName(QStringLiteral("GZXJZE")).AsFloat();
     return result;
@@ -361,10 +269,10 @@ int TIncomeBusiness::LoadWageForQYNJ(TRec_QYNJ& row)
 int TIncomeBusiness::LoadWageForNTBC(TRec_NTBC& row)
 {
     TADOQuery& q = *Query;
-    const TDBParams key = fullKey(row.KJYWRBM, row.ZZLX, row.ZZHM, row.QSRQ, row.ZZRQ, row.FFYF, 0);
+    const TDBParams key = FullKey(row.KJYWRBM, row.ZZLX, row.ZZHM, row.QSRQ, row.ZZRQ, row.FFYF, 0);
     if (!Select(q,
                 QStringLiteral("select YFGZ, YLBX, YLOBX, SYBX, ZFGJJ, QTMSSD, MSXMHJ, BZSSD, FYKCBZ, YNSSDE, SJYNSE "
-                               "from ZCGZXJMXB where ") + fullKeyWhere(),
+                               "from ZCGZXJMXB where ") + FullKeyWhere(),
                 key))
         return 1;
     int result = 2;
@@ -390,7 +298,7 @@ int TIncomeBusiness::LoadWageForNTBC(TRec_NTBC& row)
     }
     TDBParams selfCheck = key;
     selfCheck.last().Value = 2;
-    if (Select(q, QStringLiteral("select YFGZ from ZCGZXJMXB where ") + fullKeyWhere(), selfCheck) && !q.Eof())
+    if (Select(q, QStringLiteral("select YFGZ from ZCGZXJMXB where ") + FullKeyWhere(), selfCheck) && !q.Eof())
         row.YFGZ += q.FieldByName(QStringLiteral("YFGZ")).AsFloat();
     return result;
 }
@@ -423,8 +331,8 @@ struct WageTable {
 
 WageTable wageTableOf(const QString& kind)
 {
-    if (kind == QLatin1String("0")) return {QStringLiteral("ZCGZXJMXB"), 4, true};
-    return {QStringLiteral("WJRYXJMXB"), 5, false};
+    const TIncomeKindDesc& d = *IncomeKindByNo(kind == QLatin1String("0") ? kindZCGZXJ : kindWJRYXJ);
+    return {d.table, d.category, d.kindNo == kindZCGZXJ};
 }
 
 // Condition: the row's declaration was declared in its pay month and holds the category.
@@ -589,7 +497,7 @@ template <class R>
 int storedWage(TIncomeBusiness& b, const QString& table, const R& w, R& out)
 {
     TADOQuery q;
-    if (!Select(q, selectAll(table) + QStringLiteral(" where ") + fullKeyWhere(), keyOf(w))) return -1;
+    if (!Select(q, SelectAll(table) + QStringLiteral(" where ") + FullKeyWhere(), KeyOf(w))) return -1;
     if (q.Eof()) return 0;
     if constexpr (std::is_same_v<R, TRec_WJRYXJ>)
         b.ReadWJRYXJRow(q, out);
@@ -665,19 +573,20 @@ bool TIncomeBusiness::recalcDependents(int kind, const R& w, bool changed, QStri
         AppendLine(failures, why.isEmpty() ? what : what + QStringLiteral("：") + why);
     };
     QList<int> categories;
-    // Self-check rows store the first amount less YSBSRE; a row read back is made gross again
-    // before it is recomputed, so that its writer takes YSBSRE off once only.
+    // Self-check rows store their income column less YSBSRE; a row read back is made gross again
+    // before it is recomputed when its writer will take YSBSRE off, so that it goes once only.
     const bool selfCheck = gsCBBZ == 2;
 
-    if (!DBBeginTran()) {
+    TDBTransaction tran;   // a savepoint inside the caller's transaction; rolled back unless committed
+    if (!tran.Started()) {
         if (errors) *errors = QStringLiteral("重新计算相关明细数据失败：无法开始事务。") + DBLastError();
         return false;
     }
     TADOQuery list;
-    const TDBParams key = keyOf(w);
+    const TDBParams key = KeyOf(w);
 
     if (changed) {
-        if (!Select(list, selectAll(QStringLiteral("QNYCXSR")) + QStringLiteral(" where ") + fullKeyWhere(), key))
+        if (!Select(list, SelectAll(QStringLiteral("QNYCXSR")) + QStringLiteral(" where ") + FullKeyWhere(), key))
             fail(QStringLiteral("读取全年一次性奖金收入明细失败"), list.LastError());
         else if (!list.Eof()) {
             TRec_QNYCXJJ b;
@@ -688,10 +597,10 @@ bool TIncomeBusiness::recalcDependents(int kind, const R& w, bool changed, QStri
                 bool ok = true;
                 if (!CalcQNYCXJJ(b, 0, m, ok))
                     fail(QStringLiteral("全年一次性奖金收入计算失败"), m);
-                else if (!writeQNYCXJJ(b, err))
+                else if (!writeDependent(b, err))
                     fail(QStringLiteral("全年一次性奖金收入保存失败"), err);
                 else
-                    categories << 7;
+                    categories << categoryOf(kindQNYCXJJ);
             }
         }
     }
@@ -703,12 +612,14 @@ bool TIncomeBusiness::recalcDependents(int kind, const R& w, bool changed, QStri
             if (x.Name == kQS) x.Value = DateValue(EncodeDate(year, 1, 1));
             if (x.Name == kZZ) x.Value = DateValue(EncodeDate(year, 12, 31));
         }
-        if (!Select(list, selectAll(QStringLiteral("TSHYGZXJB")) + QStringLiteral(" where ") + fullKeyWhere(), p))
+        if (!Select(list, SelectAll(QStringLiteral("TSHYGZXJB")) + QStringLiteral(" where ") + FullKeyWhere(), p))
             fail(QStringLiteral("读取特定行业工资薪金收入明细失败"), list.LastError());
         else if (!list.Eof()) {
             TRec_TSHYGZXJ y;
             ReadTSHYGZXJRow(list, y);
-            if (selfCheck) y.YFGZZE += y.YSBSRE;
+            // A wage change carries the stored (net) income forward and clears YSBSRE, so the
+            // writer takes nothing off: only a row that keeps its YSBSRE is made gross.
+            if (selfCheck && !changed) y.YFGZZE += y.YSBSRE;
             if (applyWageChange(kind, w, y, changed) != 0) {
                 fail(QStringLiteral("读取工资薪金收入明细失败"), DBLastError());
             } else {
@@ -716,16 +627,16 @@ bool TIncomeBusiness::recalcDependents(int kind, const R& w, bool changed, QStri
                 bool ok = true;
                 if (!CalcTSHYGZXJ(y, 0, m, ok))
                     fail(QStringLiteral("特定行业工资薪金收入计算失败"), m);
-                else if (!writeTSHYGZXJ(y, err))
+                else if (!writeDependent(y, err))
                     fail(QStringLiteral("特定行业工资薪金收入保存失败"), err);
                 else
-                    categories << 11;
+                    categories << categoryOf(kindTSHYGZXJ);
             }
         }
     }
 
     if (changed && kind == kindZCGZXJ) {
-        if (!Select(list, selectAll(QStringLiteral("NTBCB")) + QStringLiteral(" where ") + fullKeyWhere(), key))
+        if (!Select(list, SelectAll(QStringLiteral("NTBCB")) + QStringLiteral(" where ") + FullKeyWhere(), key))
             fail(QStringLiteral("读取内退一次性补偿收入明细失败"), list.LastError());
         else if (!list.Eof()) {
             TRec_NTBC r;
@@ -736,17 +647,17 @@ bool TIncomeBusiness::recalcDependents(int kind, const R& w, bool changed, QStri
                 bool ok = true;
                 if (!CalcNTBC(r, 0, m, ok))
                     fail(QStringLiteral("内退一次性补偿收入计算失败"), m);
-                else if (!writeNTBC(r, err))
+                else if (!writeDependent(r, err))
                     fail(QStringLiteral("内退一次性补偿收入保存失败"), err);
                 else
-                    categories << 9;
+                    categories << categoryOf(kindNTBC);
             }
         }
     }
 
     if (changed) {
         if (!Select(list,
-                    selectAll(QStringLiteral("QYNJB")) +
+                    SelectAll(QStringLiteral("QYNJB")) +
                         QStringLiteral(" where KJYWRBM = :agent and ZZLX = :zzlx and ZZHM = :zzhm and FFYF = :ffyf "
                                        "and CBBZ = :cbbz"),
                     {{kAgent, w.KJYWRBM}, {kZZLX, w.ZZLX}, {kZZHM, w.ZZHM}, {kFF, w.FFYF}, {kCB, w.CBBZ}}))
@@ -760,10 +671,10 @@ bool TIncomeBusiness::recalcDependents(int kind, const R& w, bool changed, QStri
                 bool ok = true;
                 if (!CalcQYNJ(r, 0, m, ok))
                     fail(QStringLiteral("企业年金计算失败"), m);
-                else if (!writeQYNJ(r, err))
+                else if (!writeDependent(r, err))
                     fail(QStringLiteral("企业年金保存失败"), err);
-                else if (!categories.contains(21))
-                    categories << 21;
+                else if (!categories.contains(categoryOf(kindQYNJ)))
+                    categories << categoryOf(kindQYNJ);
             }
         }
     }
@@ -773,13 +684,12 @@ bool TIncomeBusiness::recalcDependents(int kind, const R& w, bool changed, QStri
             if (!SetSBBUpdateStatus(c, true)) fail(QStringLiteral("标记申报表变更状态失败"), QString::number(c));
     }
     if (!failures.isEmpty()) {
-        DBRollback();
+        tran.Rollback();
         if (errors) *errors = failures;
         return false;
     }
-    if (!DBCommit()) {
+    if (!tran.Commit()) {
         if (errors) *errors = QStringLiteral("重新计算相关明细数据失败：") + DBLastError();
-        DBRollback();
         return false;
     }
     if (errors) errors->clear();

@@ -1,6 +1,11 @@
 #pragma once
 // TIncomeBusiness: the tax rules of the wage-type income items 0101 to 0111.
 //
+// Generic code reaches a kind's rules through its description: TIncomeKindDesc::rules() gives the
+// kind's TIncomeKindRules (c_kind_rules.h), which computes, checks, reads, writes and edits a
+// TIncomeRow and recomputes the dependent rows, each time with this object. The per-kind
+// operations below are the named entry points those rules objects call.
+//
 // It computes a detail row of each item (exempt items, deductions, taxable income, rate, quick
 // deduction and tax through the tax engine), checks it, looks up the person's wages of the same
 // month or year, recomputes the rows of other items that depend on a wage row, and answers
@@ -19,6 +24,7 @@
 #include "ImportRules.h"
 #include "IncomeRecords.h"
 #include "c_bmzd_mgr.h"
+#include "c_kind_rules.h"
 #include "c_rec_bfgz.h"
 
 #include <QString>
@@ -94,16 +100,6 @@ public:
     bool CalcGPQQXQ(TRec_GPQQXQ& row, int column, QString& message, bool& ok);
     bool CalcQYNJ(TRec_QYNJ& row, int column, QString& message, bool& ok);
     bool CalcTQTX(TRec_TQTX& row, int column, QString& message, bool& ok);
-    // The order (row, mode, ok, message) some callers use for these three.
-    bool CalcQNYCXJJ(TRec_QNYCXJJ& row, int column, bool& ok, QString& message)
-    {
-        return CalcQNYCXJJ(row, column, message, ok);
-    }
-    bool CalcTSHYGZXJ(TRec_TSHYGZXJ& row, int column, bool& ok, QString& message)
-    {
-        return CalcTSHYGZXJ(row, column, message, ok);
-    }
-    bool CalcNTBC(TRec_NTBC& row, int column, bool& ok, QString& message) { return CalcNTBC(row, column, message, ok); }
 
     // Supporting operations of the computations.
     // Walks back from `month` up to n months for the month the rate table of item 0101 changed:
@@ -168,29 +164,22 @@ public:
                       const QString& ffyf, int cbbz, TRec_ZCGZXJ& row);
     bool GetWJRYXJRow(const QString& agentCode, int zzlx, const QString& zzhm, TDateTime qsrq, TDateTime zzrq,
                       const QString& ffyf, int cbbz, TRec_WJRYXJ& row);
-    // Writers: 0 written (and the category marked changed), 1 failed.
-    int UpdateQNYCXJJRow(const TRec_QNYCXJJ& row);
-    int UpdateTSHYGZXJRow(const TRec_TSHYGZXJ& row);
-    int UpdateNTBCRow(const TRec_NTBC& row);
-    int UpdateQYNJRow(const TRec_QYNJ& row);
-    int UpdateTQTXRow(const TRec_TQTX& row);
+    // Writers (the kind's TIncomeKindRules::UpdateRow): 0 written (and the category marked
+    // changed), 1 failed, with the reason in *error when given.
+    int UpdateQNYCXJJRow(const TRec_QNYCXJJ& row, QString* error = nullptr);
+    int UpdateTSHYGZXJRow(const TRec_TSHYGZXJ& row, QString* error = nullptr);
+    int UpdateNTBCRow(const TRec_NTBC& row, QString* error = nullptr);
+    int UpdateQYNJRow(const TRec_QYNJ& row, QString* error = nullptr);
+    int UpdateTQTXRow(const TRec_TQTX& row, QString* error = nullptr);
 
     // ---- Month data and column edits --------------------------------------------------------
     // False (flags all true) for an unknown kind or a month of another length.
     bool CheckMonthData(int kind, const QString& agentCode, const QString& payMonth, const QString& periodMonth,
                         bool& hasBlockingDependents, bool& hasDependents, bool& hasRows);
     // Applies one whole-column edit to one row of the kind; true when the new value is valid.
-    bool ApplyColumnEdit(int kind, TRec_ZCGZXJ& row, const TEditColRec& edit, double& oldValue, QString& message);
-    bool ApplyColumnEdit(int kind, TRec_WJRYXJ& row, const TEditColRec& edit, double& oldValue, QString& message);
-    bool ApplyColumnEdit(int kind, TRec_QNYCXJJ& row, const TEditColRec& edit, double& oldValue, QString& message);
-    bool ApplyColumnEdit(int kind, TRec_WZSGRSYJJ& row, const TEditColRec& edit, double& oldValue, QString& message);
-    bool ApplyColumnEdit(int kind, TRec_TSHYGZXJ& row, const TEditColRec& edit, double& oldValue, QString& message);
-    bool ApplyColumnEdit(int kind, TRec_GPQQXQ& row, const TEditColRec& edit, double& oldValue, QString& message);
-    bool ApplyColumnEdit(int kind, TRec_NTBC& row, const TEditColRec& edit, double& oldValue, QString& message);
-    bool ApplyColumnEdit(int kind, TRec_JCHTBC& row, const TEditColRec& edit, double& oldValue, QString& message);
-    bool ApplyColumnEdit(int kind, TRec_QYNJ& row, const TEditColRec& edit, double& oldValue, QString& message);
-    bool ApplyColumnEdit(int kind, TRec_TQTX& row, const TEditColRec& edit, double& oldValue, QString& message);
-    bool ApplyColumnEdit(int kind, TRec_BFGZ& row, const TEditColRec& edit, double& oldValue, QString& message);
+    // For the records of the ten kinds and the back-pay record TRec_BFGZ.
+    template <class R>
+    bool ApplyColumnEdit(int kind, R& row, const TEditColRec& edit, double& oldValue, QString& message);
 
     // The income month of the tax look-ups: gsSDYF, or `fallback` when it is not set.
     static QString TaxMonth(const QString& fallback);
@@ -210,12 +199,6 @@ private:
     double capWage_ = 0;
     template <class R> bool recalcDependents(int kind, const R& wageRow, bool changed, QString* errors);
     template <class R> int applyWageChange(int kind, const R& wageRow, TRec_TSHYGZXJ& yearRow, bool changed);
-    template <class R> bool applyColumnEdit(int kind, R& row, const TEditColRec& edit, double& oldValue,
-                                            QString& message);
-    // Writers without the declaration mark (the recomputation marks after all writes).
-    bool writeQNYCXJJ(const TRec_QNYCXJJ& row, QString& err);
-    bool writeTSHYGZXJ(const TRec_TSHYGZXJ& row, QString& err);
-    bool writeNTBC(const TRec_NTBC& row, QString& err);
-    bool writeQYNJ(const TRec_QYNJ& row, QString& err);
-    bool writeTQTX(const TRec_TQTX& row, QString& err);
+    // Rewrites a dependent row without the declaration mark (the recomputation marks after all writes).
+    template <class R> bool writeDependent(const R& row, QString& err);
 };

@@ -11,6 +11,7 @@ namespace {
 
 QString tableOfKind(int kind)
 {
+    if (const TIncomeKindDesc* d = IncomeKindByNo(kind)) return d->table;
     switch (kind) {
     case 8: return QStringLiteral("ZCGZXJMXB");
     case 9: return QStringLiteral("WJRYXJMXB");
@@ -127,7 +128,7 @@ const char* editField(int kind, int column)
 }  // namespace
 
 template <class R>
-bool TIncomeBusiness::applyColumnEdit(int kind, R& row, const TEditColRec& edit, double& oldValue, QString& message)
+bool TIncomeBusiness::ApplyColumnEdit(int kind, R& row, const TEditColRec& edit, double& oldValue, QString& message)
 {
     oldValue = 0;
     message.clear();
@@ -180,12 +181,8 @@ bool TIncomeBusiness::applyColumnEdit(int kind, R& row, const TEditColRec& edit,
     return true;
 }
 
-#define WEXO_COLUMN_EDIT(R)                                                                                      \
-    bool TIncomeBusiness::ApplyColumnEdit(int kind, R& row, const TEditColRec& edit, double& oldValue,           \
-                                          QString& message)                                                     \
-    {                                                                                                            \
-        return applyColumnEdit(kind, row, edit, oldValue, message);                                              \
-    }
+#define WEXO_COLUMN_EDIT(R) \
+    template bool TIncomeBusiness::ApplyColumnEdit<R>(int, R&, const TEditColRec&, double&, QString&);
 WEXO_COLUMN_EDIT(TRec_ZCGZXJ)
 WEXO_COLUMN_EDIT(TRec_WJRYXJ)
 WEXO_COLUMN_EDIT(TRec_QNYCXJJ)

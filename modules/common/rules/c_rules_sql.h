@@ -1,10 +1,12 @@
 #pragma once
-// Small helpers shared by the units of the tax rules: numbered messages, SQL pieces and row
-// copying through the record layouts.
+// Small helpers shared by the units of the tax rules: numbered messages, money comparisons and
+// SQL helpers.
+#include "ColumnCatalog.h"
 #include "Dorneth.h"
 #include "IncomeRecords.h"
 #include "IncomeHelpers.h"
 #include "IncomeSQL.h"
+#include "RecordIO.h"
 #include "Palvere.h"
 #include "c_consterror.h"
 #include "f_Encoding.h"
@@ -48,7 +50,7 @@ inline QString Msg(int code, const QString& param = QString())
     return GetErrMsgByCode(code, param, 1);
 }
 
-// A date column compared by its day, whatever time part the stored text carries.
+// A date column compared by its day, whatever time of day the stored text carries.
 inline QString DateCol(const QString& column)
 {
     switch (gdtLocalDBType) {
@@ -85,26 +87,35 @@ inline bool Exists(TADOQuery& q, const QString& sql, const TDBParams& params)
     return Select(q, sql, params) && !q.Eof();
 }
 
-// Copies every field of the record from the query's current row by column name. Fields the
-// query lacks keep their value.
-template <class R>
-void ReadRecord(TADODataSet& q, R& row)
+// "KJYWRBM = :agent and ZZLX = :zzlx and ZZHM = :zzhm and QSRQ = :qsrq and ZZRQ = :zzrq and
+// FFYF = :ffyf and CBBZ = :cbbz" (the full key of a detail row), the dates compared by day.
+inline QString FullKeyWhere(const QString& alias = QString())
 {
-    const RecordLayout<R>& l = R::layout();
-    for (int i = 0; i < l.size(); ++i) {
-        const FieldDesc<R>& f = l.fields[size_t(i)];
-        TField fld = q.FieldByName(QLatin1String(f.name));
-        if (!fld.Exists()) continue;
-        switch (f.type) {
-        case FieldType::Text:
-            // cut to the field's length in GBK bytes, never inside a character
-            l.set(row, i, f.maxLen > 0 ? GbkLeft(fld.AsString(), f.maxLen) : fld.AsString());
-            break;
-        case FieldType::Int: l.set(row, i, fld.AsInteger()); break;
-        case FieldType::Date: l.set(row, i, fld.AsDateTime()); break;
-        case FieldType::Float: l.set(row, i, fld.AsFloat()); break;
-        }
-    }
+    const QString a = alias.isEmpty() ? QString() : alias + QLatin1Char('.');
+    return QStringLiteral("%1KJYWRBM = :agent and %1ZZLX = :zzlx and %1ZZHM = :zzhm and %2 = :qsrq and %3 = :zzrq "
+                          "and %1FFYF = :ffyf and %1CBBZ = :cbbz")
+        .arg(a, DateCol(a + QStringLiteral("QSRQ")), DateCol(a + QStringLiteral("ZZRQ")));
+}
+
+inline TDBParams FullKey(const QString& agent, int zzlx, const QString& zzhm, TDateTime qsrq, TDateTime zzrq,
+                         const QString& ffyf, int cbbz)
+{
+    return {{QStringLiteral("agent"), agent}, {QStringLiteral("zzlx"), zzlx},
+            {QStringLiteral("zzhm"), zzhm},   {QStringLiteral("qsrq"), DateValue(qsrq)},
+            {QStringLiteral("zzrq"), DateValue(zzrq)}, {QStringLiteral("ffyf"), ffyf},
+            {QStringLiteral("cbbz"), cbbz}};
+}
+
+template <class R>
+TDBParams KeyOf(const R& r)
+{
+    return FullKey(r.KJYWRBM, r.ZZLX, r.ZZHM, r.QSRQ, r.ZZRQ, r.FFYF, r.CBBZ);
+}
+
+// "select <the table's catalog columns> from <table>".
+inline QString SelectAll(const QString& table)
+{
+    return QStringLiteral("select ") + ExpandTableColumns(table) + QStringLiteral(" from ") + table;
 }
 
 // An amount as it is written to the detail tables: two decimals, rounded as the money helpers

@@ -4,7 +4,10 @@
 #include "ImportRules.h"
 #include "RecordIO.h"
 
+#include <QHash>
 #include <QSet>
+
+#include <algorithm>
 
 namespace {
 QString S(const char* s) { return QString::fromUtf8(s); }
@@ -30,25 +33,58 @@ TEST(ColumnCatalog, ExpandTableColumns)
     EXPECT_EQ(CatalogTables().size(), 23);
 }
 
-// Each record holds its table's catalog columns in catalog order, except the two documented
-// orders of the stock-option and annuity records and the columns the foreign-wage record leaves out.
+// Each record's layout is its table's catalog columns in catalog order with the catalog's types
+// and lengths; only the foreign-wage record leaves two columns out.
 TEST(ColumnCatalog, RecordsFollowTheCatalog)
 {
-    EXPECT_EQ(layoutColumns<TRec_ZCGZXJ>(), *CatalogColumns(S("ZCGZXJMXB")));
-    EXPECT_EQ(layoutColumns<TRec_QNYCXJJ>(), *CatalogColumns(S("QNYCXSR")));
-    EXPECT_EQ(layoutColumns<TRec_WZSGRSYJJ>(), *CatalogColumns(S("WZSGRSYJJB")));
-    EXPECT_EQ(layoutColumns<TRec_TSHYGZXJ>(), *CatalogColumns(S("TSHYGZXJB")));
-    EXPECT_EQ(layoutColumns<TRec_NTBC>(), *CatalogColumns(S("NTBCB")));
-    EXPECT_EQ(layoutColumns<TRec_JCHTBC>(), *CatalogColumns(S("JCHTBCB")));
-    EXPECT_EQ(layoutColumns<TRec_TQTX>(), *CatalogColumns(S("TQTXBTB")));
-    QStringList wj = *CatalogColumns(S("WJRYXJMXB"));
-    wj.removeAll(S("SKFDXS"));
-    wj.removeAll(S("SKFDJE"));
-    EXPECT_EQ(layoutColumns<TRec_WJRYXJ>(), wj);
-    EXPECT_EQ(layoutColumns<TRec_GPQQXQ>().mid(0, 5), (QStringList{S("KJYWRBM"), S("ZZLX"), S("ZZHM"), S("GH"), S("XM")}));
-    const QStringList qy = layoutColumns<TRec_QYNJ>();
-    EXPECT_LT(qy.indexOf(S("FYKCBZ")), qy.indexOf(S("QYJFE")));
+    auto expectFollows = [](const auto& l, const QStringList& left) {
+        SCOPED_TRACE(l.table);
+        QStringList cols = *CatalogColumns(QString::fromLatin1(l.table));
+        for (const QString& c : left) cols.removeAll(c);
+        QStringList names;
+        for (const auto& f : l.fields) names << QString::fromLatin1(f.name);
+        EXPECT_EQ(names, cols);
+        EXPECT_EQ(l.missing(), left);
+        const QList<TCatalogColumn>& defs = *CatalogColumnDefs(QString::fromLatin1(l.table));
+        for (const auto& f : l.fields) {
+            const auto it = std::find_if(defs.begin(), defs.end(),
+                                         [&](const TCatalogColumn& d) { return d.name == QLatin1String(f.name); });
+            ASSERT_NE(it, defs.end());
+            EXPECT_EQ(f.type, it->type) << f.name;
+            EXPECT_EQ(f.maxLen, it->maxLen) << f.name;
+        }
+    };
+    expectFollows(TRec_ZCGZXJ::layout(), {});
+    expectFollows(TRec_WJRYXJ::layout(), {S("SKFDXS"), S("SKFDJE")});
+    expectFollows(TRec_QNYCXJJ::layout(), {});
+    expectFollows(TRec_WZSGRSYJJ::layout(), {});
+    expectFollows(TRec_TSHYGZXJ::layout(), {});
+    expectFollows(TRec_NTBC::layout(), {});
+    expectFollows(TRec_JCHTBC::layout(), {});
+    expectFollows(TRec_GPQQXQ::layout(), {});
+    expectFollows(TRec_QYNJ::layout(), {});
+    expectFollows(TRec_TQTX::layout(), {});
     EXPECT_EQ(TRec_ZCGZXJ::layout().fields[size_t(TRec_ZCGZXJ::layout().indexOf(S("XM")))].maxLen, 100);
+    EXPECT_EQ(TRec_WJRYXJ::layout().fields[size_t(TRec_WJRYXJ::layout().indexOf(S("ZCYF")))].maxLen, 0);
+    EXPECT_EQ(TRec_WJRYXJ::layout().fields[size_t(TRec_WJRYXJ::layout().indexOf(S("JNTS")))].type, FieldType::Float);
+    // The writers' columns: all but identity, period, pay month and entry month.
+    EXPECT_EQ(CatalogUpdateColumns(S("QYNJB")),
+              (QStringList{S("YFGZ"), S("QYJFE"), S("FYKCBZ"), S("YNSSDE"), S("SL"), S("SSKCS"), S("YNSE"), S("JMSE"),
+                           S("YSBSRE"), S("CBYNSE"), S("CBBZ"), S("SJYNSE"), S("WYSBH"), S("GXBZ")}));
+}
+
+// Texts are cut to the column's length in GBK bytes (two a Chinese character), never inside one.
+TEST(ColumnCatalog, TextsAreCutToTheColumnsGbkBytes)
+{
+    const auto& l = TRec_ZCGZXJ::layout();
+    TRec_ZCGZXJ r;
+    const QString name60 = QString(60, QChar(0x5F20));   // 60 × "张": 120 bytes
+    ASSERT_TRUE(l.set(r, S("XM"), name60));
+    EXPECT_EQ(r.XM, QString(50, QChar(0x5F20)));          // XM holds 100 bytes
+    ASSERT_TRUE(l.set(r, S("SDXM"), S("a张b")));        // 4 bytes: "a张b" fits exactly
+    EXPECT_EQ(r.SDXM, S("a张b"));
+    ASSERT_TRUE(l.set(r, S("SDXM"), S("abc张")));       // 5 bytes: the character would be cut in half
+    EXPECT_EQ(r.SDXM, S("abc"));
 }
 
 class CatalogSchemaTest : public ModCommonTest {};
@@ -72,6 +108,27 @@ TEST_F(CatalogSchemaTest, CatalogColumnsExistInSchemaInOrder)
                 EXPECT_GT(at, last) << table.toStdString() << "." << col.toStdString() << " out of order";
             }
             if (at >= 0) last = at;
+        }
+    }
+}
+
+// The schema's column types agree with the catalog's for the tables that have row records.
+TEST_F(CatalogSchemaTest, CatalogTypesAgreeWithTheSchema)
+{
+    OpenDatabase();
+    for (const TIncomeKindDesc& k : IncomeKinds()) {
+        TADOQuery q;
+        ASSERT_TRUE(ExecADOQuery(S("select name, type from pragma_table_info('%1')").arg(k.table), q, true));
+        QHash<QString, QString> types;
+        for (q.First(); !q.Eof(); q.Next()) types.insert(q.Fields(0).AsString().toUpper(), q.Fields(1).AsString().toUpper());
+        for (const TCatalogColumn& c : *CatalogColumnDefs(k.table)) {
+            const QString t = types.value(c.name);
+            // Numbers are NUMERIC (amounts) or REAL (day counts, exchange rates).
+            const QStringList want = c.type == FieldType::Int     ? QStringList{S("INTEGER")}
+                                     : c.type == FieldType::Float ? QStringList{S("NUMERIC"), S("REAL")}
+                                                                  : QStringList{S("TEXT")};
+            EXPECT_TRUE(want.contains(t)) << k.table.toStdString() << "." << c.name.toStdString() << " is "
+                                          << t.toStdString();
         }
     }
 }

@@ -45,7 +45,7 @@ TEST_F(UiHelpersTest, ForeignWageSnapshotSeesCurrencyEntries)
     r.PJ1 = 6.83125;
     const QString snap = GetWJRYXJSnapshot(r);
     EXPECT_TRUE(snap.contains(S("6.8313")));
-    r.YSBSRE = 100;   // not part of the snapshot
+    r.YSBSRE = 100;   // not in the snapshot
     EXPECT_FALSE(IsWJRYXJChanged(r, snap));
     r.currencyList(2).append(TRec_BZJEPJ{S("502"), 10, 6.8});
     EXPECT_TRUE(IsWJRYXJChanged(r, snap));

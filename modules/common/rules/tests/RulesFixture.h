@@ -12,6 +12,7 @@
 #include "TestSupport.h"
 #include "Vashel.h"
 #include "c_business_mgr.h"
+#include "c_kind_rules.h"
 #include "f_DBUpgrade.h"
 
 #include <gtest/gtest.h>
@@ -132,6 +133,34 @@ R Row(const QString& item, const QString& ffyf, TDateTime qsrq, TDateTime zzrq)
     r.ZCYF = ffyf;
     r.GXBZ = 1;
     return r;
+}
+
+// The same key fields on a generic row of the kind of an income item.
+inline TIncomeRow KindRow(const QString& item, const QString& ffyf, TDateTime qsrq, TDateTime zzrq)
+{
+    TIncomeRow r(*IncomeKindByItem(item));
+    r.SetValue(QStringLiteral("KJYWRBM"), kAgent);
+    r.SetValue(QStringLiteral("GH"), QStringLiteral("001"));
+    r.SetValue(QStringLiteral("XM"), QStringLiteral("张三"));
+    r.SetValue(QStringLiteral("ZZLX"), 10);
+    r.SetValue(QStringLiteral("ZZHM"), kPerson);
+    r.SetValue(QStringLiteral("SDXM"), item);
+    r.SetValue(QStringLiteral("FFYF"), ffyf);
+    r.SetValue(QStringLiteral("QSRQ"), qsrq);
+    r.SetValue(QStringLiteral("ZZRQ"), zzrq);
+    r.SetValue(QStringLiteral("ZCYF"), ffyf);
+    r.SetValue(QStringLiteral("GXBZ"), 1);
+    return r;
+}
+
+// Column values of a table case: "YFGZ=8000 FYKCBZ=3500".
+inline void SetColumns(TIncomeRow& r, const char* assignments)
+{
+    for (const QString& a : QString::fromLatin1(assignments).split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
+        const QStringList kv = a.split(QLatin1Char('='));
+        ASSERT_EQ(kv.size(), 2) << a.toStdString();
+        ASSERT_TRUE(r.SetValue(kv[0], kv[1].toDouble())) << a.toStdString();
+    }
 }
 
 class RulesTest : public ::testing::Test {

@@ -34,8 +34,8 @@ TEST_F(RulesTest, RegularWagesByHand)
         {"housing cap hit", "201112", 12000, 0, 2000, 3500, 0, 0, 0, 0, 1440, 0, 7060, 20, 555, 857, 857},
         // fund 1440 at the cap: 12000 - 1440 - 3500 = 7060 as above
         {"housing cap not hit", "201112", 12000, 0, 1440, 3500, 0, 0, 0, 0, 1440, 0, 7060, 20, 555, 857, 857},
-        // 3000 below the deduction: taxable 0, no rate
-        {"below deduction", "201112", 3000, 0, 0, 3500, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0},
+        // 3000 below the deduction: taxable 0, the engine's lowest bracket (3 %) and tax 0
+        {"below deduction", "201112", 3000, 0, 0, 3500, 0, 0, 0, 0, 0, 0, 0, 3, 0, 0, 0},
         // 8000 - 3500 = 4500 stays in the 10 % bracket: 450 - 105 = 345
         {"upper edge", "201112", 8000, 0, 0, 3500, 0, 0, 0, 0, 0, 0, 4500, 10, 105, 345, 345},
         // 4500.01 -> 20 %: 900.002 - 555 = 345.00
@@ -238,10 +238,14 @@ TEST_F(RulesTest, AnnualBonusByHand)
         {"above edge", 8000, 0, 18001, 18001, 10, 105, 1695.10},
         // fund 2000 capped at 1440: 4000 - 1440 = 2560, 940 short: 11060 / 12 = 921.67 -> 3 %: 331.80
         {"housing cap in the shortfall", 4000, 2000, 12000, 11060, 3, 0, 331.80},
-        // 2000 + 1000 - 3500 < 0: nothing to tax
-        {"bonus smaller than shortfall", 1000, 0, 2000, 0, 0, 0, 0},
-        // 120000.5 / 12 -> 25 %: 30000.125 - 1005 = 28995.125, ties to even: 28995.12
-        {"cents ties to even", 8000, 0, 120000.5, 120000.5, 25, 1005, 28995.12},
+        // 2000 + 1000 - 3500 < 0: nothing to tax (the lowest bracket's 3 %, tax 0)
+        {"bonus smaller than shortfall", 1000, 0, 2000, 0, 3, 0, 0},
+        // The tax is a half cent in decimal; its binary value lies below or above it, the rule
+        // rounds the decimal value to the even cent.
+        // 238848.06 / 12 = 19904.005 -> 25 %: 59712.015 - 1005 = 58707.015 -> 58707.02
+        {"decimal half cent, even above", 8000, 0, 238848.06, 238848.06, 25, 1005, 58707.02},
+        // 23330.65 / 12 = 1944.22 -> 10 %: 2333.065 - 105 = 2228.065 -> 2228.06
+        {"decimal half cent, even below", 8000, 0, 23330.65, 23330.65, 10, 105, 2228.06},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -369,6 +373,25 @@ TEST_F(RulesTest, InternalRetirementCompensation)
         EXPECT_NEAR(r.YNSE, c.YNSE, kCent);
         EXPECT_NEAR(r.SJYNSE, c.YNSE - 100, kCent);
     }
+}
+
+TEST_F(RulesTest, InternalRetirementShareBelowTheDeductionTakesTheLowestBracket)
+{
+    // The rate is chosen on 0 + 13718.106 / 24 - 1600 < 0: the engine's lowest bracket (5 %, quick
+    // deduction 0), applied to the whole compensation: 13718.106 - 1600 = 12118.106 -> 605.91.
+    gsSDYF = QStringLiteral("200712");
+    auto r = Row<TRec_NTBC>(QStringLiteral("0107"), gsSDYF, D(2007, 12, 1), D(2007, 12, 31));
+    r.FYKCBZ = 1600;
+    r.YFGZ = 0;
+    r.FTYFS = 24;
+    r.BCE = 13718.106;
+    QString msg;
+    bool ok = false;
+    ASSERT_TRUE(biz->CalcNTBC(r, 0, msg, ok)) << msg.toStdString();
+    EXPECT_NEAR(r.YNSSDE, 12118.11, kCent);
+    EXPECT_NEAR(r.SL, 5, 1e-9);
+    EXPECT_NEAR(r.SSKCS, 0, kCent);
+    EXPECT_NEAR(r.YNSE, 605.91, kCent);
 }
 
 // ---- 0108 ------------------------------------------------------------------------------------
@@ -585,56 +608,70 @@ TEST_F(RulesTest, EveryItemRefusesARowItsRateTableCannotTax)
 {
     // Tax formulas that know item 0101 only: every other item must refuse, never answer tax 0.
     ASSERT_TRUE(LoadRegularWageFormulasOnly());
-    const QString m = QStringLiteral("201112");
-    const TDateTime qs = D(2011, 12, 1), zz = D(2011, 12, 31);
-    QString msg;
-    bool ok = true;
+    const struct {
+        const char* item;
+        const char* values;
+        const char* tax;   // the tax column, cleared by the refusal
+    } cases[] = {
+        {"0102", "SYGS=3 RMB1=20000 YNSE=1", "YNSE"},
+        {"0103", "JJE=20000 YNSE=1", "YNSE"},
+        {"0104", "JJE=20000 YNSE=1", "YNSE"},
+        {"0106", "YFGZZE=200000 NYNSE=1", "NYNSE"},
+        {"0107", "BCE=100000 YNSE=1", "YNSE"},
+        {"0108", "BCE=100000 GZNX=2 YNSE=1", "YNSE"},
+        {"0109", "XQSR=100000 GDYFS=12 YNSE=1", "YNSE"},
+        {"0111", "YCXBTSRE=100000 FTYFS=2 YNSE=1", "YNSE"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.item);
+        const QString item = QString::fromLatin1(c.item);
+        const bool year = item == QLatin1String("0106");
+        TIncomeRow r = KindRow(item, QStringLiteral("201112"), year ? D(2011, 1, 1) : D(2011, 12, 1), D(2011, 12, 31));
+        SetColumns(r, c.values);
+        QString msg;
+        EXPECT_FALSE(r.Rules().Calc(*biz, r, 0, msg));
+        EXPECT_EQ(r.Amount(QString::fromLatin1(c.tax)), 0);
+        EXPECT_TRUE(msg.contains(item)) << msg.toStdString();
+    }
+}
 
-    auto wj = Row<TRec_WJRYXJ>(QStringLiteral("0102"), m, qs, zz);
-    wj.SYGS = 3;
-    wj.RMB1 = 20000;
-    wj.YNSE = 1;
-    EXPECT_FALSE(biz->CalcWJRYXJ(wj, 0, msg, ok));
-    EXPECT_EQ(wj.YNSE, 0);
-
-    auto qn = Row<TRec_QNYCXJJ>(QStringLiteral("0103"), m, qs, zz);
-    qn.JJE = 20000;
-    qn.YNSE = 1;
-    EXPECT_FALSE(biz->CalcQNYCXJJ(qn, 0, msg, ok));
-    EXPECT_EQ(qn.YNSE, 0);
-
-    auto ws = Row<TRec_WZSGRSYJJ>(QStringLiteral("0104"), m, qs, zz);
-    ws.JJE = 20000;
-    EXPECT_FALSE(biz->CalcWZSGRSYJJ(ws, 0, msg, ok));
-
-    auto ts = Row<TRec_TSHYGZXJ>(QStringLiteral("0106"), m, D(2011, 1, 1), zz);
-    ts.YFGZZE = 200000;
-    ts.NYNSE = 1;
-    EXPECT_FALSE(biz->CalcTSHYGZXJ(ts, 0, msg, ok));
-    EXPECT_EQ(ts.NYNSE, 0);
-
-    auto nt = Row<TRec_NTBC>(QStringLiteral("0107"), m, qs, zz);
-    nt.BCE = 100000;
-    EXPECT_FALSE(biz->CalcNTBC(nt, 0, msg, ok));
-    EXPECT_EQ(nt.YNSE, 0);
-
-    auto jc = Row<TRec_JCHTBC>(QStringLiteral("0108"), m, qs, zz);
-    jc.BCE = 100000;
-    jc.GZNX = 2;
-    EXPECT_FALSE(biz->CalcJCHTBC(jc, 0, msg, ok));
-    EXPECT_EQ(jc.YNSE, 0);
-
-    auto gp = Row<TRec_GPQQXQ>(QStringLiteral("0109"), m, qs, zz);
-    gp.XQSR = 100000;
-    gp.GDYFS = 12;
-    EXPECT_FALSE(biz->CalcGPQQXQ(gp, 0, msg, ok));
-    EXPECT_EQ(gp.YNSE, 0);
-
-    auto tq = Row<TRec_TQTX>(QStringLiteral("0111"), m, qs, zz);
-    tq.YCXBTSRE = 100000;
-    tq.FTYFS = 2;
-    EXPECT_FALSE(biz->CalcTQTX(tq, 0, msg, ok));
-    EXPECT_EQ(tq.YNSE, 0);
-    EXPECT_FALSE(ok);
-    EXPECT_TRUE(msg.contains(QStringLiteral("0111"))) << msg.toStdString();
+// Every kind reached through its description computes its own row and refuses a row of another kind.
+TEST_F(RulesTest, EveryKindComputesThroughItsDescription)
+{
+    const struct {
+        const char* item;
+        const char* values;
+        const char* taxable;   // the taxable-income column
+        double taxableValue, tax;
+    } cases[] = {
+        // 8000 - 3500 = 4500 -> 10 % - 105 = 345
+        {"0101", "YFGZ=8000 FYKCBZ=3500", "YNSSDE", 4500, 345},
+        // formula 3: 10000 - 4800 = 5200 -> 20 % - 555 = 485
+        {"0102", "SYGS=3 RMB1=10000 FYKCBZ=4800", "YNSSDE", 5200, 485},
+        // 18000 / 12 = 1500 -> 3 %: 540
+        {"0103", "YFGZ=8000 FYKCBZ=3500 JJE=18000", "YNSSDE", 18000, 540},
+        // 5000 -> 20 % - 555 = 445
+        {"0104", "JJE=5000 JNTS=10", "YNSSDE", 5000, 445},
+        // 5000 - 3500 = 1500 -> 3 %: 45
+        {"0107", "YFGZ=5000 FYKCBZ=3500 FTYFS=1", "YNSSDE", 1500, 45},
+        // 10 months of 5000 - 3500 = 1500 -> 3 %: 10 × 45 = 450
+        {"0111", "YCXBTSRE=50000 FTYFS=10 FYKCBZ=3500", "YJYNSSDE", 1500, 450},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.item);
+        TIncomeRow r = KindRow(QString::fromLatin1(c.item), QStringLiteral("201112"), D(2011, 12, 1), D(2011, 12, 31));
+        SetColumns(r, c.values);
+        const TIncomeKindRules& rules = r.Kind().rules();
+        EXPECT_EQ(&rules, IncomeKindRules(r.Kind().kindNo));
+        QString msg;
+        EXPECT_TRUE(rules.Calc(*biz, r, 0, msg)) << msg.toStdString();
+        EXPECT_NEAR(r.Amount(QString::fromLatin1(c.taxable)), c.taxableValue, kCent);
+        EXPECT_NEAR(r.Amount(QStringLiteral("YNSE")), c.tax, kCent);
+        // A row of another kind is refused by the kind's rules and left alone.
+        TIncomeRow other = KindRow(QString::fromLatin1(c.item) == QLatin1String("0101") ? QStringLiteral("0103")
+                                                                                           : QStringLiteral("0101"),
+                                   QStringLiteral("201112"), D(2011, 12, 1), D(2011, 12, 31));
+        EXPECT_FALSE(rules.Calc(*biz, other, 0, msg));
+        EXPECT_FALSE(msg.isEmpty());
+    }
 }

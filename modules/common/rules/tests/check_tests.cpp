@@ -214,3 +214,39 @@ TEST_F(RulesTest, ItemChecksOfTheOtherKinds)
     EXPECT_FALSE(biz->CheckQYNJPeriod(a, msg, from2010));
     EXPECT_EQ(msg, QStringLiteral("项目[所得起始、终止日期]只能在一个年度以内，请检查！"));
 }
+
+// Every kind, reached through its description, refuses a row of another income item with its
+// own message, and passes a clean row of its item.
+TEST_F(RulesTest, EveryKindChecksItsIncomeItem)
+{
+    const struct {
+        const char* item;
+        int code;   // the message of a wrong income item
+        const char* clean;   // values of a row that passes every check
+    } cases[] = {
+        {"0101", 6303039, "YFGZ=5000 FYKCBZ=3500"},
+        {"0102", 6304039, "SYGS=3 DYTS=31 JNTS=31 BZ1=-1 BZ2=-1 BZ3=-1 BZ4=-1"},
+        {"0103", 6305026, "JJE=5000"},
+        {"0104", 6306023, "JJE=5000 JNTS=10"},
+        {"0106", 6308025, "YFGZZE=50000"},
+        {"0107", 6309025, "BCE=5000 FTYFS=10"},
+        {"0108", 6310024, "BCE=5000 GZNX=3"},
+        {"0109", 6313016, "XQSR=5000 GDYFS=12"},
+        {"0110", 6303039, "QYJFE=500"},
+        {"0111", 6309025, "YCXBTSRE=5000 FTYFS=10"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.item);
+        const QString item = QString::fromLatin1(c.item);
+        const bool year = item == QLatin1String("0106");
+        TIncomeRow r = KindRow(item, QStringLiteral("201112"), year ? D(2011, 1, 1) : D(2011, 12, 1), D(2011, 12, 31));
+        SetColumns(r, c.clean);
+        const TIncomeKindRules& rules = IncomeKindByItem(item)->rules();
+        QString msg;
+        EXPECT_TRUE(rules.Check(*biz, r, 0, msg)) << lines(msg).toStdString();
+        r.SetValue(QStringLiteral("SDXM"), QStringLiteral("0199"));
+        EXPECT_FALSE(rules.Check(*biz, r, 0, msg));
+        EXPECT_TRUE(msg.contains(GetErrMsgByCode(c.code, biz->IncomeItems->GetMC(item))))
+            << lines(msg).toStdString();
+    }
+}

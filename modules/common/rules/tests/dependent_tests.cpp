@@ -110,6 +110,48 @@ TEST_F(RulesTest, SelfCheckRecomputationTakesTheDeclaredIncomeOffOnce)
     EXPECT_DOUBLE_EQ(stored(QStringLiteral("QNYCXSR"), QStringLiteral("YNSE"), 2), 2295);
 }
 
+TEST_F(RulesTest, SelfCheckYearRowKeepsItsNetIncomeAfterAWageChange)
+{
+    // The year row holds 100000 net of the 20000 already declared; the wage rises by 1000. The
+    // change carries the net income forward and clears YSBSRE: 101000 is stored, not 121000.
+    gsCBBZ = 2;
+    InsertTaxpayer(kPerson, QStringLiteral("001"));
+    const TRec_ZCGZXJ before = decemberWage(10000, 2);
+    InsertRecord(before);
+    auto y = Row<TRec_TSHYGZXJ>(QStringLiteral("0106"), QStringLiteral("201112"), D(2011, 1, 1), D(2011, 12, 31));
+    y.YFGZZE = 100000;
+    y.YSBSRE = 20000;
+    y.CBBZ = 2;
+    InsertRecord(y);
+
+    setWage(QStringLiteral("YFGZ"), 11000, 2);
+    QString errors;
+    EXPECT_TRUE(biz->RecalcDependentRows(kindZCGZXJ, before, true, &errors)) << errors.toStdString();
+    EXPECT_DOUBLE_EQ(stored(QStringLiteral("TSHYGZXJB"), QStringLiteral("YFGZZE"), 2), 101000);
+    EXPECT_DOUBLE_EQ(stored(QStringLiteral("TSHYGZXJB"), QStringLiteral("YSBSRE"), 2), 0);
+}
+
+TEST_F(RulesTest, WritersReportWhyARowWasNotWritten)
+{
+    gsCBBZ = 0;
+    TRec_QNYCXJJ bonus = decemberBonus(24000);   // never stored
+    QString error;
+    EXPECT_EQ(biz->UpdateQNYCXJJRow(bonus, &error), 1);
+    EXPECT_TRUE(error.contains(QStringLiteral("没有找到要更新的记录"))) << error.toStdString();
+    EXPECT_TRUE(error.contains(kPerson));
+
+    InsertRecord(bonus);
+    bonus.JJE = 30000;
+    EXPECT_EQ(biz->UpdateQNYCXJJRow(bonus, &error), 0);
+    EXPECT_TRUE(error.isEmpty());
+    EXPECT_DOUBLE_EQ(stored(QStringLiteral("QNYCXSR"), QStringLiteral("JJE")), 30000);
+
+    // The generic writer refuses a row of another kind.
+    TIncomeRow wage(decemberWage(8000));
+    EXPECT_FALSE(IncomeKindRules(kindQNYCXJJ)->UpdateRow(*biz, wage, &error));
+    EXPECT_FALSE(error.isEmpty());
+}
+
 TEST_F(RulesTest, RecomputationFailureIsReportedAndChangesNothing)
 {
     InsertTaxpayer(kPerson, QStringLiteral("001"));
