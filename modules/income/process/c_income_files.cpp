@@ -1,0 +1,749 @@
+// The file members of the income process family (import, export, export of a whole month) and
+// the XML detail-file reader and writer.
+#include "c_income_files.h"
+
+#include "ExcelBook.h"
+#include "ImportRules.h"
+#include "ImportRunner.h"
+#include "IncomeHelpers.h"
+#include "IncomeSQL.h"
+#include "Morvid.h"
+#include "Palvere.h"
+#include "c_consterror.h"
+#include "f_BusinFunc.h"
+#include "f_Encoding.h"
+#include "f_income_promt.h"
+
+#include <pugixml.hpp>
+
+#include <QFileInfo>
+#include <QHash>
+#include <QMap>
+#include <QSaveFile>
+#include <QSet>
+#include <exception>
+#include <sstream>
+
+namespace {
+
+const QChar kParamSep(0x01);
+
+QString S(const char* utf8) { return QString::fromUtf8(utf8); }
+
+QString msg2(int code, const QString& a, const QString& b) { return GetErrMsgByCode(code, a + kParamSep + b); }
+QString msg3(int code, const QString& a, const QString& b, const QString& c)
+{
+    return GetErrMsgByCode(code, a + kParamSep + b + kParamSep + c);
+}
+
+// ---- Layouts -------------------------------------------------------------------------------------
+
+using F = TXmlAttrForm;
+
+TIncomeXmlAttr A(const char* attr, F form = F::Amount, bool read = true, const char* column = nullptr)
+{
+    return TIncomeXmlAttr{QString::fromLatin1(attr), QString::fromLatin1(column ? column : attr), form, read};
+}
+
+QList<TIncomeXmlAttr> identity()
+{
+    return {A("GH", F::Text), A("XM", F::Text), A("ZZLX", F::IdType), A("ZZHM", F::Text)};
+}
+
+QList<TIncomeXmlAttr> tail(const QList<TIncomeXmlAttr>& attrs)
+{
+    QList<TIncomeXmlAttr> r = attrs;
+    r << A("YSBSRE", F::Zero, false) << A("CBYNSE", F::Zero, false) << A("CBBZ", F::Flag, false) << A("SJYNSE");
+    return r;
+}
+
+// The layout made from a kind's record: every field in catalog order in its natural form.
+TIncomeXmlLayout genericLayout(const TIncomeKindDesc& kind, const QString& element)
+{
+    TIncomeXmlLayout l{element, kind.headerKind, {}};
+    const TIncomeRow row(kind);
+    static const QSet<QString> skipped{S("KJYWRBM"), S("FFYF"), S("ZCYF"), S("WYSBH"), S("GXBZ"), S("ID")};
+    for (int i = 0; i < row.FieldCount(); ++i) {
+        const QString name = row.FieldName(i);
+        if (skipped.contains(name.toUpper())) continue;
+        TIncomeXmlAttr a{name, name, F::Amount, true};
+        if (name == QLatin1String("ZZLX")) a.form = F::IdType;
+        else if (name == QLatin1String("SDXM")) a.form = F::Item;
+        else if (name == QLatin1String("GJ")) a.form = F::Country;
+        else if (name == QLatin1String("CBBZ")) { a.form = F::Flag; a.read = false; }
+        else if (name == QLatin1String("YSBSRE") || name == QLatin1String("CBYNSE")) { a.form = F::Zero; a.read = false; }
+        else if (name == QLatin1String("QSRQ") || name == QLatin1String("ZZRQ")) { a.form = F::Date; a.read = false; }
+        else switch (row.FieldTypeOf(i)) {
+            case FieldType::Text: a.form = F::Text; break;
+            case FieldType::Int: a.form = F::Integer; break;
+            case FieldType::Date: a.form = F::Date; break;
+            case FieldType::Float: a.form = F::Amount; break;
+            }
+        l.attrs << a;
+    }
+    return l;
+}
+
+QMap<int, TIncomeXmlLayout>& layouts()
+{
+    static QMap<int, TIncomeXmlLayout> m = [] {
+        QMap<int, TIncomeXmlLayout> r;
+        const QList<TIncomeXmlAttr> period{A("SDXM", F::Item), A("QSRQ", F::Date, false), A("ZZRQ", F::Date, false)};
+        const QList<TIncomeXmlAttr> insurance{A("YLBX"), A("YLOBX"), A("SYBX"), A("ZFGJJ")};
+        {
+            QList<TIncomeXmlAttr> a = identity() + period + QList<TIncomeXmlAttr>{A("YFGZ")} + insurance;
+            a << A("QTMSSR", F::Amount, true, "QTMSSD");
+            for (const char* c : {"MSXMHJ", "BZSSD", "FYKCBZ", "SJJZE", "ZYKCJZE", "YNSSDE", "SL", "SSKCS", "YNSE", "JMSE"})
+                a << A(c);
+            r.insert(kindZCGZXJ, {S("SB_ZCGZXJSRMXB"), S("4"), tail(a)});
+        }
+        {
+            QList<TIncomeXmlAttr> a = identity() + period + QList<TIncomeXmlAttr>{A("YFGZ", F::Amount, false)};
+            for (const TIncomeXmlAttr& x : insurance) a << TIncomeXmlAttr{x.attr, x.column, x.form, false};
+            a << A("QTMSSR", F::Amount, false, "QTMSSD") << A("MSXMHJ", F::Amount, false)
+              << A("BZSSD", F::Amount, false) << A("FYKCBZ", F::Amount, false) << A("JJE")
+              << A("YNSSDE", F::Amount, false) << A("SL", F::Amount, false) << A("SSKCS", F::Amount, false)
+              << A("YNSE", F::Amount, false) << A("JMSE");
+            QList<TIncomeXmlAttr> t = tail(a);
+            t.last().read = false;
+            r.insert(kindQNYCXJJ, {S("SB_QNYCXJJSRMXB"), S("7"), t});
+        }
+        {
+            QList<TIncomeXmlAttr> a = identity();
+            a << A("GJ", F::Country) << period << A("JNGZTS", F::Number, true, "JNTS") << A("JJE")
+              << A("YNSSDE", F::Amount, false) << A("SL", F::Amount, false) << A("SSKCS", F::Amount, false);
+            r.insert(kindWZSGRSYJJ, {S("SB_WZSGESYJJSRMXB"), S("6"), tail(a)});
+        }
+        {
+            QList<TIncomeXmlAttr> a = identity() + period;
+            a << A("NYFGZZE", F::Amount, true, "YFGZZE") << insurance;
+            for (const char* c : {"QTMSSD", "MSXMHJ", "BZSSD", "FYKCBZ", "ZYKCJZE", "YYNSSDE", "SL", "SSKCS", "NYNSE",
+                                  "JMSE", "YJSE"})
+                a << A(c);
+            r.insert(kindTSHYGZXJ, {S("SB_TSHYQNGZXJSRMXB"), S("11"), tail(a)});
+        }
+        const std::pair<int, const char*> generic[] = {{kindWJRYXJ, "SB_WJRYZCGXSRMXB"},
+                                                       {kindNTBC, "SB_NTYCXBCSRMXB"},
+                                                       {kindJCHTBC, "SB_JCHTYCXBCSRMXB"},
+                                                       {kindGPQQXQ, "SB_GPQQXQSRMXB"},
+                                                       {kindTQTX, "SB_TQTXYCXBTSRMXB"}};
+        for (const auto& [no, element] : generic)
+            if (const TIncomeKindDesc* k = IncomeKindByNo(no)) r.insert(no, genericLayout(*k, S(element)));
+        // Forms the foreigners' file writes in its own way.
+        if (r.contains(kindWJRYXJ))
+            for (TIncomeXmlAttr& a : r[kindWJRYXJ].attrs) {
+                if (a.attr == QLatin1String("SYGS")) a.form = F::Formula;
+                else if (a.attr.startsWith(QLatin1String("BZ")) && a.attr.size() == 3) a.form = F::Currency;
+                else if (a.attr.startsWith(QLatin1String("PJ"))) a.form = F::Rate;
+                else if (a.attr == QLatin1String("JNTS") || a.attr == QLatin1String("JWTS")) a.form = F::Number;
+            }
+        return r;
+    }();
+    return m;
+}
+
+QString writeValue(TIncomeBusiness& biz, const TIncomeRow& row, const TIncomeXmlAttr& a)
+{
+    const QVariant v = row.Value(a.column);
+    switch (a.form) {
+    case F::Text: return v.toString();
+    case F::Amount: return FormatFloatByKind(2, v.toDouble());
+    case F::Rate: return FormatFloatByKind(6, v.toDouble());
+    case F::Number: return FormatFloatByKind(0, v.toDouble());
+    case F::Integer: return QString::number(v.toLongLong());
+    case F::IdType: return biz.IdTypes->GetMC(QString::number(v.toInt()));
+    case F::Item: return biz.IncomeItems->GetMC(row.Kind().itemCode);
+    case F::Date: return v.toDouble() == 0 ? QString() : DateToYMDStr(v.toDouble());
+    case F::Zero: return QStringLiteral("0");
+    case F::Flag: return S("正常");
+    case F::Country: return biz.Countries->GetMC(v.toString());
+    case F::Formula: return biz.Formulas->GetBMToJC(v.toString());
+    case F::Currency: return biz.Currencies->GetBMToJC(v.toString());
+    }
+    return v.toString();
+}
+
+// Reads one attribute into the row; missing and invalid names are collected.
+void readValue(TIncomeBusiness& biz, const pugi::xml_node& node, const TIncomeXmlAttr& a, TIncomeRow& row,
+               QString& errors, QString& missing)
+{
+    const QByteArray name = a.attr.toLatin1();
+    const pugi::xml_attribute x = node.attribute(name.constData());
+    const QString text = QString::fromUtf8(x.value()).trimmed();
+    switch (a.form) {
+    case F::Amount: row.SetValue(a.column, GetXmlAttrFloat(node, a.attr, errors, missing, 2)); return;
+    case F::Rate: row.SetValue(a.column, GetXmlAttrFloat(node, a.attr, errors, missing, 6)); return;
+    case F::Number: row.SetValue(a.column, GetXmlAttrFloat(node, a.attr, errors, missing, 4)); return;
+    case F::Integer: row.SetValue(a.column, GetXmlAttrInt(node, a.attr, errors, missing)); return;
+    default: break;
+    }
+    if (!x) {
+        missing = AppendWithSep(missing, kListSep, a.attr);
+        return;
+    }
+    switch (a.form) {
+    case F::IdType: row.SetValue(a.column, CodeStrToInt(biz.IdTypes->GetBM_SupportHZ(text))); return;
+    case F::Item: row.SetValue(a.column, biz.IncomeItems->GetBM_SupportMC(text)); return;
+    case F::Country: {
+        const QString bm = biz.Countries->GetBM(text);
+        row.SetValue(a.column, bm.isEmpty() ? text : bm);
+        return;
+    }
+    case F::Formula: {
+        const QString bm = biz.Formulas->GetJCToBM(text);
+        row.SetValue(a.column, bm.isEmpty() ? text : bm);
+        return;
+    }
+    case F::Currency: row.SetValue(a.column, biz.Currencies->GetJCToBM_SupportJC(text)); return;
+    case F::Date: {
+        bool ok = false;
+        const TDateTime d = YMDStrToDate(text, &ok);
+        if (ok) row.SetValue(a.column, d);
+        else if (!text.isEmpty()) errors = AppendWithSep(errors, kListSep, a.attr + QLatin1Char('[') + text + QLatin1Char(']'));
+        return;
+    }
+    default: row.SetValue(a.column, text); return;
+    }
+}
+
+QString idName(TIncomeBusiness& biz, const TIncomeRow& row)
+{
+    return biz.IdTypes->GetMC(QString::number(row.IdType()));
+}
+
+// Writes bytes to the file through a temporary file in the same folder, renamed on success.
+bool writeWhole(const QString& file, const QByteArray& bytes, QString& message)
+{
+    QSaveFile f(file);
+    if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size() || !f.commit()) {
+        message = GetErrMsgByCode(6301084) + QStringLiteral("\r\n") + f.errorString();
+        return false;
+    }
+    return true;
+}
+
+// An import target over a generic row: the rule's item columns by name.
+class RowTarget : public TImportTarget {
+public:
+    explicit RowTarget(TIncomeRow& row) : row_(row) {}
+    int MaxTextBytes(int, const QString& column) const override
+    {
+        const int i = row_.IndexOf(column);
+        return i < 0 ? 0 : row_.FieldMaxLen(i);
+    }
+    void SetField(int, const QString& column, const QVariant& value) override
+    {
+        if (!column.isEmpty()) row_.SetValue(column, value);
+    }
+private:
+    TIncomeRow& row_;
+};
+
+QString kindWord(const TIncomeKindDesc& kind)
+{
+    QString t = kind.title;
+    t.remove(S("收入明细表")).remove(S("明细表"));
+    return t;
+}
+
+struct Candidate {
+    TIncomeRow row;
+    QString label;
+    QString reason;
+};
+
+}  // namespace
+
+// ---- Registries ------------------------------------------------------------------------------
+
+const TIncomeXmlLayout* IncomeXmlLayout(int kindNo)
+{
+    auto& m = layouts();
+    auto it = m.constFind(kindNo);
+    return it == m.constEnd() ? nullptr : &*it;
+}
+
+bool RegisterIncomeXmlLayout(int kindNo, const TIncomeXmlLayout& layout)
+{
+    layouts().insert(kindNo, layout);
+    return true;
+}
+
+static QHash<int, TIncomeImportHooks>& hooksMap()
+{
+    static QHash<int, TIncomeImportHooks> m;
+    return m;
+}
+
+bool RegisterIncomeImportHooks(int kindNo, const TIncomeImportHooks& hooks)
+{
+    hooksMap().insert(kindNo, hooks);
+    return true;
+}
+
+const TIncomeImportHooks* IncomeImportHooks(int kindNo)
+{
+    auto it = hooksMap().constFind(kindNo);
+    return it == hooksMap().constEnd() ? nullptr : &*it;
+}
+
+// ---- XML ---------------------------------------------------------------------------------------
+
+bool WriteDetailXml(const QString& file, const TRec_Btxx& header, const TIncomeXmlLayout& layout,
+                    const QList<TIncomeRow>& rows, TIncomeBusiness& biz, QString& message)
+{
+    pugi::xml_document doc;
+    pugi::xml_node kind = doc.append_child("DZSBB").append_child(layout.element.toLatin1().constData());
+    pugi::xml_node btxx = kind.append_child("BTXX");
+    const std::pair<const char*, QString> head[] = {{"KJYWRBM", header.KJYWRBM}, {"KJYWRMC", header.KJYWRMC},
+                                                   {"SWDJZH", header.SWDJZH},   {"FFYF", header.FFYF},
+                                                   {"SBRQ", DateStrToYMD(header.SBRQ)},
+                                                   {"WJLX", header.WJLX},       {"FILEVERSION", header.FILEVERSION}};
+    for (const auto& [n, v] : head) btxx.append_attribute(n).set_value(v.toUtf8().constData());
+    pugi::xml_node record = kind.append_child("RECORD");
+    for (const TIncomeRow& row : rows) {
+        pugi::xml_node r = record.append_child("ROW");
+        for (const TIncomeXmlAttr& a : layout.attrs)
+            r.append_attribute(a.attr.toLatin1().constData()).set_value(writeValue(biz, row, a).toUtf8().constData());
+    }
+    std::ostringstream out;
+    doc.save(out, "  ", pugi::format_indent | pugi::format_no_declaration, pugi::encoding_utf8);
+    // GBK holds every name GB2312 lacks; the declaration says what the bytes are.
+    const QByteArray bytes = QByteArrayLiteral("<?xml version=\"1.0\" encoding=\"GBK\"?>\n") +
+                             ToGBK(QString::fromStdString(out.str()));
+    if (!writeWhole(file, bytes, message)) {
+        message = GetErrMsgByCode(6301081) + message;
+        return false;
+    }
+    return true;
+}
+
+bool ReadDetailXml(const QString& file, const TRec_Btxx& header, const TIncomeXmlLayout& layout,
+                   TIncomeProcess& process, QList<TXmlReadRow>& rows, QStringList& messages)
+{
+    rows.clear();
+    QFile f(file);
+    pugi::xml_document doc;
+    const QByteArray text = f.open(QIODevice::ReadOnly) ? DecodeTextBytes(f.readAll()).toUtf8() : QByteArray();
+    if (text.isEmpty() || !doc.load_buffer(text.constData(), size_t(text.size()), pugi::parse_default,
+                                           pugi::encoding_utf8)) {
+        messages << GetErrMsgByCode(6301031);
+        return false;
+    }
+    const QByteArray elementName = layout.element.toLatin1();
+    const pugi::xml_node kind = doc.document_element().child(elementName.constData());
+    if (!kind) {
+        messages << GetErrMsgByCode(6301032);
+        return false;
+    }
+    const pugi::xml_node btxx = kind.child("BTXX");
+    if (!btxx) {
+        messages << GetErrMsgByCode(6301033);
+        return false;
+    }
+    const std::tuple<const char*, QString, int, int> checks[] = {{"KJYWRBM", header.KJYWRBM, 20, 6301034},
+                                                                {"KJYWRMC", header.KJYWRMC, 100, 6301035},
+                                                                {"SWDJZH", header.SWDJZH, 30, 6301036},
+                                                                {"FFYF", header.FFYF, 6, 6301038},
+                                                                {"WJLX", header.WJLX, 4, 6301039}};
+    for (const auto& [name, mine, len, code] : checks) {
+        const QString theirs = QString::fromUtf8(btxx.attribute(name).value()).left(len);
+        if (theirs != mine.left(len)) {
+            messages << msg2(code, mine.left(len), theirs);
+            return false;
+        }
+    }
+    const pugi::xml_node record = kind.child("RECORD");
+    if (!record || !record.first_child()) {
+        messages << GetErrMsgByCode(6301040);
+        return false;
+    }
+    TIncomeBusiness& biz = *process.Business;
+    int n = 0;
+    for (pugi::xml_node node = record.first_child(); node; node = node.next_sibling()) {
+        if (node.type() != pugi::node_element) continue;
+        ++n;
+        TXmlReadRow out{process.NewRow(), {}, {}};
+        TIncomeRow& row = out.row;
+        QString errors, missing;
+        try {
+            row.SetValue(QStringLiteral("KJYWRBM"), header.KJYWRBM);
+            row.SetValue(QStringLiteral("FFYF"), header.FFYF);
+            for (const TIncomeXmlAttr& a : layout.attrs)
+                if (a.read) readValue(biz, node, a, row, errors, missing);
+            row.SetValue(QStringLiteral("YSBSRE"), 0);
+            row.SetValue(QStringLiteral("CBYNSE"), 0);
+            row.SetValue(QStringLiteral("CBBZ"), gsCBBZ);
+            row.SetValue(QStringLiteral("WYSBH"), QString());
+            row.SetValue(QStringLiteral("GXBZ"), 1);
+        } catch (const std::exception&) {
+            messages << GetErrMsgByCode(6301062, QString::number(n)) << GetErrMsgByCode(6301074);
+            continue;
+        }
+        out.label = msg3(6301043, QString::number(n), idName(biz, row), row.IdNumber());
+        if (!missing.isEmpty()) out.reason = GetErrMsgByCode(6301075, missing);
+        else if (!errors.isEmpty()) out.reason = GetErrMsgByCode(6301076, errors);
+        else if (row.IndexOf(QStringLiteral("SDXM")) >= 0 && row.Value(QStringLiteral("SDXM")).toString().isEmpty())
+            out.reason = GetErrMsgByCode(6301077);
+        rows << out;
+    }
+    return true;
+}
+
+// ---- Text and workbook exports -----------------------------------------------------------------
+
+QList<TKindColumn> ExportColumns(const TIncomeKindDesc& kind)
+{
+    QList<TKindColumn> cols;
+    const TIncomeRow row(kind);
+    bool hasBzssd = false;
+    for (const TKindColumn& c : kind.columns) {
+        if (c.field.isEmpty() || row.IndexOf(c.field) < 0) continue;
+        if (c.field == QLatin1String("BZSSD")) hasBzssd = true;
+        cols << c;
+    }
+    // The special industry's import requires its standard deduction, so the export carries it.
+    if (kind.kindNo == kindTSHYGZXJ && !hasBzssd && row.IndexOf(QStringLiteral("BZSSD")) >= 0) {
+        TKindColumn c;
+        c.field = QStringLiteral("BZSSD");
+        c.caption = S("标准扣除");
+        cols << c;
+    }
+    return cols;
+}
+
+QString ExportCell(TIncomeBusiness& biz, const TIncomeRow& row, const TKindColumn& column)
+{
+    const int i = row.IndexOf(column.field);
+    if (i < 0) return {};
+    const QVariant v = row.Value(column.field);
+    if (column.field == QLatin1String("ZZLX")) return idName(biz, row);
+    if (column.field == QLatin1String("SDXM")) return biz.IncomeItems->GetMC(v.toString());
+    if (column.field == QLatin1String("GJ")) return biz.Countries->GetMC(v.toString());
+    if (column.field == QLatin1String("SYGS")) return biz.Formulas->GetBMToJC(v.toString());
+    if (column.field.size() == 3 && column.field.startsWith(QLatin1String("BZ")))
+        return biz.Currencies->GetBMToJC(v.toString());
+    switch (row.FieldTypeOf(i)) {
+    case FieldType::Date: return v.toDouble() == 0 ? QString() : DateToYMDStr(v.toDouble());
+    case FieldType::Float:
+        return column.field.startsWith(QLatin1String("PJ")) ? FormatFloatByKind(6, v.toDouble())
+                                                            : FormatFloatByKind(2, v.toDouble());
+    case FieldType::Int: return QString::number(v.toLongLong());
+    case FieldType::Text: return v.toString();
+    }
+    return v.toString();
+}
+
+QString ExportMapping(const TIncomeKindDesc& kind)
+{
+    TDrGZSZ rule;
+    const QList<TDrItem> items = rule.Items(kind.ruleKey);
+    QStringList entries;
+    for (const TKindColumn& c : ExportColumns(kind)) {
+        QString caption = kNotImported;
+        for (const TDrItem& it : items)
+            if (it.Column.compare(c.field, Qt::CaseInsensitive) == 0) caption = it.Caption;
+        entries << caption;
+    }
+    return entries.join(QLatin1Char('|'));
+}
+
+// ---- Saving ------------------------------------------------------------------------------------
+
+bool SaveImportedRow(TIncomeProcess& process, const TIncomeRow& row, QString& message)
+{
+    const bool recompute = !process.Rules.DependentKinds().isEmpty();
+    QString exists;
+    message.clear();
+    const int r = process.CheckRowExists(row, exists) ? process.UpdateRow(row, recompute, &message)
+                                                      : process.InsertRow(row, recompute, &message);
+    return r == 0;
+}
+
+// ---- The members -----------------------------------------------------------------------------
+
+int TIncomeProcess::ImportFile(const QString& fileName, TRec_Btxx& header, int mode, const QString& mapping,
+                               QStringList& messages, QString& message, QString& period, bool showList)
+{
+    message = GetErrMsgByCode(6301030);
+    if (period.isEmpty()) period = PeriodMonth;
+    QList<Candidate> candidates;
+    const QString periodMonth = PeriodMonth.isEmpty() ? header.FFYF : PeriodMonth;
+    const QString question =
+        msg2(6301093, YMToChnText(periodMonth), kindWord(Kind));
+    auto confirm = [&] {
+        if (ConfirmMsgBoxA(question)) return true;
+        messages << S("系统提示：") + question << GetErrMsgByCode(6301094);
+        return false;
+    };
+
+    try {
+        if (mode == fmXml) {
+            const TIncomeXmlLayout* layout = IncomeXmlLayout(Kind.kindNo);
+            QList<TXmlReadRow> read;
+            if (!layout) {
+                messages << GetErrMsgByCode(6301031);
+                return irStopped;
+            }
+            if (!ReadDetailXml(fileName, header, *layout, *this, read, messages)) return irStopped;
+            if (!confirm()) return irStopped;
+            for (const TXmlReadRow& r : read) candidates << Candidate{r.row, r.label, r.reason};
+        } else if (mode == fmExcel || mode == fmText) {
+            QString text = mapping.trimmed();
+            if (text.isEmpty()) {
+                messages << GetErrMsgByCode(6301079);
+                return irStopped;
+            }
+            TDrGZSZ rule;
+            if (mode == fmExcel) rule.LoadExcelRule(Kind.ruleKey);
+            else rule.LoadTextRule(Kind.ruleKey);
+            bool title = rule.HasTitleLine;
+            if (text.startsWith(QLatin1String("0|")) || text.startsWith(QLatin1String("1|"))) {
+                title = text.startsWith(QLatin1Char('1'));
+                text = text.mid(2);
+            }
+            rule.SetRule(Kind.ruleKey, text, title);
+            // The file is read by what it holds: a workbook of either kind or tab text, whatever
+            // its name says.
+            TWorkbookSheet sheet;
+            QString err;
+            if (!ReadImportWorkbook(fileName, sheet, err)) {
+                messages << (err.isEmpty() ? GetErrMsgByCode(6301060) : err);
+                return irStopped;
+            }
+            QList<QStringList> lines;
+            for (QStringList& r : sheet.rows) {
+                bool blank = true;
+                for (const QString& c : r)
+                    if (!c.trimmed().isEmpty()) { blank = false; break; }
+                if (!blank) lines << std::move(r);
+            }
+            if (!lines.isEmpty() && title) lines.removeFirst();
+            if (lines.isEmpty()) {
+                messages << GetErrMsgByCode(6301061);
+                return irStopped;
+            }
+            if (giMaxRec > 0 && lines.size() > giMaxRec) {
+                messages << S("导入文件的记录数不能超过") + QString::number(giMaxRec) + S("条！");
+                return irStopped;
+            }
+            if (giPrompt > 0 && lines.size() > giPrompt &&
+                !ConfirmMsgBoxA(S("您本次导入的申报明细信息超过") + QString::number(giPrompt) +
+                                S("条，可能会持续一段时间，是否继续？"))) {
+                messages << GetErrMsgByCode(6301094);
+                return irStopped;
+            }
+            if (!confirm()) return irStopped;
+            const int columns = rule.ColumnCount();
+            for (int n = 1; n <= lines.size(); ++n) {
+                QStringList cells = lines[n - 1];
+                while (!cells.isEmpty() && cells.last().trimmed().isEmpty()) cells.removeLast();
+                for (QString& c : cells) c = c.trimmed();
+                Candidate c{NewRow(), {}, {}};
+                c.row.SetValue(QStringLiteral("KJYWRBM"), header.KJYWRBM.isEmpty() ? AgentCode : header.KJYWRBM);
+                c.row.SetValue(QStringLiteral("FFYF"), header.FFYF);
+                if (Kind.kindNo == kindZCGZXJ) {
+                    c.row.SetValue(QStringLiteral("QSRQ"), YMFirstDate(header.FFYF));
+                    c.row.SetValue(QStringLiteral("ZZRQ"), YMLastDate(header.FFYF));
+                }
+                c.row.SetValue(QStringLiteral("ZZLX"), -1);
+                c.row.SetValue(QStringLiteral("ZZHM"), QString());
+                // A line that ends before a later imported column.
+                for (int i = int(cells.size()) + 1; columns > 1 && i < columns; ++i)
+                    if (rule.GetColumnItem(i) != kNotImported) {
+                        c.reason = msg2(6301064, QString::number(i), rule.GetColumnItem(i));
+                        break;
+                    }
+                if (c.reason.isEmpty()) {
+                    RowTarget target(c.row);
+                    QString m;
+                    if (!ConvertImportRow(rule, Kind.ruleKey, cells, target, m))
+                        c.reason = m.isEmpty() ? GetErrMsgByCode(6301062, QString::number(n)) : m;
+                }
+                c.label = msg3(6301063, QString::number(n), idName(*Business, c.row), c.row.IdNumber());
+                candidates << c;
+            }
+        } else {
+            return irStopped;
+        }
+    } catch (const std::exception&) {
+        messages << GetErrMsgByCode(6301060);
+        return irStopped;
+    }
+
+    // Row checks: every row is tested before anything is written.
+    const TIncomeImportHooks* hooks = IncomeImportHooks(Kind.kindNo);
+    QList<TIncomeRow> accepted;
+    QSet<QString> keys;
+    for (Candidate& c : candidates) {
+        QString reason = c.reason;
+        try {
+            if (reason.isEmpty()) {
+                QString m;
+                if (!Business->CheckCodeValue(c.row.IdType(), m)) reason = m;
+                else if (!CheckTaxpayer(c.row, m) && !m.isEmpty() && m != QLatin1String("0") &&
+                         m != QLatin1String("1"))
+                    reason = m;
+            }
+            if (reason.isEmpty()) {
+                const QString key = QString::number(c.row.IdType()) + QLatin1Char('|') + c.row.IdNumber().toUpper() +
+                                    QLatin1Char('|') + QString::number(c.row.PeriodStart()) + QLatin1Char('|') +
+                                    QString::number(c.row.PeriodEnd());
+                if (keys.contains(key)) reason = GetErrMsgByCode(6301078);
+                else {
+                    QString m;
+                    if (!Rules.Calc(*Business, c.row, 0, m) || !Rules.Check(*Business, c.row, 0, m))
+                        reason = m.isEmpty() ? GetErrMsgByCode(6301062, c.label) : m;
+                    else if (hooks && hooks->CheckRow && !hooks->CheckRow(*this, c.row, m))
+                        reason = m;
+                    if (reason.isEmpty()) keys.insert(key);
+                }
+            }
+        } catch (const std::exception& e) {
+            reason = GetErrMsgByCode(6301062, c.label) + QString::fromUtf8(e.what());
+        }
+        if (reason.isEmpty()) accepted << c.row;
+        else messages << c.label << reason;
+    }
+
+    const int total = int(candidates.size());
+    int result = irAllImported;
+    QString summary = msg2(6301050, QString::number(total), QString::number(accepted.size()));
+    if (!messages.isEmpty()) messages << GetErrMsgByCode(6301051);
+    messages << summary;
+    message = GetErrMsgByCode(6301052, QString::number(total));
+    if (accepted.size() != total) {
+        const QString subtitle = msg2(6301053, YMToChnText(header.FFYF), kindWord(Kind));
+        const QString count = GetErrMsgByCode(6301054, QString::number(total - accepted.size()));
+        if (accepted.isEmpty()) {
+            if (showList) ShowIncomeMsgList(Kind.title, subtitle, GetErrMsgByCode(6301057, count), messages);
+            return irNoValidRow;
+        }
+        if (!AskContinueImport(Kind.title, subtitle, GetErrMsgByCode(6301056, count), messages)) return irUserStopped;
+        result = irSomeImported;
+    }
+    if (hooks && hooks->BeforeSave) {
+        QString m;
+        if (!hooks->BeforeSave(*this, accepted, m)) {
+            if (!m.isEmpty()) message = m;
+            return irUserStopped;
+        }
+    }
+
+    // The save: every accepted row or none, and the count is what was written.
+    TDBTransaction tx;
+    if (!tx.Started()) {
+        messages << GetErrMsgByCode(6301059) + DBLastError();
+        message = GetErrMsgByCode(6301059);
+        return irStopped;
+    }
+    int saved = 0;
+    for (const TIncomeRow& row : accepted) {
+        QString m;
+        bool ok = false;
+        try {
+            ok = hooks && hooks->SaveRow ? hooks->SaveRow(*this, row, m) : SaveImportedRow(*this, row, m);
+        } catch (const std::exception& e) {
+            m = QString::fromUtf8(e.what());
+        }
+        if (!ok) {
+            tx.Rollback();
+            messages << GetErrMsgByCode(6301059) << S("证照号码[") + row.IdNumber() + S("]：") + m;
+            message = GetErrMsgByCode(6301059);
+            return irStopped;
+        }
+        ++saved;
+    }
+    if (!tx.Commit()) {
+        messages << GetErrMsgByCode(6301059) + DBLastError();
+        message = GetErrMsgByCode(6301059);
+        return irStopped;
+    }
+    message = msg2(6301058, QString::number(total), QString::number(saved));
+    return result;
+}
+
+int TIncomeProcess::ExportFile(const QList<TIncomeRow>& rows, const QString& fileName, const TRec_Btxx& header,
+                               int mode, QString& message, QString& doneMessage)
+{
+    message = GetErrMsgByCode(6301065);
+    doneMessage = GetErrMsgByCode(6301066);
+    if (rows.isEmpty()) return 1;
+    message = GetErrMsgByCode(6301067);
+    try {
+        if (mode == fmXml) {
+            const TIncomeXmlLayout* layout = IncomeXmlLayout(Kind.kindNo);
+            if (!layout) return 1;
+            if (!WriteDetailXml(fileName, header, *layout, rows, *Business, message)) return 1;
+        } else {
+            const QList<TKindColumn> cols = ExportColumns(Kind);
+            QStringList captions;
+            for (const TKindColumn& c : cols) captions << c.caption.trimmed();
+            const bool workbook = mode == fmExcel && QFileInfo(fileName).suffix().compare(QLatin1String("xlsx"),
+                                                                                             Qt::CaseInsensitive) == 0;
+            if (workbook) {
+                TXlsxWriter w(fileName);
+                w.writeRow(0, captions, true);
+                for (int i = 0; i < rows.size(); ++i) {
+                    QStringList cells;
+                    for (const TKindColumn& c : cols) cells << ExportCell(*Business, rows[i], c);
+                    w.writeRow(i + 1, cells);
+                }
+                QString err;
+                if (!w.close(err)) {
+                    message = GetErrMsgByCode(6301084) + QStringLiteral("\r\n") + err;
+                    return 1;
+                }
+            } else {
+                QString text = captions.join(QLatin1Char('\t')) + QStringLiteral("\r\n");
+                for (const TIncomeRow& row : rows) {
+                    QStringList cells;
+                    for (const TKindColumn& c : cols) cells << ExportCell(*Business, row, c);
+                    text += cells.join(QLatin1Char('\t')) + QStringLiteral("\r\n");
+                }
+                if (!writeWhole(fileName, ToGBK(text), message)) return 1;
+            }
+        }
+    } catch (const std::exception& e) {
+        message = GetErrMsgByCode(6301084) + QString::fromUtf8(e.what());
+        return 1;
+    }
+    doneMessage = GetErrMsgByCode(6301071, QString::number(rows.size()));
+    message.clear();
+    return 0;
+}
+
+int TIncomeProcess::ExportAll(const QString& month, const QString& fileName, const TRec_Btxx& header, int mode,
+                              QString& message)
+{
+    // Its own query: the page's list and its last list query stay as they are.
+    TADOQuery q;
+    const QString sql = QStringLiteral("select * from ") + Table() +
+                        QStringLiteral(" where kjywrbm = :agent and ffyf = :ffyf and cbbz = :cbbz order by qsrq, zzlx, zzhm");
+    if (!ExecIncomeSQL(sql, q, true,
+                       TDBParams{{QStringLiteral("agent"), AgentCode}, {QStringLiteral("ffyf"), month},
+                                 {QStringLiteral("cbbz"), gsCBBZ}})) {
+        message = GetErrMsgByCode(6301067) + QStringLiteral("\r\n") + DBLastError();
+        return 1;
+    }
+    QList<TIncomeRow> rows;
+    QStringList skipped;
+    for (q.First(); !q.Eof(); q.Next()) {
+        TIncomeRow row = Rules.NewRow();
+        try {
+            Rules.ReadRow(*Business, q, row);
+        } catch (const std::exception&) {
+            skipped << q.FieldByName(QStringLiteral("ZZHM")).AsString();
+            continue;
+        }
+        if (gsCBBZ == 2) row.SetValue(Kind.incomeColumn, row.Income() + row.DeclaredIncome());
+        rows << row;
+    }
+    QString done;
+    if (ExportFile(rows, fileName, header, mode, message, done) != 0) return 1;
+    message = done;
+    if (!skipped.isEmpty())
+        message += QStringLiteral("\r\n") + S("以下%1条记录无法读取，没有导出：").arg(skipped.size()) +
+                   skipped.join(kListSep);
+    return 0;
+}

@@ -1,0 +1,98 @@
+#pragma once
+// Detail files of the wage-type kinds: the XML detail file (root DZSBB, one element per kind,
+// header BTXX, rows under RECORD), tab-separated text and workbooks, read for an import and
+// written for an export by the TIncomeProcess members ImportFile, ExportFile and ExportAll.
+//
+// XML files are written in GBK (the names of people hold characters that GB2312 lacks) and
+// declare it; on reading, the declared GBK, GB2312 or GB18030 is read as GB18030. Every export
+// goes to a temporary file that replaces the target only when it is complete.
+//
+// What a kind adds to the family's import (its own checks, a question before the save, its own
+// save) it registers as hooks (RegisterIncomeImportHooks) from its own source.
+#include "c_income_process.h"
+
+#include <QList>
+#include <QString>
+#include <functional>
+
+// How a ROW attribute is written and read.
+enum class TXmlAttrForm {
+    Text,      // the column's text
+    Amount,    // two decimals
+    Rate,      // up to six decimals
+    Number,    // shortest form
+    Integer,   // whole number
+    IdType,    // ID type's name; read as name or code
+    Item,      // income item's name; read as name or code
+    Date,      // "YYYYMMDD"
+    Zero,      // written "0", not read
+    Flag,      // written "正常", not read (gsCBBZ)
+    Country,   // country name; read as name or code
+    Formula,   // formula short name; read as short name
+    Currency,  // currency short name ("无" for none)
+};
+
+struct TIncomeXmlAttr {
+    QString attr;     // attribute name
+    QString column;   // the row column it carries
+    TXmlAttrForm form = TXmlAttrForm::Amount;
+    bool read = true; // read back by the import
+};
+
+// The XML layout of one kind: its element, file number (WJLX) and ROW attributes in order.
+struct TIncomeXmlLayout {
+    QString element;
+    QString wjlx;
+    QList<TIncomeXmlAttr> attrs;
+};
+
+// The layout of a kind; null when the kind has no XML file (the annuity). Kinds whose layout
+// their own process class tells register it (replacing the generic one made from the catalog).
+const TIncomeXmlLayout* IncomeXmlLayout(int kindNo);
+bool RegisterIncomeXmlLayout(int kindNo, const TIncomeXmlLayout& layout);
+
+// Writes the rows as an XML detail file (through a temporary file). False with the message.
+bool WriteDetailXml(const QString& file, const TRec_Btxx& header, const TIncomeXmlLayout& layout,
+                    const QList<TIncomeRow>& rows, TIncomeBusiness& biz, QString& message);
+
+// One ROW read from a file: the row, or the reasons it was rejected.
+struct TXmlReadRow {
+    TIncomeRow row;
+    QString label;    // "第n条记录 证照类型[...] 证照号码[...]"
+    QString reason;   // empty when read
+};
+// Reads an XML detail file against the page's header. False with the reasons in `messages`
+// (file, kind element, header, empty RECORD); true with one entry per ROW otherwise.
+bool ReadDetailXml(const QString& file, const TRec_Btxx& header, const TIncomeXmlLayout& layout,
+                   TIncomeProcess& process, QList<TXmlReadRow>& rows, QStringList& messages);
+
+// ---- Export of text and workbooks ------------------------------------------------------------
+
+// The columns of a kind's text and workbook export, in order: the grid's columns whose field the
+// row holds (the special industry's BZSSD included, which its import requires).
+QList<TKindColumn> ExportColumns(const TIncomeKindDesc& kind);
+// The cell text of one row in an export (ID type's name, periods "YYYYMMDD", amounts "0.00").
+QString ExportCell(TIncomeBusiness& biz, const TIncomeRow& row, const TKindColumn& column);
+// The import mapping ("|"-joined item captions, "不导入" for a column without an item) that reads
+// the kind's own export back.
+QString ExportMapping(const TIncomeKindDesc& kind);
+
+// ---- Import hooks of the kinds -----------------------------------------------------------------
+
+struct TIncomeImportHooks {
+    // After the family's checks of a row that passed them: false rejects it with the message.
+    std::function<bool(TIncomeProcess&, TIncomeRow&, QString& message)> CheckRow;
+    // Before the save of the accepted rows (outside the transaction): false stops the import with
+    // result irUserStopped (the message says why); may change the rows (e.g. the year kind's
+    // question which rows to keep).
+    std::function<bool(TIncomeProcess&, QList<TIncomeRow>& rows, QString& message)> BeforeSave;
+    // Writes one accepted row inside the import's transaction (with what hangs on it, such as a
+    // foreigner's currency entries); false rolls the whole import back. Unset: SaveImportedRow.
+    std::function<bool(TIncomeProcess&, const TIncomeRow&, QString& message)> SaveRow;
+};
+bool RegisterIncomeImportHooks(int kindNo, const TIncomeImportHooks& hooks);
+const TIncomeImportHooks* IncomeImportHooks(int kindNo);
+
+// The family's save of one imported row: the stored row of the person's key is updated, else the
+// row inserted (with the dependent rows recomputed for the kinds that have them).
+bool SaveImportedRow(TIncomeProcess& process, const TIncomeRow& row, QString& message);
