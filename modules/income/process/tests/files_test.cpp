@@ -1,0 +1,370 @@
+// Detail files: XML detail files, text and workbook import and export, the whole-month export.
+#include "ProcessFixture.h"
+
+#include "ScriptedAnswers.h"
+#include "c_income_files.h"
+#include "f_Encoding.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <csignal>
+#include <sys/wait.h>
+#include <unistd.h>
+
+using namespace processtest;
+
+namespace {
+
+class IncomeFiles : public ProcessTest {
+protected:
+    void SetUp() override
+    {
+        ProcessTest::SetUp();
+        ScriptedAnswers::enable(QVariant(true));
+        ASSERT_TRUE(files.isValid());
+    }
+    void TearDown() override
+    {
+        ScriptedAnswers::disable();
+        ProcessTest::TearDown();
+    }
+    static TRec_Btxx Header(const TIncomeKindDesc& kind, const QString& month = kMonth)
+    {
+        TRec_Btxx h;
+        h.KJYWRBM = kAgent;
+        h.KJYWRMC = QStringLiteral("测试单位");
+        h.SWDJZH = QStringLiteral("110101000000001");
+        h.FFYF = month;
+        h.SBRQ = QStringLiteral("2012-01-05");
+        h.WJLX = IncomeXmlLayout(kind.kindNo) ? IncomeXmlLayout(kind.kindNo)->wjlx : QString();
+        h.FILEVERSION = QStringLiteral("1.00");
+        return h;
+    }
+    TIncomeRow Wage(const QString& zzhm, double yfgz)
+    {
+        TIncomeRow r = KindRow(QStringLiteral("0101"), kMonth, zzhm);
+        r.SetValue(QStringLiteral("GH"), QStringLiteral("G") + zzhm.right(1));   // the taxpayer's work number
+        r.SetValue(QStringLiteral("YFGZ"), yfgz);
+        r.SetValue(QStringLiteral("YLBX"), 120.5);
+        r.SetValue(QStringLiteral("QTMSSD"), 33);
+        r.SetValue(QStringLiteral("FYKCBZ"), 3500);
+        return r;
+    }
+    static void ClearWages()
+    {
+        TADOQuery q;
+        ASSERT_TRUE(ExecADOQuery(QStringLiteral("delete from ZCGZXJMXB"), q, false));
+    }
+    QString Path(const QString& name) const { return files.filePath(name); }
+    static void WriteText(const QString& file, const QString& text)
+    {
+        QFile f(file);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(ToGBK(text));
+    }
+    static int Wages(const QString& where = QStringLiteral("1=1"))
+    {
+        return Count(QStringLiteral("ZCGZXJMXB"), QStringLiteral("kjywrbm='A1' and ") + where);
+    }
+
+    QTemporaryDir files;
+};
+
+// Every kind with an XML file: what the writer writes the reader reads back, value for value
+// (the special industry's BZSSD included); GBK names GB2312 lacks survive.
+TEST_F(IncomeFiles, XmlDetailFilesReadBackWhatTheyWriteForEveryKind)
+{
+    for (const TIncomeKindDesc& kind : IncomeKinds()) {
+        SCOPED_TRACE(kind.itemCode.toStdString());
+        const TIncomeXmlLayout* layout = IncomeXmlLayout(kind.kindNo);
+        if (kind.kindNo == kindQYNJ) {
+            EXPECT_EQ(layout, nullptr) << "the annuity has no XML file";
+            continue;
+        }
+        ASSERT_NE(layout, nullptr);
+        auto p = Make(kind.itemCode);
+        TIncomeRow row = KindRow(kind.itemCode, kMonth, kPerson);
+        row.SetValue(QStringLiteral("XM"), QStringLiteral("朱镕基"));   // 镕 is GBK, not GB2312
+        int n = 0;
+        for (const TIncomeXmlAttr& a : layout->attrs)
+            if (a.read && (a.form == TXmlAttrForm::Amount || a.form == TXmlAttrForm::Integer ||
+                           a.form == TXmlAttrForm::Number))
+                row.SetValue(a.column, 10 + ++n);
+        const QString file = Path(kind.itemCode + QStringLiteral(".xml"));
+        QString message;
+        ASSERT_TRUE(WriteDetailXml(file, Header(kind), *layout, {row}, *p->Business, message)) << message.toStdString();
+
+        QFile f(file);
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        const QByteArray bytes = f.readAll();
+        EXPECT_TRUE(bytes.contains(ToGBK(QStringLiteral("朱镕基"))));
+        EXPECT_FALSE(bytes.contains(QStringLiteral("朱镕基").toUtf8()));
+
+        QList<TXmlReadRow> read;
+        QStringList messages;
+        ASSERT_TRUE(ReadDetailXml(file, Header(kind), *layout, *p, read, messages)) << messages.join('\n').toStdString();
+        ASSERT_EQ(read.size(), 1);
+        EXPECT_TRUE(read[0].reason.isEmpty()) << read[0].reason.toStdString();
+        EXPECT_EQ(read[0].row.Value(QStringLiteral("XM")).toString(), QStringLiteral("朱镕基"));
+        EXPECT_EQ(read[0].row.IdType(), 10);
+        for (const TIncomeXmlAttr& a : layout->attrs)
+            if (a.read && a.form == TXmlAttrForm::Amount)
+                EXPECT_NEAR(read[0].row.Amount(a.column), row.Amount(a.column), 0.005) << a.attr.toStdString();
+        if (kind.kindNo == kindTSHYGZXJ)
+            EXPECT_TRUE(bytes.contains("BZSSD=\"")) << "the import reads BZSSD, so the file must carry it";
+    }
+}
+
+TEST_F(IncomeFiles, XmlReaderRefusesAForeignHeaderAndRejectsFaultyRows)
+{
+    const TIncomeKindDesc& kind = KindOf(QStringLiteral("0101"));
+    auto p = Make(QStringLiteral("0101"));
+    const QString head = QStringLiteral("<?xml version=\"1.0\" encoding=\"GB2312\"?><ANY><SB_ZCGZXJSRMXB>"
+                                        "<BTXX KJYWRBM=\"A1\" KJYWRMC=\"测试单位\" SWDJZH=\"110101000000001\" FFYF=\"%1\" "
+                                        "SBRQ=\"20120105\" WJLX=\"4\" FILEVERSION=\"1.00\"/><RECORD>%2</RECORD>"
+                                        "</SB_ZCGZXJSRMXB></ANY>");
+    const QString good = QStringLiteral("<ROW GH=\"1\" XM=\"a\" ZZLX=\"身份证\" ZZHM=\"X1\" SDXM=\"0101\" YFGZ=\"1\" YLBX=\"0\" "
+                                        "YLOBX=\"0\" SYBX=\"0\" ZFGJJ=\"0\" QTMSSR=\"0\" MSXMHJ=\"0\" BZSSD=\"0\" "
+                                        "FYKCBZ=\"0\" SJJZE=\"0\" ZYKCJZE=\"0\" YNSSDE=\"0\" SL=\"0\" SSKCS=\"0\" YNSE=\"0\" "
+                                        "JMSE=\"0\" SJYNSE=\"0\"/>");
+    QString noJmse = good;
+    noJmse.replace(QStringLiteral(" JMSE=\"0\""), QString());
+    QString badYfgz = good;
+    badYfgz.replace(QStringLiteral("YFGZ=\"1\""), QStringLiteral("YFGZ=\"abc\""));
+    QString codeZzlx = good;
+    codeZzlx.replace(QStringLiteral("身份证"), QStringLiteral("10"));
+
+    const QString file = Path(QStringLiteral("in.xml"));
+    WriteText(file, head.arg(QStringLiteral("201111"), good));
+    QList<TXmlReadRow> rows;
+    QStringList messages;
+    EXPECT_FALSE(ReadDetailXml(file, Header(kind), *IncomeXmlLayout(kind.kindNo), *p, rows, messages));
+    ASSERT_EQ(messages.size(), 1);
+    EXPECT_TRUE(messages[0].contains(QStringLiteral("201112"))) << messages[0].toStdString();
+    EXPECT_LT(messages[0].indexOf(QStringLiteral("201112")), messages[0].indexOf(QStringLiteral("201111")));
+
+    WriteText(file, head.arg(kMonth, good + noJmse + badYfgz + codeZzlx));
+    messages.clear();
+    ASSERT_TRUE(ReadDetailXml(file, Header(kind), *IncomeXmlLayout(kind.kindNo), *p, rows, messages));
+    ASSERT_EQ(rows.size(), 4);
+    EXPECT_TRUE(rows[0].reason.isEmpty());
+    EXPECT_EQ(rows[0].row.IdType(), 10);
+    EXPECT_TRUE(rows[1].reason.contains(QStringLiteral("JMSE"))) << rows[1].reason.toStdString();
+    EXPECT_TRUE(rows[2].reason.contains(QStringLiteral("YFGZ"))) << rows[2].reason.toStdString();
+    EXPECT_EQ(rows[3].row.IdType(), 10);
+}
+
+// Regular wages through each file form: the export read back gives the same stored rows.
+TEST_F(IncomeFiles, RegularWagesExportedAndImportedAgainKeepTheirRows)
+{
+    struct Case {
+        int mode;
+        const char* name;
+    };
+    const Case cases[] = {{fmText, "w.txt"}, {fmExcel, "w.xlsx"}, {fmExcel, "w.xls"}, {fmXml, "w.xml"}};
+    const TIncomeKindDesc& kind = KindOf(QStringLiteral("0101"));
+    Taxpayer(QStringLiteral("P001"), QStringLiteral("G1"));
+    Taxpayer(QStringLiteral("P002"), QStringLiteral("G2"));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ClearWages();
+        auto p = Make(QStringLiteral("0101"));
+        ASSERT_EQ(p->InsertRow(Wage(QStringLiteral("P001"), 9000.25)), 0);
+        ASSERT_EQ(p->InsertRow(Wage(QStringLiteral("P002"), 4000)), 0);
+        ASSERT_FALSE(p->QueryList(kMonth, kMonth));
+        const QList<TIncomeRow> shown = p->ListedRows();
+        ASSERT_EQ(shown.size(), 2);
+        QString message, done;
+        ASSERT_EQ(p->ExportFile(shown, Path(c.name), Header(kind), c.mode, message, done), 0) << message.toStdString();
+        ClearWages();
+
+        TRec_Btxx header = Header(kind);
+        QStringList messages;
+        QString period;
+        const int r = p->ImportFile(Path(c.name), header, c.mode, QStringLiteral("1|") + ExportMapping(kind), messages,
+                                    message, period, true);
+        ASSERT_EQ(r, irAllImported) << messages.join('\n').toStdString();
+        EXPECT_EQ(Wages(), 2);
+        EXPECT_NEAR(Number(QStringLiteral("ZCGZXJMXB"), QStringLiteral("YFGZ"), QStringLiteral("zzhm='P001'")), 9000.25,
+                    0.005);
+        EXPECT_NEAR(Number(QStringLiteral("ZCGZXJMXB"), QStringLiteral("QTMSSD"), QStringLiteral("zzhm='P001'")), 33,
+                    0.005);
+        EXPECT_NEAR(Number(QStringLiteral("ZCGZXJMXB"), QStringLiteral("YLBX"), QStringLiteral("zzhm='P002'")), 120.5,
+                    0.005);
+        EXPECT_TRUE(message.contains(QStringLiteral("2"))) << message.toStdString();
+    }
+}
+
+TEST_F(IncomeFiles, FaultyRowsAreListedTogetherAndGoodOnesStoredOnlyOnConfirmation)
+{
+    const TIncomeKindDesc& kind = KindOf(QStringLiteral("0101"));
+    Taxpayer(QStringLiteral("P001"), QStringLiteral("G1"));
+    Taxpayer(QStringLiteral("P002"), QStringLiteral("G2"));
+    const QString file = Path(QStringLiteral("in.txt"));
+    WriteText(file, QStringLiteral("身份证\tP001\t8000\n身份证\tNOBODY\t5000\n身份证\tP002\tabc\n身份证\tP001\t100\n"
+                                   "身份证\tP002\t6000\n"));
+    const QString mapping = QStringLiteral("*证照类型|*证照号码|*应发工资");
+    auto p = Make(QStringLiteral("0101"));
+
+    struct Case {
+        bool goOn;
+        int result;
+        int stored;
+    };
+    for (const Case& c : {Case{false, irUserStopped, 0}, Case{true, irSomeImported, 2}}) {
+        SCOPED_TRACE(c.goOn);
+        ScriptedAnswers::push(true);     // the import's question
+        ScriptedAnswers::push(c.goOn);   // go on with the good rows?
+        TRec_Btxx header = Header(kind);
+        QStringList messages;
+        QString message, period;
+        EXPECT_EQ(p->ImportFile(file, header, fmText, mapping, messages, message, period, true), c.result)
+            << messages.join('\n').toStdString();
+        EXPECT_EQ(Wages(), c.stored);
+        // Three faulty lines (unknown person, no number, second row of a person), each label + reason.
+        EXPECT_GE(messages.size(), 6) << messages.join('\n').toStdString();
+        const QString all = messages.join('\n');
+        EXPECT_TRUE(all.contains(QStringLiteral("NOBODY"))) << all.toStdString();
+        EXPECT_EQ(messages.filter(QStringLiteral("P002")).size(), 1) << "only the line without a number";
+        EXPECT_EQ(messages.filter(QStringLiteral("P001")).size(), 1) << "only the second row of the person";
+    }
+    EXPECT_NEAR(Number(QStringLiteral("ZCGZXJMXB"), QStringLiteral("YFGZ"), QStringLiteral("zzhm='P001'")), 8000, 0.005)
+        << "the first of two rows of one person is the one stored";
+    EXPECT_TRUE(mark.Flag(kind.category));
+}
+
+TEST_F(IncomeFiles, AFailedWriteUndoesTheWholeImportAndTheCountIsWhatWasStored)
+{
+    const TIncomeKindDesc& kind = KindOf(QStringLiteral("0101"));
+    Taxpayer(QStringLiteral("P001"), QStringLiteral("G1"));
+    Taxpayer(QStringLiteral("P002"), QStringLiteral("G2"));
+    FailInsertsOf(QStringLiteral("ZCGZXJMXB"), QStringLiteral("P002"));
+    const QString file = Path(QStringLiteral("in.txt"));
+    WriteText(file, QStringLiteral("身份证\tP001\t8000\n身份证\tP002\t6000\n"));
+    auto p = Make(QStringLiteral("0101"));
+    TRec_Btxx header = Header(kind);
+    QStringList messages;
+    QString message, period;
+    EXPECT_EQ(p->ImportFile(file, header, fmText, QStringLiteral("*证照类型|*证照号码|*应发工资"), messages, message,
+                            period, true),
+              irStopped);
+    EXPECT_EQ(Wages(), 0) << "no half import";
+    EXPECT_TRUE(messages.join('\n').contains(QStringLiteral("P002"))) << messages.join('\n').toStdString();
+}
+
+TEST_F(IncomeFiles, ImportStopsBeforeReadingRowsOnLimitsAndRefusals)
+{
+    const TIncomeKindDesc& kind = KindOf(QStringLiteral("0101"));
+    Taxpayer(QStringLiteral("P001"), QStringLiteral("G1"));
+    const QString file = Path(QStringLiteral("in.txt"));
+    WriteText(file, QStringLiteral("身份证\tP001\t8000\n身份证\tP001\t8000\n身份证\tP001\t8000\n"));
+    auto p = Make(QStringLiteral("0101"));
+    const int savedMax = giMaxRec;
+    giMaxRec = 2;
+    TRec_Btxx header = Header(kind);
+    QStringList messages;
+    QString message, period;
+    EXPECT_EQ(p->ImportFile(file, header, fmText, QStringLiteral("*证照类型|*证照号码|*应发工资"), messages, message,
+                            period, true),
+              irStopped);
+    giMaxRec = savedMax;
+    EXPECT_TRUE(messages.join('\n').contains(QStringLiteral("2条"))) << messages.join('\n').toStdString();
+    messages.clear();
+    EXPECT_EQ(p->ImportFile(file, header, fmText, QStringLiteral("  "), messages, message, period, true), irStopped);
+    messages.clear();
+    ScriptedAnswers::push(false);   // the operator says no to the import's question
+    EXPECT_EQ(p->ImportFile(file, header, fmText, QStringLiteral("*证照类型|*证照号码|*应发工资"), messages, message,
+                            period, true),
+              irStopped);
+    EXPECT_TRUE(messages.join('\n').contains(QStringLiteral("系统提示：")));
+    EXPECT_EQ(Wages(), 0);
+}
+
+// A process killed while it saves an import leaves the month as it was.
+TEST_F(IncomeFiles, AnImportKilledWhileSavingLeavesTheMonthAsItWas)
+{
+    const TIncomeKindDesc& kind = KindOf(QStringLiteral("0101"));
+    QString lines;
+    for (int i = 1; i <= 6; ++i) {
+        Taxpayer(QStringLiteral("P%1").arg(i), QStringLiteral("G%1").arg(i));
+        lines += QStringLiteral("身份证\tP%1\t%2\n").arg(i).arg(1000 * i);
+    }
+    auto p = Make(QStringLiteral("0101"));
+    ASSERT_EQ(p->InsertRow(Wage(QStringLiteral("P1"), 777)), 0);
+    const QString file = Path(QStringLiteral("in.txt"));
+    WriteText(file, lines);
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        int written = 0;
+        TIncomeImportHooks hooks;
+        hooks.SaveRow = [&](TIncomeProcess& proc, const TIncomeRow& row, QString& m) {
+            if (++written == 4) raise(SIGKILL);
+            return SaveImportedRow(proc, row, m);
+        };
+        RegisterIncomeImportHooks(kind.kindNo, hooks);
+        TRec_Btxx header = Header(kind);
+        QStringList messages;
+        QString message, period;
+        p->ImportFile(file, header, fmText, QStringLiteral("*证照类型|*证照号码|*应发工资"), messages, message, period,
+                      true);
+        _exit(3);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFSIGNALED(status)) << "the child must die inside the save";
+    EXPECT_EQ(Wages(), 1);
+    EXPECT_NEAR(Number(QStringLiteral("ZCGZXJMXB"), QStringLiteral("YFGZ"), QStringLiteral("zzhm='P1'")), 777, 0.005);
+}
+
+TEST_F(IncomeFiles, ExportsLeaveNoHalfFileAndRefuseAnEmptyGrid)
+{
+    const TIncomeKindDesc& kind = KindOf(QStringLiteral("0101"));
+    auto p = Make(QStringLiteral("0101"));
+    QString message, done;
+    EXPECT_EQ(p->ExportFile({}, Path(QStringLiteral("e.txt")), Header(kind), fmText, message, done), 1);
+    EXPECT_FALSE(QFile::exists(Path(QStringLiteral("e.txt"))));
+    EXPECT_FALSE(message.isEmpty());
+
+    // A workbook cell that cannot be written fails the export; the earlier file stays whole.
+    const QString file = Path(QStringLiteral("e.xlsx"));
+    WriteText(file, QStringLiteral("earlier"));
+    TIncomeRow row = Wage(QStringLiteral("P001"), 1);
+    row.SetValue(QStringLiteral("GH"), QString(40000, QLatin1Char('x')));
+    const int res = p->ExportFile({row}, file, Header(kind), fmExcel, message, done);
+    QFile f(file);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    if (res == 1) EXPECT_EQ(f.readAll(), QByteArray("earlier"));
+    // An unwritable place: nothing written, a message.
+    EXPECT_EQ(p->ExportFile({Wage(QStringLiteral("P001"), 1)}, Path(QStringLiteral("no/such/dir/e.txt")), Header(kind),
+                            fmText, message, done),
+              1);
+    EXPECT_FALSE(message.isEmpty());
+}
+
+TEST_F(IncomeFiles, ExportAllWritesEveryPeriodAndLeavesThePageListAlone)
+{
+    const TIncomeKindDesc& kind = KindOf(QStringLiteral("0101"));
+    auto p = Make(QStringLiteral("0101"));
+    ASSERT_EQ(p->InsertRow(Wage(QStringLiteral("P001"), 1000)), 0);
+    TIncomeRow nov = KindRow(QStringLiteral("0101"), QStringLiteral("201111"), QStringLiteral("P001"));
+    nov.SetValue(QStringLiteral("FFYF"), kMonth);
+    nov.SetValue(QStringLiteral("YFGZ"), 500);
+    ASSERT_EQ(p->InsertRow(nov), 0);
+    ASSERT_FALSE(p->QueryList(kMonth, kMonth));
+    const QString listSql = p->LastListSql;
+    const int listed = p->Query->RecordCount();
+    QString message;
+    ASSERT_EQ(p->ExportAll(kMonth, Path(QStringLiteral("all.txt")), Header(kind), fmText, message), 0)
+        << message.toStdString();
+    EXPECT_TRUE(message.contains(QStringLiteral("2"))) << message.toStdString();
+    QFile f(Path(QStringLiteral("all.txt")));
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(FromGBK(f.readAll()).split(QStringLiteral("\r\n"), Qt::SkipEmptyParts).size(), 3) << "title + 2 rows";
+    EXPECT_EQ(p->LastListSql, listSql);
+    EXPECT_EQ(p->Query->RecordCount(), listed);
+}
+
+}  // namespace
