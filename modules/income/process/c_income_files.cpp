@@ -581,9 +581,8 @@ int TIncomeProcess::ImportFile(const QString& fileName, TRec_Btxx& header, int m
             if (reason.isEmpty()) {
                 QString m;
                 if (!Business->CheckCodeValue(c.row.IdType(), m)) reason = m;
-                else if (!CheckTaxpayer(c.row, m) && !m.isEmpty() && m != QLatin1String("0") &&
-                         m != QLatin1String("1"))
-                    reason = m;
+                else if (!CheckTaxpayer(c.row, m))
+                    reason = m.isEmpty() ? S("证照号码[") + c.row.IdNumber() + S("]不是本月可以申报的纳税人") : m;
             }
             if (reason.isEmpty()) {
                 const QString key = QString::number(c.row.IdType()) + QLatin1Char('|') + c.row.IdNumber().toUpper() +
