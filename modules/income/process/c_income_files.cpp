@@ -450,13 +450,13 @@ QString ExportMapping(const TIncomeKindDesc& kind)
 
 // ---- Saving ------------------------------------------------------------------------------------
 
-bool SaveImportedRow(TIncomeProcess& process, const TIncomeRow& row, QString& message)
+bool SaveImportedRow(TIncomeProcess& process, const TIncomeRow& row, QString& message, bool monthHasRows)
 {
     const bool recompute = !process.Rules.DependentKinds().isEmpty();
     QString exists;
     message.clear();
-    const int r = process.CheckRowExists(row, exists) ? process.UpdateRow(row, recompute, &message)
-                                                      : process.InsertRow(row, recompute, &message);
+    const int r = monthHasRows && process.CheckRowExists(row, exists) ? process.UpdateRow(row, recompute, &message)
+                                                                      : process.InsertRow(row, recompute, &message);
     return r == 0;
 }
 
@@ -636,12 +636,23 @@ int TIncomeProcess::ImportFile(const QString& fileName, TRec_Btxx& header, int m
         message = GetErrMsgByCode(6301059);
         return irStopped;
     }
+    // Whether the month already holds rows of the kind in this mode (else every row is new).
+    bool monthHasRows = true;
+    {
+        TADOQuery q;
+        if (ExecIncomeSQL(QStringLiteral("select 1 from ") + Table() +
+                              QStringLiteral(" where kjywrbm = :agent and ffyf = :ffyf and cbbz = :cbbz limit 1"),
+                          q, true,
+                          TDBParams{{QStringLiteral("agent"), AgentCode}, {QStringLiteral("ffyf"), header.FFYF},
+                                    {QStringLiteral("cbbz"), gsCBBZ}}))
+            monthHasRows = !q.IsEmpty();
+    }
     int saved = 0;
     for (const TIncomeRow& row : accepted) {
         QString m;
         bool ok = false;
         try {
-            ok = hooks && hooks->SaveRow ? hooks->SaveRow(*this, row, m) : SaveImportedRow(*this, row, m);
+            ok = hooks && hooks->SaveRow ? hooks->SaveRow(*this, row, m) : SaveImportedRow(*this, row, m, monthHasRows);
         } catch (const std::exception& e) {
             m = QString::fromUtf8(e.what());
         }
