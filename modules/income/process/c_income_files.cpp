@@ -535,6 +535,7 @@ int TIncomeProcess::ImportFile(const QString& fileName, TRec_Btxx& header, int m
             }
             if (!confirm()) return irStopped;
             const int columns = rule.ColumnCount();
+            const TDateTime first = YMFirstDate(header.FFYF), last = YMLastDate(header.FFYF);
             for (int n = 1; n <= lines.size(); ++n) {
                 QStringList cells = lines[n - 1];
                 while (!cells.isEmpty() && cells.last().trimmed().isEmpty()) cells.removeLast();
@@ -543,8 +544,8 @@ int TIncomeProcess::ImportFile(const QString& fileName, TRec_Btxx& header, int m
                 c.row.SetValue(QStringLiteral("KJYWRBM"), header.KJYWRBM.isEmpty() ? AgentCode : header.KJYWRBM);
                 c.row.SetValue(QStringLiteral("FFYF"), header.FFYF);
                 if (Kind.kindNo == kindZCGZXJ) {
-                    c.row.SetValue(QStringLiteral("QSRQ"), YMFirstDate(header.FFYF));
-                    c.row.SetValue(QStringLiteral("ZZRQ"), YMLastDate(header.FFYF));
+                    c.row.SetValue(QStringLiteral("QSRQ"), first);
+                    c.row.SetValue(QStringLiteral("ZZRQ"), last);
                 }
                 c.row.SetValue(QStringLiteral("ZZLX"), -1);
                 c.row.SetValue(QStringLiteral("ZZHM"), QString());
