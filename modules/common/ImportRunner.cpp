@@ -113,7 +113,7 @@ std::unique_ptr<TImportRowSource> OpenImportRows(const QString& file, QString& m
         return nullptr;
     }
     const QByteArray bytes = f.readAll();
-    if (bytes.contains('\0')) {
+    if (bytes.contains('\0') && !IsUtf16Text(bytes)) {
         // A text file never holds NUL bytes: this is some binary file.
         msg = GetFileErrMsg(6300016, file) + QStringLiteral("\r\n文件不是制表符分隔的文本文件。");
         return nullptr;

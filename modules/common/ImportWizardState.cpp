@@ -186,7 +186,7 @@ bool TImportWizardState::CheckTextFile(const QString& file, QString& msg)
         return false;
     }
     const QByteArray bytes = f.readAll();
-    if (f.error() != QFileDevice::NoError || bytes.contains('\0')) {
+    if (f.error() != QFileDevice::NoError || (bytes.contains('\0') && !IsUtf16Text(bytes))) {
         msg = GetFileErrMsg(6300016, file);
         return false;
     }

@@ -26,6 +26,8 @@ int bmpWidth(char16_t c)
 {
     if (c < 0x80)
         return 1;
+    if (c == 0xFEFF)
+        return 0;   // the zero-width no-break space has no GBK form: ToGBK leaves it out
     if (c >= 0xD800 && c <= 0xDFFF)
         return 1;   // a lone surrogate is written as '?'
     quint8 w = g_width[c].load(std::memory_order_relaxed);
@@ -52,7 +54,16 @@ int charWidth(const QString& s, qsizetype i, qsizetype& span)
 
 }  // namespace
 
-QByteArray ToGBK(const QString& text) { return encodeWith("GBK", text); }
+// U+FEFF (a byte-order mark or zero-width no-break space) has no GBK form and is left out
+// wherever it stands, as GbkLength counts it, so fixed-width fields keep their places.
+QByteArray ToGBK(const QString& text)
+{
+    if (!text.contains(QChar(0xFEFF)))
+        return encodeWith("GBK", text);
+    QString t = text;
+    t.remove(QChar(0xFEFF));
+    return encodeWith("GBK", t);
+}
 QString FromGBK(const QByteArray& bytes) { return decodeWith("GB18030", bytes); }
 QByteArray ToGB18030(const QString& text) { return encodeWith("GB18030", text); }
 QString FromGB18030(const QByteArray& bytes) { return decodeWith("GB18030", bytes); }

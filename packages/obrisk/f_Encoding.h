@@ -31,6 +31,12 @@ enum class TTextEncoding { Utf8, Utf16LE, Utf16BE, GB18030 };
 TTextEncoding DetectTextEncoding(const QByteArray& bytes, bool head = false);
 // Length of the byte-order mark the bytes begin with (3 for UTF-8, 2 for UTF-16, else 0).
 int TextBomLength(const QByteArray& bytes);
+// True for a UTF-16 text (by its byte-order mark), whose bytes hold NULs like a binary file's.
+inline bool IsUtf16Text(const QByteArray& bytes)
+{
+    const TTextEncoding e = DetectTextEncoding(bytes, true);
+    return e == TTextEncoding::Utf16LE || e == TTextEncoding::Utf16BE;
+}
 
 // The text of a text file, byte-order mark dropped. An XML document without a byte-order mark
 // that declares its encoding (UTF-8, or GBK/GB2312/GB18030) is read as declared; every other

@@ -119,6 +119,25 @@ TEST_F(ImportWizardTest, TitleLineToggleAndCancelKeepTheRule)
     EXPECT_EQ(storedRule(S("ZCGZXJ")), QString());
 }
 
+// Excel's "Unicode text" (UTF-16 with a byte-order mark) holds NUL bytes but is read like any
+// text file, not refused as binary.
+TEST_F(ImportWizardTest, UnicodeTextFileIsReadLikeAnyText)
+{
+    const QString text = S("证照类型\t姓名\r\n身份证\t张三\r\n");
+    QByteArray utf16("\xFF\xFE", 2);
+    utf16.append(reinterpret_cast<const char*>(text.utf16()), text.size() * 2);
+    const QString file = wexotest::writeFile(work.path(), S("wage.txt"), utf16);
+    QString first, name;
+    SetImportWizardHook([&](Tfrm_import_config& d) {
+        if (d.TLMain->item(1, 0)) first = d.TLMain->item(1, 0)->text();
+        if (d.TLMain->item(2, 1)) name = d.TLMain->item(2, 1)->text();
+        d.sBtnClose->click();
+    });
+    ShowImportConfig(S("t"), S("b"), S("ZCGZXJ"), file);
+    EXPECT_EQ(first, S("证照类型"));
+    EXPECT_EQ(name, S("张三"));
+}
+
 TEST_F(ImportWizardTest, PromptModeSources)
 {
     OpenDatabase();

@@ -60,3 +60,14 @@ TEST(TextEncoding, XmlDeclarationIsHonoured)
     EXPECT_EQ(DecodeTextBytes("<?xml version=\"1.0\" encoding=\"UTF-8\"?><a>\xE4\xB8\xAD</a>"),
               u8("<?xml version=\"1.0\" encoding=\"UTF-8\"?><a>中</a>"));
 }
+
+// A text that begins with U+FEFF: its GBK bytes and its GBK length agree, so fixed-width fields
+// after it keep their places.
+TEST(TextEncoding, LeadingByteOrderMarkCharacterKeepsTheGbkLength)
+{
+    const QString s = QString(QChar(0xFEFF)) + QString::fromUtf8("张三");
+    EXPECT_EQ(ToGBK(s).size(), GbkLength(s));
+    EXPECT_EQ(ToGBK(GbkPad(s, 10)).size(), 10);
+    const QString mid = QString::fromUtf8("张") + QChar(0xFEFF) + QString::fromUtf8("三");
+    EXPECT_EQ(ToGBK(mid).size(), GbkLength(mid));
+}
