@@ -17,20 +17,6 @@ const bool registered = RegisterIncomeProcess(kindZCGZXJ, [](const TIncomeKindDe
     return std::unique_ptr<TIncomeProcess>(new TIncomeNomalProcess(k, a, p, m));
 });
 
-QString dateCol(const QString& column)
-{
-    switch (gdtLocalDBType) {
-    case 2: return QStringLiteral("CAST(%1 AS DATE)").arg(column);
-    case 3: return QStringLiteral("TRUNC(%1)").arg(column);
-    default: return QStringLiteral("date(%1)").arg(column);
-    }
-}
-
-QVariant day(TDateTime d)
-{
-    return QVariant(DateToIso(d));
-}
-
 QString msg(int code, const QString& param = QString())
 {
     return GetErrMsgByCode(code, param, 1);
@@ -73,10 +59,10 @@ int TIncomeNomalProcess::LoadMonth(const QString& month, const QString& period, 
         TADOQuery q;
         const bool counted = ExecIncomeSQL(
             QStringLiteral("select count(*) as n from ZCGZXJMXB where kjywrbm = :a and ffyf = :m and ") +
-                dateCol(QStringLiteral("qsrq")) + QStringLiteral(" = :q and cbbz = :c"),
+                IncomeDateColumn(QStringLiteral("qsrq")) + QStringLiteral(" = :q and cbbz = :c"),
             q, true,
             TDBParams{{QStringLiteral("a"), AgentCode}, {QStringLiteral("m"), month},
-                      {QStringLiteral("q"), day(YMFirstDate(period))}, {QStringLiteral("c"), gsCBBZ}});
+                      {QStringLiteral("q"), IncomeDayValue(YMFirstDate(period))}, {QStringLiteral("c"), gsCBBZ}});
         if (!counted || q.FieldByName(QStringLiteral("n")).AsInteger() == 0) {
             Editable = true;
             return msOpenEmpty;
@@ -96,7 +82,7 @@ int TIncomeNomalProcess::OpenMonth(const QString& month, QString& periods, QStri
     if (month.size() != 6) return msOpenEmpty;
     TADOQuery q;
     QStringList found;
-    if (ExecIncomeSQL(QStringLiteral("select distinct ") + dateCol(QStringLiteral("qsrq")) +
+    if (ExecIncomeSQL(QStringLiteral("select distinct ") + IncomeDateColumn(QStringLiteral("qsrq")) +
                           QStringLiteral(" as d from ZCGZXJMXB where kjywrbm = :a and ffyf = :m and cbbz = :c "
                                          "order by 1"),
                       q, true,
@@ -185,8 +171,8 @@ bool TIncomeNomalProcess::insertZeroRows(const QString& month, bool withoutRowOn
         const qint64 upper = hiV.toLongLong();
         TDBParams ip = base;
         ip.append({QStringLiteral("sdxm"), Kind.itemCode});
-        ip.append({QStringLiteral("qsrq"), day(YMFirstDate(month))});
-        ip.append({QStringLiteral("zzrq"), day(YMLastDate(month))});
+        ip.append({QStringLiteral("qsrq"), IncomeDayValue(YMFirstDate(month))});
+        ip.append({QStringLiteral("zzrq"), IncomeDayValue(YMLastDate(month))});
         ip.append({QStringLiteral("fykcbz"), Business->Params ? Business->Params->YZSFYKCS : 0.0});
         ip.append({QStringLiteral("lo"), lower});
         ip.append({QStringLiteral("hi"), upper});
@@ -414,12 +400,12 @@ int TIncomeNomalProcess::CopyFromMonth(const QString& month, const QString& peri
     bool blocking = true, dependents = true, hasRows = true;
     Business->CheckMonthData(kindZCGZXJ, AgentCode, month, period, blocking, dependents, hasRows);
     const QString from = QStringLiteral(" from ZCGZXJMXB a where a.kjywrbm = :agent and ") +
-                         dateCol(QStringLiteral("a.qsrq")) +
+                         IncomeDateColumn(QStringLiteral("a.qsrq")) +
                          QStringLiteral(" = :src and a.cbbz = :cbbz and exists (select 1 from NSRJCXXZB t where "
                                         "t.zzlx = a.zzlx and t.zzhm = a.zzhm and ") +
                          QualifyingCondition() + QStringLiteral(")");
     const double fykcbz = Business->Params ? Business->Params->YZSFYKCS : 0.0;
-    const TDBParams base{{QStringLiteral("agent"), AgentCode}, {QStringLiteral("src"), day(YMFirstDate(source))},
+    const TDBParams base{{QStringLiteral("agent"), AgentCode}, {QStringLiteral("src"), IncomeDayValue(YMFirstDate(source))},
                          {QStringLiteral("cbbz"), gsCBBZ}, {QStringLiteral("china"), Business->ChinaCode()},
                          {QStringLiteral("m"), month}};
     TADOQuery q;
@@ -508,8 +494,8 @@ int TIncomeNomalProcess::CopyFromMonth(const QString& month, const QString& peri
             }
             TDBParams ip = base;
             ip.append({QStringLiteral("sdxm"), Kind.itemCode});
-            ip.append({QStringLiteral("qsrq"), day(YMFirstDate(period))});
-            ip.append({QStringLiteral("zzrq"), day(YMLastDate(period))});
+            ip.append({QStringLiteral("qsrq"), IncomeDayValue(YMFirstDate(period))});
+            ip.append({QStringLiteral("zzrq"), IncomeDayValue(YMLastDate(period))});
             ip.append({QStringLiteral("f"), fykcbz});
             TADOQuery ins;
             QString err;
@@ -555,9 +541,9 @@ int TIncomeNomalProcess::CheckDeleteMonth(const QString& month, const QString& p
     const QString periodText = YMToChnText(period);
     TADOQuery q;
     const TDBParams p{{QStringLiteral("a"), AgentCode}, {QStringLiteral("m"), month},
-                      {QStringLiteral("q"), day(YMFirstDate(period))}, {QStringLiteral("c"), gsCBBZ},
-                      {QStringLiteral("y"), day(YMFirstDate(period.left(4) + QStringLiteral("01")))}};
-    const QString qsrq = dateCol(QStringLiteral("qsrq"));
+                      {QStringLiteral("q"), IncomeDayValue(YMFirstDate(period))}, {QStringLiteral("c"), gsCBBZ},
+                      {QStringLiteral("y"), IncomeDayValue(YMFirstDate(period.left(4) + QStringLiteral("01")))}};
+    const QString qsrq = IncomeDateColumn(QStringLiteral("qsrq"));
     if (!ExecIncomeSQL(QStringLiteral("select count(*) as n from ZCGZXJMXB where kjywrbm = :a and ffyf = :m and ") +
                            qsrq + QStringLiteral(" = :q and cbbz = :c"),
                        q, true, p)) {
@@ -573,26 +559,26 @@ int TIncomeNomalProcess::CheckDeleteMonth(const QString& month, const QString& p
     // Rows of other kinds resting on the wage rows of the same persons.
     const QString wage = QStringLiteral("exists (select 1 from ZCGZXJMXB w where w.kjywrbm = :a and w.ffyf = :m and "
                                         "w.cbbz = :c and w.zzlx = x.zzlx and w.zzhm = x.zzhm");
-    const QString samePeriod = QStringLiteral(" and ") + dateCol(QStringLiteral("w.qsrq")) +
+    const QString samePeriod = QStringLiteral(" and ") + IncomeDateColumn(QStringLiteral("w.qsrq")) +
                                QStringLiteral(" = :q)");
     struct Check {
         QString sql;
         QString name;
     };
     const Check checks[] = {
-        {QStringLiteral("select 1 from QNYCXSR x where x.kjywrbm = :a and ") + dateCol(QStringLiteral("x.qsrq")) +
+        {QStringLiteral("select 1 from QNYCXSR x where x.kjywrbm = :a and ") + IncomeDateColumn(QStringLiteral("x.qsrq")) +
              QStringLiteral(" = :q and x.ffyf = :m and ") + wage + samePeriod,
          QStringLiteral("全年奖金")},
-        {QStringLiteral("select 1 from TSHYGZXJB x where x.kjywrbm = :a and ") + dateCol(QStringLiteral("x.qsrq")) +
+        {QStringLiteral("select 1 from TSHYGZXJB x where x.kjywrbm = :a and ") + IncomeDateColumn(QStringLiteral("x.qsrq")) +
              QStringLiteral(" = :y and x.ffyf = :m and ") + wage + samePeriod,
          QStringLiteral("特殊行业年薪")},
-        {QStringLiteral("select 1 from NTBCB x where x.kjywrbm = :a and ") + dateCol(QStringLiteral("x.qsrq")) +
+        {QStringLiteral("select 1 from NTBCB x where x.kjywrbm = :a and ") + IncomeDateColumn(QStringLiteral("x.qsrq")) +
              QStringLiteral(" = :q and x.ffyf = :m and ") + wage + samePeriod,
          QStringLiteral("内退一次性补偿")},
         {QStringLiteral("select 1 from QYNJB x where x.kjywrbm = :a and x.ffyf = :m and ") + wage + QStringLiteral(")"),
          QStringLiteral("企业年金（企业缴费额）")},
         {QStringLiteral("select 1 from ZCGZXJMXB x where x.kjywrbm = :a and x.cbbz <> 0 and ") +
-             dateCol(QStringLiteral("x.qsrq")) + QStringLiteral(" = :q and x.ffyf = :m and ") + wage + samePeriod,
+             IncomeDateColumn(QStringLiteral("x.qsrq")) + QStringLiteral(" = :q and x.ffyf = :m and ") + wage + samePeriod,
          QStringLiteral("自查")},
     };
     for (const Check& c : checks) {
@@ -625,7 +611,7 @@ void TIncomeNomalProcess::GetDeclaredMonths(const QString& month, QString& text)
 void TIncomeNomalProcess::GetNextPeriodMonth(QString& month)
 {
     TADOQuery q;
-    if (!ExecIncomeSQL(QStringLiteral("select max(") + dateCol(QStringLiteral("qsrq")) +
+    if (!ExecIncomeSQL(QStringLiteral("select max(") + IncomeDateColumn(QStringLiteral("qsrq")) +
                            QStringLiteral(") as d from ZCGZXJMXB where kjywrbm = :a and ffyf <> :m and cbbz = :c"),
                        q, true,
                        TDBParams{{QStringLiteral("a"), AgentCode}, {QStringLiteral("m"), PayMonth},

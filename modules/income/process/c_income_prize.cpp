@@ -12,20 +12,6 @@ const bool registered = RegisterIncomeProcess(kindQNYCXJJ, [](const TIncomeKindD
     return std::unique_ptr<TIncomeProcess>(new TIncomePrizeProcess(k, a, p, m));
 });
 
-QString dateCol(const QString& column)
-{
-    switch (gdtLocalDBType) {
-    case 2: return QStringLiteral("CAST(%1 AS DATE)").arg(column);
-    case 3: return QStringLiteral("TRUNC(%1)").arg(column);
-    default: return QStringLiteral("date(%1)").arg(column);
-    }
-}
-
-QVariant day(TDateTime d)
-{
-    return QVariant(DateToIso(d));
-}
-
 int blockSize()
 {
     return giBlock < 1 ? 1 : giBlock;
@@ -51,13 +37,13 @@ bool TIncomePrizeProcess::FindYearBonus(const TIncomeRow& row, QString& month)
     month.clear();
     const QString year = row.PayMonth().left(4);
     QString sql = QStringLiteral("select ffyf from QNYCXSR where kjywrbm = :a and zzlx = :l and zzhm = :h and ") +
-                  dateCol(QStringLiteral("qsrq")) + QStringLiteral(" >= :y1 and ") + dateCol(QStringLiteral("zzrq")) +
+                  IncomeDateColumn(QStringLiteral("qsrq")) + QStringLiteral(" >= :y1 and ") + IncomeDateColumn(QStringLiteral("zzrq")) +
                   QStringLiteral(" <= :y2 and cbbz = :c");
     TDBParams p{{QStringLiteral("a"), row.AgentCode()},
                 {QStringLiteral("l"), row.IdType()},
                 {QStringLiteral("h"), row.IdNumber()},
-                {QStringLiteral("y1"), day(YMFirstDate(year + QStringLiteral("01")))},
-                {QStringLiteral("y2"), day(YMLastDate(year + QStringLiteral("12")))},
+                {QStringLiteral("y1"), IncomeDayValue(YMFirstDate(year + QStringLiteral("01")))},
+                {QStringLiteral("y2"), IncomeDayValue(YMLastDate(year + QStringLiteral("12")))},
                 {QStringLiteral("c"), gsCBBZ}};
     if (gsCBBZ == 2) {
         sql += QStringLiteral(" and ffyf = :s");
@@ -88,11 +74,11 @@ int TIncomePrizeProcess::CountMonthRows(const QString& month, const QString& per
     if (month.size() != 6 || period.size() != 6) return 0;
     TADOQuery q;
     if (!ExecIncomeSQL(QStringLiteral("select count(*) as n from QNYCXSR where kjywrbm = :a and ffyf = :m and ") +
-                           dateCol(QStringLiteral("qsrq")) + QStringLiteral(" = :q ") + condition +
+                           IncomeDateColumn(QStringLiteral("qsrq")) + QStringLiteral(" = :q ") + condition +
                            QStringLiteral(" and cbbz = :c"),
                        q, true,
                        TDBParams{{QStringLiteral("a"), AgentCode}, {QStringLiteral("m"), month},
-                                 {QStringLiteral("q"), day(YMFirstDate(period))}, {QStringLiteral("c"), gsCBBZ}}))
+                                 {QStringLiteral("q"), IncomeDayValue(YMFirstDate(period))}, {QStringLiteral("c"), gsCBBZ}}))
         return 0;
     return q.FieldByName(QStringLiteral("n")).AsInteger();
 }

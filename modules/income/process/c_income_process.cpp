@@ -80,21 +80,6 @@ QString msgText(int code, const QString& param = QString())
     return GetErrMsgByCode(code, param, 1);
 }
 
-// A date column compared by its day, whatever time of day the stored text carries.
-QString dateCol(const QString& column)
-{
-    switch (gdtLocalDBType) {
-    case 2: return QStringLiteral("CAST(%1 AS DATE)").arg(column);
-    case 3: return QStringLiteral("TRUNC(%1)").arg(column);
-    default: return QStringLiteral("date(%1)").arg(column);
-    }
-}
-
-QVariant dateParam(TDateTime d)
-{
-    return QVariant(DateToIso(d));
-}
-
 bool isYearKind(const TIncomeKindDesc& kind)
 {
     return kind.kindNo == kindTSHYGZXJ;
@@ -238,15 +223,15 @@ int TIncomeProcess::UpdateRow(const TIncomeRow& row, bool recompute, QString* er
             const QString sql = QStringLiteral("select ") + ExpandTableColumns(Table()) + QStringLiteral(" from ") +
                                 Table() + QStringLiteral(" where kjywrbm = :agent and zzlx = :zzlx and zzhm = :zzhm "
                                                          "and ") +
-                                dateCol(QStringLiteral("qsrq")) + QStringLiteral(" = :qsrq and ") +
-                                dateCol(QStringLiteral("zzrq")) +
+                                IncomeDateColumn(QStringLiteral("qsrq")) + QStringLiteral(" = :qsrq and ") +
+                                IncomeDateColumn(QStringLiteral("zzrq")) +
                                 QStringLiteral(" = :zzrq and ffyf = :ffyf and cbbz = :cbbz");
             if (ExecIncomeSQL(sql, q, true,
                               TDBParams{{QStringLiteral("agent"), row.AgentCode()},
                                         {QStringLiteral("zzlx"), row.IdType()},
                                         {QStringLiteral("zzhm"), row.IdNumber()},
-                                        {QStringLiteral("qsrq"), dateParam(row.PeriodStart())},
-                                        {QStringLiteral("zzrq"), dateParam(row.PeriodEnd())},
+                                        {QStringLiteral("qsrq"), IncomeDayValue(row.PeriodStart())},
+                                        {QStringLiteral("zzrq"), IncomeDayValue(row.PeriodEnd())},
                                         {QStringLiteral("ffyf"), row.PayMonth()},
                                         {QStringLiteral("cbbz"), row.Flag()}}) &&
                 !q.IsEmpty()) {
@@ -289,15 +274,15 @@ int TIncomeProcess::DeleteRow(const TIncomeRow& row, QString* error)
         QString err;
         const QString sql = QStringLiteral("delete from ") + Table() +
                             QStringLiteral(" where kjywrbm = :agent and zzlx = :zzlx and zzhm = :zzhm and ") +
-                            dateCol(QStringLiteral("qsrq")) + QStringLiteral(" = :qsrq and ") +
-                            dateCol(QStringLiteral("zzrq")) +
+                            IncomeDateColumn(QStringLiteral("qsrq")) + QStringLiteral(" = :qsrq and ") +
+                            IncomeDateColumn(QStringLiteral("zzrq")) +
                             QStringLiteral(" = :zzrq and ffyf = :ffyf and cbbz = :cbbz");
         if (!ExecIncomeSQL(sql, q, false,
                            TDBParams{{QStringLiteral("agent"), row.AgentCode()},
                                      {QStringLiteral("zzlx"), row.IdType()},
                                      {QStringLiteral("zzhm"), row.IdNumber()},
-                                     {QStringLiteral("qsrq"), dateParam(row.PeriodStart())},
-                                     {QStringLiteral("zzrq"), dateParam(row.PeriodEnd())},
+                                     {QStringLiteral("qsrq"), IncomeDayValue(row.PeriodStart())},
+                                     {QStringLiteral("zzrq"), IncomeDayValue(row.PeriodEnd())},
                                      {QStringLiteral("ffyf"), row.PayMonth()},
                                      {QStringLiteral("cbbz"), row.Flag()}},
                            &err)) {
@@ -326,7 +311,7 @@ bool TIncomeProcess::QueryList(const QString& month, const QString& period, cons
                     QStringLiteral(" where kjywrbm=") + SQLText(AgentCode) + QStringLiteral(" and ffyf =") +
                     SQLText(month);
         if (!isYearKind(Kind))
-            statement += QStringLiteral(" and ") + dateCol(QStringLiteral("qsrq")) + QStringLiteral(" = ") +
+            statement += QStringLiteral(" and ") + IncomeDateColumn(QStringLiteral("qsrq")) + QStringLiteral(" = ") +
                          DateToSQLValue(YMFirstDate(period));
         statement += QStringLiteral(" ") + condition + QStringLiteral(" and cbbz=%1 ").arg(gsCBBZ);
         LastListSql = statement;
@@ -368,13 +353,13 @@ bool TIncomeProcess::CheckRowExists(const TIncomeRow& row, QString& message)
     TADOQuery q;
     QString sql = QStringLiteral("select 1 from ") + Table() +
                   QStringLiteral(" where kjywrbm = :agent and zzlx = :zzlx and zzhm = :zzhm and ") +
-                  dateCol(QStringLiteral("qsrq")) + QStringLiteral(" = :qsrq and ") + dateCol(QStringLiteral("zzrq")) +
+                  IncomeDateColumn(QStringLiteral("qsrq")) + QStringLiteral(" = :qsrq and ") + IncomeDateColumn(QStringLiteral("zzrq")) +
                   QStringLiteral(" = :zzrq and cbbz = :cbbz");
     TDBParams p{{QStringLiteral("agent"), row.AgentCode()},
                 {QStringLiteral("zzlx"), row.IdType()},
                 {QStringLiteral("zzhm"), row.IdNumber()},
-                {QStringLiteral("qsrq"), dateParam(row.PeriodStart())},
-                {QStringLiteral("zzrq"), dateParam(row.PeriodEnd())},
+                {QStringLiteral("qsrq"), IncomeDayValue(row.PeriodStart())},
+                {QStringLiteral("zzrq"), IncomeDayValue(row.PeriodEnd())},
                 {QStringLiteral("cbbz"), gsCBBZ}};
     if (rule.samePayMonth) {
         sql += QStringLiteral(" and ffyf = :ffyf");
@@ -519,8 +504,8 @@ int TIncomeProcess::DeleteMonth(const QString& month, const QString& period, con
         TDBParams p{{QStringLiteral("agent"), AgentCode}, {QStringLiteral("ffyf"), month},
                     {QStringLiteral("cbbz"), gsCBBZ}};
         if (!isYearKind(Kind)) {
-            sql += QStringLiteral(" and ") + dateCol(QStringLiteral("qsrq")) + QStringLiteral(" = :qsrq");
-            p.append({QStringLiteral("qsrq"), dateParam(YMFirstDate(period))});
+            sql += QStringLiteral(" and ") + IncomeDateColumn(QStringLiteral("qsrq")) + QStringLiteral(" = :qsrq");
+            p.append({QStringLiteral("qsrq"), IncomeDayValue(YMFirstDate(period))});
         }
         sql += QStringLiteral(" ") + condition + QStringLiteral(" and cbbz = :cbbz");
         TADOQuery q;
@@ -580,3 +565,17 @@ int TIncomeProcess::ExportAll(const QString&, const QString&, const TRec_Btxx&, 
     return 1;
 }
 #endif
+
+QString IncomeDateColumn(const QString& column)
+{
+    switch (gdtLocalDBType) {
+    case 2: return QStringLiteral("CAST(%1 AS DATE)").arg(column);
+    case 3: return QStringLiteral("TRUNC(%1)").arg(column);
+    default: return QStringLiteral("date(%1)").arg(column);
+    }
+}
+
+QVariant IncomeDayValue(TDateTime d)
+{
+    return QVariant(DateToIso(d));
+}

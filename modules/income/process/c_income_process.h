@@ -151,6 +151,11 @@ class TIncomeStockProcess;         // 0109 stock options        (c_income_others
 class TIncomeAnnuityProcess;       // 0110 enterprise annuity   (c_income_others.cpp)
 class TIncomeEarlyRetireProcess;   // 0111 early retirement     (c_income_others.cpp)
 
+// A date column of a detail table compared as a day (dates may be stored with a time), and a day
+// as the value bound against it.
+QString IncomeDateColumn(const QString& column);
+QVariant IncomeDayValue(TDateTime d);
+
 // The process object of a kind: its named class when one is registered, else the plain family.
 std::unique_ptr<TIncomeProcess> CreateIncomeProcess(const TIncomeKindDesc& kind, const QString& agentCode,
                                                     const QString& payMonth, const QString& periodMonth);
