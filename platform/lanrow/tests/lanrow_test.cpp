@@ -9,6 +9,7 @@
 #include "TestSupport.h"
 #include "VektListBox.h"
 #include "WinMsg.h"
+#include "Grenwal.h"
 #include "f_DataVO.h"
 #include "f_SysUnit.h"
 
@@ -75,9 +76,15 @@ struct LanrowStart : ::testing::Test {
     {
         install = testInstall(dir);
         work = dir.path() + QStringLiteral("run/");
+        // The configuration key of this installation, kept out of the user's real home.
+        GrenwalSetKeyFilePath(dir.path() + QStringLiteral("config/grenwal.key"));
         ScriptedAnswers::enable();
     }
-    void TearDown() override { ScriptedAnswers::disable(); }
+    void TearDown() override
+    {
+        ScriptedAnswers::disable();
+        GrenwalSetKeyFilePath(QString());
+    }
     // First start on the fresh working folder: administrator's password, then the first agent.
     void firstStart(Lanrow::TLanrowApp& app)
     {
@@ -107,9 +114,10 @@ TEST_F(LanrowStart, FirstStartMakesFolderDatabaseAdminAndAgentThenLaterStartsSig
         QFile cfg(work + QStringLiteral("AppComs/DBConfig.app"));
         ASSERT_TRUE(cfg.open(QIODevice::ReadOnly));
         EXPECT_FALSE(cfg.readAll().contains("DBCONFIG"));
-        EXPECT_EQ(QFileInfo(work + QStringLiteral("AppComs/Grenwal.key")).permissions()
-                      & (QFile::ReadGroup | QFile::ReadOther),
-                  0);
+        // Its key lies away from the file it protects, readable by the user alone.
+        EXPECT_FALSE(QFile::exists(work + QStringLiteral("AppComs/Grenwal.key")));
+        ASSERT_TRUE(QFile::exists(GrenwalKeyFilePath()));
+        EXPECT_EQ(QFileInfo(GrenwalKeyFilePath()).permissions() & kGroupOrOther, 0);
         EXPECT_EQ(GetDBType(QStringLiteral("VURAVMainCon")), QStringLiteral("MSACCESS"));
         // The taxpayers' data is the user's alone.
         EXPECT_EQ(QFileInfo(work).permissions() & kGroupOrOther, 0);
