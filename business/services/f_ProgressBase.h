@@ -16,7 +16,7 @@ class QVBoxLayout;
 
 namespace morvidprogress {
 
-// Runs one piece of a task's work; false with what it threw ("未知错误" when it says nothing).
+// Runs one step of a task's work; false with what it threw ("未知错误" when it says nothing).
 bool RunGuarded(const std::function<void()>& work, QString& error);
 
 class TProgressDialogBase : public QDialog {

@@ -166,23 +166,23 @@ QString FormMessage(const TErrorMsg& entry, const QString& params, QChar separat
     QString text = entry.Msg.trimmed();
     const QStringList p = splitParams(params, separator);
     if (!p.isEmpty()) {
-        QStringList pieces;
+        QStringList segments;
         qsizetype from = 0;
         for (;;) {
             const qsizetype at = text.indexOf(QStringLiteral("%s"), from, Qt::CaseInsensitive);
             if (at < 0)
                 break;
-            pieces << text.mid(from, at - from);
+            segments << text.mid(from, at - from);
             from = at + 2;
         }
-        pieces << text.mid(from);
+        segments << text.mid(from);
         QString joined;
-        for (qsizetype i = 0; i < pieces.size(); ++i) {
-            joined += pieces[i];
+        for (qsizetype i = 0; i < segments.size(); ++i) {
+            joined += segments[i];
             if (i < p.size())
                 joined += p[i];
         }
-        for (qsizetype i = pieces.size(); i < p.size(); ++i)
+        for (qsizetype i = segments.size(); i < p.size(); ++i)
             joined += p[i];
         text = joined;
     }

@@ -52,7 +52,7 @@ TEST(MessageForming, ParametersMarkersLineBreaksAndCode)
         {"A%sB%sC", "x", "AxBC"},
         {"A%sB%sC", "x|y|z", "AxByCz"},
         {"A%sB", "x|", "AxB"},
-        {"A%sB%sC", "||y", "ABCy"},   // two empty parameters, the third follows the last piece
+        {"A%sB%sC", "||y", "ABCy"},   // two empty parameters, the third follows the last segment
         {"  第一行#2第二行 ", "", "第一行\r\n第二行"},
     };
     for (const Case& c : cases) {
