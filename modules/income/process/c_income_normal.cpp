@@ -245,11 +245,7 @@ bool TIncomeNomalProcess::GenerateZeroRows(void* param, TProgressText& message, 
             position = 100;
             return false;
         }
-        position = 100;
-        MarkChanged();
-        rec->Count = inserted;
-        rec->Result = 0;
-        return true;
+        return TaskDone(*rec, inserted, position);
     } catch (...) {
         position = 100;
         return false;
@@ -385,11 +381,7 @@ bool TIncomeNomalProcess::CopyFromMonthTask(void* param, TProgressText& message,
     } catch (...) {
         return false;
     }
-    position = 100;
-    MarkChanged();
-    rec->Count = stored;
-    rec->Result = 0;
-    return true;
+    return TaskDone(*rec, stored, position);
 }
 
 int TIncomeNomalProcess::CopyFromMonth(const QString& month, const QString& period, const QString& source,

@@ -169,12 +169,8 @@ bool TIncomePrizeProcess::GenerateZeroRows(void* param, TProgressText& message, 
             rec->Msg = DBLastError();
             return false;
         }
-        position = 100;
-        MarkChanged();
-        rec->Result = 0;
-        rec->Count = regular + foreign;
-        if (rec->Count == 0) rec->Msg = QStringLiteral("没有发现可以生成零奖金的纳税人！");
-        return true;
+        if (regular + foreign == 0) rec->Msg = QStringLiteral("没有发现可以生成零奖金的纳税人！");
+        return TaskDone(*rec, regular + foreign, position);
     } catch (...) {
         return false;
     }
@@ -194,25 +190,11 @@ bool TIncomePrizeProcess::CheckFormerTaxpayer(TIncomeRow& row)
             "drbz = 1 and sdyf >= :y)");
         TDBParams p{{QStringLiteral("agent"), row.AgentCode()}, {QStringLiteral("ffyf"), row.PayMonth()},
                     {QStringLiteral("y"), row.PayMonth().left(4) + QStringLiteral("01")}};
-        if (!gh.isEmpty()) {
-            sql += QStringLiteral(" and gh = :gh");
-            p.append({QStringLiteral("gh"), gh});
-        }
-        if (!zzhm.isEmpty()) {
-            if (zzlx != -1) {
-                sql += QStringLiteral(" and zzlx = :zzlx");
-                p.append({QStringLiteral("zzlx"), zzlx});
-            }
-            sql += QStringLiteral(" and zzhm = :zzhm");
-            p.append({QStringLiteral("zzhm"), zzhm});
-        }
+        AppendTaxpayerIdentity(sql, p, gh, zzlx, zzhm);
         TADOQuery q;
         if (!ExecIncomeSQL(sql, q, true, p) || q.IsEmpty()) return false;
         q.First();
-        row.SetValue(QStringLiteral("GH"), q.AsString(QStringLiteral("gh")));
-        row.SetValue(QStringLiteral("XM"), q.AsString(QStringLiteral("xm")));
-        row.SetValue(QStringLiteral("ZZLX"), q.FieldByName(QStringLiteral("zzlx")).AsInteger());
-        row.SetValue(QStringLiteral("ZZHM"), q.AsString(QStringLiteral("zzhm")));
+        TakeTaxpayerIdentity(q, row);
         return true;
     } catch (...) {
         return false;

@@ -175,38 +175,18 @@ TIncomeRow TIncomeProcess::NewRow()
 
 int TIncomeProcess::InsertRow(const TIncomeRow& row, bool recompute, QString* error)
 {
-    if (error) error->clear();
-    try {
-        const bool dependents = recompute && row.Flag() == gsCBBZ && !Rules.DependentKinds().isEmpty();
-        TDBTransaction tran;
-        if (!tran.Started()) {
-            if (error) *error = DBLastError();
-            return 1;
-        }
-        QString err;
-        if (!Rules.InsertRow(*Business, row, &err)) {
-            if (error) *error = err;
-            return 1;
-        }
-        if (dependents) {
-            // The dependents run as one savepoint: when one of them fails none is changed, and
-            // the row itself stays written (the failures go back as a warning).
-            QString depErr;
-            if (!Rules.RecalcDependents(*Business, row, false, &depErr) && error) *error = depErr;
-        }
-        if (!tran.Commit()) {
-            if (error) *error = DBLastError();
-            return 1;
-        }
-        MarkChanged();
-        return 0;
-    } catch (...) {
-        if (error && error->isEmpty()) *error = QStringLiteral("保存%1时发生异常").arg(Kind.title);
-        return 1;
-    }
+    return writeRow(row, false, recompute, error);
 }
 
 int TIncomeProcess::UpdateRow(const TIncomeRow& row, bool recompute, QString* error)
+{
+    return writeRow(row, true, recompute, error);
+}
+
+// One row written (inserted or rewritten) and, when asked, the person's dependent rows recomputed,
+// in one transaction. The dependents run as one savepoint: when one of them fails none is
+// changed, and the row itself stays written (the failures go back as a warning).
+int TIncomeProcess::writeRow(const TIncomeRow& row, bool update, bool recompute, QString* error)
 {
     if (error) error->clear();
     try {
@@ -216,38 +196,28 @@ int TIncomeProcess::UpdateRow(const TIncomeRow& row, bool recompute, QString* er
             if (error) *error = DBLastError();
             return 1;
         }
-        TIncomeRow before = Rules.NewRow();
-        bool haveBefore = false;
-        if (dependents) {
+        // An update recomputes the dependents from the row as it was stored before.
+        TIncomeRow basis = update ? Rules.NewRow() : row;
+        bool haveBasis = dependents && !update;
+        if (dependents && update) {
             TADOQuery q;
-            const QString sql = QStringLiteral("select ") + ExpandTableColumns(Table()) + QStringLiteral(" from ") +
-                                Table() + QStringLiteral(" where kjywrbm = :agent and zzlx = :zzlx and zzhm = :zzhm "
-                                                         "and ") +
-                                IncomeDateColumn(QStringLiteral("qsrq")) + QStringLiteral(" = :qsrq and ") +
-                                IncomeDateColumn(QStringLiteral("zzrq")) +
-                                QStringLiteral(" = :zzrq and ffyf = :ffyf and cbbz = :cbbz");
-            if (ExecIncomeSQL(sql, q, true,
-                              TDBParams{{QStringLiteral("agent"), row.AgentCode()},
-                                        {QStringLiteral("zzlx"), row.IdType()},
-                                        {QStringLiteral("zzhm"), row.IdNumber()},
-                                        {QStringLiteral("qsrq"), IncomeDayValue(row.PeriodStart())},
-                                        {QStringLiteral("zzrq"), IncomeDayValue(row.PeriodEnd())},
-                                        {QStringLiteral("ffyf"), row.PayMonth()},
-                                        {QStringLiteral("cbbz"), row.Flag()}}) &&
+            if (ExecIncomeSQL(QStringLiteral("select ") + ExpandTableColumns(Table()) + QStringLiteral(" from ") +
+                                  Table() + RowKeyCondition(),
+                              q, true, RowKeyParams(row)) &&
                 !q.IsEmpty()) {
                 q.First();
-                Rules.ReadRow(*Business, q, before);
-                haveBefore = true;
+                Rules.ReadRow(*Business, q, basis);
+                haveBasis = true;
             }
         }
         QString err;
-        if (!Rules.UpdateRow(*Business, row, &err)) {
+        if (!(update ? Rules.UpdateRow(*Business, row, &err) : Rules.InsertRow(*Business, row, &err))) {
             if (error) *error = err;
             return 1;
         }
-        if (haveBefore) {
+        if (haveBasis) {
             QString depErr;
-            if (!Rules.RecalcDependents(*Business, before, true, &depErr) && error) *error = depErr;
+            if (!Rules.RecalcDependents(*Business, basis, update, &depErr) && error) *error = depErr;
         }
         if (!tran.Commit()) {
             if (error) *error = DBLastError();
@@ -272,19 +242,9 @@ int TIncomeProcess::DeleteRow(const TIncomeRow& row, QString* error)
         // The row's own key, its declaration flag included: never another row than the one shown.
         TADOQuery q;
         QString err;
-        const QString sql = QStringLiteral("delete from ") + Table() +
-                            QStringLiteral(" where kjywrbm = :agent and zzlx = :zzlx and zzhm = :zzhm and ") +
-                            IncomeDateColumn(QStringLiteral("qsrq")) + QStringLiteral(" = :qsrq and ") +
-                            IncomeDateColumn(QStringLiteral("zzrq")) +
-                            QStringLiteral(" = :zzrq and ffyf = :ffyf and cbbz = :cbbz");
+        const QString sql = QStringLiteral("delete from ") + Table() + RowKeyCondition();
         if (!ExecIncomeSQL(sql, q, false,
-                           TDBParams{{QStringLiteral("agent"), row.AgentCode()},
-                                     {QStringLiteral("zzlx"), row.IdType()},
-                                     {QStringLiteral("zzhm"), row.IdNumber()},
-                                     {QStringLiteral("qsrq"), IncomeDayValue(row.PeriodStart())},
-                                     {QStringLiteral("zzrq"), IncomeDayValue(row.PeriodEnd())},
-                                     {QStringLiteral("ffyf"), row.PayMonth()},
-                                     {QStringLiteral("cbbz"), row.Flag()}},
+                           RowKeyParams(row),
                            &err)) {
             if (error) *error = err.isEmpty() ? q.LastError() : err;
             return 1;
@@ -387,25 +347,11 @@ bool TIncomeProcess::CheckTaxpayer(TIncomeRow& row, QString& message)
         sql += QStringLiteral(" and nsrzt=0 and scbz = 0 and drbz = 1 and sdyf <= :ffyf and bdyf >= :ffyf");
         TDBParams p{{QStringLiteral("agent"), row.AgentCode()}, {QStringLiteral("ffyf"), row.PayMonth()}};
         if (rule.group != 0) p.append({QStringLiteral("china"), china});
-        if (!gh.isEmpty()) {
-            sql += QStringLiteral(" and gh = :gh");
-            p.append({QStringLiteral("gh"), gh});
-        }
-        if (!zzhm.isEmpty()) {
-            if (zzlx != -1) {
-                sql += QStringLiteral(" and zzlx = :zzlx");
-                p.append({QStringLiteral("zzlx"), zzlx});
-            }
-            sql += QStringLiteral(" and zzhm = :zzhm");
-            p.append({QStringLiteral("zzhm"), zzhm});
-        }
+        AppendTaxpayerIdentity(sql, p, gh, zzlx, zzhm);
         TADOQuery q;
         if (ExecIncomeSQL(sql, q, true, p) && !q.IsEmpty()) {
             q.First();
-            row.SetValue(QStringLiteral("GH"), q.AsString(QStringLiteral("gh")));
-            row.SetValue(QStringLiteral("XM"), q.AsString(QStringLiteral("xm")));
-            row.SetValue(QStringLiteral("ZZLX"), q.FieldByName(QStringLiteral("zzlx")).AsInteger());
-            row.SetValue(QStringLiteral("ZZHM"), q.AsString(QStringLiteral("zzhm")));
+            TakeTaxpayerIdentity(q, row);
             const QString gj = q.AsString(QStringLiteral("gj"));
             if (rule.fillsCountry) row.SetValue(QStringLiteral("GJ"), gj);
             if (rule.tellsDomicile)
@@ -578,4 +524,56 @@ QString IncomeDateColumn(const QString& column)
 QVariant IncomeDayValue(TDateTime d)
 {
     return QVariant(DateToIso(d));
+}
+
+QString TIncomeProcess::RowKeyCondition()
+{
+    return QStringLiteral(" where kjywrbm = :agent and zzlx = :zzlx and zzhm = :zzhm and ") +
+           IncomeDateColumn(QStringLiteral("qsrq")) + QStringLiteral(" = :qsrq and ") +
+           IncomeDateColumn(QStringLiteral("zzrq")) + QStringLiteral(" = :zzrq and ffyf = :ffyf and cbbz = :cbbz");
+}
+
+TDBParams TIncomeProcess::RowKeyParams(const TIncomeRow& row)
+{
+    return TDBParams{{QStringLiteral("agent"), row.AgentCode()},
+                     {QStringLiteral("zzlx"), row.IdType()},
+                     {QStringLiteral("zzhm"), row.IdNumber()},
+                     {QStringLiteral("qsrq"), IncomeDayValue(row.PeriodStart())},
+                     {QStringLiteral("zzrq"), IncomeDayValue(row.PeriodEnd())},
+                     {QStringLiteral("ffyf"), row.PayMonth()},
+                     {QStringLiteral("cbbz"), row.Flag()}};
+}
+
+void TIncomeProcess::AppendTaxpayerIdentity(QString& sql, TDBParams& p, const QString& gh, int zzlx,
+                                            const QString& zzhm)
+{
+    if (!gh.isEmpty()) {
+        sql += QStringLiteral(" and gh = :gh");
+        p.append({QStringLiteral("gh"), gh});
+    }
+    if (!zzhm.isEmpty()) {
+        if (zzlx != -1) {
+            sql += QStringLiteral(" and zzlx = :zzlx");
+            p.append({QStringLiteral("zzlx"), zzlx});
+        }
+        sql += QStringLiteral(" and zzhm = :zzhm");
+        p.append({QStringLiteral("zzhm"), zzhm});
+    }
+}
+
+void TIncomeProcess::TakeTaxpayerIdentity(TADODataSet& q, TIncomeRow& row)
+{
+    row.SetValue(QStringLiteral("GH"), q.AsString(QStringLiteral("gh")));
+    row.SetValue(QStringLiteral("XM"), q.AsString(QStringLiteral("xm")));
+    row.SetValue(QStringLiteral("ZZLX"), q.FieldByName(QStringLiteral("zzlx")).AsInteger());
+    row.SetValue(QStringLiteral("ZZHM"), q.AsString(QStringLiteral("zzhm")));
+}
+
+bool TIncomeProcess::TaskDone(TRec_Import& rec, int count, TProgressPos& position)
+{
+    position = 100;
+    MarkChanged();
+    rec.Count = count;
+    rec.Result = 0;
+    return true;
 }

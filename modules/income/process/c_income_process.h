@@ -25,6 +25,7 @@
 #include "IncomeRecords.h"
 #include "c_business_mgr.h"
 #include "c_kind_rules.h"
+#include "f_ProgressVars.h"
 
 #include <QString>
 #include <QStringList>
@@ -136,6 +137,20 @@ public:
     int Category() const { return Kind.category; }
     // Marks the kind's declaration category changed.
     bool MarkChanged();
+    // " where …" over a detail row's full key (agent, ZZLX, ZZHM, QSRQ, ZZRQ, FFYF, CBBZ) and its
+    // bound values.
+    static QString RowKeyCondition();
+    static TDBParams RowKeyParams(const TIncomeRow& row);
+    // The work-number and ID conditions of a taxpayer look-up (ZZLX -1: by number alone), and the
+    // found taxpayer's GH, XM, ZZLX and ZZHM taken into the row.
+    static void AppendTaxpayerIdentity(QString& sql, TDBParams& p, const QString& gh, int zzlx, const QString& zzhm);
+    static void TakeTaxpayerIdentity(TADODataSet& q, TIncomeRow& row);
+    // The end of a successful task event: position 100, the category marked, the stored count and
+    // the cleared failure flag in the task's record; true.
+    bool TaskDone(TRec_Import& rec, int count, TProgressPos& position);
+
+private:
+    int writeRow(const TIncomeRow& row, bool update, bool recompute, QString* error);
 };
 
 // The named process classes: what each kind adds to the family. Their operations are told in the
