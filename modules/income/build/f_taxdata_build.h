@@ -1,0 +1,31 @@
+#pragma once
+// ExecTaxdataBuild: the income module's entry that builds the declaration data of the current
+// agent, for the income month or, in back-entry mode, month by month for every month of
+// glsSDYF. Each month is one task of the multi-task progress runner; a result dialog ends the run.
+#include "c_taxdata_build.h"
+#include "f_MultitaskProgress.h"
+
+#include <QString>
+#include <cstdint>
+#include <functional>
+
+// The task event object of one month.
+class TTaxDataBuild {
+public:
+    // The runner's event: builds the month of the task record (a TShareMemRec).
+    bool RunTask(void* rec, TProgressText& progress, TProgressPos& position);
+};
+
+// The dialogs of the run (caption, business name, message title, text). Defaults to
+// ShowIncomeMsgText; tests put a recorder in its place. An empty function restores the default.
+using TTaxdataBuildDialog =
+    std::function<void(const QString& caption, const QString& businessName, const QString& title, const QString& text)>;
+void SetTaxdataBuildDialog(TTaxdataBuildDialog dialog);
+
+// The run itself (what the entry does), callable from the module's own code.
+void RunTaxdataBuild();
+
+extern "C" {
+// Bound by the host by name (function code 03021-02-15-00-00). The arguments are not used; 1.
+__attribute__((visibility("default"))) int ExecTaxdataBuild(intptr_t appHandle, intptr_t parentWindow, char* params);
+}
