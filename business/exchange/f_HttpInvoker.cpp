@@ -10,7 +10,9 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QMultiHash>
 #include <QRegularExpression>
+#include <QTemporaryDir>
 
 #include <pugixml.hpp>
 
@@ -29,13 +31,31 @@ std::mutex& registryMutex()
     return m;
 }
 
+std::map<int, TComOperation> defaultOperations()
+{
+    {
+        std::map<int, TComOperation> m;
+        auto op = [](bool (TComBuisin::*f)(QString&)) {
+            return [f](TComBuisin& com, QString& msg, const QString&) { return (com.*f)(msg); };
+        };
+        m[caDownLoadJDZSXX] = op(&TComBuisin::DownLoadJDZSXX);
+        m[caDownLoadKJYWRJCXX] = op(&TComBuisin::DownLoadKJYWRJCXX);
+        m[caDownLoadGGXX] = op(&TComBuisin::DownLoadGGXX);
+        m[caUpLoadYhzs] = op(&TComBuisin::UpLoadYhzs);
+        m[caUpLoadSBSJ] = op(&TComBuisin::UpLoadSBSJ);
+        m[caDownLoadGXLBXX] = op(&TComBuisin::DownLoadGXLBXX);
+        m[caDownLoadFKXX] = op(&TComBuisin::DownLoadFKXX);
+        m[caCheckSBMM] = op(&TComBuisin::CheckSBMM);
+        m[caUpdateSBMM] = op(&TComBuisin::UpdateSBMM);
+        m[caDownLoadTYDLXX]
+            = [](TComBuisin& com, QString& msg, const QString& extra) { return com.DownLoadTYDLXX(extra, msg); };
+        return m;
+    }
+}
+
 std::map<int, TComOperation>& operations()
 {
-    static std::map<int, TComOperation> ops = [] {
-        std::map<int, TComOperation> m;
-        m[caUpLoadSBSJ] = [](TComBuisin& com, QString& msg, const QString&) { return com.UpLoadSBSJ(msg); };
-        return m;
-    }();
+    static std::map<int, TComOperation> ops = defaultOperations();
     return ops;
 }
 
@@ -67,6 +87,12 @@ void RegisterComOperation(int actionCode, TComOperation operation)
         operations()[actionCode] = std::move(operation);
     else
         operations().erase(actionCode);
+}
+
+void RegisterDefaultComOperations()
+{
+    std::lock_guard lock(registryMutex());
+    operations() = defaultOperations();
 }
 
 bool HasComOperation(int actionCode)
@@ -172,8 +198,15 @@ QString EncryptedSettingValue(const QString& value)
 
 bool IsSafeBareFileName(const QString& name)
 {
-    static const QRegularExpression re(QStringLiteral("^[A-Za-z0-9_.\\-]{1,200}$"));
-    return re.match(name).hasMatch() && name != QLatin1String(".") && !name.contains(QLatin1String(".."));
+    if (name.isEmpty() || name.size() > 200 || name == QLatin1String(".") || name.contains(QLatin1String("..")))
+        return false;
+    if (name.trimmed() != name)
+        return false;
+    for (const QChar c : name) {
+        if (c.unicode() < 0x20 || c.unicode() == 0x7F || QStringView(u"/\\:*?\"<>|").contains(c))
+            return false;
+    }
+    return true;
 }
 
 bool IsSafeWysbh(const QString& wysbh)
@@ -296,6 +329,17 @@ TComBuisin::~TComBuisin()
         if (IsSafeBareFileName(f))
             QFile::remove(TempPath + f);
     }
+}
+
+void TComBuisin::UseOwnFolder()
+{
+    if (ownFolder_ || TempPath.isEmpty())
+        return;
+    auto dir = std::make_unique<QTemporaryDir>(TempPath + QStringLiteral("%1_XXXXXX").arg(ActionCode));
+    if (!dir->isValid())
+        return; // stays in Temp/; the files are still removed one by one
+    TempPath = dir->path() + QLatin1Char('/');
+    ownFolder_ = std::move(dir);
 }
 
 void TComBuisin::OwnTempFile(const QString& bareName)
@@ -565,18 +609,146 @@ int TComBuisin::PostRequest()
 // ---------------------------------------------------------------------------------------------
 // Answer
 
+namespace {
+
+using TSpan = TAnswerSpan;
+
+// The next start tag of the opening mark ("<" + tag) followed by a blank or ">", from `from`.
+qsizetype nextStartTag(QStringView text, QStringView open, qsizetype from)
+{
+    for (;;) {
+        const qsizetype p = text.indexOf(open, from);
+        if (p < 0)
+            return -1;
+        const qsizetype q = p + open.size();
+        if (q < text.size() && (text[q] == QLatin1Char(' ') || text[q] == QLatin1Char('>')))
+            return p;
+        from = p + 1;
+    }
+}
+
+enum class TScan { Found, None, Unclosed };
+
+// The element of the tag that starts first at or after `from`, with nested elements of the same
+// tag counted (letter case of the names exact).
+TScan scanElement(QStringView text, QStringView open, QStringView close, qsizetype from, TSpan& span)
+{
+    const qsizetype s = nextStartTag(text, open, from);
+    if (s < 0)
+        return TScan::None;
+    const qsizetype gt = text.indexOf(QLatin1Char('>'), s + open.size());
+    if (gt < 0)
+        return TScan::Unclosed;
+    qsizetype cur = gt + 1;
+    int depth = 0;
+    qsizetype nextOpen = nextStartTag(text, open, cur);
+    for (;;) {
+        const qsizetype e = text.indexOf(close, cur);
+        if (e < 0)
+            return TScan::Unclosed;
+        if (nextOpen >= 0 && nextOpen < e) {
+            ++depth;
+            cur = nextOpen + open.size();
+            nextOpen = nextStartTag(text, open, cur);
+            continue;
+        }
+        if (depth > 0) {
+            --depth;
+            cur = e + close.size();
+            continue;
+        }
+        span = { s, gt + 1, e, e + close.size() };
+        return TScan::Found;
+    }
+}
+
+// The inner text of the first element of the tag (empty view when there is none).
+QStringView firstInner(QStringView text, const char* tag, bool* found = nullptr)
+{
+    const QString open = QLatin1Char('<') + QLatin1String(tag);
+    const QString close = QStringLiteral("</") + QLatin1String(tag) + QLatin1Char('>');
+    TSpan span;
+    const bool ok = scanElement(text, open, close, 0, span) == TScan::Found;
+    if (found)
+        *found = ok;
+    return ok ? text.mid(span.innerStart, span.innerEnd - span.innerStart) : QStringView();
+}
+
+// Base64 text of a CONTENT element as bytes: entities of the envelope decoded first (only when
+// there are any, so that a large content is not copied twice).
+QByteArray contentBytes(QStringView content)
+{
+    if (content.contains(QLatin1Char('&')))
+        return Base64Decode(DecodeXMLText(content.toString()).trimmed().toLatin1());
+    return Base64Decode(content.trimmed().toLatin1());
+}
+
+} // namespace
+
+bool TComBuisin::ScanAnswerFiles(QString& message)
+{
+    // Every FILE element of the answer in one pass: the outermost elements in the order of their
+    // start tags, an element whose outer text repeats an earlier one (letter case aside) once.
+    answerFiles_.clear();
+    const QStringView text(ResponseText);
+    const QString open = QStringLiteral("<FILE");
+    const QString close = QStringLiteral("</FILE>");
+    QMultiHash<size_t, qsizetype> seen; // hash of the case-folded outer text -> index
+    qsizetype pos = 0;
+    for (;;) {
+        TSpan span;
+        const TScan r = scanElement(text, open, close, pos, span);
+        if (r == TScan::None)
+            break;
+        if (r == TScan::Unclosed) {
+            // A cut answer: its last file never ended. Nothing of it is taken.
+            answerFiles_.clear();
+            message = GetLastErrMsg(1004029);
+            return false;
+        }
+        pos = span.outerEnd;
+        const QStringView outer = text.mid(span.outerStart, span.outerEnd - span.outerStart);
+        const size_t h = qHash(outer.toString().toCaseFolded());
+        bool repeated = false;
+        for (auto it = seen.constFind(h); it != seen.cend() && it.key() == h; ++it) {
+            const TSpan& other = answerFiles_[it.value()];
+            if (outer.compare(text.mid(other.outerStart, other.outerEnd - other.outerStart), Qt::CaseInsensitive)
+                == 0) {
+                repeated = true;
+                break;
+            }
+        }
+        if (repeated)
+            continue;
+        seen.insert(h, answerFiles_.size());
+        answerFiles_.append(span);
+    }
+    return true;
+}
+
+QString TComBuisin::AnswerFileName(qsizetype index) const
+{
+    const TSpan& s = answerFiles_[index];
+    const QStringView inner = QStringView(ResponseText).mid(s.innerStart, s.innerEnd - s.innerStart);
+    return DecodeXMLText(firstInner(inner, "NAME").toString());
+}
+
+QByteArray TComBuisin::AnswerFileContent(qsizetype index) const
+{
+    const TSpan& s = answerFiles_[index];
+    const QStringView inner = QStringView(ResponseText).mid(s.innerStart, s.innerEnd - s.innerStart);
+    return contentBytes(firstInner(inner, "CONTENT"));
+}
+
 bool TComBuisin::PhraseSBHeadFile(bool& authorityError, QString& errorCode, QString& message)
 {
     authorityError = false;
     message.clear();
     QString head;
     bool found = false;
-    for (const TXmlNode& f : GetElementNodeList(ResponseText, QStringLiteral("FILE"))) {
-        if (DecodeXMLText(GetFirstElementNode(f.InnerText, QStringLiteral("NAME")).InnerText)
-            == QLatin1String("SB_HEAD.xml")) {
-            const QString content
-                = DecodeXMLText(GetFirstElementNode(f.InnerText, QStringLiteral("CONTENT")).InnerText);
-            head = FromGBK(Base64Decode(content.trimmed().toLatin1()));
+    for (qsizetype i = 0; i < answerFiles_.size(); ++i) {
+        if (AnswerFileName(i) == QLatin1String("SB_HEAD.xml")) {
+            head = DecodeXmlBytes(AnswerFileContent(i));
             found = true;
             break;
         }
@@ -635,28 +807,44 @@ bool TComBuisin::PhraseHttpResponse(bool& authorityError, QString& message, bool
         message = GetLastErrMsg(1004024);
         return false;
     }
-    // The answer must be meant for this agent and, where one was sent, this declaration.
-    const TXmlNode answerSender = GetFirstElementNode(ResponseText, QStringLiteral("SENDER"));
-    if (answerSender.Position > 0 && DecodeXMLText(answerSender.InnerText).trimmed() != agent) {
+    // The answer must be meant for this agent and, where one was sent, this declaration. The
+    // envelope's head elements stand before its files: they are looked for there only.
+    const QStringView whole(ResponseText);
+    qsizetype headEnd = whole.indexOf(QLatin1String("<FILE"));
+    if (headEnd < 0)
+        headEnd = whole.size();
+    const QStringView envelopeHead = whole.left(headEnd);
+    bool hasSender = false;
+    const QString answerSender = DecodeXMLText(firstInner(envelopeHead, "SENDER", &hasSender).toString()).trimmed();
+    if (hasSender && answerSender != agent) {
         message = GetLastErrMsg(1004024);
         return false;
     }
-    const TXmlNode answerWysbh = GetFirstElementNode(ResponseText, QStringLiteral("WYSBH"));
-    if (answerWysbh.Position > 0 && !WYSBH.trimmed().isEmpty() && !WYSBH.contains(QLatin1Char('\n'))
-        && DecodeXMLText(answerWysbh.InnerText).trimmed() != WYSBH.trimmed()) {
+    bool hasWysbh = false;
+    const QString answerWysbh = DecodeXMLText(firstInner(envelopeHead, "WYSBH", &hasWysbh).toString()).trimmed();
+    if (hasWysbh && !WYSBH.trimmed().isEmpty() && !WYSBH.contains(QLatin1Char('\n'))
+        && answerWysbh != WYSBH.trimmed()) {
         message = QStringLiteral("局端返回的申报表唯一编号【%1】与本次请求的【%2】不符，返回信息不予处理！")
-                      .arg(DecodeXMLText(answerWysbh.InnerText).trimmed(), WYSBH.trimmed());
+                      .arg(answerWysbh, WYSBH.trimmed());
         return false;
     }
-    ZYXX = DecodeXMLText(GetFirstElementNode(ResponseText, QStringLiteral("ZYXX")).InnerText);
-    const TXmlNode codeNode = GetFirstElementNode(ResponseText, QStringLiteral("ACTION_CODE"));
+    ZYXX = DecodeXMLText(firstInner(envelopeHead, "ZYXX").toString());
+    bool hasCode = false;
     bool okCode = false;
-    const int code = DecodeXMLText(codeNode.InnerText).trimmed().toInt(&okCode);
-    ResponseCode = codeNode.Position > 0 && okCode ? code : 9999;
+    const int code = DecodeXMLText(firstInner(envelopeHead, "ACTION_CODE", &hasCode).toString()).trimmed().toInt(&okCode);
+    ResponseCode = hasCode && okCode ? code : 9999;
 
+    if (!ScanAnswerFiles(message))
+        return false;
     QString errorCode;
     if (!PhraseSBHeadFile(authorityError, errorCode, message))
         return false;
+    if (!hasSender) {
+        // An answer that does not say whom it is for is not taken.
+        authorityError = false;
+        message = GetLastErrMsg(1004024);
+        return false;
+    }
     if (authorityError) {
         if (errorCode == QLatin1String("9001") || errorCode == QLatin1String("9002")
             || (resetOnNoResult
@@ -680,37 +868,31 @@ bool TComBuisin::PhraseHttpResponse(bool& authorityError, QString& message, bool
         }
         return false;
     }
-    // Check every name before anything is written: a hostile answer writes nothing.
-    struct Entry {
-        QString name;
-        QByteArray content;
-    };
-    QList<Entry> entries;
-    for (const TXmlNode& f : GetElementNodeList(ResponseText, QStringLiteral("FILE"))) {
-        const QString name
-            = DecodeXMLText(GetFirstElementNode(f.InnerText, QStringLiteral("NAME")).InnerText).trimmed();
+    // Check every name before anything is written: a hostile answer writes nothing. The
+    // contents are decoded one at a time, so that a large answer is never held twice over.
+    QList<std::pair<qsizetype, QString>> entries;
+    for (qsizetype i = 0; i < answerFiles_.size(); ++i) {
+        const QString name = AnswerFileName(i).trimmed();
         if (name == QLatin1String("SB_HEAD.xml"))
             continue;
         if (!IsSafeBareFileName(name)) {
             message = QStringLiteral("局端返回的文件名【%1】不合法，返回信息不予处理！").arg(name);
             return false;
         }
-        // Entities belong to the envelope's text: decode them before the Base64, never in the bytes.
-        const QString content
-            = DecodeXMLText(GetFirstElementNode(f.InnerText, QStringLiteral("CONTENT")).InnerText);
-        entries.append({ name, Base64Decode(content.trimmed().toLatin1()) });
+        entries.append({ i, name });
     }
     ResponseFiles.clear();
-    for (const Entry& e : std::as_const(entries)) {
-        const QString path = TempPath + e.name;
+    for (const auto& [index, name] : std::as_const(entries)) {
+        const QString path = TempPath + name;
         QFile::remove(path);
         QFile out(path);
-        OwnTempFile(e.name);
-        if (!out.open(QIODevice::WriteOnly) || out.write(e.content) != e.content.size() || !out.flush()) {
-            message = QStringLiteral("保存局端返回的文件【%1】失败：%2").arg(e.name, out.errorString());
+        OwnTempFile(name);
+        const QByteArray content = AnswerFileContent(index);
+        if (!out.open(QIODevice::WriteOnly) || out.write(content) != content.size() || !out.flush()) {
+            message = QStringLiteral("保存局端返回的文件【%1】失败：%2").arg(name, out.errorString());
             return false;
         }
-        ResponseFiles << e.name;
+        ResponseFiles << name;
     }
     return true;
 }

@@ -9,6 +9,7 @@
 #include "Fabrin.h"
 
 #include <QByteArray>
+#include <QDateTime>
 #include <QSet>
 #include <QString>
 #include <QStringList>
@@ -16,8 +17,11 @@
 #include <functional>
 #include <memory>
 
+class QTemporaryDir;
+
 namespace pugi {
 class xml_node;
+class xml_document;
 }
 
 // Action codes of the exchanges (the table of operations).
@@ -44,6 +48,14 @@ bool IsComActionCode(int actionCode);
 
 class TComBuisin;
 
+// One element found in an answer's text: its outer and inner spans.
+struct TAnswerSpan {
+    qsizetype outerStart = 0;
+    qsizetype innerStart = 0;
+    qsizetype innerEnd = 0;
+    qsizetype outerEnd = 0;
+};
+
 // The operation of one action code: the exchange object, the caller's message (by reference)
 // and the extra text (only 6030 receives it; empty for the others).
 using TComOperation = std::function<bool(TComBuisin& com, QString& message, const QString& extra)>;
@@ -51,6 +63,8 @@ using TComOperation = std::function<bool(TComBuisin& com, QString& message, cons
 // removes it). Thread-safe.
 void RegisterComOperation(int actionCode, TComOperation operation);
 bool HasComOperation(int actionCode);
+// Back to the operations the running program has (tests that plugged their own call it).
+void RegisterDefaultComOperations();
 
 // One exchange: see the table of action codes. The message holds the operation's result text
 // (or the refusal); the result is the operation's own. A code of the table whose operation is
@@ -78,8 +92,9 @@ QString EncryptedSettingValue(const QString& value);
 // undeclared state, so that it can be sent again. False with a message for any other state.
 bool ResetDeclaredMark(const QString& wysbh, QString& message);
 
-// A bare file name from outside (an answer file, a zip entry): letters, digits, '_', '.', '-',
-// not "." nor "..", at most 200 characters.
+// A bare file name from outside (an answer file, a zip entry): no folder part, no "..", none of
+// the characters a file name cannot hold (control characters, / \\ : * ? " < > |), at most 200
+// characters. Chinese names are fine.
 bool IsSafeBareFileName(const QString& name);
 // A declaration number as the system forms it: letters, digits, '_' and '-', 1 to 64 characters.
 bool IsSafeWysbh(const QString& wysbh);
@@ -168,6 +183,11 @@ public:
     int PostRequest();
     bool PhraseHttpResponse(bool& authorityError, QString& message, bool resetOnNoResult);
     bool PhraseSBHeadFile(bool& authorityError, QString& errorCode, QString& message);
+    // Lists the answer's FILE elements (one pass); false with 1004029 for a cut answer.
+    bool ScanAnswerFiles(QString& message);
+    QString AnswerFileName(qsizetype index) const;
+    QByteArray AnswerFileContent(qsizetype index) const;
+    qsizetype answerFileCount() const { return answerFiles_.size(); }
     // The numbered message of a component or start error code.
     static QString ErrorText(int code);
 
@@ -198,12 +218,106 @@ public:
     bool UpdateSbfb(const QString& wysbh, int state);
     bool checkNeedUnlock(int errorCode);
     void ModifyLbid(QStringList& lines);
+    // sblx and sbcs of the declaration's sbzb rows (the last row read wins); unchanged when none.
+    void getSblxSbcs(const QString& wysbh, QString& type, QString& count);
+    // Whether the declaration's sbzb row has that type and count (false for -1 or no row).
+    bool CheckFkLxCs(const QString& agent, const QString& wysbh, int type, int count);
+    bool IsSBFKCG(const QString& agent, const QString& wysbh); // sbfk 3
+    // Deletes the declaration's payment details (type 0: also its notices, penalty papers and
+    // late-fee details). Failures are ignored.
+    void UpdateJKMXXX(const QString& wysbh, int type);
+    // The unified-login switch USETYDL of SysConfig.dat ("1" on), read afresh at every call.
+    static bool checkUseTydl();
+
+    // ---- feedback (6022)
+    bool DownLoadFKXX(QString& message);
+    bool BuildHQFKQQ(QString& message);
+    QString GetSBFKMD5(const QString& wysbh);
+    bool DealWithHQFKXX(QString& message);
+    // One saved feedback file through the handler of its kind; the handler's text is added.
+    bool SaveHQFKXX(const QString& filePath, QString& message);
+    bool DealWithSBFKWJ(const QString& filePath, const QString& fileText, const QString& ffyf, QString& message);
+    bool DealWithKKFKWJ(const QString& filePath, const QString& fileText, const QString& ffyf, QString& message);
+    QString ParseKkfkXX(const QString& fileText);
+    bool ParseKkfkSkje(const QString& fileText, const QString& month, double& due, double& paid,
+        QStringList* amounts);
+    void UpdateSBFBKKXX(const QString& wysbh, const QStringList& amounts);
+    bool SaveJKMX(const QString& filePath, const QString& fileText, const QString& month, QString& message);
+    bool DealWithXZCFWJ(const QString& filePath, const QString& fileText, const QString& month, QString& message);
+    bool ImportWJNSR(const QString& filePath, QString& message);
+    bool SaveSBMD5(const QString& wysbh, const QString& digest);
+    // Set by a feedback handler: the main page is told to reload once the feedback is committed.
+    bool RefreshMainAfterCommit = false;
+    // The answer's head carried the authority's error block (the operation failed on it).
+    bool AuthorityRefused = false;
+    // Posts the main page's reload when a handler asked for it (call after the commit).
+    void NotifyMainAfterCommit();
+
+    // ---- corrections and self-checks as the feedback calls them
+    bool HBZCMXData(const QString& wysbh);
+    bool ClearBakData(const QString& wysbh);
+    bool HBXZHZBData(const QString& wysbh);
+    bool ClearZcBackupData(const QString& wysbh);
+    bool CancleZcHb(const QString& wysbh, QString& message);
+    bool DealXzZcSBZF(const QString& agent, const QString& fromMonth, const QString& toMonth,
+        const QString& wysbh, int type, int cbbz, QString& message, int count);
+
+    // ---- configuration documents (6021) and agent data (6002)
+    bool DownLoadGXLBXX(QString& message);
+    bool BuildXzGxlbxxQQ(QString& message);
+    bool BuildPzxxxQQ(pugi::xml_node& parent, const QString& typeId, QString& message);
+    bool DealWithGXLBFKXX(QString& message);
+    bool SaveGXLBFKXX(const QString& filePath, const QString& listText, QString& message);
+    bool GetPzx(const QString& typeId, const QString& listText, QString& digest, QDateTime& time,
+        QString& message);
+    void GetPzbMD5(const QString& typeId, QString& digest);
+    bool SavePzbMD5(const QString& typeId, const QString& digest);
+    bool Update_GXBZ(QString& message);
+    bool DownLoadKJYWRJCXX(QString& message);
+    bool BuildXzkjywrjcxxQQ(QString& message);
+    bool DealWithKjywrFKXX(QString& message);
+    bool SaveKjywrxx(const QString& filePath, QString& message);
+
+    // ---- unified login (6030)
+    bool DownLoadTYDLXX(const QString& extra, QString& message);
+    bool BuildTYDLQQ(const QString& extra, QString& message);
+    bool DealWithTYDLFKXX(QString& message);
+    bool parseTydlFkZipToList(const QString& partFile, QString& message, QStringList& files);
+    bool DoDealTYDLFKXXKjywrxx(const QString& partFile, QString& message);
+    bool DoDealTYDLFKXXPzbxx(const QString& partFile, QString& message);
+    bool DoDealTYDLFKXXSbfkxx(const QString& partFile, QString& message);
+
+    // ---- declaration password (6028, 6029)
+    bool CheckSBMM(QString& message);
+    bool UpdateSBMM(QString& message);
+    bool BuildSBMMYZQQ(const QString& first, const QString& second);
+    bool DealWithSSBMMFKXX(QString& code, QString& text);
+
+    // ---- notices (6004), tax-office certificates (6001), user certificates (6011)
+    bool DownLoadGGXX(QString& message);
+    bool BuildGgxxQQ(QString& message);
+    bool DealWithGGFKXX(QString& message);
+    bool DownLoadJDZSXX(QString& message);
+    bool BuildHqjdzsQQ();
+    bool DealWithJDZSFKXX(QString& message);
+    bool UpLoadYhzs(QString& message);
+    bool BuildScyhzsQQ(QString& message);
+    bool DealWithScyhzsFKXX(QString& message);
+
+    // Saves a request document under a new request file name as the only request file and
+    // builds the envelope. False with the reason.
+    bool SaveRequestDocument(const pugi::xml_document& doc, QString& message);
+
+    // Moves TempPath to a folder of this exchange's own under Temp/, removed with the object.
+    void UseOwnFolder();
 
     // A file of TempPath that this exchange wrote and deletes at its end.
     void OwnTempFile(const QString& bareName);
 
 private:
     QSet<QString> ownedTempFiles_;
+    QList<TAnswerSpan> answerFiles_;
+    std::unique_ptr<QTemporaryDir> ownFolder_;
 };
 
 // ---------------------------------------------------------------------------------------------
@@ -231,3 +345,17 @@ QString LimitZfgjj(const QString& item, const QString& housingFund, double housi
     double yearCap);
 // Whether the row's housing fund is capped at all (items 0101, 0103, 0106 with a fund above 0).
 bool ZfgjjNeedsCap(const QString& item, double housingFund);
+
+// ---------------------------------------------------------------------------------------------
+// Answer files as received: the text of an XML file's bytes by its own declaration (a byte-order
+// mark, or encoding="UTF-8" in the declaration: UTF-8; otherwise GBK/GB18030).
+QString DecodeXmlBytes(const QByteArray& bytes);
+// Reads and parses an answer file. False (document empty) when the file cannot be read or is
+// not well-formed XML; `text` then holds what could be read.
+bool LoadXmlFile(const QString& path, QString& text, pugi::xml_document& doc);
+// The date and time of an answer file's text (ISO forms, "yyyyMMddhhmmss", "yyyy-MM-dd");
+// invalid when it reads as none.
+QDateTime ReadAnswerDateTime(const QString& text);
+// The answer-file handlers of the declaration upload and the feedback download (kinds "21",
+// "22", "30" and "WJRYXX") as the running program has them; registered when the library loads.
+void RegisterDefaultSBFKFileHandlers();

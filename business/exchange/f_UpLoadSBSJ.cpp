@@ -20,9 +20,24 @@ std::mutex& handlerMutex()
     return m;
 }
 
+std::map<QString, TSBFKFileHandler> defaultHandlers()
+{
+    std::map<QString, TSBFKFileHandler> h;
+    h[QStringLiteral("21")] = [](TComBuisin& com, const QString& path, const QString& text, const QString& ffyf,
+                                  QString& m) { return com.DealWithSBFKWJ(path, text, ffyf, m); };
+    h[QStringLiteral("22")] = [](TComBuisin& com, const QString& path, const QString& text, const QString& ffyf,
+                                  QString& m) { return com.DealWithKKFKWJ(path, text, ffyf, m); };
+    h[QStringLiteral("30")] = [](TComBuisin& com, const QString& path, const QString& text, const QString& ffyf,
+                                  QString& m) { return com.DealWithXZCFWJ(path, text, ffyf, m); };
+    h[QStringLiteral("WJRYXX")] = [](TComBuisin& com, const QString& path, const QString&, const QString&,
+                                      QString& m) { return com.ImportWJNSR(path, m); };
+    return h;
+}
+
+// The handlers are there from the library's load on.
 std::map<QString, TSBFKFileHandler>& handlers()
 {
-    static std::map<QString, TSBFKFileHandler> h;
+    static std::map<QString, TSBFKFileHandler> h = defaultHandlers();
     return h;
 }
 
@@ -58,6 +73,12 @@ int lineCategory(const QString& line)
 }
 
 } // namespace
+
+void RegisterDefaultSBFKFileHandlers()
+{
+    std::lock_guard lock(handlerMutex());
+    handlers() = defaultHandlers();
+}
 
 void RegisterSBFKFileHandler(const QString& kind, TSBFKFileHandler handler)
 {
@@ -211,17 +232,17 @@ bool TComBuisin::DealWithSBFKXX(QString& message)
     }
     for (const QString& name : std::as_const(ResponseFiles)) {
         const QString path = TempPath + name;
-        QFile f(path);
         pugi::xml_document doc;
         QString text;
-        if (f.open(QIODevice::ReadOnly)) {
-            const QByteArray bytes = f.readAll();
-            text = FromGBK(bytes);
-            const QByteArray utf8 = text.toUtf8();
-            doc.load_buffer(utf8.constData(), size_t(utf8.size()), pugi::parse_default, pugi::encoding_utf8);
+        // A file that is not well-formed is a broken answer, whatever its handler would make of it.
+        if (!LoadXmlFile(path, text, doc)) {
+            message = GetLastErrMsg(1004029);
+            return false;
         }
-        const pugi::xml_node first = doc.document_element().first_child();
-        if (!first || first.type() != pugi::node_element || !first.child("BTXX")) {
+        pugi::xml_node first = doc.document_element().first_child();
+        while (first && first.type() != pugi::node_element)
+            first = first.next_sibling();
+        if (!first || !first.child("BTXX")) {
             message = GetLastErrMsg(1004029);
             return false;
         }
@@ -240,13 +261,18 @@ bool TComBuisin::DealWithSBFKXX(QString& message)
             message = QStringLiteral("系统不能处理局端返回的文件【%1】（类型%2）！").arg(name, kind);
             return false;
         }
-        if (!handler(*this, path, text, ffyf, message))
+        QString own;
+        const bool handled = handler(*this, path, text, ffyf, own);
+        if (!own.isEmpty())
+            message = message.isEmpty() ? own : message + QStringLiteral("\r\n") + own;
+        if (!handled)
             return false;
     }
     if (!tran.Commit()) {
         message = GetLastErrMsg(1004060);
         return false;
     }
+    NotifyMainAfterCommit();
     return true;
 }
 

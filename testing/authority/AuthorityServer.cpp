@@ -5,14 +5,51 @@
 
 #include <httplib.h>
 #include <pugixml.hpp>
+#include <zip.h>
 
 #include <chrono>
+#include <cstdlib>
+#include <cstring>
 #include <deque>
 #include <map>
 #include <mutex>
 #include <thread>
 
 namespace wexoauth {
+
+QByteArray zipArchive(const QList<AuthorityFile>& entries)
+{
+    zip_error_t err;
+    zip_error_init(&err);
+    zip_source_t* buffer = zip_source_buffer_create(nullptr, 0, 0, &err);
+    if (!buffer)
+        return {};
+    zip_source_keep(buffer);
+    zip_t* za = zip_open_from_source(buffer, ZIP_TRUNCATE, &err);
+    if (!za) {
+        zip_source_free(buffer);
+        return {};
+    }
+    for (const AuthorityFile& e : entries) {
+        const QByteArray name = e.name.toUtf8();
+        void* copy = malloc(size_t(e.content.size()) + 1);
+        memcpy(copy, e.content.constData(), size_t(e.content.size()));
+        zip_source_t* src = zip_source_buffer(za, copy, zip_uint64_t(e.content.size()), 1);
+        zip_file_add(za, name.constData(), src, ZIP_FL_ENC_UTF_8 | ZIP_FL_OVERWRITE);
+    }
+    QByteArray out;
+    if (zip_close(za) == 0 && zip_source_open(buffer) == 0) {
+        zip_source_seek(buffer, 0, SEEK_END);
+        const zip_int64_t size = zip_source_tell(buffer);
+        zip_source_seek(buffer, 0, SEEK_SET);
+        out.resize(qsizetype(size));
+        zip_source_read(buffer, out.data(), zip_uint64_t(size));
+        zip_source_close(buffer);
+    }
+    zip_source_free(buffer);
+    zip_error_fini(&err);
+    return out;
+}
 
 QByteArray toGbk(const QString& text)
 {
@@ -262,7 +299,10 @@ ReceivedRequest AuthorityServer::parseRequest(const QByteArray& body)
         return r;
     }
     const pugi::xml_node env = doc.child("ENVELOPE");
-    const char* order[] = { "SENDER", "ACTION_CODE", "RESERVED", "WYSBH" };
+    const int declaredCode = QString::fromUtf8(env.child("ACTION_CODE").text().get()).toInt();
+    // The declaration-password requests carry RESERVE (the passwords) in place of RESERVED.
+    const bool password = declaredCode == 6028 || declaredCode == 6029;
+    const char* order[] = { "SENDER", "ACTION_CODE", password ? "RESERVE" : "RESERVED", "WYSBH" };
     pugi::xml_node n = env.first_child();
     for (const char* tag : order) {
         if (!n || std::string(n.name()) != tag) {
@@ -270,6 +310,11 @@ ReceivedRequest AuthorityServer::parseRequest(const QByteArray& body)
             break;
         }
         n = n.next_sibling();
+    }
+    if (password) {
+        r.reserve = QString::fromUtf8(env.child("RESERVE").text().get());
+        if (env.child("FILE"))
+            r.problems << QStringLiteral("申报密码请求不应带文件");
     }
     r.sender = QString::fromUtf8(env.child("SENDER").text().get()).trimmed();
     r.wysbh = QString::fromUtf8(env.child("WYSBH").text().get()).trimmed();
@@ -321,7 +366,7 @@ QByteArray AuthorityServer::answerEnvelope(const ReceivedRequest& r, const Answe
     const QString sender = a.sender == QLatin1String("*") ? r.sender : a.sender;
     if (!sender.isEmpty())
         out += node("SENDER", xmlEscape(sender));
-    const int code = a.kind == AnswerKind::Code ? a.code : r.actionCode;
+    const int code = a.actionCode != 0 ? a.actionCode : a.kind == AnswerKind::Code ? a.code : r.actionCode;
     out += node("ACTION_CODE", QByteArray::number(code));
     const QString wysbh = a.wysbh == QLatin1String("*") ? r.wysbh : a.wysbh;
     if (!wysbh.isEmpty())

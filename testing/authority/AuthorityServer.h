@@ -42,6 +42,7 @@ struct Answer {
     int delayMs = 0; // wait before answering (a slow answer)
     int httpStatus = 500; // for HttpStatus
     QByteArray raw; // for BrokenEnvelope
+    int actionCode = 0; // ACTION_CODE of the answer when not 0 (the password answers say 7000)
 };
 
 struct ReceivedRequest {
@@ -51,6 +52,7 @@ struct ReceivedRequest {
     int actionCode = 0;
     QString wysbh;
     QList<AuthorityFile> files; // decoded contents
+    QString reserve; // RESERVE of the declaration-password requests (6028, 6029), decoded
     QStringList problems; // what the checks found (empty for a sound request)
 };
 
@@ -92,6 +94,9 @@ private:
     struct Impl;
     std::unique_ptr<Impl> d;
 };
+
+// A zip archive whose entries carry the names given, verbatim (a peer may send any name).
+QByteArray zipArchive(const QList<AuthorityFile>& entries);
 
 // GBK bytes of a text (tests use it for fixtures).
 QByteArray toGbk(const QString& text);

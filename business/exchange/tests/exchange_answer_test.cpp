@@ -112,7 +112,7 @@ TEST_F(AnswerTest, EachAnswerKindGivesItsOutcome)
             QStringLiteral("局端服务器处理结果如下：\r\n[2001]纳税人识别号不存在") },
         { "7001", ok7001, true, false, "" },
         { "8001", no8001, false, false, "" },
-        { "broken envelope", broken, false, false, GetLastErrMsg(1004072) },
+        { "cut envelope", broken, false, false, GetLastErrMsg(1004029) },
         { "empty body", empty, false, false, GetLastErrMsg(1004072) },
         { "no head", noHead, false, false, GetLastErrMsg(1004072) },
         { "head in other letter case", headCase, false, false, GetLastErrMsg(1004072) },

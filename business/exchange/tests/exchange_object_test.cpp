@@ -62,10 +62,10 @@ TEST(ExchangeHelpers, SmallTextRules)
     EXPECT_EQ(ComLogText(longText), QString(100, QChar(0x4E2D)));
     EXPECT_EQ(ComLogText("a" + longText), "a" + QString(99, QChar(0x4E2D)));
 
-    for (const char* good : { "SB_0603_A_1.XML", "a-b.c", "FK.xml" })
-        EXPECT_TRUE(IsSafeBareFileName(good)) << good;
-    for (const char* bad :
-        { "", ".", "..", "../x", "a/b", "a\\b", "/etc/passwd", "a..b", "名.xml", "a b", "C:x" })
+    for (const char* good : { "SB_0603_A_1.XML", "a-b.c", "FK.xml", "反馈_申报.xml", "a b.xml" })
+        EXPECT_TRUE(IsSafeBareFileName(QString::fromUtf8(good))) << good;
+    for (const char* bad : { "", ".", "..", "../x", "a/b", "a\\b", "/etc/passwd", "a..b", "C:x", "a*b", "a?b",
+             "a|b", "a<b", "a\tb", " lead", "trail " })
         EXPECT_FALSE(IsSafeBareFileName(bad)) << bad;
     EXPECT_TRUE(IsSafeWysbh("A0001-202401_01"));
     EXPECT_FALSE(IsSafeWysbh("../x"));

@@ -289,7 +289,7 @@ TEST_F(UploadTest, AnswerFilesGoToTheirHandlersInsideOneTransaction)
     server.setAnswer(a);
     EXPECT_FALSE(upload(msg));
     EXPECT_TRUE(msg.contains(GetLastErrMsg(1004029)));
-    RegisterSBFKFileHandler("21", {});
+    RegisterDefaultSBFKFileHandlers();
 }
 
 TEST_F(UploadTest, BookkeepingDecidesTheFilesSent)
@@ -336,8 +336,8 @@ TEST_F(UploadTest, DispatcherRefusalsAndPluggedOperations)
         EXPECT_EQ(msg, "unchanged") << code;
     }
     msg.clear();
-    EXPECT_FALSE(HttpCom(6021, msg, "", ""));
-    EXPECT_TRUE(msg.contains("6021")) << msg.toStdString();
+    EXPECT_FALSE(HttpCom(6013, msg, "", ""));
+    EXPECT_TRUE(msg.contains("6013")) << msg.toStdString();
 
     QString extraSeen = "none";
     RegisterComOperation(6030, [&](TComBuisin& com, QString& m, const QString& extra) {
@@ -361,9 +361,10 @@ TEST_F(UploadTest, DispatcherRefusalsAndPluggedOperations)
     EXPECT_FALSE(HttpCom(6002, msg, "", ""));
     EXPECT_TRUE(msg.contains("boom"));
     RegisterComOperation(6002, {});
-    RegisterComOperation(6030, {});
     EXPECT_FALSE(HasComOperation(6002));
-    EXPECT_TRUE(HasComOperation(6012));
+    RegisterDefaultComOperations();
+    for (int code : { 6001, 6002, 6004, 6011, 6012, 6021, 6022, 6028, 6029, 6030 })
+        EXPECT_TRUE(HasComOperation(code)) << code;
 
     EXPECT_TRUE(TestConnected(server.url()));
     QString name = "keep";

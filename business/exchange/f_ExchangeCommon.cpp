@@ -1,0 +1,233 @@
+// Helpers the downloads share: answer files as received, request documents, declaration state
+// look-ups and digests.
+#include "f_HttpInvoker.h"
+
+#include "Kestrine.h"
+#include "Morvid.h"
+#include "Obrisk.h"
+#include "Palvere.h"
+#include "WinMsg.h"
+
+#include <QFile>
+#include <QRegularExpression>
+#include <QStringDecoder>
+
+#include <pugixml.hpp>
+
+QString DecodeXmlBytes(const QByteArray& bytes)
+{
+    if (bytes.startsWith("\xEF\xBB\xBF"))
+        return QString::fromUtf8(bytes.mid(3));
+    if (bytes.startsWith("\xFF\xFE") || bytes.startsWith("\xFE\xFF")) {
+        QStringDecoder dec(bytes.startsWith("\xFF\xFE") ? QStringConverter::Utf16LE : QStringConverter::Utf16BE);
+        return dec.decode(bytes.mid(2));
+    }
+    // The declaration names the encoding: only its first line is looked at.
+    const QByteArray start = bytes.left(200);
+    if (start.startsWith("<?xml")) {
+        const qsizetype end = start.indexOf("?>");
+        static const QRegularExpression re(QStringLiteral("encoding\\s*=\\s*[\"']([A-Za-z0-9_\\-]+)[\"']"));
+        const QRegularExpressionMatch m = re.match(QString::fromLatin1(end > 0 ? start.left(end) : start));
+        if (m.hasMatch()) {
+            const QString enc = m.captured(1).toUpper();
+            if (enc == QLatin1String("UTF-8") || enc == QLatin1String("UTF8"))
+                return QString::fromUtf8(bytes);
+        }
+    }
+    return FromGBK(bytes);
+}
+
+bool LoadXmlFile(const QString& path, QString& text, pugi::xml_document& doc)
+{
+    doc.reset();
+    text.clear();
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return false;
+    text = DecodeXmlBytes(f.readAll());
+    const QByteArray utf8 = text.toUtf8();
+    if (!doc.load_buffer(utf8.constData(), size_t(utf8.size()), pugi::parse_default, pugi::encoding_utf8)
+        || !doc.document_element()) {
+        doc.reset();
+        return false;
+    }
+    return true;
+}
+
+QDateTime ReadAnswerDateTime(const QString& text)
+{
+    const QString t = text.trimmed();
+    for (const char* f : { "yyyy-MM-dd hh:mm:ss", "yyyy-MM-dd HH:mm:ss", "yyyyMMddhhmmss", "yyyy-MM-ddThh:mm:ss",
+             "yyyy/MM/dd hh:mm:ss", "yyyy-MM-dd", "yyyyMMdd", "yyyy/MM/dd" }) {
+        const QDateTime d = QDateTime::fromString(t, QString::fromLatin1(f));
+        if (d.isValid())
+            return d;
+    }
+    return QDateTime();
+}
+
+bool TComBuisin::SaveRequestDocument(const pugi::xml_document& doc, QString& message)
+{
+    struct Writer : pugi::xml_writer {
+        QByteArray out;
+        void write(const void* data, size_t size) override
+        {
+            out.append(static_cast<const char*>(data), qsizetype(size));
+        }
+    } w;
+    doc.save(w, "", pugi::format_raw | pugi::format_no_declaration, pugi::encoding_utf8);
+    const QString name = RequestFileName();
+    const QString path = TempPath + name;
+    QFile::remove(path);
+    QFile f(path);
+    const QByteArray bytes
+        = QByteArray("<?xml version=\"1.0\" encoding=\"GBK\"?>") + ToGBK(QString::fromUtf8(w.out));
+    OwnTempFile(name);
+    if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size() || !f.flush()) {
+        message = QStringLiteral("保存请求文件【%1】失败！").arg(name);
+        return false;
+    }
+    f.close();
+    RequestFiles = QStringList { name };
+    QString why;
+    if (!BuildHttpRequest(&why)) {
+        message = why;
+        return false;
+    }
+    return true;
+}
+
+namespace {
+TDBParams agentNumber(const QString& agent, const QString& wysbh)
+{
+    return { { QStringLiteral("agent"), agent }, { QStringLiteral("wysbh"), wysbh } };
+}
+} // namespace
+
+bool TComBuisin::checkUseTydl()
+{
+    return ReadSysConfigSwitch(QStringLiteral("USETYDL"), QStringLiteral("0")).trimmed() == QLatin1String("1");
+}
+
+void TComBuisin::getSblxSbcs(const QString& wysbh, QString& type, QString& count)
+{
+    TADOQuery q;
+    if (!ExecADOQuery(QStringLiteral("SELECT sblx, sbcs FROM sbzb WHERE kjywrbm = :agent AND wysbh = :wysbh"), q,
+            true, agentNumber(gsCurrentEnterpriseId, wysbh)))
+        return;
+    for (q.First(); !q.Eof(); q.Next()) {
+        type = q.FieldByName(QStringLiteral("sblx")).AsString();
+        count = q.FieldByName(QStringLiteral("sbcs")).AsString();
+    }
+}
+
+bool TComBuisin::CheckFkLxCs(const QString& agent, const QString& wysbh, int type, int count)
+{
+    if (type == -1 || count == -1)
+        return false;
+    TADOQuery q;
+    if (!ExecADOQuery(QStringLiteral("SELECT sblx, sbcs FROM sbzb WHERE kjywrbm = :agent AND wysbh = :wysbh"), q,
+            true, agentNumber(agent, wysbh))
+        || q.IsEmpty())
+        return false;
+    return q.FieldByName(QStringLiteral("sblx")).AsInteger() == type
+        && q.FieldByName(QStringLiteral("sbcs")).AsInteger() == count;
+}
+
+bool TComBuisin::IsSBFKCG(const QString& agent, const QString& wysbh)
+{
+    TADOQuery q;
+    if (!ExecADOQuery(QStringLiteral("SELECT sbfk FROM sbzb WHERE kjywrbm = :agent AND wysbh = :wysbh"), q, true,
+            agentNumber(agent, wysbh))
+        || q.IsEmpty())
+        return false;
+    return q.FieldByName(QStringLiteral("sbfk")).AsInteger() == 3;
+}
+
+void TComBuisin::UpdateJKMXXX(const QString& wysbh, int type)
+{
+    QStringList tables { QStringLiteral("JKMXXX") };
+    if (type == 0)
+        tables << QStringLiteral("ZLXQGZTZS") << QStringLiteral("SWXZCFGZS") << QStringLiteral("SWXZCFJDS")
+               << QStringLiteral("YQMXXX");
+    for (const QString& t : tables) {
+        TADOQuery q;
+        ExecADOQuery(QStringLiteral("DELETE FROM %1 WHERE kjywrbm = :agent AND wysbh = :wysbh").arg(t), q, false,
+            agentNumber(gsCurrentEnterpriseId, wysbh));
+    }
+}
+
+QString TComBuisin::GetSBFKMD5(const QString& wysbh)
+{
+    if (wysbh.isEmpty())
+        return QString();
+    TADOQuery q;
+    if (!ExecADOQuery(QStringLiteral("SELECT MD5BM FROM SBMD5B WHERE kjywrbm = :agent AND wysbh = :wysbh"), q,
+            true, agentNumber(gsCurrentEnterpriseId, wysbh))
+        || q.IsEmpty())
+        return QString();
+    return q.FieldByName(QStringLiteral("MD5BM")).AsString();
+}
+
+bool TComBuisin::SaveSBMD5(const QString& wysbh, const QString& digest)
+{
+    if (digest.isEmpty())
+        return true;
+    TADOQuery q;
+    const TDBParams key = agentNumber(gsCurrentEnterpriseId, wysbh);
+    if (!ExecADOQuery(QStringLiteral("SELECT 1 FROM SBMD5B WHERE kjywrbm = :agent AND wysbh = :wysbh"), q, true, key))
+        return false;
+    TDBParams p = key;
+    p.append({ QStringLiteral("md5"), digest });
+    const QString sql = q.IsEmpty()
+        ? QStringLiteral("INSERT INTO SBMD5B (KJYWRBM, WYSBH, MD5BM) VALUES (:agent, :wysbh, :md5)")
+        : QStringLiteral("UPDATE SBMD5B SET MD5BM = :md5 WHERE kjywrbm = :agent AND wysbh = :wysbh");
+    TADOQuery w;
+    return ExecADOQuery(sql, w, false, p);
+}
+
+void GetPzbMD5Of(const QString& typeId, QString& digest)
+{
+    digest.clear();
+    TADOQuery q;
+    if (ExecADOQuery(QStringLiteral("SELECT MD5BM FROM pzb WHERE LXID = :lx AND KJYWRBM = :agent"), q, true,
+            TDBParams { { QStringLiteral("lx"), typeId }, { QStringLiteral("agent"), gsCurrentEnterpriseId } })
+        && !q.IsEmpty())
+        digest = q.FieldByName(QStringLiteral("MD5BM")).AsString();
+}
+
+void TComBuisin::GetPzbMD5(const QString& typeId, QString& digest)
+{
+    GetPzbMD5Of(typeId, digest);
+}
+
+bool TComBuisin::SavePzbMD5(const QString& typeId, const QString& digest)
+{
+    if (digest.isEmpty())
+        return true;
+    const TDBParams key { { QStringLiteral("lx"), typeId }, { QStringLiteral("agent"), gsCurrentEnterpriseId } };
+    TADOQuery q;
+    if (!ExecADOQuery(QStringLiteral("SELECT 1 FROM pzb WHERE LXID = :lx AND KJYWRBM = :agent"), q, true, key))
+        return false;
+    TDBParams p = key;
+    p.append({ QStringLiteral("t"), QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd hh:mm:ss")) });
+    p.append({ QStringLiteral("md5"), digest });
+    const QString sql = q.IsEmpty()
+        ? QStringLiteral("INSERT INTO pzb (LXID, KJYWRBM, GXSJ, MD5BM) VALUES (:lx, :agent, :t, :md5)")
+        : QStringLiteral("UPDATE pzb SET GXSJ = :t, MD5BM = :md5 WHERE LXID = :lx AND KJYWRBM = :agent");
+    TADOQuery w;
+    return ExecADOQuery(sql, w, false, p);
+}
+
+void TComBuisin::NotifyMainAfterCommit()
+{
+    if (!RefreshMainAfterCommit)
+        return;
+    RefreshMainAfterCommit = false;
+    // Posted, never sent: the worker does not wait on the interface thread, and the page reads
+    // what was committed.
+    TDataVO* bag = GetCurSubAppVo();
+    const intptr_t h = bag ? bag->getHandleParameter(QStringLiteral("GswexoMainHandle")) : 0;
+    if (h)
+        PostMessage(h, WEXO_MSG_REFRESHMAIN, 0, 0);
+}

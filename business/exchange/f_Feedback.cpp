@@ -1,0 +1,603 @@
+// Action 6022: the feedback on one declaration, and the declaration and deduction feedback files
+// that it and the declaration upload store.
+#include "f_DealFKXX.h"
+#include "f_HttpInvoker.h"
+
+#include "Morvid.h"
+#include "Obrisk.h"
+#include "Palvere.h"
+
+#include <QFileInfo>
+#include <QRegularExpression>
+
+#include <pugixml.hpp>
+
+namespace {
+
+const QString kCrLf = QStringLiteral("\r\n");
+
+QString firstText(const QString& text, const char* tag, bool* found = nullptr)
+{
+    const TXmlNode n = GetFirstElementNode(text, QLatin1String(tag));
+    if (found)
+        *found = n.Position > 0;
+    return n.InnerText;
+}
+
+int firstInt(const QString& text, const char* tag, int def, bool* found = nullptr)
+{
+    bool present = false;
+    const QString v = firstText(text, tag, &present).trimmed();
+    bool ok = false;
+    const int n = v.toInt(&ok);
+    if (found)
+        *found = present && ok;
+    return present && ok ? n : def;
+}
+
+QString monthText(const QString& ffyf)
+{
+    return ffyf.left(4) + QStringLiteral("年") + ffyf.mid(4, 2) + QStringLiteral("月");
+}
+
+TDBParams declarationKey(const QString& wysbh)
+{
+    return { { QStringLiteral("agent"), gsCurrentEnterpriseId }, { QStringLiteral("wysbh"), wysbh } };
+}
+
+// The agent code of the file's BTXX; a file that names another agent is not ours to store.
+bool forThisAgent(const QString& fileText)
+{
+    const TXmlNode btxx = GetFirstElementNode(fileText, QStringLiteral("BTXX"));
+    QString agent;
+    if (btxx.Position > 0) {
+        agent = GetAttribute(btxx, QStringLiteral("KJYWRBM"));
+    } else {
+        // written as an empty element: <BTXX .../>
+        static const QRegularExpression re(QStringLiteral("<BTXX\\s[^>]*KJYWRBM\\s*=\\s*\"([^\"]*)\""));
+        const QRegularExpressionMatch m = re.match(fileText);
+        if (m.hasMatch())
+            agent = m.captured(1);
+    }
+    agent = DecodeXMLText(agent).trimmed();
+    return agent.isEmpty() || agent == gsCurrentEnterpriseId.trimmed();
+}
+
+// Writes the fkb row of a feedback: a new row, or the existing one with the new record first.
+bool writeFeedbackRow(const QString& wysbh, int fklb, const QString& fileName, const QString& fileText,
+    const QString& ffyf, int fkclbz, TDealFKXX& record, const double* ynse, const double* sjse, QString& message)
+{
+    TADOQuery q;
+    TDBParams key = declarationKey(wysbh);
+    key.append({ QStringLiteral("fklb"), fklb });
+    if (!ExecADOQuery(QStringLiteral("SELECT xmlwj FROM fkb WHERE kjywrbm = :agent AND wysbh = :wysbh AND fklb = :fklb"),
+            q, true, key)) {
+        message += QStringLiteral("查询反馈表信息出错！");
+        return false;
+    }
+    const bool exists = !q.IsEmpty();
+    const QString earlier = exists ? QString::fromUtf8(q.FieldByName(QStringLiteral("xmlwj")).AsBytes()) : QString();
+    const QString text = record.NewFeedbackText(fileText, earlier);
+    TDBParams p = key;
+    p.append({ QStringLiteral("xmlmc"), fileName });
+    p.append({ QStringLiteral("xmlwj"), text });
+    p.append({ QStringLiteral("ffyf"), ffyf });
+    p.append({ QStringLiteral("jssj"), QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd hh:mm:ss")) });
+    p.append({ QStringLiteral("jsr"), gsOperatorID });
+    p.append({ QStringLiteral("fkclbz"), fkclbz });
+    p.append({ QStringLiteral("ynse"), ynse ? QVariant(*ynse) : QVariant() });
+    p.append({ QStringLiteral("sjse"), sjse ? QVariant(*sjse) : QVariant() });
+    QString sql;
+    if (exists) {
+        sql = QStringLiteral("UPDATE fkb SET xmlmc = :xmlmc, xmlwj = :xmlwj, jssj = :jssj, jsr = :jsr, fkclbz = :fkclbz, "
+                             "ffyf = :ffyf%1 WHERE kjywrbm = :agent AND wysbh = :wysbh AND fklb = :fklb")
+                  .arg(ynse ? QStringLiteral(", ynse = :ynse, sjse = :sjse") : QString());
+    } else {
+        const int mid = GetNextTableId(QStringLiteral("fkb"), gsCurrentEnterpriseId);
+        if (mid < 0) {
+            message += GetLastErrMsg(1004067);
+            return false;
+        }
+        p.append({ QStringLiteral("mid"), mid });
+        sql = QStringLiteral("INSERT INTO fkb (MID, wysbh, kjywrbm, fklb, xmlmc, xmlwj, ffyf, jssj, jsr, fkclbz, ynse, sjse) "
+                             "VALUES (:mid, :wysbh, :agent, :fklb, :xmlmc, :xmlwj, :ffyf, :jssj, :jsr, :fkclbz, :ynse, :sjse)");
+    }
+    TADOQuery w;
+    if (!ExecADOQuery(sql, w, false, p)) {
+        message += GetLastErrMsg(1004067);
+        return false;
+    }
+    return true;
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------------------------
+// Download
+
+bool TComBuisin::BuildHQFKQQ(QString& message)
+{
+    message.clear();
+    QString sblx, sbcs;
+    getSblxSbcs(WYSBH, sblx, sbcs);
+    TADOQuery q;
+    if (!ExecADOQuery(QStringLiteral("SELECT DISTINCT slxh FROM sbzb WHERE kjywrbm = :agent AND wysbh = :wysbh"), q,
+            true, declarationKey(WYSBH))) {
+        message = GetLastErrMsg(1004061);
+        return false;
+    }
+    if (q.IsEmpty()) {
+        message = GetLastErrMsg(1004062);
+        return false;
+    }
+    q.First();
+    QQID = q.FieldByName(QStringLiteral("slxh")).AsString().trimmed();
+
+    pugi::xml_document doc;
+    pugi::xml_node fk = doc.append_child("DZSBB").append_child("QQIDFK");
+    pugi::xml_node btxx = fk.append_child("BTXX");
+    AttrList = QStringList { QStringLiteral("KJYWRBM=") + gsCurrentEnterpriseId,
+        QStringLiteral("KJYWRMC=") + gsCurrentEnterpriseName, QStringLiteral("SWDJZH=") + gsCurrentEnterpriseSwdjzh,
+        QStringLiteral("FFYF=") + gsAccountantYM,
+        QStringLiteral("QQRQ=") + QDate::currentDate().toString(QStringLiteral("yyyyMMdd")), QStringLiteral("WJLX=20"),
+        QStringLiteral("FILEVERSION=1.02") };
+    if (checkUseTydl())
+        AttrList << QStringLiteral("MD5BM=") + GetSBFKMD5(WYSBH);
+    BuildXMLAttrNode(btxx);
+    fk.append_child("QQID").text().set(WYSBH.toUtf8().constData());
+    fk.append_child("SLID").text().set(QQID.toUtf8().constData());
+    fk.append_child("SBLX").text().set(sblx.toUtf8().constData());
+    fk.append_child("SBCS").text().set(sbcs.toUtf8().constData());
+    return SaveRequestDocument(doc, message);
+}
+
+bool TComBuisin::DownLoadFKXX(QString& message)
+{
+    UseOwnFolder();
+    giPCurrentPos = 0;
+    gsPCurrentMsg = QStringLiteral("正在准备“获取申报反馈信息请求”...");
+    if (!BuildHQFKQQ(message)) {
+        giPCurrentPos = 0;
+        gsPCurrentMsg = QStringLiteral("准备“获取申报反馈信息请求”时出错！");
+        message = EndMsg(QStringLiteral("准备“获取申报反馈信息请求”时出错。") + kCrLf + message);
+        return false;
+    }
+    giPCurrentPos = 50;
+    gsPCurrentMsg = QStringLiteral("“获取申报反馈信息请求”准备完毕！");
+    const int code = PostRequest();
+    if (code != 0) {
+        message = EndMsg(QStringLiteral("“获取申报反馈信息”操作出错。") + kCrLf + ErrorText(code));
+        return false;
+    }
+    gsPCurrentMsg = QStringLiteral("正在处理“申报反馈”信息...");
+    TDBTransaction tran;
+    bool ok = tran.Started() && DealWithHQFKXX(message);
+    if (ok && !tran.Commit()) {
+        message = GetLastErrMsg(1004048);
+        ok = false;
+    }
+    giPCurrentPos = 100;
+    if (!ok) {
+        if (AuthorityRefused)
+            tran.Commit();
+        else
+            tran.Rollback();
+        RefreshMainAfterCommit = false;
+        gsPCurrentMsg = QStringLiteral("处理“申报反馈”信息时出错！");
+        message = EndMsg(QStringLiteral("“获取申报反馈信息”操作出错。") + kCrLf + message);
+        return false;
+    }
+    NotifyMainAfterCommit();
+    gsPCurrentMsg = QStringLiteral("“获取申报反馈”操作完成！");
+    message = EndMsg(QStringLiteral("“获取申报反馈”操作完成。") + kCrLf + message);
+    return true;
+}
+
+bool TComBuisin::DealWithHQFKXX(QString& message)
+{
+    message.clear();
+    bool authorityError = false;
+    if (!PhraseHttpResponse(authorityError, message, false))
+        return false;
+    if (authorityError) {
+        // Refused: the authority's text is the failure; a reset the parser made stays.
+        AuthorityRefused = true;
+        return false;
+    }
+    bool found = false;
+    for (const QString& name : std::as_const(ResponseFiles)) {
+        if (name == QLatin1String("SB_HEAD.xml"))
+            continue;
+        found = true;
+        if (!SaveHQFKXX(TempPath + name, message))
+            return false;
+    }
+    if (!found) {
+        if (!checkUseTydl()) {
+            message = GetLastErrMsg(1004028);
+            return false;
+        }
+        message = QStringLiteral("当前没有新的反馈信息需要下载。");
+        return true;
+    }
+    if (!SaveSBMD5(WYSBH, ZYXX)) {
+        message = QStringLiteral("保存MD5摘要失败！");
+        return false;
+    }
+    return true;
+}
+
+namespace {
+void addMessage(QString& message, const QString& part)
+{
+    if (part.isEmpty())
+        return;
+    message = message.isEmpty() ? part : message + QStringLiteral("\r\n") + part;
+}
+} // namespace
+
+bool TComBuisin::SaveHQFKXX(const QString& filePath, QString& message)
+{
+    pugi::xml_document doc;
+    QString text;
+    if (!LoadXmlFile(filePath, text, doc)) {
+        addMessage(message, GetLastErrMsg(1004029));
+        return false;
+    }
+    pugi::xml_node kind = doc.document_element().first_child();
+    while (kind && kind.type() != pugi::node_element)
+        kind = kind.next_sibling();
+    if (!kind || !kind.child("BTXX")) {
+        addMessage(message, GetLastErrMsg(1004029));
+        return false;
+    }
+    const pugi::xml_node btxx = kind.child("BTXX");
+    QString own;
+    if (QString::fromUtf8(kind.name()) == QLatin1String("WJRYXX")) {
+        if (ImportWJNSR(filePath, own))
+            return true;
+        addMessage(message, own);
+        return false;
+    }
+    const QString ffyf = QString::fromUtf8(btxx.attribute("FFYF").value());
+    const QString wjlx = QString::fromUtf8(btxx.attribute("WJLX").value());
+    if (wjlx == QLatin1String("21") || wjlx == QLatin1String("22")) {
+        const bool ok = wjlx == QLatin1String("21") ? DealWithSBFKWJ(filePath, text, ffyf, own)
+                                                    : DealWithKKFKWJ(filePath, text, ffyf, own);
+        addMessage(message, own);
+        return ok;
+    }
+    if (wjlx == QLatin1String("30")) {
+        if (DealWithXZCFWJ(filePath, text, ffyf, own))
+            return true;
+        addMessage(message, own);
+        return false;
+    }
+    addMessage(message, GetLastErrMsg(1004030));
+    return false;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Declaration feedback (kind 21)
+
+bool TComBuisin::DealWithSBFKWJ(const QString& filePath, const QString& fileText, const QString& ffyf, QString& message)
+{
+    message = QString(66, QLatin1Char('-')) + kCrLf + QStringLiteral("申报反馈信息如下：") + kCrLf;
+    if (!forThisAgent(fileText)) {
+        message += QStringLiteral("反馈文件不属于当前扣缴义务人，不予处理！");
+        return false;
+    }
+    if (firstText(fileText, "WYSBH").trimmed() != WYSBH.trimmed()) {
+        message += GetLastErrMsg(1004064);
+        return false;
+    }
+    bool hasSfcg = false, hasSblx = false, hasSbcs = false;
+    const int sfcg = firstInt(fileText, "SFCG", 0, &hasSfcg);
+    const int sblx = firstInt(fileText, "SBLX", -1, &hasSblx);
+    const int sbcs = firstInt(fileText, "SBCS", -1, &hasSbcs);
+    QString fkxx = firstText(fileText, "FKXX");
+    fkxx.remove(kCrLf);
+    // A file that does not say how the declaration went, or a success that does not say which
+    // declaration it accepted, changes nothing.
+    if (!hasSfcg || (sfcg == 1 && (!hasSblx || !hasSbcs))) {
+        message += QStringLiteral("申报反馈文件格式错误（缺少%1），反馈信息不予处理！")
+                       .arg(!hasSfcg ? QStringLiteral("SFCG") : QStringLiteral("SBLX或SBCS"));
+        return false;
+    }
+    message += QStringLiteral("申报月份：") + monthText(ffyf) + kCrLf;
+
+    const QString agent = gsCurrentEnterpriseId;
+    int sbbz = -1, sbfk = -1, sbzt = -1;
+    bool setKkfk = false, setSblx0 = false;
+    bool ok = true;
+    switch (sfcg) {
+    case 0:
+        message += GetLastErrMsg(1004068) + kCrLf;
+        sbbz = 0, sbfk = 4, sbzt = 0;
+        UpdateSbfb(WYSBH, sbzt);
+        break;
+    case 1:
+        if (firstInt(fileText, "SFCF", 0) == 1 && GetXML_YWCS(QStringLiteral("XZCFSBJG")) == QLatin1String("0")) {
+            message += QStringLiteral("申报反馈结果：行政处罚！") + kCrLf;
+            fkxx = QStringLiteral("请到税款缴纳进行处理后再重新获取反馈！");
+            sbbz = 1, sbfk = 7, sbzt = 1;
+            UpdateSbfb(WYSBH, sbzt);
+        } else if (!CheckFkLxCs(agent, WYSBH, sblx, sbcs)) {
+            message += GetLastErrMsg(1004068) + kCrLf;
+            sbbz = 0, sbfk = 4, sbzt = 0;
+            UpdateSbfb(WYSBH, sbzt);
+        } else {
+            message += GetLastErrMsg(1004069) + kCrLf;
+            sbbz = 1, sbfk = 3, sbzt = 2;
+            UpdateSbfb(WYSBH, sbzt);
+            if (!IsSBFKCG(agent, WYSBH)) {
+                ok = HBZCMXData(WYSBH);
+                if (ok) {
+                    ClearBakData(WYSBH);
+                    HBXZHZBData(WYSBH);
+                }
+            }
+            if (ok && ffyf == gsAccountantYM)
+                UpdateNsrjcxxzbSfysc();
+        }
+        break;
+    case 2:
+        message += QStringLiteral("申报反馈结果：局端数据处理中！") + kCrLf;
+        sbbz = 1, sbfk = 5, sbzt = 1;
+        UpdateSbfb(WYSBH, sbzt);
+        break;
+    case 3:
+        message += QStringLiteral("申报反馈结果：申报成功，无需扣款！") + kCrLf;
+        sbbz = 1, sbfk = 3, sbzt = 2, setKkfk = true;
+        UpdateSbfb(WYSBH, sbzt);
+        ok = HBZCMXData(WYSBH) && ClearZcBackupData(WYSBH);
+        if (ok) {
+            ClearBakData(WYSBH);
+            if (ffyf == gsAccountantYM)
+                UpdateNsrjcxxzbSfysc();
+        }
+        break;
+    case 6:
+        message += QStringLiteral("申报反馈结果：申报作废！") + kCrLf;
+        if (sblx == 1) {
+            ok = DealXzZcSBZF(agent, ffyf, ffyf, WYSBH, 1, gsCBBZ, message, sbcs);
+        } else if (sblx == 2) {
+            UpdateSbfb(WYSBH, 0);
+            ok = CancleZcHb(WYSBH, message);
+            if (ok)
+                UpdateJKMXXX(WYSBH, 2);
+        } else if (sblx == 0) {
+            sbbz = 0, sbfk = 6, setSblx0 = true;
+            ok = DealXzZcSBZF(agent, ffyf, ffyf, WYSBH, 0, gsCBBZ, message, 0);
+            if (ok) {
+                UpdateSbfb(WYSBH, 0);
+                ok = CancleZcHb(WYSBH, message);
+                if (ok)
+                    UpdateJKMXXX(WYSBH, 0);
+            }
+        }
+        RefreshMainAfterCommit = true;
+        break;
+    default:
+        break;
+    }
+    if (!ok)
+        return false;
+    message += QStringLiteral("申报反馈信息：") + fkxx + kCrLf + QStringLiteral("反馈处理结果：");
+    if (sbbz >= 0) {
+        TDBParams p = declarationKey(WYSBH);
+        p << TDBParam { QStringLiteral("sbbz"), sbbz } << TDBParam { QStringLiteral("sbfk"), sbfk }
+          << TDBParam { QStringLiteral("yhm"), gsOperatorID } << TDBParam { QStringLiteral("slxh"), QQID };
+        const QString sql = QStringLiteral("UPDATE sbzb SET sbbz = :sbbz, sbfk = :sbfk%1%2, yhm = :yhm, fkfs = 0, "
+                                           "slxh = COALESCE(NULLIF(:slxh, ''), slxh) WHERE kjywrbm = :agent AND wysbh = :wysbh")
+                                .arg(setKkfk ? QStringLiteral(", kkfk = 3") : QString(),
+                                    setSblx0 ? QStringLiteral(", sblx = 0") : QString());
+        TADOQuery q;
+        if (!ExecADOQuery(sql, q, false, p)) {
+            message += GetLastErrMsg(1004048);
+            return false;
+        }
+    }
+    GetSBBUpdateStatus();
+    TDealFKXX record;
+    record.SetJSSJ(QDateTime::currentDateTime());
+    record.SetFKLX(QStringLiteral("0"));
+    record.SetSBCS(QString::number(sbcs));
+    record.SetFKXX(fkxx);
+    record.SetSBLX(QString::number(sblx));
+    if (!writeFeedbackRow(WYSBH, 0, QFileInfo(filePath).fileName(), fileText, ffyf, sfcg, record, nullptr, nullptr,
+            message))
+        return false;
+    message += GetLastErrMsg(1004071);
+    return true;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Deduction feedback (kind 22)
+
+QString TComBuisin::ParseKkfkXX(const QString& fileText)
+{
+    QString out;
+    for (const TXmlNode& n : GetElementNodeList(fileText, QStringLiteral("FKXX"))) {
+        const QString m = GetAttribute(n, QStringLiteral("XXFFYF"));
+        out += QStringLiteral("    ") + monthText(m) + QStringLiteral("：") + n.InnerText + kCrLf;
+    }
+    return out;
+}
+
+bool TComBuisin::ParseKkfkSkje(const QString& fileText, const QString& month, double& due, double& paid,
+    QStringList* amounts)
+{
+    due = 0;
+    paid = 0;
+    if (!amounts)
+        return false;
+    amounts->clear();
+    QStringList names;
+    for (const TXmlNode& n : GetElementNodeList(fileText, QStringLiteral("YKKHJ"))) {
+        const QString m = GetAttribute(n, QStringLiteral("XXFFYF"));
+        const QString v = n.InnerText.trimmed().isEmpty() ? QStringLiteral("0") : n.InnerText.trimmed();
+        names << m;
+        amounts->append(m + QLatin1Char('=') + v);
+    }
+    for (const TXmlNode& n : GetElementNodeList(fileText, QStringLiteral("YKJE"))) {
+        const QString m = GetAttribute(n, QStringLiteral("XXFFYF"));
+        const qsizetype i = names.indexOf(m);
+        if (i >= 0)
+            (*amounts)[i] += QLatin1Char('|') + (n.InnerText.trimmed().isEmpty() ? QStringLiteral("0") : n.InnerText.trimmed());
+    }
+    const qsizetype i = names.indexOf(month);
+    if (i >= 0) {
+        const QString value = amounts->at(i).mid(amounts->at(i).indexOf(QLatin1Char('=')) + 1);
+        due = value.section(QLatin1Char('|'), 0, 0).toDouble();
+        paid = value.contains(QLatin1Char('|')) ? value.section(QLatin1Char('|'), 1, 1).toDouble() : 0.0;
+    }
+    return true;
+}
+
+void TComBuisin::UpdateSBFBKKXX(const QString& wysbh, const QStringList& amounts)
+{
+    TADOQuery q;
+    if (!ExecADOQuery(QStringLiteral("SELECT DISTINCT sdyf FROM sbfb WHERE kjywrbm = :agent AND wysbh = :wysbh"), q,
+            true, declarationKey(wysbh)))
+        return;
+    for (q.First(); !q.Eof(); q.Next()) {
+        const QString sdyf = q.FieldByName(QStringLiteral("sdyf")).AsString();
+        for (const QString& e : amounts) {
+            if (e.section(QLatin1Char('='), 0, 0) != sdyf)
+                continue;
+            const QString v = e.section(QLatin1Char('='), 1);
+            bool ok1 = false, ok2 = false;
+            const double due = v.section(QLatin1Char('|'), 0, 0).toDouble(&ok1);
+            const double paid = v.section(QLatin1Char('|'), 1, 1).toDouble(&ok2);
+            if (ok1 && ok2) {
+                TDBParams p = declarationKey(wysbh);
+                p << TDBParam { QStringLiteral("sdyf"), sdyf } << TDBParam { QStringLiteral("ynse"), due }
+                  << TDBParam { QStringLiteral("sjse"), paid };
+                TADOQuery u;
+                ExecADOQuery(QStringLiteral("UPDATE sbfb SET ynse = :ynse, sjse = :sjse WHERE kjywrbm = :agent AND "
+                                            "wysbh = :wysbh AND sdyf = :sdyf"),
+                    u, false, p);
+            }
+            break;
+        }
+    }
+}
+
+bool TComBuisin::DealWithKKFKWJ(const QString& filePath, const QString& fileText, const QString& ffyf, QString& message)
+{
+    message = QString(66, QLatin1Char('-')) + kCrLf + QStringLiteral("扣款反馈信息如下：") + kCrLf;
+    if (!forThisAgent(fileText)) {
+        message += QStringLiteral("反馈文件不属于当前扣缴义务人，不予处理！");
+        return false;
+    }
+    if (firstText(fileText, "WYSBH").trimmed() != WYSBH.trimmed()) {
+        message += GetLastErrMsg(1004064);
+        return false;
+    }
+    message += QStringLiteral("申报月份：") + monthText(ffyf) + kCrLf;
+    const int sfcg = firstInt(fileText, "SFCG", 0);
+    const int sbcs = firstInt(fileText, "SBCS", 1);
+    const QString feedback = kCrLf + ParseKkfkXX(fileText);
+    QStringList amounts;
+    double due = 0, paid = 0;
+    ParseKkfkSkje(fileText, ffyf, due, paid, &amounts);
+    int kkfk = 0;
+    switch (sfcg) {
+    case 0:
+        kkfk = 2;
+        message += GetLastErrMsg(1004065) + QStringLiteral("扣款未成功。") + kCrLf;
+        break;
+    case 1:
+        kkfk = 1;
+        message += GetLastErrMsg(1004066) + kCrLf;
+        if (!ClearZcBackupData(WYSBH))
+            return false;
+        break;
+    case 2:
+        kkfk = 4;
+        message += QStringLiteral("扣款反馈结果：扣款已发起！") + kCrLf;
+        break;
+    default:
+        break;
+    }
+    message += QStringLiteral("扣款反馈信息：") + feedback + QStringLiteral("反馈处理结果：");
+    TDBParams p = declarationKey(WYSBH);
+    p << TDBParam { QStringLiteral("kkfk"), kkfk } << TDBParam { QStringLiteral("yhm"), gsOperatorID }
+      << TDBParam { QStringLiteral("slxh"), QQID };
+    TADOQuery q;
+    if (!ExecADOQuery(QStringLiteral("UPDATE sbzb SET kkfk = :kkfk, yhm = :yhm, fkfs = 0, slxh = COALESCE(NULLIF(:slxh, ''), slxh) WHERE kjywrbm = "
+                                     ":agent AND wysbh = :wysbh"),
+            q, false, p)) {
+        message += GetLastErrMsg(1004046);
+        return false;
+    }
+    TDealFKXX record;
+    record.SetJSSJ(QDateTime::currentDateTime());
+    record.SetFKLX(QStringLiteral("1"));
+    record.SetSBCS(QString::number(sbcs));
+    record.SetFKXX(feedback.trimmed());
+    record.SetSBLX(QString());
+    if (!writeFeedbackRow(WYSBH, 1, QFileInfo(filePath).fileName(), fileText, ffyf, kkfk, record, &due, &paid, message))
+        return false;
+    message += GetLastErrMsg(1004070);
+    UpdateSBFBKKXX(WYSBH, amounts);
+    QString own;
+    if (!SaveJKMX(filePath, fileText, ffyf, own)) {
+        message += own;
+        return false;
+    }
+    return true;
+}
+
+bool TComBuisin::SaveJKMX(const QString&, const QString& fileText, const QString&, QString& message)
+{
+    const QByteArray utf8 = fileText.toUtf8();
+    pugi::xml_document doc;
+    doc.load_buffer(utf8.constData(), size_t(utf8.size()), pugi::parse_default, pugi::encoding_utf8);
+    pugi::xml_node kind = doc.document_element().first_child();
+    while (kind && kind.type() != pugi::node_element)
+        kind = kind.next_sibling();
+    if (!kind) {
+        message = QStringLiteral("扣款反馈文件格式错误！");
+        return false;
+    }
+    const QString fileWysbh = QString::fromUtf8(kind.child("WYSBH").text().get()).trimmed();
+    for (pugi::xml_node jkmx = kind.child("JKMX"); jkmx; jkmx = jkmx.next_sibling("JKMX")) {
+        const QString month = QString::fromUtf8(jkmx.attribute("XXFFYF").value());
+        for (pugi::xml_node line = jkmx.first_child(); line; line = line.next_sibling()) {
+            if (line.type() != pugi::node_element)
+                continue;
+            auto a = [&](const char* n) { return QString::fromUtf8(line.attribute(n).value()); };
+            const QString wysbh = a("WYSBH").isEmpty() ? fileWysbh : a("WYSBH");
+            TDBParams key { { QStringLiteral("wysbh"), wysbh }, { QStringLiteral("agent"), gsCurrentEnterpriseId },
+                { QStringLiteral("zsxm"), a("ZSXM_DM") }, { QStringLiteral("zspm"), a("ZSPM_DM") },
+                { QStringLiteral("ss"), a("SKSSQ_S") }, { QStringLiteral("sz"), a("SKSSQ_Z") } };
+            TADOQuery q;
+            if (!ExecADOQuery(QStringLiteral("SELECT 1 FROM JKMXXX WHERE wysbh = :wysbh AND kjywrbm = :agent AND zsxm_dm = "
+                                             ":zsxm AND zspm_dm = :zspm AND skssq_s = :ss AND skssq_z = :sz"),
+                    q, true, key)) {
+                message = QStringLiteral("查询缴款明细信息表出错！");
+                return false;
+            }
+            TDBParams p = key;
+            p << TDBParam { QStringLiteral("sdyf"), month } << TDBParam { QStringLiteral("ynse"), a("SJYNSE").toDouble() }
+              << TDBParam { QStringLiteral("yjse"), a("SJYJSE").toDouble() }
+              << TDBParam { QStringLiteral("dqjk"), a("DQJKJE").toDouble() } << TDBParam { QStringLiteral("sksx"), a("SKSX") }
+              << TDBParam { QStringLiteral("sbbh"), a("SBBH") };
+            const QString sql = q.IsEmpty()
+                ? QStringLiteral("INSERT INTO JKMXXX (WYSBH, SBBH, ZSXM_DM, ZSPM_DM, SKSSQ_S, SKSSQ_Z, SDYF, KJYWRBM, SJYNSE, "
+                                 "SJYJSE, DQJKJE, SKSX) VALUES (:wysbh, :sbbh, :zsxm, :zspm, :ss, :sz, :sdyf, :agent, :ynse, "
+                                 ":yjse, :dqjk, :sksx)")
+                : QStringLiteral("UPDATE JKMXXX SET SBBH = :sbbh, SDYF = :sdyf, SJYNSE = :ynse, SJYJSE = :yjse, DQJKJE = "
+                                 ":dqjk, SKSX = :sksx WHERE wysbh = :wysbh AND kjywrbm = :agent AND zsxm_dm = :zsxm AND "
+                                 "zspm_dm = :zspm AND skssq_s = :ss AND skssq_z = :sz");
+            TADOQuery w;
+            if (!ExecADOQuery(sql, w, false, p)) {
+                message = QStringLiteral("插入缴款明细信息表失败！");
+                return false;
+            }
+        }
+    }
+    return true;
+}

@@ -1,0 +1,217 @@
+// The feedback download (6022) against the simulated authority: declaration and deduction
+// feedback files, voids, refusals and broken files, each stored whole or not at all.
+#include "ExchangeFixture.h"
+
+#include "Palvere.h"
+#include "f_BusinFunc.h"
+#include "f_DealFKXX.h"
+
+using wexoauth::Answer;
+using wexoauth::AnswerKind;
+using wexoauth::AuthorityFile;
+
+namespace {
+
+QByteArray sbfk(const QString& body, const QString& agent = "A0001", const char* encoding = "GBK")
+{
+    const QString text = QStringLiteral("<?xml version=\"1.0\" encoding=\"%1\"?><DZSBB><SBFK><BTXX FFYF=\"202401\" "
+                                        "WJLX=\"21\" KJYWRBM=\"%2\"/>%3</SBFK></DZSBB>")
+                             .arg(QLatin1String(encoding), agent, body);
+    return QLatin1String(encoding) == QLatin1String("UTF-8") ? text.toUtf8() : wexoauth::toGbk(text);
+}
+
+QByteArray kkfk(const QString& body)
+{
+    return wexoauth::toGbk(QStringLiteral("<?xml version=\"1.0\" encoding=\"GBK\"?><DZSBB><KKFK><BTXX FFYF=\"202401\" "
+                                          "WJLX=\"22\" KJYWRBM=\"A0001\"/>%1</KKFK></DZSBB>")
+            .arg(body));
+}
+
+} // namespace
+
+class FeedbackTest : public ExchangeTest {
+protected:
+    void SetUp() override
+    {
+        ExchangeTest::SetUp();
+        seedDeclaration("W1", { 3 });
+        exec("UPDATE sbzb SET sbbz = 1, sbfk = 1, slxh = 'S1'");
+        exec("INSERT INTO sbfb (kjywrbm, wysbh, sdyf, sbzt) VALUES ('A0001', 'W1', '202401', 1)");
+        exec("INSERT INTO sbfb (kjywrbm, wysbh, sdyf, sbzt) VALUES ('A0001', 'W1', '202312', 1)");
+    }
+    bool fetch(const QList<AuthorityFile>& files, QString& msg, const QString& zyxx = "Z1")
+    {
+        Answer a;
+        a.files = files;
+        a.zyxx = zyxx;
+        server.setAnswer(a);
+        msg.clear();
+        return HttpCom(6022, msg, "W1", "");
+    }
+    QString state() const
+    {
+        TADOQuery q;
+        ExecADOQuery("SELECT sbbz, sbfk, kkfk, slxh FROM sbzb WHERE wysbh = 'W1'", q, true);
+        return QStringLiteral("%1/%2/%3/%4")
+            .arg(q.AsString("sbbz"), q.AsString("sbfk"), q.AsString("kkfk"), q.AsString("slxh"));
+    }
+    int rows(const QString& table) { return scalar("SELECT COUNT(*) FROM " + table).toInt(); }
+};
+
+TEST_F(FeedbackTest, DeclarationResultsSetTheStateAndKeepTheRecord)
+{
+    struct Case {
+        const char* what;
+        QString body;
+        QString state; // sbbz/sbfk/kkfk/slxh after the feedback
+        int sbzt;
+    };
+    const QList<Case> cases {
+        { "success", "<WYSBH>W1</WYSBH><SFCG>1</SFCG><SBLX>0</SBLX><SBCS>1</SBCS><FKXX>受理成功</FKXX>", "1/3//QQ20240100001", 2 },
+        { "failure", "<WYSBH>W1</WYSBH><SFCG>0</SFCG><FKXX>数据有误</FKXX>", "0/4//QQ20240100001", 0 },
+        { "success of another count", "<WYSBH>W1</WYSBH><SFCG>1</SFCG><SBLX>0</SBLX><SBCS>2</SBCS>", "0/4//QQ20240100001", 0 },
+        { "processing", "<WYSBH>W1</WYSBH><SFCG>2</SFCG>", "1/5//QQ20240100001", 1 },
+        { "nothing to deduct", "<WYSBH>W1</WYSBH><SFCG>3</SFCG>", "1/3/3/QQ20240100001", 2 },
+        { "voided", "<WYSBH>W1</WYSBH><SFCG>6</SFCG><SBLX>0</SBLX>", "0/6//QQ20240100001", 0 },
+    };
+    for (const Case& c : cases) {
+        exec("UPDATE sbzb SET sbbz = 1, sbfk = 1, kkfk = NULL, slxh = 'S1', sblx = 0, sbcs = 1");
+        exec("DELETE FROM fkb");
+        QString msg;
+        EXPECT_TRUE(fetch({ { "FK_21.xml", sbfk(c.body) } }, msg)) << c.what << msg.toStdString();
+        EXPECT_EQ(state(), c.state) << c.what;
+        EXPECT_EQ(scalar("SELECT MAX(sbzt) FROM sbfb").toInt(), c.sbzt) << c.what;
+        EXPECT_EQ(rows("fkb"), 1) << c.what;
+        EXPECT_TRUE(msg.contains(QStringLiteral("“获取申报反馈”操作完成。"))) << c.what;
+    }
+    EXPECT_EQ(scalar("SELECT MD5BM FROM SBMD5B WHERE wysbh = 'W1'").toString(), "Z1");
+}
+
+TEST_F(FeedbackTest, RecordsStackNewestFirstAndKeepSeparatorsOfTheMessage)
+{
+    QString msg;
+    ASSERT_TRUE(fetch({ { "FK_a.xml", sbfk("<WYSBH>W1</WYSBH><SFCG>2</SFCG><FKXX>处理中</FKXX>") } }, msg))
+        << msg.toStdString();
+    ASSERT_TRUE(fetch({ { "FK_b.xml",
+                          sbfk("<WYSBH>W1</WYSBH><SFCG>1</SFCG><SBLX>0</SBLX><SBCS>1</SBCS><FKXX>成功;见{附件}</FKXX>") } },
+        msg))
+        << msg.toStdString();
+    const QString text = QString::fromUtf8(scalar("SELECT xmlwj FROM fkb WHERE fklb = 0").toByteArray());
+    EXPECT_EQ(scalar("SELECT xmlmc FROM fkb").toString(), "FK_b.xml");
+    TDealFKXX r;
+    r.SetContent(text);
+    r.SetFKLX("0");
+    ASSERT_TRUE(r.GetNext());
+    EXPECT_EQ(r.FKXX(), QStringLiteral("成功；见{附件｝")) << "the separators cannot cut the record";
+    EXPECT_EQ(r.SBLX(), "0");
+    EXPECT_EQ(r.SBCS(), "1");
+    EXPECT_TRUE(r.FKXML().contains("<SFCG>1</SFCG>"));
+    ASSERT_TRUE(r.GetNext());
+    EXPECT_EQ(r.FKXX(), QStringLiteral("处理中"));
+    EXPECT_FALSE(r.GetNext());
+    EXPECT_TRUE(r.CreateStr().contains(QStringLiteral(" 申报类型：正常申报")));
+}
+
+TEST_F(FeedbackTest, DeductionFeedbackStoresAmountsByMonthAndPaymentLines)
+{
+    const QString body = "<WYSBH>W1</WYSBH><SFCG>1</SFCG><SBCS>1</SBCS>"
+                         "<FKXX XXFFYF=\"202401\">已扣款</FKXX>"
+                         "<YKKHJ XXFFYF=\"202312\">50</YKKHJ><YKKHJ XXFFYF=\"202401\">120.5</YKKHJ>"
+                         "<YKJE XXFFYF=\"202401\">120.5</YKJE>"
+                         "<JKMX XXFFYF=\"202401\"><MX WYSBH=\"W1\" ZSXM_DM=\"05\" ZSPM_DM=\"0101\" SKSSQ_S=\"20240101\" "
+                         "SKSSQ_Z=\"20240131\" SJYNSE=\"120.5\" SJYJSE=\"120.5\" DQJKJE=\"120.5\" SKSX=\"1\" SBBH=\"B1\"/></JKMX>";
+    QString msg;
+    ASSERT_TRUE(fetch({ { "FK_22.xml", kkfk(body) } }, msg)) << msg.toStdString();
+    EXPECT_EQ(scalar("SELECT kkfk FROM sbzb").toInt(), 1);
+    EXPECT_DOUBLE_EQ(scalar("SELECT ynse FROM fkb WHERE fklb = 1").toDouble(), 120.5);
+    EXPECT_DOUBLE_EQ(scalar("SELECT sjse FROM sbfb WHERE sdyf = '202401'").toDouble(), 120.5);
+    EXPECT_DOUBLE_EQ(scalar("SELECT sjse FROM sbfb WHERE sdyf = '202312'").toDouble(), 0)
+        << "a month without a deducted amount is left alone";
+    EXPECT_EQ(rows("JKMXXX"), 1);
+    ASSERT_TRUE(fetch({ { "FK_22.xml", kkfk(body) } }, msg)) << msg.toStdString();
+    EXPECT_EQ(rows("JKMXXX"), 1) << "the same payment line is updated, not doubled";
+}
+
+TEST_F(FeedbackTest, MalformedForeignAndPartlyFailingFeedbackChangesNothing)
+{
+    const QString before = state();
+    struct Case {
+        const char* what;
+        QList<AuthorityFile> files;
+        QString message;
+    };
+    const QByteArray good = sbfk("<WYSBH>W1</WYSBH><SFCG>1</SFCG><SBLX>0</SBLX><SBCS>1</SBCS>");
+    const QList<Case> cases {
+        { "no SFCG", { { "a.xml", sbfk("<WYSBH>W1</WYSBH><FKXX>x</FKXX>") } }, "SFCG" },
+        { "success without SBLX", { { "a.xml", sbfk("<WYSBH>W1</WYSBH><SFCG>1</SFCG><SBCS>1</SBCS>") } }, "SBLX" },
+        { "another agent", { { "a.xml", sbfk("<WYSBH>W1</WYSBH><SFCG>1</SFCG><SBLX>0</SBLX><SBCS>1</SBCS>", "B0002") } },
+            QStringLiteral("不属于当前扣缴义务人") },
+        { "another declaration", { { "a.xml", sbfk("<WYSBH>W9</WYSBH><SFCG>0</SFCG>") } }, GetLastErrMsg(1004064) },
+        { "not well-formed", { { "a.xml", "<?xml version=\"1.0\"?><DZSBB><SBFK>" } }, GetLastErrMsg(1004029) },
+        { "unknown kind", { { "a.xml", good }, { "b.xml", wexoauth::toGbk("<DZSBB><X><BTXX WJLX=\"99\"/></X></DZSBB>") } },
+            GetLastErrMsg(1004030) },
+        { "foreigners' change file", { { "a.xml", good }, { "w.xml", "<DZSBB><WJRYXX><BTXX WJLX=\"23\"/></WJRYXX></DZSBB>" } },
+            QStringLiteral("外籍人员") },
+    };
+    for (const Case& c : cases) {
+        QString msg;
+        EXPECT_FALSE(fetch(c.files, msg)) << c.what;
+        EXPECT_TRUE(msg.contains(c.message)) << c.what << ": " << msg.toStdString();
+        EXPECT_EQ(state(), before) << c.what;
+        EXPECT_EQ(rows("fkb"), 0) << c.what;
+        EXPECT_EQ(rows("SBMD5B"), 0) << c.what;
+    }
+}
+
+TEST_F(FeedbackTest, AuthorityErrorsAndEmptyAnswersAreFailuresOrNotices)
+{
+    Answer refused;
+    refused.kind = AnswerKind::AuthorityError;
+    refused.errorText = QStringLiteral("申报表不存在");
+    server.setAnswer(refused);
+    QString msg;
+    EXPECT_FALSE(HttpCom(6022, msg, "W1", ""));
+    EXPECT_TRUE(msg.contains(QStringLiteral("申报表不存在")));
+    EXPECT_FALSE(msg.contains(QStringLiteral("操作完成")));
+
+    EXPECT_FALSE(fetch({}, msg));
+    EXPECT_TRUE(msg.contains(GetLastErrMsg(1004028)));
+    ASSERT_TRUE(WriteIniValueStr_Encrypt(work.file("SysConfig.dat"), "SysConfig", "USETYDL", " 1 "));
+    EXPECT_TRUE(fetch({}, msg)) << msg.toStdString();
+    EXPECT_TRUE(msg.contains(QStringLiteral("当前没有新的反馈信息需要下载。")));
+    EXPECT_EQ(rows("SBMD5B"), 0);
+    EXPECT_TRUE(server.lastRequest().files.value(0).content.contains("MD5BM=\"\""));
+
+    EXPECT_FALSE(HttpCom(6022, msg, "W404", ""));
+    EXPECT_TRUE(msg.contains(GetLastErrMsg(1004062)));
+}
+
+TEST_F(FeedbackTest, UploadAnswerFilesReachTheRealHandlersAndUtf8FilesReadAsUtf8)
+{
+    seedDeclaration("W2", { 3 });
+    Answer a;
+    a.files << AuthorityFile { QStringLiteral("反馈_W2.xml"),
+        sbfk("<WYSBH>W2</WYSBH><SFCG>2</SFCG><FKXX>正在处理</FKXX>", "A0001", "UTF-8") };
+    server.setAnswer(a);
+    TComBuisin com(6012, "W2");
+    ASSERT_EQ(com.StartError, 0);
+    wexotest::writeFile(com.TempPath, "SB_W2.XML", "<?xml version=\"1.0\" encoding=\"GBK\"?><DZSBB/>");
+    com.RequestFiles = QStringList { "SB_W2.XML" };
+    ASSERT_TRUE(com.BuildHttpRequest());
+    ASSERT_EQ(com.PostRequest(), 0);
+    QString msg;
+    ASSERT_TRUE(com.DealWithSBFKXX(msg)) << msg.toStdString();
+    EXPECT_EQ(scalar("SELECT sbfk FROM sbzb WHERE wysbh = 'W2'").toInt(), 5);
+    EXPECT_TRUE(QString::fromUtf8(scalar("SELECT xmlwj FROM fkb WHERE wysbh = 'W2'").toByteArray())
+                    .contains(QStringLiteral("正在处理")));
+}
+
+TEST_F(FeedbackTest, VoidedCorrectionIsRecordedAndTheOperatorTold)
+{
+    exec("UPDATE sbzb SET sbbz = 1, sbfk = 3, sblx = 1, sbcs = 2");
+    QString msg;
+    EXPECT_TRUE(fetch({ { "FK.xml", sbfk("<WYSBH>W1</WYSBH><SFCG>6</SFCG><SBLX>1</SBLX><SBCS>2</SBCS>") } }, msg))
+        << msg.toStdString();
+    EXPECT_EQ(state().left(3), "0/6");
+    EXPECT_TRUE(msg.contains(QStringLiteral("本地数据未能恢复")));
+}
