@@ -10,6 +10,7 @@
 
 #include <QHash>
 #include <QMutex>
+#include <exception>
 
 namespace {
 
@@ -576,4 +577,111 @@ bool TIncomeProcess::TaskDone(TRec_Import& rec, int count, TProgressPos& positio
     rec.Count = count;
     rec.Result = 0;
     return true;
+}
+
+// ---- The copy of an entered month ------------------------------------------------------------
+
+bool TIncomeProcess::CopyMonthRows(TRec_Import& rec, const TMonthCopy& copy, TProgressText& message,
+                                   TProgressPos& position)
+{
+    position = 0;
+    const int block = giBlock < 1 ? 1 : giBlock;
+    TADOQuery q;
+    if (!ExecIncomeSQL(QStringLiteral("select count(*) as n") + copy.from, q, true, copy.params)) {
+        rec.Msg = DBLastError();
+        return false;
+    }
+    const int count = q.FieldByName(QStringLiteral("n")).AsInteger();
+    if (count == 0) return false;
+    // A person with rows of two periods in the source month would get two rows of one key.
+    TADOQuery dup;
+    if (!ExecIncomeSQL(QStringLiteral("select max(a.xm) as xm, a.zzhm") + copy.from +
+                           QStringLiteral(" group by a.zzlx, a.zzhm having count(*) > 1"),
+                       dup, true, copy.params)) {
+        rec.Msg = DBLastError();
+        return false;
+    }
+    if (!dup.IsEmpty()) {
+        QStringList people;
+        for (dup.First(); !dup.Eof(); dup.Next())
+            people << QStringLiteral("%1（%2）").arg(dup.AsString(QStringLiteral("xm")), dup.AsString(QStringLiteral("zzhm")));
+        rec.Msg = QStringLiteral("以下纳税人在%1有多条记录，无法复制：%2").arg(YMToChnText(copy.sourceMonth), people.join(kListSep));
+        message = rec.Msg;
+        return false;
+    }
+    const int blocks = (count + block - 1) / block;
+    QStringList failures;
+    int stored = 0;
+    try {
+        TIncomeTransaction tran;
+        if (!tran.Started()) {
+            rec.Msg = DBLastError();
+            return false;
+        }
+        qint64 last = 0;
+        for (int k = 1; k <= blocks; ++k) {
+            // Ordered by id, then cut: every block is the next giBlock rows.
+            TADOQuery blk;
+            TDBParams bp = copy.params;
+            bp.append({QStringLiteral("copy_last"), last});
+            bp.append({QStringLiteral("copy_n"), block});
+            if (!ExecIncomeSQL(QStringLiteral("select a.id as copy_id, ") +
+                                   ExpandTableColumns(Table(), QStringLiteral("a.*")) + copy.from +
+                                   QStringLiteral(" and a.id > :copy_last order by a.id limit :copy_n"),
+                               blk, true, bp)) {
+                rec.Msg = DBLastError();
+                return false;   // the guard rolls back
+            }
+            const int n = blk.RecordCount();
+            if (n == 0) break;
+            int i = 0;
+            for (blk.First(); !blk.Eof(); blk.Next(), ++i) {
+                TIncomeRow row = Rules.NewRow();   // a fresh row: nothing of the previous source row survives
+                QString err;
+                const QString who = QStringLiteral("%1（%2）").arg(blk.AsString(QStringLiteral("xm")),
+                                                                 blk.AsString(QStringLiteral("zzhm")));
+                if (!copy.readRow(blk, row, err)) {
+                    failures << who + QStringLiteral("：") + err;
+                } else {
+                    bool ok = true;
+                    CalcRow(row, 0, err, ok);
+                    if (!ok) {
+                        failures << who + QStringLiteral("：") + err;
+                    } else {
+                        if (copy.afterCalc) copy.afterCalc(row);
+                        QString exists;
+                        const bool update = copy.hasRows && CheckRowExists(row, exists);
+                        const int r = update ? UpdateRow(row, copy.updateRecompute, &err)
+                                             : InsertRow(row, copy.insertRecompute, &err);
+                        if (r == 0) ++stored;
+                        else failures << who + QStringLiteral("：") + err;
+                    }
+                }
+                position = int(double(i) / n * (100.0 / blocks) + double(k - 1) / blocks * 100.0);
+                last = blk.FieldByName(QStringLiteral("copy_id")).AsLargeInt();
+            }
+        }
+        if (failures.isEmpty() && copy.beforeCommit) {
+            QString err;
+            if (!copy.beforeCommit(err)) failures << err;
+        }
+        if (!failures.isEmpty()) {
+            rec.Msg = QStringLiteral("复制%1的数据时有%2条记录未能保存，全部数据未复制：\r\n%3")
+                          .arg(YMToChnText(copy.sourceMonth))
+                          .arg(failures.size())
+                          .arg(failures.join(QStringLiteral("\r\n")));
+            message = rec.Msg;
+            return false;   // rolled back whole
+        }
+        if (!tran.Commit()) {
+            rec.Msg = DBLastError();
+            return false;
+        }
+    } catch (const std::exception& e) {
+        rec.Msg = QString::fromUtf8(e.what());
+        return false;   // the guard has rolled back
+    } catch (...) {
+        return false;
+    }
+    return TaskDone(rec, stored, position);
 }

@@ -29,6 +29,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <functional>
 #include <memory>
 
 // Month states of LoadMonth / OpenMonth.
@@ -148,6 +149,30 @@ public:
     // The end of a successful task event: position 100, the category marked, the stored count and
     // the cleared failure flag in the task's record; true.
     bool TaskDone(TRec_Import& rec, int count, TProgressPos& position);
+
+    // ---- The copy of an entered month, shared by the kinds that copy row by row --------------
+    // What one kind's copy selects and how it turns a source row into a row of the month to fill.
+    struct TMonthCopy {
+        QString from;          // " from <table> a where ..." of the source rows (alias a, column id)
+        TDBParams params;      // its bound values
+        QString sourceMonth;   // "YYYYMM", for the messages
+        bool hasRows = true;           // the month to fill held rows of the kind in this mode
+        bool updateRecompute = true;   // recompute switch of the updates
+        bool insertRecompute = true;   // recompute switch of the inserts
+        // A fresh row of the month to fill from the source's current row; false with the reason.
+        std::function<bool(TADODataSet& source, TIncomeRow& row, QString& error)> readRow;
+        // After the row was computed (may be unset).
+        std::function<void(TIncomeRow& row)> afterCalc;
+        // Inside the transaction after the last row (may be unset); false rolls the run back.
+        std::function<bool(QString& error)> beforeCommit;
+    };
+    // Runs a copy: counts the source rows (none, or a failed count: false), refuses a person with
+    // two source rows (their copies would share one key), then in one transaction reads the rows
+    // in blocks of giBlock in id order (ordered, then cut), computes each (mode 0) and stores it:
+    // updated when the month had rows and the person's row exists, else inserted. Every row that
+    // cannot be read, computed or stored is named in rec.Msg and the whole run rolls back (also
+    // on an exception). True (TaskDone, Count = the rows stored) when every row was stored.
+    bool CopyMonthRows(TRec_Import& rec, const TMonthCopy& copy, TProgressText& message, TProgressPos& position);
 
 private:
     int writeRow(const TIncomeRow& row, bool update, bool recompute, QString* error);

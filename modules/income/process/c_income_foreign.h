@@ -1,0 +1,114 @@
+#pragma once
+// Foreigners' wages (item 0102, WJRYXJMXB): wages of foreigners and of Chinese persons without
+// domicile, paid on four sides (earned in China or abroad, paid by an employer in China or
+// abroad), each side in yuan and in foreign currencies.
+//
+// Currency entries: the first foreign currency of a side lives in the row (BZn, JEn, PJn); every
+// further one is an entry of the row's list n, stored in WJRYBZJEPJB under the key of the row it
+// belongs to (agent, ZZLX, ZZHM, QSRQ, ZZRQ, CBBZ and the row's entry month ZCYF; the table has
+// no pay month). A row and its entries are written, read and deleted together, always under the
+// one ZCYF the stored row carries, and every change runs in one transaction.
+//
+// The month: opened by the rows entered in the working month, zero rows for the qualifying
+// foreign employees (in blocks of giBlock, in one transaction), a copy of an entered month row
+// by row (a progress task), the month-clearing check, and the delete of one person's rows.
+#include "c_income_process.h"
+#include "f_MultitaskProgress.h"
+
+class TIncomeForeignProcess : public TIncomeProcess {
+public:
+    TIncomeForeignProcess(const TIncomeKindDesc& kind, const QString& agentCode, const QString& payMonth,
+                          const QString& periodMonth);
+
+    // A new row: the family's defaults, formula 0, currencies "-1", the foreigners' standard
+    // deduction; GH, XM, ZZLX, ZZHM, GJ and the currency lists stay as they are.
+    void InitRow(TIncomeRow& row) override;
+    // The row and every entry of its four lists, in one transaction; the row is stored with
+    // ZCYF = WorkMonth and its entries under the same key. Amounts with 2 decimals, rates with 6,
+    // day counts with 2. With `recompute` (and the row's CBBZ equal to gsCBBZ) the person's
+    // dependent rows are recomputed inside the same transaction.
+    int InsertRow(const TIncomeRow& row, bool recompute = false, QString* error = nullptr) override;
+    // Rewrites the stored row of the row's key (agent, ZZLX, ZZHM, QSRQ, ZZRQ, FFYF, CBBZ) and
+    // replaces its entries, under the ZCYF the stored row carries; fails when there is none.
+    int UpdateRow(const TIncomeRow& row, bool recompute = false, QString* error = nullptr) override;
+    // The stored row of the row's own key and its entries, in one transaction.
+    int DeleteRow(const TIncomeRow& row, QString* error = nullptr) override;
+    // Reads the stored row of the row's key (agent, ZZLX, ZZHM, QSRQ, ZZRQ, FFYF and `cbbz`,
+    // gsCBBZ when -1). Part 0 every field, 1 the day counts, currency columns and exempt items,
+    // 2 the amounts and the exempt items, 3 the amounts and the currency columns. Parts 0, 1 and
+    // 3 also replace the four lists by the stored row's entries (empty when it has none). The
+    // row's ZCYF becomes the stored row's. 0 found, 1 not found or failed (row unchanged).
+    int ReadRow(TIncomeRow& row, int part = 0, int cbbz = -1);
+    // Self-check mode: the declared row with its currency entries (see the family).
+    bool LoadDeclaredRow(TIncomeRow& row) override;
+    // The month's rows of the period in the current mode and exactly their entries, in one
+    // transaction; 0 done, 1 failed.
+    int DeleteMonth(const QString& month, const QString& period, const QString& condition = {},
+                    QString* error = nullptr) override;
+
+    // Not declared with rows: zero rows for the missing employees first (state 2) outside
+    // self-check mode. Not declared without rows: 0, no list query.
+    int LoadMonth(const QString& month, const QString& period, QString& message) override;
+    // The period among the rows entered in the working month (the month itself when it is one,
+    // else the earliest); `periods` lists them joined by "、" when there are two or more.
+    int OpenMonth(const QString& month, QString& periods, QString& message);
+    // Zero rows for the qualifying foreign employees of the pay month without a row of the pay
+    // month and working month, in blocks of giBlock, in one transaction: 2 added, 1 none or failed.
+    int AddZeroRows(const QString& month, const QString& period, int flag = 0);
+    // Task event (param: TRec_Import, CurrentYM the pay month, TargetYM the period): zero rows
+    // for the month's qualifying employees (only the missing ones while rows of other kinds rest
+    // on the month, else the month rebuilt), in one transaction. Result 0, Count on success.
+    bool GenerateZeroRows(void* param, TProgressText& message, TProgressPos& position);
+    // 0 the month may be cleared (count: its rows); 1 refused with the reason.
+    int CheckDeleteMonth(const QString& month, const QString& period, int& count, QString& message);
+    // Lines "YYYY年MM月" of the agent's declarations before the working month, newest first.
+    void GetDeclaredMonths(const QString& month, QString& text);
+    // True when a zero-row generation would concern more than 100 employees (false on failure).
+    bool HasManyZeroRows(const QString& month, const QString& period);
+    // The person's rows of the pay month entered in the working month in the current mode, with
+    // exactly their entries, in one transaction; marks category 5. True when done.
+    bool DeleteTaxpayerRows(const QString& agentCode, const QString& month, int zzlx, const QString& zzhm,
+                            QString* error = nullptr);
+    // Empties the currency list of one side (1-4) or of all (0); another value does nothing.
+    static void ClearCurrencyLists(TIncomeRow& row, int side);
+    // Task event (param: TRec_Import, CurrentYM the month to fill, SourceYM the month to copy):
+    // the normal rows of the source month of the still qualifying persons, each a fresh row with
+    // its own currency entries, recomputed and stored, in one transaction.
+    bool CopyFromMonthTask(void* param, TProgressText& message, TProgressPos& position);
+    // The source row turned into a row of `month`, with the source row's stored detail (its days,
+    // currencies, exempt items and currency entries read under its own CBBZ); false with the
+    // reason when that cannot be read.
+    bool ReadCopiedRow(TIncomeRow& row, TADODataSet& source, const QString& month, QString& error);
+
+    // Files: the family's import with the foreigners' own checks (days rounded to halves in
+    // text and workbook lines, the file's standard deduction replaced, the currency check); the
+    // text export in the kind's 39 columns from the stored rows (skipped rows reported).
+    int ImportFile(const QString& fileName, TRec_Btxx& header, int mode, const QString& mapping,
+                   QStringList& messages, QString& message, QString& period, bool showList) override;
+    int ExportFile(const QList<TIncomeRow>& rows, const QString& fileName, const TRec_Btxx& header, int mode,
+                   QString& message, QString& doneMessage) override;
+    // The 39 captions of the text export, appended to the list.
+    static void FillWJRYXJCaptions(QStringList& list);
+
+    // ---- Building blocks (public for the tests) ------------------------------------------
+    // The condition on NSRJCXXZB t of the qualifying foreign employees of a month (:agent,
+    // :china, :m).
+    static QString QualifyingCondition();
+    // The mode of the import running now (-1 outside an import); read by the import's checks.
+    int ImportMode() const { return importMode_; }
+
+private:
+    // Replaces the entries of the key of `row` under `zcyf` by the row's lists.
+    bool writeEntries(const TIncomeRow& row, const QString& zcyf, QString& error);
+    // The entries of the stored row of the key into the row's lists (emptied first).
+    bool readEntries(TIncomeRow& row, int cbbz, const QString& zcyf);
+    // Deletes the entries of the stored rows that `rowWhere` (over alias w) selects.
+    bool deleteEntriesOf(const QString& rowWhere, const TDBParams& params, QString& error);
+    bool insertZeroRows(const QString& month, bool withoutRowOnly, int& inserted, TProgressPos* position,
+                        QString* error);
+    int countQualifying(const QString& month, bool withoutRowOnly);
+    int importMode_ = -1;
+    QString importMonth_;   // the header's pay month of the import running now
+public:
+    const QString& ImportMonth() const { return importMonth_; }
+};

@@ -1,0 +1,439 @@
+// Foreigners' wages: currency entries kept with their row, month delete and one person's delete,
+// zero rows, the copy of an entered month, the kind's import checks and its text export.
+#include "ProcessFixture.h"
+
+#include "ScriptedAnswers.h"
+#include "c_income_files.h"
+#include "c_income_foreign.h"
+#include "f_Encoding.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+
+using namespace processtest;
+
+namespace {
+
+const QString kEntries = QStringLiteral("WJRYBZJEPJB");
+const QString kWages = QStringLiteral("WJRYXJMXB");
+
+class ForeignProcess : public ProcessTest {
+protected:
+    void SetUp() override
+    {
+        ProcessTest::SetUp();
+        ScriptedAnswers::enable(QVariant(true));
+        ASSERT_TRUE(files.isValid());
+    }
+    void TearDown() override
+    {
+        ScriptedAnswers::disable();
+        ProcessTest::TearDown();
+    }
+    std::unique_ptr<TIncomeForeignProcess> MakeForeign(const QString& month = kMonth)
+    {
+        auto p = Make(QStringLiteral("0102"), month);
+        return std::unique_ptr<TIncomeForeignProcess>(dynamic_cast<TIncomeForeignProcess*>(p.release()));
+    }
+    // A registered foreign employee of A1.
+    static void Foreigner(const QString& zzhm) { Taxpayer(zzhm, QStringLiteral("G") + zzhm, QStringLiteral("840"), 0); }
+    // A row of the person with yuan on side 1; `entries` further currencies on sides 1 and 3.
+    static TIncomeRow Wage(const QString& zzhm, int entries = 0, const QString& month = kMonth)
+    {
+        TIncomeRow r = KindRow(QStringLiteral("0102"), month, zzhm);
+        auto& w = r.As<TRec_WJRYXJ>();
+        w.GJ = QStringLiteral("840");
+        w.SYGS = 0;
+        w.BZ1 = QStringLiteral("840");
+        w.JE1 = 1000;
+        w.PJ1 = 6.831234;
+        w.BZ2 = w.BZ3 = w.BZ4 = QStringLiteral("-1");
+        w.RMB1 = 9000;
+        w.DYTS = 31;
+        w.JNTS = 20.5;
+        w.FYKCBZ = 4800;
+        for (int i = 0; i < entries; ++i) {
+            w.currencyList(1).append({QStringLiteral("392"), 100.0 + i, 0.081234});
+            w.currencyList(3).append({QStringLiteral("978"), 10.0 + i, 8.5});
+        }
+        return r;
+    }
+    static int Entries(const QString& where = QStringLiteral("1=1")) { return Count(kEntries, where); }
+    QString Path(const QString& name) const { return files.filePath(name); }
+    static void WriteText(const QString& file, const QString& text)
+    {
+        QFile f(file);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(ToGBK(text));
+    }
+    static TRec_Btxx Header(const QString& month = kMonth)
+    {
+        TRec_Btxx h;
+        h.KJYWRBM = kAgent;
+        h.KJYWRMC = QStringLiteral("测试单位");
+        h.SWDJZH = QStringLiteral("110101000000001");
+        h.FFYF = month;
+        h.SBRQ = QStringLiteral("2012-01-05");
+        h.WJLX = QStringLiteral("5");
+        h.FILEVERSION = QStringLiteral("1.00");
+        return h;
+    }
+    static TRec_Import Task(const QString& target, const QString& source = QString())
+    {
+        TRec_Import rec;
+        rec.CurrentYM = target;
+        rec.TargetYM = target;
+        rec.SourceYM = source;
+        return rec;
+    }
+
+    QTemporaryDir files;
+};
+
+// Insert, read, update and delete keep a row's entries with it, under the one ZCYF it is stored with.
+TEST_F(ForeignProcess, CurrencyEntriesStayWithTheirRow)
+{
+    auto p = MakeForeign();
+    ASSERT_TRUE(p);
+    QString err;
+    ASSERT_EQ(p->InsertRow(Wage(QStringLiteral("F001"), 2), false, &err), 0) << err.toStdString();
+    ASSERT_EQ(p->InsertRow(Wage(QStringLiteral("F002"), 1), false, &err), 0) << err.toStdString();
+    EXPECT_TRUE(mark.Flag(5));
+    EXPECT_EQ(Entries(QStringLiteral("zzhm='F001'")), 4);
+    EXPECT_EQ(Entries(QStringLiteral("zzhm='F001' and zcyf='201112' and zflx=1")), 2);
+    EXPECT_EQ(Count(kWages, QStringLiteral("zzhm='F001' and zcyf='201112'")), 1);
+
+    // Read back: the lists in their order, rates with six decimals, half days as stored.
+    TIncomeRow row = p->NewRow();
+    row.SetValue(QStringLiteral("ZZLX"), 10);
+    row.SetValue(QStringLiteral("ZZHM"), QStringLiteral("F001"));
+    row.As<TRec_WJRYXJ>().currencyList(4).append({QStringLiteral("826"), 1, 1});   // left over: must go
+    ASSERT_EQ(p->ReadRow(row, 0), 0);
+    const auto& w = row.As<TRec_WJRYXJ>();
+    ASSERT_EQ(w.currencyList(1).size(), 2);
+    EXPECT_NEAR(w.currencyList(1)[1].JE, 101, 0.005);
+    EXPECT_NEAR(w.currencyList(1)[0].PJ, 0.081234, 1e-9);
+    EXPECT_EQ(w.currencyList(3).size(), 2);
+    EXPECT_TRUE(w.currencyList(4).isEmpty());
+    EXPECT_NEAR(w.PJ1, 6.831234, 1e-9);
+    EXPECT_NEAR(w.JNTS, 20.5, 1e-9);
+    EXPECT_EQ(w.ZCYF, QStringLiteral("201112"));
+
+    // One currency left on side 1, none on side 3: exactly one entry remains, the other row's stay.
+    TIncomeRow changed = row;
+    auto& c = changed.As<TRec_WJRYXJ>();
+    c.currencyList(1).removeLast();
+    c.currencyList(3).clear();
+    c.RMB1 = 7000;
+    ASSERT_EQ(p->UpdateRow(changed, false, &err), 0) << err.toStdString();
+    EXPECT_EQ(Entries(QStringLiteral("zzhm='F001'")), 1);
+    EXPECT_EQ(Entries(QStringLiteral("zzhm='F002'")), 2);
+    EXPECT_NEAR(Number(kWages, QStringLiteral("RMB1"), QStringLiteral("zzhm='F001'")), 7000, 0.005);
+
+    // A row carrying another entry month still updates the stored row and its entries.
+    c.ZCYF = QStringLiteral("201001");
+    c.currencyList(1).clear();
+    ASSERT_EQ(p->UpdateRow(changed, false, &err), 0) << err.toStdString();
+    EXPECT_EQ(Entries(QStringLiteral("zzhm='F001'")), 0);
+    EXPECT_EQ(Count(kWages, QStringLiteral("zzhm='F001'")), 1);
+
+    ASSERT_EQ(p->InsertRow(Wage(QStringLiteral("F003"), 2)), 0);
+    ASSERT_EQ(p->DeleteRow(Wage(QStringLiteral("F003")), &err), 0) << err.toStdString();
+    EXPECT_EQ(Entries(QStringLiteral("zzhm='F003'")), 0);
+    EXPECT_EQ(Count(kWages, QStringLiteral("zzhm='F003'")), 0);
+    EXPECT_EQ(Entries(QStringLiteral("zzhm='F002'")), 2);
+}
+
+TEST_F(ForeignProcess, AFailingEntryLeavesNeitherRowNorEntries)
+{
+    auto p = MakeForeign();
+    ASSERT_EQ(p->InsertRow(Wage(QStringLiteral("F001"), 1)), 0);
+    FailInsertsOf(kEntries, QStringLiteral("F002"));
+    mark.Clear();
+    mark.WYSBH = QStringLiteral("OPEN0001");
+    EXPECT_EQ(p->InsertRow(Wage(QStringLiteral("F002"), 2)), 1);
+    EXPECT_EQ(Count(kWages, QStringLiteral("zzhm='F002'")), 0);
+    EXPECT_EQ(Entries(QStringLiteral("zzhm='F002'")), 0);
+    EXPECT_FALSE(mark.Flag(5));
+
+    // An update whose entries fail keeps the stored row and its entries as they were.
+    TADOQuery q;
+    ASSERT_TRUE(ExecADOQuery(QStringLiteral("drop trigger fail_WJRYBZJEPJB"), q, false));
+    FailInsertsOf(kEntries, QStringLiteral("F001"));
+    TIncomeRow r = Wage(QStringLiteral("F001"), 3);
+    r.As<TRec_WJRYXJ>().RMB1 = 1;
+    EXPECT_EQ(p->UpdateRow(r), 1);
+    EXPECT_EQ(Entries(QStringLiteral("zzhm='F001'")), 2);
+    EXPECT_NEAR(Number(kWages, QStringLiteral("RMB1"), QStringLiteral("zzhm='F001'")), 9000, 0.005);
+}
+
+// The month delete, the whole-month rebuild and one person's delete take exactly the entries of
+// the rows they delete.
+TEST_F(ForeignProcess, DeletesTakeOnlyTheEntriesOfTheRowsDeleted)
+{
+    auto p = MakeForeign();
+    ASSERT_EQ(p->InsertRow(Wage(QStringLiteral("F001"), 1)), 0);
+    ASSERT_EQ(p->InsertRow(Wage(QStringLiteral("F002"), 1)), 0);
+    TIncomeRow other = Wage(QStringLiteral("F003"), 1);
+    other.SetValue(QStringLiteral("FFYF"), QStringLiteral("201201"));   // same period, another pay month
+    ASSERT_EQ(p->InsertRow(other), 0);
+    TIncomeRow supplementary = Wage(QStringLiteral("F001"), 1);
+    supplementary.SetValue(QStringLiteral("CBBZ"), 1);
+    ASSERT_EQ(p->InsertRow(supplementary), 0);
+
+    QString err;
+    ASSERT_EQ(p->DeleteMonth(kMonth, kMonth, QStringLiteral(" and zzhm = 'F002'"), &err), 0) << err.toStdString();
+    EXPECT_EQ(Entries(QStringLiteral("zzhm='F002'")), 0);
+    EXPECT_EQ(Entries(QStringLiteral("zzhm='F001'")), 4);
+
+    ASSERT_EQ(p->DeleteMonth(kMonth, kMonth, QString(), &err), 0) << err.toStdString();
+    EXPECT_EQ(Count(kWages, QStringLiteral("ffyf='201112' and cbbz=0")), 0);
+    EXPECT_EQ(Entries(QStringLiteral("zzhm='F001' and cbbz=0")), 0);
+    EXPECT_EQ(Entries(QStringLiteral("zzhm='F001' and cbbz=1")), 2) << "another mode's row keeps its entries";
+    EXPECT_EQ(Entries(QStringLiteral("zzhm='F003'")), 2) << "another pay month's row keeps its entries";
+
+    // One person's delete: the rows of the current mode only, with their own entries.
+    ASSERT_EQ(p->InsertRow(Wage(QStringLiteral("F001"), 1)), 0);
+    EXPECT_TRUE(p->DeleteTaxpayerRows(kAgent, kMonth, 10, QStringLiteral("F001"), &err)) << err.toStdString();
+    EXPECT_EQ(Count(kWages, QStringLiteral("zzhm='F001' and cbbz=0")), 0);
+    EXPECT_EQ(Count(kWages, QStringLiteral("zzhm='F001' and cbbz=1")), 1);
+    EXPECT_EQ(Entries(QStringLiteral("zzhm='F001'")), 2);
+}
+
+TEST_F(ForeignProcess, ZeroRowsForTheQualifyingForeignersOnlyAndTheRebuildInOneTransaction)
+{
+    for (const char* z : {"F001", "F002", "F003"}) Foreigner(QLatin1String(z));
+    Taxpayer(QStringLiteral("C001"), QStringLiteral("GC"));   // Chinese with domicile: not this kind
+    giBlock = 2;
+    auto p = MakeForeign();
+    QString periods, message;
+    EXPECT_EQ(p->OpenMonth(kMonth, periods, message), msOpenEmpty) << "no row: nothing is added";
+    ASSERT_EQ(p->InsertRow(Wage(QStringLiteral("F001"), 1)), 0);
+    EXPECT_EQ(p->OpenMonth(kMonth, periods, message), msZeroRowsAdded);
+    EXPECT_EQ(Count(kWages, QStringLiteral("ffyf='201112'")), 3);
+    EXPECT_EQ(Count(kWages, QStringLiteral("zzhm='C001'")), 0);
+    EXPECT_EQ(Count(kWages, QStringLiteral("zzhm='F002' and bz1='-1' and bz4='-1' and sdxm='0102' and gj='840'")), 1);
+    EXPECT_NEAR(Number(kWages, QStringLiteral("FYKCBZ"), QStringLiteral("zzhm='F003'")), 4800, 0.005);
+    EXPECT_FALSE(p->HasManyZeroRows(kMonth, kMonth));
+
+    // Without dependent rows the month is rebuilt: entered amounts and entries give way to zero rows.
+    TRec_Import rec = Task(kMonth);
+    TProgressText text;
+    TProgressPos pos{0};
+    ASSERT_TRUE(p->GenerateZeroRows(&rec, text, pos)) << rec.Msg.toStdString();
+    EXPECT_EQ(rec.Result, 0);
+    EXPECT_EQ(rec.Count, 3);
+    EXPECT_EQ(Count(kWages, QStringLiteral("rmb1 <> 0")), 0);
+    EXPECT_EQ(Entries(), 0);
+
+    // A failing block: the month stays as it was.
+    ASSERT_EQ(p->UpdateRow(Wage(QStringLiteral("F001"), 1)), 0);
+    FailInsertsOf(kWages, QStringLiteral("F003"));
+    rec = Task(kMonth);
+    EXPECT_FALSE(p->GenerateZeroRows(&rec, text, pos));
+    EXPECT_EQ(rec.Result, 1);
+    EXPECT_NEAR(Number(kWages, QStringLiteral("RMB1"), QStringLiteral("zzhm='F001'")), 9000, 0.005);
+    EXPECT_EQ(Entries(QStringLiteral("zzhm='F001'")), 2);
+}
+
+TEST_F(ForeignProcess, ManyZeroRowsMeansMoreThanAHundred)
+{
+    for (int i = 1; i <= 100; ++i) Foreigner(QStringLiteral("F%1").arg(i, 3, 10, QLatin1Char('0')));
+    auto p = MakeForeign();
+    EXPECT_FALSE(p->HasManyZeroRows(kMonth, kMonth));
+    Foreigner(QStringLiteral("F101"));
+    EXPECT_TRUE(p->HasManyZeroRows(kMonth, kMonth));
+}
+
+// The copy: a fresh row per source row with the source row's own entries, across block bounds.
+TEST_F(ForeignProcess, CopyGivesEachPersonAFreshRowWithItsOwnEntries)
+{
+    for (const char* z : {"F001", "F002", "F003"}) Foreigner(QLatin1String(z));
+    giBlock = 2;
+    auto p = MakeForeign();
+    const QString src = QStringLiteral("201111");
+    ASSERT_EQ(p->InsertRow(Wage(QStringLiteral("F002"), 2, src)), 0);   // entries, then a row without
+    ASSERT_EQ(p->InsertRow(Wage(QStringLiteral("F003"), 0, src)), 0);
+    TIncomeRow third = Wage(QStringLiteral("F001"), 1, src);
+    third.As<TRec_WJRYXJ>().RMB1 = 5000;
+    ASSERT_EQ(p->InsertRow(third), 0);
+    TIncomeRow supplementary = Wage(QStringLiteral("F003"), 1, src);
+    supplementary.SetValue(QStringLiteral("CBBZ"), 1);
+    ASSERT_EQ(p->InsertRow(supplementary), 0);   // never copied
+
+    TRec_Import rec = Task(kMonth, src);
+    TProgressText text;
+    TProgressPos pos{0};
+    ASSERT_TRUE(p->CopyFromMonthTask(&rec, text, pos)) << rec.Msg.toStdString();
+    EXPECT_EQ(rec.Result, 0);
+    EXPECT_EQ(rec.Count, 3);
+    EXPECT_EQ(Count(kWages, QStringLiteral("ffyf='201112' and cbbz=0 and date(qsrq)='2011-12-01'")), 3);
+    const QString target = QStringLiteral(" and date(qsrq)='2011-12-01'");
+    EXPECT_EQ(Entries(QStringLiteral("zzhm='F002'") + target), 4);
+    EXPECT_EQ(Entries(QStringLiteral("zzhm='F003'") + target), 0) << "nothing of the row before";
+    EXPECT_EQ(Entries(QStringLiteral("zzhm='F001'") + target), 2);
+    EXPECT_NEAR(Number(kWages, QStringLiteral("RMB1"), QStringLiteral("ffyf='201112' and zzhm='F001'")), 5000, 0.005);
+    EXPECT_GT(Number(kWages, QStringLiteral("YNSE"), QStringLiteral("ffyf='201112' and zzhm='F001'")), 0);
+    EXPECT_TRUE(mark.Flag(5));
+
+    // Copied again into a month that now has rows: updated, not doubled.
+    rec = Task(kMonth, src);
+    ASSERT_TRUE(p->CopyFromMonthTask(&rec, text, pos)) << rec.Msg.toStdString();
+    EXPECT_EQ(Count(kWages, QStringLiteral("ffyf='201112'")), 3);
+    EXPECT_EQ(Entries(QStringLiteral("zzhm='F002'") + target), 4);
+}
+
+TEST_F(ForeignProcess, CopyRefusesDuplicateKeysAndRollsBackAFailedRow)
+{
+    for (const char* z : {"F001", "F002", "F003"}) Foreigner(QLatin1String(z));
+    giBlock = 2;
+    auto p = MakeForeign();
+    const QString src = QStringLiteral("201111");
+    for (const char* z : {"F001", "F002", "F003"}) ASSERT_EQ(p->InsertRow(Wage(QLatin1String(z), 1, src)), 0);
+    TProgressText text;
+    TProgressPos pos{0};
+
+    FailInsertsOf(kEntries, QStringLiteral("F003"));   // the last block fails
+    TRec_Import rec = Task(kMonth, src);
+    EXPECT_FALSE(p->CopyFromMonthTask(&rec, text, pos));
+    EXPECT_EQ(rec.Result, 1);
+    EXPECT_TRUE(rec.Msg.contains(QStringLiteral("F003"))) << rec.Msg.toStdString();
+    EXPECT_EQ(Count(kWages, QStringLiteral("ffyf='201112'")), 0) << "nothing of the run stays";
+    EXPECT_EQ(Entries(QStringLiteral("date(qsrq)='2011-12-01'")), 0);
+
+    // A person with rows of two periods in the source month.
+    TADOQuery q;
+    ASSERT_TRUE(ExecADOQuery(QStringLiteral("drop trigger fail_WJRYBZJEPJB"), q, false));
+    TIncomeRow oct = Wage(QStringLiteral("F002"), 0, QStringLiteral("201110"));
+    oct.SetValue(QStringLiteral("FFYF"), src);
+    ASSERT_EQ(p->InsertRow(oct), 0);
+    rec = Task(kMonth, src);
+    EXPECT_FALSE(p->CopyFromMonthTask(&rec, text, pos));
+    EXPECT_TRUE(rec.Msg.contains(QStringLiteral("F002"))) << rec.Msg.toStdString();
+    EXPECT_EQ(Count(kWages, QStringLiteral("ffyf='201112'")), 0);
+
+    // Persons no longer employed: nothing to copy.
+    ASSERT_TRUE(ExecADOQuery(QStringLiteral("update NSRJCXXZB set sfgy = 0"), q, false));
+    rec = Task(kMonth, src);
+    EXPECT_FALSE(p->CopyFromMonthTask(&rec, text, pos));
+    EXPECT_EQ(rec.Result, 1);
+}
+
+TEST_F(ForeignProcess, ADeclaredMonthIsRefusedAndOpensReadOnly)
+{
+    auto p = MakeForeign();
+    EXPECT_TRUE(p->IsMonthUndeclared(kMonth));
+    ASSERT_EQ(p->InsertRow(Wage(QStringLiteral("F001"), 1)), 0);
+    DeclareMonth(kMonth);
+    EXPECT_FALSE(p->IsMonthUndeclared(kMonth));
+    QString periods, message;
+    EXPECT_EQ(p->OpenMonth(kMonth, periods, message), msDeclaredRows);
+    EXPECT_FALSE(p->Editable);
+    int count = 0;
+    EXPECT_EQ(p->CheckDeleteMonth(kMonth, QStringLiteral("201111"), count, message), 1) << "no rows there";
+}
+
+TEST_F(ForeignProcess, CheckDeleteMonthNamesWhatRestsOnTheRows)
+{
+    auto p = MakeForeign();
+    int count = 0;
+    QString message;
+    ASSERT_EQ(p->InsertRow(Wage(QStringLiteral("F001"), 0)), 0);
+    EXPECT_EQ(p->CheckDeleteMonth(kMonth, kMonth, count, message), 0) << message.toStdString();
+    EXPECT_EQ(count, 1);
+    TIncomeRow supplementary = Wage(QStringLiteral("F001"));
+    supplementary.SetValue(QStringLiteral("CBBZ"), 1);
+    ASSERT_EQ(p->InsertRow(supplementary), 0);
+    EXPECT_EQ(p->CheckDeleteMonth(kMonth, kMonth, count, message), 1);
+    EXPECT_TRUE(message.contains(QStringLiteral("补报自查"))) << message.toStdString();
+}
+
+// An imported row replacing a stored one updates that row (whatever month it was entered in)
+// and its entries; faulty rows are listed, days rounded to halves, the count is what was written.
+TEST_F(ForeignProcess, ImportStoresTheGoodRowsWithTheirEntriesInOneTransaction)
+{
+    for (const char* z : {"F001", "F002", "F003"}) Foreigner(QLatin1String(z));
+    Taxpayer(QStringLiteral("C001"), QStringLiteral("GC"));
+    gsAccountantYM = QStringLiteral("201201");   // F001 was entered in a later working month
+    {
+        auto early = MakeForeign();
+        ASSERT_EQ(early->InsertRow(Wage(QStringLiteral("F001"), 2)), 0);
+    }
+    gsAccountantYM = kMonth;
+    auto p = MakeForeign();
+    const QString usd = p->Business->Currencies->GetBMToJC(QStringLiteral("840"));
+    const QString formula = p->Business->Formulas->GetBMToJC(QStringLiteral("0"));
+    ASSERT_FALSE(usd.isEmpty());
+    const QString file = Path(QStringLiteral("in.txt"));
+    const QString line = QStringLiteral("身份证\t%1\t") + formula + QStringLiteral("\t%2\t8000\t%3\t%4\t%5\n");
+    const QString none = QStringLiteral("无"), zero = QStringLiteral("0");
+    WriteText(file, line.arg(QStringLiteral("F001"), QStringLiteral("20.25"), usd, QStringLiteral("100"), QStringLiteral("6.5")) +
+                        line.arg(QStringLiteral("F002"), QStringLiteral("20.75"), none, zero, zero) +
+                        line.arg(QStringLiteral("C001"), QStringLiteral("20"), none, zero, zero) +
+                        line.arg(QStringLiteral("F003"), QStringLiteral("20"), none, QStringLiteral("50"), zero));
+    const QString mapping = QStringLiteral("*证照类型|*证照号码|*适用公式|境内天数|境内收入境内雇主支付人民币|"
+                                           "境内收入境内雇主支付币种|境内收入境内雇主支付金额|境内收入境内雇主支付牌价");
+    ScriptedAnswers::push(true);   // the import's question
+    ScriptedAnswers::push(true);   // go on with the good rows
+    TRec_Btxx header = Header();
+    QStringList messages;
+    QString message, period;
+    EXPECT_EQ(p->ImportFile(file, header, fmText, mapping, messages, message, period, true), irSomeImported)
+        << messages.join('\n').toStdString();
+    const QString all = messages.join('\n');
+    EXPECT_TRUE(all.contains(QStringLiteral("C001"))) << "not a foreigner";
+    EXPECT_TRUE(all.contains(QStringLiteral("F003"))) << "an amount without a currency";
+    EXPECT_TRUE(message.contains(QStringLiteral("2"))) << message.toStdString();
+    EXPECT_EQ(Count(kWages, QStringLiteral("ffyf='201112'")), 2);
+    EXPECT_EQ(Count(kWages, QStringLiteral("zzhm='F001' and zcyf='201201'")), 1) << "updated, not doubled";
+    EXPECT_EQ(Entries(QStringLiteral("zzhm='F001'")), 0) << "the file carries no further currencies";
+    EXPECT_NEAR(Number(kWages, QStringLiteral("JNTS"), QStringLiteral("zzhm='F001'")), 20, 1e-9);
+    EXPECT_NEAR(Number(kWages, QStringLiteral("JNTS"), QStringLiteral("zzhm='F002'")), 21, 1e-9);
+    EXPECT_NEAR(Number(kWages, QStringLiteral("FYKCBZ"), QStringLiteral("zzhm='F002'")), 4800, 0.005);
+    EXPECT_NEAR(Number(kWages, QStringLiteral("PJ1"), QStringLiteral("zzhm='F001'")), 6.5, 1e-9);
+
+    // A row that cannot be written undoes the whole save.
+    FailInsertsOf(kWages, QStringLiteral("F002"));
+    TADOQuery q;
+    ASSERT_TRUE(ExecADOQuery(QStringLiteral("delete from WJRYXJMXB where zzhm='F002'"), q, false));
+    ASSERT_TRUE(ExecADOQuery(QStringLiteral("update WJRYXJMXB set rmb1 = 1 where zzhm='F001'"), q, false));
+    ScriptedAnswers::push(true);
+    ScriptedAnswers::push(true);
+    messages.clear();
+    EXPECT_EQ(p->ImportFile(file, header, fmText, mapping, messages, message, period, true), irStopped);
+    EXPECT_EQ(Count(kWages, QStringLiteral("zzhm='F002'")), 0);
+    EXPECT_NEAR(Number(kWages, QStringLiteral("RMB1"), QStringLiteral("zzhm='F001'")), 1, 0.005)
+        << "the undone import's update of F001 is undone too";
+}
+
+// The kind's export: 39 columns of the stored rows; a row gone meanwhile is reported, not counted.
+TEST_F(ForeignProcess, TextExportWritesTheStoredRowsAndNamesTheMissingOnes)
+{
+    auto p = MakeForeign();
+    ASSERT_EQ(p->InsertRow(Wage(QStringLiteral("F001"), 1)), 0);
+    const QList<TIncomeRow> rows{Wage(QStringLiteral("F001")), Wage(QStringLiteral("GONE"))};
+    QString message, done;
+    const QString file = Path(QStringLiteral("out.txt"));
+    ASSERT_EQ(p->ExportFile(rows, file, Header(), fmText, message, done), 0) << message.toStdString();
+    EXPECT_TRUE(done.contains(QStringLiteral("GONE"))) << done.toStdString();
+    QFile f(file);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QStringList lines = DecodeTextBytes(f.readAll()).split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
+    ASSERT_EQ(lines.size(), 2);
+    EXPECT_EQ(lines[0].split('\t').size(), 39);
+    EXPECT_TRUE(lines[0].startsWith(QStringLiteral("工号\t姓名\t证照类型")));
+    EXPECT_TRUE(lines[1].endsWith('\t'));
+    const QStringList cells = lines[1].split('\t');
+    EXPECT_EQ(cells[3], QStringLiteral("F001"));
+    EXPECT_EQ(cells[11], QStringLiteral("20.5"));
+    EXPECT_EQ(cells[12], QStringLiteral("9000.00"));
+    EXPECT_EQ(cells[15], QStringLiteral("6.831234"));
+
+    message.clear();
+    EXPECT_EQ(p->ExportFile({Wage(QStringLiteral("GONE"))}, Path(QStringLiteral("none.txt")), Header(), fmText,
+                            message, done),
+              1);
+    EXPECT_FALSE(QFile::exists(Path(QStringLiteral("none.txt"))));
+}
+
+}  // namespace

@@ -1,0 +1,159 @@
+// Several-months bonus of persons without domicile: the new row, rows kept by their own key
+// (pay month and declaration flag included), and the import's checks and count.
+#include "ProcessFixture.h"
+
+#include "ScriptedAnswers.h"
+#include "c_income_files.h"
+#include "c_income_foreignprize.h"
+#include "f_Encoding.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+
+using namespace processtest;
+
+namespace {
+
+const QString kTable = QStringLiteral("WZSGRSYJJB");
+
+class ForeignPrizeProcess : public ProcessTest {
+protected:
+    void SetUp() override
+    {
+        ProcessTest::SetUp();
+        ScriptedAnswers::enable(QVariant(true));
+        ASSERT_TRUE(files.isValid());
+    }
+    void TearDown() override
+    {
+        ScriptedAnswers::disable();
+        ProcessTest::TearDown();
+    }
+    static TIncomeRow Bonus(const QString& zzhm, double jje, const QString& ffyf = kMonth)
+    {
+        TIncomeRow r = KindRow(QStringLiteral("0104"), kMonth, zzhm);
+        r.SetValue(QStringLiteral("FFYF"), ffyf);
+        r.SetValue(QStringLiteral("GJ"), QStringLiteral("840"));
+        r.SetValue(QStringLiteral("JNTS"), 20);
+        r.SetValue(QStringLiteral("JJE"), jje);
+        return r;
+    }
+    QString Path(const QString& name) const { return files.filePath(name); }
+    static void WriteText(const QString& file, const QString& text)
+    {
+        QFile f(file);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(ToGBK(text));
+    }
+    static TRec_Btxx Header(const QString& month = kMonth)
+    {
+        TRec_Btxx h;
+        h.KJYWRBM = kAgent;
+        h.KJYWRMC = QStringLiteral("测试单位");
+        h.SWDJZH = QStringLiteral("110101000000001");
+        h.FFYF = month;
+        h.SBRQ = QStringLiteral("2012-01-05");
+        h.WJLX = QStringLiteral("6");
+        h.FILEVERSION = QStringLiteral("1.00");
+        return h;
+    }
+
+    QTemporaryDir files;
+};
+
+TEST_F(ForeignPrizeProcess, ANewRowIsAForeignersRowOfThePeriodMonth)
+{
+    auto p = CreateIncomeProcess(KindOf(QStringLiteral("0104")), kAgent, kMonth, QStringLiteral("201111"));
+    ASSERT_TRUE(dynamic_cast<TIncomeForeignPrizeProcess*>(p.get()));
+    TIncomeRow row = Bonus(QStringLiteral("F001"), 100);
+    p->InitRow(row);
+    EXPECT_EQ(row.IdType(), 99);
+    EXPECT_TRUE(row.IdNumber().isEmpty());
+    EXPECT_TRUE(row.Value(QStringLiteral("GH")).toString().isEmpty());
+    EXPECT_EQ(row.Value(QStringLiteral("GJ")).toString(), QStringLiteral("840")) << "the country stays";
+    EXPECT_NEAR(row.Amount(QStringLiteral("JNTS")), 1, 1e-9);
+    EXPECT_NEAR(row.Amount(QStringLiteral("JJE")), 0, 1e-9);
+    EXPECT_EQ(row.Value(QStringLiteral("SDXM")).toString(), QStringLiteral("0104"));
+    EXPECT_EQ(row.PayMonth(), kMonth);
+    EXPECT_EQ(row.PeriodStart(), D(2011, 11, 1));
+    EXPECT_EQ(row.PeriodEnd(), D(2011, 11, 30));
+}
+
+TEST_F(ForeignPrizeProcess, RowsAreKeptByTheirOwnKey)
+{
+    auto p = Make(QStringLiteral("0104"));
+    ASSERT_EQ(p->InsertRow(Bonus(QStringLiteral("F001"), 30000)), 0);
+    TIncomeRow supplementary = Bonus(QStringLiteral("F001"), 500);
+    supplementary.SetValue(QStringLiteral("CBBZ"), 1);
+    ASSERT_EQ(p->InsertRow(supplementary), 0);
+    EXPECT_TRUE(mark.Flag(6));
+
+    // Another pay month of the same period is no duplicate; the same one is.
+    QString message;
+    EXPECT_TRUE(p->CheckRowExists(Bonus(QStringLiteral("F001"), 0), message));
+    EXPECT_FALSE(message.isEmpty());
+    EXPECT_FALSE(p->CheckRowExists(Bonus(QStringLiteral("F001"), 0, QStringLiteral("201201")), message));
+
+    // The supplementary row goes by its own flag, in normal mode too; the normal row stays.
+    QString err;
+    ASSERT_EQ(p->DeleteRow(supplementary, &err), 0) << err.toStdString();
+    EXPECT_EQ(Count(kTable, QStringLiteral("cbbz=1")), 0);
+    EXPECT_EQ(Count(kTable, QStringLiteral("cbbz=0")), 1);
+
+    // Self-check mode stores the bonus not yet declared.
+    gsCBBZ = 2;
+    TIncomeRow selfCheck = Bonus(QStringLiteral("F001"), 30000);
+    selfCheck.SetValue(QStringLiteral("CBBZ"), 2);
+    selfCheck.SetValue(QStringLiteral("YSBSRE"), 20000);
+    ASSERT_EQ(p->InsertRow(selfCheck), 0);
+    EXPECT_NEAR(Number(kTable, QStringLiteral("JJE"), QStringLiteral("cbbz=2")), 10000, 0.005);
+}
+
+TEST_F(ForeignPrizeProcess, ImportChecksThePeriodAndCountsTheRowsWritten)
+{
+    for (const char* z : {"F001", "F002"}) Taxpayer(QLatin1String(z), QStringLiteral("G"), QStringLiteral("840"), 0);
+    Taxpayer(QStringLiteral("C001"), QStringLiteral("GC"));
+    const QString file = Path(QStringLiteral("in.txt"));
+    WriteText(file, QStringLiteral("身份证\tF001\t20\t30000\n身份证\tC001\t20\t1000\n身份证\tF002\t10\t20000\n"));
+    const QString mapping = QStringLiteral("*证照类型|*证照号码|境内工作天数|*奖金额");
+
+    // The period chosen is another month than the file's: every row is refused.
+    {
+        auto p = CreateIncomeProcess(KindOf(QStringLiteral("0104")), kAgent, kMonth, QStringLiteral("201111"));
+        ScriptedAnswers::push(true);
+        TRec_Btxx header = Header();
+        QStringList messages;
+        QString message, period;
+        EXPECT_EQ(p->ImportFile(file, header, fmText, mapping, messages, message, period, false), irNoValidRow);
+        EXPECT_EQ(Count(kTable), 0);
+        const QString all = messages.join('\n');
+        EXPECT_TRUE(all.contains(GetErrMsgByCode(6301098, kMonth))) << all.toStdString();
+    }
+
+    auto p = Make(QStringLiteral("0104"));
+    ASSERT_EQ(p->InsertRow(Bonus(QStringLiteral("F001"), 1)), 0);   // replaced by the file's row
+    ScriptedAnswers::push(true);   // the import's question
+    ScriptedAnswers::push(true);   // go on with the good rows
+    TRec_Btxx header = Header();
+    QStringList messages;
+    QString message, period;
+    EXPECT_EQ(p->ImportFile(file, header, fmText, mapping, messages, message, period, true), irSomeImported)
+        << messages.join('\n').toStdString();
+    EXPECT_TRUE(messages.join('\n').contains(QStringLiteral("C001")));
+    EXPECT_EQ(message, GetErrMsgByCode(6301058, QStringLiteral("3") + QChar(1) + QStringLiteral("2")));
+    EXPECT_EQ(Count(kTable), 2);
+    EXPECT_NEAR(Number(kTable, QStringLiteral("JJE"), QStringLiteral("zzhm='F001'")), 30000, 0.005);
+    EXPECT_GT(Number(kTable, QStringLiteral("YNSE"), QStringLiteral("zzhm='F002'")), 0);
+
+    // A row that cannot be written undoes the whole save.
+    TADOQuery q;
+    ASSERT_TRUE(ExecADOQuery(QStringLiteral("delete from WZSGRSYJJB"), q, false));
+    FailInsertsOf(kTable, QStringLiteral("F002"));
+    ScriptedAnswers::push(true);
+    ScriptedAnswers::push(true);
+    messages.clear();
+    EXPECT_EQ(p->ImportFile(file, header, fmText, mapping, messages, message, period, true), irStopped);
+    EXPECT_EQ(Count(kTable), 0);
+}
+
+}  // namespace
