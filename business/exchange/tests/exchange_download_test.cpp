@@ -233,7 +233,11 @@ TEST_F(DownloadTest, DeclarationPasswordIsEscapedCheckedAndChanged)
     EXPECT_TRUE(HttpCom(6029, msg, "", "")) << msg.toStdString();
     EXPECT_EQ(msg, "0");
     EXPECT_EQ(server.lastRequest().reserve, "old<=new&=x");
-    EXPECT_FALSE(LiWriteSysLog(QString()) && false);
+    gsOperatorID = "op";
+    msg = "secret1=secret2";
+    HttpCom(6029, msg, "", "");
+    gsOperatorID.clear();
+    EXPECT_EQ(rows("SELECT COUNT(*) FROM RZB WHERE cznr LIKE '%secret%'"), 0) << "no password reaches the log";
 
     answer("0", 7001);
     msg = "a=b";
