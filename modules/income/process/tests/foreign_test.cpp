@@ -348,6 +348,28 @@ TEST_F(ForeignProcess, CheckDeleteMonthNamesWhatRestsOnTheRows)
     EXPECT_TRUE(message.contains(QStringLiteral("补报自查"))) << message.toStdString();
 }
 
+// Self-check mode: the declared row comes with its own currency entries.
+TEST_F(ForeignProcess, TheDeclaredRowIsLoadedWithItsEntries)
+{
+    auto p = MakeForeign();
+    TIncomeRow declared = Wage(QStringLiteral("F001"), 2);
+    declared.SetValue(QStringLiteral("GZXJZE"), 15831.23);
+    declared.SetValue(QStringLiteral("SJYNSE"), 300);
+    declared.SetValue(QStringLiteral("WYSBH"), QStringLiteral("SB0001"));
+    ASSERT_EQ(p->InsertRow(declared), 0);
+    DeclareMonth(kMonth, QStringLiteral("SB0001"));
+    gsCBBZ = 2;
+    TIncomeRow row = p->NewRow();
+    row.SetValue(QStringLiteral("ZZLX"), 10);
+    row.SetValue(QStringLiteral("ZZHM"), QStringLiteral("F001"));
+    ASSERT_TRUE(p->LoadDeclaredRow(row));
+    EXPECT_NEAR(row.DeclaredIncome(), 15831.23, 0.005);
+    EXPECT_NEAR(row.Amount(QStringLiteral("CBYNSE")), 300, 0.005);
+    EXPECT_EQ(row.Flag(), 2);
+    EXPECT_EQ(row.As<TRec_WJRYXJ>().currencyList(1).size(), 2);
+    EXPECT_EQ(row.As<TRec_WJRYXJ>().currencyList(3).size(), 2);
+}
+
 // An imported row replacing a stored one updates that row (whatever month it was entered in)
 // and its entries; faulty rows are listed, days rounded to halves, the count is what was written.
 TEST_F(ForeignProcess, ImportStoresTheGoodRowsWithTheirEntriesInOneTransaction)
