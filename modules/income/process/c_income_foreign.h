@@ -34,7 +34,7 @@ public:
     // The stored row of the row's own key and its entries, in one transaction.
     int DeleteRow(const TIncomeRow& row, QString* error = nullptr) override;
     // Reads the stored row of the row's key (agent, ZZLX, ZZHM, QSRQ, ZZRQ, FFYF and `cbbz`,
-    // gsCBBZ when -1). Part 0 every field, 1 the day counts, currency columns and exempt items,
+    // gsCBBZ when -1). What is read: 0 every field, 1 the day counts, currency columns and exempt items,
     // 2 the amounts and the exempt items, 3 the amounts and the currency columns. Parts 0, 1 and
     // 3 also replace the four lists by the stored row's entries (empty when it has none). The
     // row's ZCYF becomes the stored row's. 0 found, 1 not found or failed (row unchanged).
