@@ -34,9 +34,9 @@ public:
     // The stored row of the row's own key and its entries, in one transaction.
     int DeleteRow(const TIncomeRow& row, QString* error = nullptr) override;
     // Reads the stored row of the row's key (agent, ZZLX, ZZHM, QSRQ, ZZRQ, FFYF and `cbbz`,
-    // gsCBBZ when -1). What is read: 0 every field, 1 the day counts, currency columns and exempt items,
-    // 2 the amounts and the exempt items, 3 the amounts and the currency columns. Parts 0, 1 and
-    // 3 also replace the four lists by the stored row's entries (empty when it has none). The
+    // gsCBBZ when -1). What is read: 0 every field, 1 the day counts, currency columns and
+    // exempt items, 2 the amounts and the exempt items, 3 the amounts and the currency columns;
+    // 0, 1 and 3 also replace the four lists by the stored row's entries (empty when it has none). The
     // row's ZCYF becomes the stored row's. 0 found, 1 not found or failed (row unchanged).
     int ReadRow(TIncomeRow& row, int part = 0, int cbbz = -1);
     // Self-check mode: the declared row with its currency entries (see the family).
