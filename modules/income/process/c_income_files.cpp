@@ -487,7 +487,7 @@ int TIncomeProcess::ImportFile(const QString& fileName, TRec_Btxx& header, int m
             }
             if (!ReadDetailXml(fileName, header, *layout, *this, read, messages)) return irStopped;
             if (!confirm()) return irStopped;
-            for (const TXmlReadRow& r : read) candidates << Candidate{r.row, r.label, r.reason};
+            for (TXmlReadRow& r : read) candidates << Candidate{std::move(r.row), r.label, r.reason};
         } else if (mode == fmExcel || mode == fmText) {
             QString text = mapping.trimmed();
             if (text.isEmpty()) {
@@ -562,7 +562,7 @@ int TIncomeProcess::ImportFile(const QString& fileName, TRec_Btxx& header, int m
                         c.reason = m.isEmpty() ? GetErrMsgByCode(6301062, QString::number(n)) : m;
                 }
                 c.label = msg3(6301063, QString::number(n), idName(*Business, c.row), c.row.IdNumber());
-                candidates << c;
+                candidates << std::move(c);
             }
         } else {
             return irStopped;
@@ -592,7 +592,9 @@ int TIncomeProcess::ImportFile(const QString& fileName, TRec_Btxx& header, int m
                 if (keys.contains(key)) reason = GetErrMsgByCode(6301078);
                 else {
                     QString m;
-                    if (!Rules.Calc(*Business, c.row, 0, m) || !Rules.Check(*Business, c.row, 0, m))
+                    if (hooks && hooks->PrepareRow && !hooks->PrepareRow(*this, c.row, m))
+                        reason = m;
+                    else if (!Rules.Calc(*Business, c.row, 0, m) || !Rules.Check(*Business, c.row, 0, m))
                         reason = m.isEmpty() ? GetErrMsgByCode(6301062, c.label) : m;
                     else if (hooks && hooks->CheckRow && !hooks->CheckRow(*this, c.row, m))
                         reason = m;
@@ -602,7 +604,7 @@ int TIncomeProcess::ImportFile(const QString& fileName, TRec_Btxx& header, int m
         } catch (const std::exception& e) {
             reason = GetErrMsgByCode(6301062, c.label) + QString::fromUtf8(e.what());
         }
-        if (reason.isEmpty()) accepted << c.row;
+        if (reason.isEmpty()) accepted << std::move(c.row);
         else messages << c.label << reason;
     }
 

@@ -80,6 +80,10 @@ QString ExportMapping(const TIncomeKindDesc& kind);
 // ---- Import hooks of the kinds -----------------------------------------------------------------
 
 struct TIncomeImportHooks {
+    // After the family's identity checks of a row (ID type, taxpayer, a repeat in the file) and
+    // before its computation: the kind's own checks and the values it takes in (the wages the
+    // row is computed from, its defaults); false rejects the row with the message.
+    std::function<bool(TIncomeProcess&, TIncomeRow&, QString& message)> PrepareRow;
     // After the family's checks of a row that passed them: false rejects it with the message.
     std::function<bool(TIncomeProcess&, TIncomeRow&, QString& message)> CheckRow;
     // Before the save of the accepted rows (outside the transaction): false stops the import with

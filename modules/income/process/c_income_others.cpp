@@ -1,0 +1,330 @@
+// The one-off kinds 0107 to 0111: their shared class, what each kind adds, and their import hooks.
+#include "c_income_others.h"
+
+#include "IncomeHelpers.h"
+#include "IncomeSQL.h"
+#include "Palvere.h"
+#include "c_consterror.h"
+#include "c_income_files.h"
+
+namespace {
+
+QString S(const char* utf8)
+{
+    return QString::fromUtf8(utf8);
+}
+
+QStringList names(const char* spaced)
+{
+    return QString::fromLatin1(spaced).split(QLatin1Char(' '), Qt::SkipEmptyParts);
+}
+
+// What each kind adds to the family, in one table.
+struct TOtherKind {
+    int kindNo;
+    int existsMsg;          // numbered message of a row that exists already
+    const char* ones;       // counts that start at 1 (the divisor of the kind's computation)
+    bool standardDeduction; // FYKCBZ starts at the residents' standard deduction
+    const char* declared;   // columns taken from the declared row, besides the identity and period
+    const char* tax;        // the tax column SJYNSE is derived from
+    const char* less;       // columns SJYNSE is further reduced by
+};
+
+const TOtherKind kOtherKinds[] = {
+    {kindNTBC, 6309034, "FTYFS", true,
+     "YFGZ YLBX YLOBX SYBX ZFGJJ QTMSSD MSXMHJ BZSSD FYKCBZ YYNSSDE BCE FTYFS YJBCE YNSSDE SL SSKCS YNSE YJSE", "YNSE",
+     "YJSE"},
+    {kindJCHTBC, 6310034, "GZNX", true,
+     "BCE MZE GZNX YLBX YLOBX SYBX ZFGJJ QTMSSD MSXMHJ BZSSD FYKCBZ YNSSDE SL SSKCS YNSE CBBZ", "YNSE", ""},
+    {kindGPQQXQ, 6313019, "GDYFS", false,
+     "XQSR GDYFS YNSSDE SL SSKCS YNSE JMSE CBBZ WYSBH GXBZ LJXQSR LJYNSE", "YNSE", "JMSE"},
+    {kindQYNJ, 6313019, "", false, "YFGZ FYKCBZ QYJFE YNSSDE SL SSKCS YNSE JMSE CBBZ WYSBH GXBZ", "YNSE", "JMSE"},
+    {kindTQTX, 6309034, "FTYFS", true, "FYKCBZ YCXBTSRE FTYFS YJBTE YJYNSSDE SL SSKCS YNSE", "YNSE", ""},
+};
+
+const TOtherKind& otherKind(int kindNo)
+{
+    for (const TOtherKind& k : kOtherKinds)
+        if (k.kindNo == kindNo) return k;
+    return kOtherKinds[0];
+}
+
+const char* const kIdentity = "KJYWRBM GH XM ZZLX ZZHM SDXM FFYF QSRQ ZZRQ";
+
+template <class P>
+std::unique_ptr<TIncomeProcess> make(const TIncomeKindDesc& k, const QString& a, const QString& p, const QString& m)
+{
+    return std::unique_ptr<TIncomeProcess>(new P(k, a, p, m));
+}
+
+const bool registered = RegisterIncomeProcess(kindNTBC, make<TIncomeLeaveProcess>) &&
+                        RegisterIncomeProcess(kindJCHTBC, make<TIncomeFireProcess>) &&
+                        RegisterIncomeProcess(kindGPQQXQ, make<TIncomeStockProcess>) &&
+                        RegisterIncomeProcess(kindQYNJ, make<TIncomeAnnuityProcess>) &&
+                        RegisterIncomeProcess(kindTQTX, make<TIncomeEarlyRetireProcess>);
+
+// ---- Import checks of the kinds ------------------------------------------------------------------
+
+// The income period lies in the payment month.
+bool periodInPayMonth(const TIncomeRow& row, QString& message)
+{
+    if (DateToYMDStr(row.PeriodStart()).left(6) == row.PayMonth()) return true;
+    message = GetErrMsgByCode(6301098, row.PayMonth());
+    return false;
+}
+
+// A row without the month's wage is not imported.
+bool wageOfMonth(TIncomeProcess& p, TIncomeRow& row, bool zeroWageAccepted, QString& message)
+{
+    const int r = static_cast<TIncomeOtherProcess&>(p).LoadMonthWage(row);
+    if (r == 0 || (zeroWageAccepted && r == 3)) return true;
+    message = GetErrMsgByCode(6301100, YMToChnText(row.PayMonth()));
+    return false;
+}
+
+// The residents' standard deduction, unless the agent's ocean-shipping deduction is chosen per row.
+void standardDeduction(TIncomeProcess& p, TIncomeRow& row)
+{
+    if (!gbYyyshy && p.Business->Params) row.SetValue(QStringLiteral("FYKCBZ"), p.Business->Params->YZSFYKCS);
+}
+
+const bool hooksRegistered = [] {
+    TIncomeImportHooks leave;
+    leave.PrepareRow = [](TIncomeProcess& p, TIncomeRow& row, QString& m) {
+        return periodInPayMonth(row, m) && wageOfMonth(p, row, true, m);
+    };
+    RegisterIncomeImportHooks(kindNTBC, leave);
+
+    TIncomeImportHooks fire;
+    fire.PrepareRow = [](TIncomeProcess& p, TIncomeRow& row, QString& m) {
+        if (!periodInPayMonth(row, m)) return false;
+        // The import takes only Chinese taxpayers with domicile, although the look-up of a single
+        // row accepts any employee.
+        QString gh, xm, gj;
+        if (!p.Business->CheckTaxpayer(row.AgentCode(), row.IdType(), row.IdNumber(), gh, xm, gj, m, 1)) return false;
+        standardDeduction(p, row);
+        return true;
+    };
+    RegisterIncomeImportHooks(kindJCHTBC, fire);
+
+    TIncomeImportHooks early;
+    early.PrepareRow = [](TIncomeProcess& p, TIncomeRow& row, QString& m) {
+        if (!periodInPayMonth(row, m)) return false;
+        standardDeduction(p, row);
+        return true;
+    };
+    RegisterIncomeImportHooks(kindTQTX, early);
+
+    TIncomeImportHooks stock;
+    stock.PrepareRow = [](TIncomeProcess& p, TIncomeRow& row, QString& m) {
+        if (!periodInPayMonth(row, m)) return false;
+        const int months = row.Value(QStringLiteral("GDYFS")).toInt();
+        if (months < 1) {
+            m = S("规定月份数不能小于1");
+            return false;
+        }
+        if (months > 12) row.SetValue(QStringLiteral("GDYFS"), 12);
+        return static_cast<TIncomeStockProcess&>(p).FillYearSums(row, m);
+    };
+    RegisterIncomeImportHooks(kindGPQQXQ, stock);
+
+    TIncomeImportHooks annuity;
+    annuity.PrepareRow = [](TIncomeProcess& p, TIncomeRow& row, QString& m) { return wageOfMonth(p, row, false, m); };
+    RegisterIncomeImportHooks(kindQYNJ, annuity);
+    return true;
+}();
+
+}  // namespace
+
+// ---- Declared rows (shared with the special industry) ------------------------------------------
+
+bool ReadDeclaredIncomeRow(TIncomeProcess& process, const TIncomeRow& row, TIncomeRow& declared, bool& ran)
+{
+    TADOQuery q;
+    ran = ExecIncomeSQL(
+        QStringLiteral("select ") + ExpandTableColumns(process.Table()) + QStringLiteral(" from ") + process.Table() +
+            QStringLiteral(" where kjywrbm = :agent and zzlx = :zzlx and zzhm = :zzhm and ffyf = :ffyf and cbbz = 0 "
+                           "and wysbh in (select wysbh from sbzb where kjywrbm = :agent and sbbz = 1)"),
+        q, true,
+        TDBParams{{QStringLiteral("agent"), row.AgentCode()},
+                  {QStringLiteral("zzlx"), row.IdType()},
+                  {QStringLiteral("zzhm"), row.IdNumber()},
+                  {QStringLiteral("ffyf"), gsSDYF.left(6)}});
+    if (!ran || q.IsEmpty()) return false;
+    q.First();
+    process.Rules.ReadRow(*process.Business, q, declared);
+    return true;
+}
+
+void TakeDeclaredIncomeRow(TIncomeRow& row, const TIncomeRow& declared, const QStringList& columns,
+                           const QString& tax, const QStringList& less)
+{
+    for (const QString& c : columns) row.SetValue(c, declared.Value(c));
+    const double cbynse = declared.Amount(QStringLiteral("SJYNSE"));
+    row.SetValue(QStringLiteral("YSBSRE"), declared.Income());
+    row.SetValue(QStringLiteral("CBYNSE"), cbynse);
+    double sjynse = row.Amount(tax) - cbynse;
+    for (const QString& c : less) sjynse -= row.Amount(c);
+    row.SetValue(QStringLiteral("SJYNSE"), sjynse);
+}
+
+// ---- The shared class ----------------------------------------------------------------------------
+
+TIncomeOtherProcess::TIncomeOtherProcess(const TIncomeKindDesc& kind, const QString& agentCode,
+                                         const QString& payMonth, const QString& periodMonth)
+    : TIncomeProcess(kind, agentCode, payMonth, periodMonth)
+{
+}
+
+void TIncomeOtherProcess::InitRow(TIncomeRow& row)
+{
+    TIncomeProcess::InitRow(row);
+    const TOtherKind& k = otherKind(Kind.kindNo);
+    for (const QString& c : names(k.ones)) row.SetValue(c, 1);
+    if (k.standardDeduction && Business->Params)
+        row.SetValue(QStringLiteral("FYKCBZ"), Business->Params->YZSFYKCS);
+    else if (!k.standardDeduction)
+        row.SetValue(QStringLiteral("FYKCBZ"), 0);
+}
+
+int TIncomeOtherProcess::InsertRow(const TIncomeRow& row, bool recompute, QString* error)
+{
+    TIncomeRow stored = row;
+    stored.SetValue(QStringLiteral("ZCYF"), WorkMonth);
+    StoredForm(stored);
+    return TIncomeProcess::InsertRow(stored, recompute, error);
+}
+
+int TIncomeOtherProcess::UpdateRow(const TIncomeRow& row, bool recompute, QString* error)
+{
+    TIncomeRow stored = row;
+    StoredForm(stored);
+    return TIncomeProcess::UpdateRow(stored, recompute, error);
+}
+
+bool TIncomeOtherProcess::CheckRowExists(const TIncomeRow& row, QString& message)
+{
+    QString found;
+    if (!TIncomeProcess::CheckRowExists(row, found)) return false;
+    message = GetErrMsgByCode(otherKind(Kind.kindNo).existsMsg, DateToYMDStr(row.PeriodStart()).left(6));
+    return true;
+}
+
+bool TIncomeOtherProcess::LoadDeclaredRow(TIncomeRow& row)
+{
+    bool ran = false;
+    return takeDeclaredRow(row, ran);
+}
+
+bool TIncomeOtherProcess::takeDeclaredRow(TIncomeRow& row, bool& ran)
+{
+    ran = false;
+    if (!Rules.Holds(row)) return false;
+    TIncomeRow declared = Rules.NewRow();
+    if (!ReadDeclaredIncomeRow(*this, row, declared, ran)) return false;
+    const TOtherKind& k = otherKind(Kind.kindNo);
+    TakeDeclaredIncomeRow(row, declared, names(kIdentity) + names(k.declared), QString::fromLatin1(k.tax),
+                          names(k.less));
+    return true;
+}
+
+int TIncomeOtherProcess::LoadMonthWage(TIncomeRow& row)
+{
+    return Rules.LoadWages(*Business, row);
+}
+
+// ---- 0107 ----------------------------------------------------------------------------------------
+
+void TIncomeLeaveProcess::StoredForm(TIncomeRow& row) const
+{
+    for (const QString& c : names("YLBX YLOBX SYBX ZFGJJ QTMSSD MSXMHJ BZSSD")) row.SetValue(c, 0);
+}
+
+bool TIncomeLeaveProcess::LoadDeclaredRow(TIncomeRow& row)
+{
+    bool ran = false;
+    if (takeDeclaredRow(row, ran)) return true;
+    if (!ran || !Rules.Holds(row) || Business->IsCurrentOrDeclaredMonth()) return false;
+    // A past month never declared: the month's regular wage, its income whole (the stored part
+    // plus what was declared before).
+    TADOQuery w;
+    if (!ExecIncomeSQL(QStringLiteral("select ") + ExpandTableColumns(QStringLiteral("ZCGZXJMXB")) +
+                           QStringLiteral(" from ZCGZXJMXB where kjywrbm = :agent and zzlx = :zzlx and zzhm = :zzhm "
+                                          "and ffyf = :ffyf order by cbbz"),
+                       w, true,
+                       TDBParams{{QStringLiteral("agent"), row.AgentCode()}, {QStringLiteral("zzlx"), row.IdType()},
+                                 {QStringLiteral("zzhm"), row.IdNumber()}, {QStringLiteral("ffyf"), gsSDYF.left(6)}}) ||
+        w.IsEmpty())
+        return false;
+    w.First();
+    row.SetValue(QStringLiteral("YFGZ"), w.FieldByName(QStringLiteral("YFGZ")).AsFloat() +
+                                             w.FieldByName(QStringLiteral("YSBSRE")).AsFloat());
+    for (const QString& c : names("YLBX YLOBX SYBX ZFGJJ QTMSSD MSXMHJ BZSSD"))
+        row.SetValue(c, w.FieldByName(c).AsFloat());
+    return false;
+}
+
+// ---- 0109 ----------------------------------------------------------------------------------------
+
+namespace {
+
+double yearToDateSum(const QString& column, const QString& agentCode, int zzlx, const QString& zzhm,
+                     const QString& month, bool* ok)
+{
+    TADOQuery q;
+    const bool ran = ExecIncomeSQL(
+        QStringLiteral("select sum(%1) as s from GPQQXQSRMXB where kjywrbm = :a and zzlx = :l and zzhm = :h "
+                       "and ffyf >= :y and ffyf < :m")
+            .arg(column),
+        q, true,
+        TDBParams{{QStringLiteral("a"), agentCode}, {QStringLiteral("l"), zzlx}, {QStringLiteral("h"), zzhm},
+                  {QStringLiteral("y"), month.left(4) + QStringLiteral("01")}, {QStringLiteral("m"), month}});
+    if (ok) *ok = ran;
+    if (!ran || q.IsEmpty()) return 0;
+    return q.FieldByName(QStringLiteral("s")).AsFloat();
+}
+
+}  // namespace
+
+double TIncomeStockProcess::GetYearIncomeSum(const QString& agentCode, int zzlx, const QString& zzhm,
+                                             const QString& month, bool* ok)
+{
+    return yearToDateSum(QStringLiteral("xqsr"), agentCode, zzlx, zzhm, month, ok);
+}
+
+double TIncomeStockProcess::GetYearTaxSum(const QString& agentCode, int zzlx, const QString& zzhm,
+                                          const QString& month, bool* ok)
+{
+    return yearToDateSum(QStringLiteral("sjynse"), agentCode, zzlx, zzhm, month, ok);
+}
+
+bool TIncomeStockProcess::FillYearSums(TIncomeRow& row, QString& message)
+{
+    bool incomeRead = false, taxRead = false;
+    const double income = GetYearIncomeSum(row.AgentCode(), row.IdType(), row.IdNumber(), row.PayMonth(), &incomeRead);
+    const double tax = GetYearTaxSum(row.AgentCode(), row.IdType(), row.IdNumber(), row.PayMonth(), &taxRead);
+    if (!incomeRead || !taxRead) {
+        message = S("无法读取该纳税人本年度此前的股票期权行权收入和已纳税额，不能计算税款！") + DBLastError();
+        return false;
+    }
+    row.SetValue(QStringLiteral("LJXQSR"), income);
+    row.SetValue(QStringLiteral("LJYNSE"), tax);
+    return true;
+}
+
+// ---- 0110 ----------------------------------------------------------------------------------------
+
+bool TIncomeAnnuityProcess::QueryList(const QString& month, const QString& period, const QString& condition,
+                                      TADOQuery* target, const QString& sql)
+{
+    if (!sql.isEmpty()) return TIncomeProcess::QueryList(month, period, condition, target, sql);
+    if (month.size() != 6 || period.size() != 6) return true;
+    PayMonth = month;
+    PeriodMonth = period;
+    const QString statement = QStringLiteral("select ") + ExpandTableColumns(Table()) + QStringLiteral(" from ") +
+                              Table() + QStringLiteral(" where kjywrbm=") + SQLText(AgentCode) +
+                              QStringLiteral(" and ffyf =") + SQLText(month) + QStringLiteral(" ") + condition +
+                              QStringLiteral(" and cbbz=%1 ").arg(gsCBBZ);
+    LastListSql = statement;
+    return TIncomeProcess::QueryList(month, period, condition, target, statement);
+}
