@@ -483,4 +483,30 @@ TEST_F(OtherKinds, DeclaredRowsAreLoadedInSelfCheckMode)
     }
 }
 
+// Internal retirement in a past month never declared: the month's regular wage, whole.
+TEST_F(OtherKinds, InternalRetirementFallsBackOnTheMonthsWage)
+{
+    TIncomeRow wage = KindRow(QStringLiteral("0101"));
+    rulestest::SetColumns(wage, "YFGZ=6000 YSBSRE=2000 YLBX=300 BZSSD=40");
+    wage.SetValue(QStringLiteral("CBBZ"), 2);
+    QString err;
+    TIncomeBusiness biz(kAgent, kMonth, kMonth);
+    ASSERT_TRUE(wage.Rules().InsertRow(biz, wage, &err)) << err.toStdString();
+    auto p = MakeOther(kKinds[0]);
+    gsCBBZ = 2;
+    TIncomeRow row = p->NewRow();
+    row.SetValue(QStringLiteral("ZZLX"), 10);
+    row.SetValue(QStringLiteral("ZZHM"), kPerson);
+    p->Business->MonthAccessible = true;
+    EXPECT_FALSE(p->LoadDeclaredRow(row));
+    EXPECT_NEAR(row.Amount(QStringLiteral("YFGZ")), 0, 0.005) << "a current month takes nothing";
+    p->Business->MonthAccessible = false;
+    EXPECT_FALSE(p->LoadDeclaredRow(row));
+    EXPECT_NEAR(row.Amount(QStringLiteral("YFGZ")), 8000, 0.005);
+    EXPECT_NEAR(row.Amount(QStringLiteral("YLBX")), 300, 0.005);
+    EXPECT_NEAR(row.Amount(QStringLiteral("BZSSD")), 40, 0.005);
+    EXPECT_NEAR(row.DeclaredIncome(), 0, 0.005);
+    gsCBBZ = 0;
+}
+
 }  // namespace
