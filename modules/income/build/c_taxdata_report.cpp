@@ -743,13 +743,15 @@ bool TTaxDataBuildProcess::WriteOtherSummary(int source, int target)
         return false;
     const double jsje = query_.FieldByName(QStringLiteral("sum_jsje")).AsFloat();
     const double sk = query_.FieldByName(QStringLiteral("sum_sk")).AsFloat();
-    if (!ExecIncomeSQL(QStringLiteral("SELECT DISTINCT zzlx, zzhm FROM kjsdsbgb WHERE kjywrbm = :a AND wysbh = :n AND "
-                                      "sdxm IN ('0101', '0102', '0103', '0104', '0105', '0106', '0107', '0108', "
-                                      "'0109', '0401', '0402', '0501', '0601', '0701', '0801', '0901', '1001', "
-                                      "'9901', '0904', '0110', '0111') AND bs = :b"),
-                       query_, true, src))
+    // The number of distinct taxpayers, counted by the database (the rows themselves are not needed).
+    int taxpayers = 0;
+    if (!count(QStringLiteral("SELECT count(*) AS count1 FROM (SELECT DISTINCT zzlx, zzhm FROM kjsdsbgb WHERE "
+                              "kjywrbm = :a AND wysbh = :n AND sdxm IN ('0101', '0102', '0103', '0104', '0105', "
+                              "'0106', '0107', '0108', '0109', '0401', '0402', '0501', '0601', '0701', '0801', "
+                              "'0901', '1001', '9901', '0904', '0110', '0111') AND bs = :b) t"),
+               src, taxpayers))
         return false;
-    return insertSummaryRow(QStringLiteral("0000"), query_.RecordCount(), jsje, sk, target);
+    return insertSummaryRow(QStringLiteral("0000"), taxpayers, jsje, sk, target);
 }
 
 void TTaxDataBuildProcess::WriteCorrectionDifference()
@@ -861,8 +863,10 @@ bool TTaxDataBuildProcess::InsertShareholderGroup(const QString& agent, const QS
 {
     if (gdtLocalDBType != dbtAccess && gdtLocalDBType != dbtSQLServer && gdtLocalDBType != dbtOracle)
         return false;   // no statement form for this database type
-    const QString now = QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:sszzz"));
     const bool oracle = gdtLocalDBType == dbtOracle;
+    // Oracle's to_date takes no milliseconds: there the time goes in to the second.
+    const QString now = QDateTime::currentDateTime().toString(
+        oracle ? QStringLiteral("yyyy-MM-dd HH:mm:ss") : QStringLiteral("yyyy-MM-dd HH:mm:sszzz"));
     const QString gxsj = oracle ? TimeStampSQLValue(now, QStringLiteral("YYYY-MM-DD HH24:MI:SS")) : QStringLiteral(":g");
     TDBParams p{{kA, agent},
                 {QStringLiteral("h"), ShareholderGroupZZHM(agent)},
