@@ -196,6 +196,10 @@ class TIncomeEarlyRetireProcess;   // 0111 early retirement     (c_income_others
 QString IncomeDateColumn(const QString& column);
 QVariant IncomeDayValue(TDateTime d);
 
+// Appends " 姓名[" + the taxpayer's name + "]" to the text when the current agent's register holds
+// the ID type and number (the headings of refused import rows); otherwise the text stays.
+void AppendTaxpayerName(QString& text, int zzlx, const QString& zzhm);
+
 // The process object of a kind: its named class when one is registered, else the plain family.
 std::unique_ptr<TIncomeProcess> CreateIncomeProcess(const TIncomeKindDesc& kind, const QString& agentCode,
                                                     const QString& payMonth, const QString& periodMonth);

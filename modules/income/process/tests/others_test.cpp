@@ -509,4 +509,37 @@ TEST_F(OtherKinds, InternalRetirementFallsBackOnTheMonthsWage)
     gsCBBZ = 0;
 }
 
+// The import's period check: the kinds whose period comes from the page refuse a period outside
+// the payment month; the annuity reads its period from the file.
+TEST_F(OtherKinds, APeriodOutsideThePayMonthIsRefused)
+{
+    Taxpayer(kPerson, QStringLiteral("001"));
+    RegularWage(kPerson);
+    for (const Kind& k : kKinds) {
+        SCOPED_TRACE(k.item);
+        auto p = CreateIncomeProcess(Desc(k), kAgent, kMonth, QStringLiteral("201111"));
+        const QString file = WriteLines(QStringLiteral("in.txt"), {Line(k, kPerson)});
+        QStringList messages;
+        QString message;
+        const int r = Import(*p, k, file, messages, message);
+        if (Desc(k).kindNo == kindQYNJ) {
+            EXPECT_EQ(r, irAllImported) << messages.join('\n').toStdString();
+        } else {
+            EXPECT_EQ(r, irNoValidRow);
+            EXPECT_TRUE(messages.contains(GetErrMsgByCode(6301098, kMonth))) << messages.join('\n').toStdString();
+        }
+    }
+}
+
+TEST_F(OtherKinds, TheTaxpayersNameIsAppendedWhenTheRegisterHoldsTheId)
+{
+    Taxpayer(kPerson, QStringLiteral("001"));
+    QString text = QStringLiteral("第1条");
+    AppendTaxpayerName(text, 10, kPerson);
+    EXPECT_EQ(text, QStringLiteral("第1条 姓名[张三]"));
+    AppendTaxpayerName(text, 10, QStringLiteral("NOBODY"));
+    AppendTaxpayerName(text, 11, kPerson);
+    EXPECT_EQ(text, QStringLiteral("第1条 姓名[张三]"));
+}
+
 }  // namespace
