@@ -317,6 +317,10 @@ QString TTaxDataBuildProcess::NewDeclarationNumber()
 bool TTaxDataBuildProcess::IsCategoryChanged(const QString& table, int category)
 {
     const QString t = table.toUpper();
+    // The report table has no working month: its own rows never mark it changed (the count by
+    // working month cannot run on it), and its category follows the detail tables in the build.
+    if (t == QLatin1String("KJSDSBGB"))
+        return false;
     QString sql = QStringLiteral("SELECT count(*) as count1 FROM %1 WHERE kjywrbm = :a AND gxbz = 1 ").arg(t);
     TDBParams p{{kA, agent_}};
     if (t == QLatin1String("NSRJCXXZB") || t == QLatin1String("WJRYJCXXB")) {

@@ -652,6 +652,10 @@ bool TTaxDataBuildProcess::WriteWageSummary(int source, int target)
         for (int r : bracketRates(month_))
             rateTexts << QString::number(r);
     }
+    // Without a rate table the wage rows cannot be summarised: the summary fails rather than
+    // going out without them.
+    if (rateTexts.isEmpty())
+        return false;
     std::map<int, TGroup> groups;
     if (!ExecIncomeSQL(QStringLiteral("SELECT sl, SUM(sjynse) AS sum_sjynse, SUM(sre) AS sum_sre, COUNT(1) AS count1 "
                                       "FROM kjsdsbgb WHERE kjywrbm = :a AND wysbh = :n AND sdxm IN ('0101', '0102', "

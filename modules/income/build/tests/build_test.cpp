@@ -25,6 +25,10 @@ protected:
         Bonus(QStringLiteral("P1"), 12000, 3, 360);
         NonWage(QStringLiteral("P3"), QStringLiteral("0401"), 5000, 20, 840);
         NonWage(QStringLiteral("P3"), QStringLiteral("0901"), 10000, 20, 1840);
+        NonWage(QStringLiteral("P4"), QStringLiteral("0401"), 700, 0, 0);
+        Exec(QStringLiteral("INSERT INTO XSGZRSDB (KJYWRBM, XM, ZZLX, ZZHM, GZDW, SDXM, QSRQ, ZZRQ, FFYF, SJZRSRE, YNSSDE, SL, "
+                            "SSKCS, YNSE, JMSE, CBBZ, SJYNSE, GXBZ, ZCYF) VALUES ('A1', '王五', 10, 'P5', '', '0904', "
+                            "'2011-12-01', '2011-12-31', '201112', 3000, 2000, 20, 0, 400, 0, 0, 400, 1, '201112')"));
     }
     QStringList Summary(const QString& number, int bs)
     {
@@ -53,10 +57,12 @@ TEST_F(Build, AMonthOfSeveralKindsBecomesItsReportSummaryAndBookkeeping)
                   "张三|P2|0101|201112|2011-12-01|5000|100|175|3500|4825|1325|3|39.75|0|0|",
                   "张三|P1|0103|201112|2011-12-01|12000|0|0|0|0|12000|3|360|0|0|",
                   "李四|P3|0401|201112|2011-12-01|5000|0|0|800|0|4200|20|840|0|12|某单位",
+                  "李四|P4|0401|201112|2011-12-01|700|0|0|800|0|-100|0|0|0|12|某单位",
                   "李四|P3|0901|201112|2011-12-01|10000|0|0|800|0|9200|20|1840|0|12|某单位",
+                  "王五|P5|0904|201112|2011-12-01|3000|0|0|0|0|2000|20|400|0|0|",
               }));
     EXPECT_EQ(Summary(n, 0), QStringList({
-                                 "0000|201112|3|40000.00|3407.25",
+                                 "0000|201112|5|43700.00|3807.25",
                                  "0100|201112|3|25000.00|727.25",
                                  "0103|201112|2|17000.00|399.75",
                                  "0110|201112|1|8000.00|327.50",
@@ -65,25 +71,25 @@ TEST_F(Build, AMonthOfSeveralKindsBecomesItsReportSummaryAndBookkeeping)
                                  "0130|201112|0|0.00|0.00",
                                  "0135|201112|0|0.00|0.00",
                                  "0145|201112|0|0.00|0.00",
-                                 "0400|201112|1|5000.00|840.00",
-                                 "0420|201112|1|5000.00|840.00",
+                                 "0400|201112|2|5700.00|840.00",
+                                 "0420|201112|2|5700.00|840.00",
                                  "0430|201112|0|0.00|0.00",
                                  "0440|201112|0|0.00|0.00",
                                  "0500|201112|0|0.00|0.00",
                                  "0600|201112|0|0.00|0.00",
                                  "0700|201112|0|0.00|0.00",
                                  "0800|201112|0|0.00|0.00",
-                                 "0900|201112|1|10000.00|1840.00",
+                                 "0900|201112|2|13000.00|2240.00",
                                  "1000|201112|0|0.00|0.00",
                                  "9900|201112|0|0.00|0.00",
                              }));
     EXPECT_EQ(Rows(QStringLiteral("SELECT wysbh, sbyf, yhm, sbbz, sblx, sbcs FROM sbzb")),
               QStringList({n + "|201112|op|0|0|1"}));
     EXPECT_EQ(Rows(QStringLiteral("SELECT lbid, gxbz FROM sbcb WHERE wysbh = :n ORDER BY lbid"), {{QStringLiteral("n"), n}}),
-              QStringList({"2|0", "3|0", "4|0", "7|0", "12|0", "16|0"}));
+              QStringList({"2|0", "3|0", "4|0", "7|0", "12|0", "16|0", "22|0"}));
     EXPECT_EQ(Rows(QStringLiteral("SELECT wysbh FROM sbfb")), QStringList({n}));
     // Every copied row is part of the declaration and no longer marked changed.
-    for (const char* t : {"ZCGZXJMXB", "QNYCXSR", "FGZXJB", "NSRJCXXZB"})
+    for (const char* t : {"ZCGZXJMXB", "QNYCXSR", "FGZXJB", "XSGZRSDB", "NSRJCXXZB"})
         EXPECT_EQ(Count(QLatin1String(t), QStringLiteral("wysbh = '%1' AND gxbz = 0").arg(n)), Count(QLatin1String(t))) << t;
     EXPECT_EQ(giNeedGenHZWJ, 1);
 }
@@ -119,6 +125,23 @@ TEST_F(Build, ASecondBuildAfterOneChangeRebuildsOnlyThatCategory)
     EXPECT_EQ(Rows(QStringLiteral("SELECT printf('%.2f', jsje), printf('%.2f', sk) FROM kjsbhzb WHERE hzxmbm = '0110'")),
               QStringList({"9000.00|427.50"}));
     EXPECT_EQ(Count(QStringLiteral("SBZB")), 1);
+}
+
+TEST_F(Build, SelfCheckRowsBesideNormalOnesGetTheirOwnSummary)
+{
+    Taxpayer(QStringLiteral("P1"));
+    Wage(QStringLiteral("P1"), 8000, 10, 327.5);
+    Wage(QStringLiteral("P1"), 6500, 3, 88.5, 2);
+    TTaxDataBuildProcess p(kAgent, kMonth);
+    ASSERT_EQ(Prepare(p), 1);
+    ASSERT_EQ(BuildOnce(p), 0);
+    const QString n = p.CurrentNumber();
+    EXPECT_EQ(Rows(QStringLiteral("SELECT sblx FROM sbzb")), QStringList({"0"})) << "normal and self-check rows";
+    EXPECT_EQ(Summary(n, 0).filter(QRegularExpression(QStringLiteral("^01(00|03|10)"))),
+              QStringList({"0100|201112|1|8000.00|327.50", "0103|201112|0|0.00|0.00", "0110|201112|1|8000.00|327.50"}));
+    EXPECT_EQ(Summary(n, 2).filter(QRegularExpression(QStringLiteral("^01(00|03|10)"))),
+              QStringList({"0100|201112|1|6500.00|88.50", "0103|201112|1|6500.00|88.50", "0110|201112|0|0.00|0.00"}));
+    EXPECT_EQ(Count(QStringLiteral("SBCB"), QStringLiteral("lbid IN (16, 18)")), 2);
 }
 
 TEST_F(Build, NumbersOfNormalAndBackEntryDeclarations)
@@ -307,7 +330,7 @@ TEST_F(Build, ABuildKilledHalfWayLeavesTheTablesAsBefore)
     TTaxDataBuildProcess p(kAgent, kMonth);
     ASSERT_EQ(Prepare(p), 1);
     EXPECT_EQ(BuildOnce(p), 0);
-    EXPECT_EQ(Count(QStringLiteral("KJSDSBGB")), 5);
+    EXPECT_EQ(Count(QStringLiteral("KJSDSBGB")), 7);
 }
 
 }  // namespace
