@@ -7,7 +7,7 @@ packages=(
   libsqlite3-dev libcurl4-openssl-dev libssl-dev libzip-dev libpugixml-dev
   libfreexl-dev libxlsxwriter-dev libmuparser-dev libcpp-httplib-dev
   libgtest-dev libgmock-dev libbenchmark-dev
-  fonts-wqy-microhei xvfb xauth
+  fonts-wqy-microhei xvfb xauth poppler-utils imagemagick
 )
 missing=()
 for p in "${packages[@]}"; do

@@ -1,0 +1,750 @@
+#include "c_income_page.h"
+
+#include "IncomeHelpers.h"
+#include "IncomeSQL.h"
+#include "IncomeUiHelpers.h"
+#include "ModuleGlue.h"
+#include "Palvere.h"
+#include "Rembow.h"
+#include "c_consterror.h"
+#include "c_income_normal.h"
+#include "f_BusinFunc.h"
+#include "f_MultitaskProgress.h"
+#include "f_import_config.h"
+#include "f_income_data.h"
+#include "f_income_pbar.h"
+#include "f_income_promt.h"
+
+#include <QDate>
+#include <QFileInfo>
+#include <QMap>
+#include <QRegularExpression>
+
+QString JoinMsgParams(const QStringList& params)
+{
+    return params.join(QChar(1));
+}
+
+namespace {
+QMap<int, TIncomePagePresenterMaker>& makers()
+{
+    static QMap<int, TIncomePagePresenterMaker> m;
+    return m;
+}
+}  // namespace
+
+bool RegisterIncomePagePresenter(int kindNo, TIncomePagePresenterMaker maker)
+{
+    makers().insert(kindNo, maker);
+    return true;
+}
+
+std::unique_ptr<TIncomePagePresenter> CreateIncomePagePresenter(const TIncomeKindDesc& kind)
+{
+    if (auto m = makers().value(kind.kindNo, nullptr)) return m(kind);
+    return std::make_unique<TIncomePagePresenter>(kind);
+}
+
+TIncomePagePresenter::TIncomePagePresenter(const TIncomeKindDesc& kind) : Kind(kind) {}
+TIncomePagePresenter::~TIncomePagePresenter() = default;
+
+QString TIncomePagePresenter::Subject() const
+{
+    QString s = Kind.title;
+    if (s.endsWith(QStringLiteral("表"))) s.chop(1);
+    return s;
+}
+
+QString TIncomePagePresenter::PayMonth() const
+{
+    return Process ? Process->PayMonth : gsSDYF;
+}
+
+QString TIncomePagePresenter::monthText(const QString& ym) const
+{
+    return YMToChnText(ym);
+}
+
+QString TIncomePagePresenter::IdTypeName(int zzlx) const
+{
+    if (!Process || !Business().IdTypes) return QString::number(zzlx);
+    const QString n = Business().IdTypes->GetMC(QString::number(zzlx));
+    return n.isEmpty() ? QString::number(zzlx) : n;
+}
+
+int TIncomePagePresenter::IdTypeCode(const QString& name) const
+{
+    if (!Process || !Business().IdTypes) return -1;
+    const QString bm = Business().IdTypes->GetBM(name.trimmed());
+    bool ok = false;
+    const int v = bm.toInt(&ok);
+    return ok ? v : -1;
+}
+
+void TIncomePagePresenter::emitReset()
+{
+    if (OnRowsReset) OnRowsReset();
+    emitState();
+}
+
+void TIncomePagePresenter::emitState()
+{
+    if (OnStateChanged) OnStateChanged();
+}
+
+void TIncomePagePresenter::Log(const QString& action) const
+{
+    LiWriteSysLog(Kind.title + QStringLiteral("，") + action);
+}
+
+// ---- Opening and listing ---------------------------------------------------------------------
+
+// The list runs page by page when its select yields the paging key "id".
+bool TIncomePagePresenter::pagedList() const
+{
+    const QStringList* cols = CatalogColumns(Kind.table);
+    return cols && cols->contains(QStringLiteral("ID"), Qt::CaseInsensitive);
+}
+
+void TIncomePagePresenter::resetPaging()
+{
+    SetDataDivPageProp(Process->PageProp, ddNew, 1, 100, QStringLiteral("id"));
+    Process->LastListSql.clear();
+}
+
+void TIncomePagePresenter::setPeriods(const QStringList& periods, const QString& shown)
+{
+    QStringList list = periods;
+    const QString pay = PayMonth();
+    if (!list.contains(pay)) list << pay;
+    if (shown.size() == 6 && !list.contains(shown)) list << shown;
+    list.removeAll(QString());
+    list.sort();
+    list.removeDuplicates();
+    Periods = list;
+    Period = shown.size() == 6 ? shown : pay;
+}
+
+void TIncomePagePresenter::Setup()
+{
+    SaveOn = false;
+    if (!Process) Process = CreateIncomeProcess(Kind, gsCurrentEnterpriseId, gsSDYF, gsSDYF);
+    resetPaging();
+    Process->Paged = pagedList();
+    OpenMonth();
+    Process->Paged = false;
+    emitState();
+    if (gsCBBZ == 2 && Rows.isEmpty()) Search();
+}
+
+int TIncomePagePresenter::OpenMonth()
+{
+    const QString month = PayMonth();
+    QString message;
+    QStringList periods;
+    int state = msOpenEmpty;
+    if (auto* normal = dynamic_cast<TIncomeNomalProcess*>(Process.get())) {
+        QString list;
+        state = normal->OpenMonth(month, list, message);
+        if (!list.isEmpty()) periods = list.split(QStringLiteral("、"), Qt::SkipEmptyParts);
+        else if (state != msOpenEmpty && state != msDeclaredEmpty) periods << Process->PeriodMonth;
+        if (state == msOpenEmpty) {
+            QString next = month;
+            normal->GetNextPeriodMonth(next);
+            Process->PeriodMonth = next;
+        }
+    } else {
+        state = Process->LoadMonth(month, month, message);
+    }
+    setPeriods(periods, Process->PeriodMonth);
+    switch (state) {
+    case msOpenEmpty:
+        Rows.clear();
+        emitReset();
+        if (gsCBBZ != 2 && Kind.importPrompt && ConfirmMsgBoxA(GetErrMsgByCode(Codes.emptyAsk, monthText(month))))
+            Import();
+        break;
+    case msOpenRows:
+        LoadList();
+        if (periods.size() >= 2)
+            InfoMsgBox(GetErrMsgByCode(Codes.periods, JoinMsgParams({monthText(month), periods.join(QStringLiteral("、")),
+                                                                     monthText(Period)})));
+        break;
+    case msZeroRowsAdded:
+        LoadList();
+        break;
+    default:
+        LoadList();
+        InfoMsgBox(GetErrMsgByCode(Codes.declared, monthText(month)));
+        break;
+    }
+    return state;
+}
+
+bool TIncomePagePresenter::LoadList()
+{
+    SaveOn = false;
+    Rows.clear();
+    bool read = false;
+    if (Process->Query->Active()) {
+        TProcBar bar(Kind.title, QStringLiteral("数据装载"), false);
+        Rows = Process->ListedRows();
+        read = true;
+        Process->Query->Close();
+    }
+    UpdateTaxSum();
+    emitReset();
+    return read;
+}
+
+QString TIncomePagePresenter::BuildSearchCondition(const TIncomeSearch& s) const
+{
+    QString c;
+    const QString gh = s.gh.trimmed();
+    if (gh == QStringLiteral("无"))
+        c += QStringLiteral("and gh='' ");
+    else if (!gh.isEmpty())
+        c += QStringLiteral("and gh like '%") + QuoteSQLText(gh) + QStringLiteral("%' ");
+    const QString xm = s.xm.trimmed();
+    if (!xm.isEmpty()) c += QStringLiteral("and xm like'%") + QuoteSQLText(xm) + QStringLiteral("%' ");
+    if (s.zzlx >= 0) c += QStringLiteral("and zzlx=%1 ").arg(s.zzlx);
+    const QString zzhm = s.zzhm.trimmed();
+    if (!zzhm.isEmpty()) c += QStringLiteral("and zzhm like '%") + QuoteSQLText(zzhm) + QStringLiteral("%' ");
+    return c;
+}
+
+void TIncomePagePresenter::Search(const TIncomeSearch& s)
+{
+    resetPaging();
+    Process->Paged = pagedList();
+    Process->QueryList(PayMonth(), Period, BuildSearchCondition(s));
+    LoadList();
+    Process->Paged = false;
+    emitState();
+}
+
+void TIncomePagePresenter::SelectPeriod(const QString& period)
+{
+    if (period.size() != 6 || period == Period) return;
+    Period = period;
+    Search();
+}
+
+void TIncomePagePresenter::GotoPage(int direction, int value)
+{
+    if (Process->LastListSql.isEmpty()) return;
+    SetDataDivPageProp(Process->PageProp, direction, value, 100, QStringLiteral("id"));
+    Process->Paged = pagedList();
+    Process->QueryList(QString(), QString(), QString(), nullptr, Process->LastListSql);
+    LoadList();
+    Process->Paged = false;
+    emitState();
+}
+
+void TIncomePagePresenter::UpdateTaxSum()
+{
+    TaxSum = QStringLiteral("0.00");
+    TADOQuery q;
+    if (ExecIncomeSQL(QStringLiteral("select sum(Sjynse) as se from ") + Kind.table +
+                          QStringLiteral(" where kjywrbm=:a and Ffyf=:m and cbbz = :c"),
+                      q, true,
+                      TDBParams{{QStringLiteral("a"), gsCurrentEnterpriseId}, {QStringLiteral("m"), gsSDYF},
+                                {QStringLiteral("c"), gsCBBZ}}) &&
+        !q.IsEmpty())
+        TaxSum = QString::number(RoundByKind(2, q.FieldByName(QStringLiteral("se")).AsFloat()), 'f', 2);
+}
+
+void TIncomePagePresenter::AskSavePending(int code, int focusedRow)
+{
+    if (!SaveOn) return;
+    if (ConfirmMsgBoxA(GetErrMsgByCode(code)) && focusedRow >= 0) SaveRow(focusedRow);
+    SaveOn = false;
+}
+
+// ---- Rows ------------------------------------------------------------------------------------
+
+bool TIncomePagePresenter::CellEdited(int rowIndex, int column, const QVariant& value)
+{
+    if (rowIndex < 0 || rowIndex >= Rows.size() || column < 0 || column >= Kind.columns.size()) return false;
+    if (!Editable()) return false;
+    TIncomeRow row = Rows[rowIndex];
+    row.SetValue(Kind.columns[column].field, value);
+    QString message;
+    bool ok = false;
+    Process->CalcRow(row, qAbs(Kind.columns[column].tag), message, ok);
+    if (!ok) {
+        InfoMsgBox(message);
+        return false;
+    }
+    if (!message.isEmpty()) InfoMsgBox(message);
+    Rows[rowIndex] = row;
+    SaveOn = true;
+    if (OnRowChanged) OnRowChanged(rowIndex);
+    return true;
+}
+
+bool TIncomePagePresenter::SaveRow(int rowIndex)
+{
+    if (rowIndex < 0 || rowIndex >= Rows.size()) return false;
+    const bool recompute = !Kind.rules().DependentKinds().isEmpty();
+    if (Process->UpdateRow(Rows[rowIndex], recompute) != 0) {
+        InfoMsgBox(GetErrMsgByCode(6300002));
+        return false;
+    }
+    SaveOn = false;
+    UpdateTaxSum();
+    emitState();
+    return true;
+}
+
+int TIncomePagePresenter::StoreDialogRow(TIncomeRow& row, bool add, int gridRow, QString* error)
+{
+    const bool recompute = !Kind.rules().DependentKinds().isEmpty();
+    const int r = add ? Process->InsertRow(row, recompute, error) : Process->UpdateRow(row, recompute, error);
+    if (r != 0) return 1;
+    if (add || gridRow < 0 || gridRow >= Rows.size()) {
+        Rows.append(row);
+        if (OnRowAdded) OnRowAdded(int(Rows.size()) - 1);
+    } else {
+        Rows[gridRow] = row;
+        if (OnRowChanged) OnRowChanged(gridRow);
+    }
+    UpdateTaxSum();
+    emitState();
+    return 0;
+}
+
+QString TIncomePagePresenter::deleteOneAsk(const TIncomeRow& r) const
+{
+    return QStringLiteral("确认要删除纳税人[") + IdTypeName(r.IdType()) + QStringLiteral(" 号码为： ") +
+           r.IdNumber().trimmed() + QStringLiteral("] 本月的") + Subject() + QStringLiteral("吗？");
+}
+
+QString TIncomePagePresenter::deleteManyAsk(int n) const
+{
+    return QStringLiteral("确认要删除选择的[%1]位纳税人本月的").arg(n) + Subject() + QStringLiteral("吗？");
+}
+
+void TIncomePagePresenter::reportDeleted(int selected, int deleted, const TIncomeRow& first) const
+{
+    if (deleted < selected)
+        InfoMsgBox(GetErrMsgByCode(Codes.deletedSome, JoinMsgParams({QString::number(selected), QString::number(deleted)})));
+    else if (selected == 1)
+        InfoMsgBox(QStringLiteral("您选择的纳税人[%1 号码为： %2]本月的").arg(IdTypeName(first.IdType()), first.IdNumber()) +
+                   Subject() + QStringLiteral("数据已经删除成功！"));
+    else
+        InfoMsgBox(GetErrMsgByCode(Codes.deletedMany, QString::number(deleted)));
+}
+
+int TIncomePagePresenter::DeleteRows(const QList<int>& selection)
+{
+    QList<int> rows;
+    for (int i : selection)
+        if (i >= 0 && i < Rows.size() && !rows.contains(i)) rows << i;
+    std::sort(rows.begin(), rows.end());
+    if (rows.isEmpty()) {
+        InfoMsgBox(QStringLiteral("请选择要删除的") + Subject() + QStringLiteral("数据！"));
+        return 0;
+    }
+    // Rows of a declared month stay: the database would take the delete, the declaration not.
+    if (!Editable()) {
+        InfoMsgBox(GetErrMsgByCode(Codes.declared, monthText(PayMonth())));
+        return 0;
+    }
+    const QString ask = rows.size() == 1 ? deleteOneAsk(Rows[rows.first()]) : deleteManyAsk(int(rows.size()));
+    if (!ConfirmMsgBoxA(ask)) return 0;
+    const TIncomeRow first = Rows[rows.first()];
+    QList<int> deleted;
+    for (int i : rows)
+        if (Process->DeleteRow(Rows[i]) == 0) deleted << i;
+    for (int k = int(deleted.size()) - 1; k >= 0; --k) Rows.removeAt(deleted[k]);
+    if (!deleted.isEmpty() && OnRowsRemoved) OnRowsRemoved(deleted);
+    Process->PageProp.RecordCount = qMax(0, Process->PageProp.RecordCount - int(deleted.size()));
+    reportDeleted(int(rows.size()), int(deleted.size()), first);
+    Log(QStringLiteral("删除%1条").arg(deleted.size()) + monthText(Period) + QStringLiteral("数据记录！"));
+    UpdateTaxSum();
+    emitState();
+    return int(deleted.size());
+}
+
+bool TIncomePagePresenter::ClearMonth()
+{
+    if (!Editable()) {
+        InfoMsgBox(GetErrMsgByCode(Codes.clearClosed));
+        return false;
+    }
+    const QString month = PayMonth();
+    int count = 0;
+    QString message;
+    if (auto* normal = dynamic_cast<TIncomeNomalProcess*>(Process.get())) {
+        if (normal->CheckDeleteMonth(month, Period, count, message) == 1) {
+            InfoMsgBox(message);
+            return false;
+        }
+    } else {
+        TADOQuery q;
+        if (ExecIncomeSQL(QStringLiteral("select count(*) as n from ") + Kind.table +
+                              QStringLiteral(" where kjywrbm=:a and ffyf=:m and ") + IncomeDateColumn(QStringLiteral("qsrq")) +
+                              QStringLiteral(" = :q and cbbz=:c"),
+                          q, true,
+                          TDBParams{{QStringLiteral("a"), Process->AgentCode}, {QStringLiteral("m"), month},
+                                    {QStringLiteral("q"), IncomeDayValue(YMFirstDate(Period))},
+                                    {QStringLiteral("c"), gsCBBZ}}))
+            count = q.FieldByName(QStringLiteral("n")).AsInteger();
+    }
+    QString ask = GetErrMsgByCode(Codes.clearAsk, monthText(Period));
+    ask.replace(QStringLiteral("%d"), QString::number(count));
+    if (!ConfirmMsgBoxA(ask)) return false;
+    bool done = false;
+    if (Process->DeleteMonth(month, Period, QString(), &message) != 0) {
+        message = GetErrMsgByCode(Codes.clearFailed, monthText(Period));
+        Log(QStringLiteral("删除") + monthText(Period) + QStringLiteral("整月记录失败！"));
+    } else {
+        message = GetErrMsgByCode(Codes.clearDone, monthText(Period));
+        message.replace(QStringLiteral("%d"), QString::number(count));
+        Rows.clear();
+        Process->PageProp = TDataDivPageProp();
+        Process->PageProp.CurrentPage = 0;
+        Log(QStringLiteral("删除") + monthText(Period) + QStringLiteral("整月记录成功！"));
+        done = true;
+    }
+    InfoMsgBox(message);
+    UpdateTaxSum();
+    emitReset();
+    return done;
+}
+
+bool TIncomePagePresenter::EditColumn(const TEditColRec& rec, const QList<int>& selection)
+{
+    if (rec.ColIndex == 0 || Rows.isEmpty()) return false;
+    QList<int> rows = selection;
+    if (rows.isEmpty())
+        for (int i = 0; i < Rows.size(); ++i) rows << i;
+    bool dependants = !Kind.rules().DependentKinds().isEmpty();
+    if (Kind.kindNo == kindZCGZXJ || Kind.kindNo == kindWJRYXJ) {
+        bool blocking = false, hasRows = false;
+        Business().CheckMonthData(Kind.kindNo, Process->AgentCode, PayMonth(), Period, blocking, dependants, hasRows);
+    }
+    QStringList messages;
+    {
+        TProcBar bar(Kind.title, QStringLiteral("编辑整列数据"));
+        bar.SetRange(int(rows.size()), 0);
+        for (int k = 0; k < rows.size(); ++k) {
+            const int i = rows[k];
+            if (i < 0 || i >= Rows.size()) continue;
+            bar.ShowStep(QStringLiteral("修改指定列及相关数据...[%1/%2]").arg(k + 1).arg(rows.size()), k + 1);
+            TIncomeRow row = Rows[i];
+            QString label = GetErrMsgByCode(6301043);
+            label = label.arg(k + 1).arg(IdTypeName(row.IdType()), row.IdNumber());
+            if (label.contains(QStringLiteral("%"))) label = QStringLiteral("第%1条 %2 %3").arg(k + 1).arg(IdTypeName(row.IdType()), row.IdNumber());
+            double old = 0;
+            QString message;
+            if (!Kind.rules().ColumnEdit(Business(), row, rec, old, message)) {
+                messages << label + QStringLiteral("：") + message;
+                continue;
+            }
+            bool ok = false;
+            Process->CalcRow(row, rec.ColIndex == 0 ? 1 : rec.ColIndex, message, ok);
+            if (!ok) {
+                messages << label + QStringLiteral("：") + message;
+                continue;
+            }
+            if (Process->UpdateRow(row, dependants) != 0) {
+                messages << label + QStringLiteral("：") + GetErrMsgByCode(6300002);
+                continue;
+            }
+            Rows[i] = row;
+            if (OnRowChanged) OnRowChanged(i);
+        }
+    }
+    if (!messages.isEmpty())
+        ShowIncomeMsgList(Kind.title, GetErrMsgByCode(6300028, rec.ColCaption), GetErrMsgByCode(6300029), messages);
+    Log(QStringLiteral("编辑") + monthText(Period) + QStringLiteral("整列记录！"));
+    UpdateTaxSum();
+    emitState();
+    return messages.isEmpty();
+}
+
+// ---- Files -----------------------------------------------------------------------------------
+
+TRec_Btxx TIncomePagePresenter::FileHeader(const QString& month) const
+{
+    TRec_Btxx h;
+    TAgentInfoRec agent;
+    Business().GetAgentInfo(agent);
+    h.KJYWRBM = Process->AgentCode;
+    h.KJYWRMC = agent.Name;
+    h.SWDJZH = agent.NSRSBH;
+    h.FFYF = month;
+    h.SBRQ = QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd"));
+    h.WJLX = Kind.headerKind;
+    h.FILEVERSION = QStringLiteral("1.00");
+    return h;
+}
+
+void TIncomePagePresenter::Import()
+{
+    if (!Editable()) {
+        InfoMsgBox(GetErrMsgByCode(Codes.importClosed));
+        return;
+    }
+    const QString month = PayMonth();
+    QString target = Period;
+    auto* normal = dynamic_cast<TIncomeNomalProcess*>(Process.get());
+    if (!Kind.importPrompt || !normal) {
+        // Straight to the column mapping of a chosen file.
+        const QString file = ChooseOpenFile(nullptr, QStringLiteral("文本文件(*.txt)|*.txt|Excel文件(*.xls;*.xlsx)|*.xls;*.xlsx"),
+                                            gsAppPath);
+        if (file.isEmpty()) return;
+        if (!Process->IsMonthUndeclared(month)) {
+            InfoMsgBox(GetErrMsgByCode(6314075));
+            return;
+        }
+        const QString ext = QFileInfo(file).suffix().toLower();
+        const bool shown = ext == QLatin1String("txt")
+                               ? ShowImportConfig(Kind.title, QStringLiteral("导入外部数据"), Kind.ruleKey, file)
+                               : ShowImportExcel(Kind.title, QStringLiteral("导入外部数据"), Kind.ruleKey, file);
+        if (shown) ImportFromFile(month, target, file);
+        UpdateTaxSum();
+        emitState();
+        return;
+    }
+    QString entered;
+    normal->GetDeclaredMonths(month, entered);
+    QString source, fileOrMonth;
+    QString chosen = month;
+    ShowImportPrompt(Kind.title, GetErrMsgByCode(6303015, DateToIso(YMFirstDate(month)) + QStringLiteral(" 至 ") +
+                                                              DateToIso(YMLastDate(month))),
+                     GetErrMsgByCode(6303016, monthText(Period)), QStringList{monthText(Period)},
+                     entered.split(QRegularExpression(QStringLiteral("[\r\n]+")), Qt::SkipEmptyParts), source,
+                     fileOrMonth, chosen);
+    target = ChnTextToYM(chosen).size() == 6 ? ChnTextToYM(chosen) : Period;
+    if (source == QLatin1String("0") || source.isEmpty()) {
+        UpdateTaxSum();
+        emitState();
+        return;
+    }
+    const bool shownMonth = target == Period;
+    if (shownMonth && source == QLatin1String("1") && !Rows.isEmpty() && !ConfirmMsgBoxA(GetErrMsgByCode(6303017)))
+        return;
+    if (shownMonth && source == QLatin1String("3") && !Rows.isEmpty()) {
+        InfoMsgBox(QStringLiteral("当月已经存在数据，无需生成零工资数据。"));
+        return;
+    }
+    if (!Process->IsMonthUndeclared(month)) {
+        InfoMsgBox(GetErrMsgByCode(6314075));
+        return;
+    }
+    auto reload = [&] {
+        Period = target;
+        setPeriods(Periods, target);
+        resetPaging();
+        Process->Paged = pagedList();
+        Process->QueryList(month, target);
+        LoadList();
+        Process->Paged = false;
+    };
+    if (source == QLatin1String("1")) {
+        const QString sourceYM = ChnTextToYM(fileOrMonth);
+        const double standard = Business().GetZHCSParam(Process->AgentCode, sourceYM, QStringLiteral("YZSFYKCS_LIST"));
+        if (standard < 0) {
+            // Nothing can be copied without the source month's deduction standard: say so.
+            InfoMsgBox(QStringLiteral("系统没有找到") + monthText(sourceYM) +
+                       QStringLiteral("的费用扣除标准，不能从该月份导入数据，请先下载该月份的配置信息！"));
+            Log(QStringLiteral("从已录入月份导入") + monthText(target) + QStringLiteral("信息失败！"));
+            return;
+        }
+        const double current = Business().Params ? Business().Params->GetYZSFYKCS(month) : -1;
+        bool ok = false;
+        QString note;
+        if (CompareMoney(QStringLiteral("="), standard, current)) {
+            ok = normal->CopyFromMonth(month, target, sourceYM, note) == 0;
+            if (!ok && note.isEmpty()) note = QStringLiteral("从已录入月份导入数据失败！");
+        } else {
+            if (!ConfirmMsgBoxA(QStringLiteral("系统检测到") + monthText(sourceYM) + QStringLiteral("的费用扣除标准与") +
+                                monthText(month) + QStringLiteral("的费用扣除标准不一致！\r\n需要重新计算逐条生成，可能需要较长时间，是否继续执行?")))
+                return;
+            TRec_Import rec;
+            rec.CurrentYM = month;
+            rec.TargetYM = target;
+            rec.SourceYM = sourceYM;
+            rec.Result = 1;
+            f_MultitaskProgress::TTaskList list;
+            f_MultitaskProgress::TTask task(QStringLiteral("生成正常工资薪金数据"), &rec,
+                                            [normal](void* p, TProgressText& m, TProgressPos& pos) {
+                                                return normal->CopyFromMonthTask(p, m, pos);
+                                            });
+            list.AddTask(&task);
+            DoMultiTaskProgress(&list, QStringLiteral("生成正常工资薪金数据"), QStringLiteral("正在生成"));
+            ok = rec.Result == 0;
+            note = rec.Msg;
+            if (!ok && note.isEmpty()) note = list.sError.isEmpty() ? QStringLiteral("从已录入月份导入数据失败！") : list.sError;
+        }
+        if (!ok) {
+            InfoMsgBox(note);
+            Log(QStringLiteral("从已录入月份导入") + monthText(target) + QStringLiteral("信息失败！"));
+        } else {
+            reload();
+            InfoMsgBox(note.isEmpty() ? GetErrMsgByCode(Codes.copyDone, JoinMsgParams({sourceYM, target})) : note);
+            Log(QStringLiteral("从已录入月份导入") + monthText(target) + QStringLiteral("信息成功！"));
+        }
+    } else if (source == QLatin1String("2")) {
+        ImportFromFile(month, target, fileOrMonth);
+    } else if (source == QLatin1String("3")) {
+        TRec_Import rec;
+        rec.CurrentYM = month;
+        rec.TargetYM = target;
+        rec.Result = 1;
+        f_MultitaskProgress::TTaskList list;
+        f_MultitaskProgress::TTask task(QStringLiteral("生成正常工资薪金数据"), &rec,
+                                        [normal](void* p, TProgressText& m, TProgressPos& pos) {
+                                            return normal->GenerateZeroRows(p, m, pos);
+                                        });
+        list.AddTask(&task);
+        DoMultiTaskProgress(&list, QStringLiteral("生成正常工资薪金数据"), QStringLiteral("正在生成"));
+        if (rec.Result != 0) {
+            InfoMsgBox(GetErrMsgByCode(Codes.zeroFailed));
+            Log(QStringLiteral("生成") + monthText(target) + QStringLiteral("零工资信息失败！"));
+        } else {
+            reload();
+            InfoMsgBox(GetErrMsgByCode(Codes.zeroDone, target));
+            Log(QStringLiteral("生成") + monthText(target) + QStringLiteral("零工资信息成功！"));
+        }
+    }
+    UpdateTaxSum();
+    emitState();
+}
+
+void TIncomePagePresenter::ImportFromFile(const QString& month, QString target, const QString& file)
+{
+    if (file.trimmed().isEmpty() || !QFileInfo::exists(file)) {
+        InfoMsgBox(GetErrMsgByCode(6303031));
+        return;
+    }
+    const QString ext = QFileInfo(file).suffix().toLower();
+    if (ext != QLatin1String("txt") && ext != QLatin1String("xls") && ext != QLatin1String("xlsx")) {
+        InfoMsgBox(GetErrMsgByCode(6303032));
+        return;
+    }
+    TDrGZSZ rule;
+    const int mode = ext == QLatin1String("txt") ? fmText : fmExcel;
+    const QString mapping = mode == fmText ? rule.LoadTextRule(Kind.ruleKey) : rule.LoadExcelRule(Kind.ruleKey);
+    TRec_Btxx header = FileHeader(month);
+    QStringList messages;
+    QString message;
+    QString period = target;
+    const int r = Process->ImportFile(file, header, mode, mapping, messages, message, period, true);
+    switch (r) {
+    case irStopped:
+        ShowIncomeMsgList(Kind.title, GetErrMsgByCode(Codes.importErrors, monthText(month)),
+                          GetErrMsgByCode(Codes.importErrorsTitle), messages.isEmpty() ? QStringList{message} : messages);
+        Log(QStringLiteral("外部数据导入") + monthText(target) + QStringLiteral("信息失败！"));
+        break;
+    case irUserStopped:
+        if (!message.isEmpty()) InfoMsgBox(message);
+        break;
+    case irNoValidRow:
+        Log(QStringLiteral("外部数据导入") + monthText(target) + QStringLiteral("信息失败！"));
+        break;
+    case irAllImported:
+    case irSomeImported: {
+        if (!message.isEmpty()) InfoMsgBox(message);
+        if (period.size() == 6) target = period;
+        if (target.size() != 6) target = Period;
+        if (auto* normal = dynamic_cast<TIncomeNomalProcess*>(Process.get())) normal->AddZeroRows(month, target, 0);
+        Period = target;
+        setPeriods(Periods, target);
+        resetPaging();
+        Process->Paged = pagedList();
+        Process->QueryList(month, target);
+        LoadList();
+        Process->Paged = false;
+        Log(QStringLiteral("外部数据导入") + monthText(target) + QStringLiteral("信息成功！"));
+        break;
+    }
+    default:
+        break;
+    }
+}
+
+void TIncomePagePresenter::Export(bool all, QString file)
+{
+    if (Rows.isEmpty()) {
+        InfoMsgBox(GetErrMsgByCode(Codes.exportEmpty));
+        return;
+    }
+    if (Kind.headerKind.isEmpty()) return;
+    if (file.isEmpty()) file = ChooseSaveFile(nullptr, QStringLiteral("文本文件(*.txt)|*.txt"), gsAppPath);
+    if (file.isEmpty()) return;
+    if (QFileInfo(file).suffix().toLower() != QLatin1String("txt")) file += QStringLiteral(".txt");
+    if (!ConfirmExportFile(file)) return;
+    const TRec_Btxx header = FileHeader(PayMonth());
+    QString error, message;
+    const int r = all ? Process->ExportAll(PayMonth(), file, header, fmText, message)
+                      : Process->ExportFile(Rows, file, header, fmText, error, message);
+    if (r == 0) {
+        if (!message.isEmpty()) InfoMsgBox(message);
+        Log(QStringLiteral("导出") + monthText(PayMonth()) + QStringLiteral("信息成功！"));
+    } else {
+        InfoMsgBox(error.isEmpty() ? message : error);
+        Log(QStringLiteral("导出") + monthText(PayMonth()) + QStringLiteral("信息失败！"));
+    }
+}
+
+QStringList TIncomePagePresenter::ReportParams() const
+{
+    return {QStringLiteral("kjywrbm=") + gsCurrentEnterpriseId, QStringLiteral("year=") + gsSDYF.left(4),
+            QStringLiteral("month=") + gsSDYF.mid(4, 2), QStringLiteral("nsrsbh=") + gsCurrentEnterpriseSwdjzh,
+            QStringLiteral("kjywrmc=") + gsCurrentEnterpriseName};
+}
+
+bool TIncomePagePresenter::Print(QString* messageOut)
+{
+    // The rows of the list query, every page, the ID type shown by its name.
+    QString sql = Process->LastListSql.trimmed();
+    if (sql.isEmpty()) {
+        Process->QueryList(PayMonth(), Period);
+        sql = Process->LastListSql.trimmed();
+    }
+    TADOQuery q;
+    TReportData data;
+    if (!sql.isEmpty() && Process->QueryList(QString(), QString(), QString(), &q, sql) == false) {
+        data.Fields = q.FieldNames();
+        const int zzlx = data.FieldIndex(QStringLiteral("zzlx"));
+        for (q.First(); !q.Eof(); q.Next()) {
+            QStringList row;
+            for (int i = 0; i < q.FieldCount(); ++i) row << q.Fields(i).AsString();
+            if (zzlx >= 0) row[zzlx] = IdTypeName(row[zzlx].toInt());
+            // Shown as the whole income, as the grid shows it.
+            if (gsCBBZ == 2) {
+                const int inc = data.FieldIndex(Kind.incomeColumn), dec = data.FieldIndex(QStringLiteral("YSBSRE"));
+                if (inc >= 0 && dec >= 0) row[inc] = QString::number(row[inc].toDouble() + row[dec].toDouble(), 'f', 2);
+            }
+            data.Rows << row;
+        }
+    }
+    QString message;
+    const QString report = QString(Kind.report).replace(QLatin1Char('\\'), QLatin1Char('/'));
+    const bool ok = PrintReport(gsAppPath + QStringLiteral("Taxreport.rav"), gsAppPath + report,
+                                gsAppPath + QStringLiteral("RarAzuzoziz.ini"), true, false, ModuleAppHandle(),
+                                data, ReportParams(), message);
+    if (!ok && message != kReportComponentError && !message.isEmpty()) InfoMsgBox(message);
+    if (messageOut) *messageOut = message;
+    return ok;
+}
+
+QString TIncomePagePresenter::HelpPage(int tag, int mode) const
+{
+    int n = 0;
+    const int t = qAbs(tag);
+    if (mode == 1) n = 2;
+    else if (t >= 101 && t <= 104) n = 3;
+    else if (t == 105 || t == 106) n = 4;
+    else if (t == 1) n = 5;
+    else if (t >= 2 && t <= 5) n = 6;
+    else if (t >= 6 && t <= 12) n = t + 1;
+    else if (t == 13 || t == 14) n = 14;
+    else if (t >= 15 && t <= 17) n = t;
+    if (n == 0) return QString();
+    return Kind.helpPage + QStringLiteral(".htm#capacity_attachment%1").arg(n);
+}

@@ -1,0 +1,162 @@
+#pragma once
+// TIncomePagePresenter: the rules of a wage-type list page without its widgets. One presenter
+// serves every kind through the kind's description and its process object; a kind whose page
+// differs registers a derived presenter (RegisterIncomePagePresenter) that overrides what its
+// page adds. The page (f_income_list.h) shows the presenter's state and forwards the operator's
+// actions; tests drive the presenter directly and answer its questions through ScriptedAnswers.
+//
+// Grid rows: Rows holds the rows as the grid shows them (income including what was declared
+// before). The rows change only after the database took the change (or on a reload); the view
+// hears of each change through the On* callbacks.
+//
+// Month bar: Periods lists the income periods the pay month really holds (and the pay month
+// itself); Period is the one shown, and every search, import, clearing and delete works on it.
+#include "ColumnCatalog.h"
+#include "c_business_mgr.h"
+#include "c_income_process.h"
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <functional>
+#include <memory>
+
+struct TIncomeSearch {
+    QString gh, xm, zzhm;
+    int zzlx = -1;   // -1: any ID type
+};
+
+// The numbered messages of a page (the regular-wage codes are the family's).
+struct TIncomePageCodes {
+    int saveAsk = 6303001;       // unsaved cell change before search, add, import, clear, close
+    int pageAsk = 6305001;       // unsaved change before a page change
+    int deleteAsk = 6309001;     // unsaved change before deleting rows
+    int declared = 6303011;      // the month is declared (payment month text)
+    int emptyAsk = 6303004;      // empty open month: import?
+    int periods = 6303005;       // several periods in the pay month
+    int importClosed = 6303014;  // import while not editable
+    int clearClosed = 6303046;   // clearing while not editable
+    int clearAsk = 6303047;
+    int clearFailed = 6303048;
+    int clearDone = 6303049;
+    int deletedSome = 6309009;   // not all selected rows deleted
+    int deletedMany = 6309008;
+    int exportEmpty = 6303035;
+    int exportTitle = 6303036;
+    int importErrors = 6303033;
+    int importErrorsTitle = 6303034;
+    int copyDone = 6303018;
+    int zeroDone = 6303023;
+    int zeroFailed = 6303024;
+};
+
+class TIncomePagePresenter {
+public:
+    explicit TIncomePagePresenter(const TIncomeKindDesc& kind);
+    virtual ~TIncomePagePresenter();
+    TIncomePagePresenter(const TIncomePagePresenter&) = delete;
+    TIncomePagePresenter& operator=(const TIncomePagePresenter&) = delete;
+
+    const TIncomeKindDesc& Kind;
+    TIncomePageCodes Codes;
+    std::unique_ptr<TIncomeProcess> Process;   // made on the first set-up, kept until the page closes
+    QList<TIncomeRow> Rows;                    // the grid's rows, as shown
+    QStringList Periods;                       // month bar entries, "YYYYMM", ascending
+    QString Period;                            // the shown period
+    bool SaveOn = false;                       // a recomputed cell awaits its save
+    QString TaxSum = QStringLiteral("0.00");   // the month's tax due, all periods
+
+    // View callbacks (all optional).
+    std::function<void()> OnRowsReset;
+    std::function<void(int)> OnRowChanged;
+    std::function<void(int)> OnRowAdded;
+    std::function<void(const QList<int>&)> OnRowsRemoved;   // ascending
+    std::function<void()> OnStateChanged;                   // paging, sum, months, editability
+
+    const QString& Title() const { return Kind.title; }
+    // What one row is called in the page's questions: the title without its closing "表".
+    QString Subject() const;
+    QString PayMonth() const;
+    bool Editable() const { return Process && Process->Editable; }
+    TIncomeBusiness& Business() const { return *Process->Business; }
+    QString IdTypeName(int zzlx) const;
+    int IdTypeCode(const QString& name) const;
+
+    // ---- Opening and listing --------------------------------------------------------------
+    // The set-up of the page (show entry and message 1287): the process made once, the paging
+    // reset, the month opened and listed.
+    virtual void Setup();
+    // Opens the month (state of TIncomeMonthState) with the kind's messages; sets Periods and Period.
+    virtual int OpenMonth();
+    // Rows from the process's list query; true when rows were read.
+    bool LoadList();
+    // The condition of a search (texts quoted; "无" as work number: rows without one).
+    QString BuildSearchCondition(const TIncomeSearch& s) const;
+    // Lists the shown period's rows matching the search, first page.
+    void Search(const TIncomeSearch& s = {});
+    // Paging: direction (TDataDivDirection) and value.
+    void GotoPage(int direction, int value = 1);
+    // The shown period changes (month bar); lists it.
+    void SelectPeriod(const QString& period);
+    void UpdateTaxSum();
+    // Asks `code` when a recomputed cell awaits its save, and saves the focused row on yes.
+    void AskSavePending(int code, int focusedRow);
+
+    // ---- Rows --------------------------------------------------------------------------------
+    // A grid cell was changed to `value`: the row is recomputed with |tag| as the changed item.
+    // True: the row takes the result (a warning is shown) and Save goes on. False: the message
+    // was shown and the row keeps its old values.
+    bool CellEdited(int row, int column, const QVariant& value);
+    // Stores a recomputed grid row; false (6300002 shown) when it was not stored.
+    bool SaveRow(int row);
+    // The dialog's store: insert (add) or update; on success the grid row is added or replaced
+    // (`gridRow` the row to replace in edit mode, -1 to add). 0 stored, else the kind's failure
+    // code (1 not stored, 2 a bonus of the year exists …).
+    virtual int StoreDialogRow(TIncomeRow& row, bool add, int gridRow, QString* error = nullptr);
+    // Deletes the selected rows after the question; removes from the grid exactly the rows the
+    // database deleted. Returns the number deleted.
+    virtual int DeleteRows(const QList<int>& rows);
+    // Clears the shown period of the month (after the question).
+    virtual bool ClearMonth();
+    // Applies a whole-column edit to the rows (all when `rows` is empty); true when every row
+    // was stored. Refused rows are listed to the operator.
+    virtual bool EditColumn(const TEditColRec& rec, const QList<int>& rows);
+
+    // ---- Files and printing ------------------------------------------------------------------
+    virtual void Import();
+    // Imports a text or workbook file into the shown period.
+    virtual void ImportFromFile(const QString& month, QString target, const QString& file);
+    // Exports the grid's rows (all false) or every row of the month to the file (asks for one
+    // when `file` is empty).
+    void Export(bool all, QString file = QString());
+    // Prints the listed rows through the kind's report template.
+    bool Print(QString* message = nullptr);
+    QStringList ReportParams() const;
+
+    // The help page of a focused column's tag (mode 1: the month bar); "" leaves it as it is.
+    QString HelpPage(int tag, int mode = 0) const;
+
+    // The header of an import or export file.
+    TRec_Btxx FileHeader(const QString& month) const;
+    void Log(const QString& action) const;
+
+protected:
+    void resetPaging();
+    bool pagedList() const;
+    void setPeriods(const QStringList& periods, const QString& shown);
+    void emitReset();
+    void emitState();
+    QString monthText(const QString& ym) const;
+    // The confirmation and report texts of a delete.
+    virtual QString deleteOneAsk(const TIncomeRow& r) const;
+    virtual QString deleteManyAsk(int n) const;
+    virtual void reportDeleted(int selected, int deleted, const TIncomeRow& first) const;
+};
+
+// The presenter of a kind: its registered class, else the family's.
+std::unique_ptr<TIncomePagePresenter> CreateIncomePagePresenter(const TIncomeKindDesc& kind);
+using TIncomePagePresenterMaker = std::unique_ptr<TIncomePagePresenter> (*)(const TIncomeKindDesc& kind);
+bool RegisterIncomePagePresenter(int kindNo, TIncomePagePresenterMaker maker);
+
+// Joins message parameters with the character 0x01.
+QString JoinMsgParams(const QStringList& params);

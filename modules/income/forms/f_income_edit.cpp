@@ -1,0 +1,590 @@
+#include "f_income_edit.h"
+
+#include "IncomeHelpers.h"
+#include "IncomeSQL.h"
+#include "IncomeUiHelpers.h"
+#include "Palvere.h"
+#include "Tessel.h"
+#include "TesselTreeList.h"
+#include "c_consterror.h"
+#include "c_income_prize.h"
+#include "f_BusinFunc.h"
+#include "f_income_list.h"
+
+#include <QGridLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QTimer>
+
+namespace {
+std::function<void(Tfrm_income_edit&)> g_hook;
+constexpr double kMaxAmount = 999999999.99;
+
+bool isComputed(const QString& f)
+{
+    static const QStringList computed{QStringLiteral("MSXMHJ"), QStringLiteral("YNSSDE"), QStringLiteral("SL"),
+                                      QStringLiteral("SSKCS"), QStringLiteral("YNSE"), QStringLiteral("SJYNSE")};
+    return computed.contains(f);
+}
+}  // namespace
+
+void SetIncomeEditHook(std::function<void(Tfrm_income_edit&)> hook)
+{
+    g_hook = std::move(hook);
+}
+
+Tfrm_income_edit::Tfrm_income_edit(Tfrm_income_list& page, bool add, bool editable, QWidget* parent)
+    : Tfrm_CustomDlg(parent), Page(*page.Presenter), Process(*page.Presenter->Process), Kind(page.Kind), AddMode(add),
+      Editable(editable), row_(page.Kind)
+{
+    setObjectName(Kind.pageClass.mid(1) + QStringLiteral("_edit"));
+    GridRow = add ? -1 : page.TLMain->FocusedRow();
+}
+
+QString Tfrm_income_edit::editName(const QString& field) const
+{
+    return QStringLiteral("edt") + field;
+}
+
+bool Tfrm_income_edit::isInput(const TKindColumn& c) const
+{
+    if (c.field == QLatin1String("YSBSRE") || c.field == QLatin1String("CBYNSE")) return true;
+    return c.edit == TColumnEdit::Amount || c.edit == TColumnEdit::Integer;
+}
+
+int Tfrm_income_edit::fieldTag(const QString& field) const
+{
+    if (field == QLatin1String("YSBSRE")) return 1;
+    if (field == QLatin1String("CBYNSE"))
+        for (const TKindColumn& c : Kind.columns)
+            if (c.field == QLatin1String("JMSE")) return qAbs(c.tag);
+    for (const TKindColumn& c : Kind.columns)
+        if (c.field == field) return qAbs(c.tag);
+    return 0;
+}
+
+void Tfrm_income_edit::Prepare()
+{
+    SetTitles(Kind.title, (AddMode ? QStringLiteral("新增") : QStringLiteral("修改")) + Kind.title + QStringLiteral("数据"));
+    auto* g = new QGridLayout;
+    g->setHorizontalSpacing(8);
+    g->setVerticalSpacing(6);
+    int r = 0, c = 0;
+    auto place = [&](const QString& caption, QWidget* w) {
+        auto* l = new QLabel(caption + QStringLiteral("："), this);
+        l->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        g->addWidget(l, r, c * 2);
+        w->setMinimumWidth(150);
+        g->addWidget(w, r, c * 2 + 1);
+        if (++c == 2) {
+            c = 0;
+            ++r;
+        }
+    };
+    edGH = new TTozzelEdit(this);
+    edGH->setObjectName(QStringLiteral("edGH"));
+    edGH->setMaxLength(40);
+    place(QStringLiteral("工号"), edGH);
+    cbXM = new TTesselComboBox(this);
+    cbXM->setObjectName(QStringLiteral("cbXM"));
+    cbXM->SetDropDownList(false);
+    cbXM->setEditable(true);
+    cbXM->setCompleter(nullptr);
+    place(QStringLiteral("姓名"), cbXM);
+    lbZZLX = new QLabel(this);
+    lbZZLX->setObjectName(QStringLiteral("lbZZLX"));
+    place(QStringLiteral("证照类型"), lbZZLX);
+    lbZZHM = new TTesselComboBox(this);
+    lbZZHM->setObjectName(QStringLiteral("lbZZHM"));
+    lbZZHM->SetDropDownList(false);
+    lbZZHM->setEditable(true);
+    lbZZHM->setCompleter(nullptr);
+    place(QStringLiteral("证照号码"), lbZZHM);
+    lbQSRQ = new QLabel(this);
+    lbQSRQ->setObjectName(QStringLiteral("lbQSRQ"));
+    place(QStringLiteral("所得起始日期"), lbQSRQ);
+    lbZZRQ = new QLabel(this);
+    lbZZRQ->setObjectName(QStringLiteral("lbZZRQ"));
+    place(QStringLiteral("所得终止日期"), lbZZRQ);
+    lbSDYF = new QLabel(this);
+    lbSDYF->setObjectName(QStringLiteral("lbSDYF"));
+    place(QStringLiteral("所得月份"), lbSDYF);
+    if (c) {
+        c = 0;
+        ++r;
+    }
+    for (const TKindColumn& col : Kind.columns) {
+        if (col.tag > 100 || (!col.visible && col.field != QLatin1String("YSBSRE"))) continue;
+        if (col.field == QLatin1String("FYKCBZ") && Kind.kindNo == kindZCGZXJ) {
+            lbFYKCBZ = new TTesselComboBox(this);
+            lbFYKCBZ->setObjectName(QStringLiteral("lbFYKCBZ"));
+            lbFYKCBZ->addItem(QStringLiteral("0.00"));
+            const double standard = Page.Business().Params ? Page.Business().Params->GetYZSFYKCS(Process.PayMonth) : 0;
+            lbFYKCBZ->addItem(FormatFloatByKind(2, standard));
+            if (gbYyyshy && Page.Business().Params)
+                lbFYKCBZ->addItem(FormatFloatByKind(2, standard + Page.Business().Params->GetYYCYFYFJJCS(Process.PayMonth)));
+            connect(lbFYKCBZ, qOverload<int>(&QComboBox::activated), this, [this] {
+                Changed = true;
+                QString message;
+                bool ok = false;
+                TIncomeRow row = GetRow();
+                Process.CalcRow(row, 9, message, ok);
+                Changed = false;
+                SkipNext = !ok;
+                if (!message.isEmpty()) InfoMsgBox(message);
+                if (ok) ShowRow(row);
+                else ShowRow(row_);
+            });
+            place(col.caption, lbFYKCBZ);
+            continue;
+        }
+        if (isInput(col) && !isComputed(col.field)) {
+            auto* e = new TTozzelEdit(this);
+            e->setObjectName(editName(col.field));
+            e->SetInputStyle(ISNumber);
+            e->SetDecimals(2);
+            e->setMaxLength(12);
+            e->setAlignment(Qt::AlignRight);
+            e->setProperty("Tag", fieldTag(col.field));
+            Edits.insert(col.field, e);
+            connect(e, &TTozzelEdit::entered, this, [this, e] { oldValue_[e] = e->Value(); });
+            connect(e, &QLineEdit::textEdited, this, [this, e] {
+                if (showing_) return;
+                Changed = true;
+                if (e->text().isEmpty()) e->SetValue(0);
+            });
+            connect(e, &QLineEdit::editingFinished, this, [this, e] { RecDataExit(e); });
+            place(col.caption, e);
+        } else {
+            auto* l = new QLabel(this);
+            l->setObjectName(QStringLiteral("lb") + col.field);
+            l->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+            l->setFrameShape(QFrame::StyledPanel);
+            Labels.insert(col.field, l);
+            place(col.caption, l);
+        }
+    }
+    ClientLayout()->addLayout(g);
+    ClientLayout()->addStretch();
+    btnSave = new TModalSpeedButton(QStringLiteral("保存"), this);
+    btnSave->setObjectName(QStringLiteral("btnSave"));
+    BtnPrev = new TModalSpeedButton(QStringLiteral("上一条"), this);
+    BtnPrev->setObjectName(QStringLiteral("BtnPrev"));
+    BtnNext = new TModalSpeedButton(QStringLiteral("下一条"), this);
+    BtnNext->setObjectName(QStringLiteral("BtnNext"));
+    if (auto* bl = qobject_cast<QBoxLayout*>(ButtonLayout())) {
+        bl->insertWidget(0, BtnPrev);
+        bl->insertWidget(1, BtnNext);
+        bl->insertStretch(2);
+        bl->insertWidget(3, btnSave);
+    }
+    connect(btnSave, &QPushButton::clicked, this, [this] { BtnSaveClick(); });
+    connect(BtnPrev, &QPushButton::clicked, this, [this] { BtnPrevClick(); });
+    connect(BtnNext, &QPushButton::clicked, this, [this] { BtnNextClick(); });
+    connect(edGH, &QLineEdit::returnPressed, this, [this] { FindByWorkNumber(); });
+    connect(cbXM, qOverload<int>(&QComboBox::activated), this, [this] { FindByName(); });
+    connect(cbXM->lineEdit(), &QLineEdit::returnPressed, this, [this] { FindByName(); });
+    connect(lbZZHM, qOverload<int>(&QComboBox::activated), this, [this] { FindByIdNumber(); });
+    connect(lbZZHM->lineEdit(), &QLineEdit::returnPressed, this, [this] { FindByIdNumber(); });
+    resize(620, qMax(360, 120 + (r + 1) * 30));
+
+    // The first row: a new one, or the page's focused row.
+    TIncomeRow row = Process.NewRow();
+    if (!AddMode && GridRow >= 0 && GridRow < Page.Rows.size()) row = Page.Rows[GridRow];
+    else if (AddMode) {
+        row.SetValue(QStringLiteral("ZZLX"), -1);
+        row.SetValue(QStringLiteral("GH"), QString());
+        row.SetValue(QStringLiteral("XM"), QString());
+        row.SetValue(QStringLiteral("ZZHM"), QString());
+    }
+    BtnPrev->setVisible(!AddMode);
+    BtnNext->setVisible(!AddMode);
+    ShowRow(row);
+    applyEditability();
+    updateNav();
+    takeSnapshot();
+}
+
+TIncomeRow Tfrm_income_edit::GetRow() const
+{
+    TIncomeRow row = row_;
+    row.SetValue(QStringLiteral("KJYWRBM"), Process.AgentCode);
+    row.SetValue(QStringLiteral("GH"), edGH->text().trimmed());
+    row.SetValue(QStringLiteral("XM"), cbXM->currentText().trimmed());
+    row.SetValue(QStringLiteral("ZZLX"), Page.IdTypeCode(lbZZLX->text()));
+    row.SetValue(QStringLiteral("ZZHM"), lbZZHM->currentText().trimmed());
+    row.SetValue(QStringLiteral("FFYF"), Process.PayMonth);
+    row.SetValue(QStringLiteral("CBBZ"), gsCBBZ);
+    row.SetValue(QStringLiteral("GXBZ"), 1);
+    for (auto it = Edits.begin(); it != Edits.end(); ++it) row.SetValue(it.key(), it.value()->Value());
+    if (lbFYKCBZ) row.SetValue(QStringLiteral("FYKCBZ"), lbFYKCBZ->currentText().toDouble());
+    return row;
+}
+
+void Tfrm_income_edit::ShowRow(const TIncomeRow& row)
+{
+    showing_ = true;
+    row_ = row;
+    lbSDYF->setText(YMToChnText(row.PayMonth()));
+    edGH->setText(row.Value(QStringLiteral("GH")).toString().trimmed());
+    cbXM->setEditText(row.Value(QStringLiteral("XM")).toString());
+    lbZZLX->setText(row.IdType() >= 0 ? Page.IdTypeName(row.IdType()) : QString());
+    lbZZHM->setEditText(row.IdNumber());
+    lbQSRQ->setText(row.PeriodStart() > 0 ? DateToIso(row.PeriodStart()) : QString());
+    lbZZRQ->setText(row.PeriodEnd() > 0 ? DateToIso(row.PeriodEnd()) : QString());
+    for (auto it = Edits.begin(); it != Edits.end(); ++it) it.value()->SetValue(row.Amount(it.key()));
+    for (auto it = Labels.begin(); it != Labels.end(); ++it)
+        it.value()->setText(it.key() == QLatin1String("SL") ? FormatPercent(row.Amount(it.key()))
+                                                            : FormatFloatByKind(2, row.Amount(it.key())));
+    if (lbFYKCBZ) {
+        const int i = lbFYKCBZ->findText(FormatFloatByKind(2, row.Amount(QStringLiteral("FYKCBZ"))));
+        lbFYKCBZ->setCurrentIndex(i >= 0 ? i : qMin(1, lbFYKCBZ->count() - 1));
+    }
+    showing_ = false;
+    Changed = false;
+}
+
+void Tfrm_income_edit::takeSnapshot()
+{
+    Snapshot = GetDlgSnapshot(this);
+}
+
+void Tfrm_income_edit::RecDataExit(TTozzelEdit* e)
+{
+    if (!Changed || showing_) return;
+    SkipNext = false;
+    if (e->Value() > kMaxAmount) {
+        InfoMsgBox(GetErrMsgByCode(6300026));
+        e->SetValue(oldValue_.value(e, row_.Amount(Edits.key(e))));
+        SkipNext = true;
+        return;
+    }
+    TIncomeRow row = GetRow();
+    QString message;
+    bool ok = false;
+    Process.CalcRow(row, e->property("Tag").toInt(), message, ok);
+    Changed = false;
+    SkipNext = !ok;
+    if (ok) {
+        if (!message.isEmpty()) InfoMsgBox(message);
+        ShowRow(row);
+    } else {
+        InfoMsgBox(message);
+        e->SetValue(row_.Amount(Edits.key(e)));
+        if (isVisible()) e->setFocus();
+    }
+}
+
+void Tfrm_income_edit::lookUp(const QString& gh, const QString& xm, const QString& zzhm, int by)
+{
+    if (showing_) return;
+    TADOQuery q;
+    if (!GetMonthTaxpayers(q, gh, xm, QString(), zzhm, domicileKind(), allStatuses(), false)) return;
+    showing_ = true;
+    if (by == 1) {          // by name: namesakes' ID numbers
+        lbZZHM->clear();
+        for (q.First(); !q.Eof(); q.Next()) lbZZHM->addItem(q.AsString(QStringLiteral("ZZHM")));
+    } else if (by == 2) {   // by ID number: the names found
+        cbXM->clear();
+        for (q.First(); !q.Eof(); q.Next()) cbXM->addItem(q.AsString(QStringLiteral("XM")));
+    } else {
+        cbXM->clear();
+        lbZZHM->clear();
+    }
+    q.First();
+    edGH->setText(q.AsString(QStringLiteral("GH")).trimmed());
+    cbXM->setEditText(q.AsString(QStringLiteral("XM")));
+    lbZZHM->setEditText(q.AsString(QStringLiteral("ZZHM")));
+    lbZZLX->setText(Page.IdTypeName(q.Value(QStringLiteral("ZZLX")).toInt()));
+    showing_ = false;
+    fillTaxpayerRow();
+}
+
+void Tfrm_income_edit::FindByWorkNumber()
+{
+    if (edGH->text().trimmed().isEmpty()) return;
+    lookUp(edGH->text().trimmed(), QString(), QString(), 0);
+}
+
+void Tfrm_income_edit::FindByName()
+{
+    if (cbXM->currentText().trimmed().isEmpty() && lbZZHM->currentText().trimmed().isEmpty()) return;
+    if (cbXM->currentText().trimmed().isEmpty()) return;
+    lookUp(QString(), cbXM->currentText().trimmed(), QString(), 1);
+}
+
+void Tfrm_income_edit::FindByIdNumber()
+{
+    if (lbZZHM->currentText().trimmed().isEmpty()) return;
+    lookUp(QString(), QString(), lbZZHM->currentText().trimmed(), 2);
+}
+
+void Tfrm_income_edit::fillTaxpayerRow()
+{
+    TIncomeRow row = Process.NewRow();
+    const TIncomeRow id = GetRow();
+    for (const char* f : {"GH", "XM", "ZZLX", "ZZHM"}) row.SetValue(QLatin1String(f), id.Value(QLatin1String(f)));
+    if (gsCBBZ == 2) {
+        Process.LoadDeclaredRow(row);
+        for (const char* f : {"KJYWRBM", "GH", "XM", "ZZLX", "ZZHM"})
+            row.SetValue(QLatin1String(f), QLatin1String(f) == QLatin1String("KJYWRBM") ? QVariant(Process.AgentCode)
+                                                                                       : id.Value(QLatin1String(f)));
+    }
+    QString message;
+    bool ok = false;
+    Process.CalcRow(row, 1, message, ok);
+    ShowRow(row);
+}
+
+void Tfrm_income_edit::applyEditability()
+{
+    if (!AddMode) {
+        edGH->setEnabled(false);
+        cbXM->setEnabled(false);
+        lbZZHM->setEnabled(false);
+    }
+    const bool manualDeclared = !Page.Business().IsCurrentOrDeclaredMonth();
+    for (auto it = Edits.begin(); it != Edits.end(); ++it) {
+        const QString& f = it.key();
+        bool on = Editable;
+        if (f == QLatin1String("YSBSRE") || f == QLatin1String("CBYNSE")) on = Editable && manualDeclared;
+        else if (gsCBBZ == 2 && (f == QLatin1String("SJJZE") || f == QLatin1String("ZYKCJZE") || f == QLatin1String("JMSE")))
+            on = false;
+        it.value()->setEnabled(on);
+    }
+    if (lbFYKCBZ) lbFYKCBZ->setEnabled(Editable && gsCBBZ != 2);
+}
+
+void Tfrm_income_edit::showNextEntry(const TIncomeRow& saved)
+{
+    TIncomeRow next = Process.NewRow();
+    next.SetValue(QStringLiteral("ZZLX"), -1);
+    for (const char* f : {"GH", "XM", "ZZHM"}) next.SetValue(QLatin1String(f), QString());
+    (void)saved;
+    ShowRow(next);
+    cbXM->clear();
+    lbZZHM->clear();
+    lbZZLX->clear();
+}
+
+void Tfrm_income_edit::BtnSaveClick()
+{
+    if (SkipNext) {
+        SkipNext = false;
+        return;
+    }
+    if (!IsDlgChanged(this, Snapshot)) return;
+    TIncomeRow row = GetRow();
+    if (row.IdType() == -1 || row.IdNumber().isEmpty()) {
+        InfoMsgBox(GetErrMsgByCode(6305015));
+        if (edGH->isEnabled()) edGH->setFocus();
+        return;
+    }
+    QString message;
+    if (AddMode) {
+        if (!Process.CheckTaxpayer(row, message)) {
+            InfoMsgBox(message);
+            return;
+        }
+        if (Process.CheckRowExists(row, message)) {
+            InfoMsgBox(message);
+            return;
+        }
+    }
+    if (Page.StoreDialogRow(row, AddMode, GridRow) != 0) {
+        InfoMsgBox(GetErrMsgByCode(6300002));
+        return;
+    }
+    InfoMsgBox(GetErrMsgByCode(6300001));
+    showNextEntry(row);
+    takeSnapshot();
+}
+
+void Tfrm_income_normal_edit::BtnSaveClick()
+{
+    Tfrm_income_edit::BtnSaveClick();
+}
+
+void Tfrm_income_edit::updateNav()
+{
+    BtnPrev->setEnabled(GridRow > 0);
+    BtnNext->setEnabled(GridRow >= 0 && GridRow + 1 < Page.Rows.size());
+}
+
+void Tfrm_income_edit::moveTo(int row)
+{
+    if (row < 0 || row >= Page.Rows.size()) return;
+    GridRow = row;
+    if (Tfrm_income_list* p = IncomePage(Kind.kindNo)) p->TLMain->SetFocusedRow(row);
+    ShowRow(Page.Rows[row]);
+    updateNav();
+    takeSnapshot();
+}
+
+void Tfrm_income_edit::BtnPrevClick()
+{
+    if (SkipNext) {
+        SkipNext = false;
+        return;
+    }
+    BtnSaveClick();
+    moveTo(GridRow - 1);
+}
+
+void Tfrm_income_edit::BtnNextClick()
+{
+    if (SkipNext) {
+        SkipNext = false;
+        return;
+    }
+    BtnSaveClick();
+    moveTo(GridRow + 1);
+}
+
+void Tfrm_income_edit::reject()
+{
+    if (IsDlgChanged(this, Snapshot) && ConfirmMsgBoxA(GetErrMsgByCode(6300027))) BtnSaveClick();
+    Tfrm_CustomDlg::reject();
+}
+
+// ---- Annual bonus ------------------------------------------------------------------------------
+
+QString Tfrm_income_prize_edit::editName(const QString& field) const
+{
+    if (field == QLatin1String("JJE") || field == QLatin1String("JMSE")) return QStringLiteral("ed") + field;
+    return Tfrm_income_edit::editName(field);
+}
+
+void Tfrm_income_prize_edit::fillTaxpayerRow()
+{
+    auto* prize = dynamic_cast<TIncomePrizeProcess*>(&Process);
+    TIncomeRow row = Process.NewRow();
+    const TIncomeRow id = GetRow();
+    for (const char* f : {"GH", "XM", "ZZLX", "ZZHM"}) row.SetValue(QLatin1String(f), id.Value(QLatin1String(f)));
+    if (gsCBBZ == 2) {
+        Process.LoadDeclaredRow(row);
+        for (const char* f : {"GH", "XM", "ZZLX", "ZZHM"}) row.SetValue(QLatin1String(f), id.Value(QLatin1String(f)));
+    }
+    Changed = false;
+    if (row.Value(QStringLiteral("GH")).toString().isEmpty() && row.IdNumber().isEmpty()) return;
+    if (AddMode && row.IdType() == lastZZLX_ && row.IdNumber() == lastZZHM_) {
+        row.SetValue(QStringLiteral("JJE"), keptJJE_);
+        row.SetValue(QStringLiteral("JMSE"), keptJMSE_);
+    }
+    QString message;
+    bool ok = false;
+    TIncomeRow check = row;
+    if (Process.CheckTaxpayer(check, message)) {
+        const int r = prize ? prize->LoadMonthWage(row) : 2;
+        if (r == 0 || r == 2) Process.CalcRow(row, 0, message, ok);
+    } else if (prize && prize->CheckFormerTaxpayer(row)) {
+        prize->ResetWageItems(row);
+        Process.CalcRow(row, 0, message, ok);
+    }
+    ShowRow(row);
+    lastZZLX_ = row.IdType();
+    lastZZHM_ = row.IdNumber();
+    keptJJE_ = row.Amount(QStringLiteral("JJE"));
+    keptJMSE_ = row.Amount(QStringLiteral("JMSE"));
+}
+
+void Tfrm_income_prize_edit::applyEditability()
+{
+    if (!AddMode) {
+        edGH->setEnabled(false);
+        cbXM->setEnabled(false);
+        lbZZHM->setEnabled(false);
+    }
+    const bool manualDeclared = !Page.Business().IsCurrentOrDeclaredMonth();
+    for (auto it = Edits.begin(); it != Edits.end(); ++it) {
+        const QString& f = it.key();
+        bool on = Editable;
+        if (f == QLatin1String("YSBSRE") || f == QLatin1String("CBYNSE")) on = Editable && manualDeclared;
+        else if (f == QLatin1String("JMSE")) on = Editable && gsCBBZ != 2;
+        it.value()->setEnabled(on);
+    }
+}
+
+void Tfrm_income_prize_edit::BtnSaveClick()
+{
+    if (SkipNext) {
+        SkipNext = false;
+        return;
+    }
+    auto* prize = dynamic_cast<TIncomePrizeProcess*>(&Process);
+    TIncomeRow row = GetRow();
+    if (gsCBBZ == 2 && row.PayMonth().left(4) >= gsAccountantYM.left(4)) {
+        InfoMsgBox(QStringLiteral("不允许自查本年的全年一次性奖金！"));
+        return;
+    }
+    if (!AddMode) {
+        if (!IsDlgChanged(this, Snapshot)) return;
+        if (!Editable) return;
+        if (Page.StoreDialogRow(row, false, GridRow) != 0) {
+            InfoMsgBox(GetErrMsgByCode(6300002));
+            return;
+        }
+        InfoMsgBox(GetErrMsgByCode(6300001));
+        takeSnapshot();
+        return;
+    }
+    if (row.IdType() == -1 || row.IdNumber().isEmpty()) {
+        InfoMsgBox(GetErrMsgByCode(6305015));
+        if (edGH->isEnabled()) edGH->setFocus();
+        return;
+    }
+    if (!Editable) return;
+    QString message;
+    TIncomeRow check = row;
+    bool store = false;
+    if (Process.CheckTaxpayer(check, message)) {
+        QString month;
+        if (prize && prize->FindYearBonus(row, month)) {
+            const QString name = Page.IdTypeName(row.IdType());
+            if (!month.isEmpty())
+                InfoMsgBox(GetErrMsgByCode(6305014, JoinMsgParams({name, row.IdNumber(), month})));
+            else
+                InfoMsgBox(GetErrMsgByCode(6305013, JoinMsgParams({name, row.IdNumber()})));
+            return;
+        }
+        TIncomeRow wage = row;
+        if (prize && prize->LoadMonthWage(wage) != 0) {
+            InfoMsgBox(GetErrMsgByCode(6305012, JoinMsgParams({Page.IdTypeName(row.IdType()), row.IdNumber()})));
+            return;
+        }
+        store = true;
+    } else if (prize && prize->CheckFormerTaxpayer(check)) {
+        store = true;
+    } else {
+        InfoMsgBox(QStringLiteral("该纳税人状态为非正常，且本年度没有进行过正常申报，不能添加全年一次性奖金收入！"));
+        return;
+    }
+    if (!store) return;
+    bool ok = false;
+    Process.CalcRow(row, 0, message, ok);
+    // The grid takes the row only once it is stored.
+    if (Page.StoreDialogRow(row, true, -1) != 0) {
+        InfoMsgBox(GetErrMsgByCode(6300002));
+        return;
+    }
+    Page.Log(QStringLiteral("新增一条数据成功！"));
+    showNextEntry(row);
+    takeSnapshot();
+    if (isVisible()) edGH->setFocus();
+}
+
+void ShowIncomeEdit(Tfrm_income_list& page, bool add, bool editable)
+{
+    std::unique_ptr<Tfrm_income_edit> dlg;
+    if (page.Kind.kindNo == kindZCGZXJ) dlg = std::make_unique<Tfrm_income_normal_edit>(page, add, editable);
+    else if (page.Kind.kindNo == kindQNYCXJJ) dlg = std::make_unique<Tfrm_income_prize_edit>(page, add, editable);
+    else dlg = std::make_unique<Tfrm_income_edit>(page, add, editable);
+    dlg->Prepare();
+    if (g_hook) {
+        auto hook = g_hook;
+        Tfrm_income_edit* d = dlg.get();
+        QTimer::singleShot(0, d, [hook, d] { hook(*d); });
+    }
+    dlg->exec();
+}

@@ -1,0 +1,114 @@
+#pragma once
+// Tfrm_income_edit: the one edit dialog of the wage-type kinds, built from the kind's columns:
+// the person's identity (work number, name, ID type, ID number), the period and month labels,
+// an amount edit for every column the operator types and a label for every computed one. Each
+// amount left is recomputed through the page's process object; a refused value goes back and
+// swallows the next click on 保存, 上一条 or 下一条. The page's grid changes only after the
+// database took the row. Tfrm_income_normal_edit and Tfrm_income_prize_edit are what the
+// regular wages and the annual bonus add.
+#include "c_income_page.h"
+#include "f_CustomDlg.h"
+
+#include <QMap>
+
+class QGridLayout;
+class QLabel;
+class QWidget;
+class TModalSpeedButton;
+class TTesselComboBox;
+class TTozzelEdit;
+class Tfrm_income_list;
+
+class Tfrm_income_edit : public Tfrm_CustomDlg {
+    Q_OBJECT
+public:
+    Tfrm_income_edit(Tfrm_income_list& page, bool add, bool editable, QWidget* parent = nullptr);
+
+    TIncomePagePresenter& Page;
+    TIncomeProcess& Process;
+    const TIncomeKindDesc& Kind;
+    bool AddMode;
+    bool Editable;
+    int GridRow = -1;   // the page's row shown (edit mode)
+
+    TTozzelEdit* edGH = nullptr;
+    TTesselComboBox* cbXM = nullptr;
+    QLabel* lbZZLX = nullptr;
+    TTesselComboBox* lbZZHM = nullptr;
+    QLabel* lbQSRQ = nullptr;
+    QLabel* lbZZRQ = nullptr;
+    QLabel* lbSDYF = nullptr;
+    TTesselComboBox* lbFYKCBZ = nullptr;   // the deduction choice (regular wages)
+    TModalSpeedButton* btnSave = nullptr;
+    TModalSpeedButton* BtnPrev = nullptr;
+    TModalSpeedButton* BtnNext = nullptr;
+    QMap<QString, TTozzelEdit*> Edits;     // by row field
+    QMap<QString, QLabel*> Labels;         // by row field
+
+    // Builds the controls and shows the first row; call once after construction.
+    void Prepare();
+    TIncomeRow GetRow() const;
+    void ShowRow(const TIncomeRow& row);
+    // Leaving an amount field (also Enter): recomputes when it changed.
+    void RecDataExit(TTozzelEdit* edit);
+    void FindByWorkNumber();
+    void FindByName();
+    void FindByIdNumber();
+    virtual void BtnSaveClick();
+    void BtnPrevClick();
+    void BtnNextClick();
+    bool SkipNext = false;
+    bool Changed = false;
+    QString Snapshot;
+
+protected:
+    // What a kind changes.
+    virtual QString editName(const QString& field) const;
+    virtual bool isInput(const TKindColumn& c) const;
+    virtual int fieldTag(const QString& field) const;
+    virtual int domicileKind() const { return 0; }
+    virtual bool allStatuses() const { return true; }
+    virtual void fillTaxpayerRow();
+    virtual void applyEditability();
+    void reject() override;
+    void takeSnapshot();
+    void showNextEntry(const TIncomeRow& saved);
+    void lookUp(const QString& gh, const QString& xm, const QString& zzhm, int by);
+    void updateNav();
+    void moveTo(int row);
+
+    TIncomeRow row_;
+    QMap<TTozzelEdit*, double> oldValue_;
+    bool showing_ = false;
+};
+
+class Tfrm_income_normal_edit : public Tfrm_income_edit {
+    Q_OBJECT
+public:
+    using Tfrm_income_edit::Tfrm_income_edit;
+    void BtnSaveClick() override;
+
+protected:
+    int domicileKind() const override { return 1; }
+    bool allStatuses() const override { return false; }
+};
+
+class Tfrm_income_prize_edit : public Tfrm_income_edit {
+    Q_OBJECT
+public:
+    using Tfrm_income_edit::Tfrm_income_edit;
+    void BtnSaveClick() override;
+
+protected:
+    QString editName(const QString& field) const override;
+    void fillTaxpayerRow() override;
+    void applyEditability() override;
+    int lastZZLX_ = -2;
+    QString lastZZHM_;
+    double keptJJE_ = 0, keptJMSE_ = 0;
+};
+
+// Opens the page's edit dialog modally (add mode or the focused row). Tests reach the running
+// dialog through SetIncomeEditHook.
+void ShowIncomeEdit(Tfrm_income_list& page, bool add, bool editable);
+void SetIncomeEditHook(std::function<void(Tfrm_income_edit&)> hook);

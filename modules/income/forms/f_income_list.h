@@ -1,0 +1,94 @@
+#pragma once
+// Tfrm_income_list: the one list page of the wage-type kinds, built from the kind's description
+// and showing the state of its presenter (c_income_page.h), where the page's rules live. The
+// widgets carry their component names (TLMain, cbSDYF, PnlSearch, edGH …, lblText, Label5,
+// lbl_sjynse, ToolButton3 …). Tfrm_income_normal and Tfrm_income_prize are the page under the
+// class names of their kinds; every other kind opens the generic page until its own is written.
+#include "c_income_page.h"
+#include "f_income_data.h"
+
+#include <memory>
+
+class QLabel;
+class QMenu;
+class QToolButton;
+class QWidget;
+class TModalSpeedButton;
+class TTesselComboBox;
+class TTozzelEdit;
+class TTreeListGrid;
+
+class Tfrm_income_list : public Tfrm_income_data {
+    Q_OBJECT
+public:
+    explicit Tfrm_income_list(const TIncomeKindDesc& kind, QWidget* parent = nullptr);
+    ~Tfrm_income_list() override;
+
+    const TIncomeKindDesc& Kind;
+    std::unique_ptr<TIncomePagePresenter> Presenter;
+
+    TTreeListGrid* TLMain = nullptr;
+    QLabel* lblFooter = nullptr;        // "记录数：n" and the sums of the listed rows
+    QWidget* PnlSearch = nullptr;
+    TTozzelEdit* edGH = nullptr;
+    TTozzelEdit* edXM = nullptr;
+    TTesselComboBox* cbZZLX = nullptr;
+    TTozzelEdit* edZZHM = nullptr;
+    TModalSpeedButton* btnSearch = nullptr;
+    TModalSpeedButton* btnClear = nullptr;
+    TTesselComboBox* cbSDYF = nullptr;
+    QToolButton* sbtnFirst = nullptr;
+    QToolButton* sbtnPrevious = nullptr;
+    QToolButton* sbtnNext = nullptr;
+    QToolButton* sbtnLast = nullptr;
+    QLabel* Label5 = nullptr;
+    QLabel* lblText = nullptr;
+    QLabel* lbl_sjynse = nullptr;
+    QAction* ActDeleteRows = nullptr;   // tool button ToolButton3 "删除"
+    QMenu* MenuDc = nullptr;
+    QAction* DcDy = nullptr;
+    QAction* DcQb = nullptr;
+
+    // Set-up (show entry and message 1287).
+    void SetupPage();
+    // The operator's operations, as the buttons run them.
+    void BtnSearchClick();
+    void BtnClearClick();
+    void DeleteSelectedRows();
+    void OpenEditDialog(bool add);
+    void UpdateEditState();
+    TIncomeSearch SearchFields() const;
+
+protected:
+    void ExecuteAction(TPageAction action) override;
+    void closeEvent(QCloseEvent* e) override;
+
+private:
+    void buildControls();
+    void writeRow(int row);
+    void refreshRows();
+    void refreshState();
+    void onCellEdited(int row, int col);
+    void onFocusedRowChanged(int row);
+    void onFocusedColumnChanged(int col);
+    QVariantList rowValues(const TIncomeRow& row) const;
+    int lastRow_ = -1;
+    bool loading_ = false;
+    QString lastHelp_;
+};
+
+class Tfrm_income_normal : public Tfrm_income_list {
+    Q_OBJECT
+public:
+    using Tfrm_income_list::Tfrm_income_list;
+};
+
+class Tfrm_income_prize : public Tfrm_income_list {
+    Q_OBJECT
+public:
+    using Tfrm_income_list::Tfrm_income_list;
+};
+
+// The open page of a kind (null when none), and the page made for it when none is open.
+Tfrm_income_list* IncomePage(int kindNo);
+Tfrm_income_list* EnsureIncomePage(const TIncomeKindDesc& kind);

@@ -1,0 +1,431 @@
+// The list pages and edit dialogs of the wage-type kinds, driven through their widgets and their
+// presenter on a real working folder (database, formulas, message texts, report templates).
+#include "ProcessFixture.h"
+
+#include "IncomeHelpers.h"
+#include "ScriptedAnswers.h"
+#include "Tessel.h"
+#include "TesselTreeList.h"
+#include "c_income_page.h"
+#include "f_custom_col.h"
+#include "f_income_edit.h"
+#include "f_income_list.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTest>
+#include <QToolButton>
+
+extern "C" {
+int ShowIncomeNormal(intptr_t, intptr_t, char*);
+int ShowIncomeForeign(intptr_t, intptr_t, char*);
+int ShowIncomeYearPrize(intptr_t, intptr_t, char*);
+int ShowIncomeForeignPrize(intptr_t, intptr_t, char*);
+int ShowIncomeYear(intptr_t, intptr_t, char*);
+int ShowIncomeLeave(intptr_t, intptr_t, char*);
+int ShowIncomeFire(intptr_t, intptr_t, char*);
+int ShowIncomeStock(intptr_t, intptr_t, char*);
+int ShowAnnuity(intptr_t, intptr_t, char*);
+int ShowIncomeEarlyRetirement(intptr_t, intptr_t, char*);
+}
+
+namespace {
+
+using processtest::kMonth;
+using processtest::kPerson;
+
+class FormsTest : public processtest::ProcessTest {
+protected:
+    void SetUp() override
+    {
+        processtest::ProcessTest::SetUp();
+        ScriptedAnswers::enable();
+        QDir().mkpath(gsAppPath + QStringLiteral("AppComs"));
+        QFile::copy(wexotest::installSourceDir() + QStringLiteral("/AppComs/ErrMsgList.xml"),
+                    gsAppPath + QStringLiteral("AppComs/ErrMsgList.xml"));
+        QDir().mkpath(gsAppPath + QStringLiteral("report"));
+        for (const QString& f : QDir(wexotest::installSourceDir() + QStringLiteral("/report")).entryList(QDir::Files))
+            QFile::copy(wexotest::installSourceDir() + QStringLiteral("/report/") + f, gsAppPath + QStringLiteral("report/") + f);
+        gsSysConfigFile = gsAppPath + QStringLiteral("RarAzuzoziz.Ini");
+        wexotest::writeFile(gsAppPath, QStringLiteral("RarAzuzoziz.Ini"), "[SystemLog]\r\nSQLLog=0\r\n");
+    }
+    void TearDown() override
+    {
+        SetIncomeEditHook({});
+        for (const TIncomeKindDesc& k : IncomeKinds())
+            if (Tfrm_income_list* p = IncomePage(k.kindNo)) delete p;
+        ScriptedAnswers::disable();
+        processtest::ProcessTest::TearDown();
+    }
+
+    // Regular-wage rows of the month for n employees P001… (income 3500 + 1000·i).
+    void WageRows(int n, const QString& month = kMonth)
+    {
+        for (int i = 1; i <= n; ++i) {
+            const QString id = QStringLiteral("P%1").arg(i, 3, 10, QLatin1Char('0'));
+            Taxpayer(id, QStringLiteral("G%1").arg(i));
+            TIncomeRow r = KindRow(QStringLiteral("0101"), month, id);
+            r.SetValue(QStringLiteral("GH"), QStringLiteral("G%1").arg(i));
+            r.SetValue(QStringLiteral("YFGZ"), 3500 + 1000 * i);
+            r.SetValue(QStringLiteral("FYKCBZ"), 3500);
+            auto p = Make(QStringLiteral("0101"), month);
+            QString m;
+            bool ok = false;
+            p->CalcRow(r, 0, m, ok);
+            ASSERT_EQ(p->InsertRow(r), 0);
+        }
+    }
+
+    Tfrm_income_list* OpenNormal()
+    {
+        char params[4096] = "";
+        EXPECT_EQ(ShowIncomeNormal(0, 0, params), 1);
+        return IncomePage(kindZCGZXJ);
+    }
+
+    static bool Asked(const QString& part)
+    {
+        for (const QString& a : ScriptedAnswers::asked())
+            if (a.contains(part)) return true;
+        return false;
+    }
+};
+
+TEST_F(FormsTest, EveryKindOpensThroughItsShowEntry)
+{
+    using Entry = int (*)(intptr_t, intptr_t, char*);
+    const struct { Entry entry; int kind; const char* cls; } cases[] = {
+        {ShowIncomeNormal, kindZCGZXJ, "Tfrm_income_normal"},
+        {ShowIncomeForeign, kindWJRYXJ, nullptr},
+        {ShowIncomeYearPrize, kindQNYCXJJ, "Tfrm_income_prize"},
+        {ShowIncomeForeignPrize, kindWZSGRSYJJ, nullptr},
+        {ShowIncomeYear, kindTSHYGZXJ, nullptr},
+        {ShowIncomeLeave, kindNTBC, nullptr},
+        {ShowIncomeFire, kindJCHTBC, nullptr},
+        {ShowIncomeStock, kindGPQQXQ, nullptr},
+        {ShowAnnuity, kindQYNJ, nullptr},
+        {ShowIncomeEarlyRetirement, kindTQTX, nullptr},
+    };
+    for (const auto& c : cases) {
+        char params[4096] = "";
+        const TIncomeKindDesc& kind = *IncomeKindByNo(c.kind);
+        SCOPED_TRACE(kind.title.toStdString());
+        ASSERT_EQ(c.entry(0, 0, params), 1);
+        Tfrm_income_list* page = IncomePage(c.kind);
+        ASSERT_NE(page, nullptr);
+        if (c.cls) {
+            EXPECT_STREQ(page->metaObject()->className(), c.cls);
+        }
+        EXPECT_EQ(page->TLMain->Model()->ColumnCount(), kind.columns.size());
+        EXPECT_EQ(page->windowTitle(), kind.title);
+        EXPECT_EQ(page->cbSDYF->currentText(), QStringLiteral("2011年12月"));
+        // A second call shows the same page again.
+        ASSERT_EQ(c.entry(0, 0, params), 1);
+        EXPECT_EQ(IncomePage(c.kind), page);
+    }
+}
+
+TEST_F(FormsTest, RegularWagePageListsPagesAndSearches)
+{
+    WageRows(3);
+    // A row without work number and a name with a quote.
+    Taxpayer(QStringLiteral("Q001"), QString());
+    TIncomeRow r = KindRow(QStringLiteral("0101"), kMonth, QStringLiteral("Q001"));
+    r.SetValue(QStringLiteral("GH"), QString());
+    r.SetValue(QStringLiteral("XM"), QStringLiteral("O'Neil"));
+    r.SetValue(QStringLiteral("YFGZ"), 5000);
+    ASSERT_EQ(Make(QStringLiteral("0101"))->InsertRow(r), 0);
+
+    Tfrm_income_list* page = OpenNormal();
+    ASSERT_NE(page, nullptr);
+    EXPECT_EQ(page->TLMain->Model()->RowCount(), 4);
+    EXPECT_EQ(page->lblText->text(), QStringLiteral("总共4条记录"));
+    EXPECT_NE(page->lbl_sjynse->text(), QStringLiteral("0.00"));
+    const int yfgz = page->TLMain->Model()->ColumnIndex(QStringLiteral("TLColumnYFGZ"));
+    const int zzlx = page->TLMain->Model()->ColumnIndex(QStringLiteral("TLColumnZZLX"));
+    EXPECT_FALSE(page->TLMain->Model()->Value(0, zzlx).toString().isEmpty());
+    EXPECT_NE(page->TLMain->Model()->Value(0, zzlx).toString(), QStringLiteral("10"));   // shown by name
+
+    const struct { const char* gh; const char* xm; int rows; } searches[] = {
+        {"无", "", 1}, {"", "O'Neil", 1}, {"G", "", 3}, {"", "nobody", 0}};
+    for (const auto& s : searches) {
+        page->edGH->setText(QString::fromUtf8(s.gh));
+        page->edXM->setText(QString::fromUtf8(s.xm));
+        QTest::mouseClick(page->btnSearch, Qt::LeftButton);
+        EXPECT_EQ(page->TLMain->Model()->RowCount(), s.rows) << s.gh << "/" << s.xm;
+    }
+    page->btnClear->click();
+    page->btnSearch->click();
+    ASSERT_EQ(page->TLMain->Model()->RowCount(), 4);
+    EXPECT_GT(page->TLMain->Model()->Value(0, yfgz).toDouble(), 0);
+}
+
+TEST_F(FormsTest, PagingWalksTheMonthInPagesOfAHundred)
+{
+    const QStringList* cols = CatalogColumns(QStringLiteral("ZCGZXJMXB"));
+    if (!cols || !cols->contains(QStringLiteral("ID"), Qt::CaseInsensitive))
+        GTEST_SKIP() << "the list select does not yield the paging key";
+    WageRows(105);
+    Tfrm_income_list* page = OpenNormal();
+    EXPECT_EQ(page->TLMain->Model()->RowCount(), 100);
+    EXPECT_EQ(page->Label5->text(), QStringLiteral("1/2"));
+    EXPECT_TRUE(page->sbtnNext->isEnabled());
+    page->sbtnNext->click();
+    EXPECT_EQ(page->TLMain->Model()->RowCount(), 5);
+    EXPECT_EQ(page->Label5->text(), QStringLiteral("2/2"));
+    EXPECT_FALSE(page->sbtnNext->isEnabled());
+    page->sbtnPrevious->click();
+    EXPECT_EQ(page->TLMain->Model()->RowCount(), 100);
+}
+
+TEST_F(FormsTest, GridCellRecomputesAndStoresOnSave)
+{
+    WageRows(1);
+    Tfrm_income_list* page = OpenNormal();
+    TIncomePagePresenter& pr = *page->Presenter;
+    const int yfgz = page->TLMain->Model()->ColumnIndex(QStringLiteral("TLColumnYFGZ"));
+    const double taxBefore = pr.Rows[0].Amount(QStringLiteral("SJYNSE"));
+    ASSERT_TRUE(pr.CellEdited(0, yfgz, 20000.0));
+    EXPECT_TRUE(pr.SaveOn);
+    EXPECT_GT(pr.Rows[0].Amount(QStringLiteral("SJYNSE")), taxBefore);
+    // Nothing in the database yet; the save stores it.
+    EXPECT_NEAR(Number(QStringLiteral("ZCGZXJMXB"), QStringLiteral("YFGZ")), 4500, 0.001);
+    ASSERT_TRUE(pr.SaveRow(0));
+    EXPECT_NEAR(Number(QStringLiteral("ZCGZXJMXB"), QStringLiteral("YFGZ")), 20000, 0.001);
+    // A negative income is refused and the row keeps its values.
+    EXPECT_FALSE(pr.CellEdited(0, yfgz, -5.0));
+    EXPECT_NEAR(pr.Rows[0].Amount(QStringLiteral("YFGZ")), 20000, 0.001);
+}
+
+TEST_F(FormsTest, SelfCheckRowsKeepTheirIncomeAcrossSaves)
+{
+    // Stored net of what was declared before, shown whole, saved net again: a save changes nothing.
+    gsCBBZ = 2;
+    Taxpayer(kPerson, QStringLiteral("001"));
+    TIncomeRow r = KindRow(QStringLiteral("0101"));
+    r.SetValue(QStringLiteral("YFGZ"), 8000);
+    r.SetValue(QStringLiteral("YSBSRE"), 3000);
+    r.SetValue(QStringLiteral("FYKCBZ"), 3500);
+    ASSERT_EQ(Make(QStringLiteral("0101"))->InsertRow(r), 0);
+    const double stored = Number(QStringLiteral("ZCGZXJMXB"), QStringLiteral("YFGZ"));
+    Tfrm_income_list* page = OpenNormal();
+    TIncomePagePresenter& pr = *page->Presenter;
+    ASSERT_EQ(pr.Rows.size(), 1);
+    EXPECT_NEAR(pr.Rows[0].Amount(QStringLiteral("YFGZ")), stored + 3000, 0.001);
+    for (int i = 0; i < 2; ++i) ASSERT_TRUE(pr.SaveRow(0));
+    EXPECT_NEAR(Number(QStringLiteral("ZCGZXJMXB"), QStringLiteral("YFGZ")), stored, 0.001);
+}
+
+TEST_F(FormsTest, EditDialogAddsAComputedRowAndRefusesOutOfBoundsAmounts)
+{
+    WageRows(1);
+    Tfrm_income_list* page = OpenNormal();
+    ASSERT_EQ(page->TLMain->Model()->RowCount(), 1);
+    Taxpayer(QStringLiteral("N001"), QStringLiteral("NEW1"));   // taken on after the month was opened
+    bool ran = false;
+    SetIncomeEditHook([&](Tfrm_income_edit& dlg) {
+        ran = true;
+        dlg.edGH->setText(QStringLiteral("NEW1"));
+        dlg.FindByWorkNumber();
+        EXPECT_EQ(dlg.lbZZHM->currentText(), QStringLiteral("N001"));
+        TTozzelEdit* yfgz = dlg.Edits.value(QStringLiteral("YFGZ"));
+        ASSERT_NE(yfgz, nullptr);
+        // A real amount is computed as it is left, and the save stores it and adds the grid row.
+        yfgz->clear();
+        QTest::keyClicks(yfgz, QStringLiteral("9000"));
+        dlg.RecDataExit(yfgz);
+        EXPECT_NE(dlg.Labels.value(QStringLiteral("SJYNSE"))->text(), QStringLiteral("0.00"));
+        dlg.btnSave->click();
+        EXPECT_EQ(Count(QStringLiteral("ZCGZXJMXB"), QStringLiteral("zzhm='N001'")), 1);
+        EXPECT_GT(Number(QStringLiteral("ZCGZXJMXB"), QStringLiteral("SJYNSE"), QStringLiteral("zzhm='N001'")), 0);
+        EXPECT_EQ(page->TLMain->Model()->RowCount(), 2);
+        // The same person again: refused with the dialog open, the grid unchanged.
+        dlg.edGH->setText(QStringLiteral("NEW1"));
+        dlg.FindByWorkNumber();
+        dlg.Edits.value(QStringLiteral("YFGZ"))->setText(QStringLiteral("100"));
+        emit dlg.Edits.value(QStringLiteral("YFGZ"))->textEdited(QStringLiteral("100"));
+        dlg.RecDataExit(dlg.Edits.value(QStringLiteral("YFGZ")));
+        dlg.btnSave->click();
+        EXPECT_TRUE(dlg.isVisible());
+        EXPECT_EQ(page->TLMain->Model()->RowCount(), 2);
+        dlg.done(0);
+    });
+    page->OpenEditDialog(true);
+    EXPECT_TRUE(ran);
+    EXPECT_EQ(page->TLMain->Model()->RowCount(), 2);
+}
+
+TEST_F(FormsTest, DeclaredMonthRefusesEveryChange)
+{
+    WageRows(2);
+    DeclareMonth(kMonth);
+    Tfrm_income_list* page = OpenNormal();
+    TIncomePagePresenter& pr = *page->Presenter;
+    EXPECT_TRUE(Asked(GetErrMsgByCode(6303011, QStringLiteral("2011年12月"))));
+    EXPECT_FALSE(pr.Editable());
+    EXPECT_FALSE(page->ActAdd->isEnabled());
+    EXPECT_FALSE(page->ActImport->isEnabled());
+    EXPECT_FALSE(page->ActEditCol->isEnabled());
+    EXPECT_FALSE(page->ActDelete->isEnabled());
+    EXPECT_FALSE(page->TLMain->Model()->Editable());
+    EXPECT_FALSE(pr.CellEdited(0, page->TLMain->Model()->ColumnIndex(QStringLiteral("TLColumnYFGZ")), 1.0));
+    ScriptedAnswers::push(true);
+    EXPECT_EQ(pr.DeleteRows({0, 1}), 0);
+    EXPECT_FALSE(pr.ClearMonth());
+    TEditColRec rec;
+    rec.ColCaption = QStringLiteral("基本养老保险金");
+    rec.ColIndex = 2;
+    rec.Value = QStringLiteral("1");
+    pr.Import();
+    EXPECT_EQ(Count(QStringLiteral("ZCGZXJMXB")), 2);
+    // The dialog opens read-only.
+    SetIncomeEditHook([](Tfrm_income_edit& dlg) {
+        for (TTozzelEdit* e : dlg.Edits) EXPECT_FALSE(e->isEnabled()) << e->objectName().toStdString();
+        dlg.done(0);
+    });
+    page->OpenEditDialog(false);
+}
+
+TEST_F(FormsTest, DeleteRemovesExactlyTheRowsTheDatabaseDeleted)
+{
+    WageRows(3);
+    Tfrm_income_list* page = OpenNormal();
+    TADOQuery q;
+    ASSERT_TRUE(ExecADOQuery(QStringLiteral("create trigger keep_p002 before delete on ZCGZXJMXB when old.zzhm = 'P002' "
+                                            "begin select raise(abort, 'kept'); end"),
+                             q, false));
+    ScriptedAnswers::push(true);
+    EXPECT_EQ(page->Presenter->DeleteRows({0, 1, 2}), 2);
+    EXPECT_TRUE(Asked(GetErrMsgByCode(6309009, JoinMsgParams({QStringLiteral("3"), QStringLiteral("2")}))));
+    ASSERT_EQ(page->TLMain->Model()->RowCount(), 1);
+    EXPECT_EQ(page->Presenter->Rows[0].IdNumber(), QStringLiteral("P002"));
+    EXPECT_EQ(Count(QStringLiteral("ZCGZXJMXB")), 1);
+    EXPECT_EQ(page->lblText->text(), QStringLiteral("总共1条记录"));
+}
+
+TEST_F(FormsTest, MonthBarListsTheRealPeriodAndClearingUsesIt)
+{
+    // Rows of the pay month that belong to the November period.
+    WageRows(2, QStringLiteral("201111"));
+    TADOQuery q;
+    ASSERT_TRUE(ExecADOQuery(QStringLiteral("update ZCGZXJMXB set ffyf='201112'"), q, false));
+    Tfrm_income_list* page = OpenNormal();
+    TIncomePagePresenter& pr = *page->Presenter;
+    EXPECT_EQ(pr.Period, QStringLiteral("201111"));
+    EXPECT_EQ(page->TLMain->Model()->RowCount(), 2);
+    EXPECT_EQ(page->cbSDYF->currentText(), QStringLiteral("2011年11月"));
+    EXPECT_GE(page->cbSDYF->count(), 2);
+    // A search lists the shown period, not the forced pay month.
+    page->btnSearch->click();
+    EXPECT_EQ(page->TLMain->Model()->RowCount(), 2);
+}
+
+TEST_F(FormsTest, WholeColumnEditStoresEveryRow)
+{
+    WageRows(3);
+    Tfrm_income_list* page = OpenNormal();
+    TEditColRec rec;
+    rec.ColCaption = QStringLiteral("基本养老保险金");
+    rec.ColIndex = 2;
+    rec.Value = QStringLiteral("100");
+    rec.Operation = 1;
+    ASSERT_TRUE(page->Presenter->EditColumn(rec, {}));
+    EXPECT_EQ(Count(QStringLiteral("ZCGZXJMXB"), QStringLiteral("abs(ylbx - 100) < 0.001")), 3);
+    // Division by zero is refused in the editor.
+    page->TLMain->SetFocusedColumn(page->TLMain->Model()->ColumnIndex(QStringLiteral("TLColumnYLBX")));
+    Tfrm_edit_col dlg(page->TLMain);
+    EXPECT_EQ(dlg.CBoxCol->currentText(), QStringLiteral("基本养老保险金"));
+    dlg.SetOperation(5);
+    dlg.EditValue->setText(QStringLiteral("0"));
+    EXPECT_FALSE(dlg.ModalSpeedButton1Click());
+    dlg.SetOperation(1);
+    EXPECT_TRUE(dlg.ModalSpeedButton1Click());
+    EXPECT_EQ(dlg.Record().ColIndex, 2);
+}
+
+TEST_F(FormsTest, ExportImportAndWrongFileType)
+{
+    WageRows(2);
+    Tfrm_income_list* page = OpenNormal();
+    const QString file = gsAppPath + QStringLiteral("out.txt");
+    page->Presenter->Export(false, file);
+    ASSERT_TRUE(QFile::exists(file));
+    QFile f(file);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_GE(f.readAll().count('\n'), 2);
+    page->Presenter->ImportFromFile(kMonth, kMonth, gsAppPath + QStringLiteral("x.xml"));
+    EXPECT_TRUE(Asked(GetErrMsgByCode(6303031)));
+    wexotest::writeFile(gsAppPath, QStringLiteral("x.xml"), "<DZSBB/>");
+    page->Presenter->ImportFromFile(kMonth, kMonth, gsAppPath + QStringLiteral("x.xml"));
+    EXPECT_TRUE(Asked(GetErrMsgByCode(6303032)));
+}
+
+TEST_F(FormsTest, PrintPreviewRendersTheListedRows)
+{
+    if (QStandardPaths::findExecutable(QStringLiteral("pdftotext")).isEmpty()) GTEST_SKIP() << "pdftotext missing";
+    WageRows(2);
+    Tfrm_income_list* page = OpenNormal();
+    const QString pdf = gsAppPath + QStringLiteral("list.pdf");
+    ScriptedAnswers::push(pdf);
+    QString msg;
+    ASSERT_TRUE(page->Presenter->Print(&msg)) << msg.toStdString();
+    QProcess p;
+    p.start(QStringLiteral("pdftotext"), {pdf, QStringLiteral("-")});
+    ASSERT_TRUE(p.waitForFinished(30000));
+    const QString text = QString::fromUtf8(p.readAllStandardOutput());
+    EXPECT_TRUE(text.contains(QStringLiteral("正常工资薪金收入明细表"))) << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("P001")));
+    EXPECT_TRUE(text.contains(QStringLiteral("P002")));
+}
+
+TEST_F(FormsTest, AnnualBonusDeleteIsRefusedInADeclaredMonth)
+{
+    Taxpayer(kPerson, QStringLiteral("001"));
+    TIncomeRow r = KindRow(QStringLiteral("0103"));
+    r.SetValue(QStringLiteral("JJE"), 12000);
+    ASSERT_EQ(Make(QStringLiteral("0103"))->InsertRow(r), 0);
+    DeclareMonth(kMonth);
+    char params[4096] = "";
+    ASSERT_EQ(ShowIncomeYearPrize(0, 0, params), 1);
+    Tfrm_income_list* page = IncomePage(kindQNYCXJJ);
+    ASSERT_EQ(page->TLMain->Model()->RowCount(), 1);
+    EXPECT_TRUE(Asked(GetErrMsgByCode(6305010, QStringLiteral("2011年12月"))));
+    ScriptedAnswers::push(true);
+    EXPECT_EQ(page->Presenter->DeleteRows({0}), 0);
+    EXPECT_EQ(Count(QStringLiteral("QNYCXSR")), 1);
+    EXPECT_EQ(page->TLMain->Model()->RowCount(), 1);
+}
+
+TEST_F(FormsTest, AnnualBonusDialogRefusesASecondBonusOfTheYearAndKeepsTheGrid)
+{
+    WageRows(1);
+    TIncomeRow r = KindRow(QStringLiteral("0103"), QStringLiteral("201103"), QStringLiteral("P001"));
+    r.SetValue(QStringLiteral("JJE"), 5000);
+    ASSERT_EQ(Make(QStringLiteral("0103"), QStringLiteral("201103"))->InsertRow(r), 0);
+    char params[4096] = "";
+    ASSERT_EQ(ShowIncomeYearPrize(0, 0, params), 1);
+    Tfrm_income_list* page = IncomePage(kindQNYCXJJ);
+    ASSERT_EQ(page->TLMain->Model()->RowCount(), 0);
+    SetIncomeEditHook([&](Tfrm_income_edit& dlg) {
+        EXPECT_NE(dlg.Edits.value(QStringLiteral("JJE")), nullptr);
+        EXPECT_EQ(dlg.Edits.value(QStringLiteral("JJE"))->objectName(), QStringLiteral("edJJE"));
+        dlg.edGH->setText(QStringLiteral("G1"));
+        dlg.FindByWorkNumber();
+        dlg.Edits.value(QStringLiteral("JJE"))->setText(QStringLiteral("20000"));
+        dlg.btnSave->click();
+        EXPECT_TRUE(Asked(GetErrMsgByCode(6305014, JoinMsgParams({dlg.lbZZLX->text(), QStringLiteral("P001"),
+                                                                  QStringLiteral("201103")}))))
+            << ScriptedAnswers::asked().join(QStringLiteral("\n")).toStdString();
+        EXPECT_EQ(page->TLMain->Model()->RowCount(), 0);
+        dlg.done(0);
+    });
+    page->OpenEditDialog(true);
+    EXPECT_EQ(Count(QStringLiteral("QNYCXSR"), QStringLiteral("ffyf='201112'")), 0);
+}
+
+}  // namespace

@@ -1,0 +1,50 @@
+#pragma once
+// Rembow: printing of our report templates (files under report/ of the working folder) with a
+// data set and a parameter list, to the print preview, a printer or a PDF file.
+//
+// A template is an XML file:
+//   <REPORT title="正常工资薪金收入明细表" orientation="landscape">
+//     <HEADER text="扣缴义务人编码：{kjywrbm}    扣缴义务人名称：{kjywrmc}"/>
+//     <COLUMN field="gh" caption="工号" width="8" format="text"/>
+//     <COLUMN field="yfgz" caption="应发工资" width="10" format="amount" sum="1"/>
+//     <FOOTER text="制表日期：{today}"/>
+//   </REPORT>
+// {name} in a HEADER, FOOTER or the title is replaced by the parameter of that name ("today" is
+// the date of printing when no parameter gives it). Columns take the data set's field of the
+// same name (no letter case); format "amount" shows two decimals with thousands separators,
+// "rate" a percentage, anything else the text as it stands. sum="1" adds the column to the
+// total line. width counts in parts of the page's width.
+//
+// Tests answer the output through ScriptedAnswers (kind "PrintReport", the template file): the
+// answer is the PDF file to write; an empty answer cancels.
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <cstdint>
+
+class QTextDocument;
+
+// The rows to print, as texts, and the names of their fields.
+struct TReportData {
+    QStringList Fields;
+    QList<QStringList> Rows;
+    int FieldIndex(const QString& name) const;   // -1 when the data set has no such field
+};
+
+// The message of a failure of the print component itself (callers do not show it).
+inline const QString kReportComponentError = QStringLiteral("报表打印控件调用出错!");
+
+// Renders the template with the data and parameters ("name=value" entries). `preview`: the
+// print preview (else the printer dialog); `silent`: straight to the default printer without a
+// dialog. The project and settings files are accepted for the callers' form; a missing project
+// file is not an error. False with the message on failure or when the operator cancels.
+bool PrintReport(const QString& projectFile, const QString& templateFile, const QString& settingsFile, bool preview,
+                 bool silent, intptr_t appHandle, const TReportData& data, const QStringList& params,
+                 QString& message);
+
+// The document PrintReport prints (false with the message when the template cannot be read).
+bool BuildReportDocument(const QString& templateFile, const TReportData& data, const QStringList& params,
+                         QTextDocument& doc, bool& landscape, QString& message);
+// Renders the template straight to a PDF file.
+bool PrintReportToPdf(const QString& templateFile, const TReportData& data, const QStringList& params,
+                      const QString& pdfFile, QString& message);
