@@ -429,3 +429,25 @@ TEST_F(FormsTest, AnnualBonusDialogRefusesASecondBonusOfTheYearAndKeepsTheGrid)
 }
 
 }  // namespace
+
+namespace {
+// Pictures of the regular-wage page and its dialog at 1366×768, written when
+// WEXO_SCREENSHOT_DIR names a folder (run under Xvfb for the real fonts).
+TEST_F(FormsTest, Screenshots)
+{
+    const QString out = qEnvironmentVariable("WEXO_SCREENSHOT_DIR");
+    if (out.isEmpty()) GTEST_SKIP() << "WEXO_SCREENSHOT_DIR not set";
+    WageRows(12);
+    Tfrm_income_list* page = OpenNormal();
+    page->resize(1366, 700);
+    page->show();
+    QApplication::processEvents();
+    EXPECT_TRUE(page->grab().save(out + QStringLiteral("/income_normal_page.png")));
+    SetIncomeEditHook([&](Tfrm_income_edit& dlg) {
+        QApplication::processEvents();
+        EXPECT_TRUE(dlg.grab().save(out + QStringLiteral("/income_normal_edit.png")));
+        dlg.done(0);
+    });
+    page->OpenEditDialog(false);
+}
+}  // namespace
