@@ -1,5 +1,6 @@
 // Importing a 10,000-row regular-wage workbook (read, checks, computation, save in one
-// transaction) against the bare workbook read plus bare prepared inserts of the same rows.
+// transaction) against the bare workbook read plus bare prepared inserts of the same rows (every
+// column, as the import stores them).
 #include "RulesFixture.h"
 
 #include "ExcelBook.h"
@@ -80,9 +81,53 @@ void BM_ImportRegularWages(benchmark::State& state)
     }
 }
 
+// The rows exactly as the import stores them (every column), taken once from a first import.
+struct StoredRows {
+    QStringList columns;
+    QList<QList<QVariant>> rows;
+};
+
+const StoredRows& storedRows()
+{
+    static const StoredRows stored = [] {
+        Fixture& f = fixture();
+        Fixture::Clear();
+        auto p = CreateIncomeProcess(*IncomeKindByItem(QStringLiteral("0101")), rulestest::kAgent,
+                                     QStringLiteral("201112"), QStringLiteral("201112"));
+        TRec_Btxx h;
+        h.KJYWRBM = rulestest::kAgent;
+        h.FFYF = QStringLiteral("201112");
+        QStringList messages;
+        QString message, period;
+        if (p->ImportFile(f.file, h, fmExcel, QStringLiteral("1|*证照类型|*证照号码|*应发工资|基本养老保险金"), messages,
+                          message, period, false) != irAllImported)
+            qFatal("first import: %s", qPrintable(messages.join('\n').left(400)));
+        StoredRows s;
+        TADOQuery q;
+        if (!ExecADOQuery(QStringLiteral("select * from ZCGZXJMXB"), q, true)) qFatal("stored rows");
+        for (int i = 0; i < q.FieldCount(); ++i)
+            if (q.FieldName(i).compare(QLatin1String("id"), Qt::CaseInsensitive) != 0) s.columns << q.FieldName(i);
+        for (q.First(); !q.Eof(); q.Next()) {
+            QList<QVariant> row;
+            for (const QString& c : s.columns) row << q.Value(c);
+            s.rows << row;
+        }
+        Fixture::Clear();
+        return s;
+    }();
+    return stored;
+}
+
+// The floor: the bare workbook read, and one prepared insert of every column for each stored
+// row, in one transaction.
 void BM_BareReadAndInserts(benchmark::State& state)
 {
     Fixture& f = fixture();
+    const StoredRows& stored = storedRows();
+    QStringList marks;
+    for (int i = 0; i < stored.columns.size(); ++i) marks << QStringLiteral(":c%1").arg(i);
+    const QString sql = QStringLiteral("insert into ZCGZXJMXB (%1) values (%2)")
+                            .arg(stored.columns.join(QStringLiteral(", ")), marks.join(QStringLiteral(", ")));
     for (auto _ : state) {
         state.PauseTiming();
         Fixture::Clear();
@@ -92,13 +137,12 @@ void BM_BareReadAndInserts(benchmark::State& state)
         if (!ReadWorkbookFirstSheet(f.file, sheet, err)) state.SkipWithError("read");
         TADOQuery q;
         DBBeginTran();
-        for (int i = 1; i < sheet.rows.size(); ++i)
-            ExecADOQuery(QStringLiteral("insert into ZCGZXJMXB (KJYWRBM, ZZLX, ZZHM, FFYF, YFGZ, YLBX, CBBZ) "
-                                        "values (:a, 10, :h, '201112', :y, :b, 0)"),
-                         q, false,
-                         TDBParams{{QStringLiteral("a"), rulestest::kAgent}, {QStringLiteral("h"), sheet.rows[i][1]},
-                                   {QStringLiteral("y"), sheet.rows[i][2].toDouble()},
-                                   {QStringLiteral("b"), sheet.rows[i][3].toDouble()}});
+        for (const QList<QVariant>& row : stored.rows) {
+            TDBParams p;
+            p.reserve(row.size());
+            for (int i = 0; i < row.size(); ++i) p.append({QStringLiteral("c%1").arg(i), row[i]});
+            ExecADOQuery(sql, q, false, p);
+        }
         DBCommit();
     }
 }

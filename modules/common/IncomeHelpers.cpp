@@ -17,9 +17,30 @@ QString dateIso(TDateTime d)
     return DateToQt(d).toString(QStringLiteral("yyyy-MM-dd"));
 }
 
+// Digits [from, from + n) of the text as a number; -1 when one is not an ASCII digit.
+int digitsAt(const QString& text, int from, int n)
+{
+    if (text.size() < from + n) return -1;
+    int v = 0;
+    for (int i = from; i < from + n; ++i) {
+        const char16_t c = text.at(i).unicode();
+        if (c < u'0' || c > u'9') return -1;
+        v = v * 10 + (c - u'0');
+    }
+    return v;
+}
+
+// "yyyy-MM-dd": the plain form read directly (this runs for every row of an import), any
+// other text as QDate reads it.
 TDateTime parseIsoDay(const QString& text, bool* ok)
 {
-    QDate d = QDate::fromString(text, QStringLiteral("yyyy-MM-dd"));
+    QDate d;
+    if (text.size() == 10 && text.at(4) == QLatin1Char('-') && text.at(7) == QLatin1Char('-')) {
+        const int y = digitsAt(text, 0, 4), m = digitsAt(text, 5, 2), day = digitsAt(text, 8, 2);
+        if (y >= 0 && m >= 0 && day >= 0) d = QDate(y, m, day);
+    } else {
+        d = QDate::fromString(text, QStringLiteral("yyyy-MM-dd"));
+    }
     if (ok) *ok = d.isValid();
     return d.isValid() ? DateFromQt(d) : 0;
 }
@@ -221,7 +242,9 @@ int CodeStrToInt(const QString& text)
 
 int64_t MoneyToUnits(double amount)
 {
-    return int64_t(std::llround(StrToFloatDef(FormatFloat(QStringLiteral("0.00"), amount), 0) * 10000.0));
+    // Rounded to cents as "0.00" formats it (half away from zero on the decimal value).
+    if (!std::isfinite(amount)) return 0;
+    return int64_t(std::llround(RoundDecimal(amount, 2, TieRule::HalfAwayFromZero) * 10000.0));
 }
 
 namespace {

@@ -426,6 +426,11 @@ bool DBOpenDatabase(const QString& file, QString& err, const QString& name) {
     if (!execPlain(db, "PRAGMA journal_mode=WAL", e) ||
         !execPlain(db, "PRAGMA synchronous=FULL", e) ||
         !execPlain(db, "PRAGMA foreign_keys=OFF", e) ||
+        // A month's import or build writes tens of thousands of rows in one transaction, each
+        // row under a savepoint of its own: a page cache that holds them keeps SQLite from
+        // spilling pages before the commit, and the savepoints' journals stay in memory.
+        !execPlain(db, "PRAGMA cache_size=-32768", e) ||
+        !execPlain(db, "PRAGMA temp_store=MEMORY", e) ||
         !execPlain(db, "SELECT count(*) FROM sqlite_master", e)) {
         err = QStringLiteral("打开数据库“%1”失败：%2").arg(file, e);
         sqlite3_close_v2(db);

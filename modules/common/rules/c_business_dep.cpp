@@ -37,8 +37,7 @@ void TIncomeBusiness::ReadWJRYXJRow(TADODataSet& q, TRec_WJRYXJ& row)
 {
     const QString zcyf = row.ZCYF;
     ReadRecord(q, row);
-    row.ZCYF = zcyf;
-    row.JNTS = q.FieldByName(QStringLiteral("JNTS")).AsInteger();
+    row.ZCYF = zcyf;   // JNTS stays as stored: days in China may be half days
 }
 
 void TIncomeBusiness::ReadQNYCXJJRow(TADODataSet& q, TRec_QNYCXJJ& row)

@@ -7,6 +7,8 @@
 #include "c_rules_sql.h"
 #include "f_BusinFunc.h"
 
+#include <QHash>
+
 using namespace rules;
 
 // ---- TIncomeRow ------------------------------------------------------------------------------
@@ -125,20 +127,27 @@ bool TIncomeKindRules::InsertRow(TIncomeBusiness& biz, const TIncomeRow& row, QS
 {
     (void)biz;
     if (!Holds(row)) return refuse(error, Kind());
-    QStringList cols, marks;
     TDBParams p;
+    p.reserve(row.FieldCount());
     for (int i = 0; i < row.FieldCount(); ++i) {
         const QString c = row.FieldName(i);
-        cols << c;
-        marks << QStringLiteral(":") + c;
         p.append({c, storedValue(row, i, c)});
+    }
+    // The statement's text is the same for every row of the kind (and so is its prepared form).
+    static thread_local QHash<int, QString> texts;
+    QString& sql = texts[Kind().kindNo];
+    if (sql.isEmpty()) {
+        QStringList cols, marks;
+        for (int i = 0; i < row.FieldCount(); ++i) {
+            cols << row.FieldName(i);
+            marks << QStringLiteral(":") + row.FieldName(i);
+        }
+        sql = QStringLiteral("insert into %1 (%2) values (%3)")
+                  .arg(Kind().table, cols.join(QStringLiteral(", ")), marks.join(QStringLiteral(", ")));
     }
     TADOQuery q;
     QString err;
-    if (!Command(q,
-                 QStringLiteral("insert into %1 (%2) values (%3)")
-                     .arg(Kind().table, cols.join(QStringLiteral(", ")), marks.join(QStringLiteral(", "))),
-                 p, err)) {
+    if (!Command(q, sql, p, err)) {
         if (error) *error = err;
         return false;
     }

@@ -291,6 +291,19 @@ TEST_F(RulesTest, ForeignWageChangeReachesTheYearRow)
     EXPECT_TRUE(biz->RecalcDependentRows(kindQNYCXJJ, w, true, &errors));
 }
 
+TEST_F(RulesTest, ForeignRowIsReadBackWithItsHalfDays)
+{
+    TDBTransaction tran;
+    InsertTaxpayer(kPerson, QStringLiteral("001"), QStringLiteral("840"), 0);
+    auto w = Row<TRec_WJRYXJ>(QStringLiteral("0102"), QStringLiteral("201112"), D(2011, 12, 1), D(2011, 12, 31));
+    w.JNTS = 10.5;
+    w.BZ1 = w.BZ2 = w.BZ3 = w.BZ4 = QStringLiteral("-1");
+    InsertRecord(w);
+    TRec_WJRYXJ back;
+    ASSERT_TRUE(biz->GetWJRYXJRow(w.KJYWRBM, w.ZZLX, w.ZZHM, w.QSRQ, w.ZZRQ, w.FFYF, w.CBBZ, back));
+    EXPECT_DOUBLE_EQ(back.JNTS, 10.5);
+}
+
 TEST_F(RulesTest, BackPayRowIsReadAndEditedByColumn)
 {
     auto b = Row<TRec_BFGZ>(QStringLiteral("0101"), QStringLiteral("201112"), D(2011, 12, 1), D(2011, 12, 31));
