@@ -15,6 +15,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMap>
 #include <QTimer>
 
 namespace {
@@ -574,10 +575,25 @@ void Tfrm_income_prize_edit::BtnSaveClick()
     if (isVisible()) edGH->setFocus();
 }
 
+namespace {
+QMap<int, TIncomeEditMaker>& editMakers()
+{
+    static QMap<int, TIncomeEditMaker> m;
+    return m;
+}
+}  // namespace
+
+bool RegisterIncomeEdit(int kindNo, TIncomeEditMaker maker)
+{
+    editMakers().insert(kindNo, maker);
+    return true;
+}
+
 void ShowIncomeEdit(Tfrm_income_list& page, bool add, bool editable)
 {
     std::unique_ptr<Tfrm_income_edit> dlg;
-    if (page.Kind.kindNo == kindZCGZXJ) dlg = std::make_unique<Tfrm_income_normal_edit>(page, add, editable);
+    if (TIncomeEditMaker make = editMakers().value(page.Kind.kindNo)) dlg = make(page, add, editable);
+    else if (page.Kind.kindNo == kindZCGZXJ) dlg = std::make_unique<Tfrm_income_normal_edit>(page, add, editable);
     else if (page.Kind.kindNo == kindQNYCXJJ) dlg = std::make_unique<Tfrm_income_prize_edit>(page, add, editable);
     else dlg = std::make_unique<Tfrm_income_edit>(page, add, editable);
     dlg->Prepare();

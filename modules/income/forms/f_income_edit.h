@@ -111,4 +111,7 @@ protected:
 // Opens the page's edit dialog modally (add mode or the focused row). Tests reach the running
 // dialog through SetIncomeEditHook.
 void ShowIncomeEdit(Tfrm_income_list& page, bool add, bool editable);
+// A kind whose dialog adds to the generic one registers its maker from its own source.
+using TIncomeEditMaker = std::unique_ptr<Tfrm_income_edit> (*)(Tfrm_income_list& page, bool add, bool editable);
+bool RegisterIncomeEdit(int kindNo, TIncomeEditMaker maker);
 void SetIncomeEditHook(std::function<void(Tfrm_income_edit&)> hook);

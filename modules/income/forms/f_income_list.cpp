@@ -31,6 +31,12 @@ QMap<int, QPointer<Tfrm_income_list>>& pages()
     return m;
 }
 
+QMap<int, TIncomePageMaker>& pageMakers()
+{
+    static QMap<int, TIncomePageMaker> m;
+    return m;
+}
+
 QToolButton* pageButton(QWidget* parent, const char* name, const QString& caption, const QString& hint)
 {
     auto* b = new QToolButton(parent);
@@ -42,6 +48,12 @@ QToolButton* pageButton(QWidget* parent, const char* name, const QString& captio
 }
 }  // namespace
 
+bool RegisterIncomePage(int kindNo, TIncomePageMaker maker)
+{
+    pageMakers().insert(kindNo, maker);
+    return true;
+}
+
 Tfrm_income_list* IncomePage(int kindNo)
 {
     return pages().value(kindNo);
@@ -51,7 +63,8 @@ Tfrm_income_list* EnsureIncomePage(const TIncomeKindDesc& kind)
 {
     if (Tfrm_income_list* p = IncomePage(kind.kindNo)) return p;
     Tfrm_income_list* p = nullptr;
-    if (kind.kindNo == kindZCGZXJ) p = new Tfrm_income_normal(kind);
+    if (TIncomePageMaker make = pageMakers().value(kind.kindNo)) p = make(kind);
+    else if (kind.kindNo == kindZCGZXJ) p = new Tfrm_income_normal(kind);
     else if (kind.kindNo == kindQNYCXJJ) p = new Tfrm_income_prize(kind);
     else p = new Tfrm_income_list(kind);
     pages().insert(kind.kindNo, p);

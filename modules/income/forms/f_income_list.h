@@ -92,3 +92,6 @@ public:
 // The open page of a kind (null when none), and the page made for it when none is open.
 Tfrm_income_list* IncomePage(int kindNo);
 Tfrm_income_list* EnsureIncomePage(const TIncomeKindDesc& kind);
+// A kind whose page adds to the generic one registers its maker from its own source.
+using TIncomePageMaker = Tfrm_income_list* (*)(const TIncomeKindDesc& kind);
+bool RegisterIncomePage(int kindNo, TIncomePageMaker maker);
