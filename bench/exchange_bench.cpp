@@ -181,6 +181,35 @@ void BM_Post5MBEnvelope(benchmark::State& state)
 }
 BENCHMARK(BM_Post5MBEnvelope)->Unit(benchmark::kMillisecond)->Iterations(10);
 
+// A 140 MB answer (one 100 MB file, Base64) as the post leaves it: its files listed and each
+// file's content decoded one at a time. The peak is the process's, the answer text included.
+void BM_Scan140MBAnswer(benchmark::State& state)
+{
+    World& w = world();
+    (void)w;
+    const QByteArray data(100 * 1024 * 1024, 'z');
+    QByteArray answer = "<?xml version=\"1.0\" encoding=\"GBK\"?><SENDER>A0001</SENDER><ACTION_CODE>7001</ACTION_CODE>"
+                        "<FILE><NAME>SB_HEAD.xml</NAME><CONTENT>"
+        + QByteArray("<?xml version=\"1.0\" encoding=\"GBK\"?><SBHEAD><QQID>1</QQID></SBHEAD>").toBase64()
+        + "</CONTENT></FILE><FILE><NAME>big.bin</NAME><CONTENT>" + data.toBase64() + "</CONTENT></FILE>";
+    const long before = peakKb();
+    qint64 decoded = 0;
+    for (auto _ : state) {
+        TComBuisin com(6022, "W1");
+        com.ResponseText = TComBuisin::ResponseStr(answer);
+        QString message;
+        if (!com.ScanAnswerFiles(message))
+            state.SkipWithError("scan failed");
+        for (qsizetype i = 0; i < com.answerFileCount(); ++i)
+            decoded += com.AnswerFileContent(i).size();
+    }
+    state.counters["answer_MB"] = double(answer.size()) / 1e6;
+    state.counters["peak_MB"] = double(peakKb()) / 1024.0;
+    state.counters["peak_before_MB"] = double(before) / 1024.0;
+    state.counters["decoded_MB"] = double(decoded) / state.iterations() / 1e6;
+}
+BENCHMARK(BM_Scan140MBAnswer)->Unit(benchmark::kMillisecond)->Iterations(1);
+
 } // namespace
 
 int main(int argc, char** argv)

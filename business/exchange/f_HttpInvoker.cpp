@@ -683,6 +683,18 @@ QByteArray contentBytes(QStringView content)
     return Base64Decode(content.trimmed().toLatin1());
 }
 
+// The hash of a text with its letter case folded, without a folded copy of it (an answer file
+// can be a hundred megabytes).
+size_t caseFoldedHash(QStringView text)
+{
+    size_t h = 1469598103934665603ull;
+    for (const QChar c : text) {
+        h ^= c.toCaseFolded().unicode();
+        h *= 1099511628211ull;
+    }
+    return h;
+}
+
 } // namespace
 
 bool TComBuisin::ScanAnswerFiles(QString& message)
@@ -708,7 +720,7 @@ bool TComBuisin::ScanAnswerFiles(QString& message)
         }
         pos = span.outerEnd;
         const QStringView outer = text.mid(span.outerStart, span.outerEnd - span.outerStart);
-        const size_t h = qHash(outer.toString().toCaseFolded());
+        const size_t h = caseFoldedHash(outer);
         bool repeated = false;
         for (auto it = seen.constFind(h); it != seen.cend() && it.key() == h; ++it) {
             const TSpan& other = answerFiles_[it.value()];
