@@ -283,3 +283,31 @@ TEST_F(DownloadTest, NoticesAreStoredAndShownWithoutScriptsOrRemoteLoads)
     EXPECT_FALSE(HttpCom(6004, msg, "", ""));
     EXPECT_TRUE(msg.contains(QStringLiteral("“下载公告信息”操作出错。")));
 }
+
+TEST_F(DownloadTest, TaxOfficeCertificatesAreStoredOnceByUseAndUserCertificatesUploaded)
+{
+    auto certs = [](const QByteArray& one, const QByteArray& two) {
+        return QByteArray("<?xml version=\"1.0\" encoding=\"GBK\"?><DZSBB><JDZS><ZS><ZSYT>1</ZSYT><ZSXX>") + one.toBase64()
+            + "</ZSXX></ZS><ZS><ZSYT>2</ZSYT><ZSXX>" + two.toBase64() + "</ZSXX></ZS></JDZS></DZSBB>";
+    };
+    QString msg;
+    answerWith({ { "zs.xml", certs("first", "second") } });
+    ASSERT_TRUE(HttpCom(6001, msg, "", "")) << msg.toStdString();
+    answerWith({ { "zs.xml", certs("renewed", "second") } });
+    ASSERT_TRUE(HttpCom(6001, msg, "", "")) << msg.toStdString();
+    EXPECT_EQ(rows("SELECT count(*) FROM zsxxb WHERE zssx = 2"), 2);
+    EXPECT_EQ(scalar("SELECT zsnr FROM zsxxb WHERE zssx = 2 AND zsyt = 1").toByteArray(), QByteArray("renewed"));
+
+    // A certificate without its use stores nothing of the answer.
+    answerWith({ { "zs.xml", "<DZSBB><JDZS><ZS><ZSYT>1</ZSYT><ZSXX>eA==</ZSXX></ZS><ZS><ZSXX>eA==</ZSXX></ZS></JDZS></DZSBB>" } });
+    EXPECT_FALSE(HttpCom(6001, msg, "", ""));
+    EXPECT_EQ(scalar("SELECT zsnr FROM zsxxb WHERE zssx = 2 AND zsyt = 1").toByteArray(), QByteArray("renewed"));
+
+    // The agent's own certificate goes up; an accepted upload is a success.
+    TADOQuery q;
+    ASSERT_TRUE(ExecADOQuery("INSERT INTO zsxxb (kjywrbm, zsyt, zssx, zsnr, zsly) VALUES ('A0001', 1, 1, :nr, 1)", q,
+        false, TDBParams { { "nr", QByteArray("mine") } }));
+    answerWith({});
+    ASSERT_TRUE(HttpCom(6011, msg, "", "")) << msg.toStdString();
+    EXPECT_TRUE(QString::fromUtf8(server.lastRequest().files.value(0).content).contains(QString::fromLatin1(QByteArray("mine").toBase64())));
+}
