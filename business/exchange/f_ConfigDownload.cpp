@@ -101,25 +101,11 @@ bool TComBuisin::DownLoadGXLBXX(QString& message)
     }
     giPCurrentPos = 50;
     gsPCurrentMsg = QStringLiteral("“下载系统配置信息请求”准备完毕。");
-    const int code = PostRequest();
-    if (code != 0) {
-        message = EndMsg(QStringLiteral("“下载系统配置信息”操作出错：") + kCrLf + ErrorText(code));
+    if (!PostAndStore({QStringLiteral("“下载系统配置信息”操作出错："), QStringLiteral("正在处理“系统配置信息反馈”..."),
+                       QStringLiteral("保存系统配置信息失败！"), QStringLiteral("处理“系统配置信息反馈”时出错！"),
+                       QStringLiteral("“下载系统配置信息”操作出错：")},
+                      [this](QString& m) { return DealWithGXLBFKXX(m); }, message))
         return false;
-    }
-    gsPCurrentMsg = QStringLiteral("正在处理“系统配置信息反馈”...");
-    TDBTransaction tran;
-    bool ok = tran.Started() && DealWithGXLBFKXX(message);
-    if (ok && !tran.Commit()) {
-        ok = false;
-        message = QStringLiteral("保存系统配置信息失败！");
-    }
-    giPCurrentPos = 100;
-    if (!ok) {
-        tran.Rollback();
-        gsPCurrentMsg = QStringLiteral("处理“系统配置信息反馈”时出错！");
-        message = EndMsg(QStringLiteral("“下载系统配置信息”操作出错：") + kCrLf + message);
-        return false;
-    }
     QString ignored;
     GetXML_ZHCS(ignored);
     gsPCurrentMsg = QStringLiteral("“下载系统配置信息”操作完成！");
@@ -305,25 +291,11 @@ bool TComBuisin::DownLoadKJYWRJCXX(QString& message)
     }
     giPCurrentPos = 50;
     gsPCurrentMsg = QStringLiteral("“下载扣缴义务人信息请求”准备完毕。");
-    const int code = PostRequest();
-    if (code != 0) {
-        message = EndMsg(QStringLiteral("“下载扣缴义务人信息”操作出错。") + kCrLf + ErrorText(code));
+    if (!PostAndStore({QStringLiteral("“下载扣缴义务人信息”操作出错。"), QStringLiteral("正在处理“扣缴义务人信息反馈”..."),
+                       QStringLiteral("保存扣缴义务人信息失败！"), QStringLiteral("处理“扣缴义务人信息反馈”时出错！"),
+                       QStringLiteral("“下载扣缴义务人信息”操作出错。")},
+                      [this](QString& m) { return DealWithKjywrFKXX(m); }, message))
         return false;
-    }
-    gsPCurrentMsg = QStringLiteral("正在处理“扣缴义务人信息反馈”...");
-    TDBTransaction tran;
-    bool ok = tran.Started() && DealWithKjywrFKXX(message);
-    if (ok && !tran.Commit()) {
-        ok = false;
-        message = QStringLiteral("保存扣缴义务人信息失败！");
-    }
-    giPCurrentPos = 100;
-    if (!ok) {
-        tran.Rollback();
-        gsPCurrentMsg = QStringLiteral("处理“扣缴义务人信息反馈”时出错！");
-        message = EndMsg(QStringLiteral("“下载扣缴义务人信息”操作出错。") + kCrLf + message);
-        return false;
-    }
     InitYyyshy();
     gsPCurrentMsg = QStringLiteral("“下载扣缴义务人信息”操作完成！");
     message = EndMsg(QStringLiteral("“下载扣缴义务人信息”操作完成。") + kCrLf + message);

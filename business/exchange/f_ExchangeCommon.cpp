@@ -219,6 +219,39 @@ bool TComBuisin::SavePzbMD5(const QString& typeId, const QString& digest)
     return ExecADOQuery(sql, w, false, p);
 }
 
+bool TComBuisin::PostAndStore(const TStoreSteps& steps, const std::function<bool(QString&)>& deal, QString& message)
+{
+    int code = 0;
+    try {
+        code = PostRequest();
+    } catch (...) {
+        code = kFabrinErrInternal;
+    }
+    if (code != 0) {
+        message = EndMsg(steps.postFailed + QStringLiteral("\r\n") + ErrorText(code));
+        return false;
+    }
+    gsPCurrentMsg = steps.processing;
+    TDBTransaction tran;
+    bool ok = tran.Started() && deal(message);
+    if (ok && !tran.Commit()) {
+        ok = false;
+        message = steps.saveFailed;
+    }
+    giPCurrentPos = 100;
+    if (!ok) {
+        if (steps.keepRefusal && AuthorityRefused)
+            tran.Commit();
+        else
+            tran.Rollback();
+        RefreshMainAfterCommit = false;
+        gsPCurrentMsg = steps.processFailed;
+        message = EndMsg(steps.failed + QStringLiteral("\r\n") + message);
+        return false;
+    }
+    return true;
+}
+
 void TComBuisin::NotifyMainAfterCommit()
 {
     if (!RefreshMainAfterCommit)

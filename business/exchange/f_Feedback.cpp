@@ -164,29 +164,12 @@ bool TComBuisin::DownLoadFKXX(QString& message)
     }
     giPCurrentPos = 50;
     gsPCurrentMsg = QStringLiteral("“获取申报反馈信息请求”准备完毕！");
-    const int code = PostRequest();
-    if (code != 0) {
-        message = EndMsg(QStringLiteral("“获取申报反馈信息”操作出错。") + kCrLf + ErrorText(code));
+    // An authority refusal keeps the state its handler reset.
+    if (!PostAndStore({QStringLiteral("“获取申报反馈信息”操作出错。"), QStringLiteral("正在处理“申报反馈”信息..."),
+                       GetLastErrMsg(1004048), QStringLiteral("处理“申报反馈”信息时出错！"),
+                       QStringLiteral("“获取申报反馈信息”操作出错。"), true},
+                      [this](QString& m) { return DealWithHQFKXX(m); }, message))
         return false;
-    }
-    gsPCurrentMsg = QStringLiteral("正在处理“申报反馈”信息...");
-    TDBTransaction tran;
-    bool ok = tran.Started() && DealWithHQFKXX(message);
-    if (ok && !tran.Commit()) {
-        message = GetLastErrMsg(1004048);
-        ok = false;
-    }
-    giPCurrentPos = 100;
-    if (!ok) {
-        if (AuthorityRefused)
-            tran.Commit();
-        else
-            tran.Rollback();
-        RefreshMainAfterCommit = false;
-        gsPCurrentMsg = QStringLiteral("处理“申报反馈”信息时出错！");
-        message = EndMsg(QStringLiteral("“获取申报反馈信息”操作出错。") + kCrLf + message);
-        return false;
-    }
     NotifyMainAfterCommit();
     gsPCurrentMsg = QStringLiteral("“获取申报反馈”操作完成！");
     message = EndMsg(QStringLiteral("“获取申报反馈”操作完成。") + kCrLf + message);

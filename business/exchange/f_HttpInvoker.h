@@ -252,6 +252,18 @@ public:
     bool AuthorityRefused = false;
     // Posts the main page's reload when a handler asked for it (call after the commit).
     void NotifyMainAfterCommit();
+    // The second half of every download: the prepared request posted and the answer handled by
+    // `deal` inside one transaction, with the progress texts of each step. True when the answer
+    // was stored (the message is the handler's); false with the final message of the failure.
+    struct TStoreSteps {
+        QString postFailed;     // first line of the message when the post fails
+        QString processing;     // progress text while the answer is handled
+        QString saveFailed;     // the message when the commit fails
+        QString processFailed;  // progress text of a failure
+        QString failed;         // first line of the message of a failure
+        bool keepRefusal = false; // an authority refusal keeps what its handler wrote (a reset state)
+    };
+    bool PostAndStore(const TStoreSteps& steps, const std::function<bool(QString&)>& deal, QString& message);
 
     // ---- corrections and self-checks as the feedback calls them
     bool HBZCMXData(const QString& wysbh);

@@ -53,32 +53,11 @@ bool TComBuisin::DownLoadGGXX(QString& message)
     }
     giPCurrentPos = 50;
     gsPCurrentMsg = QStringLiteral("“下载公告信息请求”准备完毕。");
-    int code = 0;
-    try {
-        code = PostRequest();
-        message = code != 0 ? ErrorText(code) : QString();
-    } catch (...) {
-        message = QStringLiteral("Http请求出错！");
-        code = code == 0 ? kFabrinErrInternal : code;
-    }
-    if (code != 0) {
-        message = EndMsg(QStringLiteral("“下载公告信息”操作出错。") + kCrLf + message);
+    if (!PostAndStore({QStringLiteral("“下载公告信息”操作出错。"), QStringLiteral("正在处理“公告信息反馈”..."),
+                       QStringLiteral("保存公告信息出错！"), QStringLiteral("处理“公告信息反馈”时出错！"),
+                       QStringLiteral("“下载公告信息”操作出错。")},
+                      [this](QString& m) { return DealWithGGFKXX(m); }, message))
         return false;
-    }
-    gsPCurrentMsg = QStringLiteral("正在处理“公告信息反馈”...");
-    TDBTransaction tran;
-    bool ok = tran.Started() && DealWithGGFKXX(message);
-    if (ok && !tran.Commit()) {
-        ok = false;
-        message = QStringLiteral("保存公告信息出错！");
-    }
-    giPCurrentPos = 100;
-    if (!ok) {
-        tran.Rollback();
-        gsPCurrentMsg = QStringLiteral("处理“公告信息反馈”时出错！");
-        message = EndMsg(QStringLiteral("“下载公告信息”操作出错。") + kCrLf + message);
-        return false;
-    }
     gsPCurrentMsg = QStringLiteral("“下载公告信息”操作完成！");
     message = EndMsg(QStringLiteral("“下载公告信息”操作完成。") + kCrLf + message);
     return true;
@@ -152,23 +131,11 @@ bool TComBuisin::DownLoadJDZSXX(QString& message)
     BuildHqjdzsQQ();
     giPCurrentPos = 50;
     gsPCurrentMsg = QStringLiteral("“下载局端证书请求”信息准备完毕。");
-    const int code = PostRequest();
-    if (code != 0) {
-        message = EndMsg(ErrorText(code));
+    if (!PostAndStore({QStringLiteral("“下载局端证书信息”操作出错。"), QStringLiteral("正在处理“局端证书信息反馈”..."),
+                       QStringLiteral("保存证书信息出错！"), QStringLiteral("处理“局端证书信息反馈”时出错！"),
+                       QStringLiteral("“下载局端证书信息”操作出错。")},
+                      [this](QString& m) { return DealWithJDZSFKXX(m); }, message))
         return false;
-    }
-    gsPCurrentMsg = QStringLiteral("正在处理“局端证书信息反馈”...");
-    TDBTransaction tran;
-    bool ok = tran.Started() && DealWithJDZSFKXX(message);
-    if (ok && !tran.Commit())
-        ok = false;
-    giPCurrentPos = 100;
-    if (!ok) {
-        tran.Rollback();
-        gsPCurrentMsg = QStringLiteral("处理“局端证书信息反馈”时出错！");
-        message = EndMsg(QStringLiteral("“下载局端证书信息”操作出错。") + kCrLf + message);
-        return false;
-    }
     gsPCurrentMsg = QStringLiteral("“下载局端证书信息”操作完成。");
     message = EndMsg(QStringLiteral("“下载局端证书信息”操作完成。") + kCrLf + message);
     return true;

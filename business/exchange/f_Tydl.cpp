@@ -79,26 +79,11 @@ bool TComBuisin::DownLoadTYDLXX(const QString& extra, QString& message)
     }
     giPCurrentPos = 50;
     gsPCurrentMsg = QStringLiteral("“系统统一登录请求”准备完毕。");
-    const int code = PostRequest();
-    if (code != 0) {
-        message = EndMsg(QStringLiteral("“系统统一登录”操作出错：") + kCrLf + ErrorText(code));
+    if (!PostAndStore({QStringLiteral("“系统统一登录”操作出错："), QStringLiteral("正在处理“系统统一登录反馈”..."),
+                       QStringLiteral("保存统一登录信息失败！"), QStringLiteral("处理“系统统一登录反馈”时出错！"),
+                       QStringLiteral("“系统统一登录”操作出错：")},
+                      [this](QString& m) { return DealWithTYDLFKXX(m); }, message))
         return false;
-    }
-    gsPCurrentMsg = QStringLiteral("正在处理“系统统一登录反馈”...");
-    TDBTransaction tran;
-    bool ok = tran.Started() && DealWithTYDLFKXX(message);
-    if (ok && !tran.Commit()) {
-        ok = false;
-        message = QStringLiteral("保存统一登录信息失败！");
-    }
-    giPCurrentPos = 100;
-    if (!ok) {
-        tran.Rollback();
-        RefreshMainAfterCommit = false;
-        gsPCurrentMsg = QStringLiteral("处理“系统统一登录反馈”时出错！");
-        message = EndMsg(QStringLiteral("“系统统一登录”操作出错：") + kCrLf + message);
-        return false;
-    }
     NotifyMainAfterCommit();
     QString ignored;
     GetXML_ZHCS(ignored);
