@@ -116,13 +116,8 @@ bool TComBuisin::DownLoadGXLBXX(QString& message)
 bool TComBuisin::DealWithGXLBFKXX(QString& message)
 {
     message.clear();
-    bool authorityError = false;
-    if (!PhraseHttpResponse(authorityError, message, false))
+    if (!TakeAnswer(message))
         return false;
-    if (authorityError) {
-        AuthorityRefused = true;
-        return false;
-    }
     if (!ResponseFiles.contains(QStringLiteral("ywgzfk.xml"))) {
         message = GetLastErrMsg(1004059);
         return false;
@@ -305,13 +300,8 @@ bool TComBuisin::DownLoadKJYWRJCXX(QString& message)
 bool TComBuisin::DealWithKjywrFKXX(QString& message)
 {
     message.clear();
-    bool authorityError = false;
-    if (!PhraseHttpResponse(authorityError, message, false))
+    if (!TakeAnswer(message))
         return false;
-    if (authorityError) {
-        AuthorityRefused = true;
-        return false;
-    }
     bool any = false;
     for (const QString& name : std::as_const(ResponseFiles)) {
         if (name == QLatin1String("SB_HEAD.xml"))

@@ -252,6 +252,18 @@ bool TComBuisin::PostAndStore(const TStoreSteps& steps, const std::function<bool
     return true;
 }
 
+bool TComBuisin::TakeAnswer(QString& message)
+{
+    bool authorityError = false;
+    if (!PhraseHttpResponse(authorityError, message, false))
+        return false;
+    if (authorityError) {
+        AuthorityRefused = true;
+        return false;
+    }
+    return true;
+}
+
 void TComBuisin::NotifyMainAfterCommit()
 {
     if (!RefreshMainAfterCommit)

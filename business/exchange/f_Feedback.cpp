@@ -179,14 +179,8 @@ bool TComBuisin::DownLoadFKXX(QString& message)
 bool TComBuisin::DealWithHQFKXX(QString& message)
 {
     message.clear();
-    bool authorityError = false;
-    if (!PhraseHttpResponse(authorityError, message, false))
+    if (!TakeAnswer(message))
         return false;
-    if (authorityError) {
-        // Refused: the authority's text is the failure; a reset the parser made stays.
-        AuthorityRefused = true;
-        return false;
-    }
     bool found = false;
     for (const QString& name : std::as_const(ResponseFiles)) {
         if (name == QLatin1String("SB_HEAD.xml"))

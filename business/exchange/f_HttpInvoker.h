@@ -264,6 +264,9 @@ public:
         bool keepRefusal = false; // an authority refusal keeps what its handler wrote (a reset state)
     };
     bool PostAndStore(const TStoreSteps& steps, const std::function<bool(QString&)>& deal, QString& message);
+    // The answer of a download read and checked (PhraseHttpResponse); an authority refusal is a
+    // failure with the authority's text and sets AuthorityRefused (a reset the parser made stays).
+    bool TakeAnswer(QString& message);
 
     // ---- corrections and self-checks as the feedback calls them
     bool HBZCMXData(const QString& wysbh);

@@ -65,13 +65,8 @@ bool TComBuisin::DownLoadGGXX(QString& message)
 
 bool TComBuisin::DealWithGGFKXX(QString& message)
 {
-    bool authorityError = false;
-    if (!PhraseHttpResponse(authorityError, message, false))
+    if (!TakeAnswer(message))
         return false;
-    if (authorityError) {
-        AuthorityRefused = true;
-        return false;
-    }
     if (ResponseFiles.isEmpty()) {
         message = QStringLiteral("局端没有返回公告信息文件！");
         return false;
@@ -143,13 +138,8 @@ bool TComBuisin::DownLoadJDZSXX(QString& message)
 
 bool TComBuisin::DealWithJDZSFKXX(QString& message)
 {
-    bool authorityError = false;
-    if (!PhraseHttpResponse(authorityError, message, false))
+    if (!TakeAnswer(message))
         return false;
-    if (authorityError) {
-        AuthorityRefused = true;
-        return false;
-    }
     if (ResponseFiles.isEmpty()) {
         message = GetLastErrMsg(1004015);
         return false;
@@ -220,13 +210,8 @@ bool TComBuisin::BuildScyhzsQQ(QString& message)
 
 bool TComBuisin::DealWithScyhzsFKXX(QString& message)
 {
-    bool authorityError = false;
-    if (!PhraseHttpResponse(authorityError, message, false))
+    if (!TakeAnswer(message))
         return false;
-    if (authorityError) {
-        AuthorityRefused = true;
-        return false;
-    }
     return true;
 }
 

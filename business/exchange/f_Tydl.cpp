@@ -95,13 +95,8 @@ bool TComBuisin::DownLoadTYDLXX(const QString& extra, QString& message)
 bool TComBuisin::DealWithTYDLFKXX(QString& message)
 {
     message.clear();
-    bool authorityError = false;
-    if (!PhraseHttpResponse(authorityError, message, false))
+    if (!TakeAnswer(message))
         return false;
-    if (authorityError) {
-        AuthorityRefused = true;
-        return false;
-    }
     for (const QString& name : std::as_const(ResponseFiles)) {
         const QString prefix = name.left(3);
         QString own;
