@@ -1,0 +1,505 @@
+// The agent context of the start: switches of SysConfig.dat, agent and operator from the host's
+// bags, agent set-up of a new agent, months, start-up exchange, documents and tax formulas,
+// write-back of downloaded agent data, shareholder group, back-entry months; and the clean-up
+// of the previous month's unfinished correction or self-check.
+#include "f_QuendaStart.h"
+
+#include "Dorneth.h"
+#include "Fendry.h"
+#include "IncomeSQL.h"
+#include "Kestrine.h"
+#include "Palvere.h"
+#include "PalvereUi.h"
+#include "Vashel.h"
+#include "c_bmzd_mgr.h"
+#include "c_taxdata_build.h"
+#include "f_BusinCOM.h"
+#include "f_BusinFunc.h"
+#include "f_DataVO.h"
+#include "f_Hxxx.h"
+#include "f_Status.h"
+#include "f_SysDifference.h"
+#include "f_SysUnit.h"
+
+#include <QDateTime>
+
+namespace Quenda {
+
+namespace {
+
+const QString kSysConfig = QStringLiteral("SysConfig");
+
+QString sysConfigDat()
+{
+    return gsAppPath + QStringLiteral("SysConfig.dat");
+}
+
+QString sysConfigCopy()
+{
+    return gsAppPath + QStringLiteral("Temp/SysConfig.dat");
+}
+
+TDataVO* agentBag()
+{
+    TDataVO* company = GetCompanyInfoVO();
+    return company ? company->getObject<TDataVO>(QStringLiteral("QYDSXX")) : nullptr;
+}
+
+QString companyText(const char* name)
+{
+    TDataVO* company = GetCompanyInfoVO();
+    return company ? company->getStringParameter(QLatin1String(name)) : QString();
+}
+
+// A switch of SysConfig.dat as "1"/other.
+int flagOf(const QString& key)
+{
+    QString v;
+    ReadIniValueStr_Encrypt(sysConfigDat(), sysConfigCopy(), kSysConfig, key, QStringLiteral("0"), v);
+    return v.trimmed() == QLatin1String("1") ? 1 : 0;
+}
+
+QString fourDigits(const QString& text)
+{
+    return QStringLiteral("%1").arg(text.trimmed().toInt(), 4, 10, QLatin1Char('0'));
+}
+
+bool rowExists(const QString& sql, const TDBParams& p, bool& exists)
+{
+    TADOQuery q;
+    if (!ExecIncomeSQL(sql, q, true, p))
+        return false;
+    exists = !q.IsEmpty();
+    return true;
+}
+
+int countOf(const QString& sql, const TDBParams& p, bool* ok = nullptr)
+{
+    TADOQuery q;
+    const bool ran = ExecIncomeSQL(sql, q, true, p);
+    if (ok)
+        *ok = ran;
+    if (!ran || q.IsEmpty())
+        return 0;
+    return q.Fields(0).AsInteger();
+}
+
+void fillFromBag(TEnInfo& info, TDataVO* bag)
+{
+    InitPEnInfo(&info);
+    if (!bag)
+        return;
+    auto text = [bag](const char* name) { return bag->getStringParameter(QLatin1String(name)); };
+    info.KJYWRBM = text("KJYWRBM");
+    info.KJYWRMC = text("KJYWRMC");
+    info.DZ = text("DZ");
+    info.YZBM = text("YZBM");
+    info.DH = text("DH");
+    info.DZXX = text("DZXX");
+    info.CWFZR = text("CWFZR");
+    info.FRDB = text("FRDB");
+    info.ZGSWJG = text("ZGSWJG");
+    info.NSRSBH = text("NSRSBH");
+    info.HY = text("HY");
+    info.DJZCLX = text("DJZCLX");
+    bool ok = false;
+    const double capital = text("GSGBZE").trimmed().toDouble(&ok);
+    info.GSGBZE = ok ? capital : 0.0;
+    info.ZGSWJGMC = text("ZGSWJGMC");
+    info.SFSS = text("SFSS");
+}
+
+void refreshCompanyStatus()
+{
+    SetFrameStatusBar(1, GetSysConfigParam(QStringLiteral("StatusBar"), QStringLiteral("CompanyStatusPromt")) +
+                             QStringLiteral("[") + companyText("QYSBH") + QStringLiteral("]") + companyText("QYMC"));
+}
+
+// Write-back of agent data the host holds but the desktop database does not yet.
+bool writeBackAgentData()
+{
+    TDataVO* bag = agentBag();
+    if (!bag || bag->getStringParameter(QStringLiteral("GXBZ")) != QLatin1String("1"))
+        return true;
+    TEnInfo info;
+    fillFromBag(info, bag);
+    if (info.SFSS.isEmpty())
+        info.SFSS = QStringLiteral("1");
+    TADOQuery q;
+    QString msg;
+    if (!ExecIncomeSQL(QStringLiteral("UPDATE kjywrxxb SET kjywrmc = :mc, kjywrbm = :bm, nsrsbh = :sbh, zgswjg = :jg, "
+                                      "yzbm = :yb, dz = :dz, dh = :dh, dzxx = :dx, cwfzr = :cw, frdb = :fr, "
+                                      "djzclx = :lx, hy = :hy, sbyf = :yf, gsgbze = :gb, gxbz = 1, sfss = :ss "
+                                      "WHERE kjywrbm = :bm"),
+                       q, false,
+                       TDBParams{{QStringLiteral("mc"), info.KJYWRMC}, {QStringLiteral("bm"), info.KJYWRBM},
+                                 {QStringLiteral("sbh"), info.NSRSBH}, {QStringLiteral("jg"), info.ZGSWJG},
+                                 {QStringLiteral("yb"), info.YZBM}, {QStringLiteral("dz"), info.DZ},
+                                 {QStringLiteral("dh"), info.DH}, {QStringLiteral("dx"), info.DZXX},
+                                 {QStringLiteral("cw"), info.CWFZR}, {QStringLiteral("fr"), info.FRDB},
+                                 {QStringLiteral("lx"), info.DJZCLX}, {QStringLiteral("hy"), info.HY},
+                                 {QStringLiteral("yf"), gsAccountantYM},
+                                 {QStringLiteral("gb"), QString::number(info.GSGBZE, 'f', 2).toDouble()},
+                                 {QStringLiteral("ss"), info.SFSS}},
+                       &msg)) {
+        Error(QStringLiteral("0"), QStringLiteral("扣缴义务人信息回写失败：") + msg);
+        return false;
+    }
+    if (!BuildQydsxxVO(info, msg)) {
+        Error(QStringLiteral("0"), QStringLiteral("扣缴义务人信息回写失败：") + msg);
+        return false;
+    }
+    SetSBBUpdateStatus(1, true);
+    return true;
+}
+
+// The host holds an agent it has set up itself and not yet handed to the desktop database.
+bool setUpByHost(TDataVO* bag)
+{
+    return bag && bag->getStringParameter(QStringLiteral("GXBZ")) == QLatin1String("1") &&
+           !bag->getStringParameter(QStringLiteral("KJYWRBM")).trimmed().isEmpty() &&
+           bag->getStringParameter(QStringLiteral("NSRSBH")) == companyText("QYSBH");
+}
+
+// The new agent's row of the agent table, from the host's bag (kept when the code is there).
+bool takeInAgent(TDataVO* bag)
+{
+    if (!bag)
+        return false;
+    TEnInfo info;
+    fillFromBag(info, bag);
+    if (info.KJYWRBM.trimmed().isEmpty())
+        return false;
+    if (info.SFSS.isEmpty())
+        info.SFSS = QStringLiteral("1");
+    bool exists = false;
+    if (!rowExists(QStringLiteral("SELECT 1 FROM kjywrxxb WHERE kjywrbm = :a"),
+                   TDBParams{{QStringLiteral("a"), info.KJYWRBM}}, exists))
+        return false;
+    if (exists)
+        return true;
+    TADOQuery q;
+    QString msg;
+    if (!ExecIncomeSQL(QStringLiteral("INSERT INTO kjywrxxb (kjywrbm, kjywrmc, nsrsbh, zgswjg, yzbm, dz, dh, dzxx, "
+                                      "cwfzr, frdb, djzclx, hy, sbyf, gsgbze, gxbz, sfss) VALUES (:bm, :mc, :sbh, :jg, "
+                                      ":yb, :dz, :dh, :dx, :cw, :fr, :lx, :hy, :yf, :gb, 1, :ss)"),
+                       q, false,
+                       TDBParams{{QStringLiteral("mc"), info.KJYWRMC}, {QStringLiteral("bm"), info.KJYWRBM},
+                                 {QStringLiteral("sbh"), info.NSRSBH}, {QStringLiteral("jg"), info.ZGSWJG},
+                                 {QStringLiteral("yb"), info.YZBM}, {QStringLiteral("dz"), info.DZ},
+                                 {QStringLiteral("dh"), info.DH}, {QStringLiteral("dx"), info.DZXX},
+                                 {QStringLiteral("cw"), info.CWFZR}, {QStringLiteral("fr"), info.FRDB},
+                                 {QStringLiteral("lx"), info.DJZCLX}, {QStringLiteral("hy"), info.HY},
+                                 {QStringLiteral("yf"), GetCurrentAccountantYM()},
+                                 {QStringLiteral("gb"), QString::number(info.GSGBZE, 'f', 2).toDouble()},
+                                 {QStringLiteral("ss"), info.SFSS}},
+                       &msg)) {
+        Error(QStringLiteral("0"), QStringLiteral("新扣缴义务人信息保存失败：") + msg);
+        return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+QString PreviousMonth(const QString& month)
+{
+    const int y = month.left(4).toInt();
+    const int m = month.mid(4, 2).toInt();
+    if (m <= 1)
+        return QStringLiteral("%1").arg(y - 1, 4, 10, QLatin1Char('0')) + QStringLiteral("12");
+    return QStringLiteral("%1%2").arg(y, 4, 10, QLatin1Char('0')).arg(m - 1, 2, 10, QLatin1Char('0'));
+}
+
+bool ReadSysConfigSwitches()
+{
+    QString pki;
+    if (!ReadIniValueStr_Encrypt(sysConfigDat(), sysConfigCopy(), kSysConfig, QStringLiteral("PKIType"),
+                                 QStringLiteral("0004"), pki))
+        return false;
+    if (!pki.contains(QLatin1Char('|'))) {
+        gsPKIType = fourDigits(pki);
+    } else {
+        const QString userFile = gsAppPath + QStringLiteral("UserConfig.ini");
+        QString user;
+        ReadIniValueStr(userFile, kSysConfig, QStringLiteral("PKIType"), QString(), user);
+        if (!user.isEmpty()) {
+            gsPKIType = user;
+        } else {
+            gsPKIType = fourDigits(pki.section(QLatin1Char('|'), 0, 0));
+            if (!WriteIniValueString(userFile, kSysConfig, QStringLiteral("PKIType"), gsPKIType))
+                SetUserConfigParam(kSysConfig, QStringLiteral("PKIType"), gsPKIType);
+        }
+    }
+    giMDclrUseExPKI = flagOf(QStringLiteral("MDclrUseExPKI"));
+    giNetWorkOnlyUseExPKI = flagOf(QStringLiteral("NetWorkOnlyUseExPKI"));
+    giNeedGenHZWJ = flagOf(QStringLiteral("NeedGenHZWJ"));
+    giUseMDclrMode = flagOf(QStringLiteral("UseMDclrMode"));
+    return true;
+}
+
+bool ReadBackEntryMonths(const QString& agent, QString& startMonth, QString& endMonth)
+{
+    TADOQuery q;
+    if (!ExecIncomeSQL(QStringLiteral("SELECT blqsyf, blzzyf FROM blxxb WHERE kjywrbm = :a AND sfky = '1'"), q, true,
+                       TDBParams{{QStringLiteral("a"), agent}}))
+        return false;
+    if (q.IsEmpty()) {
+        startMonth.clear();
+        endMonth.clear();
+    } else {
+        startMonth = q.FieldByName(QStringLiteral("blqsyf")).AsString();
+        endMonth = q.FieldByName(QStringLiteral("blzzyf")).AsString();
+    }
+    return true;
+}
+
+void SyncShareholderGroup(const TEnInfo& info, const QString& rawSfss)
+{
+    const QString agent = gsCurrentEnterpriseId;
+    if (agent.isEmpty())
+        return;
+    const QString zzhm = ShareholderGroupZZHM(agent);
+    const TDBParams key{{QStringLiteral("a"), agent}, {QStringLiteral("h"), zzhm}};
+    TADOQuery q;
+    const bool found = ExecIncomeSQL(QStringLiteral("SELECT zz, yzbm FROM nsrjcxxzb WHERE zzlx = 50 AND zzhm = :h AND "
+                                                    "kjywrbm = :a"),
+                                     q, true, key) &&
+                       !q.IsEmpty();
+    QString msg;
+    if (!ShareholderGroupWanted(rawSfss)) {
+        if (found && RemoveUndeclaredShareholderGroup(agent, msg))
+            SetSBBUpdateStatus(2, true);
+        return;
+    }
+    if (found) {
+        const QString zz = q.FieldByName(QStringLiteral("zz")).AsString().trimmed();
+        const QString yzbm = q.FieldByName(QStringLiteral("yzbm")).AsString().trimmed();
+        if (zz == info.DZ.trimmed() && yzbm == info.YZBM.trimmed())
+            return;
+        TADOQuery u;
+        if (ExecIncomeSQL(QStringLiteral("UPDATE nsrjcxxzb SET gxbz = 1, zz = :zz, yzbm = :yb WHERE zzlx = 50 AND "
+                                         "zzhm = :h AND kjywrbm = :a"),
+                          u, false,
+                          TDBParams{{QStringLiteral("zz"), info.DZ}, {QStringLiteral("yb"), info.YZBM},
+                                    {QStringLiteral("h"), zzhm}, {QStringLiteral("a"), agent}}))
+            SetSBBUpdateStatus(2, true);
+        return;
+    }
+    const QString now = QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:sszzz"));
+    const bool oracle = gdtLocalDBType == 3;
+    const QString sql =
+        QStringLiteral("INSERT INTO nsrjcxxzb (kjywrbm, zzlx, zzhm, xm, gj, zz, yzbm, sfgd, sfgy, sfyzs, gzdw, drbz, "
+                       "scbz, gxbz, nsrzt, sdyf, bdyf, dqyf, cbbz, gxsj%1) VALUES (:a, 50, :h, '上市公司股东组', '156', "
+                       ":zz, :yb, 0, 0, 1, '', 1, 0, 1, 0, :sd, '999999', '', 0, :t%2)")
+            .arg(oracle ? QStringLiteral(", id") : QString(), oracle ? QStringLiteral(", SEQ_NSRJCXXZB.NEXTVAL") : QString());
+    TADOQuery ins;
+    if (ExecIncomeSQL(sql, ins, false,
+                      TDBParams{{QStringLiteral("a"), agent}, {QStringLiteral("h"), zzhm},
+                                {QStringLiteral("zz"), info.DZ}, {QStringLiteral("yb"), info.YZBM},
+                                {QStringLiteral("sd"), gsSDYF}, {QStringLiteral("t"), now}}))
+        SetSBBUpdateStatus(2, true);
+}
+
+bool InitCompanyContext()
+{
+    // 1-2: who works for whom
+    TDataVO* company = GetCompanyInfoVO();
+    gsQYID = companyText("QYID");
+    gsXZQH = companyText("XZQHDM");
+    gsCurrentEnterpriseSwdjzh = companyText("QYSBH");
+    TDataVO* agent = agentBag();
+    const bool hadAgentBag = agent != nullptr;
+    if (agent) {
+        gsCurrentEnterpriseId = agent->getStringParameter(QStringLiteral("KJYWRBM"));
+        gsCurrentEnterpriseName = agent->getStringParameter(QStringLiteral("KJYWRMC"));
+    }
+    if (TDataVO* user = GetUserInfoVO()) {
+        gsOperatorID = user->getStringParameter(QStringLiteral("CZY_DM"));
+        gsOperatorName = user->getStringParameter(QStringLiteral("CZY_MC"));
+    }
+    // 3
+    gsAccountantYM = GetCurrentAccountantYM();
+    WriteIniValueString(gsSysConfigFile, kSysConfig, QStringLiteral("gsAccountantYM"), gsAccountantYM);
+    // 4: is the agent known?
+    QString knownCode;
+    {
+        TADOQuery q;
+        if (!ExecIncomeSQL(QStringLiteral("SELECT kjywrbm FROM kjywrxxb WHERE nsrsbh = :n"), q, true,
+                           TDBParams{{QStringLiteral("n"), gsCurrentEnterpriseSwdjzh}}))
+            return false;
+        if (!q.IsEmpty())
+            knownCode = q.Fields(0).AsString();
+    }
+    const bool newAgent = knownCode.isEmpty();
+    if (!newAgent && gsCurrentEnterpriseId.isEmpty())
+        gsCurrentEnterpriseId = knownCode;
+    // 5: set-up of a new agent. An agent the host has set up already and that waits to be taken
+    // in (GXBZ "1") is not asked for a second time.
+    if (newAgent) {
+        if (!setUpByHost(agent)) {
+            if (agent && company) {
+                gsCurrentEnterpriseId.clear();
+                gsCurrentEnterpriseName.clear();
+                company->delParameter(QStringLiteral("QYDSXX"));
+            }
+            QString text;
+            try {
+                if (!OpenWindow(text))
+                    return false;
+            } catch (...) {
+                return false;
+            }
+        }
+        if (!takeInAgent(agentBag()))
+            return false;
+        if (ApplyRegionDifferences(companyText("XZQHDM"), 1, nullptr) != 0)
+            return false;
+        if (!ReadSysConfigSwitches()) {
+            InfoMsgBox(QStringLiteral("初始化配置参数失败！"));
+            return false;
+        }
+    }
+    // 6
+    if (!hadAgentBag || newAgent) {
+        if (newAgent)
+            if (TDataVO* bag = agentBag())
+                gsCurrentEnterpriseId = bag->getStringParameter(QStringLiteral("KJYWRBM"));
+        QString text;
+        if (!DealwithDsxxKjywrbm(text)) {
+            InfoMsgBox(text);
+            return false;
+        }
+        if (TDataVO* bag = agentBag()) {
+            gsCurrentEnterpriseId = bag->getStringParameter(QStringLiteral("KJYWRBM"));
+            gsCurrentEnterpriseSwdjzh = bag->getStringParameter(QStringLiteral("NSRSBH"));
+            gsCurrentEnterpriseName = bag->getStringParameter(QStringLiteral("KJYWRMC"));
+        }
+        refreshCompanyStatus();
+    }
+    // 7: the host was started for this taxpayer (byte-wise)
+    const QString runFor =
+        GetMainFrameDataVO() ? GetMainFrameDataVO()->getStringParameter(QStringLiteral("DLCS_NSRSBH")) : QString();
+    if (!runFor.isEmpty() && runFor != companyText("QYSBH")) {
+        ErrorMsgBox(QStringLiteral("校验失败：运行参数中的纳税人识别号与系统当前纳税人识别号不一致！"));
+        return false;
+    }
+    // 8
+    gbYyyshy = false;
+    gdYycyFykcbz = 0;
+    if (!InitYyyshy()) {
+        ErrorMsgBox(QStringLiteral("初始化远洋货物运输行业信息失败！"));
+        return false;
+    }
+    // 9: months
+    gsSDYF = GetCurrentAccountantYM();
+    gsDQYF = GetCurrentYM();
+    gsCBBZ = countOf(QStringLiteral("SELECT count(*) FROM sbzb WHERE kjywrbm = :a AND sbyf = :m AND sblx = 2"),
+                     TDBParams{{QStringLiteral("a"), gsCurrentEnterpriseId}, {QStringLiteral("m"), gsSDYF}}) > 0
+                 ? 2
+                 : 0;
+    WriteIniValueString(gsSysConfigFile, kSysConfig, QStringLiteral("gsCurrentEnterpriseId"), gsCurrentEnterpriseId);
+    // 10: start-up exchange
+    if (!giUseMDclrMode && StartupExchangeFlag()) {
+        TBCOM com(newAgent);
+        com.RunStartupComm();
+    }
+    // 11
+    QString text;
+    GetXML_ZHCS(text);
+    GetXML_JJLX(text);
+    // 12: the tax formulas
+    if (!Get_Xml_Jsgs_Pchar_Ready(GetConfigXML(QStringLiteral("1002"), gsCurrentEnterpriseId))) {
+        Error(QStringLiteral("0"), QStringLiteral("个人所得税计算公式加载失败：") + Vashel_LastError());
+        ErrorMsgBox(GetLastErrMsg(1005007, QString(), 1));
+        return false;
+    }
+    // 13
+    if (!GetSBBUpdateStatus()) {
+        ErrorMsgBox(QStringLiteral("取报表申报状态时出错！"));
+        return false;
+    }
+    // The dictionaries of tax offices, industries, registration types and report flags; a
+    // broken document would make every code of it unknown, so the operator is told.
+    {
+        TBMZDCtrl dictionaries;
+        QString broken;
+        if (!CheckBMZDGlobals(broken))
+            ErrorMsgBox(broken);
+    }
+    // 14: write-back of downloaded agent data
+    if (!writeBackAgentData())
+        return false;
+    // 15: shareholder group, by the one rule on the raw listed flag
+    if (TDataVO* bag = agentBag()) {
+        TEnInfo info;
+        fillFromBag(info, bag);
+        SyncShareholderGroup(info, bag->getStringParameter(QStringLiteral("SFSS")));
+    }
+    // 16
+    ReadBackEntryMonths(gsCurrentEnterpriseId, gsBLQSYF, gsBLZZYF);
+    return true;
+}
+
+bool HasSelfCheckRows(const QString& agent, const QString& month)
+{
+    static const char* const tables[] = {"ZCGZXJMXB", "WJRYXJMXB", "QNYCXSR", "WZSGRSYJJB", "NTBCB",
+                                         "TSHYGZXJB", "JCHTBCB",   "GPQQXQSRMXB", "FGZXJB"};
+    for (const char* t : tables) {
+        if (countOf(QStringLiteral("SELECT count(1) FROM %1 WHERE kjywrbm = :a AND zcyf = :m AND cbbz = 2")
+                        .arg(QLatin1String(t)),
+                    TDBParams{{QStringLiteral("a"), agent}, {QStringLiteral("m"), month}}) > 0)
+            return true;
+    }
+    return false;
+}
+
+TCleanupOps& CleanupOps()
+{
+    static TCleanupOps ops;
+    return ops;
+}
+
+bool ClearUndeclaredHistory()
+{
+    const QString agent = gsCurrentEnterpriseId;
+    const QString prev = PreviousMonth(gsAccountantYM);
+    TADOQuery q;
+    if (!ExecIncomeSQL(QStringLiteral("SELECT sbbz, sbfk, sblx, wysbh, sbyf FROM sbzb WHERE kjywrbm = :a AND sbyf = :m "
+                                      "AND wysbh = (SELECT max(wysbh) FROM sbzb WHERE kjywrbm = :a AND sbyf = :m)"),
+                       q, true, TDBParams{{QStringLiteral("a"), agent}, {QStringLiteral("m"), prev}}))
+        return false;
+    int sbbz = 0, sbfk = 0, sblx = 0;
+    QString wysbh, sbyf;
+    if (!q.IsEmpty()) {
+        sbbz = q.FieldByName(QStringLiteral("sbbz")).AsInteger();
+        sbfk = q.FieldByName(QStringLiteral("sbfk")).AsInteger();
+        sblx = q.FieldByName(QStringLiteral("sblx")).AsInteger();
+        wysbh = q.FieldByName(QStringLiteral("wysbh")).AsString();
+        sbyf = q.FieldByName(QStringLiteral("sbyf")).AsString();
+    }
+    if (q.IsEmpty())
+        return true;
+    SplashStatus(QStringLiteral("正在清理未申报历史数据"));
+    try {
+        TCleanupOps& ops = CleanupOps();
+        if (sbbz == 0 && (sblx == 1 || sblx == 2)) {
+            QString text;
+            if (ops.CancelXZZC)
+                ops.CancelXZZC(agent, QString(), prev, sblx == 1 ? 1 : 0, sblx == 2 ? 2 : 0, text);
+            else
+                Error(QStringLiteral("0"), QStringLiteral("未申报的修正或自查申报%1未撤销：撤销功能不可用").arg(wysbh));
+        } else if (sbbz == 1 && sbfk == 0 && sbyf < gsAccountantYM && !HasSelfCheckRows(agent, gsAccountantYM)) {
+            if (ops.HBZCMXData && ops.ClearBakData) {
+                TIncomeTransaction tran;
+                if (tran.Started() && ops.HBZCMXData(wysbh) && ops.ClearBakData())
+                    tran.Commit();
+            }
+        }
+    } catch (...) {
+    }
+    CloseSplash();
+    return true;
+}
+
+}  // namespace Quenda

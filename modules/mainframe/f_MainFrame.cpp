@@ -1,0 +1,776 @@
+#include "f_MainFrame.h"
+
+#include "BalloonTip.h"
+#include "Dorneth.h"
+#include "IncomeSQL.h"
+#include "Kestrine.h"
+#include "ModuleGlue.h"
+#include "Palvere.h"
+#include "Tessel.h"
+#include "TesselTreeList.h"
+#include "Yarrel.h"
+#include "f_BusinFunc.h"
+#include "f_DataVO.h"
+#include "f_DealFKXX.h"
+#include "f_GlobalDefine.h"
+#include "f_ResultDisplay.h"
+#include "f_SysUnit.h"
+
+#include <QAction>
+#include <QDateTime>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QMenu>
+#include <QPointer>
+#include <QScrollArea>
+#include <QShowEvent>
+#include <QTimer>
+#include <QToolBar>
+#include <QVBoxLayout>
+
+namespace Quenda {
+
+namespace {
+
+const QString kA = QStringLiteral("a");
+const QString kM = QStringLiteral("m");
+
+// The detail tables whose tax the current list sums, in this order.
+const char* const kTaxTables[] = {"zcgzxjmxb", "wjryxjmxb", "qnycxsr",     "wzsgrsyjjb", "tshygzxjb",
+                                  "ntbcb",     "jchtbcb",   "gpqqxqsrmxb", "fgzxjb"};
+
+// Current list columns.
+enum { dqSFXZ, dqSDYF, dqSBLX, dqYNSE };
+// Past list columns.
+enum { wySFXZ, wySDYF, wySBSJ, wySBLX, wySBJG, wyYNSE, wySJSE };
+
+const QString kNormal = QStringLiteral("正常");
+const QString kCorrection = QStringLiteral("修正");
+const QString kSelfCheck = QStringLiteral("自查");
+
+struct MenuItem {
+    const char* caption;
+    const char* code;
+};
+const MenuItem kMenu[] = {
+    {"正常工资薪金收入", "03021-02-01-00-00"},
+    {"外籍人员正常工资薪金收入", "03021-02-02-00-00"},
+    {"全年一次性奖金收入", "03021-02-03-00-00"},
+    {"无住所个人取得数月奖金收入", "03021-02-04-00-00"},
+    {"特殊行业全年工资薪金收入", "03021-02-06-00-00"},
+    {"内退一次性补偿收入", "03021-02-07-00-00"},
+    {"提前退休一次性补贴收入", "03021-02-11-00-00"},
+    {"解除劳动合同一次性补偿收入", "03021-02-08-00-00"},
+    {"股票期权行权收入", "03021-02-09-00-00"},
+    {"企业年金(企业缴纳部分)", "03021-02-10-00-00"},
+    {"非工资薪金收入", "03022-02-11-00-00"},
+    {"限售股转让收入", "03022-02-11-00-01"},
+    {"财政统发当月已缴税额", "03023-02-13-00-00"},
+};
+
+QPointer<Tfrm_MainFrame> gPage;
+
+bool has(const QString& sql, const TDBParams& p, bool& ok)
+{
+    TADOQuery q;
+    ok = ExecIncomeSQL(sql, q, true, p);
+    return ok && !q.IsEmpty();
+}
+
+QString timeText(const QString& stored)
+{
+    if (stored.trimmed().isEmpty())
+        return QString();
+    QDateTime t = QDateTime::fromString(stored.trimmed(), Qt::ISODate);
+    if (!t.isValid())
+        t = QDateTime::fromString(stored.trimmed(), QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+    return t.isValid() ? t.toString(QStringLiteral("yyyy-MM-dd hh:mm:ss")) : stored;
+}
+
+QString money(double v)
+{
+    return FloatAsComma(v, false);
+}
+
+TTreeListColumn column(const char* name, const QString& caption, int width, TColumnKind kind = TColumnKind::Text)
+{
+    TTreeListColumn c;
+    c.Name = QLatin1String(name);
+    c.Caption = caption;
+    c.Width = width;
+    c.Kind = kind;
+    return c;
+}
+
+TTreeListGrid* makeList(QWidget* parent, const char* name, const QList<TTreeListColumn>& cols)
+{
+    auto* g = new TTreeListGrid(parent);
+    g->setObjectName(QLatin1String(name));
+    g->Model()->SetColumns(cols);
+    g->ApplyColumns();
+    g->setRootIsDecorated(false);
+    g->SetSortingAllowed(false);
+    g->setUniformRowHeights(true);
+    g->setStyleSheet(QStringLiteral("QTreeView { background: #EFF0F5; } QTreeView::item { height: 18px; }"));
+    g->SetHeaderColor(QColor(0xE4, 0xEF, 0xFF));   // 16773860 as the host's BGR value
+    return g;
+}
+
+TModalSpeedButton* makeButton(QWidget* parent, const char* name, const QString& caption)
+{
+    auto* b = new TModalSpeedButton(caption, parent);
+    b->setObjectName(QLatin1String(name));
+    b->setMinimumWidth(100);
+    return b;
+}
+
+QLabel* titleLabel(QWidget* parent, const char* name, const QString& text)
+{
+    auto* l = new QLabel(text, parent);
+    l->setObjectName(QLatin1String(name));
+    QFont f = l->font();
+    f.setBold(true);
+    l->setFont(f);
+    return l;
+}
+
+}  // namespace
+
+// ---- Rules of the page ------------------------------------------------------------------------
+
+QString GetStatusText(int sbbz, int sbfk, int kkfk)
+{
+    (void)kkfk;
+    if (sbbz == 0)
+        return sbfk == 4 ? QStringLiteral("申报失败") : QStringLiteral("未申报");
+    if (sbbz != 1)
+        return QString();
+    switch (sbfk) {
+    case 0: return QStringLiteral("已申报未反馈");
+    case 3: return QStringLiteral("申报成功");
+    case 5: return QStringLiteral("局端正在处理中");
+    case 7: return QStringLiteral("申报数据接收处理中");
+    case 10: return QStringLiteral("补录数据审核成功");
+    case 12: return QStringLiteral("补录数据审核处理中");
+    default: return QString();
+    }
+}
+
+QString MonthText(const QString& ym)
+{
+    return ym.size() == 6 ? ym.left(4) + QStringLiteral("年") + ym.mid(4, 2) + QStringLiteral("月") : ym;
+}
+
+QString MonthOfText(const QString& text)
+{
+    return text.mid(0, 4) + text.mid(5, 2);
+}
+
+int LatestDeclarationType(const QString& agent, const QString& month)
+{
+    TADOQuery q;
+    if (!ExecIncomeSQL(QStringLiteral("SELECT sblx FROM sbzb zb WHERE kjywrbm = :a AND sbyf = :m AND wysbh = "
+                                      "(SELECT max(wysbh) FROM sbzb WHERE kjywrbm = zb.kjywrbm AND sbyf = zb.sbyf)"),
+                       q, true, TDBParams{{kA, agent}, {kM, month}}) ||
+        q.IsEmpty())
+        return 0;
+    return q.Fields(0).AsInteger();
+}
+
+double SumMonthTax()
+{
+    const QString work = gsAccountantYM < gsSDYF ? gsSDYF : gsAccountantYM;
+    double sum = 0;
+    for (const char* t : kTaxTables) {
+        TADOQuery q;
+        if (ExecIncomeSQL(QStringLiteral("SELECT sum(sjynse) FROM %1 WHERE kjywrbm = :a AND ffyf = :f AND zcyf = :z "
+                                         "AND cbbz = :c")
+                              .arg(QLatin1String(t)),
+                          q, true,
+                          TDBParams{{kA, gsCurrentEnterpriseId}, {QStringLiteral("f"), gsSDYF},
+                                    {QStringLiteral("z"), work}, {QStringLiteral("c"), gsCBBZ}}) &&
+            !q.IsEmpty() && !q.Fields(0).IsNull())
+            sum += q.Fields(0).AsFloat();
+    }
+    return sum;
+}
+
+QString GetMonthFeedbackText(const QString& agent, const QString& month)
+{
+    QString text;
+    const QString sqls[] = {
+        QStringLiteral("SELECT xmlwj, fklb FROM fkb WHERE kjywrbm = :a AND ffyf = :m ORDER BY fklb ASC"),
+        QStringLiteral("SELECT xmlwj, fklb FROM fkbbg WHERE kjywrbm = :a AND ffyf = :m ORDER BY xzcs DESC")};
+    for (const QString& sql : sqls) {
+        TADOQuery q;
+        if (!ExecIncomeSQL(sql, q, true, TDBParams{{kA, agent}, {kM, month}}))
+            continue;
+        try {
+            for (q.First(); !q.Eof(); q.Next()) {
+                TDealFKXX fk;
+                fk.SetFKLX(q.Fields(1).AsString());
+                const QString content = q.Fields(0).AsString();
+                if (TDealFKXX::CheckISOldVersion(content))
+                    continue;
+                fk.SetContent(content);
+                text += fk.getFKXX();
+            }
+        } catch (...) {
+        }
+    }
+    return text;
+}
+
+bool CanStartCorrection(const QString& month)
+{
+    if (month != gsAccountantYM)
+        return false;
+    const TDBParams p{{kA, gsCurrentEnterpriseId}, {kM, gsAccountantYM}};
+    bool ok = false;
+    if (!has(QStringLiteral("SELECT 1 FROM sbzb WHERE kjywrbm = :a AND sbyf = :m"), p, ok) || !ok)
+        return false;
+    if (has(QStringLiteral("SELECT 1 FROM sbzb WHERE kjywrbm = :a AND sbyf = :m AND sblx = 2"), p, ok) || !ok)
+        return false;
+    if (has(QStringLiteral("SELECT 1 FROM sbzb WHERE kjywrbm = :a AND sbyf = :m AND NOT (sbbz = 1 AND sbfk = 3)"), p,
+            ok) ||
+        !ok)
+        return false;
+    return !has(QStringLiteral("SELECT 1 FROM sbfb WHERE kjywrbm = :a AND sbyf = :m AND sbzt <> 2"), p, ok) && ok;
+}
+
+bool CanStartSelfCheck(const QString& month)
+{
+    if (!(month < gsAccountantYM))
+        return false;
+    const TDBParams p{{kA, gsCurrentEnterpriseId}, {kM, gsAccountantYM}};
+    bool ok = false;
+    if (has(QStringLiteral("SELECT 1 FROM sbzb WHERE kjywrbm = :a AND sbyf = :m AND sblx = 1"), p, ok) || !ok)
+        return false;
+    if (has(QStringLiteral("SELECT 1 FROM sbzb WHERE kjywrbm = :a AND sbyf = :m AND sbbz = 1 AND sbfk = 0"), p, ok) ||
+        !ok)
+        return false;
+    if (has(QStringLiteral("SELECT 1 FROM sbfb WHERE kjywrbm = :a AND sbyf = :m AND sbzt = 1"), p, ok) || !ok)
+        return false;
+    // no open self-check batch of that income month yet
+    return !has(QStringLiteral("SELECT 1 FROM sbfb WHERE kjywrbm = :a AND sbyf = :m AND sdyf = :s AND sbzt = 0"),
+                TDBParams{{kA, gsCurrentEnterpriseId}, {kM, gsAccountantYM}, {QStringLiteral("s"), month}}, ok) &&
+           ok;
+}
+
+bool CanCancel(const QString& month)
+{
+    const QString agent = gsCurrentEnterpriseId;
+    const TDBParams p{{kA, agent}, {kM, gsAccountantYM}};
+    const TDBParams any{{kA, agent}};
+    bool ok = false;
+    if (month == gsAccountantYM) {
+        if (has(QStringLiteral("SELECT 1 FROM sbzb WHERE kjywrbm = :a AND sbyf = :m AND sblx = 2"), p, ok) || !ok)
+            return false;
+        return has(QStringLiteral("SELECT 1 FROM sbzb WHERE kjywrbm = :a AND sbbz = 0"), any, ok);
+    }
+    if (month < gsAccountantYM) {
+        if (has(QStringLiteral("SELECT 1 FROM sbzb WHERE kjywrbm = :a AND sbyf = :m AND sblx = 1"), p, ok) || !ok)
+            return false;
+        if (has(QStringLiteral("SELECT 1 FROM sbzb WHERE kjywrbm = :a AND sbbz = 0"), any, ok))
+            return true;
+        if (!ok)
+            return false;
+        return has(QStringLiteral("SELECT 1 FROM sbfb WHERE kjywrbm = :a AND sbzt = 0 AND sdyf = :s"),
+                   TDBParams{{kA, agent}, {QStringLiteral("s"), month}}, ok);
+    }
+    return false;
+}
+
+// ---- The page ---------------------------------------------------------------------------------
+
+Tfrm_MainFrame::Tfrm_MainFrame(QWidget* parent) : Tfrm_Custom(parent)
+{
+    setObjectName(QStringLiteral("Tfrm_MainFrame"));
+    setWindowTitle(QStringLiteral("申报概况"));
+    if (ModuleToolbar())
+        ModuleToolbar()->hide();
+
+    ScrollBox = new QScrollArea(this);
+    ScrollBox->setObjectName(QStringLiteral("ScrollBox"));
+    ScrollBox->setWidgetResizable(true);
+    ScrollBox->setFrameShape(QFrame::NoFrame);
+    PageLayout()->addWidget(ScrollBox);
+    auto* holder = new QWidget;
+    auto* holderLayout = new QVBoxLayout(holder);
+    holderLayout->setContentsMargins(0, 0, 0, 0);
+    ScrollBox->setWidget(holder);
+
+    pnlBLData = new QWidget(holder);
+    pnlBLData->setObjectName(QStringLiteral("pnlBLData"));
+    pnlBLData->setLayout(new QVBoxLayout);
+    pnlBLData->hide();
+    pnlMain = new QWidget(holder);
+    pnlMain->setObjectName(QStringLiteral("pnlMain"));
+    holderLayout->addWidget(pnlBLData);
+    holderLayout->addWidget(pnlMain);
+
+    auto* mainLayout = new QVBoxLayout(pnlMain);
+    mainLayout->setContentsMargins(20, 12, 20, 12);
+    pnlTop = new QWidget(pnlMain);
+    pnlTop->setObjectName(QStringLiteral("pnlTop"));
+    auto* divider = new QFrame(pnlMain);
+    divider->setObjectName(QStringLiteral("imgDivider"));
+    divider->setFrameShape(QFrame::HLine);
+    divider->setFixedHeight(7);
+    pnlBottom = new QWidget(pnlMain);
+    pnlBottom->setObjectName(QStringLiteral("pnlBottom"));
+    mainLayout->addWidget(pnlTop, 6);
+    mainLayout->addWidget(divider);
+    mainLayout->addWidget(pnlBottom, 4);
+
+    // Current month.
+    auto* top = new QVBoxLayout(pnlTop);
+    lblTitleDQ = titleLabel(pnlTop, "lblTitleDQ", QStringLiteral("您当前正在填写的申报情况概况如下："));
+    top->addWidget(lblTitleDQ);
+    auto* topRow = new QHBoxLayout;
+    tlDQ = makeList(pnlTop, "tlDQ",
+                    {column("tldqcolSFXZ", QString(), 30, TColumnKind::Check),
+                     column("tldqcolSDYF", QStringLiteral("所得月份"), 140),
+                     column("tldqcolSBLX", QStringLiteral("申报类型"), 120),
+                     column("tldqcolYNSE", QStringLiteral("应纳税额"), 120, TColumnKind::Number)});
+    tlDQ->SetColumnVisible(dqYNSE, false);
+    tlDQ->setMinimumWidth(320);
+    tlDQ->setMaximumWidth(360);
+    topRow->addWidget(tlDQ);
+    imgLC = new QLabel(pnlTop);
+    imgLC->setObjectName(QStringLiteral("imgLC"));
+    imgLC->setText(QStringLiteral("填写报表 → 申报数据生成 → 网络申报/介质申报 → 获取反馈 → 税款缴纳"));
+    imgLC->setWordWrap(true);
+    imgLC->setAlignment(Qt::AlignCenter);
+    imgLC->setStyleSheet(QStringLiteral("QLabel { border: 1px solid #9CC6E8; background: #F4F9FF; padding: 12px; }"));
+    topRow->addWidget(imgLC, 1);
+    top->addLayout(topRow, 1);
+    auto* btnTop = new QWidget(pnlTop);
+    btnTop->setObjectName(QStringLiteral("pnlBtntop"));
+    auto* btnTopLayout = new QHBoxLayout(btnTop);
+    btnTopLayout->setContentsMargins(0, 4, 0, 0);
+    sbtnNsrxx = makeButton(btnTop, "sbtnNsrxx", QStringLiteral("纳税人信息"));
+    sbtnNsrxx->setToolTip(QStringLiteral("03012-01-05-00-00"));
+    sbtnTxbb = makeButton(btnTop, "sbtnTxbb", QStringLiteral("填写报表"));
+    btnTopLayout->addWidget(sbtnNsrxx);
+    btnTopLayout->addWidget(sbtnTxbb);
+    btnTopLayout->addStretch(1);
+    top->addWidget(btnTop);
+
+    PopupMenu1 = new QMenu(this);
+    PopupMenu1->setObjectName(QStringLiteral("PopupMenu1"));
+    for (const MenuItem& m : kMenu) {
+        QAction* a = PopupMenu1->addAction(QString::fromUtf8(m.caption));
+        a->setToolTip(QLatin1String(m.code));
+        connect(a, &QAction::triggered, this, [this, a] { FuncButtonClick(a); });
+    }
+    connect(sbtnNsrxx, &QPushButton::clicked, this, [this] { FuncButtonClick(sbtnNsrxx); });
+    connect(sbtnTxbb, &QPushButton::clicked, this, [this] { sbtnTxbbClick(); });
+
+    // Past months.
+    auto* bottom = new QVBoxLayout(pnlBottom);
+    lblTitleWY = titleLabel(pnlBottom, "lblTitleWY", QStringLiteral("您往月申报情况如下，您可以修正申报和自查申报："));
+    bottom->addWidget(lblTitleWY);
+    auto* btnBottom = new QWidget(pnlBottom);
+    btnBottom->setObjectName(QStringLiteral("pnlBtnBottom"));
+    auto* btnBottomLayout = new QHBoxLayout(btnBottom);
+    btnBottomLayout->setContentsMargins(0, 0, 0, 0);
+    btnBottomLayout->addStretch(1);
+    sbtnQDXZ = makeButton(btnBottom, "sbtnQDXZ", QStringLiteral("启动修正"));
+    sbtnQDZC = makeButton(btnBottom, "sbtnQDZC", QStringLiteral("启动自查"));
+    sbtnAddWSB = makeButton(btnBottom, "sbtnAddWSB", QStringLiteral("增加未申报月份"));
+    sbtnCX = makeButton(btnBottom, "sbtnCX", QStringLiteral("撤销"));
+    for (auto* b : {sbtnQDXZ, sbtnQDZC, sbtnAddWSB, sbtnCX})
+        btnBottomLayout->addWidget(b);
+    sbtnQDXZ->setEnabled(false);
+    sbtnQDZC->setEnabled(false);
+    sbtnCX->setEnabled(false);
+    bottom->addWidget(btnBottom);
+    tlWY = makeList(pnlBottom, "tlWY",
+                    {column("tlwycolSFXZ", QString(), 30, TColumnKind::Check),
+                     column("tlwycolSDYF", QStringLiteral("所得月份"), 110),
+                     column("tlwycolSBSJ", QStringLiteral("上次成功申报时间"), 150),
+                     column("tlwycolSBLX", QStringLiteral("曾经申报类型"), 110),
+                     column("tlwycolSBJG", QStringLiteral("申报结果"), 130),
+                     column("tlwycolYNSE", QStringLiteral("应纳税额"), 120),
+                     column("tlwycolSJSE", QStringLiteral("实缴税额"), 120)});
+    bottom->addWidget(tlWY, 1);
+
+    connect(tlDQ, &QTreeView::clicked, this, [this](const QModelIndex&) { tlDQClick(); });
+    connect(tlWY, &QTreeView::clicked, this, [this](const QModelIndex&) { tlWYClick(); });
+
+    Timer1 = new QTimer(this);
+    Timer1->setObjectName(QStringLiteral("Timer1"));
+    Timer1->setInterval(1000);
+    connect(Timer1, &QTimer::timeout, this, [this] { Timer1Timer(); });
+
+    InitPage();
+}
+
+Tfrm_MainFrame::~Tfrm_MainFrame() = default;
+
+void Tfrm_MainFrame::SetXPControls()
+{
+    Tfrm_Custom::SetXPControls();
+    if (!tlDQ)
+        return;   // still being created
+    QPalette pal = palette();
+    pal.setColor(QPalette::Window, QColor::fromRgb(gclFrameBackColor));
+    setPalette(pal);
+    setAutoFillBackground(true);
+    tlDQ->SetHeaderColor(QColor::fromRgb(gclModuleToolBarColor));
+    tlWY->SetHeaderColor(QColor::fromRgb(gclModuleToolBarColor));
+    // a cell of the result column is a link to the month's feedback
+    tlWY->setStyleSheet(tlWY->styleSheet());
+}
+
+void Tfrm_MainFrame::InitPage()
+{
+    SetXPControls();
+    LoadPastMonths(gsCurrentEnterpriseId, gsAccountantYM);
+    LoadCurrentMonths(gsCurrentEnterpriseId, gsAccountantYM);
+}
+
+void Tfrm_MainFrame::LoadPastMonths(const QString& agent, const QString& month)
+{
+    TTreeListModel* m = tlWY->Model();
+    m->Clear();
+    m->BeginUpdate();
+    struct Guard {
+        TTreeListModel* m;
+        ~Guard() { m->EndUpdate(); }
+    } guard{m};
+
+    auto batchSums = [&](const QString& sdyf, double& ynse, double& sjse) {
+        ynse = sjse = 0;
+        TADOQuery s;
+        if (ExecIncomeSQL(QStringLiteral("SELECT sum(ynse), sum(sjse) FROM sbfb WHERE kjywrbm = :a AND sdyf = :m"), s, true,
+                          TDBParams{{kA, agent}, {kM, sdyf}}) &&
+            !s.IsEmpty()) {
+            ynse = s.Fields(0).AsFloat();
+            sjse = s.Fields(1).AsFloat();
+        }
+    };
+
+    TADOQuery q;
+    if (!ExecIncomeSQL(QStringLiteral("SELECT sbyf, sbsj, sblx, sbbz, sbfk, kkfk FROM sbzb WHERE kjywrbm = :a AND "
+                                      "sbyf <= :m AND ((sbbz = 1 AND sblx <> 2) OR (sbbz = 0 AND sblx = 1)) ORDER BY "
+                                      "sbyf DESC"),
+                       q, true, TDBParams{{kA, agent}, {kM, month}}))
+        return;
+    for (q.First(); !q.Eof(); q.Next()) {
+        const QString sbyf = q.FieldByName(QStringLiteral("sbyf")).AsString();
+        const int sblx = q.FieldByName(QStringLiteral("sblx")).AsInteger();
+        QString type = sblx == 0 ? kNormal : sblx == 1 ? kCorrection : QString();
+        TADOQuery c;
+        if (ExecIncomeSQL(QStringLiteral("SELECT count(*) FROM kjsdsbgb WHERE kjywrbm = :a AND ffyf = :m AND bs <> 0"), c,
+                          true, TDBParams{{kA, agent}, {kM, sbyf}}) &&
+            !c.IsEmpty() && c.Fields(0).AsInteger() > 0)
+            type += QStringLiteral("+自查");
+        double ynse = 0, sjse = 0;
+        TADOQuery f;
+        if (ExecIncomeSQL(QStringLiteral("SELECT ynse, sjse FROM fkb WHERE kjywrbm = :a AND ffyf = :m AND fklb = 1"), f,
+                          true, TDBParams{{kA, agent}, {kM, sbyf}}) &&
+            !f.IsEmpty()) {
+            ynse = f.Fields(0).AsFloat();
+            sjse = f.Fields(1).AsFloat();
+        }
+        double ynse2 = 0, sjse2 = 0;
+        batchSums(sbyf, ynse2, sjse2);
+        m->AppendRow({false, MonthText(sbyf), timeText(q.FieldByName(QStringLiteral("sbsj")).AsString()), type,
+                      GetStatusText(q.FieldByName(QStringLiteral("sbbz")).AsInteger(),
+                                    q.FieldByName(QStringLiteral("sbfk")).AsInteger(),
+                                    q.FieldByName(QStringLiteral("kkfk")).AsInteger()),
+                      money(ynse + ynse2), money(sjse + sjse2)});
+    }
+
+    TADOQuery s;
+    if (!ExecIncomeSQL(QStringLiteral("SELECT DISTINCT sdyf FROM sbfb fb WHERE kjywrbm = :a AND NOT EXISTS (SELECT 1 "
+                                      "FROM sbzb WHERE kjywrbm = :a AND sbyf = fb.sdyf) ORDER BY sdyf DESC"),
+                       s, true, TDBParams{{kA, agent}}))
+        return;
+    for (s.First(); !s.Eof(); s.Next()) {
+        const QString sdyf = s.Fields(0).AsString();
+        const QString latest = QStringLiteral("(SELECT max(wysbh) FROM sbfb WHERE kjywrbm = :a AND sdyf = :m AND "
+                                              "sbzt <> 0)");
+        const TDBParams p{{kA, agent}, {kM, sdyf}};
+        QString when;
+        TADOQuery t;
+        if (ExecIncomeSQL(QStringLiteral("SELECT DISTINCT sbsj FROM sbzb WHERE kjywrbm = :a AND wysbh = ") + latest, t,
+                          true, p) &&
+            !t.IsEmpty())
+            when = timeText(t.Fields(0).AsString());
+        int sbbz = -1, sbfk = -1, kkfk = -1;
+        TADOQuery st;
+        if (ExecIncomeSQL(QStringLiteral("SELECT sbbz, sbfk, kkfk FROM sbzb WHERE kjywrbm = :a AND sbbz = 1 AND wysbh = ") +
+                              latest,
+                          st, true, p) &&
+            !st.IsEmpty()) {
+            sbbz = st.Fields(0).AsInteger();
+            sbfk = st.Fields(1).AsInteger();
+            kkfk = st.Fields(2).AsInteger();
+        }
+        double ynse2 = 0, sjse2 = 0;
+        batchSums(sdyf, ynse2, sjse2);
+        m->AppendRow({false, MonthText(sdyf), when, kSelfCheck, GetStatusText(sbbz, sbfk, kkfk), money(ynse2),
+                      money(sjse2)});
+    }
+}
+
+void Tfrm_MainFrame::chooseCurrent(int row)
+{
+    TTreeListModel* m = tlDQ->Model();
+    tlDQ->SetFocusedRow(row);
+    gsSDYF = MonthOfText(m->Text(row, dqSDYF));
+    const QString type = m->Value(row, dqSBLX).toString();
+    if (type == kNormal) {
+        gsCBBZ = 0;
+        giSBLX = 0;
+    } else if (type == kCorrection) {
+        gsCBBZ = 0;
+        giSBLX = 1;
+    } else if (type == kSelfCheck) {
+        gsCBBZ = 2;
+        giSBLX = 2;
+    }
+}
+
+void Tfrm_MainFrame::LoadCurrentMonths(const QString& agent, const QString& month)
+{
+    TTreeListModel* m = tlDQ->Model();
+    m->Clear();
+    auto add = [m](const QString& ym, const QString& type, double tax = 0) {
+        return m->AppendRow({m->RowCount() == 0, MonthText(ym), type, tax});
+    };
+    int sbbz = 0, sblx = 0, sbfk = 0;
+    {
+        TADOQuery q;
+        if (ExecIncomeSQL(QStringLiteral("SELECT sbbz, sblx, sbfk FROM sbzb WHERE kjywrbm = :a AND sbyf = :m ORDER BY "
+                                         "wysbh LIMIT 1"),
+                          q, true, TDBParams{{kA, agent}, {kM, month}}) &&
+            !q.IsEmpty()) {
+            sbbz = q.Fields(0).AsInteger();
+            sblx = q.Fields(1).AsInteger();
+            sbfk = q.Fields(2).AsInteger();
+        }
+    }
+    if (sbbz == 1 && sbfk == 3) {
+        TADOQuery q;
+        if (ExecIncomeSQL(QStringLiteral("SELECT sdyf FROM sbfb WHERE kjywrbm = :a AND sbyf = :m AND sbzt = 0"), q, true,
+                          TDBParams{{kA, gsCurrentEnterpriseId}, {kM, gsAccountantYM}}))
+            for (q.First(); !q.Eof(); q.Next())
+                add(q.Fields(0).AsString(), kSelfCheck);
+        if (m->RowCount() == 0) {
+            add(GetCurrentYM(), kNormal);
+            gsSDYF = GetCurrentYM();
+            gsCBBZ = 0;
+            giSBLX = 0;
+        } else {
+            chooseCurrent(0);
+        }
+        return;
+    }
+    if (sbbz == 1) {
+        giSBLX = LatestDeclarationType(agent, month);
+        gsCBBZ = 0;
+        return;
+    }
+    QStringList months{month};
+    {
+        TADOQuery q;
+        if (ExecIncomeSQL(QStringLiteral("SELECT DISTINCT sdyf FROM sbfb WHERE kjywrbm = :a AND sbyf = :m AND sdyf < :m "
+                                         "ORDER BY sdyf DESC"),
+                          q, true, TDBParams{{kA, agent}, {kM, month}}))
+            for (q.First(); !q.Eof(); q.Next())
+                months << q.Fields(0).AsString();
+    }
+    QList<double> sums(months.size(), 0.0);
+    for (const char* t : kTaxTables) {
+        bool failed = false;
+        for (int i = 0; i < months.size() && !failed; ++i) {
+            TADOQuery q;
+            if (!ExecIncomeSQL(QStringLiteral("SELECT sum(sjynse) FROM %1 WHERE kjywrbm = :a AND ffyf = :f AND zcyf = :z")
+                                   .arg(QLatin1String(t)),
+                               q, true,
+                               TDBParams{{kA, agent}, {QStringLiteral("f"), months.at(i)}, {QStringLiteral("z"), month}})) {
+                failed = true;
+                break;
+            }
+            if (!q.IsEmpty() && !q.Fields(0).IsNull())
+                sums[i] += q.Fields(0).AsFloat();
+        }
+    }
+    for (int i = 0; i < months.size(); ++i) {
+        if (months.at(i) != month) {
+            add(months.at(i), kSelfCheck, sums.at(i));
+            continue;
+        }
+        if (sblx == 1) {
+            add(month, kCorrection, sums.at(i));
+            break;   // a month in correction shows that row alone
+        }
+        add(month, sblx == 0 ? kNormal : QString(), sums.at(i));
+    }
+    if (m->RowCount() > 0)
+        chooseCurrent(0);
+}
+
+void Tfrm_MainFrame::tlDQClick()
+{
+    TTreeListModel* m = tlDQ->Model();
+    const int row = tlDQ->FocusedRow();
+    if (row < 0 || m->Value(row, dqSFXZ).toBool())
+        return;
+    for (int r = 0; r < m->RowCount(); ++r)
+        m->SetValue(r, dqSFXZ, r == row);
+    gsSDYF = MonthOfText(m->Text(row, dqSDYF));
+    const QString type = m->Value(row, dqSBLX).toString();
+    if (type == kNormal) {
+        gsCBBZ = 0;
+        giSBLX = 0;
+    } else if (type == kCorrection) {
+        gsCBBZ = 0;
+        giSBLX = 1;
+    } else if (type == kSelfCheck) {
+        gsCBBZ = 2;
+        giSBLX = LatestDeclarationType(gsCurrentEnterpriseId, gsAccountantYM);
+    }
+    TTreeListModel* w = tlWY->Model();
+    for (int r = 0; r < w->RowCount(); ++r)
+        w->SetValue(r, wySFXZ, false);
+    sbtnQDXZ->setEnabled(false);
+    sbtnQDZC->setEnabled(false);
+    sbtnCX->setEnabled(false);
+    GetSBBUpdateStatus();
+}
+
+void Tfrm_MainFrame::tlWYClick()
+{
+    sbtnQDXZ->setEnabled(false);
+    sbtnQDZC->setEnabled(false);
+    sbtnCX->setEnabled(false);
+    TTreeListModel* m = tlWY->Model();
+    const int row = tlWY->FocusedRow();
+    if (row < 0)
+        return;
+    const QString month = MonthOfText(m->Text(row, wySDYF));
+    if (tlWY->FocusedColumn() == wySBJG) {
+        const QString text = GetMonthFeedbackText(gsCurrentEnterpriseId, month);
+        if (!text.isEmpty())
+            ShowResultInfo(text, QStringLiteral("反馈信息"), true, false);
+        return;
+    }
+    const bool ticked = !m->Value(row, wySFXZ).toBool();
+    for (int r = 0; r < m->RowCount(); ++r)
+        m->SetValue(r, wySFXZ, r == row && ticked);
+    if (!ticked) {
+        tlWY->SetFocusedRow(-1);
+        return;
+    }
+    sbtnQDXZ->setEnabled(CanStartCorrection(month));
+    if (!sbtnQDXZ->isEnabled()) {
+        sbtnQDZC->setEnabled(CanStartSelfCheck(month));
+        if (!sbtnQDZC->isEnabled())
+            sbtnCX->setEnabled(CanCancel(month));
+    }
+}
+
+void Tfrm_MainFrame::FuncButtonClick(QObject* sender)
+{
+    QString code;
+    if (auto* a = qobject_cast<QAction*>(sender))
+        code = a->toolTip();
+    else if (auto* w = qobject_cast<QWidget*>(sender))
+        code = w->toolTip();
+    if (code.trimmed().isEmpty()) {
+        InfoMsgBox(QStringLiteral("当前模块没有配置功能编号，请核实！"));
+        return;
+    }
+    QString params;
+    if (!ExecFuncByCode(GetCurParentForm(), code, params))
+        InfoMsgBox(GetFuncParamsValue(params, QStringLiteral("ExecuteMsg")));
+}
+
+void Tfrm_MainFrame::sbtnTxbbClick()
+{
+    PopupMenu1->popup(sbtnTxbb->mapToGlobal(QPoint(30, sbtnTxbb->height())));
+}
+
+void Tfrm_MainFrame::Timer1Timer()
+{
+    Timer1->stop();
+    TADOQuery q;
+    if (!ExecIncomeSQL(QStringLiteral("SELECT count(1) FROM zcgzxjmxb WHERE kjywrbm = :a"), q, true,
+                       TDBParams{{kA, gsCurrentEnterpriseId}}) ||
+        q.IsEmpty() || q.Fields(0).AsInteger() < 1500)
+        return;
+    TADOQuery months;
+    if (!ExecIncomeSQL(QStringLiteral("SELECT count(DISTINCT ffyf) FROM zcgzxjmxb WHERE kjywrbm = :a"), months, true,
+                       TDBParams{{kA, gsCurrentEnterpriseId}}) ||
+        months.IsEmpty() || months.Fields(0).AsInteger() <= 11)
+        return;
+    const QPoint corner = pnlBottom->mapToGlobal(QPoint(pnlBottom->width(), pnlBottom->height()));
+    ShowBalloonTip(corner.x() - 200, corner.y() - 80, 5);
+}
+
+void Tfrm_MainFrame::RefreshDQYNSE()
+{
+    const int row = tlDQ->FocusedRow();
+    if (row >= 0)
+        tlDQ->Model()->SetValue(row, dqYNSE, SumMonthTax());
+}
+
+void Tfrm_MainFrame::ShowHome()
+{
+    for (QObject* child : pnlBLData->children())
+        if (child->isWidgetType())
+            delete child;
+    pnlBLData->hide();
+    pnlMain->show();
+}
+
+void Tfrm_MainFrame::HandlePageMessage(TWinMessage& msg)
+{
+    if (msg.msg == WEXO_MSG_REFRESHMAIN) {
+        LoadPastMonths(gsCurrentEnterpriseId, gsAccountantYM);
+        LoadCurrentMonths(gsCurrentEnterpriseId, gsAccountantYM);
+        sbtnCX->setEnabled(false);
+        msg.handled = true;
+    }
+}
+
+void Tfrm_MainFrame::showEvent(QShowEvent* e)
+{
+    Tfrm_Custom::showEvent(e);
+    if (!e->spontaneous())
+        FormShow();
+}
+
+void Tfrm_MainFrame::FormShow()
+{
+    if (TDataVO* bag = GetCurSubAppVo())
+        bag->setHandleParameter(QStringLiteral("GswexoMainHandle"), Handle());
+    if (ReadSysConfigSwitch(QStringLiteral("UseSelfExamImport"), QString()) != QLatin1String("1"))
+        SendMainFrameCopyData(WEXO_CD_FUNCSWITCH, QStringLiteral("03081-10-01-00-00=0"));
+    Timer1->start();
+}
+
+Tfrm_MainFrame* MainFramePage()
+{
+    return gPage.data();
+}
+
+Tfrm_MainFrame* EnsureMainFramePage()
+{
+    if (!gPage)
+        gPage = new Tfrm_MainFrame;
+    return gPage.data();
+}
+
+void FreeMainFramePage()
+{
+    delete gPage.data();
+}
+
+}  // namespace Quenda

@@ -1,0 +1,90 @@
+#pragma once
+// The home page of the tax module: the declaration overview of the month being filled in (the
+// current list) and the declarations of past months (the past list), the entry buttons to the
+// taxpayer page and the income pages of the other modules (by function code), and the panel in
+// which the back-entry page is hosted. Its chosen current row sets gsSDYF, gsCBBZ and giSBLX,
+// with which every other page works. Reloads both lists on message 1361.
+#include "f_CustomForm.h"
+
+#include <QString>
+
+class QLabel;
+class QMenu;
+class QScrollArea;
+class QTimer;
+class TModalSpeedButton;
+class TTreeListGrid;
+
+namespace Quenda {
+
+// Declaration state text of a past row (sbbz, sbfk, kkfk); empty when no row of the table matches.
+QString GetStatusText(int sbbz, int sbfk, int kkfk);
+// "YYYY年MM月" <-> "YYYYMM".
+QString MonthText(const QString& ym);
+QString MonthOfText(const QString& text);
+// The tax of the chosen current month (nine detail tables, gsCBBZ rows of the working month).
+double SumMonthTax();
+// The readable feedback texts of a month (fkb, then its change copies).
+QString GetMonthFeedbackText(const QString& agent, const QString& month);
+// sblx of the month's latest declaration; 0 when none.
+int LatestDeclarationType(const QString& agent, const QString& month);
+// When a correction, a self-check or a cancel may be started for a past month.
+bool CanStartCorrection(const QString& month);
+bool CanStartSelfCheck(const QString& month);
+bool CanCancel(const QString& month);
+
+class Tfrm_MainFrame : public Tfrm_Custom {
+    Q_OBJECT
+public:
+    explicit Tfrm_MainFrame(QWidget* parent = nullptr);
+    ~Tfrm_MainFrame() override;
+
+    void SetXPControls() override;
+    void InitPage();
+    void LoadPastMonths(const QString& agent, const QString& month);
+    void LoadCurrentMonths(const QString& agent, const QString& month);
+    // The back-entry panel and the home panel alternate.
+    void ShowHome();
+    void RefreshDQYNSE();
+
+    // Handlers (public so that the host glue and tests can drive them like the widgets do).
+    void tlDQClick();
+    void tlWYClick();
+    void FuncButtonClick(QObject* sender);
+    void sbtnTxbbClick();
+    void Timer1Timer();
+
+    TTreeListGrid* tlDQ = nullptr;
+    TTreeListGrid* tlWY = nullptr;
+    QScrollArea* ScrollBox = nullptr;
+    QWidget* pnlBLData = nullptr;
+    QWidget* pnlMain = nullptr;
+    QWidget* pnlTop = nullptr;
+    QWidget* pnlBottom = nullptr;
+    QLabel* lblTitleDQ = nullptr;
+    QLabel* lblTitleWY = nullptr;
+    QLabel* imgLC = nullptr;
+    TModalSpeedButton* sbtnNsrxx = nullptr;
+    TModalSpeedButton* sbtnTxbb = nullptr;
+    TModalSpeedButton* sbtnQDXZ = nullptr;
+    TModalSpeedButton* sbtnQDZC = nullptr;
+    TModalSpeedButton* sbtnAddWSB = nullptr;
+    TModalSpeedButton* sbtnCX = nullptr;
+    QMenu* PopupMenu1 = nullptr;
+    QTimer* Timer1 = nullptr;
+
+protected:
+    void HandlePageMessage(TWinMessage& msg) override;
+    void showEvent(QShowEvent* e) override;
+
+private:
+    void FormShow();
+    void chooseCurrent(int row);
+};
+
+// The page of this module load (null before the first ShowFrmView).
+Tfrm_MainFrame* MainFramePage();
+Tfrm_MainFrame* EnsureMainFramePage();
+void FreeMainFramePage();
+
+}  // namespace Quenda

@@ -1,0 +1,82 @@
+// The entries the host binds by name (install/Menu.xml): start and stop of the module, the
+// main page and its refresh entries.
+#include "Kestrine.h"
+#include "ModuleGlue.h"
+#include "Palvere.h"
+#include "f_MainFrame.h"
+#include "f_QuendaStart.h"
+
+#include <cstdint>
+
+#define WEXO_EXPORT extern "C" __attribute__((visibility("default")))
+
+WEXO_EXPORT uint8_t InitSubApp(intptr_t appHandle, char* params)
+{
+    try {
+        return Quenda::InitSubAppImpl(appHandle, params);
+    } catch (...) {
+        return 0;
+    }
+}
+
+WEXO_EXPORT uint8_t FreeDLLProc(intptr_t appHandle, intptr_t)
+{
+    try {
+        Quenda::FreeMainFramePage();
+    } catch (...) {
+    }
+    try {
+        return Quenda::FreeDLLProcImpl(appHandle);
+    } catch (...) {
+        return 0;
+    }
+}
+
+WEXO_EXPORT int ShowFrmView(intptr_t appHandle, intptr_t parent, char* params)
+{
+    try {
+        SetModuleAppHandle(appHandle);
+        const bool created = !Quenda::MainFramePage();
+        Quenda::Tfrm_MainFrame* page = Quenda::EnsureMainFramePage();
+        if (created)
+            Quenda::SetStartupExchangeFlag(false);
+        ShowFormInMainFrame(parent, page, params ? QString::fromUtf8(params) : QString());
+        page->InitPage();
+        page->ShowHome();
+        return 1;
+    } catch (...) {
+        return 0;
+    }
+}
+
+WEXO_EXPORT int ShowMainPage(intptr_t, intptr_t, char*)
+{
+    if (GetMainFrameInfo()->Version.contains(QStringLiteral("1.1")))
+        SendMainFrameCopyData(WEXO_CD_BEFORESHOW, QString());
+    Quenda::Tfrm_MainFrame* page = Quenda::MainFramePage();
+    if (!page)
+        return 0;
+    page->ShowHome();
+    page->LoadPastMonths(gsCurrentEnterpriseId, gsAccountantYM);
+    page->LoadCurrentMonths(gsCurrentEnterpriseId, gsAccountantYM);
+    return 1;
+}
+
+WEXO_EXPORT int RefreshSBFKCG(intptr_t, intptr_t, char*)
+{
+    Quenda::Tfrm_MainFrame* page = Quenda::MainFramePage();
+    if (!page)
+        return 0;
+    page->LoadPastMonths(gsCurrentEnterpriseId, gsAccountantYM);
+    page->LoadCurrentMonths(gsCurrentEnterpriseId, gsAccountantYM);
+    return 1;
+}
+
+WEXO_EXPORT int RefreshDQYNSE(intptr_t, intptr_t, char*)
+{
+    Quenda::Tfrm_MainFrame* page = Quenda::MainFramePage();
+    if (!page)
+        return 0;
+    page->RefreshDQYNSE();
+    return 1;
+}
