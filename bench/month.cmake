@@ -1,0 +1,9 @@
+if(TARGET corvane_process AND TARGET corvane_build AND TARGET morvid_exchange AND TARGET wexo_authority
+   AND TARGET GTest::gtest)
+  wexo_bench(month_bench LIBS corvane_process corvane_build morvid_exchange morvid_services wexo_authority GTest::gtest
+    SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/month_bench.cpp)
+  if(TARGET month_bench)
+    # The tax rules' test fixture gives the working folder with formulas and parameters.
+    target_include_directories(month_bench PRIVATE ${CMAKE_SOURCE_DIR}/modules/common/rules/tests)
+  endif()
+endif()

@@ -1,0 +1,276 @@
+// The whole month as an operator runs it, for 10,000 employees, each stage against its bare floor
+// measured in the same run:
+//   import   a regular-wage .xlsx read, checked, computed and saved   | bare read + prepared inserts of the same rows
+//   build    the declaration data build                              | bare INSERT ... SELECT of the same rows
+//   file     the withholding-report file and its request envelope    | bare pugixml serialisation of the same rows
+// One benchmark of one iteration; the stages' times are its counters (milliseconds), with the
+// process's peak memory.
+#include "RulesFixture.h"
+
+#include "AuthorityServer.h"
+#include "Cyrrel.h"
+#include "ExcelBook.h"
+#include "Kestrine.h"
+#include "KestrineHost.h"
+#include "ScriptedAnswers.h"
+#include "Skarn.h"
+#include "c_income_files.h"
+#include "c_taxdata_build.h"
+#include "f_CommunicationConfig.h"
+#include "f_HttpInvoker.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QTemporaryDir>
+#include <benchmark/benchmark.h>
+#include <pugixml.hpp>
+#include <sys/resource.h>
+
+namespace {
+
+constexpr int kRows = 10000;
+const QString kMonth = QStringLiteral("201112");
+const QString kMapping = QStringLiteral("1|*证照类型|*证照号码|*应发工资|基本养老保险金");
+
+void exec(const QString& sql, const TDBParams& p = {})
+{
+    TADOQuery q;
+    if (!ExecADOQuery(sql, q, false, p)) qFatal("%s: %s", qPrintable(sql), qPrintable(DBLastError()));
+}
+
+double peakMB()
+{
+    rusage u{};
+    getrusage(RUSAGE_SELF, &u);
+    return double(u.ru_maxrss) / 1024.0;
+}
+
+struct World {
+    wexotest::TempWorkDir dir;
+    QTemporaryDir files;
+    wexoauth::AuthorityServer server;
+    QString workbook;
+    World()
+    {
+        gsAppPath = dir.path();
+        CyrrelSetKeyFilePath(dir.file("keys/cyrrel.key"));
+        SkarnSetKeyFilePath(dir.file("keys/skarn.key"));
+        KestrineHost::SetPaths(dir.path(), dir.path());
+        QString err;
+        if (!CreateDesktopDatabase(dir.path(), err, wexotest::installSourceDir())) qFatal("database: %s", qPrintable(err));
+        if (!Get_Xml_Jsgs_Pchar_Ready(GetConfigXML(QStringLiteral("1002"), QStringLiteral("999")))) qFatal("formulas");
+        rulestest::StoreDocument(QStringLiteral("1016"), rulestest::kAgent, QString::fromUtf8(rulestest::kParams1016));
+        gsCurrentEnterpriseId = rulestest::kAgent;
+        gsCurrentEnterpriseName = QStringLiteral("基准测试公司");
+        gsSDYF = gsAccountantYM = kMonth;
+        gsDQYF = QStringLiteral("201201");
+        gsCBBZ = 0;
+        giMaxRec = giPrompt = 20000;
+        giBlock = 5000;
+        gsSysConfigFile = wexotest::writeFile(dir.path(), "GsConfig.ini",
+                                              "[PKI]\r\nModuleName=p\r\nModuleClass=c\r\n[HTTP]\r\n"
+                                              "ACTION_INI_FILE=(f)Action.ini\r\nUSE_SSL=0\r\n[SysConfig]\r\nPKIType=4\r\n");
+        wexotest::writeFile(dir.path(), "Action.ini", "[A]\r\n");
+        server.start();
+        auto* cfg = new TCommuniConfigImpl;
+        cfg->SetTimeOut(60);
+        auto* s = new TCommuniServer;
+        s->Address = server.address();
+        s->Port = server.port();
+        s->Path = server.path();
+        cfg->AddServer(s);
+        GetComConfigVO(GetCurSubAppCode())->setObjectParameter("GRSDSFSJSCOMMUNICATION", cfg);
+
+        DBBeginTran();
+        exec(QStringLiteral("INSERT INTO KJYWRXXB (KJYWRBM, KJYWRMC, GXBZ) VALUES (:a, 'x', 0)"),
+             TDBParams{{QStringLiteral("a"), rulestest::kAgent}});
+        for (int i = 1; i <= kRows; ++i)
+            rulestest::InsertTaxpayer(QStringLiteral("P%1").arg(i, 6, 10, QLatin1Char('0')), QStringLiteral("G%1").arg(i));
+        DBCommit();
+        workbook = files.filePath(QStringLiteral("wages.xlsx"));
+        TXlsxWriter w(workbook);
+        w.writeRow(0, {QStringLiteral("证照类型"), QStringLiteral("证照号码"), QStringLiteral("应发工资"),
+                       QStringLiteral("基本养老保险金")});
+        for (int r = 1; r <= kRows; ++r) {
+            w.writeText(r, 0, QStringLiteral("身份证"));
+            w.writeText(r, 1, QStringLiteral("P%1").arg(r, 6, 10, QLatin1Char('0')));
+            w.writeNumber(r, 2, 5000 + r, QStringLiteral("0.00"));
+            w.writeNumber(r, 3, 100, QStringLiteral("0.00"));
+        }
+        if (!w.close(err)) qFatal("workbook: %s", qPrintable(err));
+        ScriptedAnswers::enable(QVariant(true));
+        DBRefreshPlannerStats();
+    }
+};
+
+double msSince(const QElapsedTimer& t) { return double(t.nsecsElapsed()) / 1e6; }
+
+// The import; returns its time.
+double importMonth(const World& w)
+{
+    QElapsedTimer t;
+    t.start();
+    auto p = CreateIncomeProcess(*IncomeKindByItem(QStringLiteral("0101")), rulestest::kAgent, kMonth, kMonth);
+    TRec_Btxx h;
+    h.KJYWRBM = rulestest::kAgent;
+    h.FFYF = kMonth;
+    QStringList messages;
+    QString message, period;
+    if (p->ImportFile(w.workbook, h, fmExcel, kMapping, messages, message, period, false) != irAllImported)
+        qFatal("import: %s", qPrintable(messages.join('\n').left(400)));
+    return msSince(t);
+}
+
+// The floor of the import: the workbook read and the stored rows inserted again, every column,
+// one prepared statement, one transaction. The rows are those the import stored.
+double importFloor(const World& w)
+{
+    TADOQuery q;
+    if (!ExecADOQuery(QStringLiteral("select * from ZCGZXJMXB"), q, true)) qFatal("stored rows");
+    QStringList columns, marks;
+    for (int i = 0; i < q.FieldCount(); ++i)
+        if (q.FieldName(i).compare(QLatin1String("id"), Qt::CaseInsensitive) != 0) columns << q.FieldName(i);
+    QList<QList<QVariant>> rows;
+    for (q.First(); !q.Eof(); q.Next()) {
+        QList<QVariant> row;
+        for (const QString& c : columns) row << q.Value(c);
+        rows << row;
+    }
+    for (int i = 0; i < columns.size(); ++i) marks << QStringLiteral(":c%1").arg(i);
+    const QString sql = QStringLiteral("insert into ZCGZXJMXB (%1) values (%2)")
+                            .arg(columns.join(QStringLiteral(", ")), marks.join(QStringLiteral(", ")));
+    exec(QStringLiteral("delete from ZCGZXJMXB"));
+    QElapsedTimer t;
+    t.start();
+    TWorkbookSheet sheet;
+    QString err;
+    if (!ReadWorkbookFirstSheet(w.workbook, sheet, err)) qFatal("read");
+    DBBeginTran();
+    for (const QList<QVariant>& row : rows) {
+        TDBParams p;
+        p.reserve(row.size());
+        for (int i = 0; i < row.size(); ++i) p.append({QStringLiteral("c%1").arg(i), row[i]});
+        ExecADOQuery(sql, q, false, p);
+    }
+    DBCommit();
+    return msSince(t);
+}
+
+double buildMonth()
+{
+    QElapsedTimer t;
+    t.start();
+    TTaxDataBuildProcess p(rulestest::kAgent, kMonth);
+    int st = 0;
+    QString c, e;
+    if (!p.GetDeclareState(rulestest::kAgent, kMonth, st, c, e) || st != 1) qFatal("state %d: %s", st, qPrintable(e));
+    QStringList m;
+    TProgressText text;
+    TProgressPos pos{0};
+    if (p.Build(m, text, pos) != 0) qFatal("build: %s", qPrintable(m.join('\n')));
+    return msSince(t);
+}
+
+// The floor of the build: the same detail rows copied into the report by one bare statement,
+// into a copy of the report table's shape in the same database, so that the built declaration stays.
+double buildFloor()
+{
+    exec(QStringLiteral("create table floor_report as select * from KJSDSBGB where 0"));
+    QString sql = TTaxDataBuildProcess::CopyStatement(bkRegularWage, true, 0);
+    sql.replace(QStringLiteral(" AND wysbh = :n AND cbbz = 0 AND ID > :lo AND ID <= :hi"), QString());
+    sql.replace(QStringLiteral("INSERT INTO KJSDSBGB"), QStringLiteral("INSERT INTO floor_report"), Qt::CaseInsensitive);
+    QElapsedTimer t;
+    t.start();
+    DBBeginTran();
+    exec(sql, TDBParams{{QStringLiteral("a"), rulestest::kAgent}});
+    DBCommit();
+    const double ms = msSince(t);
+    exec(QStringLiteral("drop table floor_report"));
+    return ms;
+}
+
+QString declarationNumber()
+{
+    TADOQuery q;
+    if (!ExecADOQuery(QStringLiteral("select wysbh from SBZB where kjywrbm = :a and sbyf = :m"), q, true,
+                      TDBParams{{QStringLiteral("a"), rulestest::kAgent}, {QStringLiteral("m"), kMonth}}) ||
+        q.IsEmpty())
+        qFatal("no declaration");
+    q.First();
+    return q.AsString(QStringLiteral("wysbh"));
+}
+
+double declarationFile(const QString& wysbh)
+{
+    QElapsedTimer t;
+    t.start();
+    TComBuisin com(6012, wysbh);
+    QString msg;
+    if (!com.BuildSBWJ_Kjsdsbgb_New(wysbh, msg)) qFatal("file: %s", qPrintable(msg));
+    if (!com.BuildHttpRequest(&msg)) qFatal("envelope: %s", qPrintable(msg));
+    benchmark::DoNotOptimize(com.RequestText);
+    return msSince(t);
+}
+
+// The floor of the file: the same report rows, already in memory, serialised by pugixml alone.
+double fileFloor(const World& w, const QString& wysbh)
+{
+    TADOQuery q;
+    ExecADOQuery(QStringLiteral("select * from KJSDSBGB where wysbh = :n"), q, true, TDBParams{{QStringLiteral("n"), wysbh}});
+    std::vector<std::string> names;
+    for (int i = 0; i < q.FieldCount(); ++i) names.push_back(q.FieldName(i).toStdString());
+    std::vector<std::vector<std::string>> rows;
+    for (q.First(); !q.Eof(); q.Next()) {
+        std::vector<std::string> r;
+        for (int i = 0; i < q.FieldCount(); ++i) r.push_back(q.Fields(i).AsString().toStdString());
+        rows.push_back(std::move(r));
+    }
+    const std::string path = w.dir.file("pugi.xml").toStdString();
+    QElapsedTimer t;
+    t.start();
+    pugi::xml_document doc;
+    pugi::xml_node record = doc.append_child("DZSBB").append_child("SB_KJGRSDSBGB").append_child("RECORDS").append_child("RECORD");
+    for (const auto& r : rows) {
+        pugi::xml_node row = record.append_child("ROW");
+        for (size_t c = 0; c < r.size(); ++c) row.append_attribute(names[c].c_str()).set_value(r[c].c_str());
+    }
+    doc.save_file(path.c_str(), "", pugi::format_raw);
+    return msSince(t);
+}
+
+void BM_WholeMonth(benchmark::State& state)
+{
+    static World w;
+    for (auto _ : state) {
+        exec(QStringLiteral("delete from ZCGZXJMXB"));
+        const double import = importMonth(w);
+        const double import0 = importFloor(w);
+        const double build = buildMonth();
+        const double build0 = buildFloor();
+        const QString wysbh = declarationNumber();
+        const double file = declarationFile(wysbh);
+        const double file0 = fileFloor(w, wysbh);
+        state.counters["import_ms"] = import;
+        state.counters["import_floor_ms"] = import0;
+        state.counters["build_ms"] = build;
+        state.counters["build_floor_ms"] = build0;
+        state.counters["file_ms"] = file;
+        state.counters["file_floor_ms"] = file0;
+        state.counters["total_ms"] = import + build + file;
+    }
+    state.counters["peak_MB"] = peakMB();
+}
+BENCHMARK(BM_WholeMonth)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
