@@ -190,8 +190,10 @@ void readValue(TIncomeBusiness& biz, const pugi::xml_node& node, const TIncomeXm
         return;
     }
     case F::Formula: {
+        // A short name the dictionary does not know (and no code either) becomes -2, which the
+        // kind's import check refuses; it must never read as formula 0.
         const QString bm = biz.Formulas->GetJCToBM(text);
-        row.SetValue(a.column, bm.isEmpty() ? text : bm);
+        row.SetValue(a.column, CodeStrToInt(bm.isEmpty() ? text : bm));
         return;
     }
     case F::Currency: row.SetValue(a.column, biz.Currencies->GetJCToBM_SupportJC(text)); return;
@@ -250,7 +252,15 @@ struct Candidate {
     TIncomeRow row;
     QString label;
     QString reason;
+    bool line = false;   // a text or workbook line (its heading names the taxpayer when refused)
 };
+
+// The heading of an imported text or workbook line: the regular wages and the annual bonus have
+// their own line message, every other kind labels lines as it labels XML rows.
+int lineLabelCode(const TIncomeKindDesc& kind)
+{
+    return kind.kindNo == kindZCGZXJ || kind.kindNo == kindQNYCXJJ ? 6301063 : 6301043;
+}
 
 }  // namespace
 
@@ -434,15 +444,130 @@ QString ExportCell(TIncomeBusiness& biz, const TIncomeRow& row, const TKindColum
     return v.toString();
 }
 
+namespace {
+
+// The fixed text layouts of the kinds whose export is not their grid's columns. Tokens, space
+// separated: a field (its grid caption; "FIELD=caption" names it otherwise; "FIELD~" writes the
+// number in its shortest form), "@" the income item's name under "所得项目", "#value:caption" a
+// literal value. The captions of the declared-income, back-tax and flag fields are the file's
+// own, whatever the grid shows.
+struct TTextLayout {
+    int kindNo;
+    const char* tokens;
+    bool trailingTab;   // every field, the last too, followed by a TAB
+};
+
+#define WEXO_TAIL "#0:已申报收入额 #0:查补应纳税额 #正常:查补标志"
+const TTextLayout kTextLayouts[] = {
+    {kindZCGZXJ,
+     "GH XM ZZLX ZZHM @ QSRQ ZZRQ YFGZ YLBX YLOBX SYBX ZFGJJ QTMSSD MSXMHJ BZSSD FYKCBZ SJJZE ZYKCJZE YNSSDE SL SSKCS "
+     "YNSE JMSE " WEXO_TAIL " SJYNSE",
+     false},
+    {kindQNYCXJJ,
+     "GH XM ZZLX ZZHM @ QSRQ ZZRQ YFGZ YLBX YLOBX SYBX ZFGJJ QTMSSD MSXMHJ FYKCBZ JJE YNSSDE SL SSKCS YNSE JMSE " WEXO_TAIL
+     " SJYNSE",
+     false},
+    {kindWZSGRSYJJ, "GH XM ZZLX=证照类型 ZZHM GJ @ QSRQ ZZRQ JNTS~ JJE YNSSDE SL SSKCS " WEXO_TAIL " YNSE", false},
+    // The non-taxable income goes with the rest: the kind's import reads it.
+    {kindTSHYGZXJ,
+     "GH XM ZZLX ZZHM @ QSRQ ZZRQ YFGZZE YLBX YLOBX SYBX ZFGJJ QTMSSD MSXMHJ BZSSD FYKCBZ ZYKCJZE YYNSSDE SL SSKCS NYNSE "
+     "JMSE YJSE " WEXO_TAIL " SJYNSE",
+     false},
+    {kindNTBC,
+     "GH XM ZZLX ZZHM @ QSRQ ZZRQ YFGZ FYKCBZ BCE FTYFS YJBCE YNSSDE SL SSKCS YNSE YJSE " WEXO_TAIL " SJYNSE", false},
+    {kindJCHTBC,
+     "GH XM ZZLX ZZHM @ QSRQ ZZRQ BCE MZE GZNX YLBX YLOBX SYBX ZFGJJ QTMSSD MSXMHJ BZSSD FYKCBZ YNSSDE SL SSKCS " WEXO_TAIL
+     " YNSE",
+     false},
+    {kindQYNJ, "GH XM ZZLX ZZHM @ QSRQ ZZRQ YFGZ QYJFE FYKCBZ YNSSDE SL SSKCS YNSE JMSE SJYNSE YSBSRE CBYNSE", true},
+    {kindTQTX,
+     "GH XM ZZLX ZZHM @ QSRQ ZZRQ YCXBTSRE FTYFS FYKCBZ YJBTE YJYNSSDE SL SSKCS YNSE " WEXO_TAIL " SJYNSE", false},
+};
+#undef WEXO_TAIL
+
+const TTextLayout* textLayout(int kindNo)
+{
+    for (const TTextLayout& l : kTextLayouts)
+        if (l.kindNo == kindNo) return &l;
+    return nullptr;
+}
+
+QString gridCaption(const TIncomeKindDesc& kind, const QString& field)
+{
+    for (const TKindColumn& c : kind.columns)
+        if (c.field.compare(field, Qt::CaseInsensitive) == 0) return c.caption.trimmed();
+    return field;
+}
+
+}  // namespace
+
+bool HasTextExport(const TIncomeKindDesc& kind)
+{
+    return kind.kindNo != kindGPQQXQ;
+}
+
+QList<TExportField> ExportFields(const TIncomeKindDesc& kind)
+{
+    QList<TExportField> out;
+    const TTextLayout* layout = textLayout(kind.kindNo);
+    if (!layout) {
+        for (const TKindColumn& c : ExportColumns(kind)) out << TExportField{c.caption.trimmed(), c.field, {}, false, false};
+        return out;
+    }
+    for (const QString& token : S(layout->tokens).split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
+        TExportField f;
+        if (token == QLatin1String("@")) {
+            f.caption = S("所得项目");
+            f.item = true;
+        } else if (token.startsWith(QLatin1Char('#'))) {
+            const int colon = token.indexOf(QLatin1Char(':'));
+            f.literal = token.mid(1, colon - 1);
+            f.caption = token.mid(colon + 1);
+        } else {
+            QString field = token;
+            const int eq = field.indexOf(QLatin1Char('='));
+            if (eq >= 0) {
+                f.caption = field.mid(eq + 1);
+                field = field.left(eq);
+            }
+            if (field.endsWith(QLatin1Char('~'))) {
+                f.shortest = true;
+                field.chop(1);
+            }
+            f.field = field;
+            if (f.caption.isEmpty()) f.caption = gridCaption(kind, field);
+        }
+        out << f;
+    }
+    return out;
+}
+
+bool ExportEndsWithTab(const TIncomeKindDesc& kind)
+{
+    const TTextLayout* layout = textLayout(kind.kindNo);
+    return layout && layout->trailingTab;
+}
+
+QString ExportFieldText(TIncomeBusiness& biz, const TIncomeRow& row, const TExportField& field)
+{
+    if (field.item) return biz.IncomeItems->GetMC(row.Kind().itemCode);
+    if (field.field.isEmpty()) return field.literal;
+    if (field.shortest) return FormatFloatByKind(0, row.Amount(field.field));
+    TKindColumn c;
+    c.field = field.field;
+    return ExportCell(biz, row, c);
+}
+
 QString ExportMapping(const TIncomeKindDesc& kind)
 {
     TDrGZSZ rule;
     const QList<TDrItem> items = rule.Items(kind.ruleKey);
     QStringList entries;
-    for (const TKindColumn& c : ExportColumns(kind)) {
+    for (const TExportField& f : ExportFields(kind)) {
         QString caption = kNotImported;
-        for (const TDrItem& it : items)
-            if (it.Column.compare(c.field, Qt::CaseInsensitive) == 0) caption = it.Caption;
+        if (!f.field.isEmpty())
+            for (const TDrItem& it : items)
+                if (it.Column.compare(f.field, Qt::CaseInsensitive) == 0) caption = it.Caption;
         entries << caption;
     }
     return entries.join(QLatin1Char('|'));
@@ -469,8 +594,9 @@ int TIncomeProcess::ImportFile(const QString& fileName, TRec_Btxx& header, int m
     if (period.isEmpty()) period = PeriodMonth;
     QList<Candidate> candidates;
     const QString periodMonth = PeriodMonth.isEmpty() ? header.FFYF : PeriodMonth;
-    const QString question =
-        msg2(6301093, YMToChnText(periodMonth), kindWord(Kind));
+    const TIncomeImportHooks* hooks = IncomeImportHooks(Kind.kindNo);
+    const QString question = hooks && hooks->Question ? hooks->Question(*this, periodMonth)
+                                                      : msg2(6301093, YMToChnText(periodMonth), kindWord(Kind));
     auto confirm = [&] {
         if (ConfirmMsgBoxA(question)) return true;
         messages << S("系统提示：") + question << GetErrMsgByCode(6301094);
@@ -540,7 +666,7 @@ int TIncomeProcess::ImportFile(const QString& fileName, TRec_Btxx& header, int m
                 QStringList cells = lines[n - 1];
                 while (!cells.isEmpty() && cells.last().trimmed().isEmpty()) cells.removeLast();
                 for (QString& c : cells) c = c.trimmed();
-                Candidate c{NewRow(), {}, {}};
+                Candidate c{NewRow(), {}, {}, true};
                 c.row.SetValue(QStringLiteral("KJYWRBM"), header.KJYWRBM.isEmpty() ? AgentCode : header.KJYWRBM);
                 c.row.SetValue(QStringLiteral("FFYF"), header.FFYF);
                 if (Kind.kindNo == kindZCGZXJ) {
@@ -561,7 +687,14 @@ int TIncomeProcess::ImportFile(const QString& fileName, TRec_Btxx& header, int m
                     if (!ConvertImportRow(rule, Kind.ruleKey, cells, target, m))
                         c.reason = m.isEmpty() ? GetErrMsgByCode(6301062, QString::number(n)) : m;
                 }
-                c.label = msg3(6301063, QString::number(n), idName(*Business, c.row), c.row.IdNumber());
+                if (c.reason.isEmpty()) {
+                    c.label = msg3(lineLabelCode(Kind), QString::number(n), idName(*Business, c.row), c.row.IdNumber());
+                } else {
+                    // A line that could not be read: its number, and who it is when that was read.
+                    c.label = GetErrMsgByCode(6301062, QString::number(n));
+                    if (c.row.IdType() != -1 && !c.row.IdNumber().isEmpty())
+                        c.label += S("证照类型[%1] 证照号码[%2]").arg(idName(*Business, c.row), c.row.IdNumber());
+                }
                 candidates << std::move(c);
             }
         } else {
@@ -573,7 +706,6 @@ int TIncomeProcess::ImportFile(const QString& fileName, TRec_Btxx& header, int m
     }
 
     // Row checks: every row is tested before anything is written.
-    const TIncomeImportHooks* hooks = IncomeImportHooks(Kind.kindNo);
     QList<TIncomeRow> accepted;
     QSet<QString> keys;
     for (Candidate& c : candidates) {
@@ -604,8 +736,12 @@ int TIncomeProcess::ImportFile(const QString& fileName, TRec_Btxx& header, int m
         } catch (const std::exception& e) {
             reason = GetErrMsgByCode(6301062, c.label) + QString::fromUtf8(e.what());
         }
-        if (reason.isEmpty()) accepted << std::move(c.row);
-        else messages << c.label << reason;
+        if (reason.isEmpty()) {
+            accepted << std::move(c.row);
+        } else {
+            if (c.line) AppendTaxpayerName(c.label, c.row.IdType(), c.row.IdNumber());
+            messages << c.label << reason;
+        }
     }
 
     const int total = int(candidates.size());
@@ -689,9 +825,11 @@ int TIncomeProcess::ExportFile(const QList<TIncomeRow>& rows, const QString& fil
             if (!layout) return 1;
             if (!WriteDetailXml(fileName, header, *layout, rows, *Business, message)) return 1;
         } else {
-            const QList<TKindColumn> cols = ExportColumns(Kind);
+            // The stock options are entered and imported, never exported as a text or workbook.
+            if (!HasTextExport(Kind)) return 1;
+            const QList<TExportField> fields = ExportFields(Kind);
             QStringList captions;
-            for (const TKindColumn& c : cols) captions << c.caption.trimmed();
+            for (const TExportField& f : fields) captions << f.caption;
             const bool workbook = mode == fmExcel && QFileInfo(fileName).suffix().compare(QLatin1String("xlsx"),
                                                                                              Qt::CaseInsensitive) == 0;
             if (workbook) {
@@ -699,7 +837,7 @@ int TIncomeProcess::ExportFile(const QList<TIncomeRow>& rows, const QString& fil
                 w.writeRow(0, captions, true);
                 for (int i = 0; i < rows.size(); ++i) {
                     QStringList cells;
-                    for (const TKindColumn& c : cols) cells << ExportCell(*Business, rows[i], c);
+                    for (const TExportField& f : fields) cells << ExportFieldText(*Business, rows[i], f);
                     w.writeRow(i + 1, cells);
                 }
                 QString err;
@@ -708,11 +846,12 @@ int TIncomeProcess::ExportFile(const QList<TIncomeRow>& rows, const QString& fil
                     return 1;
                 }
             } else {
-                QString text = captions.join(QLatin1Char('\t')) + QStringLiteral("\r\n");
+                const QString end = ExportEndsWithTab(Kind) ? QStringLiteral("\t\r\n") : QStringLiteral("\r\n");
+                QString text = captions.join(QLatin1Char('\t')) + end;
                 for (const TIncomeRow& row : rows) {
                     QStringList cells;
-                    for (const TKindColumn& c : cols) cells << ExportCell(*Business, row, c);
-                    text += cells.join(QLatin1Char('\t')) + QStringLiteral("\r\n");
+                    for (const TExportField& f : fields) cells << ExportFieldText(*Business, row, f);
+                    text += cells.join(QLatin1Char('\t')) + end;
                 }
                 if (!writeWhole(fileName, ToGBK(text), message)) return 1;
             }

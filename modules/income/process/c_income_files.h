@@ -73,13 +73,34 @@ bool ReadDetailXml(const QString& file, const TRec_Btxx& header, const TIncomeXm
 QList<TKindColumn> ExportColumns(const TIncomeKindDesc& kind);
 // The cell text of one row in an export (ID type's name, periods "YYYYMMDD", amounts "0.00").
 QString ExportCell(TIncomeBusiness& biz, const TIncomeRow& row, const TKindColumn& column);
-// The import mapping ("|"-joined item captions, "不导入" for a column without an item) that reads
+// One field of a kind's text and workbook export: a row column, the income item's name, or a
+// literal value, under its caption.
+struct TExportField {
+    QString caption;
+    QString field;     // the row column; empty for the item and the literals
+    QString literal;   // written as it stands when there is no field
+    bool item = false;     // the name of the kind's income item
+    bool shortest = false; // the number in its shortest form (days), else as ExportCell writes it
+};
+// The fields of a kind's export, in order: the kind's fixed layout where it has one (the identity,
+// "所得项目", the period and amounts, the literal "0", "0", "正常" of the declared income, back
+// tax and flag, then the tax to withhold), else the grid's columns (ExportColumns).
+QList<TExportField> ExportFields(const TIncomeKindDesc& kind);
+QString ExportFieldText(TIncomeBusiness& biz, const TIncomeRow& row, const TExportField& field);
+// True when each line of the kind's text export, the caption line too, ends with a TAB.
+bool ExportEndsWithTab(const TIncomeKindDesc& kind);
+// False for a kind without a text or workbook export (the stock options).
+bool HasTextExport(const TIncomeKindDesc& kind);
+// The import mapping ("|"-joined item captions, "不导入" for a field without an item) that reads
 // the kind's own export back.
 QString ExportMapping(const TIncomeKindDesc& kind);
 
 // ---- Import hooks of the kinds -----------------------------------------------------------------
 
 struct TIncomeImportHooks {
+    // The question asked before the rows are read (the period month "YYYYMM" given); unset:
+    // numbered message 6301093 with the period and the kind's word.
+    std::function<QString(TIncomeProcess&, const QString& period)> Question;
     // After the family's identity checks of a row (ID type, taxpayer, a repeat in the file) and
     // before its computation: the kind's own checks and the values it takes in (the wages the
     // row is computed from, its defaults); false rejects the row with the message.

@@ -102,7 +102,17 @@ int TIncomeNomalProcess::OpenMonth(const QString& month, QString& periods, QStri
     }
     PeriodMonth = found.contains(month) ? month : found.first();
     if (found.size() >= 2) periods = found.join(QStringLiteral("、"));
-    return LoadMonth(month, PeriodMonth, message);
+    const int state = LoadMonth(month, PeriodMonth, message);
+    // Zero rows are of the pay month's own period: when opening added them to a month whose rows
+    // were of other periods, the month now holds that period too, and it is the one shown.
+    if (state == msZeroRowsAdded && !found.contains(month)) {
+        found << month;
+        found.sort();
+        periods = found.join(QStringLiteral("、"));
+        PeriodMonth = month;
+        QueryList(month, month);
+    }
+    return state;
 }
 
 // ---- Zero rows -------------------------------------------------------------------------------
@@ -298,90 +308,34 @@ bool TIncomeNomalProcess::CopyFromMonthTask(void* param, TProgressText& message,
     const QString target = rec->CurrentYM;
     const QString source = rec->SourceYM;
     if (target.size() != 6 || source.size() != 6) return false;
-    bool insertRecompute = true, updateRecompute = true, hasRows = true;
-    Business->CheckMonthData(kindZCGZXJ, AgentCode, target, target, insertRecompute, updateRecompute, hasRows);
-    const QString from = QStringLiteral(" from ZCGZXJMXB a where a.kjywrbm = :agent and a.ffyf = :s and a.cbbz = 0 "
-                                        "and exists (select 1 from NSRJCXXZB t where t.zzlx = a.zzlx and "
-                                        "t.zzhm = a.zzhm and ") +
-                         QualifyingCondition() + QStringLiteral(")");
-    const TDBParams base{{QStringLiteral("agent"), AgentCode}, {QStringLiteral("s"), source},
-                         {QStringLiteral("china"), Business->ChinaCode()}, {QStringLiteral("m"), target}};
-    TADOQuery q;
-    if (!ExecIncomeSQL(QStringLiteral("select count(*) as n") + from, q, true, base)) return false;
-    const int count = q.FieldByName(QStringLiteral("n")).AsInteger();
-    if (count == 0) return false;
-    // A person with rows of two periods in the source month would get two rows of one key.
-    TADOQuery dup;
-    if (!ExecIncomeSQL(QStringLiteral("select max(a.xm) as xm, a.zzhm") + from +
-                           QStringLiteral(" group by a.zzlx, a.zzhm having count(*) > 1"),
-                       dup, true, base)) {
-        return false;
-    }
-    if (!dup.IsEmpty()) {
-        QStringList people;
-        for (dup.First(); !dup.Eof(); dup.Next())
-            people << QStringLiteral("%1（%2）").arg(dup.AsString(QStringLiteral("xm")), dup.AsString(QStringLiteral("zzhm")));
-        rec->Msg = QStringLiteral("以下纳税人在%1有多条记录，无法复制：%2")
-                       .arg(YMToChnText(source), people.join(kListSep));
-        message = rec->Msg;
-        return false;
-    }
-    const int blocks = (count + blockSize() - 1) / blockSize();
-    QStringList failures;
-    int stored = 0;
-    try {
-        TDBTransaction tran;
-        if (!tran.Started()) return false;
-        qint64 last = 0;
-        for (int k = 1; k <= blocks; ++k) {
-            // Ordered by id, then cut: every block is the next giBlock rows.
-            TADOQuery blk;
-            TDBParams bp = base;
-            bp.append({QStringLiteral("last"), last});
-            bp.append({QStringLiteral("n"), blockSize()});
-            if (!ExecIncomeSQL(QStringLiteral("select a.id as copy_id, ") + ExpandTableColumns(Table(), QStringLiteral("a.*")) +
-                                   from + QStringLiteral(" and a.id > :last order by a.id limit :n"),
-                               blk, true, bp))
-                return false;   // the guard rolls back
-            const int n = blk.RecordCount();
-            int i = 0;
-            for (blk.First(); !blk.Eof(); blk.Next(), ++i) {
-                TIncomeRow row = ReadCopiedRow(blk, target);
-                QString calcMsg;
-                bool ok = true;
-                CalcRow(row, 0, calcMsg, ok);
-                if (!ok) {
-                    failures << QStringLiteral("%1（%2）：%3")
-                                    .arg(row.Value(QStringLiteral("XM")).toString(), row.IdNumber(), calcMsg);
-                } else {
-                    auto& r = row.As<TRec_ZCGZXJ>();
-                    if (r.JMSE > r.YNSE) {
-                        r.SJYNSE += r.JMSE;
-                        r.JMSE = 0;
-                    }
-                    QString err;
-                    if (storeCopiedRow(row, hasRows, updateRecompute, insertRecompute, err)) ++stored;
-                    else failures << err;
-                }
-                position = int(double(i) / n * (100.0 / blocks) + double(k - 1) / blocks * 100.0);
-                last = blk.FieldByName(QStringLiteral("copy_id")).AsInteger();
-            }
-            if (n == 0) break;
+    TMonthCopy copy;
+    Business->CheckMonthData(kindZCGZXJ, AgentCode, target, target, copy.insertRecompute, copy.updateRecompute,
+                             copy.hasRows);
+    copy.from = QStringLiteral(" from ZCGZXJMXB a where a.kjywrbm = :agent and a.ffyf = :s and a.cbbz = 0 "
+                               "and exists (select 1 from NSRJCXXZB t where t.zzlx = a.zzlx and "
+                               "t.zzhm = a.zzhm and ") +
+                QualifyingCondition() + QStringLiteral(")");
+    copy.params = {{QStringLiteral("agent"), AgentCode}, {QStringLiteral("s"), source},
+                   {QStringLiteral("china"), Business->ChinaCode()}, {QStringLiteral("m"), target}};
+    copy.sourceMonth = source;
+    copy.readRow = [this, target](TADODataSet& src, TIncomeRow& row, QString&) {
+        row = ReadCopiedRow(src, target);
+        return true;
+    };
+    // A relief carried over from the source month that exceeds the computed tax goes to the tax due.
+    copy.afterCalc = [](TIncomeRow& row) {
+        auto& r = row.As<TRec_ZCGZXJ>();
+        if (r.JMSE > r.YNSE) {
+            r.SJYNSE += r.JMSE;
+            r.JMSE = 0;
         }
-        if (!failures.isEmpty()) {
-            rec->Msg = QStringLiteral("复制%1的数据时有%2条记录未能保存，全部数据未复制：\r\n%3")
-                           .arg(YMToChnText(source))
-                           .arg(failures.size())
-                           .arg(failures.join(QStringLiteral("\r\n")));
-            message = rec->Msg;
-            return false;   // rolled back whole
-        }
+    };
+    // Employees the source month had no row for get their zero row in the same transaction.
+    copy.beforeCommit = [this, target](QString&) {
         AddZeroRows(target, target);
-        if (!tran.Commit()) return false;
-    } catch (...) {
-        return false;
-    }
-    return TaskDone(*rec, stored, position);
+        return true;
+    };
+    return CopyMonthRows(*rec, copy, message, position);
 }
 
 int TIncomeNomalProcess::CopyFromMonth(const QString& month, const QString& period, const QString& source,

@@ -14,7 +14,8 @@ public:
     // Open month with rows: zero rows are first added for employees without one (state 2).
     int LoadMonth(const QString& month, const QString& period, QString& message) override;
     // Chooses the period of the pay month (the month itself when it is one, else the earliest),
-    // lists the periods joined by "、" when there are two or more, and loads the month.
+    // lists the periods joined by "、" when there are two or more, and loads the month. Zero rows
+    // added while loading are of the pay month's period: that period is then listed and shown.
     int OpenMonth(const QString& month, QString& periods, QString& message);
     // Zero rows (standard deduction only) for the qualifying employees of the pay month without
     // a row, in blocks of giBlock, in one transaction: 2 rows added, 1 nothing added or failed.

@@ -321,7 +321,7 @@ bool TIncomeAnnuityProcess::QueryList(const QString& month, const QString& perio
     if (month.size() != 6 || period.size() != 6) return true;
     PayMonth = month;
     PeriodMonth = period;
-    const QString statement = QStringLiteral("select ") + ExpandTableColumns(Table()) + QStringLiteral(" from ") +
+    const QString statement = QStringLiteral("select ") + ListIdColumn() + ExpandTableColumns(Table()) + QStringLiteral(" from ") +
                               Table() + QStringLiteral(" where kjywrbm=") + SQLText(AgentCode) +
                               QStringLiteral(" and ffyf =") + SQLText(month) + QStringLiteral(" ") + condition +
                               QStringLiteral(" and cbbz=%1 ").arg(gsCBBZ);

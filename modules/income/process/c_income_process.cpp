@@ -56,24 +56,26 @@ const TTaxpayerRule& taxpayerRule(int kindNo)
     return kTaxpayerRules[0];
 }
 
-// The message of an existing row of the person, and whether the payment month is part of the test.
+// The message of an existing row of the person, whether the payment month is part of the test,
+// and how the message names the period ("YYYY年MM月", or "YYYYMM" for the several-months bonus).
 struct TRowExistsRule {
     int kindNo;
     int msg;
     bool samePayMonth;
+    bool chineseMonth;
 };
 
 const TRowExistsRule kRowExistsRules[] = {
-    {kindZCGZXJ, 6303055, false},
-    {kindWJRYXJ, 6304057, true},
-    {kindWZSGRSYJJ, 6306030, true},
+    {kindZCGZXJ, 6303055, false, true},
+    {kindWJRYXJ, 6304057, true, true},
+    {kindWZSGRSYJJ, 6306030, true, false},
 };
 
 TRowExistsRule rowExistsRule(int kindNo)
 {
     for (const TRowExistsRule& r : kRowExistsRules)
         if (r.kindNo == kindNo) return r;
-    return {kindNo, 6303055, true};
+    return {kindNo, 6303055, true, true};
 }
 
 QString msgText(int code, const QString& param = QString())
@@ -84,6 +86,22 @@ QString msgText(int code, const QString& param = QString())
 bool isYearKind(const TIncomeKindDesc& kind)
 {
     return kind.kindNo == kindTSHYGZXJ;
+}
+
+// The row id the month list leads with: the tables of the paged kinds have their own ID column;
+// on the desktop database every other detail table has its row id, under the same name.
+QString listIdColumn(const TIncomeKindDesc& kind)
+{
+    if (kind.kindNo == kindZCGZXJ || kind.kindNo == kindWJRYXJ || kind.kindNo == kindQNYCXJJ)
+        return QStringLiteral("id, ");
+    return gdtLocalDBType == 0 ? QStringLiteral("rowid as id, ") : QString();
+}
+
+// Kinds whose month list holds every period of the pay month (the year kind, the annuity): their
+// month is cleared as it is listed.
+bool listsWholeMonth(const TIncomeKindDesc& kind)
+{
+    return isYearKind(kind) || kind.kindNo == kindQYNJ;
 }
 
 }  // namespace
@@ -268,7 +286,8 @@ bool TIncomeProcess::QueryList(const QString& month, const QString& period, cons
         PayMonth = month;
         if (!isYearKind(Kind)) PeriodMonth = period;
         // Built as text (it is kept and run again by the pages); values through the quoting helper.
-        statement = QStringLiteral("select ") + ExpandTableColumns(Table()) + QStringLiteral(" from ") + Table() +
+        // The row id leads the columns: the page pages by it, and the listed rows carry it.
+        statement = QStringLiteral("select ") + listIdColumn(Kind) + ExpandTableColumns(Table()) + QStringLiteral(" from ") + Table() +
                     QStringLiteral(" where kjywrbm=") + SQLText(AgentCode) + QStringLiteral(" and ffyf =") +
                     SQLText(month);
         if (!isYearKind(Kind))
@@ -327,7 +346,8 @@ bool TIncomeProcess::CheckRowExists(const TIncomeRow& row, QString& message)
         p.append({QStringLiteral("ffyf"), row.PayMonth()});
     }
     if (!ExecIncomeSQL(sql + QStringLiteral(" limit 1"), q, true, p) || q.IsEmpty()) return false;
-    message = msgText(rule.msg, YMToChnText(DateToYMDStr(row.PeriodStart()).left(6)));
+    const QString period = DateToYMDStr(row.PeriodStart()).left(6);
+    message = msgText(rule.msg, rule.chineseMonth ? YMToChnText(period) : period);
     return true;
 }
 
@@ -437,7 +457,8 @@ int TIncomeProcess::DeleteMonth(const QString& month, const QString& period, con
                                 QString* error)
 {
     if (error) error->clear();
-    if (month.size() != 6 || (!isYearKind(Kind) && period.size() != 6)) {
+    const bool wholeMonth = listsWholeMonth(Kind);
+    if (month.size() != 6 || (!wholeMonth && period.size() != 6)) {
         if (error) *error = QStringLiteral("月份不正确");
         return 1;
     }
@@ -450,7 +471,7 @@ int TIncomeProcess::DeleteMonth(const QString& month, const QString& period, con
         QString sql = QStringLiteral("delete from ") + Table() + QStringLiteral(" where kjywrbm = :agent and ffyf = :ffyf");
         TDBParams p{{QStringLiteral("agent"), AgentCode}, {QStringLiteral("ffyf"), month},
                     {QStringLiteral("cbbz"), gsCBBZ}};
-        if (!isYearKind(Kind)) {
+        if (!wholeMonth) {
             sql += QStringLiteral(" and ") + IncomeDateColumn(QStringLiteral("qsrq")) + QStringLiteral(" = :qsrq");
             p.append({QStringLiteral("qsrq"), IncomeDayValue(YMFirstDate(period))});
         }
@@ -470,12 +491,25 @@ int TIncomeProcess::DeleteMonth(const QString& month, const QString& period, con
 
 // ---- Helpers -------------------------------------------------------------------------------
 
-QList<TIncomeRow> TIncomeProcess::ListedRows()
+QString TIncomeProcess::ListIdColumn() const
+{
+    return listIdColumn(Kind);
+}
+
+bool TIncomeProcess::ListCarriesId() const
+{
+    return !listIdColumn(Kind).isEmpty();
+}
+
+QList<TIncomeRow> TIncomeProcess::ListedRows(QList<qint64>* ids)
 {
     QList<TIncomeRow> rows;
+    if (ids) ids->clear();
     if (!Query->Active()) return rows;
     const int keep = Query->RecNo();
+    const bool haveId = Query->FieldByName(QStringLiteral("id")).Exists();
     for (Query->First(); !Query->Eof(); Query->Next()) {
+        if (ids) ids->append(haveId ? Query->FieldByName(QStringLiteral("id")).AsLargeInt() : 0);
         TIncomeRow row = Rules.NewRow();
         Rules.ReadRow(*Business, *Query, row);
         // Shown as the whole income: the stored part plus what was declared before, under the

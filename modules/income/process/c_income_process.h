@@ -88,9 +88,10 @@ public:
     virtual int UpdateRow(const TIncomeRow& row, bool recompute = false, QString* error = nullptr);
     // Deletes the stored row of the row's own key (CBBZ included); 0 deleted, 1 failed.
     virtual int DeleteRow(const TIncomeRow& row, QString* error = nullptr);
-    // The month list: "select <catalog columns> from <table> where kjywrbm=? and ffyf=? and
-    // qsrq=? <condition> and cbbz=gsCBBZ" (the year kind without the period). With `sql` given,
-    // runs that text instead and stores nothing. True when the run FAILED.
+    // The month list: "select id, <catalog columns> from <table> where kjywrbm=? and ffyf=? and
+    // qsrq=? <condition> and cbbz=gsCBBZ" (the year kind without the period); the leading row id
+    // is the paging key ("id"; ListIdColumn). With `sql` given, runs that text instead and stores
+    // nothing. True when the run FAILED.
     virtual bool QueryList(const QString& month, const QString& period, const QString& condition = {},
                            TADOQuery* target = nullptr, const QString& sql = {});
     // Loads the month: state (TIncomeMonthState), sets Editable; the message is cleared.
@@ -109,7 +110,8 @@ public:
     // SJYNSE as the kind says). True when a declared row was found and copied.
     virtual bool LoadDeclaredRow(TIncomeRow& row);
     // Deletes the month's rows of the period in the current mode (with what hangs on them) and
-    // marks the category; 0 done, 1 failed.
+    // marks the category; the kinds whose list covers every period of the pay month (the year
+    // kind, the annuity) clear every period. 0 done, 1 failed.
     virtual int DeleteMonth(const QString& month, const QString& period, const QString& condition = {},
                             QString* error = nullptr);
 
@@ -131,8 +133,14 @@ public:
 
     // ---- Helpers for the members -----------------------------------------------------------
     // Rows of the current list query (Query) as rows of the kind, as shown (YSBSRE added back in
-    // self-check mode).
-    QList<TIncomeRow> ListedRows();
+    // self-check mode). With `ids`, the stored row id of each listed row, in the same order (0
+    // where the query carries no id).
+    QList<TIncomeRow> ListedRows(QList<qint64>* ids = nullptr);
+    // The row id that leads the month list, with its separator ("id, "; on the desktop database
+    // "rowid as id, " for the tables without an ID column); empty when the list has none.
+    QString ListIdColumn() const;
+    // True when the month list yields the paging key "id" (the page may then page it).
+    bool ListCarriesId() const;
     // The kind's table and category.
     const QString& Table() const { return Kind.table; }
     int Category() const { return Kind.category; }

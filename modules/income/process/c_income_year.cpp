@@ -84,9 +84,20 @@ bool prepareImportedRow(TIncomeProcess& process, TIncomeRow& row, QString& messa
     return true;
 }
 
+// The question before the rows: with the year's amounts summed from the stored wages (answer 否)
+// the operator confirms that the rows are generated from the database.
+QString importQuestion(TIncomeProcess& process, const QString& period)
+{
+    const QString word = S("特殊行业工资薪金");
+    if (static_cast<TIncomeYearProcess&>(process).ImportAnswer == 2)
+        return S("系统将按当前数据库中数据自动生成%1的%2数据！").arg(YMToChnText(period), word);
+    return GetErrMsgByCode(6301093, YMToChnText(period) + QChar(0x01) + word, 1);
+}
+
 const bool hooksRegistered = [] {
     TIncomeImportHooks hooks;
     hooks.PrepareRow = prepareImportedRow;
+    hooks.Question = importQuestion;
     return RegisterIncomeImportHooks(kindTSHYGZXJ, hooks);
 }();
 

@@ -229,6 +229,11 @@ TEST_F(IncomeFiles, FaultyRowsAreListedTogetherAndGoodOnesStoredOnlyOnConfirmati
         EXPECT_TRUE(all.contains(QStringLiteral("NOBODY"))) << all.toStdString();
         EXPECT_EQ(messages.filter(QStringLiteral("P002")).size(), 1) << "only the line without a number";
         EXPECT_EQ(messages.filter(QStringLiteral("P001")).size(), 1) << "only the second row of the person";
+        // The headings of refused lines name the registered taxpayer; an unreadable line is named by
+        // its number and, once read, its ID.
+        EXPECT_TRUE(messages.filter(QStringLiteral("P001")).first().endsWith(QStringLiteral(" 姓名[张三]"))) << all.toStdString();
+        EXPECT_TRUE(messages.filter(QStringLiteral("P002")).first().startsWith(GetErrMsgByCode(6301062, QStringLiteral("3"))))
+            << all.toStdString();
     }
     EXPECT_NEAR(Number(QStringLiteral("ZCGZXJMXB"), QStringLiteral("YFGZ"), QStringLiteral("zzhm='P001'")), 8000, 0.005)
         << "the first of two rows of one person is the one stored";
@@ -342,6 +347,65 @@ TEST_F(IncomeFiles, ExportsLeaveNoHalfFileAndRefuseAnEmptyGrid)
                             fmText, message, done),
               1);
     EXPECT_FALSE(message.isEmpty());
+}
+
+// The kinds with a fixed text layout write it: the identity, "所得项目", the period and amounts
+// they name, the literal declared income, back tax and flag, then the tax to withhold (the
+// annuity without the literals and with a TAB after every field).
+TEST_F(IncomeFiles, TextExportsFollowEachKindsFixedLayout)
+{
+    struct Case {
+        const char* item;
+        const char* captions;   // joined by TAB in the file
+        const char* set;        // values of the exported row
+        const char* line;       // the row's line after the identity, item name and period
+        bool trailingTab;
+    };
+    const Case cases[] = {
+        {"0107",
+         "工号 姓名 证照类型 证照号码 所得项目 所得起始日期 所得终止日期 应发工资 费用扣除标准 内退一次性补偿收入 分摊月份数 "
+         "月均补偿额 应纳税所得额 税率 速算扣除数 应纳税额 已缴税额 已申报收入额 查补应纳税额 查补标志 实际应纳税额",
+         "YFGZ=8000 YLBX=300 FYKCBZ=3500 BCE=60000 FTYFS=12 YJBCE=5000 SJYNSE=123.4",
+         "8000.00 3500.00 60000.00 12 5000.00 0.00 0.00 0.00 0.00 0.00 0 0 正常 123.40", false},
+        {"0110",
+         "工号 姓名 证照类型 证照号码 所得项目 所得起始日期 所得终止日期 应发工资 企业缴费额 费用扣除标准 应纳税所得额 税率 "
+         "速算扣除数 应纳税额 减免税额 实际应纳税额 已申报收入额 查补已纳税额",
+         "YFGZ=9000 QYJFE=3000 FYKCBZ=3500 SJYNSE=10 YSBSRE=7 CBYNSE=1",
+         "9000.00 3000.00 3500.00 0.00 0.00 0.00 0.00 0.00 10.00 7.00 1.00", true},
+        {"0104",
+         "工号 姓名 证照类型 证照号码 国家或地区 所得项目 所得起始日期 所得终止日期 当月境内工作天数 当月取得数月奖金额 "
+         "应纳税所得额 税率 速算扣除数 已申报收入额 查补应纳税额 查补标志 应纳税额",
+         "JNTS=20.5 JJE=30000 YNSE=99", "20.5 30000.00 0.00 0.00 0.00 0 0 正常 99.00", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.item);
+        const QString item = QString::fromLatin1(c.item);
+        const TIncomeKindDesc& kind = KindOf(item);
+        auto p = Make(item);
+        TIncomeRow row = KindRow(item, kMonth, kPerson);
+        row.SetValue(QStringLiteral("GH"), QStringLiteral("G1"));
+        row.SetValue(QStringLiteral("XM"), QStringLiteral("张三"));
+        if (kind.kindNo == kindWZSGRSYJJ) row.SetValue(QStringLiteral("GJ"), QStringLiteral("840"));
+        for (const QString& a : QString::fromUtf8(c.set).split(QLatin1Char(' '))) {
+            const QStringList kv = a.split(QLatin1Char('='));
+            row.SetValue(kv[0], kv[1].toDouble());
+        }
+        const QString file = Path(item + QStringLiteral(".txt"));
+        QString message, done;
+        ASSERT_EQ(p->ExportFile({row}, file, Header(kind), fmText, message, done), 0) << message.toStdString();
+        QFile f(file);
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        const QString end = c.trailingTab ? QStringLiteral("\t\r\n") : QStringLiteral("\r\n");
+        const QStringList lines = FromGBK(f.readAll()).split(end, Qt::SkipEmptyParts);
+        ASSERT_EQ(lines.size(), 2);
+        EXPECT_EQ(lines[0], QString::fromUtf8(c.captions).replace(QLatin1Char(' '), QLatin1Char('\t')));
+        QStringList head = {QStringLiteral("G1"), QStringLiteral("张三"), p->Business->IdTypes->GetMC(QStringLiteral("10")),
+                            kPerson};
+        if (kind.kindNo == kindWZSGRSYJJ) head << p->Business->Countries->GetMC(QStringLiteral("840"));
+        head << p->Business->IncomeItems->GetMC(item) << QStringLiteral("20111201") << QStringLiteral("20111231");
+        QString line = head.join(QLatin1Char(' ')) + QLatin1Char(' ') + QString::fromUtf8(c.line);
+        EXPECT_EQ(lines[1], line.replace(QLatin1Char(' '), QLatin1Char('\t')));
+    }
 }
 
 TEST_F(IncomeFiles, ExportAllWritesEveryPeriodAndLeavesThePageListAlone)

@@ -3,6 +3,7 @@
 #include "ProcessFixture.h"
 
 #include "ScriptedAnswers.h"
+#include "c_consterror.h"
 #include "c_income_files.h"
 #include "c_income_foreign.h"
 #include "f_Encoding.h"
@@ -372,6 +373,54 @@ TEST_F(ForeignProcess, TheDeclaredRowIsLoadedWithItsEntries)
 
 // An imported row replacing a stored one updates that row (whatever month it was entered in)
 // and its entries; faulty rows are listed, days rounded to halves, the count is what was written.
+// The formula travels in the XML file by its short name; a name the dictionary does not know
+// reads as -2 and the import refuses the row, never taking it as formula 0.
+TEST_F(ForeignProcess, XmlFormulaShortNamesReadBackAndAnUnknownOneIsRefused)
+{
+    Foreigner(QStringLiteral("F001"));
+    auto p = MakeForeign();
+    const TIncomeXmlLayout& layout = *IncomeXmlLayout(kindWJRYXJ);
+    TIncomeRow row = Wage(QStringLiteral("F001"));
+    row.As<TRec_WJRYXJ>().SYGS = 2;
+    row.SetValue(QStringLiteral("GH"), QStringLiteral("GF001"));   // the register's work number
+    const QString file = Path(QStringLiteral("f.xml"));
+    QString message;
+    ASSERT_TRUE(WriteDetailXml(file, Header(), layout, {row}, *p->Business, message)) << message.toStdString();
+    QFile f(file);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QString written = FromGBK(f.readAll());
+    f.close();
+    const QString shortName = p->Business->Formulas->GetBMToJC(QStringLiteral("2"));
+    ASSERT_TRUE(written.contains(QStringLiteral("SYGS=\"") + shortName + QStringLiteral("\""))) << written.toStdString();
+
+    struct Case {
+        QString value;
+        int sygs;
+    };
+    for (const Case& c : {Case{shortName, 2}, Case{QStringLiteral("3"), 3}, Case{QStringLiteral("公式九"), -2},
+                          Case{QString(), -2}}) {
+        SCOPED_TRACE(c.value.toStdString());
+        QString text = written;
+        text.replace(QStringLiteral("SYGS=\"") + shortName + QStringLiteral("\""), QStringLiteral("SYGS=\"") + c.value + QStringLiteral("\""));
+        WriteText(file, text);
+        QList<TXmlReadRow> rows;
+        QStringList messages;
+        ASSERT_TRUE(ReadDetailXml(file, Header(), layout, *p, rows, messages)) << messages.join('\n').toStdString();
+        ASSERT_EQ(rows.size(), 1);
+        EXPECT_EQ(rows[0].row.As<TRec_WJRYXJ>().SYGS, c.sygs);
+    }
+    // The last file (an empty formula) goes through the whole import: refused with its reason.
+    ScriptedAnswers::push(true);
+    ScriptedAnswers::push(true);
+    TRec_Btxx header = Header();
+    QStringList messages;
+    QString period;
+    EXPECT_NE(p->ImportFile(file, header, fmXml, QString(), messages, message, period, true), irAllImported);
+    EXPECT_TRUE((messages.join('\n') + message).contains(GetErrMsgByCode(6301096, QString(), 1)))
+        << (messages.join('\n') + message).toStdString();
+    EXPECT_EQ(Count(kWages), 0);
+}
+
 TEST_F(ForeignProcess, ImportStoresTheGoodRowsWithTheirEntriesInOneTransaction)
 {
     for (const char* z : {"F001", "F002", "F003"}) Foreigner(QLatin1String(z));

@@ -91,7 +91,7 @@ TEST_F(ForeignPrizeProcess, RowsAreKeptByTheirOwnKey)
     // Another pay month of the same period is no duplicate; the same one is.
     QString message;
     EXPECT_TRUE(p->CheckRowExists(Bonus(QStringLiteral("F001"), 0), message));
-    EXPECT_FALSE(message.isEmpty());
+    EXPECT_EQ(message, GetErrMsgByCode(6306030, QStringLiteral("201112"))) << "the period as YYYYMM";
     EXPECT_FALSE(p->CheckRowExists(Bonus(QStringLiteral("F001"), 0, QStringLiteral("201201")), message));
 
     // The supplementary row goes by its own flag, in normal mode too; the normal row stays.

@@ -187,6 +187,45 @@ TEST_F(NormalProcess, SetBasedCopyReplacesTheMonthAndCheckDeleteSeesDependents)
     EXPECT_FALSE(message.isEmpty());
 }
 
+// A pay month whose rows are of the month before: opened on that period, checked and cleared,
+// the shown rows go and nothing else. Rows of that pay month entered in another working month
+// get their employees' zero rows of the pay month's own period, which the opening then shows.
+TEST_F(NormalProcess, AMonthOfTheEarlierPeriodIsCheckedAndClearedWhole)
+{
+    Staff(2);
+    auto p = MakeNormal();
+    auto nov = [&](const QString& zzhm, const QString& zcyf) {
+        TIncomeRow r = Wage(QStringLiteral("201111"), zzhm, 5000);
+        r.SetValue(QStringLiteral("FFYF"), kMonth);
+        r.SetValue(QStringLiteral("ZCYF"), zcyf);
+        return r;
+    };
+    for (const char* z : {"P001", "P002"}) ASSERT_EQ(p->InsertRow(nov(QLatin1String(z), p->WorkMonth)), 0);
+    ASSERT_EQ(p->InsertRow(Wage(QStringLiteral("201111"), QStringLiteral("P009"), 1)), 0);   // another pay month
+    QString periods, message;
+    EXPECT_EQ(p->OpenMonth(kMonth, periods, message), msOpenRows);
+    ASSERT_EQ(p->PeriodMonth, QStringLiteral("201111"));
+    EXPECT_TRUE(periods.isEmpty());
+    EXPECT_EQ(p->Query->RecordCount(), 2);
+    int count = 0;
+    ASSERT_EQ(p->CheckDeleteMonth(kMonth, p->PeriodMonth, count, message), 0) << message.toStdString();
+    EXPECT_EQ(count, 2);
+    ASSERT_EQ(p->DeleteMonth(kMonth, p->PeriodMonth, QString(), &message), 0) << message.toStdString();
+    EXPECT_EQ(Count(QStringLiteral("ZCGZXJMXB"), QStringLiteral("ffyf='201112'")), 0);
+    EXPECT_EQ(Count(QStringLiteral("ZCGZXJMXB"), QStringLiteral("ffyf='201111'")), 1);
+    EXPECT_EQ(p->OpenMonth(kMonth, periods, message), msOpenEmpty) << "nothing of the pay month is left";
+
+    // Entered in an earlier working month: the opening adds zero rows and lists both periods.
+    for (const char* z : {"P001", "P002"}) ASSERT_EQ(p->InsertRow(nov(QLatin1String(z), QStringLiteral("201111"))), 0);
+    EXPECT_EQ(p->OpenMonth(kMonth, periods, message), msZeroRowsAdded);
+    EXPECT_EQ(periods, QStringLiteral("201111、201112"));
+    EXPECT_EQ(p->PeriodMonth, kMonth);
+    EXPECT_EQ(p->Query->RecordCount(), 2) << "the zero rows are listed";
+    ASSERT_EQ(p->DeleteMonth(kMonth, QStringLiteral("201111"), QString(), &message), 0);
+    ASSERT_EQ(p->DeleteMonth(kMonth, kMonth, QString(), &message), 0);
+    EXPECT_EQ(Count(QStringLiteral("ZCGZXJMXB"), QStringLiteral("ffyf='201112'")), 0);
+}
+
 TEST_F(NormalProcess, SelfCheckLoadsTheDeclaredRow)
 {
     auto p = MakeNormal();

@@ -305,6 +305,13 @@ TEST_F(OtherKinds, ExportedRowsImportAgainAsTheyWere)
             const QString file = files.filePath(QStringLiteral("out") + QString::fromLatin1(k.item) +
                                                 (mode == fmXml ? QStringLiteral(".xml") : QStringLiteral(".txt")));
             QString message, done;
+            if (mode == fmText && !HasTextExport(desc)) {
+                // The stock options are entered and imported, never exported as text.
+                EXPECT_EQ(p->ExportFile(shown, file, Header(desc), mode, message, done), 1);
+                EXPECT_FALSE(QFile::exists(file));
+                ASSERT_EQ(p->DeleteRow(shown[0]), 0);
+                continue;
+            }
             ASSERT_EQ(p->ExportFile(shown, file, Header(desc), mode, message, done), 0) << message.toStdString();
             ASSERT_EQ(p->DeleteRow(shown[0]), 0);
 
@@ -428,6 +435,41 @@ TEST_F(OtherKinds, AnnuityListsEveryPeriodAndRewritesItsDeduction)
     EXPECT_NEAR(Number(QStringLiteral("QYNJB"), QStringLiteral("FYKCBZ"),
                        QStringLiteral("qsrq='%1'").arg(DateToIso(rows[0].PeriodStart()))),
                 4800, 0.005);
+
+    // Clearing the month clears what the list shows: every period of the pay month, this mode only.
+    TIncomeRow other = KindRow(QStringLiteral("0110"), kMonth);
+    other.SetValue(QStringLiteral("CBBZ"), 1);
+    ASSERT_EQ(p->InsertRow(other), 0);
+    ASSERT_EQ(p->DeleteMonth(kMonth, kMonth), 0);
+    EXPECT_EQ(Rows(k, QStringLiteral("cbbz=0")), 0);
+    EXPECT_EQ(Rows(k, QStringLiteral("cbbz=1")), 1);
+}
+
+// A change of the month's wage recomputes the internal-retirement row and rewrites it as the
+// kind stores it: the wage's insurance and exempt items serve the computation only.
+TEST_F(OtherKinds, TheWageRecomputationStoresTheInternalRetirementRowAsTheKindDoes)
+{
+    const Kind& k = kKinds[0];
+    Taxpayer(kPerson, QStringLiteral("001"));
+    RegularWage(kPerson, 8000);
+    auto p = MakeOther(k);
+    ASSERT_EQ(p->InsertRow(Computed(*p, k, kPerson)), 0);
+    const double tax = Number(QStringLiteral("NTBCB"), QStringLiteral("YNSE"));
+
+    auto wages = Make(QStringLiteral("0101"));
+    ASSERT_FALSE(wages->QueryList(kMonth, kMonth));
+    TIncomeRow wage = wages->ListedRows().first();
+    wage.SetValue(QStringLiteral("YFGZ"), 20000);
+    wage.SetValue(QStringLiteral("YLBX"), 400);
+    QString m;
+    bool ok = false;
+    wages->CalcRow(wage, 0, m, ok);
+    ASSERT_EQ(wages->UpdateRow(wage, true, &m), 0) << m.toStdString();
+    ASSERT_TRUE(m.isEmpty()) << m.toStdString();
+    EXPECT_NEAR(Number(QStringLiteral("NTBCB"), QStringLiteral("YFGZ")), 20000, 0.005) << "recomputed";
+    EXPECT_GT(Number(QStringLiteral("NTBCB"), QStringLiteral("YNSE")), tax);
+    for (const char* c : {"YLBX", "YLOBX", "SYBX", "ZFGJJ", "QTMSSD", "MSXMHJ", "BZSSD"})
+        EXPECT_NEAR(Number(QStringLiteral("NTBCB"), QLatin1String(c)), 0, 0.005) << c;
 }
 
 // Self-check mode: the person's declared row of the month, per kind.

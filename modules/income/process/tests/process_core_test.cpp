@@ -102,6 +102,51 @@ TEST_F(ProcessCore, ShownAndStoredIncomeStaySymmetricInEveryMode)
     }
 }
 
+// The month list carries the stored row id: the page pages by it, 100 rows a page, and every
+// listed row comes with its own id.
+TEST_F(ProcessCore, TheListCarriesTheRowIdAndPagesByIt)
+{
+    for (const QString item : {QStringLiteral("0101"), QStringLiteral("0110")}) {
+        SCOPED_TRACE(item.toStdString());
+        const TIncomeKindDesc& kind = KindOf(item);
+        auto p = Make(item);
+        {
+            TDBTransaction tran;
+            for (int i = 0; i < 130; ++i) {
+                TIncomeRow row = KindRow(item, kMonth, QStringLiteral("P%1").arg(i, 4, 10, QLatin1Char('0')));
+                row.SetValue(kind.incomeColumn, 1000 + i);
+                ASSERT_EQ(p->InsertRow(row), 0);
+            }
+            ASSERT_TRUE(tran.Commit());
+        }
+        SetDataDivPageProp(p->PageProp, ddNew, 1, 100, QStringLiteral("id"));
+        p->Paged = true;
+        ASSERT_FALSE(p->QueryList(kMonth, kMonth));
+        EXPECT_EQ(p->PageProp.RecordCount, 130);
+        EXPECT_EQ(p->PageProp.PageCount, 2);
+        QList<qint64> ids;
+        QList<TIncomeRow> rows = p->ListedRows(&ids);
+        ASSERT_EQ(rows.size(), 100);
+        ASSERT_EQ(ids.size(), 100);
+        for (int i = 0; i < rows.size(); ++i) {
+            EXPECT_GT(ids[i], 0);
+            const QString where = QStringLiteral("rowid=%1").arg(ids[i]);
+            EXPECT_EQ(Count(kind.table, where + QStringLiteral(" and zzhm='") + rows[i].IdNumber() + QStringLiteral("'")), 1)
+                << "row " << i << " carries another row's id";
+        }
+        const qint64 lastOfFirst = ids.last();
+
+        SetDataDivPageProp(p->PageProp, ddNext, 0, 100, QStringLiteral("id"));
+        ASSERT_FALSE(p->QueryList(QString(), QString(), QString(), nullptr, p->LastListSql));
+        rows = p->ListedRows(&ids);
+        ASSERT_EQ(rows.size(), 30);
+        EXPECT_GT(ids.first(), lastOfFirst);
+        EXPECT_EQ(p->PageProp.CurrentPage, 2);
+        p->Paged = false;
+        ASSERT_EQ(p->DeleteMonth(kMonth, kMonth), 0);
+    }
+}
+
 TEST_F(ProcessCore, MonthStatesFollowTheDeclarationAndAFailedStateQueryRefuses)
 {
     auto p = Make(QStringLiteral("0103"));

@@ -226,6 +226,10 @@ TEST_F(YearProcess, WithTheAnswerNoTheYearsStoredWagesAreSummed)
     ScriptedAnswers::push(2);   // 否: the stored wages
     ASSERT_EQ(Import(*p, file, kMapping, messages, message), irAllImported) << messages.join('\n').toStdString();
     EXPECT_NEAR(Stored(QStringLiteral("YFGZZE"), kPerson), 30000, 0.005);
+    // The confirmation says the rows are generated from the database, not read from the file.
+    EXPECT_TRUE(ScriptedAnswers::asked().join('\n').contains(
+        QStringLiteral("系统将按当前数据库中数据自动生成2011年12月的特殊行业工资薪金数据！")))
+        << ScriptedAnswers::asked().join('\n').toStdString();
 }
 
 // What the export writes the import reads again: the XML file carries BZSSD, which its reader
