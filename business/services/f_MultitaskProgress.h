@@ -2,10 +2,17 @@
 // DoMultiTaskProgress: runs a list of tasks one after another on a worker thread behind a modal
 // window with a gauge for the current task and one for the whole run. The run stops at the first
 // task that answers false or throws (the exception is caught, recorded in the list and, once the
-// window has closed, shown in an error box naming the task). No cancel.
+// window has closed, shown in an error box naming the task).
+//
+// Cancel: a list with bCanCancel gets a "取消" button (a close of the window does the same); once
+// the operator confirms "确定取消本次操作吗？" the list's cancel flag is raised, no further task
+// starts and the window waits for the running task. A task may poll IsCancelled() (or, from its
+// worker thread without the list at hand, MultiTaskCancelled()) and stop early; its caller reads
+// the flag afterwards and undoes what the run did.
 #include "f_ProgressVars.h"
 #include <QList>
 #include <QString>
+#include <atomic>
 #include <functional>
 
 namespace f_MultitaskProgress {
@@ -38,9 +45,17 @@ public:
     int iFailedTask = -1;
     QString sError;
 
+    // Offer the cancel button; the flag is raised when the operator confirmed a cancel.
+    bool bCanCancel = false;
+    std::atomic<bool> bCancelled{false};
+    bool IsCancelled() const { return bCancelled.load(); }
+
 private:
     QList<TTask*> items_;
 };
+
+// On a run's worker thread: whether the operator cancelled that run (false elsewhere).
+bool MultiTaskCancelled();
 
 }  // namespace f_MultitaskProgress
 

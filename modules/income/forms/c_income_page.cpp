@@ -1,5 +1,6 @@
 #include "c_income_page.h"
 
+#include "Dorneth.h"
 #include "IncomeHelpers.h"
 #include "IncomeSQL.h"
 #include "IncomeUiHelpers.h"
@@ -99,11 +100,10 @@ void TIncomePagePresenter::Log(const QString& action) const
 
 // ---- Opening and listing ---------------------------------------------------------------------
 
-// The list runs page by page when its select yields the paging key "id".
+// The list runs page by page: the process's list select leads with the paging key "id".
 bool TIncomePagePresenter::pagedList() const
 {
-    const QStringList* cols = CatalogColumns(Kind.table);
-    return cols && cols->contains(QStringLiteral("ID"), Qt::CaseInsensitive);
+    return true;
 }
 
 void TIncomePagePresenter::resetPaging()
@@ -482,6 +482,29 @@ TRec_Btxx TIncomePagePresenter::FileHeader(const QString& month) const
     return h;
 }
 
+const QString TIncomePagePresenter::kRunCancelled = QStringLiteral("操作已取消，本月数据保持不变。");
+
+int TIncomePagePresenter::RunMonthTask(const QString& name, TRec_Import* rec,
+                                       f_MultitaskProgress::TProgressRunEvent event, QString* error)
+{
+    f_MultitaskProgress::TTaskList list;
+    list.bCanCancel = true;
+    // The task's own transaction nests in this one, which commits only when the run was not
+    // cancelled: a cancel confirmed while the task ran takes everything it wrote back.
+    f_MultitaskProgress::TTask task(name, rec, [&list, event](void* p, TProgressText& m, TProgressPos& pos) {
+        TDBTransaction outer;
+        if (!outer.Started()) return false;
+        const bool ok = event(p, m, pos);
+        if (!ok || list.IsCancelled()) return false;
+        return outer.Commit();
+    });
+    list.AddTask(&task);
+    DoMultiTaskProgress(&list, name, QStringLiteral("正在生成"));
+    if (error) *error = list.sError;
+    if (list.IsCancelled()) return mtCancelled;
+    return list.iFailedTask < 0 && list.iDoneCount == 1 ? mtDone : mtFailed;
+}
+
 void TIncomePagePresenter::Import()
 {
     if (!Editable()) {
@@ -535,6 +558,14 @@ void TIncomePagePresenter::Import()
         InfoMsgBox(GetErrMsgByCode(6314075));
         return;
     }
+    // A cancelled run left the month as it was: say so and show it as it is.
+    auto cancelled = [&] {
+        InfoMsgBox(kRunCancelled);
+        Log(QStringLiteral("导入") + monthText(target) + QStringLiteral("信息已取消！"));
+        Search();
+        UpdateTaxSum();
+        emitState();
+    };
     auto reload = [&] {
         Period = target;
         setPeriods(Periods, target);
@@ -569,16 +600,21 @@ void TIncomePagePresenter::Import()
             rec.TargetYM = target;
             rec.SourceYM = sourceYM;
             rec.Result = 1;
-            f_MultitaskProgress::TTaskList list;
-            f_MultitaskProgress::TTask task(QStringLiteral("生成正常工资薪金数据"), &rec,
-                                            [normal](void* p, TProgressText& m, TProgressPos& pos) {
-                                                return normal->CopyFromMonthTask(p, m, pos);
-                                            });
-            list.AddTask(&task);
-            DoMultiTaskProgress(&list, QStringLiteral("生成正常工资薪金数据"), QStringLiteral("正在生成"));
-            ok = rec.Result == 0;
+            QString error;
+            const int run = RunMonthTask(QStringLiteral("生成正常工资薪金数据"), &rec,
+                                         [normal](void* p, TProgressText& m, TProgressPos& pos) {
+                                             return normal->CopyFromMonthTask(p, m, pos);
+                                         },
+                                         &error);
+            if (run == mtCancelled) {
+                cancelled();
+                return;
+            }
+            ok = run == mtDone && rec.Result == 0;
             note = rec.Msg;
-            if (!ok && note.isEmpty()) note = list.sError.isEmpty() ? QStringLiteral("从已录入月份导入数据失败！") : list.sError;
+            // The recomputing copy fills the pay month's own period: that is what to list.
+            if (ok) target = month;
+            if (!ok && note.isEmpty()) note = error.isEmpty() ? QStringLiteral("从已录入月份导入数据失败！") : error;
         }
         if (!ok) {
             InfoMsgBox(note);
@@ -595,14 +631,15 @@ void TIncomePagePresenter::Import()
         rec.CurrentYM = month;
         rec.TargetYM = target;
         rec.Result = 1;
-        f_MultitaskProgress::TTaskList list;
-        f_MultitaskProgress::TTask task(QStringLiteral("生成正常工资薪金数据"), &rec,
-                                        [normal](void* p, TProgressText& m, TProgressPos& pos) {
-                                            return normal->GenerateZeroRows(p, m, pos);
-                                        });
-        list.AddTask(&task);
-        DoMultiTaskProgress(&list, QStringLiteral("生成正常工资薪金数据"), QStringLiteral("正在生成"));
-        if (rec.Result != 0) {
+        const int run = RunMonthTask(QStringLiteral("生成正常工资薪金数据"), &rec,
+                                     [normal](void* p, TProgressText& m, TProgressPos& pos) {
+                                         return normal->GenerateZeroRows(p, m, pos);
+                                     });
+        if (run == mtCancelled) {
+            cancelled();
+            return;
+        }
+        if (run != mtDone || rec.Result != 0) {
             InfoMsgBox(GetErrMsgByCode(Codes.zeroFailed));
             Log(QStringLiteral("生成") + monthText(target) + QStringLiteral("零工资信息失败！"));
         } else {

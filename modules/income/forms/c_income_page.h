@@ -14,6 +14,7 @@
 #include "ColumnCatalog.h"
 #include "c_business_mgr.h"
 #include "c_income_process.h"
+#include "f_MultitaskProgress.h"
 
 #include <QList>
 #include <QString>
@@ -91,7 +92,7 @@ public:
     // Rows from the process's list query; true when rows were read.
     bool LoadList();
     // The condition of a search (texts quoted; "无" as work number: rows without one).
-    QString BuildSearchCondition(const TIncomeSearch& s) const;
+    virtual QString BuildSearchCondition(const TIncomeSearch& s) const;
     // Lists the shown period's rows matching the search, first page.
     void Search(const TIncomeSearch& s = {});
     // Paging: direction (TDataDivDirection) and value.
@@ -106,7 +107,7 @@ public:
     // A grid cell was changed to `value`: the row is recomputed with |tag| as the changed item.
     // True: the row takes the result (a warning is shown) and Save goes on. False: the message
     // was shown and the row keeps its old values.
-    bool CellEdited(int row, int column, const QVariant& value);
+    virtual bool CellEdited(int row, int column, const QVariant& value);
     // Stores a recomputed grid row; false (6300002 shown) when it was not stored.
     bool SaveRow(int row);
     // The dialog's store: insert (add) or update; on success the grid row is added or replaced
@@ -133,8 +134,16 @@ public:
     bool Print(QString* message = nullptr);
     QStringList ReportParams() const;
 
+    // Runs one task of the process (a copy or a generation into the month) on the progress
+    // runner's worker with a cancel button, inside one transaction: TMonthTaskRun. A cancelled
+    // run leaves the month as it was.
+    enum TMonthTaskRun { mtDone = 0, mtFailed = 1, mtCancelled = 2 };
+    static const QString kRunCancelled;
+    int RunMonthTask(const QString& name, TRec_Import* rec, f_MultitaskProgress::TProgressRunEvent event,
+                     QString* error = nullptr);
+
     // The help page of a focused column's tag (mode 1: the month bar); "" leaves it as it is.
-    QString HelpPage(int tag, int mode = 0) const;
+    virtual QString HelpPage(int tag, int mode = 0) const;
 
     // The header of an import or export file.
     TRec_Btxx FileHeader(const QString& month) const;

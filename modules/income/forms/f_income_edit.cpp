@@ -116,6 +116,10 @@ void Tfrm_income_edit::Prepare()
         ++r;
     }
     for (const TKindColumn& col : Kind.columns) {
+        if (QWidget* own = fieldWidget(col)) {
+            place(col.caption, own);
+            continue;
+        }
         if (col.tag > 100 || (!col.visible && col.field != QLatin1String("YSBSRE"))) continue;
         if (col.field == QLatin1String("FYKCBZ") && Kind.kindNo == kindZCGZXJ) {
             lbFYKCBZ = new TTesselComboBox(this);
@@ -192,7 +196,7 @@ void Tfrm_income_edit::Prepare()
 
     // The first row: a new one, or the page's focused row.
     TIncomeRow row = Process.NewRow();
-    if (!AddMode && GridRow >= 0 && GridRow < Page.Rows.size()) row = Page.Rows[GridRow];
+    if (!AddMode && GridRow >= 0 && GridRow < Page.Rows.size()) row = gridRow(GridRow);
     else if (AddMode) {
         row.SetValue(QStringLiteral("ZZLX"), -1);
         row.SetValue(QStringLiteral("GH"), QString());
@@ -246,6 +250,11 @@ void Tfrm_income_edit::ShowRow(const TIncomeRow& row)
     Changed = false;
 }
 
+TIncomeRow Tfrm_income_edit::gridRow(int i) const
+{
+    return Page.Rows[i];
+}
+
 void Tfrm_income_edit::takeSnapshot()
 {
     Snapshot = GetDlgSnapshot(this);
@@ -253,12 +262,20 @@ void Tfrm_income_edit::takeSnapshot()
 
 void Tfrm_income_edit::RecDataExit(TTozzelEdit* e)
 {
-    if (!Changed || showing_) return;
+    // A message box shown from here takes the focus, which leaves the field once more: that
+    // second leave must not recompute the value being refused nor clear SkipNext.
+    if (!Changed || showing_ || exiting_) return;
+    exiting_ = true;
+    struct Done {
+        bool& flag;
+        ~Done() { flag = false; }
+    } done{exiting_};
     SkipNext = false;
     if (e->Value() > kMaxAmount) {
         InfoMsgBox(GetErrMsgByCode(6300026));
         e->SetValue(oldValue_.value(e, row_.Amount(Edits.key(e))));
         SkipNext = true;
+        if (isVisible()) e->setFocus();
         return;
     }
     TIncomeRow row = GetRow();
@@ -418,7 +435,7 @@ void Tfrm_income_edit::moveTo(int row)
     if (row < 0 || row >= Page.Rows.size()) return;
     GridRow = row;
     if (Tfrm_income_list* p = IncomePage(Kind.kindNo)) p->TLMain->SetFocusedRow(row);
-    ShowRow(Page.Rows[row]);
+    ShowRow(gridRow(row));
     updateNav();
     takeSnapshot();
 }

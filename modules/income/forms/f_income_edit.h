@@ -47,10 +47,10 @@ public:
 
     // Builds the controls and shows the first row; call once after construction.
     void Prepare();
-    TIncomeRow GetRow() const;
-    void ShowRow(const TIncomeRow& row);
+    virtual TIncomeRow GetRow() const;
+    virtual void ShowRow(const TIncomeRow& row);
     // Leaving an amount field (also Enter): recomputes when it changed.
-    void RecDataExit(TTozzelEdit* edit);
+    virtual void RecDataExit(TTozzelEdit* edit);
     void FindByWorkNumber();
     void FindByName();
     void FindByIdNumber();
@@ -70,8 +70,12 @@ protected:
     virtual bool allStatuses() const { return true; }
     virtual void fillTaxpayerRow();
     virtual void applyEditability();
+    // A kind's own control for a column (placed with the column's caption); null: the usual one.
+    virtual QWidget* fieldWidget(const TKindColumn& c) { (void)c; return nullptr; }
+    // The page's row `i` as the dialog takes it (a kind may add what the grid does not hold).
+    virtual TIncomeRow gridRow(int i) const;
     void reject() override;
-    void takeSnapshot();
+    virtual void takeSnapshot();
     void showNextEntry(const TIncomeRow& saved);
     void lookUp(const QString& gh, const QString& xm, const QString& zzhm, int by);
     void updateNav();
@@ -80,6 +84,7 @@ protected:
     TIncomeRow row_;
     QMap<TTozzelEdit*, double> oldValue_;
     bool showing_ = false;
+    bool exiting_ = false;   // RecDataExit is running
 };
 
 class Tfrm_income_normal_edit : public Tfrm_income_edit {

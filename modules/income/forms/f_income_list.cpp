@@ -261,12 +261,17 @@ void Tfrm_income_list::writeRow(int row)
 void Tfrm_income_list::refreshRows()
 {
     loading_ = true;
+    const int column = TLMain->FocusedColumn();
     TTreeListModel* m = TLMain->Model();
     m->BeginUpdate();
     m->Clear();
     for (const TIncomeRow& r : Presenter->Rows) m->AppendRow(rowValues(r));
     m->EndUpdate();
-    if (!Presenter->Rows.isEmpty()) TLMain->SetFocusedRow(0);
+    if (!Presenter->Rows.isEmpty()) {
+        TLMain->SetFocusedRow(0);
+        // A reload keeps the operator in the column he was in.
+        if (column > 0) TLMain->SetFocusedColumn(column);
+    }
     lastRow_ = TLMain->FocusedRow();
     loading_ = false;
 }

@@ -62,6 +62,8 @@ public:
 protected:
     void ExecuteAction(TPageAction action) override;
     void closeEvent(QCloseEvent* e) override;
+    // The grid values of a row in column order (a kind shows its own codes by name).
+    virtual QVariantList rowValues(const TIncomeRow& row) const;
 
 private:
     void buildControls();
@@ -71,7 +73,6 @@ private:
     void onCellEdited(int row, int col);
     void onFocusedRowChanged(int row);
     void onFocusedColumnChanged(int col);
-    QVariantList rowValues(const TIncomeRow& row) const;
     int lastRow_ = -1;
     bool loading_ = false;
     QString lastHelp_;

@@ -9,7 +9,11 @@
 #include "c_income_page.h"
 #include "f_custom_col.h"
 #include "f_income_edit.h"
+#include "f_MultitaskProgress.h"
+#include "f_Encoding.h"
+#include "f_import_config.h"
 #include "f_income_list.h"
+#include "ExcelBook.h"
 
 #include <QAction>
 #include <QApplication>
@@ -19,6 +23,12 @@
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTest>
+#include <QItemSelectionModel>
+#include <QPushButton>
+#include <QSet>
+#include <QStackedWidget>
+#include <QThread>
+#include <QTimer>
 #include <QToolButton>
 
 extern "C" {
@@ -167,9 +177,6 @@ TEST_F(FormsTest, RegularWagePageListsPagesAndSearches)
 
 TEST_F(FormsTest, PagingWalksTheMonthInPagesOfAHundred)
 {
-    const QStringList* cols = CatalogColumns(QStringLiteral("ZCGZXJMXB"));
-    if (!cols || !cols->contains(QStringLiteral("ID"), Qt::CaseInsensitive))
-        GTEST_SKIP() << "the list select does not yield the paging key";
     WageRows(105);
     Tfrm_income_list* page = OpenNormal();
     EXPECT_EQ(page->TLMain->Model()->RowCount(), 100);
@@ -181,6 +188,17 @@ TEST_F(FormsTest, PagingWalksTheMonthInPagesOfAHundred)
     EXPECT_FALSE(page->sbtnNext->isEnabled());
     page->sbtnPrevious->click();
     EXPECT_EQ(page->TLMain->Model()->RowCount(), 100);
+    EXPECT_EQ(page->Label5->text(), QStringLiteral("1/2"));
+    EXPECT_EQ(page->lblText->text(), QStringLiteral("总共105条记录"));
+    // The two pages hold every row once.
+    QSet<QString> seen;
+    for (const TIncomeRow& r : page->Presenter->Rows) seen.insert(r.IdNumber());
+    page->sbtnNext->click();
+    for (const TIncomeRow& r : page->Presenter->Rows) seen.insert(r.IdNumber());
+    EXPECT_EQ(seen.size(), 105);
+    // A search starts again on the first page.
+    page->btnSearch->click();
+    EXPECT_EQ(page->Label5->text(), QStringLiteral("1/2"));
 }
 
 TEST_F(FormsTest, GridCellRecomputesAndStoresOnSave)
@@ -313,7 +331,7 @@ TEST_F(FormsTest, MonthBarListsTheRealPeriodAndClearingUsesIt)
     // Rows of the pay month that belong to the November period.
     WageRows(2, QStringLiteral("201111"));
     TADOQuery q;
-    ASSERT_TRUE(ExecADOQuery(QStringLiteral("update ZCGZXJMXB set ffyf='201112'"), q, false));
+    ASSERT_TRUE(ExecADOQuery(QStringLiteral("update ZCGZXJMXB set ffyf='201112', zcyf='201112'"), q, false));
     Tfrm_income_list* page = OpenNormal();
     TIncomePagePresenter& pr = *page->Presenter;
     EXPECT_EQ(pr.Period, QStringLiteral("201111"));
@@ -428,6 +446,335 @@ TEST_F(FormsTest, AnnualBonusDialogRefusesASecondBonusOfTheYearAndKeepsTheGrid)
     EXPECT_EQ(Count(QStringLiteral("QNYCXSR"), QStringLiteral("ffyf='201112'")), 0);
 }
 
+
+// Clearing the month works on the period the month bar shows, also when it is not the pay
+// month's own: the rows of that period go, the others stay. (Rows entered in this working month
+// under an earlier period: opening the month adds no zero-wage rows for their persons.)
+TEST_F(FormsTest, ClearingTheMonthDeletesTheShownPeriodsRows)
+{
+    WageRows(2, QStringLiteral("201111"));
+    TADOQuery q;
+    ASSERT_TRUE(ExecADOQuery(QStringLiteral("update ZCGZXJMXB set ffyf='201112', zcyf='201112'"), q, false));
+    Tfrm_income_list* page = OpenNormal();
+    TIncomePagePresenter& pr = *page->Presenter;
+    ASSERT_EQ(pr.Period, QStringLiteral("201111"));
+    ScriptedAnswers::push(true);
+    EXPECT_TRUE(pr.ClearMonth()) << ScriptedAnswers::asked().join(QStringLiteral("\n")).toStdString();
+    EXPECT_EQ(Count(QStringLiteral("ZCGZXJMXB")), 0);
+    EXPECT_EQ(page->TLMain->Model()->RowCount(), 0);
+    EXPECT_TRUE(Asked(GetErrMsgByCode(6303049, QStringLiteral("2011年11月")).replace(QStringLiteral("%d"), QStringLiteral("2"))));
+
+    // Both periods in the pay month: the November one chosen in the month bar is cleared alone.
+    WageRows(2, QStringLiteral("201111"));
+    ASSERT_TRUE(ExecADOQuery(QStringLiteral("update ZCGZXJMXB set ffyf='201112', zcyf='201112'"), q, false));
+    WageRows(1);
+    page->SetupPage();
+    ASSERT_EQ(pr.Period, QStringLiteral("201112"));
+    const int nov = int(pr.Periods.indexOf(QStringLiteral("201111")));
+    ASSERT_GE(nov, 0);
+    page->cbSDYF->setCurrentIndex(nov);
+    emit page->cbSDYF->activated(nov);
+    ASSERT_EQ(pr.Period, QStringLiteral("201111"));
+    EXPECT_EQ(page->TLMain->Model()->RowCount(), 2);
+    ScriptedAnswers::push(true);
+    EXPECT_TRUE(pr.ClearMonth());
+    EXPECT_EQ(Count(QStringLiteral("ZCGZXJMXB")), 1);
+    EXPECT_EQ(Count(QStringLiteral("ZCGZXJMXB"), QStringLiteral("qsrq like '2011-12%'")), 1);
+}
+
+// An amount beyond 999999999.99 typed into the dialog is refused with 6300026 as the field is
+// left; the old value comes back, the dialog stays open and nothing is stored.
+TEST_F(FormsTest, EditDialogRefusesAnOutOfBoundsAmountTypedIn)
+{
+    WageRows(1);
+    Tfrm_income_list* page = OpenNormal();
+    ASSERT_EQ(page->TLMain->Model()->RowCount(), 1);
+    bool ran = false;
+    SetIncomeEditHook([&](Tfrm_income_edit& dlg) {
+        ran = true;
+        TTozzelEdit* yfgz = dlg.Edits.value(QStringLiteral("YFGZ"));
+        ASSERT_NE(yfgz, nullptr);
+        dlg.activateWindow();
+        yfgz->setFocus();
+        QApplication::processEvents();
+        yfgz->selectAll();
+        QTest::keyClicks(yfgz, QStringLiteral("1000000000"));
+        QTest::keyClick(yfgz, Qt::Key_Return);
+        EXPECT_TRUE(Asked(GetErrMsgByCode(6300026))) << ScriptedAnswers::asked().join(QStringLiteral("\n")).toStdString();
+        EXPECT_NEAR(yfgz->Value(), 4500, 0.001);
+        EXPECT_TRUE(dlg.isVisible());
+        QTest::mouseClick(dlg.btnSave, Qt::LeftButton);
+        EXPECT_TRUE(dlg.isVisible());
+        EXPECT_NEAR(Number(QStringLiteral("ZCGZXJMXB"), QStringLiteral("YFGZ")), 4500, 0.001);
+        // A real amount afterwards is computed and stored.
+        yfgz->setFocus();
+        yfgz->selectAll();
+        QTest::keyClicks(yfgz, QStringLiteral("6000"));
+        QTest::keyClick(yfgz, Qt::Key_Tab);
+        QTest::mouseClick(dlg.btnSave, Qt::LeftButton);
+        EXPECT_TRUE(Asked(GetErrMsgByCode(6300001)));
+        EXPECT_NEAR(Number(QStringLiteral("ZCGZXJMXB"), QStringLiteral("YFGZ")), 6000, 0.001);
+        dlg.done(0);
+    });
+    page->OpenEditDialog(false);
+    EXPECT_TRUE(ran);
+    EXPECT_NEAR(page->Presenter->Rows[0].Amount(QStringLiteral("YFGZ")), 6000, 0.001);
+}
+
+namespace {
+// Drives the import wizard: the file source, the chosen file, its column mapping (a title line).
+void ChooseFileInWizard(Tfrm_import_config& d, const QString& file, const QStringList& mapping)
+{
+    d.RBtnWBSJ->setChecked(true);
+    ScriptedAnswers::push(file);
+    d.BtnBrowser->click();
+    d.btnOK->click();
+    ASSERT_EQ(d.Notebook1->currentIndex(), 1) << ScriptedAnswers::asked().join(QStringLiteral("\n")).toStdString();
+    d.cbtnHasTitleLine->setChecked(true);
+    for (int i = 0; i < mapping.size(); ++i)
+        if (!mapping[i].isEmpty()) EXPECT_TRUE(d.SetMappingCell(i, mapping[i])) << mapping[i].toStdString();
+    // The import's question and "go on with the good rows".
+    ScriptedAnswers::push(true);
+    ScriptedAnswers::push(true);
+    d.btnOK->click();
+    if (d.isVisible()) {
+        ADD_FAILURE() << "wizard still open: " << ScriptedAnswers::asked().join(QStringLiteral("\n")).toStdString();
+        d.reject();
+    }
+}
+}  // namespace
+
+// The import through the page: the wizard's file source, a text file and a workbook, each with
+// a faulty row that is reported while the good rows are stored and the grid lists the month.
+TEST_F(FormsTest, ImportWizardStoresTheGoodRowsOfATextFileAndAWorkbook)
+{
+    Taxpayer(QStringLiteral("P001"), QStringLiteral("G1"));
+    Taxpayer(QStringLiteral("P002"), QStringLiteral("G2"));
+    const QStringList mapping{QStringLiteral("*证照类型"), QStringLiteral("*证照号码"), QString(), QStringLiteral("*应发工资")};
+    const QString text = wexotest::writeFile(
+        gsAppPath, QStringLiteral("wage.txt"),
+        ToGBK(QStringLiteral("证照类型\t证照号码\t姓名\t应发工资\r\n身份证\tP001\t张三\t8000\r\n"
+                             "身份证\tNOBODY\t某人\t5000\r\n身份证\tP002\t李四\t6000\r\n")));
+    const QString book = gsAppPath + QStringLiteral("wage.xlsx");
+    {
+        TXlsxWriter w(book);
+        const QStringList caps{QStringLiteral("证照类型"), QStringLiteral("证照号码"), QStringLiteral("姓名"),
+                               QStringLiteral("应发工资")};
+        w.writeRow(0, caps, true);
+        const struct { const char* id; double amount; } rows[] = {{"P001", 9100}, {"NOBODY", 1}, {"P002", 7200}};
+        for (int i = 0; i < 3; ++i) {
+            w.writeText(i + 1, 0, QStringLiteral("身份证"));
+            w.writeText(i + 1, 1, QString::fromLatin1(rows[i].id));
+            w.writeText(i + 1, 2, QStringLiteral("某人"));
+            w.writeNumber(i + 1, 3, rows[i].amount);
+        }
+        QString err;
+        ASSERT_TRUE(w.close(err)) << err.toStdString();
+    }
+    const struct { QString file; double p001; } cases[] = {{text, 8000}, {book, 9100}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file.toStdString());
+        TADOQuery q;
+        ASSERT_TRUE(ExecADOQuery(QStringLiteral("delete from ZCGZXJMXB"), q, false));
+        Tfrm_income_list* page = OpenNormal();
+        ScriptedAnswers::clear();
+        SetImportWizardHook([&](Tfrm_import_config& d) { ChooseFileInWizard(d, c.file, mapping); });
+        page->Presenter->Import();
+        SetImportWizardHook({});
+        // The refused row was listed to the operator, who went on with the good ones.
+        const QString asked = ScriptedAnswers::asked().join(QStringLiteral("\n"));
+        EXPECT_TRUE(asked.contains(QStringLiteral("IncomePromt: 正常工资薪金收入明细表"))) << asked.toStdString();
+        EXPECT_TRUE(asked.contains(QStringLiteral("共3行，成功导入2条"))) << asked.toStdString();
+        EXPECT_NEAR(Number(QStringLiteral("ZCGZXJMXB"), QStringLiteral("YFGZ"), QStringLiteral("zzhm='P001'")), c.p001, 0.005);
+        EXPECT_EQ(Count(QStringLiteral("ZCGZXJMXB"), QStringLiteral("zzhm='P002'")), 1);
+        EXPECT_EQ(Count(QStringLiteral("ZCGZXJMXB"), QStringLiteral("zzhm='NOBODY'")), 0);
+        EXPECT_EQ(page->TLMain->Model()->RowCount(), Count(QStringLiteral("ZCGZXJMXB")));
+        EXPECT_NE(page->lbl_sjynse->text(), QStringLiteral("0.00"));
+        delete IncomePage(kindZCGZXJ);
+    }
+}
+
+// Copying an entered month: the same standard deduction copies at once, a different one after
+// the question row by row; a source month without a standard is refused with a word.
+TEST_F(FormsTest, CopyFromAnEnteredMonth)
+{
+    struct Case {
+        const char* source;
+        bool ask;        // the different-standard question
+        int rows;        // rows of the pay month afterwards
+    };
+    for (const Case& c : {Case{"201111", false, 2}, Case{"201107", true, 2}}) {
+        SCOPED_TRACE(c.source);
+        const QString source = QString::fromLatin1(c.source);
+        TADOQuery q;
+        ASSERT_TRUE(ExecADOQuery(QStringLiteral("delete from ZCGZXJMXB"), q, false));
+        ASSERT_TRUE(ExecADOQuery(QStringLiteral("delete from NSRJCXXZB"), q, false));
+        ASSERT_TRUE(ExecADOQuery(QStringLiteral("delete from SBZB"), q, false));
+        WageRows(2, source);
+        DeclareMonth(source, QStringLiteral("SB") + source);
+        Tfrm_income_list* page = OpenNormal();
+        ASSERT_EQ(page->TLMain->Model()->RowCount(), 0);
+        ScriptedAnswers::clear();
+        SetImportWizardHook([&](Tfrm_import_config& d) {
+            d.RBtnYQYF->setChecked(true);
+            const int i = d.cbExistsYF->findText(YMToChnText(source));
+            ASSERT_GE(i, 0);
+            d.cbExistsYF->setCurrentIndex(i);
+            if (c.ask) ScriptedAnswers::push(true);
+            d.btnOK->click();
+            if (d.isVisible()) d.reject();
+        });
+        page->Presenter->Import();
+        SetImportWizardHook({});
+        EXPECT_EQ(Asked(QStringLiteral("费用扣除标准不一致")), c.ask);
+        EXPECT_EQ(Count(QStringLiteral("ZCGZXJMXB"), QStringLiteral("ffyf='201112'")), c.rows)
+            << ScriptedAnswers::asked().join(QStringLiteral("\n")).toStdString();
+        EXPECT_EQ(page->TLMain->Model()->RowCount(), c.rows);
+        EXPECT_TRUE(Asked(GetErrMsgByCode(6303018, JoinMsgParams({source, kMonth}))))
+            << ScriptedAnswers::asked().join(QStringLiteral("\n")).toStdString();
+        delete IncomePage(kindZCGZXJ);
+    }
+
+    // No standard deduction for the source month: the operator is told, nothing is copied.
+    TADOQuery q;
+    ASSERT_TRUE(ExecADOQuery(QStringLiteral("delete from ZCGZXJMXB"), q, false));
+    Tfrm_income_list* page = OpenNormal();
+    ASSERT_TRUE(ExecADOQuery(QStringLiteral("update pzb set XMLWJ = :x where LXID = '1016'"), q, false,
+                             TDBParams{{QStringLiteral("x"), QByteArray("<ZHCS><YZSFYKCS_LIST><ROW QSRQ=\"20110901\" "
+                                                                        "ZZRQ=\"99999999\" VALUE=\"3500\"/>"
+                                                                        "</YZSFYKCS_LIST></ZHCS>")}}));
+    ScriptedAnswers::clear();
+    SetImportWizardHook([&](Tfrm_import_config& d) {
+        d.RBtnYQYF->setChecked(true);
+        d.cbExistsYF->setCurrentIndex(d.cbExistsYF->findText(QStringLiteral("2011年07月")));
+        d.btnOK->click();
+        if (d.isVisible()) d.reject();
+    });
+    page->Presenter->Import();
+    SetImportWizardHook({});
+    EXPECT_TRUE(Asked(QStringLiteral("费用扣除标准，不能从该月份导入数据")))
+        << ScriptedAnswers::asked().join(QStringLiteral("\n")).toStdString();
+    EXPECT_EQ(Count(QStringLiteral("ZCGZXJMXB"), QStringLiteral("ffyf='201112'")), 0);
+}
+
+// Zero-wage rows for every employee of an empty month; refused with the literal text when the
+// shown month already has rows.
+TEST_F(FormsTest, ZeroRowGeneration)
+{
+    for (int i = 1; i <= 3; ++i) Taxpayer(QStringLiteral("Z%1").arg(i), QStringLiteral("G%1").arg(i));
+    Tfrm_income_list* page = OpenNormal();
+    ASSERT_EQ(page->TLMain->Model()->RowCount(), 0);
+    auto zeroRows = [](Tfrm_import_config& d) {
+        d.RBtnYGXX->setChecked(true);
+        d.btnOK->click();
+        if (d.isVisible()) d.reject();
+    };
+    SetImportWizardHook(zeroRows);
+    page->Presenter->Import();
+    const int employees = Count(QStringLiteral("NSRJCXXZB"));
+    ASSERT_GE(employees, 3);
+    EXPECT_EQ(Count(QStringLiteral("ZCGZXJMXB"), QStringLiteral("ffyf='201112' and yfgz = 0")), employees)
+        << ScriptedAnswers::asked().join(QStringLiteral("\n")).toStdString();
+    EXPECT_EQ(page->TLMain->Model()->RowCount(), employees);
+    EXPECT_TRUE(Asked(GetErrMsgByCode(6303023, kMonth)));
+    page->Presenter->Import();
+    SetImportWizardHook({});
+    EXPECT_TRUE(Asked(QStringLiteral("当月已经存在数据，无需生成零工资数据。")));
+    EXPECT_EQ(Count(QStringLiteral("ZCGZXJMXB")), employees);
+}
+
+// A long run of the page offers cancel; a cancel confirmed while the task runs takes back what
+// it wrote, and the page says so.
+TEST_F(FormsTest, CancelledRunLeavesTheMonthAsItWas)
+{
+    Taxpayer(kPerson, QStringLiteral("001"));
+    Tfrm_income_list* page = OpenNormal();
+    TIncomePagePresenter& pr = *page->Presenter;
+    bool clicked = false;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        for (QWidget* w : QApplication::topLevelWidgets()) {
+            if (w->objectName() != QStringLiteral("frm_MultiTaskProgress") || !w->isVisible()) continue;
+            auto* cancel = w->findChild<QPushButton*>(QStringLiteral("btnCancel"));
+            if (!cancel || clicked) return;
+            clicked = true;
+            ScriptedAnswers::push(true);   // 确定取消本次操作吗？
+            cancel->click();
+        }
+    });
+    poll.start(20);
+    TRec_Import rec;
+    rec.CurrentYM = kMonth;
+    const int run = pr.RunMonthTask(QStringLiteral("生成正常工资薪金数据"), &rec,
+                                    [&](void*, TProgressText&, TProgressPos& pos) {
+                                        TIncomeRow r = KindRow(QStringLiteral("0101"));
+                                        r.SetValue(QStringLiteral("YFGZ"), 100);
+                                        if (pr.Process->InsertRow(r) != 0) return false;
+                                        pos = 50;
+                                        for (int i = 0; i < 500 && !f_MultitaskProgress::MultiTaskCancelled(); ++i)
+                                            QThread::msleep(10);
+                                        return true;
+                                    });
+    poll.stop();
+    EXPECT_TRUE(clicked);
+    EXPECT_TRUE(Asked(QStringLiteral("确定取消本次操作吗？")));
+    EXPECT_EQ(run, TIncomePagePresenter::mtCancelled);
+    EXPECT_EQ(Count(QStringLiteral("ZCGZXJMXB")), 0);
+
+    // Not cancelled: the task's rows stay.
+    const int done = pr.RunMonthTask(QStringLiteral("生成正常工资薪金数据"), &rec, [&](void*, TProgressText&, TProgressPos&) {
+        TIncomeRow r = KindRow(QStringLiteral("0101"));
+        r.SetValue(QStringLiteral("YFGZ"), 100);
+        return pr.Process->InsertRow(r) == 0;
+    });
+    EXPECT_EQ(done, TIncomePagePresenter::mtDone);
+    EXPECT_EQ(Count(QStringLiteral("ZCGZXJMXB")), 1);
+}
+
+// The whole-column edit through the page's menu and the editor's widgets: every row, or the
+// selected ones only.
+TEST_F(FormsTest, WholeColumnEditThroughTheEditor)
+{
+    WageRows(3);
+    Tfrm_income_list* page = OpenNormal();
+    const int ylbx = page->TLMain->Model()->ColumnIndex(QStringLiteral("TLColumnYLBX"));
+    page->TLMain->SetFocusedColumn(ylbx);
+    struct Case {
+        const char* value;
+        int op;
+        bool selectedOnly;
+        int changed;
+        double expect;
+    };
+    for (const Case& c : {Case{"200", 1, false, 3, 200}, Case{"50", 2, true, 1, 250}}) {
+        SCOPED_TRACE(c.value);
+        if (c.selectedOnly) {
+            page->TLMain->clearSelection();
+            page->TLMain->selectionModel()->select(page->TLMain->Model()->index(0, 0),
+                                                   QItemSelectionModel::Select | QItemSelectionModel::Rows);
+            ASSERT_EQ(page->TLMain->SelectedRows(), QList<int>{0});
+        }
+        SetColumnDialogHook([&](Tfrm_CustomDlg& d) {
+            auto* ed = qobject_cast<Tfrm_edit_col*>(&d);
+            ASSERT_NE(ed, nullptr);
+            EXPECT_EQ(ed->CBoxCol->currentText(), QStringLiteral("基本养老保险金"));
+            ed->SetOperation(c.op);
+            ed->EditValue->setText(QString::fromLatin1(c.value));
+            ed->CKBoxMutiLines->setChecked(c.selectedOnly);
+            ed->ModalSpeedButton1->click();
+            if (ed->isVisible()) ed->reject();
+        });
+        page->ActEditCol->trigger();
+        SetColumnDialogHook({});
+        EXPECT_EQ(Count(QStringLiteral("ZCGZXJMXB"), QStringLiteral("abs(ylbx - %1) < 0.001").arg(c.expect)), c.changed)
+            << ScriptedAnswers::asked().join(QStringLiteral("\n")).toStdString();
+    }
+    // The grid shows what was stored.
+    double sum = 0;
+    for (int r = 0; r < page->TLMain->Model()->RowCount(); ++r) sum += page->TLMain->Model()->Value(r, ylbx).toDouble();
+    EXPECT_NEAR(sum, 250 + 200 + 200, 0.001);
+}
+
 }  // namespace
 
 namespace {
@@ -449,5 +796,40 @@ TEST_F(FormsTest, Screenshots)
         dlg.done(0);
     });
     page->OpenEditDialog(false);
+    // The column dialogs over the page's grid.
+    const struct { const char* file; bool chooser; } dialogs[] = {{"custom_col.png", true}, {"edit_col.png", false}};
+    for (const auto& d : dialogs) {
+        SetColumnDialogHook([&](Tfrm_CustomDlg& dlg) {
+            QApplication::processEvents();
+            EXPECT_TRUE(dlg.grab().save(out + QLatin1Char('/') + QString::fromLatin1(d.file)));
+            dlg.reject();
+        });
+        if (d.chooser) page->ActCustomCol->trigger();
+        else page->ActEditCol->trigger();
+    }
+    SetColumnDialogHook({});
+    // The annual-bonus page with the month's bonus rows.
+    for (int i = 1; i <= 3; ++i) {
+        TIncomeRow r = KindRow(QStringLiteral("0103"), kMonth, QStringLiteral("P%1").arg(i, 3, 10, QLatin1Char('0')));
+        r.SetValue(QStringLiteral("JJE"), 10000 * i);
+        QString m;
+        bool ok = false;
+        auto p = Make(QStringLiteral("0103"));
+        p->CalcRow(r, 0, m, ok);
+        ASSERT_EQ(p->InsertRow(r), 0);
+    }
+    char params[4096] = "";
+    ASSERT_EQ(ShowIncomeYearPrize(0, 0, params), 1);
+    Tfrm_income_list* prize = IncomePage(kindQNYCXJJ);
+    prize->resize(1366, 700);
+    prize->show();
+    QApplication::processEvents();
+    EXPECT_TRUE(prize->grab().save(out + QStringLiteral("/income_prize_page.png")));
+    SetIncomeEditHook([&](Tfrm_income_edit& dlg) {
+        QApplication::processEvents();
+        EXPECT_TRUE(dlg.grab().save(out + QStringLiteral("/income_prize_edit.png")));
+        dlg.done(0);
+    });
+    prize->OpenEditDialog(false);
 }
 }  // namespace
