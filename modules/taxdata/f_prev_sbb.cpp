@@ -183,6 +183,9 @@ Tfrm_prev_sbb::Tfrm_prev_sbb(QWidget* parent) : Tfrm_CustomDlg(parent)
 
     lbFooter = new QLabel(this);
     lbFooter->setObjectName(QStringLiteral("lbFooter"));
+    // The sums line may be longer than the dialog: it wraps instead of widening the window.
+    lbFooter->setWordWrap(true);
+    lbFooter->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     ClientLayout()->addWidget(lbFooter);
 
     ToolBar1 = new QFrame(this);
