@@ -27,6 +27,7 @@
 #include <QShowEvent>
 #include <QTimer>
 #include <QToolBar>
+#include <QStyledItemDelegate>
 #include <QVBoxLayout>
 
 namespace Quenda {
@@ -70,6 +71,19 @@ const MenuItem kMenu[] = {
 };
 
 QPointer<Tfrm_MainFrame> gPage;
+
+// The result cells read as links to the month's feedback: blue and underlined.
+class TLinkCellDelegate : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+protected:
+    void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override
+    {
+        QStyledItemDelegate::initStyleOption(option, index);
+        option->font.setUnderline(true);
+        option->palette.setColor(QPalette::Text, Qt::blue);
+    }
+};
 
 bool has(const QString& sql, const TDBParams& p, bool& ok)
 {
@@ -343,7 +357,8 @@ Tfrm_MainFrame::Tfrm_MainFrame(QWidget* parent) : Tfrm_Custom(parent)
     imgLC->setText(QStringLiteral("填写报表 → 申报数据生成 → 网络申报/介质申报 → 获取反馈 → 税款缴纳"));
     imgLC->setWordWrap(true);
     imgLC->setAlignment(Qt::AlignCenter);
-    imgLC->setStyleSheet(QStringLiteral("QLabel { border: 1px solid #9CC6E8; background: #F4F9FF; padding: 12px; }"));
+    imgLC->setStyleSheet(QStringLiteral("QLabel { border: 1px solid #9CC6E8; background: #F4F9FF; padding: 12px; "
+                                        "color: #2F5F9F; font-size: 15px; }"));
     topRow->addWidget(imgLC, 1);
     top->addLayout(topRow, 1);
     auto* btnTop = new QWidget(pnlTop);
@@ -395,6 +410,7 @@ Tfrm_MainFrame::Tfrm_MainFrame(QWidget* parent) : Tfrm_Custom(parent)
                      column("tlwycolSBJG", QStringLiteral("申报结果"), 130),
                      column("tlwycolYNSE", QStringLiteral("应纳税额"), 120),
                      column("tlwycolSJSE", QStringLiteral("实缴税额"), 120)});
+    tlWY->setItemDelegateForColumn(wySBJG, new TLinkCellDelegate(tlWY));
     bottom->addWidget(tlWY, 1);
 
     connect(tlDQ, &QTreeView::clicked, this, [this](const QModelIndex&) { tlDQClick(); });
