@@ -1,0 +1,379 @@
+// The foreigners' wage page without its widgets: the month opened by the periods its rows really
+// hold, the country in the search, import through the wizard's source step (the copy of an
+// entered month always row by row, zero rows in the progress window only for more than a
+// hundred persons), the month cleared and persons deleted on the shown period.
+#include "f_income_foreign.h"
+
+#include "IncomeHelpers.h"
+#include "IncomeSQL.h"
+#include "Palvere.h"
+#include "c_consterror.h"
+#include "f_DateUtils.h"
+#include "f_MathUtils.h"
+#include "c_income_foreign.h"
+#include "f_BusinFunc.h"
+#include "f_MultitaskProgress.h"
+#include "f_import_config.h"
+#include "f_income_data.h"
+#include "f_income_promt.h"
+
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <QSet>
+#include <cmath>
+
+bool IsHalfDayCount(double days, double periodDays)
+{
+    if (!(days >= 0) || days > periodDays + 1e-9) return false;
+    const double halves = days * 2;
+    return qAbs(halves - std::round(halves)) < 1e-9;
+}
+
+int PeriodDays(const TIncomeRow& row)
+{
+    if (row.PeriodStart() <= 0 || row.PeriodEnd() <= 0) return 31;
+    return int(Trunc(row.PeriodEnd() - row.PeriodStart())) + 1;
+}
+
+TIncomeForeignPagePresenter::TIncomeForeignPagePresenter(const TIncomeKindDesc& kind) : TIncomePagePresenter(kind)
+{
+    Codes.saveAsk = 6304001;
+    Codes.pageAsk = 6305001;
+    Codes.deleteAsk = 6304001;
+    Codes.declared = 6304014;
+    Codes.emptyAsk = 6304007;
+    Codes.periods = 6304008;
+    Codes.importClosed = 6304020;
+    Codes.clearClosed = 6304029;
+    Codes.clearAsk = 6304047;
+    Codes.clearFailed = 6304048;
+    Codes.clearDone = 6304049;
+    Codes.exportEmpty = 6304035;
+    Codes.exportTitle = 6304036;
+    Codes.importErrors = 6304033;
+    Codes.importErrorsTitle = 6304034;
+    Codes.copyDone = 6303018;
+    Codes.zeroDone = 6304027;
+    Codes.zeroFailed = 6304028;
+}
+
+TIncomeForeignProcess* TIncomeForeignPagePresenter::Foreign() const
+{
+    return dynamic_cast<TIncomeForeignProcess*>(Process.get());
+}
+
+TIncomeRow TIncomeForeignPagePresenter::DetailedRow(int i) const
+{
+    TIncomeRow row = Rows.value(i, TIncomeRow(Kind));
+    if (TIncomeForeignProcess* p = Foreign()) p->ReadRow(row, 1);
+    return row;
+}
+
+QString TIncomeForeignPagePresenter::CountryName(const QString& code) const
+{
+    if (!Process || !Business().Countries) return code;
+    const QString n = Business().Countries->GetMC(code.trimmed());
+    return n.isEmpty() ? code : n;
+}
+
+QString TIncomeForeignPagePresenter::FormulaName(int code) const
+{
+    if (!Process || !Business().Formulas || code < 0) return QString();
+    return Business().Formulas->GetMC(QString::number(code));
+}
+
+int TIncomeForeignPagePresenter::OpenMonth()
+{
+    const QString month = PayMonth();
+    QString list, message;
+    const int state = Foreign()->OpenMonth(month, list, message);
+    const QStringList periods = list.split(QStringLiteral("、"), Qt::SkipEmptyParts);
+    setPeriods(periods.isEmpty() ? QStringList{Process->PeriodMonth} : periods, Process->PeriodMonth);
+    switch (state) {
+    case msOpenEmpty:
+        Rows.clear();
+        emitReset();
+        if (gsCBBZ != 2 && ConfirmMsgBoxA(GetErrMsgByCode(Codes.emptyAsk, monthText(month)))) Import();
+        break;
+    case msOpenRows:
+        LoadList();
+        if (periods.size() >= 2)
+            InfoMsgBox(GetErrMsgByCode(Codes.periods, JoinMsgParams({monthText(month), list, monthText(Period)})));
+        else if (Period != month)
+            InfoMsgBox(GetErrMsgByCode(6304009, JoinMsgParams({monthText(month), monthText(Period), monthText(Period)})));
+        break;
+    case msZeroRowsAdded:
+        LoadList();
+        break;
+    default:
+        LoadList();
+        InfoMsgBox(GetErrMsgByCode(Codes.declared, monthText(month)));
+        break;
+    }
+    return state;
+}
+
+QString TIncomeForeignPagePresenter::BuildSearchCondition(const TIncomeSearch& s) const
+{
+    QString c = TIncomePagePresenter::BuildSearchCondition(s);
+    if (!Country.isEmpty()) c += QStringLiteral("and gj='") + QuoteSQLText(Country) + QStringLiteral("' ");
+    return c;
+}
+
+void TIncomeForeignPagePresenter::Import()
+{
+    if (!Editable()) {
+        InfoMsgBox(GetErrMsgByCode(Codes.importClosed));
+        return;
+    }
+    TIncomeForeignProcess* p = Foreign();
+    const QString month = PayMonth();
+    const QString shown = Period;
+    QString declared;
+    p->GetDeclaredMonths(month, declared);
+    QString source, fileOrMonth;
+    QString chosen = monthText(shown);
+    ShowImportPrompt(Kind.title,
+                     GetErrMsgByCode(6304021, DateToIso(YMFirstDate(shown)) + QStringLiteral(" 至 ") + DateToIso(YMLastDate(shown))),
+                     QStringLiteral("发放月份：") + monthText(shown), QStringList{monthText(shown)},
+                     declared.split(QRegularExpression(QStringLiteral("[\r\n]+")), Qt::SkipEmptyParts), source,
+                     fileOrMonth, chosen);
+    const QString target = ChnTextToYM(chosen).size() == 6 ? ChnTextToYM(chosen) : shown;
+    auto done = [&] {
+        if (p->IsMonthUndeclared(month)) UpdateTaxSum();
+        emitState();
+    };
+    if (source.isEmpty() || source == QLatin1String("0")) {
+        done();
+        return;
+    }
+    const bool sameMonth = target == shown;
+    if (sameMonth && source == QLatin1String("1") && !Rows.isEmpty() && !ConfirmMsgBoxA(GetErrMsgByCode(6303017))) return;
+    if (sameMonth && source == QLatin1String("3") && !Rows.isEmpty()) {
+        InfoMsgBox(QStringLiteral("当月已经存在数据，无需生成零工资数据。"));
+        return;
+    }
+    if (!p->IsMonthUndeclared(month)) {
+        InfoMsgBox(GetErrMsgByCode(6314075));
+        return;
+    }
+    auto reload = [&] {
+        setPeriods(Periods, target);
+        resetPaging();
+        Process->Paged = pagedList();
+        Process->QueryList(month, target);
+        LoadList();
+        Process->Paged = false;
+    };
+    const QString task = QStringLiteral("生成外籍人员正常工资薪金数据");
+    if (source == QLatin1String("1")) {
+        TRec_Import rec;
+        rec.CurrentYM = month;
+        rec.TargetYM = target;
+        rec.SourceYM = ChnTextToYM(fileOrMonth);
+        rec.Result = 1;
+        f_MultitaskProgress::TTaskList list;
+        f_MultitaskProgress::TTask t(task, &rec, [p](void* v, TProgressText& m, TProgressPos& pos) {
+            return p->CopyFromMonthTask(v, m, pos);
+        });
+        list.AddTask(&t);
+        DoMultiTaskProgress(&list, task, QStringLiteral("正在生成"));
+        if (rec.Result != 0) {
+            // The operator learns why nothing was copied.
+            QString why = rec.Msg.isEmpty() ? list.sError : rec.Msg;
+            if (why.isEmpty()) why = QStringLiteral("从已录入月份导入数据失败！");
+            InfoMsgBox(why);
+            Log(QStringLiteral("从已录入月份导入") + monthText(target) + QStringLiteral("信息失败！"));
+        } else {
+            reload();
+            InfoMsgBox(GetErrMsgByCode(Codes.copyDone, JoinMsgParams({rec.SourceYM, target})));
+            Log(QStringLiteral("从已录入月份导入") + monthText(target) + QStringLiteral("信息成功！"));
+        }
+    } else if (source == QLatin1String("2")) {
+        ImportFromFile(month, target, fileOrMonth);
+    } else if (source == QLatin1String("3")) {
+        TRec_Import rec;
+        rec.CurrentYM = month;
+        rec.TargetYM = target;
+        rec.Result = 1;
+        if (p->HasManyZeroRows(month, target)) {
+            f_MultitaskProgress::TTaskList list;
+            f_MultitaskProgress::TTask t(task, &rec, [p](void* v, TProgressText& m, TProgressPos& pos) {
+                return p->GenerateZeroRows(v, m, pos);
+            });
+            list.AddTask(&t);
+            DoMultiTaskProgress(&list, task, QStringLiteral("正在生成"));
+        } else {
+            TProgressText text;
+            TProgressPos pos{0};
+            p->GenerateZeroRows(&rec, text, pos);
+        }
+        if (rec.Result != 0) {
+            InfoMsgBox(GetErrMsgByCode(Codes.zeroFailed));
+            Log(QStringLiteral("生成") + monthText(target) + QStringLiteral("零工资信息失败！"));
+        } else {
+            reload();
+            InfoMsgBox(GetErrMsgByCode(Codes.zeroDone, target));
+            Log(QStringLiteral("生成") + monthText(target) + QStringLiteral("零工资信息成功！"));
+        }
+    }
+    done();
+}
+
+void TIncomeForeignPagePresenter::ImportFromFile(const QString& month, QString target, const QString& file)
+{
+    if (file.trimmed().isEmpty() || !QFileInfo::exists(file)) {
+        InfoMsgBox(GetErrMsgByCode(6304030));
+        return;
+    }
+    const QString ext = QFileInfo(file).suffix().toLower();
+    if (ext != QLatin1String("txt") && ext != QLatin1String("xls") && ext != QLatin1String("xlsx")) {
+        InfoMsgBox(GetErrMsgByCode(6304031));
+        return;
+    }
+    TDrGZSZ rule;
+    const int mode = ext == QLatin1String("txt") ? fmText : fmExcel;
+    const QString mapping = mode == fmText ? rule.LoadTextRule(Kind.ruleKey) : rule.LoadExcelRule(Kind.ruleKey);
+    TRec_Btxx header = FileHeader(month);
+    QStringList messages;
+    QString message;
+    QString period = target;
+    const int r = Process->ImportFile(file, header, mode, mapping, messages, message, period, true);
+    switch (r) {
+    case irStopped:
+        ShowIncomeMsgList(Kind.title, GetErrMsgByCode(Codes.importErrors, monthText(month)),
+                          GetErrMsgByCode(Codes.importErrorsTitle), messages.isEmpty() ? QStringList{message} : messages);
+        Log(QStringLiteral("外部数据导入") + monthText(target) + QStringLiteral("信息失败！"));
+        break;
+    case irUserStopped:
+        if (!message.isEmpty()) InfoMsgBox(message);
+        break;
+    case irNoValidRow:
+        Log(QStringLiteral("外部数据导入") + monthText(target) + QStringLiteral("信息失败！"));
+        break;
+    case irAllImported:
+    case irSomeImported: {
+        if (!message.isEmpty()) InfoMsgBox(message);
+        if (period.size() == 6) target = period;
+        if (target.size() != 6) target = Period;
+        if (Foreign()->AddZeroRows(month, target) == 2)
+            ShowIncomeResultList(Kind.title, GetErrMsgByCode(6304017), QString(),
+                                 GetErrMsgByCode(6304018, DateToIso(YMFirstDate(target)) + QStringLiteral(" 至 ") +
+                                                              DateToIso(YMLastDate(target))),
+                                 QString());
+        setPeriods(Periods, target);
+        resetPaging();
+        Process->Paged = pagedList();
+        Process->QueryList(month, target);
+        LoadList();
+        Process->Paged = false;
+        Log(QStringLiteral("外部数据导入") + monthText(target) + QStringLiteral("信息成功！"));
+        break;
+    }
+    default:
+        break;
+    }
+}
+
+int TIncomeForeignPagePresenter::DeleteRows(const QList<int>& selection)
+{
+    QList<int> rows;
+    for (int i : selection)
+        if (i >= 0 && i < Rows.size() && !rows.contains(i)) rows << i;
+    if (rows.isEmpty()) return 0;
+    if (!Editable()) {
+        InfoMsgBox(GetErrMsgByCode(Codes.clearClosed));
+        return 0;
+    }
+    if (!ConfirmMsgBoxA(QStringLiteral("确定要删除吗？"))) return 0;
+    // One delete per person; the grid loses the rows of the persons whose rows went.
+    QSet<QString> tried, deletedPersons;
+    bool failed = false;
+    for (int i : rows) {
+        const TIncomeRow& r = Rows[i];
+        const QString person = QString::number(r.IdType()) + QLatin1Char('|') + r.IdNumber();
+        if (tried.contains(person)) continue;
+        tried.insert(person);
+        if (Foreign()->DeleteTaxpayerRows(Process->AgentCode, PayMonth(), r.IdType(), r.IdNumber()))
+            deletedPersons.insert(person);
+        else
+            failed = true;
+    }
+    QList<int> removed;
+    for (int i = 0; i < Rows.size(); ++i)
+        if (deletedPersons.contains(QString::number(Rows[i].IdType()) + QLatin1Char('|') + Rows[i].IdNumber())) removed << i;
+    for (int k = int(removed.size()) - 1; k >= 0; --k) Rows.removeAt(removed[k]);
+    if (!removed.isEmpty() && OnRowsRemoved) OnRowsRemoved(removed);
+    Process->PageProp.RecordCount = qMax(0, Process->PageProp.RecordCount - int(removed.size()));
+    if (failed) {
+        QString text = GetErrMsgByCode(Codes.clearFailed);
+        text.replace(QStringLiteral("%s"), monthText(Period));
+        InfoMsgBox(text);
+    } else {
+        InfoMsgBox(QStringLiteral("删除成功！"));
+    }
+    UpdateTaxSum();
+    emitState();
+    return int(removed.size());
+}
+
+bool TIncomeForeignPagePresenter::ClearMonth()
+{
+    if (!Editable()) {
+        InfoMsgBox(GetErrMsgByCode(Codes.clearClosed));
+        return false;
+    }
+    const QString month = PayMonth();
+    int count = 0;
+    QString message;
+    if (Foreign()->CheckDeleteMonth(month, Period, count, message) == 1) {
+        InfoMsgBox(message);
+        return false;
+    }
+    const QString periodText = monthText(Period);
+    QString ask = GetErrMsgByCode(Codes.clearAsk);
+    ask.replace(QStringLiteral("%s"), periodText).replace(QStringLiteral("%d"), QString::number(count));
+    if (!ConfirmMsgBoxA(ask)) return false;
+    bool done = false;
+    QString text;
+    if (Process->DeleteMonth(month, Period, QString(), &message) != 0) {
+        text = GetErrMsgByCode(Codes.clearFailed);
+        text.replace(QStringLiteral("%s"), periodText);
+        Log(QStringLiteral("删除") + periodText + QStringLiteral("整月记录失败！"));
+    } else {
+        text = GetErrMsgByCode(Codes.clearDone);
+        text.replace(QStringLiteral("%s"), periodText).replace(QStringLiteral("%d"), QString::number(count));
+        Rows.clear();
+        Process->PageProp = TDataDivPageProp();
+        Process->PageProp.CurrentPage = 0;
+        Log(QStringLiteral("删除") + periodText + QStringLiteral("整月记录成功！"));
+        done = true;
+    }
+    InfoMsgBox(text);
+    UpdateTaxSum();
+    emitReset();
+    return done;
+}
+
+QString TIncomeForeignPagePresenter::HelpPage(int tag, int mode) const
+{
+    int n = 0;
+    const int t = qAbs(tag);
+    if (mode == 1) n = 2;
+    else if (t == 1) n = 5;
+    else if (t == 2) n = 6;
+    else if (t == 20) n = 7;
+    else if (t >= 30 && t <= 33) n = t - 22;
+    else if (t == 34 || t == 35) n = 12;
+    else if (t >= 36 && t <= 38) n = t - 23;
+    else if (t >= 101 && t <= 104) n = 3;
+    else if (t == 105 || t == 106) n = 4;
+    if (n == 0) return QString();
+    return Kind.helpPage + QStringLiteral(".htm#capacity_attachment%1").arg(n);
+}
+
+namespace {
+const bool registered = RegisterIncomePagePresenter(kindWJRYXJ, [](const TIncomeKindDesc& kind) {
+    return std::unique_ptr<TIncomePagePresenter>(new TIncomeForeignPagePresenter(kind));
+});
+}  // namespace

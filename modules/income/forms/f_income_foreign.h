@@ -1,0 +1,196 @@
+#pragma once
+// The foreigners' wage page (item 0102) and its dialogs: what they add to the family's page and
+// edit dialog.
+//
+// Page: a country column and a country search field, the formula column, no cell edited in
+// place; every row taken from the grid is the grid's amounts over the stored details of its key
+// (days, yuan amounts, currency entries, exempt items). The toolbar's delete removes the chosen
+// persons' rows of the month and exactly those leave the grid.
+//
+// Edit dialog: the formula is chosen here; the wage total and the exempt total come from the two
+// detail dialogs. The dialog keeps its own row, in which the values it does not show live
+// between the detail dialogs and the save; unsaved changes are found by comparing that row, every
+// currency entry included, with a snapshot of it.
+//
+// Wage details (Tfrm_income_foreign_gzxj): days of the period, days in China and abroad, yuan
+// and the currency entries of the four payment sides (earned in China or abroad, paid by an
+// employer in China or abroad), at most nine a side. Every entry is shown, read and checked;
+// the first of a side lives in the row's own fields, the others in the side's list.
+// Exempt items (Tfrm_income_foreign_msxm): the nine allowances.
+#include "c_income_page.h"
+#include "f_CustomDlg.h"
+#include "f_income_edit.h"
+#include "f_income_list.h"
+
+#include <array>
+#include <functional>
+
+class QLabel;
+class QTableWidget;
+class QToolButton;
+class TIncomeForeignProcess;
+
+// True when `days` is a whole number of half days from 0 to `periodDays`.
+bool IsHalfDayCount(double days, double periodDays);
+// The days of a row's period (ZZRQ − QSRQ + 1; 31 without a period).
+int PeriodDays(const TIncomeRow& row);
+
+// ---- Page ----------------------------------------------------------------------------------
+
+class TIncomeForeignPagePresenter : public TIncomePagePresenter {
+public:
+    explicit TIncomeForeignPagePresenter(const TIncomeKindDesc& kind);
+
+    QString Country;   // the search's country code ("" any)
+
+    TIncomeForeignProcess* Foreign() const;
+    // Row `i` of the grid over the stored details of its key (days, currency entries, exempt items).
+    TIncomeRow DetailedRow(int i) const;
+    QString CountryName(const QString& code) const;
+    QString FormulaName(int code) const;
+
+    int OpenMonth() override;
+    QString BuildSearchCondition(const TIncomeSearch& s) const override;
+    void Import() override;
+    void ImportFromFile(const QString& month, QString target, const QString& file) override;
+    // Deletes the persons of the given grid rows (each person's rows of the month) after one
+    // question; the grid loses exactly the rows of the persons deleted. Returns the rows removed.
+    int DeleteRows(const QList<int>& rows) override;
+    bool ClearMonth() override;
+    QString HelpPage(int tag, int mode = 0) const override;
+};
+
+class Tfrm_income_foreign : public Tfrm_income_list {
+    Q_OBJECT
+public:
+    explicit Tfrm_income_foreign(const TIncomeKindDesc& kind, QWidget* parent = nullptr);
+
+    TTesselComboBox* cbGJ = nullptr;   // country of the search ("－请选择－": any)
+    TIncomeForeignPagePresenter& Foreign() const;
+    // The toolbar's delete: the selected persons, or the focused one when none is selected.
+    void DeletePersons();
+
+protected:
+    QVariantList rowValues(const TIncomeRow& row) const override;
+
+private:
+    void fillCountries();
+};
+
+// ---- Edit dialog ---------------------------------------------------------------------------
+
+class Tfrm_income_foreign_edit : public Tfrm_income_edit {
+    Q_OBJECT
+public:
+    using Tfrm_income_edit::Tfrm_income_edit;
+
+    TTesselComboBox* cbSYGS = nullptr;
+    QLabel* lbGJ = nullptr;
+    TModalSpeedButton* btnGZXJXX = nullptr;
+    TModalSpeedButton* btnMSXMXX = nullptr;
+
+    TIncomeRow GetRow() const override;
+    void ShowRow(const TIncomeRow& row) override;
+    void BtnSaveClick() override;
+    void BtnGZXJXXClick();
+    void BtnMSXMXXClick();
+    // The dialog's own row (what the detail dialogs edit).
+    const TIncomeRow& DialogRow() const { return row_; }
+
+protected:
+    QString editName(const QString& field) const override;
+    bool isInput(const TKindColumn& c) const override;
+    int fieldTag(const QString& field) const override;
+    int domicileKind() const override { return 2; }
+    QWidget* fieldWidget(const TKindColumn& c) override;
+    TIncomeRow gridRow(int i) const override;
+    void fillTaxpayerRow() override;
+    void applyEditability() override;
+    void takeSnapshot() override;
+    void reject() override;
+
+private:
+    void formulaChosen();
+    int oldFormula_ = 0;
+};
+
+// ---- Detail dialogs ------------------------------------------------------------------------
+
+class Tfrm_income_foreign_gzxj : public Tfrm_CustomDlg {
+    Q_OBJECT
+public:
+    Tfrm_income_foreign_gzxj(const QString& caption, TIncomeForeignProcess& process, const TIncomeRow& row,
+                             QWidget* parent = nullptr);
+
+    static constexpr int kMaxEntries = 9;
+    TIncomeForeignProcess& Process;
+    bool Editable = true;
+
+    QLabel* lbDYTS = nullptr;
+    TTozzelEdit* edJNTS = nullptr;
+    TTozzelEdit* edRMB1 = nullptr;
+    TTozzelEdit* edJWTS = nullptr;
+    TTozzelEdit* edRMB2 = nullptr;
+    QLabel* lbGZXJZE = nullptr;
+    QWidget* pnlJWSD = nullptr;
+    TModalSpeedButton* btnSave = nullptr;
+    std::array<QTableWidget*, 4> Sides{};       // cxJNSDJNZF, cxJNSDJWZF, cxJWSDJNZF, cxJWSDJWZF
+    std::array<QToolButton*, 4> AddButtons{};   // "+"
+    std::array<QToolButton*, 4> DelButtons{};   // "-"
+
+    TIncomeRow Row() const { return row_; }
+    void ShowRow();
+    // Controls into the row (every entry of every side); false with the message shown when a
+    // day count is no number.
+    bool GetRow();
+    // Side n (1-4): entries added and removed as the "+" and "-" buttons do.
+    void AddEntry(int side);
+    void RemoveEntry(int side, int entry);
+    // Sets entry `entry` of side n (currency by name) as typed in its grid, then recomputes.
+    void SetEntry(int side, int entry, const QString& currency, double amount, double rate);
+    // Leaving an edit: checks and recomputes after a change.
+    void RecDataExit(TTozzelEdit* edit);
+    // Every entry of the sides the formula offers; false with the message shown.
+    bool CheckCurrencySides();
+    void BtnSaveClick();
+    bool SkipNext = false;
+
+private:
+    void buildSide(int side, QWidget* parent, const QString& payer);
+    void updateSideButtons(int side);
+    void recompute(int mode);
+    void sideChanged(int side);
+    QStringList currencyNames_;
+    TIncomeRow row_;
+    bool showing_ = false, changed_ = false;
+    double oldValue_ = 0;
+};
+
+class Tfrm_income_foreign_msxm : public Tfrm_CustomDlg {
+    Q_OBJECT
+public:
+    Tfrm_income_foreign_msxm(const QString& caption, TIncomeForeignProcess& process, const TIncomeRow& row,
+                             QWidget* parent = nullptr);
+
+    TIncomeForeignProcess& Process;
+    QMap<QString, TTozzelEdit*> Edits;   // ZFBT … QTFY
+    QLabel* lbMSXMHJ = nullptr;
+    TModalSpeedButton* btnSave = nullptr;
+
+    TIncomeRow Row() const { return row_; }
+    void ShowRow();
+    void RecDataExit(TTozzelEdit* edit);
+    void BtnSaveClick();
+    bool SkipNext = false;
+
+private:
+    TIncomeRow row_;
+    bool showing_ = false, changed_ = false;
+    double oldValue_ = 0;
+};
+
+// Open the detail dialogs on the row; true (and the row replaced) when closed with "保存".
+bool ShowIncomeForeignGzxj(const QString& caption, TIncomeForeignProcess& process, TIncomeRow& row);
+bool ShowIncomeForeignMsxm(const QString& caption, TIncomeForeignProcess& process, TIncomeRow& row);
+// Tests reach a running detail dialog through this hook.
+void SetForeignDetailHook(std::function<void(Tfrm_CustomDlg&)> hook);

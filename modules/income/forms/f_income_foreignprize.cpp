@@ -1,0 +1,365 @@
+#include "f_income_foreignprize.h"
+
+#include "IncomeHelpers.h"
+#include "IncomeUiHelpers.h"
+#include "Palvere.h"
+#include "Tessel.h"
+#include "TesselTreeList.h"
+#include "c_consterror.h"
+#include "f_BusinFunc.h"
+#include "f_income_foreign.h"
+
+#include <QFileInfo>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMenu>
+#include <QToolBar>
+#include <QToolButton>
+
+namespace {
+const QString kChoose = QStringLiteral("－请选择－");
+const QString kHalfDays = QStringLiteral("当月境内工作天数必须为0.5的倍数！请检查！");
+const QString kTooManyDays = QStringLiteral("当月境内工作天数不能大于当月天数！请检查！");
+
+// The days in China of a row: a whole number of half days within the period; else the reason.
+bool checkDays(const TIncomeRow& row, double days, QString& message)
+{
+    if (days > PeriodDays(row)) {
+        message = kTooManyDays;
+        return false;
+    }
+    if (!IsHalfDayCount(days, PeriodDays(row))) {
+        message = kHalfDays;
+        return false;
+    }
+    return true;
+}
+}  // namespace
+
+// ---- Page rules ----------------------------------------------------------------------------
+
+TIncomeForeignPrizePagePresenter::TIncomeForeignPrizePagePresenter(const TIncomeKindDesc& kind) : TIncomePagePresenter(kind)
+{
+    Codes.saveAsk = 6306001;
+    Codes.pageAsk = 6306001;
+    Codes.deleteAsk = 6306001;
+    Codes.declared = 6306010;
+    Codes.importClosed = 6306010;
+    Codes.exportEmpty = 6306019;
+    Codes.exportTitle = 6306020;
+    Codes.importErrors = 6306017;
+    Codes.importErrorsTitle = 6306018;
+}
+
+QString TIncomeForeignPrizePagePresenter::CountryName(const QString& code) const
+{
+    if (!Process || !Business().Countries) return code;
+    const QString n = Business().Countries->GetMC(code.trimmed());
+    return n.isEmpty() ? code : n;
+}
+
+int TIncomeForeignPrizePagePresenter::OpenMonth()
+{
+    const QString month = PayMonth();
+    QString message;
+    const int state = Process->LoadMonth(month, month, message);
+    setPeriods({}, month);
+    if (state == msOpenEmpty) {
+        Rows.clear();
+        emitReset();
+    } else {
+        LoadList();
+    }
+    if (state == msDeclaredRows || state == msDeclaredEmpty) InfoMsgBox(GetErrMsgByCode(Codes.declared, monthText(month)));
+    return state;
+}
+
+QString TIncomeForeignPrizePagePresenter::BuildSearchCondition(const TIncomeSearch& s) const
+{
+    QString c = TIncomePagePresenter::BuildSearchCondition(s);
+    if (!Country.isEmpty()) c += QStringLiteral("and gj='") + QuoteSQLText(Country) + QStringLiteral("' ");
+    return c;
+}
+
+bool TIncomeForeignPrizePagePresenter::CellEdited(int row, int column, const QVariant& value)
+{
+    if (row >= 0 && row < Rows.size() && column >= 0 && column < Kind.columns.size() &&
+        Kind.columns[column].field == QLatin1String("JNTS") && Editable()) {
+        QString message;
+        if (!checkDays(Rows[row], value.toDouble(), message)) {
+            InfoMsgBox(message);
+            return false;
+        }
+    }
+    return TIncomePagePresenter::CellEdited(row, column, value);
+}
+
+QString TIncomeForeignPrizePagePresenter::deleteOneAsk(const TIncomeRow& r) const
+{
+    return GetErrMsgByCode(6306004, JoinMsgParams({IdTypeName(r.IdType()), r.IdNumber().trimmed()}));
+}
+
+QString TIncomeForeignPrizePagePresenter::deleteManyAsk(int n) const
+{
+    return GetErrMsgByCode(6306005, QString::number(n));
+}
+
+void TIncomeForeignPrizePagePresenter::reportDeleted(int selected, int deleted, const TIncomeRow& first) const
+{
+    if (deleted < selected)
+        InfoMsgBox(GetErrMsgByCode(6306008, JoinMsgParams({QString::number(selected), QString::number(deleted)})));
+    else if (selected == 1)
+        InfoMsgBox(GetErrMsgByCode(6306006, JoinMsgParams({IdTypeName(first.IdType()), first.IdNumber()})));
+    else
+        InfoMsgBox(GetErrMsgByCode(6306007, QString::number(deleted)));
+}
+
+int TIncomeForeignPrizePagePresenter::DeleteRows(const QList<int>& rows)
+{
+    bool any = false;
+    for (int i : rows) any = any || (i >= 0 && i < Rows.size());
+    if (!any) {
+        InfoMsgBox(GetErrMsgByCode(6306003));
+        return 0;
+    }
+    return TIncomePagePresenter::DeleteRows(rows);
+}
+
+void TIncomeForeignPrizePagePresenter::ImportFromFile(const QString& month, QString target, const QString& file)
+{
+    if (file.trimmed().isEmpty() || !QFileInfo::exists(file)) {
+        InfoMsgBox(GetErrMsgByCode(6306014));
+        return;
+    }
+    const QString ext = QFileInfo(file).suffix().toLower();
+    if (ext != QLatin1String("txt") && ext != QLatin1String("xls") && ext != QLatin1String("xlsx")) {
+        InfoMsgBox(GetErrMsgByCode(6306015));
+        return;
+    }
+    TIncomePagePresenter::ImportFromFile(month, target, file);
+}
+
+QString TIncomeForeignPrizePagePresenter::HelpPage(int tag, int mode) const
+{
+    int n = 0;
+    const int t = qAbs(tag);
+    if (mode == 1) n = 2;
+    else if (t == 1) n = 5;
+    else if (t == 2) n = 6;
+    else if (t == 3) n = 7;
+    else if (t == 4 || t == 5) n = 8;
+    else if (t == 6) n = 9;
+    else if (t >= 101 && t <= 104) n = 3;
+    else if (t == 105 || t == 106) n = 4;
+    if (n == 0) return QString();
+    return Kind.helpPage + QStringLiteral(".htm#capacity_attachment%1").arg(n);
+}
+
+// ---- Page ----------------------------------------------------------------------------------
+
+Tfrm_income_foreignprize::Tfrm_income_foreignprize(const TIncomeKindDesc& kind, QWidget* parent)
+    : Tfrm_income_list(kind, parent)
+{
+    if (auto* sl = qobject_cast<QHBoxLayout*>(PnlSearch->layout())) {
+        const int at = sl->indexOf(btnSearch);
+        cbGJ = new TTesselComboBox(PnlSearch);
+        cbGJ->setObjectName(QStringLiteral("cbGJ"));
+        cbGJ->setFixedWidth(130);
+        cbGJ->addItem(kChoose);
+        sl->insertWidget(at, new QLabel(QStringLiteral("国家或地区："), PnlSearch));
+        sl->insertWidget(at + 1, cbGJ);
+    }
+    connect(cbGJ, qOverload<int>(&QComboBox::currentIndexChanged), this, [this](int i) {
+        TIncomeForeignPrizePagePresenter& p = Prize();
+        p.Country = (i > 0 && p.Process && p.Business().Countries) ? p.Business().Countries->GetBM(cbGJ->currentText())
+                                                                  : QString();
+    });
+    connect(btnClear, &QPushButton::clicked, this, [this] { cbGJ->setCurrentIndex(0); });
+    // No drop-down export, no whole-month clearing, no paging bar.
+    if (auto* exp = qobject_cast<QToolButton*>(ModuleToolbar()->widgetForAction(ActExport))) exp->setMenu(nullptr);
+    PopupMenu1->removeAction(ActDelete);
+    for (QWidget* w : {static_cast<QWidget*>(sbtnFirst), static_cast<QWidget*>(sbtnPrevious),
+                       static_cast<QWidget*>(sbtnNext), static_cast<QWidget*>(sbtnLast), static_cast<QWidget*>(Label5),
+                       static_cast<QWidget*>(lblText)})
+        w->hide();
+    auto state = Presenter->OnStateChanged;
+    Presenter->OnStateChanged = [this, state] {
+        adjust();
+        if (state) state();
+    };
+}
+
+TIncomeForeignPrizePagePresenter& Tfrm_income_foreignprize::Prize() const
+{
+    return static_cast<TIncomeForeignPrizePagePresenter&>(*Presenter);
+}
+
+void Tfrm_income_foreignprize::adjust()
+{
+    // Rows are added and deleted on this page in every mode.
+    QToolBar* tb = ModuleToolbar();
+    for (QAction* a : {ActAdd, ActDeleteRows}) {
+        a->setVisible(true);
+        if (QWidget* w = tb->widgetForAction(a)) w->setVisible(true);
+    }
+    ActDelete->setVisible(false);
+    if (cbGJ->count() > 1 || !Presenter->Process || !Presenter->Business().Countries) return;
+    const QSignalBlocker b(cbGJ);
+    for (const QString& n : Presenter->Business().Countries->MCList())
+        if (n != kChoose && !n.isEmpty()) cbGJ->addItem(n);
+}
+
+QVariantList Tfrm_income_foreignprize::rowValues(const TIncomeRow& row) const
+{
+    QVariantList v = Tfrm_income_list::rowValues(row);
+    for (int c = 0; c < Kind.columns.size() && c < v.size(); ++c)
+        if (Kind.columns[c].field == QLatin1String("GJ")) v[c] = Prize().CountryName(row.Value(QStringLiteral("GJ")).toString());
+    return v;
+}
+
+// ---- Dialog --------------------------------------------------------------------------------
+
+QString Tfrm_income_foreignprize_edit::editName(const QString& field) const
+{
+    if (field == QLatin1String("JNTS") || field == QLatin1String("JJE")) return QStringLiteral("ed") + field;
+    return Tfrm_income_edit::editName(field);
+}
+
+QWidget* Tfrm_income_foreignprize_edit::fieldWidget(const TKindColumn& c)
+{
+    if (c.field != QLatin1String("GJ")) return nullptr;
+    lbGJ = new QLabel(this);
+    lbGJ->setObjectName(QStringLiteral("lbGJ"));
+    return lbGJ;
+}
+
+TIncomeRow Tfrm_income_foreignprize_edit::GetRow() const
+{
+    TIncomeRow row = Tfrm_income_edit::GetRow();
+    row.SetValue(QStringLiteral("SDXM"), Kind.itemCode);
+    if (row.Value(QStringLiteral("ZCYF")).toString().isEmpty()) row.SetValue(QStringLiteral("ZCYF"), Process.WorkMonth);
+    return row;
+}
+
+void Tfrm_income_foreignprize_edit::ShowRow(const TIncomeRow& row)
+{
+    if (TTozzelEdit* days = Edits.value(QStringLiteral("JNTS"))) days->SetDecimals(1);
+    Tfrm_income_edit::ShowRow(row);
+    if (lbGJ)
+        lbGJ->setText(static_cast<TIncomeForeignPrizePagePresenter&>(Page).CountryName(row.Value(QStringLiteral("GJ")).toString()));
+}
+
+void Tfrm_income_foreignprize_edit::RecDataExit(TTozzelEdit* e)
+{
+    if (Changed && !showing_ && e == Edits.value(QStringLiteral("JNTS"))) {
+        QString message;
+        if (!checkDays(row_, e->Value(), message)) {
+            SkipNext = true;
+            InfoMsgBox(message);
+            e->SetValue(oldValue_.value(e, row_.Amount(QStringLiteral("JNTS"))));
+            Changed = false;
+            if (isVisible()) e->setFocus();
+            return;
+        }
+    }
+    Tfrm_income_edit::RecDataExit(e);
+    if (AddMode) {
+        keptJJE_ = row_.Amount(QStringLiteral("JJE"));
+        keptJNTS_ = row_.Amount(QStringLiteral("JNTS"));
+    }
+}
+
+void Tfrm_income_foreignprize_edit::fillTaxpayerRow()
+{
+    TIncomeRow row = Process.NewRow();
+    const TIncomeRow id = GetRow();
+    for (const char* f : {"GH", "XM", "ZZLX", "ZZHM"}) row.SetValue(QLatin1String(f), id.Value(QLatin1String(f)));
+    if (gsCBBZ == 2) {
+        Process.LoadDeclaredRow(row);
+        for (const char* f : {"GH", "XM", "ZZLX", "ZZHM"}) row.SetValue(QLatin1String(f), id.Value(QLatin1String(f)));
+    }
+    Changed = false;
+    if (row.Value(QStringLiteral("GH")).toString().isEmpty() && row.IdNumber().isEmpty()) return;
+    if (AddMode && row.IdType() == lastZZLX_ && row.IdNumber() == lastZZHM_) {
+        row.SetValue(QStringLiteral("JJE"), keptJJE_);
+        row.SetValue(QStringLiteral("JNTS"), keptJNTS_);
+    }
+    QString message;
+    Process.CheckTaxpayer(row, message);   // fills the register's identity and country
+    ShowRow(row);
+    lastZZLX_ = row.IdType();
+    lastZZHM_ = row.IdNumber();
+    keptJJE_ = row.Amount(QStringLiteral("JJE"));
+    keptJNTS_ = row.Amount(QStringLiteral("JNTS"));
+}
+
+void Tfrm_income_foreignprize_edit::BtnSaveClick()
+{
+    if (SkipNext) {
+        SkipNext = false;
+        return;
+    }
+    TIncomeRow row = GetRow();
+    if (!Editable) return;
+    QString message;
+    if (!checkDays(row, row.Amount(QStringLiteral("JNTS")), message)) {
+        InfoMsgBox(message);
+        return;
+    }
+    if (AddMode) {
+        if (row.Value(QStringLiteral("GH")).toString().isEmpty() && row.IdNumber().isEmpty()) {
+            InfoMsgBox(GetErrMsgByCode(6306012));
+            if (edGH->isEnabled()) edGH->setFocus();
+            return;
+        }
+        if (!Process.CheckTaxpayer(row, message)) {
+            InfoMsgBox(message);
+            return;
+        }
+        if (Process.CheckRowExists(row, message)) {
+            InfoMsgBox(GetErrMsgByCode(6306011, JoinMsgParams({Page.IdTypeName(row.IdType()), row.IdNumber()})));
+            return;
+        }
+        bool ok = false;
+        Process.CalcRow(row, 0, message, ok);
+        // The grid takes the row once it is stored.
+        if (Page.StoreDialogRow(row, true, -1) != 0) {
+            InfoMsgBox(GetErrMsgByCode(6300002));
+            return;
+        }
+        Page.Log(QStringLiteral("新增一条数据成功！"));
+        showNextEntry(row);
+        takeSnapshot();
+        if (isVisible()) edGH->setFocus();
+        return;
+    }
+    if (!IsDlgChanged(this, Snapshot)) return;
+    if (Page.StoreDialogRow(row, false, GridRow) != 0) {
+        InfoMsgBox(GetErrMsgByCode(6300002));
+        return;
+    }
+    InfoMsgBox(GetErrMsgByCode(6300001));
+    takeSnapshot();
+}
+
+void Tfrm_income_foreignprize_edit::reject()
+{
+    if (SkipNext) {
+        SkipNext = false;
+        Tfrm_CustomDlg::reject();
+        return;
+    }
+    Tfrm_income_edit::reject();
+}
+
+namespace {
+const bool presenterRegistered = RegisterIncomePagePresenter(kindWZSGRSYJJ, [](const TIncomeKindDesc& kind) {
+    return std::unique_ptr<TIncomePagePresenter>(new TIncomeForeignPrizePagePresenter(kind));
+});
+const bool pageRegistered = RegisterIncomePage(kindWZSGRSYJJ, [](const TIncomeKindDesc& kind) -> Tfrm_income_list* {
+    return new Tfrm_income_foreignprize(kind);
+});
+const bool editRegistered = RegisterIncomeEdit(kindWZSGRSYJJ, [](Tfrm_income_list& page, bool add, bool editable) {
+    return std::unique_ptr<Tfrm_income_edit>(new Tfrm_income_foreignprize_edit(page, add, editable));
+});
+}  // namespace

@@ -1,0 +1,71 @@
+#pragma once
+// The several-months bonus of persons without domicile (item 0104): what its page and dialog add
+// to the family's. The page shows the country, searches by it and has no paging and no
+// whole-month clearing; days and bonus can be typed in the grid or in the dialog, where the days
+// in China must be a whole number of half days within the period. The grid takes a row only once
+// the database did.
+#include "c_income_page.h"
+#include "f_income_edit.h"
+#include "f_income_list.h"
+
+class QLabel;
+
+class TIncomeForeignPrizePagePresenter : public TIncomePagePresenter {
+public:
+    explicit TIncomeForeignPrizePagePresenter(const TIncomeKindDesc& kind);
+
+    QString Country;   // the search's country code ("" any)
+    QString CountryName(const QString& code) const;
+
+    int OpenMonth() override;
+    QString BuildSearchCondition(const TIncomeSearch& s) const override;
+    bool CellEdited(int row, int column, const QVariant& value) override;
+    int DeleteRows(const QList<int>& rows) override;
+    void ImportFromFile(const QString& month, QString target, const QString& file) override;
+    QString HelpPage(int tag, int mode = 0) const override;
+
+protected:
+    QString deleteOneAsk(const TIncomeRow& r) const override;
+    QString deleteManyAsk(int n) const override;
+    void reportDeleted(int selected, int deleted, const TIncomeRow& first) const override;
+};
+
+class Tfrm_income_foreignprize : public Tfrm_income_list {
+    Q_OBJECT
+public:
+    explicit Tfrm_income_foreignprize(const TIncomeKindDesc& kind, QWidget* parent = nullptr);
+    TTesselComboBox* cbGJ = nullptr;
+    TIncomeForeignPrizePagePresenter& Prize() const;
+
+protected:
+    QVariantList rowValues(const TIncomeRow& row) const override;
+
+private:
+    void adjust();
+};
+
+class Tfrm_income_foreignprize_edit : public Tfrm_income_edit {
+    Q_OBJECT
+public:
+    using Tfrm_income_edit::Tfrm_income_edit;
+
+    QLabel* lbGJ = nullptr;
+
+    TIncomeRow GetRow() const override;
+    void ShowRow(const TIncomeRow& row) override;
+    void RecDataExit(TTozzelEdit* edit) override;
+    void BtnSaveClick() override;
+
+protected:
+    QString editName(const QString& field) const override;
+    int domicileKind() const override { return 2; }
+    bool allStatuses() const override { return false; }
+    QWidget* fieldWidget(const TKindColumn& c) override;
+    void fillTaxpayerRow() override;
+    void reject() override;
+
+private:
+    int lastZZLX_ = -2;
+    QString lastZZHM_;
+    double keptJJE_ = 0, keptJNTS_ = 0;
+};

@@ -1,0 +1,473 @@
+// The foreigners' wage page with its edit and detail dialogs, and the several-months-bonus page
+// and dialog, driven through their widgets on a real working folder.
+#include "ProcessFixture.h"
+
+#include "IncomeHelpers.h"
+#include "ScriptedAnswers.h"
+#include "Tessel.h"
+#include "TesselTreeList.h"
+#include "c_consterror.h"
+#include "c_income_foreign.h"
+#include "f_income_foreign.h"
+#include "f_income_foreignprize.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QTableWidget>
+#include <QTest>
+#include <QToolButton>
+
+extern "C" {
+int ShowIncomeForeign(intptr_t, intptr_t, char*);
+int ShowIncomeForeignPrize(intptr_t, intptr_t, char*);
+}
+
+namespace {
+
+using processtest::kMonth;
+
+class ForeignForms : public processtest::ProcessTest {
+protected:
+    void SetUp() override
+    {
+        processtest::ProcessTest::SetUp();
+        ScriptedAnswers::enable();
+        QDir().mkpath(gsAppPath + QStringLiteral("AppComs"));
+        QFile::copy(wexotest::installSourceDir() + QStringLiteral("/AppComs/ErrMsgList.xml"),
+                    gsAppPath + QStringLiteral("AppComs/ErrMsgList.xml"));
+        gsSysConfigFile = gsAppPath + QStringLiteral("RarAzuzoziz.Ini");
+        wexotest::writeFile(gsAppPath, QStringLiteral("RarAzuzoziz.Ini"), "[SystemLog]\r\nSQLLog=0\r\n");
+    }
+    void TearDown() override
+    {
+        SetIncomeEditHook({});
+        SetForeignDetailHook({});
+        for (int k : {int(kindWJRYXJ), int(kindWZSGRSYJJ)})
+            if (Tfrm_income_list* p = IncomePage(k)) delete p;
+        ScriptedAnswers::disable();
+        processtest::ProcessTest::TearDown();
+    }
+
+    // A registered foreign employee of A1 with work number "G" + ID number.
+    static void Foreigner(const QString& zzhm) { Taxpayer(zzhm, QStringLiteral("G") + zzhm, QStringLiteral("840"), 0); }
+
+    // A stored foreigners' wage row with yuan on side 1.
+    static void WageRow(const QString& zzhm, double rmb = 20000)
+    {
+        Foreigner(zzhm);
+        TIncomeRow r = KindRow(QStringLiteral("0102"), kMonth, zzhm);
+        auto& w = r.As<TRec_WJRYXJ>();
+        w.GH = QStringLiteral("G") + zzhm;
+        w.GJ = QStringLiteral("840");
+        w.SYGS = 0;
+        w.BZ1 = w.BZ2 = w.BZ3 = w.BZ4 = QStringLiteral("-1");
+        w.RMB1 = rmb;
+        w.JNTS = 31;
+        w.FYKCBZ = 4800;
+        auto p = Make(QStringLiteral("0102"));
+        QString m;
+        bool ok = false;
+        p->CalcRow(r, 0, m, ok);
+        ASSERT_EQ(p->InsertRow(r), 0);
+    }
+
+    Tfrm_income_foreign* OpenForeign()
+    {
+        char params[4096] = "";
+        EXPECT_EQ(ShowIncomeForeign(0, 0, params), 1);
+        return dynamic_cast<Tfrm_income_foreign*>(IncomePage(kindWJRYXJ));
+    }
+    Tfrm_income_foreignprize* OpenPrize()
+    {
+        char params[4096] = "";
+        EXPECT_EQ(ShowIncomeForeignPrize(0, 0, params), 1);
+        return dynamic_cast<Tfrm_income_foreignprize*>(IncomePage(kindWZSGRSYJJ));
+    }
+
+    static bool Asked(const QString& part)
+    {
+        for (const QString& a : ScriptedAnswers::asked())
+            if (a.contains(part)) return true;
+        return false;
+    }
+    static QString AskedLog() { return ScriptedAnswers::asked().join(QStringLiteral("\n")); }
+
+    // Types a value into an edit as the operator does and leaves it.
+    template <class Dlg>
+    static void Type(Dlg& dlg, TTozzelEdit* e, const QString& text)
+    {
+        emit e->entered();
+        e->setText(text);
+        emit e->textEdited(text);
+        dlg.RecDataExit(e);
+    }
+};
+
+TEST(ForeignHalfDays, WholeHalfDaysWithinThePeriod)
+{
+    const struct { double days, period; bool ok; } cases[] = {
+        {9.5, 31, true}, {9.55, 31, false}, {9.3, 31, false}, {0, 31, true},
+        {-0.5, 31, false}, {31, 31, true}, {31.5, 31, false}, {28.5, 28, false}};
+    for (const auto& c : cases) EXPECT_EQ(IsHalfDayCount(c.days, c.period), c.ok) << c.days << "/" << c.period;
+}
+
+TEST_F(ForeignForms, PageShowsCountryAndFormulaByNameAndSearchesByCountry)
+{
+    WageRow(QStringLiteral("F001"));
+    WageRow(QStringLiteral("F002"));
+    Tfrm_income_foreign* page = OpenForeign();
+    ASSERT_NE(page, nullptr);
+    TTreeListModel* m = page->TLMain->Model();
+    ASSERT_EQ(m->RowCount(), 2);
+    const QString usa = page->Foreign().CountryName(QStringLiteral("840"));
+    ASSERT_NE(usa, QStringLiteral("840"));
+    EXPECT_EQ(m->Value(0, QStringLiteral("TLColumnGJ")).toString(), usa);
+    EXPECT_TRUE(m->Value(0, QStringLiteral("TLColumnSYGS")).toString().startsWith(QStringLiteral("公式(1)")));
+
+    page->cbGJ->setCurrentIndex(page->cbGJ->findText(usa));
+    page->btnSearch->click();
+    EXPECT_EQ(m->RowCount(), 2);
+    page->cbGJ->setCurrentIndex(page->cbGJ->findText(page->Foreign().CountryName(QStringLiteral("392"))));
+    page->btnSearch->click();
+    EXPECT_EQ(m->RowCount(), 0);
+    page->btnClear->click();
+    page->btnSearch->click();
+    EXPECT_EQ(m->RowCount(), 2);
+}
+
+// Two currency entries on two sides all count in the wage total; an entry with an amount but no
+// currency is refused on "保存" with the dialog still open; the stored row keeps every entry.
+TEST_F(ForeignForms, DialogAddsARowWithEveryCurrencyEntryCountedAndChecked)
+{
+    Foreigner(QStringLiteral("F001"));
+    Tfrm_income_foreign* page = OpenForeign();
+    ASSERT_NE(page, nullptr);
+    ASSERT_EQ(page->TLMain->Model()->RowCount(), 0);
+    TIncomeBusiness& biz = page->Presenter->Business();
+    const QString usd = biz.Currencies->GetMC(QStringLiteral("840"));
+    const QString jpy = biz.Currencies->GetMC(QStringLiteral("392"));
+    ASSERT_FALSE(usd.isEmpty());
+    ASSERT_FALSE(jpy.isEmpty());
+    const double expected = 3000 + 1000 * 6.5 + 20000 * 0.08 + 500 * 6.5 + 10000 * 0.08;
+    bool detailRan = false, ran = false;
+
+    SetForeignDetailHook([&](Tfrm_CustomDlg& d) {
+        auto* dlg = dynamic_cast<Tfrm_income_foreign_gzxj*>(&d);
+        ASSERT_NE(dlg, nullptr);
+        detailRan = true;
+        EXPECT_TRUE(dlg->pnlJWSD->isVisibleTo(dlg));   // formula (3): the half from abroad too
+        Type(*dlg, dlg->edRMB1, QStringLiteral("3000"));
+        // Half days within the month: 20.5 taken, 9.55 and 40 refused with the old value back.
+        Type(*dlg, dlg->edJNTS, QStringLiteral("20.5"));
+        EXPECT_EQ(dlg->edJNTS->text(), QStringLiteral("20.5"));
+        for (const char* bad : {"9.55", "40"}) {
+            ScriptedAnswers::clear();
+            Type(*dlg, dlg->edJNTS, QString::fromLatin1(bad));
+            EXPECT_EQ(dlg->edJNTS->text(), QStringLiteral("20.5")) << bad;
+            EXPECT_TRUE(Asked(QStringLiteral("工作天数"))) << bad;
+            dlg->SkipNext = false;
+        }
+        for (int side : {1, 3}) {
+            dlg->AddEntry(side);
+            dlg->AddEntry(side);
+            ASSERT_EQ(dlg->Sides[side - 1]->rowCount(), 2);
+        }
+        dlg->SetEntry(1, 0, usd, 1000, 6.5);
+        dlg->SetEntry(1, 1, jpy, 20000, 0.08);
+        dlg->SetEntry(3, 0, usd, 500, 6.5);
+        dlg->SetEntry(3, 1, jpy, 10000, 0.08);
+        EXPECT_NEAR(dlg->Row().Amount(QStringLiteral("GZXJZE")), expected, 0.01);
+        EXPECT_NEAR(dlg->lbGZXJZE->text().remove(QLatin1Char(',')).toDouble(), expected, 0.01);
+        // A side holds at most nine entries.
+        for (int i = 0; i < 9; ++i) dlg->AddEntry(2);
+        EXPECT_FALSE(dlg->AddButtons[1]->isEnabled());
+        for (int i = 0; i < 7; ++i) dlg->RemoveEntry(2, 0);
+        EXPECT_TRUE(dlg->AddButtons[1]->isEnabled());
+        // The second entry of side 2 has an amount but no currency: refused, the dialog stays.
+        dlg->SetEntry(2, 1, QStringLiteral("－请选择－"), 5, 0);
+        ScriptedAnswers::clear();
+        dlg->btnSave->click();
+        EXPECT_TRUE(Asked(GetErrMsgByCode(6304064, QStringLiteral("来源于中国境内所得境外雇主支付")))) << AskedLog().toStdString();
+        EXPECT_TRUE(dlg->isVisible());
+        dlg->RemoveEntry(2, 1);
+        dlg->RemoveEntry(2, 0);
+        EXPECT_EQ(dlg->Row().As<TRec_WJRYXJ>().BZ2, QStringLiteral("-1"));
+        dlg->btnSave->click();
+        EXPECT_FALSE(dlg->isVisible());
+    });
+
+    SetIncomeEditHook([&](Tfrm_income_edit& base) {
+        auto* dlg = dynamic_cast<Tfrm_income_foreign_edit*>(&base);
+        ASSERT_NE(dlg, nullptr);
+        ran = true;
+        dlg->edGH->setText(QStringLiteral("GF001"));
+        dlg->FindByWorkNumber();
+        ASSERT_EQ(dlg->lbZZHM->currentText(), QStringLiteral("F001"));
+        // Without a formula the wage details open nothing.
+        {
+            const QSignalBlocker b(dlg->cbSYGS);
+            dlg->cbSYGS->setCurrentIndex(0);
+        }
+        dlg->btnGZXJXX->click();
+        EXPECT_FALSE(detailRan);
+        const int f3 = dlg->cbSYGS->findText(QStringLiteral("公式(3) 1年至5年"));
+        ASSERT_GT(f3, 0);
+        dlg->cbSYGS->setCurrentIndex(f3);
+        emit dlg->cbSYGS->activated(f3);
+        dlg->btnGZXJXX->click();
+        ASSERT_TRUE(detailRan);
+        EXPECT_NEAR(dlg->DialogRow().Amount(QStringLiteral("GZXJZE")), expected, 0.01);
+        ScriptedAnswers::clear();
+        dlg->btnSave->click();
+        EXPECT_TRUE(Asked(GetErrMsgByCode(6300001))) << AskedLog().toStdString();
+        // The next row starts without the saved person's entries.
+        for (int side = 1; side <= 4; ++side) EXPECT_TRUE(dlg->DialogRow().As<TRec_WJRYXJ>().currencyList(side).isEmpty());
+        dlg->done(0);
+    });
+    page->OpenEditDialog(true);
+    ASSERT_TRUE(ran);
+    EXPECT_EQ(Count(QStringLiteral("WJRYXJMXB")), 1);
+    EXPECT_NEAR(Number(QStringLiteral("WJRYXJMXB"), QStringLiteral("GZXJZE")), expected, 0.01);
+    EXPECT_EQ(Count(QStringLiteral("WJRYBZJEPJB")), 2);
+    EXPECT_EQ(page->TLMain->Model()->RowCount(), 1);
+
+    // Edit mode takes the stored entries: the wage details show all four entries again.
+    int shown = -1;
+    SetForeignDetailHook([&](Tfrm_CustomDlg& d) {
+        auto* dlg = dynamic_cast<Tfrm_income_foreign_gzxj*>(&d);
+        shown = dlg->Sides[0]->rowCount() + dlg->Sides[2]->rowCount();
+        dlg->done(0);
+    });
+    SetIncomeEditHook([&](Tfrm_income_edit& base) {
+        auto& dlg = dynamic_cast<Tfrm_income_foreign_edit&>(base);
+        dlg.btnGZXJXX->click();
+        dlg.done(0);
+    });
+    page->OpenEditDialog(false);
+    EXPECT_EQ(shown, 4);
+}
+
+// A side whose first entry has no currency still shows (and counts) its further entries, and an
+// emptied grid drops them from the row.
+TEST_F(ForeignForms, WageDetailsShowASideWhoseFirstEntryHasNoCurrency)
+{
+    WageRow(QStringLiteral("F001"));
+    auto p = Make(QStringLiteral("0102"));
+    auto* fp = dynamic_cast<TIncomeForeignProcess*>(p.get());
+    TIncomeRow row = KindRow(QStringLiteral("0102"), kMonth, QStringLiteral("F001"));
+    ASSERT_EQ(fp->ReadRow(row), 0);
+    auto& w = row.As<TRec_WJRYXJ>();
+    w.BZ1 = QStringLiteral("-1");
+    w.currencyList(1).append({QStringLiteral("840"), 100, 6.5});
+    Tfrm_income_foreign_gzxj dlg(QStringLiteral("工资薪金明细"), *fp, row);
+    ASSERT_EQ(dlg.Sides[0]->rowCount(), 2);
+    dlg.RemoveEntry(1, 1);
+    dlg.RemoveEntry(1, 0);
+    EXPECT_TRUE(dlg.Row().As<TRec_WJRYXJ>().currencyList(1).isEmpty());
+    EXPECT_NEAR(dlg.Row().Amount(QStringLiteral("GZXJZE")), 20000, 0.01);
+}
+
+TEST_F(ForeignForms, ToolbarDeleteRemovesExactlyThePersonsDeleted)
+{
+    for (const char* z : {"F001", "F002", "F003"}) WageRow(QLatin1String(z));
+    Tfrm_income_foreign* page = OpenForeign();
+    ASSERT_EQ(page->TLMain->Model()->RowCount(), 3);
+    TADOQuery q;
+    ASSERT_TRUE(ExecADOQuery(QStringLiteral("create trigger keep_f002 before delete on WJRYXJMXB when old.zzhm = 'F002' "
+                                            "begin select raise(abort, 'kept'); end"),
+                             q, false));
+    page->TLMain->SelectAll();
+    ScriptedAnswers::clear();
+    ScriptedAnswers::push(true);
+    page->DeletePersons();
+    EXPECT_TRUE(Asked(QStringLiteral("确定要删除吗？")));
+    ASSERT_EQ(page->TLMain->Model()->RowCount(), 1);
+    EXPECT_EQ(page->Presenter->Rows[0].IdNumber(), QStringLiteral("F002"));
+    EXPECT_EQ(Count(QStringLiteral("WJRYXJMXB")), 1);
+    EXPECT_EQ(page->lblText->text(), QStringLiteral("总共1条记录"));
+}
+
+TEST_F(ForeignForms, DeclaredMonthRefusesEveryChange)
+{
+    WageRow(QStringLiteral("F001"));
+    DeclareMonth(kMonth);
+    Tfrm_income_foreign* page = OpenForeign();
+    TIncomePagePresenter& pr = *page->Presenter;
+    EXPECT_TRUE(Asked(GetErrMsgByCode(6304014, QStringLiteral("2011年12月"))));
+    EXPECT_FALSE(pr.Editable());
+    ScriptedAnswers::clear();
+    ScriptedAnswers::push(true);
+    EXPECT_EQ(pr.DeleteRows({0}), 0);
+    EXPECT_FALSE(pr.ClearMonth());
+    pr.Import();
+    EXPECT_TRUE(Asked(GetErrMsgByCode(6304029)));
+    EXPECT_TRUE(Asked(GetErrMsgByCode(6304020)));
+    EXPECT_EQ(Count(QStringLiteral("WJRYXJMXB")), 1);
+    // The dialog and its wage details open read-only.
+    bool detail = false;
+    SetForeignDetailHook([&](Tfrm_CustomDlg& d) {
+        auto& dlg = dynamic_cast<Tfrm_income_foreign_gzxj&>(d);
+        detail = true;
+        EXPECT_FALSE(dlg.edJNTS->isEnabled());
+        EXPECT_FALSE(dlg.AddButtons[0]->isEnabled());
+        dlg.done(0);
+    });
+    SetIncomeEditHook([&](Tfrm_income_edit& base) {
+        auto& dlg = dynamic_cast<Tfrm_income_foreign_edit&>(base);
+        EXPECT_FALSE(dlg.cbSYGS->isEnabled());
+        EXPECT_FALSE(dlg.btnMSXMXX->isEnabled());
+        dlg.btnGZXJXX->click();
+        dlg.done(0);
+    });
+    page->OpenEditDialog(false);
+    EXPECT_TRUE(detail);
+}
+
+TEST_F(ForeignForms, ClearingTheMonthUsesTheShownPeriod)
+{
+    WageRow(QStringLiteral("F001"));
+    WageRow(QStringLiteral("F002"));
+    Tfrm_income_foreign* page = OpenForeign();
+    ScriptedAnswers::clear();
+    ScriptedAnswers::push(true);
+    EXPECT_TRUE(page->Presenter->ClearMonth());
+    EXPECT_TRUE(Asked(QStringLiteral("2011年12月")));
+    EXPECT_TRUE(Asked(QStringLiteral("2条")));
+    EXPECT_EQ(Count(QStringLiteral("WJRYXJMXB")), 0);
+    EXPECT_EQ(page->TLMain->Model()->RowCount(), 0);
+}
+
+// ---- Several-months bonus ----------------------------------------------------------------------
+
+TEST_F(ForeignForms, SeveralMonthsBonusAddModifyAndDelete)
+{
+    Foreigner(QStringLiteral("F001"));
+    Tfrm_income_foreignprize* page = OpenPrize();
+    ASSERT_NE(page, nullptr);
+    EXPECT_TRUE(page->ActAdd->isVisible());
+    bool ran = false;
+    SetIncomeEditHook([&](Tfrm_income_edit& base) {
+        auto& dlg = dynamic_cast<Tfrm_income_foreignprize_edit&>(base);
+        ran = true;
+        dlg.edGH->setText(QStringLiteral("GF001"));
+        dlg.FindByWorkNumber();
+        ASSERT_EQ(dlg.lbZZHM->currentText(), QStringLiteral("F001"));
+        EXPECT_EQ(dlg.lbGJ->text(), page->Prize().CountryName(QStringLiteral("840")));
+        TTozzelEdit* days = dlg.Edits.value(QStringLiteral("JNTS"));
+        TTozzelEdit* bonus = dlg.Edits.value(QStringLiteral("JJE"));
+        ASSERT_NE(days, nullptr);
+        ASSERT_NE(bonus, nullptr);
+        EXPECT_EQ(days->objectName(), QStringLiteral("edJNTS"));
+        Type(dlg, days, QStringLiteral("7.5"));
+        EXPECT_NEAR(days->Value(), 7.5, 1e-9);
+        ScriptedAnswers::clear();
+        Type(dlg, days, QStringLiteral("7.55"));
+        EXPECT_TRUE(Asked(QStringLiteral("0.5的倍数")));
+        EXPECT_NEAR(days->Value(), 7.5, 1e-9);
+        dlg.btnSave->click();   // swallowed by the refused value
+        EXPECT_EQ(Count(QStringLiteral("WZSGRSYJJB")), 0);
+        Type(dlg, bonus, QStringLiteral("30000"));
+        dlg.btnSave->click();
+        EXPECT_EQ(Count(QStringLiteral("WZSGRSYJJB")), 1);
+        EXPECT_EQ(page->TLMain->Model()->RowCount(), 1);
+        // The same person again: refused, the grid unchanged.
+        dlg.edGH->setText(QStringLiteral("GF001"));
+        dlg.FindByWorkNumber();
+        Type(dlg, bonus, QStringLiteral("100"));
+        ScriptedAnswers::clear();
+        dlg.btnSave->click();
+        EXPECT_TRUE(Asked(GetErrMsgByCode(6306011, JoinMsgParams({dlg.lbZZLX->text(), QStringLiteral("F001")}))))
+            << AskedLog().toStdString();
+        EXPECT_EQ(page->TLMain->Model()->RowCount(), 1);
+        dlg.done(0);
+    });
+    page->OpenEditDialog(true);
+    ASSERT_TRUE(ran);
+    EXPECT_NEAR(Number(QStringLiteral("WZSGRSYJJB"), QStringLiteral("JNTS")), 7.5, 1e-6);
+    const double tax = Number(QStringLiteral("WZSGRSYJJB"), QStringLiteral("SJYNSE"));
+    EXPECT_GT(tax, 0);
+
+    // Modify: the bonus changes, the grid and the database follow.
+    SetIncomeEditHook([&](Tfrm_income_edit& base) {
+        auto& dlg = dynamic_cast<Tfrm_income_foreignprize_edit&>(base);
+        Type(dlg, dlg.Edits.value(QStringLiteral("JJE")), QStringLiteral("60000"));
+        dlg.btnSave->click();
+        dlg.done(0);
+    });
+    page->OpenEditDialog(false);
+    EXPECT_NEAR(Number(QStringLiteral("WZSGRSYJJB"), QStringLiteral("JJE")), 60000, 0.01);
+    EXPECT_GT(Number(QStringLiteral("WZSGRSYJJB"), QStringLiteral("SJYNSE")), tax);
+    const int jje = page->TLMain->Model()->ColumnIndex(QStringLiteral("TLColumnSYJJ"));
+    EXPECT_NEAR(page->TLMain->Model()->Value(0, jje).toDouble(), 60000, 0.01);
+
+    // A grid cell with 9.55 days is refused.
+    const int jnts = page->TLMain->Model()->ColumnIndex(QStringLiteral("TLColumnJNTS"));
+    EXPECT_FALSE(page->Presenter->CellEdited(0, jnts, 9.55));
+    EXPECT_TRUE(page->Presenter->CellEdited(0, jnts, 9.5));
+
+    // Delete.
+    ScriptedAnswers::clear();
+    ScriptedAnswers::push(true);
+    EXPECT_EQ(page->Presenter->DeleteRows({0}), 1);
+    EXPECT_EQ(Count(QStringLiteral("WZSGRSYJJB")), 0);
+    EXPECT_EQ(page->TLMain->Model()->RowCount(), 0);
+}
+
+TEST_F(ForeignForms, SeveralMonthsBonusDeclaredMonthRefusesChanges)
+{
+    Foreigner(QStringLiteral("F001"));
+    TIncomeRow r = KindRow(QStringLiteral("0104"), kMonth, QStringLiteral("F001"));
+    r.SetValue(QStringLiteral("GJ"), QStringLiteral("840"));
+    r.SetValue(QStringLiteral("JNTS"), 10);
+    r.SetValue(QStringLiteral("JJE"), 10000);
+    ASSERT_EQ(Make(QStringLiteral("0104"))->InsertRow(r), 0);
+    DeclareMonth(kMonth);
+    Tfrm_income_foreignprize* page = OpenPrize();
+    EXPECT_TRUE(Asked(GetErrMsgByCode(6306010, QStringLiteral("2011年12月"))));
+    ScriptedAnswers::push(true);
+    EXPECT_EQ(page->Presenter->DeleteRows({0}), 0);
+    EXPECT_EQ(Count(QStringLiteral("WZSGRSYJJB")), 1);
+    SetIncomeEditHook([](Tfrm_income_edit& dlg) {
+        EXPECT_FALSE(dlg.Edits.value(QStringLiteral("JJE"))->isEnabled());
+        EXPECT_FALSE(dlg.Edits.value(QStringLiteral("JNTS"))->isEnabled());
+        dlg.done(0);
+    });
+    page->OpenEditDialog(false);
+}
+
+// Pictures of the foreigners' dialog and its wage details at 1366×768, written when
+// WEXO_SCREENSHOT_DIR names a folder (run under Xvfb for the real fonts).
+TEST_F(ForeignForms, Screenshots)
+{
+    const QString out = qEnvironmentVariable("WEXO_SCREENSHOT_DIR");
+    if (out.isEmpty()) GTEST_SKIP() << "WEXO_SCREENSHOT_DIR not set";
+    WageRow(QStringLiteral("F001"));
+    TADOQuery q;
+    ASSERT_TRUE(ExecADOQuery(QStringLiteral("update WJRYXJMXB set sygs=2"), q, false));
+    Tfrm_income_foreign* page = OpenForeign();
+    page->resize(1366, 700);
+    page->show();
+    QApplication::processEvents();
+    EXPECT_TRUE(page->grab().save(out + QStringLiteral("/income_foreign_page.png")));
+    SetForeignDetailHook([&](Tfrm_CustomDlg& d) {
+        auto& dlg = dynamic_cast<Tfrm_income_foreign_gzxj&>(d);
+        dlg.AddEntry(1);
+        dlg.AddEntry(3);
+        QApplication::processEvents();
+        EXPECT_TRUE(dlg.grab().save(out + QStringLiteral("/income_foreign_gzxj.png")));
+        dlg.done(0);
+    });
+    SetIncomeEditHook([&](Tfrm_income_edit& base) {
+        auto& dlg = dynamic_cast<Tfrm_income_foreign_edit&>(base);
+        QApplication::processEvents();
+        EXPECT_TRUE(dlg.grab().save(out + QStringLiteral("/income_foreign_edit.png")));
+        dlg.btnGZXJXX->click();
+        dlg.done(0);
+    });
+    page->OpenEditDialog(false);
+}
+
+}  // namespace
