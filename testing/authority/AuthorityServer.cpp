@@ -152,6 +152,11 @@ AuthorityServer::~AuthorityServer()
 
 bool AuthorityServer::start()
 {
+    return start(0);
+}
+
+bool AuthorityServer::start(int port)
+{
     if (d->port > 0)
         return true;
     d->http.set_payload_max_length(256u * 1024 * 1024);
@@ -206,7 +211,10 @@ bool AuthorityServer::start()
     });
     d->http.Get(R"(/.*)",
         [](const httplib::Request&, httplib::Response& res) { res.set_content("ok", "text/plain"); });
-    d->port = d->http.bind_to_any_port("127.0.0.1");
+    if (port > 0)
+        d->port = d->http.bind_to_port("127.0.0.1", port) ? port : -1;
+    else
+        d->port = d->http.bind_to_any_port("127.0.0.1");
     if (d->port <= 0)
         return false;
     d->thread = std::thread([this] { d->http.listen_after_bind(); });

@@ -64,6 +64,7 @@ public:
     AuthorityServer& operator=(const AuthorityServer&) = delete;
 
     bool start(); // binds 127.0.0.1 on a free port and serves on its own thread
+    bool start(int port); // the same on a given port (0: a free one)
     void stop();
     int port() const;
     QString address() const { return QStringLiteral("127.0.0.1"); }

@@ -1,0 +1,77 @@
+#pragma once
+// Batches of the declaration module: a declaration sent by the agent is one SBZB row per agent and
+// declaration number, with its categories in SBCB and its months in SBFB. Here: storing the
+// declaration and deduction feedback of a media feedback package in FKB and moving the batch to
+// its new state, the multi-month (back-entry) feedback, recording a media declaration, and the
+// questions the declaration page asks about batches.
+//
+// Statements take their outside values through bound parameters. The stores run as one
+// transaction each: a refusal or a failed write leaves the database as it was.
+#include <QDateTime>
+#include <QString>
+#include <QStringList>
+
+namespace pugi {
+class xml_node;
+}
+
+// The state written into a batch.
+struct TFKInfor {
+    QString WYSBH;
+    int SBFK = 0;
+    int KKFK = 0;
+    int SBBZ = 0;
+    int FKFS = 0;
+};
+
+// Declaration feedback (the SBFK element of a feedback file). False with the reason added to
+// `messages`; `month` becomes FFYF of the feedback on success.
+bool SaveSBFKFeedback(const pugi::xml_node& sbfk, const QString& file, QStringList& messages, QString& month);
+// Deduction feedback (the KKFK element). Same contract.
+bool SaveDeductFeedback(const pugi::xml_node& kkfk, const QString& file, QStringList& messages, QString& month);
+// Multi-month feedback files (root BLGJ_FKXX); SB_HEAD.xml of the package is skipped.
+bool ImportMultiMonthFeedback(const QStringList& files, QStringList& messages);
+
+// Writes the state; `message` stays empty on success, else "写申报总表数据失败!".
+bool WriteBatchState(const TFKInfor& state, QString& message);
+// Records a media declaration (sent flag, send time, send way); message on failure.
+bool MarkBatchDeclared(const QString& wysbh, int sbbz, const QDateTime& sendTime, QString& message, int sendWay);
+
+// The state text of a batch of the current agent; `text` is left as it was for a batch without
+// row or an unknown combination.
+void BatchStatusText(const QString& wysbh, bool failedFlag, QString& text);
+QString BatchStatusText(const QString& wysbh, bool failedFlag);
+// Open batches of a month list (mode 0: not through for the media ways, 1: for the network).
+bool BatchListForMonths(QStringList& months, int mode, bool failedFlag, QStringList& statuses, QStringList& numbers,
+                        QString& message);
+
+bool CheckFeedbackAllowed(const QString& wysbh, QStringList& messages);
+bool CheckFeedbackExists(const QString& wysbh, QStringList& messages, bool& exists);
+
+bool HasDeclaredBatch(QString& message);
+bool HasChangedCategories(const QStringList& numbers);
+bool DeclarationHasCategory(int category, const QString& wysbh);
+bool BatchExists(const QString& wysbh);
+bool HasFeedbackRow(const QString& agent, const QString& wysbh);
+bool IsBatchAccepted(const QString& agent, const QString& wysbh);
+
+int GetBatchSBFK(const QString& agent, const QString& wysbh, const QString& month);
+bool GetBatchTypeAndCount(int& type, int& count, const QString& agent, const QString& wysbh, const QString& month);
+bool UpdateBatchTypeAndCount(const QString& agent, const QString& wysbh, const QString& month);
+bool BatchTypeAndCountMatch(const QString& agent, const QString& wysbh, int type, int count);
+bool SetSBFBState(const QString& wysbh, int sbbz, int sbfk);
+
+// Deduction amounts of a KKFK element's XML text: lines "YYYYMM=due|paid" in `list`, and the
+// two amounts of `month`.
+bool ReadDeductAmounts(const QString& xml, const QString& month, double& amount1, QStringList& list,
+                       double& amount2);
+void ReadDeductMessages(const QString& xml, QString& text);
+bool UpdateSBFBAmounts(const QString& month, const QString& wysbh, const QStringList& list);
+
+// Change marks: the current agent's row, and the batch's taxpayer rows.
+bool ResetAgentChangeFlag(const QString& agent);
+bool ResetTaxpayerChangeFlags(const QString& wysbh, const QString& agent);
+
+bool AddUniqueText(QStringList& list, const QString& text);
+void QuotedList(const QStringList& list, QString& text);
+void MonthInClause(const QStringList& list, QString& text);

@@ -1,0 +1,118 @@
+#pragma once
+// The rules of the declaration page, without widgets: the list of the declaration tables about to
+// be sent, the state of the current declaration, the network declaration and the feedback
+// download, the feedback hold. The page shows what the presenter holds and refreshes on
+// `changed`. Network work runs as a one-task progress run; the task only talks to the authority
+// and reads the database, and its results are applied here after the run, on the interface
+// thread.
+#include <QList>
+#include <QObject>
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+
+#include <functional>
+
+// One month of one declaration: number, type code ("0" normal, "1" correction, "2" self-check),
+// status text, month "YYYYMM".
+struct TDeclareInfo {
+    QString WYSBH;
+    QString SBLX;
+    QString Status;
+    QString Month;
+};
+using TArryDeclareInfo = QList<TDeclareInfo>;
+
+// Columns of the list (the indexes the page and the presenter share).
+enum TDeclareColumn {
+    colSDYF = 0, colReportName, colZfsre, colYnse, colNsrs, colDeclareType, colWysbh, colDeclareStatus, colFFYF,
+    colSBLX, colCount
+};
+
+// The table names of the list.
+namespace declaretables {
+inline const QString Agent = QStringLiteral("扣缴义务人基础信息表");
+inline const QString Taxpayers = QStringLiteral("纳税人基础信息表");
+inline const QString Foreigners = QStringLiteral("外籍人员基础信息表");
+inline const QString Report = QStringLiteral("扣缴个人所得税报告表");
+inline const QString Shares = QStringLiteral("限售股转让收入明细表");
+}  // namespace declaretables
+
+// Pieces of the module that are bound from elsewhere: the declaration-table preview, the media
+// declaration and the media feedback-package import. Each refuses with a message until it is set.
+struct TDeclareHooks {
+    // agent, month, category, declaration number, caption, heading, CBBZ filter, by working month
+    std::function<void(const QString&, const QString&, const QString&, const QString&, const QString&,
+                       const QString&, const QString&, bool)>
+        Preview;
+    std::function<void()> MediumDeclare;
+    // package file, result lines, month of the feedback -> success
+    std::function<bool(const QString&, QStringList&, QString&)> ImportFeedbackPackage;
+};
+TDeclareHooks& DeclareHooks();
+
+class TDeclarePresenter : public QObject {
+    Q_OBJECT
+public:
+    explicit TDeclarePresenter(QObject* parent = nullptr);
+
+    // ---- what the page shows
+    QList<QVariantList> Rows;        // colCount values each
+    int SendMethod = 1;              // 0 network, 1 media
+    QString CurrentDeclaration;
+    QString ResultText;              // edtDeclareResult
+    QString NoteText = QStringLiteral("待申报！");
+    double Ynse = 0, Sjse = 0, Wjse = 0;
+    bool ButtonsEnabled = true;
+    QString FeedbackCaption = QStringLiteral("获取反馈");
+    bool TimerOn = false;
+
+    // ---- run state
+    QStringList DeclarationList;
+    QStringList ResultLines;
+    QString TaskDeclaration;
+    int FeedbackHold = 0;
+    // The tick source of the feedback hold (milliseconds, wrapping at 32 bits).
+    std::function<quint32()> TickCount;
+
+    // ---- operations
+    bool LoadDeclareList(int sendMethod, QString& message);
+    void ShowDeclareState(const QString& wysbh);
+    void ShowSentHint();
+    bool CheckDeclareAccepted(const QString& wysbh);
+    static QString DeclareTypeText(const QString& typeCode);
+    bool BuildDeclareInfos(const QList<TDeclareInfo>& open, TArryDeclareInfo& infos, QString& message);
+
+    // Buttons. The page clears the working folder's temp folder first (ClearTempFolder).
+    void DeclareClicked();
+    void FeedbackClicked();
+    void NetDeclare();
+    void DownloadFeedback();
+    bool LoadPendingFeedback(QString& message, QStringList& list);
+    static bool HistoryFeedbackAllowed();
+    // Media: the package is chosen here, before the import task starts.
+    void ImportMediumFeedback();
+
+    // Feedback hold: one timer tick, or the restart when the page is shown with the network way.
+    void HoldTick(bool onShow = false);
+    static int HoldRemaining(quint32 now, quint32 start, int hold);
+    static int ReadFeedbackInterval();
+
+    // The preview of a list row (double click).
+    void PreviewRow(int row);
+
+    static bool ExecFuncByCode(const QString& funcCode, QString& params);
+    static void ClearTempFolder();
+
+    // The cell texts of a row (the page's list shows them).
+    QString Cell(int row, int col) const { return Rows.value(row).value(col).toString(); }
+
+Q_SIGNALS:
+    void changed();
+
+private:
+    void clearRows();
+    void addRow(const TDeclareInfo& info, const QString& name, const QVariant& sre, const QVariant& tax,
+                const QVariant& count);
+    void runOneTask(const QString& title, const QString& taskName, const std::function<void()>& work);
+};

@@ -1,0 +1,174 @@
+// The month's road on loopback: wages entered through the income process, the declaration
+// built by the build's entry, declared through the page's presenter against the simulated
+// authority and its feedback fetched; failures leave a state the operator can act on.
+#include "DeclareFixture.h"
+
+#include "ScriptedAnswers.h"
+#include "c_income_process.h"
+#include "f_DeclarePresenter.h"
+#include "f_taxdata_build.h"
+
+using namespace declaretest;
+using wexoauth::Answer;
+using wexoauth::AnswerKind;
+using wexoauth::AuthorityFile;
+
+namespace {
+
+class Road : public DeclareTest {
+protected:
+    void SetUp() override
+    {
+        DeclareTest::SetUp();
+        SetTaxdataBuildDialog([this](const QString&, const QString&, const QString&, const QString& text) {
+            buildText = text;
+        });
+    }
+    void TearDown() override
+    {
+        SetTaxdataBuildDialog({});
+        DeclareTest::TearDown();
+    }
+
+    // Two employees' wages of the month, computed and saved by the regular-wage process, then built.
+    QString EnterAndBuild()
+    {
+        rulestest::InsertTaxpayer(QStringLiteral("110101198001010011"), QStringLiteral("001"));
+        rulestest::InsertTaxpayer(QStringLiteral("110101198001010022"), QStringLiteral("002"));
+        auto process = CreateIncomeProcess(*IncomeKindByItem(QStringLiteral("0101")), kAgent, kMonth, kMonth);
+        for (const auto& [zzhm, wage] : {std::pair{"110101198001010011", 9000.0}, std::pair{"110101198001010022", 5200.0}}) {
+            // As the edit dialog does it: a new row, its taxpayer, the wage, computed, saved.
+            TIncomeRow row = process->NewRow();
+            row.SetValue(QStringLiteral("ZZLX"), 10);
+            row.SetValue(QStringLiteral("ZZHM"), QLatin1String(zzhm));
+            QString message;
+            EXPECT_TRUE(process->CheckTaxpayer(row, message)) << message.toStdString();
+            row.SetValue(QStringLiteral("YFGZ"), wage);
+            bool ok = false;
+            process->CalcRow(row, 0, message, ok);
+            EXPECT_TRUE(ok) << message.toStdString();
+            QString error;
+            EXPECT_EQ(process->InsertRow(row, true, &error), 0) << error.toStdString();
+        }
+        RunTaxdataBuild();
+        EXPECT_TRUE(buildText.startsWith(QStringLiteral("生成申报数据成功！"))) << buildText.toStdString();
+        return Scalar(QStringLiteral("SELECT wysbh FROM sbzb WHERE kjywrbm = 'A1'")).toString();
+    }
+    static Answer Accepted()
+    {
+        Answer a;
+        a.kind = AnswerKind::Code;
+        a.code = 7001;
+        a.qqid = QStringLiteral("SL20120001");
+        return a;
+    }
+    static Answer Feedback(const QString& wysbh, const QString& body)
+    {
+        Answer a;
+        a.zyxx = QStringLiteral("Z1");
+        a.files << AuthorityFile{QStringLiteral("FK_%1.xml").arg(wysbh),
+                                 wexoauth::toGbk(QStringLiteral("<?xml version=\"1.0\" encoding=\"GBK\"?><DZSBB><SBFK>"
+                                                                "<BTXX FFYF=\"201112\" WJLX=\"21\" KJYWRBM=\"A1\"/>"
+                                                                "<WYSBH>%1</WYSBH>%2</SBFK></DZSBB>")
+                                                     .arg(wysbh, body))};
+        return a;
+    }
+    QString buildText;
+    TDeclarePresenter p;
+};
+
+TEST_F(Road, EnteredBuiltDeclaredAndAccepted)
+{
+    const QString wysbh = EnterAndBuild();
+    ASSERT_FALSE(wysbh.isEmpty());
+    QString message;
+    ASSERT_TRUE(p.LoadDeclareList(0, message)) << message.toStdString();
+    int report = -1;
+    for (int r = 0; r < p.Rows.size(); ++r)
+        if (p.Cell(r, colReportName) == QStringLiteral("扣缴个人所得税报告表")) report = r;
+    ASSERT_GE(report, 0);
+    EXPECT_DOUBLE_EQ(p.Rows[report][colZfsre].toDouble(), 14200);
+    EXPECT_NEAR(p.Rows[report][colYnse].toDouble(),
+                Scalar(QStringLiteral("SELECT sum(sjynse) FROM ZCGZXJMXB")).toDouble(), 0.005);
+    EXPECT_GT(p.Rows[report][colYnse].toDouble(), 0);
+    EXPECT_EQ(p.Rows[report][colNsrs].toInt(), 2);
+    EXPECT_EQ(p.NoteText, QStringLiteral("等待发送报表！"));
+
+    server.setHandler(6012, [](const wexoauth::ReceivedRequest&) { return Accepted(); });
+    p.DeclareClicked();
+    EXPECT_EQ(State(wysbh), QStringLiteral("1/1/"));
+    ASSERT_EQ(p.ResultLines.size(), 1);
+    EXPECT_TRUE(p.ResultLines[0].contains(QStringLiteral("操作完成"))) << p.ResultLines[0].toStdString();
+    EXPECT_TRUE(p.Rows.isEmpty()) << "a received declaration leaves the list";
+    EXPECT_TRUE(p.ButtonsEnabled);
+
+    server.setHandler(6022, [&](const wexoauth::ReceivedRequest&) {
+        return Feedback(wysbh, QStringLiteral("<SFCG>1</SFCG><SBLX>0</SBLX><SBCS>1</SBCS><FKXX>受理成功</FKXX>"));
+    });
+    p.FeedbackClicked();
+    EXPECT_EQ(State(wysbh), QStringLiteral("1/3/"));
+    EXPECT_EQ(p.ResultText, QStringLiteral("申报成功未扣款"));
+    EXPECT_EQ(p.NoteText, QStringLiteral("申报成功，请及时获取扣款反馈！"));
+    EXPECT_FALSE(p.ButtonsEnabled) << "the buttons are held after a feedback request";
+    EXPECT_EQ(p.FeedbackCaption, QStringLiteral("获取反馈(10)"));
+    EXPECT_TRUE(ScriptedAnswers::asked().contains(QStringLiteral("Result: 反馈信息下载结果")));
+    ASSERT_TRUE(p.LoadDeclareList(0, message));
+    EXPECT_TRUE(p.Rows.isEmpty()) << "an accepted declaration is done";
+}
+
+TEST_F(Road, FailuresOnTheWayLeaveAStateToActOn)
+{
+    const QString wysbh = EnterAndBuild();
+    QString message;
+    ASSERT_TRUE(p.LoadDeclareList(0, message)) << message.toStdString();
+
+    // The authority refuses the upload: the declaration is not marked sent and stays listed.
+    Answer refused;
+    refused.kind = AnswerKind::AuthorityError;
+    refused.errorCode = QStringLiteral("9001");
+    refused.errorText = QStringLiteral("申报期已过");
+    server.setHandler(6012, [&](const wexoauth::ReceivedRequest&) { return refused; });
+    p.DeclareClicked();
+    EXPECT_EQ(State(wysbh).left(1), QStringLiteral("0"));
+    ASSERT_EQ(p.ResultLines.size(), 1);
+    EXPECT_TRUE(p.ResultLines[0].contains(QStringLiteral("申报期已过")));
+    ASSERT_TRUE(p.LoadDeclareList(0, message));
+    EXPECT_FALSE(p.Rows.isEmpty()) << "it can be declared again";
+
+    // Sent, then the feedback says it failed: declare again.
+    server.setHandler(6012, [](const wexoauth::ReceivedRequest&) { return Accepted(); });
+    p.DeclareClicked();
+    ASSERT_EQ(State(wysbh), QStringLiteral("1/1/"));
+    server.setHandler(6022, [&](const wexoauth::ReceivedRequest&) {
+        return Feedback(wysbh, QStringLiteral("<SFCG>0</SFCG><FKXX>数据有误</FKXX>"));
+    });
+    p.FeedbackClicked();
+    EXPECT_EQ(State(wysbh).left(4), QStringLiteral("0/4/"));
+    EXPECT_EQ(p.ResultText, QStringLiteral("申报失败"));
+    EXPECT_EQ(p.NoteText, QStringLiteral("申报反馈失败，请重新申报！"));
+    ASSERT_TRUE(p.LoadDeclareList(0, message));
+    ASSERT_FALSE(p.Rows.isEmpty());
+    EXPECT_EQ(p.Cell(0, colDeclareStatus), QStringLiteral("申报失败"));
+
+    // Sent again and voided by the authority.
+    p.DeclareClicked();
+    ASSERT_EQ(State(wysbh), QStringLiteral("1/1/"));
+    server.setHandler(6022, [&](const wexoauth::ReceivedRequest&) {
+        return Feedback(wysbh, QStringLiteral("<SFCG>6</SFCG><SBLX>0</SBLX><FKXX>作废</FKXX>"));
+    });
+    giStrat = 0;
+    p.FeedbackClicked();
+    EXPECT_EQ(State(wysbh).left(4), QStringLiteral("0/6/"));
+
+    // A feedback that cannot be fetched is shown and changes nothing.
+    Exec(QStringLiteral("UPDATE sbzb SET sbbz = 1, sbfk = 1"));
+    Answer down;
+    down.kind = AnswerKind::HttpStatus;
+    server.setHandler(6022, [&](const wexoauth::ReceivedRequest&) { return down; });
+    p.FeedbackClicked();
+    EXPECT_EQ(State(wysbh).left(4), QStringLiteral("1/1/"));
+    ASSERT_EQ(p.ResultLines.size(), 1);
+    EXPECT_FALSE(p.ResultLines[0].isEmpty());
+}
+
+}  // namespace

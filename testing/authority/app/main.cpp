@@ -1,0 +1,81 @@
+// The simulated authority as a program of its own, for trying the whole road by hand on one
+// machine. It listens on 127.0.0.1 only and answers like a receiving server that takes every
+// declaration: an upload (6012) is accepted, a feedback request (6022) brings an accepted
+// declaration feedback for the number asked about, a declaration-password check (6028) passes.
+// Every other request gets an answer without files.
+//
+//   wexo_authority_app [--port N]      (default 18012; Ctrl-C ends it)
+#include "AuthorityServer.h"
+
+#include <QCoreApplication>
+#include <QDate>
+#include <QRegularExpression>
+#include <QStringList>
+#include <QTextStream>
+
+#include <csignal>
+
+using namespace wexoauth;
+
+namespace {
+
+// The month a feedback request is for: FFYF of its request file, else the last month.
+QString RequestMonth(const ReceivedRequest& r)
+{
+    static const QRegularExpression ffyf(QStringLiteral("FFYF=\"(\\d{6})\""));
+    for (const AuthorityFile& f : r.files) {
+        const QRegularExpressionMatch m = ffyf.match(fromGbk(f.content));
+        if (m.hasMatch()) return m.captured(1);
+    }
+    return QDate::currentDate().addMonths(-1).toString(QStringLiteral("yyyyMM"));
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    int port = 18012;
+    const QStringList args = app.arguments();
+    const int at = int(args.indexOf(QStringLiteral("--port")));
+    if (at >= 0 && at + 1 < args.size()) port = args[at + 1].toInt();
+
+    AuthorityServer server;
+    int serial = 0;
+    server.setHandler(6012, [&serial](const ReceivedRequest&) {
+        Answer a;
+        a.kind = AnswerKind::Code;
+        a.code = 7001;
+        a.qqid = QStringLiteral("SL%1%2").arg(QDate::currentDate().toString(QStringLiteral("yyyyMMdd"))).arg(++serial, 4, 10,
+                                                                                                            QLatin1Char('0'));
+        return a;
+    });
+    server.setHandler(6022, [](const ReceivedRequest& r) {
+        Answer a;
+        a.zyxx = QStringLiteral("Z%1").arg(r.wysbh);
+        const QString text = QStringLiteral("<?xml version=\"1.0\" encoding=\"GBK\"?><DZSBB><SBFK><BTXX FFYF=\"%1\" WJLX=\"21\" "
+                                            "KJYWRBM=\"%2\"/><WYSBH>%3</WYSBH><SFCG>1</SFCG><SBLX>0</SBLX><SBCS>1</SBCS>"
+                                            "<FKXX>申报数据已受理</FKXX></SBFK></DZSBB>")
+                                 .arg(RequestMonth(r), r.sender, r.wysbh);
+        a.files << AuthorityFile{QStringLiteral("FK_%1.xml").arg(r.wysbh), toGbk(text)};
+        return a;
+    });
+    server.setHandler(6028, [](const ReceivedRequest&) {
+        Answer a;
+        a.kind = AnswerKind::AuthorityError;
+        a.errorCode = QStringLiteral("0");
+        a.errorText = QStringLiteral("申报密码正确");
+        a.actionCode = 7000;
+        return a;
+    });
+    if (!server.start(port)) {
+        QTextStream(stderr) << "cannot listen on 127.0.0.1:" << port << "\n";
+        return 1;
+    }
+    QTextStream(stdout) << "simulated authority on " << server.url() << "\n" << Qt::flush;
+    std::signal(SIGINT, [](int) { QCoreApplication::quit(); });
+    std::signal(SIGTERM, [](int) { QCoreApplication::quit(); });
+    const int rc = app.exec();
+    server.stop();
+    return rc;
+}
