@@ -575,9 +575,10 @@ QString ExportMapping(const TIncomeKindDesc& kind)
 
 // ---- Saving ------------------------------------------------------------------------------------
 
-bool SaveImportedRow(TIncomeProcess& process, const TIncomeRow& row, QString& message, bool monthHasRows)
+bool SaveImportedRow(TIncomeProcess& process, const TIncomeRow& row, QString& message, bool monthHasRows,
+                     bool dependents)
 {
-    const bool recompute = !process.Rules.DependentKinds().isEmpty();
+    const bool recompute = dependents && !process.Rules.DependentKinds().isEmpty();
     QString exists;
     message.clear();
     const int r = monthHasRows && process.CheckRowExists(row, exists) ? process.UpdateRow(row, recompute, &message)
@@ -786,12 +787,29 @@ int TIncomeProcess::ImportFile(const QString& fileName, TRec_Btxx& header, int m
                                     {QStringLiteral("cbbz"), gsCBBZ}}))
             monthHasRows = !q.IsEmpty();
     }
+    // Whether rows of the kinds computed from this one exist in the periods imported: without
+    // any, there is nothing to recompute after each row.
+    bool dependents = !Rules.DependentKinds().isEmpty();
+    if (dependents) {
+        dependents = false;
+        QSet<QString> periods;
+        for (const TIncomeRow& row : accepted) periods.insert(DateToYMDStr(row.PeriodStart()).left(6));
+        for (const QString& ym : periods) {
+            bool blocking = true, any = true, own = true;
+            Business->CheckMonthData(Kind.kindNo, AgentCode, header.FFYF, ym, blocking, any, own);
+            if (any) {   // also when the look-up failed
+                dependents = true;
+                break;
+            }
+        }
+    }
     int saved = 0;
     for (const TIncomeRow& row : accepted) {
         QString m;
         bool ok = false;
         try {
-            ok = hooks && hooks->SaveRow ? hooks->SaveRow(*this, row, m) : SaveImportedRow(*this, row, m, monthHasRows);
+            ok = hooks && hooks->SaveRow ? hooks->SaveRow(*this, row, m)
+                                         : SaveImportedRow(*this, row, m, monthHasRows, dependents);
         } catch (const std::exception& e) {
             m = QString::fromUtf8(e.what());
         }

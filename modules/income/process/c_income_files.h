@@ -119,6 +119,8 @@ bool RegisterIncomeImportHooks(int kindNo, const TIncomeImportHooks& hooks);
 const TIncomeImportHooks* IncomeImportHooks(int kindNo);
 
 // The family's save of one imported row: the stored row of the person's key is updated, else the
-// row inserted (with the dependent rows recomputed for the kinds that have them). With
-// `monthHasRows` false (the month held no row of the kind before the import) the look-up is skipped.
-bool SaveImportedRow(TIncomeProcess& process, const TIncomeRow& row, QString& message, bool monthHasRows = true);
+// row inserted (with the dependent rows recomputed for the kinds that have them, unless
+// `dependents` says the periods hold no dependent rows). With `monthHasRows` false (the month
+// held no row of the kind before the import) the look-up is skipped.
+bool SaveImportedRow(TIncomeProcess& process, const TIncomeRow& row, QString& message, bool monthHasRows = true,
+                     bool dependents = true);

@@ -11,6 +11,7 @@
 #include <QHash>
 #include <QMutex>
 #include <exception>
+#include <optional>
 
 namespace {
 
@@ -204,16 +205,20 @@ int TIncomeProcess::UpdateRow(const TIncomeRow& row, bool recompute, QString* er
 
 // One row written (inserted or rewritten) and, when asked, the person's dependent rows recomputed,
 // in one transaction. The dependents run as one savepoint: when one of them fails none is
-// changed, and the row itself stays written (the failures go back as a warning).
+// changed, and the row itself stays written (the failures go back as a warning). A row without
+// dependents is one statement and needs no transaction of its own.
 int TIncomeProcess::writeRow(const TIncomeRow& row, bool update, bool recompute, QString* error)
 {
     if (error) error->clear();
     try {
         const bool dependents = recompute && row.Flag() == gsCBBZ && !Rules.DependentKinds().isEmpty();
-        TDBTransaction tran;
-        if (!tran.Started()) {
-            if (error) *error = DBLastError();
-            return 1;
+        std::optional<TDBTransaction> tran;
+        if (dependents) {
+            tran.emplace();
+            if (!tran->Started()) {
+                if (error) *error = DBLastError();
+                return 1;
+            }
         }
         // An update recomputes the dependents from the row as it was stored before.
         TIncomeRow basis = update ? Rules.NewRow() : row;
@@ -238,7 +243,7 @@ int TIncomeProcess::writeRow(const TIncomeRow& row, bool update, bool recompute,
             QString depErr;
             if (!Rules.RecalcDependents(*Business, basis, update, &depErr) && error) *error = depErr;
         }
-        if (!tran.Commit()) {
+        if (tran && !tran->Commit()) {
             if (error) *error = DBLastError();
             return 1;
         }

@@ -322,6 +322,17 @@ TEST_F(IncomeFiles, AnImportKilledWhileSavingLeavesTheMonthAsItWas)
     ASSERT_TRUE(WIFSIGNALED(status)) << "the child must die inside the save";
     EXPECT_EQ(Wages(), 1);
     EXPECT_NEAR(Number(QStringLiteral("ZCGZXJMXB"), QStringLiteral("YFGZ"), QStringLiteral("zzhm='P1'")), 777, 0.005);
+
+    // The dead writer left nothing behind that blocks the next import of the same file.
+    TRec_Btxx header = Header(kind);
+    QStringList messages;
+    QString message, period;
+    ASSERT_EQ(p->ImportFile(file, header, fmText, QStringLiteral("*证照类型|*证照号码|*应发工资"), messages, message,
+                            period, true),
+              irAllImported)
+        << messages.join('\n').toStdString();
+    EXPECT_EQ(Wages(), 6);
+    EXPECT_NEAR(Number(QStringLiteral("ZCGZXJMXB"), QStringLiteral("YFGZ"), QStringLiteral("zzhm='P1'")), 1000, 0.005);
 }
 
 TEST_F(IncomeFiles, ExportsLeaveNoHalfFileAndRefuseAnEmptyGrid)

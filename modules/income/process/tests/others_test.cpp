@@ -470,6 +470,17 @@ TEST_F(OtherKinds, TheWageRecomputationStoresTheInternalRetirementRowAsTheKindDo
     EXPECT_GT(Number(QStringLiteral("NTBCB"), QStringLiteral("YNSE")), tax);
     for (const char* c : {"YLBX", "YLOBX", "SYBX", "ZFGJJ", "QTMSSD", "MSXMHJ", "BZSSD"})
         EXPECT_NEAR(Number(QStringLiteral("NTBCB"), QLatin1String(c)), 0, 0.005) << c;
+
+    // A wage imported over the stored one recomputes the row as well.
+    const QString file = WriteLines(QStringLiteral("w.txt"), {QStringLiteral("身份证\t") + kPerson + QStringLiteral("\t30000")});
+    TRec_Btxx header = Header(KindOf(QStringLiteral("0101")));
+    QStringList messages;
+    QString message, period;
+    ASSERT_EQ(wages->ImportFile(file, header, fmText, QStringLiteral("*证照类型|*证照号码|*应发工资"), messages, message,
+                                period, true),
+              irAllImported)
+        << messages.join('\n').toStdString();
+    EXPECT_NEAR(Number(QStringLiteral("NTBCB"), QStringLiteral("YFGZ")), 30000, 0.005);
 }
 
 // Self-check mode: the person's declared row of the month, per kind.
