@@ -158,6 +158,12 @@ Tfrm_income_foreign::Tfrm_income_foreign(const TIncomeKindDesc& kind, QWidget* p
     // The toolbar's delete takes the chosen persons.
     disconnect(ActDeleteRows, &QAction::triggered, this, nullptr);
     connect(ActDeleteRows, &QAction::triggered, this, [this] { Guarded([this] { DeletePersons(); }); });
+    // The formula's name is long.
+    const int formula = TLMain->Model()->ColumnIndex(QStringLiteral("TLColumnSYGS"));
+    if (formula >= 0) {
+        TLMain->Model()->ColumnRef(formula).Width = 190;
+        TLMain->ApplyColumns();
+    }
     auto state = Presenter->OnStateChanged;
     Presenter->OnStateChanged = [this, state] {
         fillCountries();
@@ -504,17 +510,14 @@ Tfrm_income_foreign_gzxj::Tfrm_income_foreign_gzxj(const QString& caption, TInco
     total->addWidget(lbGZXJZE);
     ClientLayout()->addLayout(total);
 
+    // "关闭" is the dialog's own close button.
     btnSave = new TModalSpeedButton(QStringLiteral("保存"), this);
     btnSave->setObjectName(QStringLiteral("btnSave"));
-    auto* close = new TModalSpeedButton(QStringLiteral("关闭"), this);
-    close->setObjectName(QStringLiteral("ModalSpeedButton2"));
     if (auto* bl = qobject_cast<QBoxLayout*>(ButtonLayout())) {
         bl->insertStretch(0);
         bl->insertWidget(1, btnSave);
-        bl->insertWidget(2, close);
     }
     connect(btnSave, &QPushButton::clicked, this, [this] { BtnSaveClick(); });
-    connect(close, &QPushButton::clicked, this, [this] { reject(); });
     for (TTozzelEdit* e : {edJNTS, edRMB1, edJWTS, edRMB2}) {
         connect(e, &TTozzelEdit::entered, this, [this, e] {
             double v = 0;
