@@ -1,0 +1,93 @@
+// The special industries' page rules: the hint on an empty month, one row a person and tax year,
+// and the whole-year flag that leaves only the relief of a complete year to change.
+#include "f_income_year.h"
+
+#include "IncomeHelpers.h"
+#include "Palvere.h"
+#include "c_consterror.h"
+#include "c_income_year.h"
+#include "f_BusinFunc.h"
+#include "f_income_pbar.h"
+#include "f_income_promt.h"
+
+namespace {
+const bool registered = RegisterIncomePagePresenter(kindTSHYGZXJ, [](const TIncomeKindDesc& kind) {
+    return std::unique_ptr<TIncomePagePresenter>(new TIncomeYearPagePresenter(kind));
+});
+}  // namespace
+
+TIncomeYearPagePresenter::TIncomeYearPagePresenter(const TIncomeKindDesc& kind) : TIncomeOncePagePresenter(kind) {}
+
+TIncomeYearProcess& TIncomeYearPagePresenter::Year() const
+{
+    return static_cast<TIncomeYearProcess&>(*Process);
+}
+
+int TIncomeYearPagePresenter::FlagOf(const TIncomeRow& row)
+{
+    return row.Is<TRec_TSHYGZXJ>() ? row.As<TRec_TSHYGZXJ>().QNBZ : -1;
+}
+
+void TIncomeYearPagePresenter::SetFlag(TIncomeRow& row, int flag)
+{
+    if (row.Is<TRec_TSHYGZXJ>()) row.As<TRec_TSHYGZXJ>().QNBZ = flag;
+}
+
+void TIncomeYearPagePresenter::Setup()
+{
+    TIncomeOncePagePresenter::Setup();
+    if (Editable() && !Year().HasMonthRows())
+        InfoMsgBox(QStringLiteral("本项目数据来自于全年各月正常工资薪金收入数据合计，建议先填") + QStringLiteral("\r\n\r\n") +
+                   QStringLiteral("写完正常工资薪金收入数据后，再填写本项目数据！"));
+}
+
+int TIncomeYearPagePresenter::WholeYearFlag(int i)
+{
+    if (i < 0 || i >= Rows.size()) return -1;
+    TIncomeRow& row = Rows[i];
+    if (FlagOf(row) == -1) SetFlag(row, Year().HasTaxpayerFullWageYear(row) ? 1 : 0);
+    return FlagOf(row);
+}
+
+int TIncomeYearPagePresenter::StoreDialogRow(TIncomeRow& row, bool add, int gridRow, QString* error)
+{
+    QString month;
+    if (add && Year().FindYearWage(row, month)) return 2;
+    const int flag = FlagOf(row);
+    const int r = TIncomeOncePagePresenter::StoreDialogRow(row, add, gridRow, error);
+    // The flag is not stored: the grid's row keeps it.
+    const int shown = add ? int(Rows.size()) - 1 : gridRow;
+    if (r == 0 && shown >= 0 && shown < Rows.size()) SetFlag(Rows[shown], flag);
+    return r;
+}
+
+bool TIncomeYearPagePresenter::EditColumn(const TEditColRec& rec, const QList<int>& selection)
+{
+    if (rec.ColIndex == 0 || Rows.isEmpty()) return false;
+    QList<int> rows = selection;
+    if (rows.isEmpty())
+        for (int i = 0; i < Rows.size(); ++i) rows << i;
+    const int field = rec.ColIndex == 0 ? 1 : rec.ColIndex;
+    QList<int> open;
+    QStringList refused;
+    for (int k = 0; k < rows.size(); ++k) {
+        const int i = rows[k];
+        if (i < 0 || i >= Rows.size()) continue;
+        if (field != 15 && WholeYearFlag(i) == 1)
+            refused << QStringLiteral("第%1条 %2 %3：").arg(k + 1).arg(IdTypeName(Rows[i].IdType()), Rows[i].IdNumber()) +
+                           GetErrMsgByCode(6308032);
+        else
+            open << i;
+    }
+    bool all = refused.isEmpty();
+    if (!open.isEmpty()) {
+        QList<int> flags;
+        for (int i : open) flags << FlagOf(Rows[i]);
+        all = TIncomeOncePagePresenter::EditColumn(rec, open) && all;
+        for (int k = 0; k < open.size(); ++k)
+            if (open[k] < Rows.size()) SetFlag(Rows[open[k]], flags[k]);
+    }
+    if (!refused.isEmpty())
+        ShowIncomeMsgList(Kind.title, GetErrMsgByCode(6300028, rec.ColCaption), GetErrMsgByCode(6300029), refused);
+    return all;
+}

@@ -1,0 +1,549 @@
+// The list page and the edit dialog of the one-off kinds (0107 to 0111); the special industries'
+// year (f_income_year.cpp) builds on both.
+#include "f_income_others.h"
+
+#include "IncomeHelpers.h"
+#include "IncomeSQL.h"
+#include "IncomeUiHelpers.h"
+#include "Palvere.h"
+#include "Tessel.h"
+#include "TesselTreeList.h"
+#include "Vashel.h"
+#include "c_consterror.h"
+#include "c_income_others.h"
+#include "f_BusinFunc.h"
+#include "f_GlobalDefine.h"
+
+#include <QAction>
+#include <QDate>
+#include <QLabel>
+#include <QLineEdit>
+#include <QToolBar>
+#include <QToolButton>
+
+namespace {
+
+bool inList(const char* spaced, const QString& field)
+{
+    return QString::fromLatin1(spaced).split(QLatin1Char(' '), Qt::SkipEmptyParts).contains(field);
+}
+
+QStringList fields(const char* spaced)
+{
+    return QString::fromLatin1(spaced).split(QLatin1Char(' '), Qt::SkipEmptyParts);
+}
+
+// What the dialog of each kind names and keeps, and which of its fields self-check mode fixes.
+struct TOnceDialogKind {
+    int kindNo;
+    const char* names;       // field=component name pairs of the amount edits
+    const char* kept;        // what an add-mode look-up of the same person keeps of the typed row
+    const char* selfFixed;   // fields fixed in self-check mode
+};
+
+const TOnceDialogKind kDialogKinds[] = {
+    {kindTSHYGZXJ, "YSBSRE=EdtYSBSRE CBYNSE=EdtCBYNSE", "YFGZZE YLBX YLOBX SYBX ZFGJJ QTMSSD FYKCBZ ZYKCJZE JMSE YJSE", ""},
+    {kindNTBC, "BCE=edBCE FTYFS=edFTYFS YSBSRE=edtYSBSRE CBYNSE=EdtCBYNSE", "BCE FTYFS", "FTYFS"},
+    {kindJCHTBC,
+     "BCE=edBCE MZE=edMZE GZNX=edGZNX YLBX=edYLBX YLOBX=edYLOBX SYBX=edSYBX ZFGJJ=edZFGJJ QTMSSD=edQTMSSD "
+     "YSBSRE=edtYSBSRE CBYNSE=EdtCBYNSE",
+     "BCE MZE GZNX YLBX YLOBX SYBX ZFGJJ QTMSSD BZSSD FYKCBZ", "MZE YLBX YLOBX SYBX ZFGJJ QTMSSD FYKCBZ"},
+    {kindGPQQXQ, "XQSR=edtXQSR JMSE=edJMSE YSBSRE=EdtYSBSRE CBYNSE=edtCBYNSE LJXQSR=edtLJXQSR LJYNSE=edtLJYNSE",
+     "XQSR GDYFS", ""},
+    {kindQYNJ, "QYJFE=edQyjfe JMSE=edtJmse YSBSRE=edtYSBSRE CBYNSE=EdtCBYNSE", "QYJFE JMSE", ""},
+    {kindTQTX, "YCXBTSRE=edtBTE FTYFS=edFTYFS YSBSRE=edtYSBSRE CBYNSE=EdtCBYNSE", "YCXBTSRE FTYFS FYKCBZ",
+     "FTYFS FYKCBZ"},
+};
+
+const TOnceDialogKind& dialogKind(int kindNo)
+{
+    for (const TOnceDialogKind& k : kDialogKinds)
+        if (k.kindNo == kindNo) return k;
+    return kDialogKinds[0];
+}
+
+Tfrm_income_list* makePage(const TIncomeKindDesc& kind)
+{
+    return new Tfrm_income_other(kind);
+}
+
+std::unique_ptr<Tfrm_income_edit> makeEdit(Tfrm_income_list& page, bool add, bool editable)
+{
+    return std::make_unique<Tfrm_income_other_edit>(page, add, editable);
+}
+
+const bool registered = [] {
+    for (int k : {int(kindNTBC), int(kindJCHTBC), int(kindGPQQXQ), int(kindQYNJ), int(kindTQTX)}) {
+        RegisterIncomePage(k, makePage);
+        RegisterIncomeEdit(k, makeEdit);
+    }
+    return true;
+}();
+
+const QString kNoRate = QStringLiteral("项目[税率]不能为0，不能保存！");
+
+}  // namespace
+
+// ---- Page ------------------------------------------------------------------------------------------
+
+Tfrm_income_other::Tfrm_income_other(const TIncomeKindDesc& kind, QWidget* parent) : Tfrm_income_list(kind, parent)
+{
+    // One month, no paging, no clearing of the month, an export without its drop-down.
+    for (QWidget* w : {static_cast<QWidget*>(sbtnFirst), static_cast<QWidget*>(sbtnPrevious),
+                       static_cast<QWidget*>(sbtnNext), static_cast<QWidget*>(sbtnLast), static_cast<QWidget*>(Label5),
+                       static_cast<QWidget*>(lblText)})
+        w->hide();
+    if (auto* exp = qobject_cast<QToolButton*>(ModuleToolbar()->widgetForAction(ActExport))) {
+        exp->setMenu(nullptr);
+        exp->setPopupMode(QToolButton::DelayedPopup);
+    }
+    auto state = Presenter->OnStateChanged;
+    Presenter->OnStateChanged = [this, state] {
+        if (state) state();
+        adjustToolbar();
+    };
+}
+
+void Tfrm_income_other::adjustToolbar()
+{
+    QToolBar* tb = ModuleToolbar();
+    auto show = [tb](QAction* a, bool on) {
+        a->setVisible(on);
+        if (QWidget* w = tb->widgetForAction(a)) w->setVisible(on);
+    };
+    const bool selfCheck = gsCBBZ == 2;
+    show(ActAdd, true);
+    show(ActDeleteRows, true);
+    ActDelete->setVisible(false);
+    ActDelete->setEnabled(false);
+    show(ActImport, !selfCheck);
+    show(ActExport, !selfCheck && !Kind.headerKind.isEmpty());
+    if (Kind.headerKind.isEmpty()) ActExport->setEnabled(false);
+}
+
+void Tfrm_income_other::ExecuteAction(TPageAction action)
+{
+    switch (action) {
+    case TPageAction::Import:
+        Once().Import();
+        return;
+    case TPageAction::Delete:   // these pages clear no month
+        return;
+    case TPageAction::Export:
+        if (Kind.headerKind.isEmpty()) return;
+        break;
+    case TPageAction::Close:
+        if (Kind.kindNo == kindQYNJ && Once().RowWithoutRate() >= 0) {
+            InfoMsgBox(QStringLiteral("企业年金中存在应纳税所得额不为0而税率为零的记录，请修改。"));
+            return;
+        }
+        break;
+    default:
+        break;
+    }
+    Tfrm_income_list::ExecuteAction(action);
+}
+
+// ---- Dialog ----------------------------------------------------------------------------------------
+
+Tfrm_income_other_edit::Tfrm_income_other_edit(Tfrm_income_list& page, bool add, bool editable, QWidget* parent)
+    : Tfrm_income_edit(page, add, editable, parent), Texts(*OnceKindTexts(page.Kind.kindNo))
+{
+}
+
+QString Tfrm_income_other_edit::editName(const QString& field) const
+{
+    for (const QString& pair : fields(dialogKind(Kind.kindNo).names)) {
+        const int eq = int(pair.indexOf(QLatin1Char('=')));
+        if (pair.left(eq) == field) return pair.mid(eq + 1);
+    }
+    return QStringLiteral("ed") + field;
+}
+
+bool Tfrm_income_other_edit::isInput(const TKindColumn& c) const
+{
+    // The stock options' dialog also takes the sums of the year and the relief typed.
+    if (Kind.kindNo == kindGPQQXQ && inList("LJXQSR LJYNSE JMSE", c.field)) return true;
+    return Tfrm_income_edit::isInput(c);
+}
+
+QWidget* Tfrm_income_other_edit::fieldWidget(const TKindColumn& c)
+{
+    auto combo = [this](const char* name, int mode) {
+        auto* cb = new TTesselComboBox(this);
+        cb->setObjectName(QString::fromLatin1(name));
+        connect(cb, qOverload<int>(&QComboBox::activated), this, [this, cb, mode] { recalcFromCombo(cb, mode); });
+        return cb;
+    };
+    if (Kind.kindNo == kindGPQQXQ && c.field == QLatin1String("GDYFS")) {
+        cbGDYFS = combo("cbGDYFS", 0);
+        cbGDYFS->addItem(QStringLiteral("-请选择-"));
+        for (int i = 1; i <= 11; ++i) cbGDYFS->addItem(QStringLiteral("%1个月").arg(i));
+        cbGDYFS->addItem(QStringLiteral("12个月以上"));
+        return cbGDYFS;
+    }
+    if ((Kind.kindNo == kindJCHTBC || Kind.kindNo == kindTQTX) && c.field == QLatin1String("FYKCBZ")) {
+        cbFYKCBZ = combo(Kind.kindNo == kindJCHTBC ? "lbFYKCBZ" : "cbxFYKCBZ", 1);
+        cbFYKCBZ->SetDropDownList(gbYyyshy);
+        if (!gbYyyshy) cbFYKCBZ->setEditable(true);
+        offerStandards(true);
+        return cbFYKCBZ;
+    }
+    if (Kind.kindNo == kindQYNJ && c.field == QLatin1String("SL")) {
+        cbSl = combo("cbSl", 2);
+        for (int r = 0; r <= 45; r += 5) cbSl->addItem(QStringLiteral("%1 %").arg(r));
+        LoadRateList(gsAccountantYM);
+        return cbSl;
+    }
+    return nullptr;
+}
+
+bool Tfrm_income_other_edit::LoadRateList(const QString& month)
+{
+    // The rate table's answer is read whole, whatever its length.
+    QString answer;
+    if (!cbSl || !get_jsgs_sl(month, QStringLiteral("0101"), answer)) return false;
+    const QStringList lines = GetFuncParamsValue(answer, QStringLiteral("sl")).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    if (lines.isEmpty()) return false;
+    cbSl->clear();
+    for (const QString& l : lines) cbSl->addItem(FormatPercent(l.trimmed().toDouble()));
+    cbSl->setCurrentIndex(0);
+    return true;
+}
+
+double Tfrm_income_other_edit::standardOf(bool resident, bool ocean) const
+{
+    const TBMZDZHCS* p = Page.Business().Params.get();
+    if (!p) return 0;
+    const QString& m = Process.PayMonth;
+    return (resident ? p->GetYZSFYKCS(m) : p->GetWZSFYKCS(m)) + (ocean ? p->GetYYCYFYFJJCS(m) : 0);
+}
+
+void Tfrm_income_other_edit::offerStandards(bool resident)
+{
+    if (!cbFYKCBZ || !gbYyyshy) return;
+    const QSignalBlocker b(cbFYKCBZ);
+    cbFYKCBZ->clear();
+    cbFYKCBZ->addItem(FormatFloatByKind(2, standardOf(resident, false)));
+    cbFYKCBZ->addItem(FormatFloatByKind(2, standardOf(resident, true)));
+}
+
+bool Tfrm_income_other_edit::IsNotForeigner(int zzlx, const QString& zzhm, bool& ok) const
+{
+    TADOQuery q;
+    ok = ExecIncomeSQL(QStringLiteral("select 1 as x from WJRYJCXXB where kjywrbm = :a and zzlx = :t and zzhm = :h and "
+                                      "sdyf <= :m and bdyf >= :m and nsrzt = 0 and scbz = 0 and drbz = 1"),
+                       q, true,
+                       TDBParams{{QStringLiteral("a"), Process.AgentCode}, {QStringLiteral("t"), zzlx},
+                                 {QStringLiteral("h"), zzhm}, {QStringLiteral("m"), Process.PayMonth}});
+    return ok && q.IsEmpty();
+}
+
+TIncomeRow Tfrm_income_other_edit::GetRow() const
+{
+    TIncomeRow row = Tfrm_income_edit::GetRow();
+    if (cbGDYFS) row.SetValue(QStringLiteral("GDYFS"), qMax(0, cbGDYFS->currentIndex()));
+    if (cbFYKCBZ) row.SetValue(QStringLiteral("FYKCBZ"), cbFYKCBZ->currentText().trimmed().toDouble());
+    // The rate is picked only for the periods before 2010; otherwise it is the computed one.
+    if (cbSl && cbSl->isEnabled() && cbSl->currentIndex() >= 0)
+        row.SetValue(QStringLiteral("SL"), PercentTextToFloat(cbSl->currentText()) / 100.0);
+    if (row.IndexOf(QStringLiteral("BZSSD")) >= 0 && Kind.kindNo != kindTQTX) row.SetValue(QStringLiteral("BZSSD"), 0);
+    return row;
+}
+
+void Tfrm_income_other_edit::ShowRow(const TIncomeRow& row)
+{
+    Tfrm_income_edit::ShowRow(row);
+    showing_ = true;
+    if (cbGDYFS) cbGDYFS->setCurrentIndex(qBound(0, row.Value(QStringLiteral("GDYFS")).toInt(), 12));
+    if (cbFYKCBZ) {
+        const QString text = FormatFloatByKind(2, row.Amount(QStringLiteral("FYKCBZ")));
+        if (gbYyyshy) {
+            const int i = cbFYKCBZ->findText(text);
+            cbFYKCBZ->setCurrentIndex(i >= 0 ? i : 0);
+        } else {
+            cbFYKCBZ->clear();
+            cbFYKCBZ->addItem(text);
+            cbFYKCBZ->setCurrentIndex(0);
+        }
+    }
+    if (cbSl) {
+        const QDate start = DateToQt(row.PeriodStart());
+        LoadRateList(start.isValid() && start.year() < 2010 ? start.toString(QStringLiteral("yyyyMM")) : row.PayMonth());
+        cbSl->setCurrentIndex(cbSl->findText(FormatPercent(row.Amount(QStringLiteral("SL")))));
+        const QDate end = DateToQt(row.PeriodEnd());
+        cbSl->setEnabled(Editable && end.isValid() && end.year() < 2010);
+    }
+    showing_ = false;
+    Changed = false;
+}
+
+void Tfrm_income_other_edit::recalcFromCombo(QComboBox* combo, int mode)
+{
+    (void)combo;
+    if (showing_) return;
+    Changed = true;
+    const TIncomeRow before = row_;
+    TIncomeRow row = GetRow();
+    QString message;
+    bool ok = false;
+    Process.CalcRow(row, mode, message, ok);
+    Changed = false;
+    SkipNext = !ok;
+    if (ok) {
+        if (!message.isEmpty()) InfoMsgBox(message);
+        ShowRow(row);
+    } else {
+        InfoMsgBox(message);
+        ShowRow(before);
+    }
+}
+
+void Tfrm_income_other_edit::applyEditability()
+{
+    if (!AddMode) {
+        edGH->setEnabled(false);
+        cbXM->setEnabled(false);
+        lbZZHM->setEnabled(false);
+    }
+    const bool selfCheck = gsCBBZ == 2;
+    const bool manualDeclared = !Page.Business().IsCurrentOrDeclaredMonth();
+    const char* fixed = dialogKind(Kind.kindNo).selfFixed;
+    for (auto it = Edits.begin(); it != Edits.end(); ++it) {
+        const QString& f = it.key();
+        bool on = Editable;
+        if (f == QLatin1String("YSBSRE") || f == QLatin1String("CBYNSE")) on = Editable && manualDeclared;
+        else if (Kind.kindNo == kindGPQQXQ && f == QLatin1String("JMSE")) on = Editable && selfCheck;
+        else if (inList(fixed, f)) on = Editable && !selfCheck;
+        it.value()->setEnabled(on);
+    }
+    if (cbGDYFS) cbGDYFS->setEnabled(Editable);
+    if (cbFYKCBZ) cbFYKCBZ->setEnabled(Editable && gbYyyshy && !selfCheck);
+    if (cbSl) cbSl->setEnabled(Editable && cbSl->isEnabled());
+    // A declared month's row is shown, never stored.
+    btnSave->setEnabled(Editable && !(selfCheck && Kind.kindNo == kindQYNJ && AddMode && !hasDeclared_));
+}
+
+void Tfrm_income_other_edit::takeSnapshot()
+{
+    if (!wired_) {
+        // The first snapshot ends the set-up: 上一条 and 下一条 go through this kind's checks.
+        wired_ = true;
+        disconnect(BtnPrev, nullptr, this, nullptr);
+        disconnect(BtnNext, nullptr, this, nullptr);
+        connect(BtnPrev, &QPushButton::clicked, this, [this] { PrevNextClick(-1); });
+        connect(BtnNext, &QPushButton::clicked, this, [this] { PrevNextClick(1); });
+        if (cbFYKCBZ && gbYyyshy && !AddMode) {
+            // The person's own standards; a stored standard outside them becomes the first one.
+            bool ok = true;
+            resident_ = IsNotForeigner(row_.IdType(), row_.IdNumber(), ok) || !ok;
+            offerStandards(resident_);
+            TIncomeRow row = row_;
+            if (cbFYKCBZ->findText(FormatFloatByKind(2, row.Amount(QStringLiteral("FYKCBZ")))) < 0) {
+                row.SetValue(QStringLiteral("FYKCBZ"), cbFYKCBZ->itemText(0).toDouble());
+                QString message;
+                bool calc = false;
+                Process.CalcRow(row, 0, message, calc);
+                ShowRow(row);
+                Snapshot.clear();   // counts as changed from the start
+                return;
+            }
+            ShowRow(row);
+        }
+    }
+    Tfrm_income_edit::takeSnapshot();
+}
+
+TIncomeRow Tfrm_income_other_edit::identityRow()
+{
+    TIncomeRow row = Process.NewRow();
+    const TIncomeRow id = GetRow();
+    for (const char* f : {"GH", "XM", "ZZLX", "ZZHM"}) row.SetValue(QLatin1String(f), id.Value(QLatin1String(f)));
+    if (gsCBBZ == 2) {
+        hasDeclared_ = Process.LoadDeclaredRow(row);
+        row.SetValue(QStringLiteral("KJYWRBM"), Process.AgentCode);
+        for (const char* f : {"GH", "XM", "ZZLX", "ZZHM"}) row.SetValue(QLatin1String(f), id.Value(QLatin1String(f)));
+    }
+    return row;
+}
+
+void Tfrm_income_other_edit::fillTaxpayerRow()
+{
+    const TIncomeRow typed = GetRow();
+    TIncomeRow row = identityRow();
+    Changed = false;
+    if (row.Value(QStringLiteral("GH")).toString().trimmed().isEmpty() && row.IdNumber().trimmed().isEmpty()) return;
+    const bool same = row.IdType() == lastZZLX_ && row.IdNumber() == lastZZHM_;
+    if (AddMode && same)
+        for (const QString& f : fields(dialogKind(Kind.kindNo).kept)) row.SetValue(f, typed.Value(f));
+    auto remember = [&] {
+        ShowRow(row);
+        lastZZLX_ = row.IdType();
+        lastZZHM_ = row.IdNumber();
+        if (gsCBBZ == 2 && Kind.kindNo == kindQYNJ) btnSave->setEnabled(Editable && hasDeclared_);
+    };
+    QString message;
+    bool ok = false;
+    if (cbFYKCBZ) {
+        // The standard follows the foreigners' register; an unreadable register is an error, not a resident.
+        bool read = true;
+        resident_ = IsNotForeigner(row.IdType(), row.IdNumber(), read);
+        if (!read) {
+            InfoMsgBox(QStringLiteral("无法读取外籍人员登记信息，不能确定该纳税人的费用扣除标准！") + DBLastError());
+            remember();
+            return;
+        }
+        offerStandards(resident_);
+        if (!(AddMode && same)) row.SetValue(QStringLiteral("FYKCBZ"), standardOf(resident_, gbYyyshy));
+    }
+    if (Kind.kindNo == kindGPQQXQ && gsCBBZ != 2) {
+        // The sums of the year's earlier exercises are always read, never taken from the fields.
+        if (!static_cast<TIncomeStockProcess&>(Process).FillYearSums(row, message)) {
+            InfoMsgBox(message);
+            remember();
+            return;
+        }
+    }
+    if (Process.CheckTaxpayer(row, message)) {
+        int wage = 0;
+        if (Kind.kindNo == kindNTBC || Kind.kindNo == kindQYNJ) wage = static_cast<TIncomeOtherProcess&>(Process).LoadMonthWage(row);
+        if (Kind.kindNo == kindNTBC && wage == 1) {
+            InfoMsgBox(QStringLiteral("读取[") + row.Value(QStringLiteral("XM")).toString() +
+                       QStringLiteral("]本月正常工资薪金数据失败！") + DBLastError());
+        } else if (Kind.kindNo != kindQYNJ || wage == 0 || wage == 2) {
+            Process.CalcRow(row, 0, message, ok);
+        }
+        if (Kind.kindNo == kindNTBC && wage == 2) {
+            remember();
+            const QString name = row.Value(QStringLiteral("XM")).toString();
+            InfoMsgBox(QStringLiteral("[") + name + QStringLiteral("]本月正常工资薪金未录入，请选择") +
+                       QStringLiteral("“填写报表”->“正常工资薪金收入”") + QStringLiteral("\r\n") + QStringLiteral("功能填写[") +
+                       name + QStringLiteral("]本月的正常工资薪金收入明细。"));
+            return;
+        }
+    }
+    remember();
+}
+
+bool Tfrm_income_other_edit::zeroIncome(bool focus)
+{
+    const QString field = QString::fromLatin1(Texts.income);
+    if (field.isEmpty()) return false;
+    TTozzelEdit* e = Edits.value(field);
+    if (!e || qAbs(e->Value()) >= 0.005) return false;
+    InfoMsgBox(OnceMsg(Texts.zeroIncome, QString::fromUtf8(Texts.zeroText)));
+    if (focus && e->isEnabled() && isVisible()) e->setFocus();
+    return true;
+}
+
+bool Tfrm_income_other_edit::rateMissing(const TIncomeRow& row) const
+{
+    // The rate itself, not the entry's position: a rate table may begin with a real rate.
+    return cbSl && qAbs(row.Amount(QStringLiteral("SL"))) < 1e-9 && row.Amount(QStringLiteral("YNSSDE")) > 0.005;
+}
+
+bool Tfrm_income_other_edit::refuseExisting(const TIncomeRow& row)
+{
+    QString message;
+    if (!Process.CheckRowExists(row, message)) return false;
+    const QString name = Page.IdTypeName(row.IdType());
+    InfoMsgBox(Texts.exists ? GetErrMsgByCode(Texts.exists, JoinMsgParams({name, row.IdNumber().trimmed()}))
+                            : QStringLiteral("该纳税人%1号码为：[%2]本月企业年金收入明细已经录入，不能保存！")
+                                  .arg(name, row.IdNumber().trimmed()));
+    return true;
+}
+
+bool Tfrm_income_other_edit::refuseNewRow(TIncomeRow& row)
+{
+    if (Kind.kindNo != kindNTBC && Kind.kindNo != kindQYNJ) return false;
+    const int r = static_cast<TIncomeOtherProcess&>(Process).LoadMonthWage(row);
+    if (r == 0 || (Kind.kindNo == kindNTBC && r == 3)) return false;
+    InfoMsgBox(GetErrMsgByCode(Kind.kindNo == kindNTBC ? 6309013 : 6305012,
+                               JoinMsgParams({Page.IdTypeName(row.IdType()), row.IdNumber().trimmed()})));
+    return true;
+}
+
+void Tfrm_income_other_edit::BtnSaveClick()
+{
+    if (SkipNext) {
+        SkipNext = false;
+        return;
+    }
+    if (!Editable) {
+        InfoMsgBox(GetErrMsgByCode(Texts.declared, YMToChnText(Process.PayMonth)));
+        return;
+    }
+    if (zeroIncome(true)) return;
+    if (cbGDYFS && cbGDYFS->currentIndex() <= 0) {
+        InfoMsgBox(GetErrMsgByCode(6313028));
+        if (cbGDYFS->isEnabled() && isVisible()) cbGDYFS->setFocus();
+        return;
+    }
+    TIncomeRow row = GetRow();
+    if (rateMissing(row)) {
+        InfoMsgBox(kNoRate);
+        return;
+    }
+    QString message;
+    bool ok = true;
+    auto checked = [&] {
+        // The stock options' row is checked whole before it is stored (the actual tax below zero).
+        if (!Texts.checkOnSave) return true;
+        Process.CalcRow(row, 0, message, ok);
+        QString lines;
+        if (ok && Kind.rules().Check(Page.Business(), row, 0, lines)) return true;
+        InfoMsgBox(ok ? lines : message);
+        return false;
+    };
+    if (AddMode) {
+        if (row.Value(QStringLiteral("GH")).toString().trimmed().isEmpty() && row.IdNumber().trimmed().isEmpty()) {
+            InfoMsgBox(GetErrMsgByCode(Texts.noId));
+            if (edGH->isEnabled() && isVisible()) edGH->setFocus();
+            return;
+        }
+        if (!Process.CheckTaxpayer(row, message)) {
+            InfoMsgBox(message);
+            return;
+        }
+        if (refuseExisting(row) || refuseNewRow(row)) return;
+        if (Texts.checkOnSave) {
+            if (!checked()) return;
+        } else {
+            Process.CalcRow(row, 0, message, ok);
+        }
+        // The grid takes the row only once it is stored.
+        if (Page.StoreDialogRow(row, true, -1) != 0) {
+            InfoMsgBox(GetErrMsgByCode(6300002));
+            return;
+        }
+        Page.Log(QStringLiteral("新增一条数据成功！"));
+        showNextEntry(row);
+        lastZZLX_ = -2;
+        lastZZHM_.clear();
+        if (isVisible()) edGH->setFocus();
+        return;
+    }
+    if (!IsDlgChanged(this, Snapshot)) return;
+    if (!checked()) return;
+    if (Page.StoreDialogRow(row, false, GridRow) != 0) {
+        InfoMsgBox(GetErrMsgByCode(6300002));
+        return;
+    }
+    InfoMsgBox(GetErrMsgByCode(6300001));
+    takeSnapshot();
+}
+
+void Tfrm_income_other_edit::PrevNextClick(int step)
+{
+    if (SkipNext) {
+        SkipNext = false;
+        return;
+    }
+    if (zeroIncome(false)) return;
+    if (rateMissing(GetRow())) {
+        InfoMsgBox(kNoRate);
+        return;
+    }
+    if (Editable) BtnSaveClick();
+    moveTo(GridRow + step);
+}

@@ -1,0 +1,119 @@
+#pragma once
+// The pages and edit dialogs of the kinds entered for the pay month alone: the special industries'
+// whole year (0106, f_income_year.h) and the one-off kinds internal retirement (0107), contract
+// termination (0108), stock options (0109), enterprise annuity (0110) and early retirement (0111).
+//
+// The six are alike: one month in the month bar, no paging, no clearing of the month, the
+// selected rows deleted, imports of text and Excel files straight to the column mapping, and a
+// dialog that refuses a row without its income, a person without work or ID number and a second
+// row of a person. What differs (their numbered messages, the field that must not be 0, whom the
+// look-ups find, the controls of their own) stands in one table, TOnceKindTexts; the code of a
+// kind is only what its rows add (the wage of the month, the foreigners' deduction, the stock
+// options' sums of the year, the annuity's rates).
+#include "c_income_page.h"
+#include "f_income_edit.h"
+#include "f_income_list.h"
+
+class QComboBox;
+class TTesselComboBox;
+
+// The numbered messages and differences of one kind (0: the family's literal text).
+struct TOnceKindTexts {
+    int kindNo;
+    int saveAsk, declared;
+    int noSelection, askOne, askMany, doneOne, doneMany, doneSome;
+    int importTitle, importMissing, importBadExt, importTextName, importErrors, importErrorsTitle;
+    int exportEmpty, exportTitle;
+    int zeroIncome, noId, exists;
+    const char* income;      // the amount a row must have (not 0) to be saved; "" none
+    const char* zeroText;    // the literal text for a 0 income when zeroIncome is 0
+    int domicile;            // look-ups: 1 Chinese with domicile, 0 any
+    bool allTaxpayers;       // look-ups take any active taxpayer of the month, employed or not
+    bool checkOnSave;        // the save checks every item of the computed row
+};
+const TOnceKindTexts* OnceKindTexts(int kindNo);
+// The numbered message `code` with its parameter text, or `literal` when the code is 0.
+QString OnceMsg(int code, const QString& literal, const QString& param = {});
+
+// The presenter of these pages: the family's with the kind's messages, imports straight to the
+// column mapping (".txt" and ".xls" only) and the kind's refusals of a stored row.
+class TIncomeOncePagePresenter : public TIncomePagePresenter {
+public:
+    explicit TIncomeOncePagePresenter(const TIncomeKindDesc& kind);
+    const TOnceKindTexts& Texts;
+
+    int DeleteRows(const QList<int>& rows) override;
+    void Import() override;
+    // Imports a chosen file into the pay month (the file's checks, the mapping dialog, the process).
+    void ImportChosenFile(const QString& file);
+    int StoreDialogRow(TIncomeRow& row, bool add, int gridRow, QString* error = nullptr) override;
+    // The first row with taxable income but a rate of 0 (annuity: the page does not close); -1 none.
+    int RowWithoutRate() const;
+
+protected:
+    QString deleteOneAsk(const TIncomeRow& r) const override;
+    QString deleteManyAsk(int n) const override;
+    void reportDeleted(int selected, int deleted, const TIncomeRow& first) const override;
+};
+
+// The list page of these kinds.
+class Tfrm_income_other : public Tfrm_income_list {
+    Q_OBJECT
+public:
+    explicit Tfrm_income_other(const TIncomeKindDesc& kind, QWidget* parent = nullptr);
+    TIncomeOncePagePresenter& Once() const { return static_cast<TIncomeOncePagePresenter&>(*Presenter); }
+
+protected:
+    void ExecuteAction(TPageAction action) override;
+    // The tool bar of these pages (after every state change).
+    virtual void adjustToolbar();
+};
+
+// The edit dialog of the one-off kinds (and the base of the special industries' dialog).
+class Tfrm_income_other_edit : public Tfrm_income_edit {
+    Q_OBJECT
+public:
+    Tfrm_income_other_edit(Tfrm_income_list& page, bool add, bool editable, QWidget* parent = nullptr);
+    const TOnceKindTexts& Texts;
+
+    TTesselComboBox* cbGDYFS = nullptr;    // stock options: the prescribed months
+    TTesselComboBox* cbFYKCBZ = nullptr;   // contract termination, early retirement: the deduction
+    TTesselComboBox* cbSl = nullptr;       // annuity: the rate
+
+    TIncomeRow GetRow() const override;
+    void ShowRow(const TIncomeRow& row) override;
+    void BtnSaveClick() override;
+    void PrevNextClick(int step);
+    // Annuity: the rates of a month from the rate table ("sl" of the answer); false when none.
+    bool LoadRateList(const QString& month);
+    // The residents' (true) or foreigners' standard of the person in the pay month; ok false when
+    // the foreigners' register could not be read.
+    bool IsNotForeigner(int zzlx, const QString& zzhm, bool& ok) const;
+
+protected:
+    QString editName(const QString& field) const override;
+    int domicileKind() const override { return Texts.domicile; }
+    bool allStatuses() const override { return true; }
+    bool isInput(const TKindColumn& c) const override;
+    QWidget* fieldWidget(const TKindColumn& c) override;
+    void fillTaxpayerRow() override;
+    void applyEditability() override;
+    void takeSnapshot() override;
+    // The person's row of the year or period exists already: true after the message.
+    virtual bool refuseExisting(const TIncomeRow& row);
+    // What the kind checks of a new row before it is stored (the month's wage): true to refuse.
+    virtual bool refuseNewRow(TIncomeRow& row);
+    // The row built from the identity fields (and the declared row in self-check mode).
+    TIncomeRow identityRow();
+    bool zeroIncome(bool focus);
+    bool rateMissing(const TIncomeRow& row) const;
+    void offerStandards(bool resident);
+    void recalcFromCombo(QComboBox* combo, int mode);
+    double standardOf(bool resident, bool ocean) const;
+
+    int lastZZLX_ = -2;
+    QString lastZZHM_;
+    bool wired_ = false;
+    bool hasDeclared_ = false;
+    bool resident_ = true;
+};

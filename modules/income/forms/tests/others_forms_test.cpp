@@ -1,0 +1,311 @@
+// The pages and dialogs of the one-off kinds (0107 to 0111), driven through their widgets on a
+// real working folder.
+#include "once_forms_fixture.h"
+
+#include "c_income_others.h"
+#include "f_income_others.h"
+
+#include <QAction>
+#include <QToolButton>
+
+using namespace oncetest;
+using processtest::kMonth;
+
+namespace {
+
+// A kind of the table: what the dialog is given to compute a row.
+struct OnceKind {
+    int kindNo;
+    const char* table;
+    const char* typed;    // field=value pairs typed into the dialog, in this order
+    int months;           // stock options: the prescribed months chosen (0: none)
+    bool wage;            // computed with the month's regular wage
+};
+
+const OnceKind kKinds[] = {
+    {kindNTBC, "NTBCB", "BCE=60000 FTYFS=12", 0, true},
+    {kindJCHTBC, "JCHTBCB", "BCE=100000 MZE=50000 GZNX=5", 0, false},
+    {kindGPQQXQ, "GPQQXQSRMXB", "XQSR=120000", 12, false},
+    {kindQYNJ, "QYNJB", "QYJFE=3000", 0, true},
+    {kindTQTX, "TQTXBTB", "YCXBTSRE=360000 FTYFS=36", 0, false},
+};
+
+class OnceKindsTest : public OnceFormsTest {
+protected:
+    static void TypeRow(Tfrm_income_edit& dlg, const OnceKind& k)
+    {
+        for (const QString& pair : QString::fromLatin1(k.typed).split(QLatin1Char(' '))) {
+            const QStringList kv = pair.split(QLatin1Char('='));
+            Type(dlg, kv[0], kv[1]);
+        }
+        if (k.months) {
+            auto& once = static_cast<Tfrm_income_other_edit&>(dlg);
+            ASSERT_NE(once.cbGDYFS, nullptr);
+            once.cbGDYFS->setCurrentIndex(k.months);
+            emit once.cbGDYFS->activated(k.months);
+        }
+    }
+    static QString IncomeField(const OnceKind& k) { return QString::fromLatin1(OnceKindTexts(k.kindNo)->income); }
+};
+
+TEST_F(OnceKindsTest, EachPageOpensWithItsOwnToolbar)
+{
+    for (const OnceKind& k : kKinds) {
+        const TIncomeKindDesc& kind = *IncomeKindByNo(k.kindNo);
+        SCOPED_TRACE(kind.title.toStdString());
+        Tfrm_income_list* page = Open(k.kindNo);
+        ASSERT_NE(page, nullptr);
+        EXPECT_STREQ(page->metaObject()->className(), "Tfrm_income_other");
+        EXPECT_EQ(page->objectName(), kind.pageClass.mid(1));
+        EXPECT_TRUE(page->ActAdd->isVisible());
+        EXPECT_TRUE(page->ActDeleteRows->isVisible());
+        EXPECT_FALSE(page->ActDelete->isVisible());   // no clearing of the month
+        EXPECT_FALSE(page->sbtnNext->isVisibleTo(page));
+        EXPECT_EQ(page->ActExport->isVisible(), k.kindNo != kindGPQQXQ);
+        EXPECT_EQ(page->cbSDYF->count(), 1);
+    }
+}
+
+TEST_F(OnceKindsTest, DialogAddsAComputedRowAndRefusesBadRowsWithTheDialogOpen)
+{
+    Taxpayer(QStringLiteral("P001"), QStringLiteral("G1"));
+    RegularWage(QStringLiteral("P001"));
+    for (const OnceKind& k : kKinds) {
+        const TIncomeKindDesc& kind = *IncomeKindByNo(k.kindNo);
+        const TOnceKindTexts& texts = *OnceKindTexts(k.kindNo);
+        const QString table = QString::fromLatin1(k.table);
+        SCOPED_TRACE(kind.title.toStdString());
+        Tfrm_income_list* page = Open(k.kindNo);
+        ASSERT_NE(page, nullptr);
+        bool ran = false;
+        SetIncomeEditHook([&](Tfrm_income_edit& dlg) {
+            ran = true;
+            dlg.edGH->setText(QStringLiteral("G1"));
+            dlg.FindByWorkNumber();
+            EXPECT_EQ(dlg.lbZZHM->currentText(), QStringLiteral("P001"));
+            // Without its income the row is refused.
+            dlg.btnSave->click();
+            EXPECT_TRUE(Asked(OnceMsg(texts.zeroIncome, QString::fromUtf8(texts.zeroText)))) << AskedText().toStdString();
+            EXPECT_EQ(Count(table), 0);
+            TypeRow(dlg, k);
+            EXPECT_NE(dlg.Labels.value(QStringLiteral("YNSE"))->text(), QStringLiteral("0.00"));
+            // A failed store leaves the grid as it was.
+            FailInsertsOf(table, QStringLiteral("P001"));
+            dlg.btnSave->click();
+            EXPECT_TRUE(Asked(GetErrMsgByCode(6300002)));
+            EXPECT_EQ(page->TLMain->Model()->RowCount(), 0);
+            TADOQuery q;
+            EXPECT_TRUE(ExecADOQuery(QStringLiteral("drop trigger fail_") + table, q, false));
+            dlg.btnSave->click();
+            EXPECT_EQ(Count(table, QStringLiteral("zzhm='P001'")), 1);
+            EXPECT_GT(Number(table, QStringLiteral("YNSE")), 0);
+            EXPECT_EQ(page->TLMain->Model()->RowCount(), 1);
+            EXPECT_TRUE(dlg.edGH->text().isEmpty());   // a fresh row for the next entry
+            // The same person again: refused, the dialog open, the grid unchanged.
+            dlg.edGH->setText(QStringLiteral("G1"));
+            dlg.FindByWorkNumber();
+            TypeRow(dlg, k);
+            ScriptedAnswers::clear();
+            dlg.btnSave->click();
+            const QString exists = texts.exists ? GetErrMsgByCode(texts.exists, JoinMsgParams({dlg.lbZZLX->text(), QStringLiteral("P001")}))
+                                                : QStringLiteral("本月企业年金收入明细已经录入");
+            EXPECT_TRUE(Asked(exists)) << AskedText().toStdString();
+            EXPECT_TRUE(dlg.isVisible());
+            EXPECT_EQ(page->TLMain->Model()->RowCount(), 1);
+            dlg.done(0);
+        });
+        page->OpenEditDialog(true);
+        EXPECT_TRUE(ran);
+        EXPECT_EQ(page->TLMain->Model()->RowCount(), 1);
+        SetIncomeEditHook({});
+    }
+}
+
+TEST_F(OnceKindsTest, DeclaredMonthRefusesEveryChange)
+{
+    Taxpayer(QStringLiteral("P001"), QStringLiteral("G1"));
+    RegularWage(QStringLiteral("P001"));
+    for (const OnceKind& k : kKinds) {
+        TIncomeRow r = KindRow(IncomeKindByNo(k.kindNo)->itemCode, kMonth, QStringLiteral("P001"));
+        r.SetValue(IncomeField(k), 5000);
+        ASSERT_EQ(Make(IncomeKindByNo(k.kindNo)->itemCode)->InsertRow(r), 0);
+    }
+    DeclareMonth(kMonth);
+    for (const OnceKind& k : kKinds) {
+        const TOnceKindTexts& texts = *OnceKindTexts(k.kindNo);
+        const QString table = QString::fromLatin1(k.table);
+        SCOPED_TRACE(k.table);
+        Tfrm_income_list* page = Open(k.kindNo);
+        ASSERT_NE(page, nullptr);
+        const QString declared = GetErrMsgByCode(texts.declared, QStringLiteral("2011年12月"));
+        EXPECT_TRUE(Asked(declared));
+        ASSERT_EQ(page->TLMain->Model()->RowCount(), 1);
+        EXPECT_FALSE(page->ActAdd->isEnabled());
+        EXPECT_EQ(page->Presenter->DeleteRows({0}), 0);
+        SetIncomeEditHook([&](Tfrm_income_edit& dlg) {
+            for (TTozzelEdit* e : dlg.Edits) EXPECT_FALSE(e->isEnabled()) << e->objectName().toStdString();
+            EXPECT_FALSE(dlg.btnSave->isEnabled());
+            TTozzelEdit* income = dlg.Edits.value(IncomeField(k));
+            if (!income) {
+                ADD_FAILURE() << "no income field";
+                dlg.done(0);
+                return;
+            }
+            income->setText(QStringLiteral("7000"));
+            ScriptedAnswers::clear();
+            dlg.BtnSaveClick();
+            EXPECT_TRUE(Asked(declared));
+            dlg.done(0);
+        });
+        page->OpenEditDialog(false);
+        EXPECT_EQ(Count(table), 1);
+        EXPECT_NEAR(Number(table, IncomeField(k)), 5000, 0.005);
+    }
+}
+
+TEST_F(OnceKindsTest, ImportRefusesAMissingFileAndOtherTypes)
+{
+    wexotest::writeFile(gsAppPath, QStringLiteral("rows.XML"), "<DZSBB/>");
+    for (const OnceKind& k : kKinds) {
+        const TOnceKindTexts& texts = *OnceKindTexts(k.kindNo);
+        SCOPED_TRACE(k.table);
+        auto& page = static_cast<Tfrm_income_other&>(*Open(k.kindNo));
+        page.Once().ImportChosenFile(gsAppPath + QStringLiteral("none.txt"));
+        EXPECT_TRUE(Asked(GetErrMsgByCode(texts.importMissing)));
+        page.Once().ImportChosenFile(gsAppPath + QStringLiteral("rows.XML"));
+        EXPECT_TRUE(Asked(GetErrMsgByCode(texts.importBadExt)));
+    }
+}
+
+TEST_F(OnceKindsTest, InternalRetirementTellsAMissingWageFromAFailedQuery)
+{
+    Taxpayer(QStringLiteral("P001"), QStringLiteral("G1"));
+    Tfrm_income_list* page = Open(kindNTBC);
+    ASSERT_NE(page, nullptr);
+    const QString missing = QStringLiteral("本月正常工资薪金未录入");
+    SetIncomeEditHook([&](Tfrm_income_edit& dlg) {
+        // No wage row of the month: the operator is told; the dialog stays and the row is computed.
+        dlg.edGH->setText(QStringLiteral("G1"));
+        dlg.FindByWorkNumber();
+        EXPECT_TRUE(Asked(missing)) << AskedText().toStdString();
+        EXPECT_TRUE(dlg.isVisible());
+        EXPECT_EQ(dlg.lbZZHM->currentText(), QStringLiteral("P001"));
+        // The wage query fails: an error, not the missing-wage text; the dialog stays.
+        TADOQuery q;
+        EXPECT_TRUE(ExecADOQuery(QStringLiteral("alter table ZCGZXJMXB rename column YFGZ to YFGZ_GONE"), q, false));
+        ScriptedAnswers::clear();
+        dlg.lbZZHM->setEditText(QStringLiteral("P001"));
+        dlg.FindByIdNumber();
+        EXPECT_FALSE(Asked(missing)) << AskedText().toStdString();
+        EXPECT_TRUE(Asked(QStringLiteral("数据失败"))) << AskedText().toStdString();
+        EXPECT_TRUE(dlg.isVisible());
+        // Saving is refused without a usable wage row.
+        Type(dlg, QStringLiteral("BCE"), QStringLiteral("1000"));
+        dlg.btnSave->click();
+        EXPECT_TRUE(Asked(GetErrMsgByCode(6309013, JoinMsgParams({dlg.lbZZLX->text(), QStringLiteral("P001")}))));
+        EXPECT_EQ(Count(QStringLiteral("NTBCB")), 0);
+        dlg.done(0);
+    });
+    page->OpenEditDialog(true);
+}
+
+TEST_F(OnceKindsTest, StockOptionSumsAreReadOnTheFirstLookUpAndANegativeTaxIsRefused)
+{
+    Taxpayer(QStringLiteral("P001"), QStringLiteral("G1"));
+    TIncomeRow earlier = KindRow(QStringLiteral("0109"), QStringLiteral("201103"), QStringLiteral("P001"));
+    earlier.SetValue(QStringLiteral("XQSR"), 20000);
+    earlier.SetValue(QStringLiteral("GDYFS"), 12);
+    earlier.SetValue(QStringLiteral("SJYNSE"), 50000);
+    {
+        auto p = Make(QStringLiteral("0109"), QStringLiteral("201103"));
+        QString err;
+        ASSERT_TRUE(earlier.Rules().InsertRow(*p->Business, earlier, &err)) << err.toStdString();
+    }
+    Tfrm_income_list* page = Open(kindGPQQXQ);
+    ASSERT_NE(page, nullptr);
+    SetIncomeEditHook([&](Tfrm_income_edit& dlg) {
+        dlg.Edits.value(QStringLiteral("LJXQSR"))->SetValue(999);
+        dlg.edGH->setText(QStringLiteral("G1"));
+        dlg.FindByWorkNumber();
+        EXPECT_NEAR(dlg.Edits.value(QStringLiteral("LJXQSR"))->Value(), 20000, 0.005);
+        EXPECT_NEAR(dlg.Edits.value(QStringLiteral("LJYNSE"))->Value(), 50000, 0.005);
+        // Earlier tax above this month's: the actual tax would fall below zero; the save refuses.
+        dlg.Edits.value(QStringLiteral("XQSR"))->SetValue(100);
+        auto& once = static_cast<Tfrm_income_other_edit&>(dlg);
+        once.cbGDYFS->setCurrentIndex(1);
+        dlg.btnSave->click();
+        EXPECT_EQ(Count(QStringLiteral("GPQQXQSRMXB"), QStringLiteral("ffyf='201112'")), 0) << AskedText().toStdString();
+        EXPECT_TRUE(Asked(QStringLiteral("实际应纳税额不能小于零"))) << AskedText().toStdString();
+        EXPECT_EQ(page->TLMain->Model()->RowCount(), 0);
+        dlg.done(0);
+    });
+    page->OpenEditDialog(true);
+}
+
+TEST_F(OnceKindsTest, DeductionFollowsTheForeignersRegister)
+{
+    Taxpayer(QStringLiteral("P001"), QStringLiteral("G1"));
+    Taxpayer(QStringLiteral("F001"), QStringLiteral("G2"));
+    TADOQuery q;
+    ASSERT_TRUE(ExecADOQuery(QStringLiteral("insert into WJRYJCXXB (KJYWRBM, ZZLX, ZZHM, SDYF, BDYF, NSRZT, SCBZ, DRBZ) "
+                                            "values ('A1', 10, 'F001', '201101', '999912', 0, 0, 1)"),
+                             q, false))
+        << DBLastError().toStdString();
+    for (int kindNo : {int(kindJCHTBC), int(kindTQTX)}) {
+        SCOPED_TRACE(kindNo);
+        Tfrm_income_list* page = Open(kindNo);
+        ASSERT_NE(page, nullptr);
+        SetIncomeEditHook([&](Tfrm_income_edit& dlg) {
+            auto& once = static_cast<Tfrm_income_other_edit&>(dlg);
+            if (!once.cbFYKCBZ) {
+                ADD_FAILURE() << "no deduction choice";
+                dlg.done(0);
+                return;
+            }
+            const struct { const char* gh; const char* standard; } cases[] = {{"G1", "3500.00"}, {"G2", "4800.00"}};
+            for (const auto& c : cases) {
+                dlg.edGH->setText(QString::fromLatin1(c.gh));
+                dlg.FindByWorkNumber();
+                EXPECT_EQ(once.cbFYKCBZ->currentText(), QString::fromLatin1(c.standard)) << c.gh;
+                EXPECT_NEAR(dlg.GetRow().Amount(QStringLiteral("FYKCBZ")), QString::fromLatin1(c.standard).toDouble(), 0.005);
+            }
+            // An unreadable register is an error, never the residents' standard.
+            TADOQuery r;
+            EXPECT_TRUE(ExecADOQuery(QStringLiteral("alter table WJRYJCXXB rename column DRBZ to DRBZ_GONE"), r, false));
+            ScriptedAnswers::clear();
+            dlg.edGH->setText(QStringLiteral("G2"));
+            dlg.FindByWorkNumber();
+            EXPECT_TRUE(Asked(QStringLiteral("无法读取外籍人员登记信息"))) << AskedText().toStdString();
+            EXPECT_TRUE(ExecADOQuery(QStringLiteral("alter table WJRYJCXXB rename column DRBZ_GONE to DRBZ"), r, false));
+            dlg.done(0);
+        });
+        page->OpenEditDialog(true);
+    }
+}
+
+TEST_F(OnceKindsTest, OceanShippingOffersThePersonsOwnStandards)
+{
+    gbYyyshy = true;
+    Taxpayer(QStringLiteral("F001"), QStringLiteral("G2"));
+    TADOQuery q;
+    ASSERT_TRUE(ExecADOQuery(QStringLiteral("insert into WJRYJCXXB (KJYWRBM, ZZLX, ZZHM, SDYF, BDYF, NSRZT, SCBZ, DRBZ) "
+                                            "values ('A1', 10, 'F001', '201101', '999912', 0, 0, 1)"),
+                             q, false));
+    TIncomeRow r = KindRow(QStringLiteral("0108"), kMonth, QStringLiteral("F001"));
+    r.SetValue(QStringLiteral("BCE"), 100000);
+    r.SetValue(QStringLiteral("GZNX"), 5);
+    r.SetValue(QStringLiteral("FYKCBZ"), 6100);   // the foreigner's standard with the crew's addition
+    ASSERT_EQ(Make(QStringLiteral("0108"))->InsertRow(r), 0);
+    Tfrm_income_list* page = Open(kindJCHTBC);
+    ASSERT_NE(page, nullptr);
+    SetIncomeEditHook([&](Tfrm_income_edit& dlg) {
+        auto& once = static_cast<Tfrm_income_other_edit&>(dlg);
+        EXPECT_EQ(once.cbFYKCBZ->count(), 2);
+        EXPECT_EQ(once.cbFYKCBZ->itemText(0), QStringLiteral("4800.00"));
+        EXPECT_EQ(once.cbFYKCBZ->currentText(), QStringLiteral("6100.00"));   // kept, not reset
+        dlg.done(0);
+    });
+    page->OpenEditDialog(false);
+}
+
+}  // namespace
