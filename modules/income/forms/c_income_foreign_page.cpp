@@ -355,6 +355,17 @@ bool TIncomeForeignPagePresenter::ClearMonth()
     return done;
 }
 
+bool TIncomeForeignPagePresenter::EditColumn(const TEditColRec& rec, const QList<int>& rows)
+{
+    // The grid's rows carry no currency entries; the update rewrites a row's entries from its lists.
+    if (rows.isEmpty())
+        for (int i = 0; i < Rows.size(); ++i) Rows[i] = DetailedRow(i);
+    else
+        for (int i : rows)
+            if (i >= 0 && i < Rows.size()) Rows[i] = DetailedRow(i);
+    return TIncomePagePresenter::EditColumn(rec, rows);
+}
+
 QString TIncomeForeignPagePresenter::HelpPage(int tag, int mode) const
 {
     int n = 0;

@@ -57,6 +57,8 @@ public:
     // question; the grid loses exactly the rows of the persons deleted. Returns the rows removed.
     int DeleteRows(const QList<int>& rows) override;
     bool ClearMonth() override;
+    // Each row is edited over its stored details, so its currency entries are written back.
+    bool EditColumn(const TEditColRec& rec, const QList<int>& rows) override;
     QString HelpPage(int tag, int mode = 0) const override;
 };
 

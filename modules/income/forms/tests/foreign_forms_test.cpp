@@ -290,6 +290,30 @@ TEST_F(ForeignForms, ToolbarDeleteRemovesExactlyThePersonsDeleted)
     EXPECT_EQ(page->lblText->text(), QStringLiteral("总共1条记录"));
 }
 
+TEST_F(ForeignForms, WholeColumnEditKeepsTheCurrencyEntries)
+{
+    WageRow(QStringLiteral("F001"));
+    auto p = Make(QStringLiteral("0102"));
+    TIncomeRow row = KindRow(QStringLiteral("0102"), kMonth, QStringLiteral("F001"));
+    auto* fp = dynamic_cast<TIncomeForeignProcess*>(p.get());
+    ASSERT_EQ(fp->ReadRow(row), 0);
+    row.As<TRec_WJRYXJ>().BZ1 = QStringLiteral("840");
+    row.As<TRec_WJRYXJ>().JE1 = 100;
+    row.As<TRec_WJRYXJ>().PJ1 = 6.5;
+    row.As<TRec_WJRYXJ>().currencyList(1).append({QStringLiteral("392"), 1000, 0.08});
+    ASSERT_EQ(fp->UpdateRow(row), 0);
+    ASSERT_EQ(Count(QStringLiteral("WJRYBZJEPJB")), 1);
+    Tfrm_income_foreign* page = OpenForeign();
+    TEditColRec rec;
+    rec.ColCaption = QStringLiteral("减免税额");
+    rec.ColIndex = 37;
+    rec.Value = QStringLiteral("10");
+    rec.Operation = 1;
+    ASSERT_TRUE(page->Presenter->EditColumn(rec, {}));
+    EXPECT_NEAR(Number(QStringLiteral("WJRYXJMXB"), QStringLiteral("JMSE")), 10, 0.001);
+    EXPECT_EQ(Count(QStringLiteral("WJRYBZJEPJB")), 1);
+}
+
 TEST_F(ForeignForms, DeclaredMonthRefusesEveryChange)
 {
     WageRow(QStringLiteral("F001"));
