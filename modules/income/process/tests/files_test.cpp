@@ -110,10 +110,12 @@ TEST_F(IncomeFiles, XmlDetailFilesReadBackWhatTheyWriteForEveryKind)
         EXPECT_EQ(read[0].row.Value(QStringLiteral("XM")).toString(), QStringLiteral("朱镕基"));
         EXPECT_EQ(read[0].row.IdType(), 10);
         for (const TIncomeXmlAttr& a : layout->attrs)
-            if (a.read && a.form == TXmlAttrForm::Amount)
+            if (a.read && a.form == TXmlAttrForm::Amount) {
                 EXPECT_NEAR(read[0].row.Amount(a.column), row.Amount(a.column), 0.005) << a.attr.toStdString();
-        if (kind.kindNo == kindTSHYGZXJ)
+            }
+        if (kind.kindNo == kindTSHYGZXJ) {
             EXPECT_TRUE(bytes.contains("BZSSD=\"")) << "the import reads BZSSD, so the file must carry it";
+        }
     }
 }
 
@@ -352,7 +354,9 @@ TEST_F(IncomeFiles, ExportsLeaveNoHalfFileAndRefuseAnEmptyGrid)
     const int res = p->ExportFile({row}, file, Header(kind), fmExcel, message, done);
     QFile f(file);
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
-    if (res == 1) EXPECT_EQ(f.readAll(), QByteArray("earlier"));
+    if (res == 1) {
+        EXPECT_EQ(f.readAll(), QByteArray("earlier"));
+    }
     // An unwritable place: nothing written, a message.
     EXPECT_EQ(p->ExportFile({Wage(QStringLiteral("P001"), 1)}, Path(QStringLiteral("no/such/dir/e.txt")), Header(kind),
                             fmText, message, done),
