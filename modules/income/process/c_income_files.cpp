@@ -241,8 +241,30 @@ private:
     TIncomeRow& row_;
 };
 
-QString kindWord(const TIncomeKindDesc& kind)
+// The kind's words in the import's texts: its name in the confirmation (6301093) and its short
+// name in the result caption (6301053).
+struct TKindWords {
+    int kindNo;
+    const char* question;
+    const char* result;
+};
+const TKindWords kKindWords[] = {
+    {kindZCGZXJ, "正常薪金", "工资薪金"},
+    {kindWJRYXJ, "外籍人员薪金", "外籍人员工资薪金"},
+    {kindQNYCXJJ, "全年一次性奖金", "全年奖金"},
+    {kindWZSGRSYJJ, "无住所数月奖金", "无住所数月奖金"},
+    {kindTSHYGZXJ, "特殊行业工资薪金", "特殊行业工资薪金"},
+    {kindNTBC, "内退一次性补偿", "内退补偿"},
+    {kindJCHTBC, "解除合同一次性补偿", "解除合同补偿"},
+    {kindGPQQXQ, "股票期权行权收入", "股票期权行权收入"},
+    {kindQYNJ, "企业年金收入", "企业年金收入"},
+    {kindTQTX, "提前退休一次性补贴", "提前退休补贴"},
+};
+
+QString kindWord(const TIncomeKindDesc& kind, bool question)
 {
+    for (const TKindWords& w : kKindWords)
+        if (w.kindNo == kind.kindNo) return S(question ? w.question : w.result);
     QString t = kind.title;
     t.remove(S("收入明细表")).remove(S("明细表"));
     return t;
@@ -597,7 +619,7 @@ int TIncomeProcess::ImportFile(const QString& fileName, TRec_Btxx& header, int m
     const QString periodMonth = PeriodMonth.isEmpty() ? header.FFYF : PeriodMonth;
     const TIncomeImportHooks* hooks = IncomeImportHooks(Kind.kindNo);
     const QString question = hooks && hooks->Question ? hooks->Question(*this, periodMonth)
-                                                      : msg2(6301093, YMToChnText(periodMonth), kindWord(Kind));
+                                                      : msg2(6301093, YMToChnText(periodMonth), kindWord(Kind, true));
     auto confirm = [&] {
         if (ConfirmMsgBoxA(question)) return true;
         messages << S("系统提示：") + question << GetErrMsgByCode(6301094);
@@ -752,7 +774,7 @@ int TIncomeProcess::ImportFile(const QString& fileName, TRec_Btxx& header, int m
     messages << summary;
     message = GetErrMsgByCode(6301052, QString::number(total));
     if (accepted.size() != total) {
-        const QString subtitle = msg2(6301053, YMToChnText(header.FFYF), kindWord(Kind));
+        const QString subtitle = msg2(6301053, YMToChnText(header.FFYF), kindWord(Kind, false));
         const QString count = GetErrMsgByCode(6301054, QString::number(total - accepted.size()));
         if (accepted.isEmpty()) {
             if (showList) ShowIncomeMsgList(Kind.title, subtitle, GetErrMsgByCode(6301057, count), messages);

@@ -236,6 +236,10 @@ TEST_F(IncomeFiles, FaultyRowsAreListedTogetherAndGoodOnesStoredOnlyOnConfirmati
         EXPECT_TRUE(messages.filter(QStringLiteral("P001")).first().endsWith(QStringLiteral(" 姓名[张三]"))) << all.toStdString();
         EXPECT_TRUE(messages.filter(QStringLiteral("P002")).first().startsWith(GetErrMsgByCode(6301062, QStringLiteral("3"))))
             << all.toStdString();
+        // The kind's words in the question and in the result caption.
+        EXPECT_TRUE(ScriptedAnswers::asked().join('\n').contains(
+            GetErrMsgByCode(6301093, QStringLiteral("2011年12月") + QChar(1) + QStringLiteral("正常薪金"))))
+            << ScriptedAnswers::asked().join('\n').toStdString();
     }
     EXPECT_NEAR(Number(QStringLiteral("ZCGZXJMXB"), QStringLiteral("YFGZ"), QStringLiteral("zzhm='P001'")), 8000, 0.005)
         << "the first of two rows of one person is the one stored";
