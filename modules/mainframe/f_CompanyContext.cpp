@@ -84,31 +84,6 @@ int countOf(const QString& sql, const TDBParams& p, bool* ok = nullptr)
     return q.Fields(0).AsInteger();
 }
 
-void fillFromBag(TEnInfo& info, TDataVO* bag)
-{
-    InitPEnInfo(&info);
-    if (!bag)
-        return;
-    auto text = [bag](const char* name) { return bag->getStringParameter(QLatin1String(name)); };
-    info.KJYWRBM = text("KJYWRBM");
-    info.KJYWRMC = text("KJYWRMC");
-    info.DZ = text("DZ");
-    info.YZBM = text("YZBM");
-    info.DH = text("DH");
-    info.DZXX = text("DZXX");
-    info.CWFZR = text("CWFZR");
-    info.FRDB = text("FRDB");
-    info.ZGSWJG = text("ZGSWJG");
-    info.NSRSBH = text("NSRSBH");
-    info.HY = text("HY");
-    info.DJZCLX = text("DJZCLX");
-    bool ok = false;
-    const double capital = text("GSGBZE").trimmed().toDouble(&ok);
-    info.GSGBZE = ok ? capital : 0.0;
-    info.ZGSWJGMC = text("ZGSWJGMC");
-    info.SFSS = text("SFSS");
-}
-
 void refreshCompanyStatus()
 {
     SetFrameStatusBar(1, GetSysConfigParam(QStringLiteral("StatusBar"), QStringLiteral("CompanyStatusPromt")) +
@@ -122,7 +97,7 @@ bool writeBackAgentData()
     if (!bag || bag->getStringParameter(QStringLiteral("GXBZ")) != QLatin1String("1"))
         return true;
     TEnInfo info;
-    fillFromBag(info, bag);
+    ReadEnInfoFromBag(info, bag);
     if (info.SFSS.isEmpty())
         info.SFSS = QStringLiteral("1");
     TADOQuery q;
@@ -167,7 +142,7 @@ bool takeInAgent(TDataVO* bag)
     if (!bag)
         return false;
     TEnInfo info;
-    fillFromBag(info, bag);
+    ReadEnInfoFromBag(info, bag);
     if (info.KJYWRBM.trimmed().isEmpty())
         return false;
     if (info.SFSS.isEmpty())
@@ -433,7 +408,7 @@ bool InitCompanyContext()
     // 15: shareholder group, by the one rule on the raw listed flag
     if (TDataVO* bag = agentBag()) {
         TEnInfo info;
-        fillFromBag(info, bag);
+        ReadEnInfoFromBag(info, bag);
         SyncShareholderGroup(info, bag->getStringParameter(QStringLiteral("SFSS")));
     }
     // 16

@@ -75,6 +75,30 @@ void InitPEnInfo(TEnInfo* info)
     if (info) *info = TEnInfo{};
 }
 
+void ReadEnInfoFromBag(TEnInfo& info, TDataVO* bag)
+{
+    InitPEnInfo(&info);
+    if (!bag) return;
+    auto text = [bag](const char* name) { return bag->getStringParameter(QLatin1String(name)); };
+    info.KJYWRBM = text("KJYWRBM");
+    info.KJYWRMC = text("KJYWRMC");
+    info.DZ = text("DZ");
+    info.YZBM = text("YZBM");
+    info.DH = text("DH");
+    info.DZXX = text("DZXX");
+    info.CWFZR = text("CWFZR");
+    info.FRDB = text("FRDB");
+    info.ZGSWJG = text("ZGSWJG");
+    info.NSRSBH = text("NSRSBH");
+    info.HY = text("HY");
+    info.DJZCLX = text("DJZCLX");
+    bool ok = false;
+    const double capital = text("GSGBZE").trimmed().toDouble(&ok);
+    info.GSGBZE = ok ? capital : 0.0;
+    info.ZGSWJGMC = text("ZGSWJGMC");
+    info.SFSS = text("SFSS");
+}
+
 bool BuildKjywrxx(TEnInfo* info)
 {
     if (!info || gsCurrentEnterpriseId.isEmpty()) return false;

@@ -15,6 +15,9 @@ struct TEnInfo {
 
 // Clears every text and the share capital; a null pointer does nothing.
 void InitPEnInfo(TEnInfo* info);
+// The record as the host's tax-registration bag ("QYDSXX") holds it (SFSS as it stands, empty
+// when the bag has none); a null bag gives the cleared record.
+void ReadEnInfoFromBag(TEnInfo& info, TDataVO* bag);
 // Fills the record from the current agent's row. False when there is no current agent, the
 // query fails or the agent table holds no row for the agent.
 bool BuildKjywrxx(TEnInfo* info);

@@ -903,27 +903,10 @@ bool TTaxDataBuildProcess::UpdateAgentData(QStringList& messages)
     TDataVO* bag = company ? company->getObject<TDataVO>(QStringLiteral("QYDSXX")) : nullptr;
     if (!bag || bag->getStringParameter(QStringLiteral("GXBZ")) != QLatin1String("1"))
         return true;
-    auto text = [&](const char* name) { return bag->getStringParameter(QLatin1String(name)); };
     TEnInfo info;
-    InitPEnInfo(&info);
-    info.KJYWRBM = text("KJYWRBM");
-    info.KJYWRMC = text("KJYWRMC");
-    info.DZ = text("DZ");
-    info.YZBM = text("YZBM");
-    info.DH = text("DH");
-    info.DZXX = text("DZXX");
-    info.CWFZR = text("CWFZR");
-    info.FRDB = text("FRDB");
-    info.ZGSWJG = text("ZGSWJG");
-    info.NSRSBH = text("NSRSBH");
-    info.HY = text("HY");
-    info.DJZCLX = text("DJZCLX");
-    bool ok = false;
-    const double capital = text("GSGBZE").trimmed().toDouble(&ok);
-    info.GSGBZE = ok ? capital : 0.0;
-    info.ZGSWJGMC = text("ZGSWJGMC");
-    const QString sfss = text("SFSS");
-    info.SFSS = sfss.isEmpty() ? QStringLiteral("1") : sfss;
+    ReadEnInfoFromBag(info, bag);
+    const QString sfss = info.SFSS;   // as the bag holds it: the group's rule reads it so
+    if (info.SFSS.isEmpty()) info.SFSS = QStringLiteral("1");
     if (!UpdateAgentRow(info)) {
         messages << GetErrMsgByCode(6314048, QStringLiteral("扣缴义务人基础信息"));
         return false;

@@ -434,9 +434,9 @@ bool TIncomePagePresenter::EditColumn(const TEditColRec& rec, const QList<int>& 
             if (i < 0 || i >= Rows.size()) continue;
             bar.ShowStep(QStringLiteral("修改指定列及相关数据...[%1/%2]").arg(k + 1).arg(rows.size()), k + 1);
             TIncomeRow row = Rows[i];
-            QString label = GetErrMsgByCode(6301043);
-            label = label.arg(k + 1).arg(IdTypeName(row.IdType()), row.IdNumber());
-            if (label.contains(QStringLiteral("%"))) label = QStringLiteral("第%1条 %2 %3").arg(k + 1).arg(IdTypeName(row.IdType()), row.IdNumber());
+            const QChar sep(0x01);
+            const QString label = GetErrMsgByCode(6301043, QString::number(k + 1) + sep + IdTypeName(row.IdType()) + sep +
+                                                               row.IdNumber());
             double old = 0;
             QString message;
             if (!Kind.rules().ColumnEdit(Business(), row, rec, old, message)) {
