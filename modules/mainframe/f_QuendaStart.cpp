@@ -9,6 +9,7 @@
 #include "f_DBUpgrade.h"
 #include "f_DataVO.h"
 #include "f_GlobalDefine.h"
+#include "f_SysUnit.h"
 #include "f_SysDifference.h"
 #include "f_Status.h"
 
@@ -73,7 +74,8 @@ bool InitSessionSettings()
 {
     // Dates are formatted explicitly as "yyyy-MM-dd" throughout; nothing process-wide to set.
     QString text;
-    if (!InitErrorMsgList(text)) {
+    // The message list of the working folder (the globals that name it are set just after).
+    if (!InitErrorMsgList(text, ErrMsgListFile(gsAppPath.isEmpty() ? AppPath() : gsAppPath))) {
         ErrorMsgBox(text);
         return false;
     }
