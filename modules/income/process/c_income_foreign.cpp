@@ -551,59 +551,13 @@ bool TIncomeForeignProcess::DeleteTaxpayerRows(const QString& agentCode, const Q
 int TIncomeForeignProcess::LoadMonth(const QString& month, const QString& period, QString& message)
 {
     message.clear();
-    if (month.size() != 6 || period.size() != 6) return msOpenEmpty;
-    bool declared = IsMonthDeclared(AgentCode, month, 1);
-    if (gsCBBZ != 2 && !declared) declared = !IsMonthUndeclared(month);
-    int state = msOpenEmpty;
-    if (!declared) {
-        TADOQuery q;
-        const bool counted = ExecIncomeSQL(
-            QStringLiteral("select count(*) as n from WJRYXJMXB where kjywrbm = :a and ffyf = :m and ") +
-                IncomeDateColumn(QStringLiteral("qsrq")) + QStringLiteral(" = :q and cbbz = :c"),
-            q, true,
-            TDBParams{{QStringLiteral("a"), AgentCode}, {QStringLiteral("m"), month},
-                      {QStringLiteral("q"), IncomeDayValue(YMFirstDate(period))}, {QStringLiteral("c"), gsCBBZ}});
-        if (!counted || q.FieldByName(QStringLiteral("n")).AsInteger() == 0) {
-            Editable = true;
-            return msOpenEmpty;
-        }
-        state = gsCBBZ == 2 ? msOpenEmpty : AddZeroRows(month, period);
-    }
-    const bool failed = QueryList(month, period);
-    if (declared) state = (failed || Query->IsEmpty()) ? msDeclaredEmpty : msDeclaredRows;
-    Editable = state != msDeclaredRows && state != msDeclaredEmpty;
-    return state;
+    return loadWageMonth(month, period, [&] { return AddZeroRows(month, period); });
 }
 
 int TIncomeForeignProcess::OpenMonth(const QString& month, QString& periods, QString& message)
 {
-    PeriodMonth = month;
-    periods.clear();
-    if (month.size() != 6) return msOpenEmpty;
     // The periods of the rows entered in the working month.
-    TADOQuery q;
-    QStringList found;
-    if (ExecIncomeSQL(QStringLiteral("select distinct ") + IncomeDateColumn(QStringLiteral("qsrq")) +
-                          QStringLiteral(" as d from WJRYXJMXB where kjywrbm = :a and zcyf = :w and cbbz = :c "
-                                         "order by 1"),
-                      q, true,
-                      TDBParams{{QStringLiteral("a"), AgentCode}, {QStringLiteral("w"), WorkMonth},
-                                {QStringLiteral("c"), gsCBBZ}})) {
-        for (q.First(); !q.Eof(); q.Next()) {
-            const QString ym = DateStrToYMD(q.AsString(QStringLiteral("d"))).left(6);
-            if (ym.size() == 6 && !found.contains(ym)) found << ym;
-        }
-    }
-    if (found.isEmpty()) {
-        bool declared = IsMonthDeclared(AgentCode, month, 1);
-        if (gsCBBZ != 2 && !declared) declared = !IsMonthUndeclared(month);
-        const int state = declared ? msDeclaredEmpty : msOpenEmpty;
-        Editable = state != msDeclaredEmpty;
-        return state;
-    }
-    PeriodMonth = found.contains(month) ? month : found.first();
-    if (found.size() >= 2) periods = found.join(QStringLiteral("、"));
-    return LoadMonth(month, PeriodMonth, message);
+    return openWageMonth(month, periods, message, QStringLiteral("zcyf = :w"), TDBParams{{QStringLiteral("w"), WorkMonth}});
 }
 
 void TIncomeForeignProcess::GetDeclaredMonths(const QString& month, QString& text)

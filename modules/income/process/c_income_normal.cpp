@@ -51,68 +51,12 @@ QString TIncomeNomalProcess::QualifyingCondition()
 int TIncomeNomalProcess::LoadMonth(const QString& month, const QString& period, QString& message)
 {
     message.clear();
-    if (month.size() != 6 || period.size() != 6) return msOpenEmpty;
-    bool declared = IsMonthDeclared(AgentCode, month, 1);
-    if (gsCBBZ != 2 && !declared) declared = !IsMonthUndeclared(month);
-    int state = msOpenEmpty;
-    if (!declared) {
-        TADOQuery q;
-        const bool counted = ExecIncomeSQL(
-            QStringLiteral("select count(*) as n from ZCGZXJMXB where kjywrbm = :a and ffyf = :m and ") +
-                IncomeDateColumn(QStringLiteral("qsrq")) + QStringLiteral(" = :q and cbbz = :c"),
-            q, true,
-            TDBParams{{QStringLiteral("a"), AgentCode}, {QStringLiteral("m"), month},
-                      {QStringLiteral("q"), IncomeDayValue(YMFirstDate(period))}, {QStringLiteral("c"), gsCBBZ}});
-        if (!counted || q.FieldByName(QStringLiteral("n")).AsInteger() == 0) {
-            Editable = true;
-            return msOpenEmpty;
-        }
-        state = gsCBBZ == 2 ? msOpenEmpty : AddZeroRows(month, period);
-    }
-    const bool failed = QueryList(month, period);
-    if (declared) state = (failed || Query->IsEmpty()) ? msDeclaredEmpty : msDeclaredRows;
-    Editable = state != msDeclaredRows && state != msDeclaredEmpty;
-    return state;
+    return loadWageMonth(month, period, [&] { return AddZeroRows(month, period); });
 }
 
 int TIncomeNomalProcess::OpenMonth(const QString& month, QString& periods, QString& message)
 {
-    PeriodMonth = month;
-    periods.clear();
-    if (month.size() != 6) return msOpenEmpty;
-    TADOQuery q;
-    QStringList found;
-    if (ExecIncomeSQL(QStringLiteral("select distinct ") + IncomeDateColumn(QStringLiteral("qsrq")) +
-                          QStringLiteral(" as d from ZCGZXJMXB where kjywrbm = :a and ffyf = :m and cbbz = :c "
-                                         "order by 1"),
-                      q, true,
-                      TDBParams{{QStringLiteral("a"), AgentCode}, {QStringLiteral("m"), month},
-                                {QStringLiteral("c"), gsCBBZ}})) {
-        for (q.First(); !q.Eof(); q.Next()) {
-            const QString ym = DateStrToYMD(q.AsString(QStringLiteral("d"))).left(6);
-            if (ym.size() == 6 && !found.contains(ym)) found << ym;
-        }
-    }
-    if (found.isEmpty()) {
-        bool declared = IsMonthDeclared(AgentCode, month, 1);
-        if (gsCBBZ != 2 && !declared) declared = !IsMonthUndeclared(month);
-        const int state = declared ? msDeclaredEmpty : msOpenEmpty;
-        Editable = state != msDeclaredEmpty;
-        return state;
-    }
-    PeriodMonth = found.contains(month) ? month : found.first();
-    if (found.size() >= 2) periods = found.join(QStringLiteral("、"));
-    const int state = LoadMonth(month, PeriodMonth, message);
-    // Zero rows are of the pay month's own period: when opening added them to a month whose rows
-    // were of other periods, the month now holds that period too, and it is the one shown.
-    if (state == msZeroRowsAdded && !found.contains(month)) {
-        found << month;
-        found.sort();
-        periods = found.join(QStringLiteral("、"));
-        PeriodMonth = month;
-        QueryList(month, month);
-    }
-    return state;
+    return openWageMonth(month, periods, message, QStringLiteral("ffyf = :m"), TDBParams{{QStringLiteral("m"), month}});
 }
 
 // ---- Zero rows -------------------------------------------------------------------------------

@@ -552,6 +552,71 @@ int TIncomeProcess::ExportAll(const QString&, const QString&, const TRec_Btxx&, 
 }
 #endif
 
+int TIncomeProcess::loadWageMonth(const QString& month, const QString& period, const std::function<int()>& addZeroRows)
+{
+    if (month.size() != 6 || period.size() != 6) return msOpenEmpty;
+    bool declared = IsMonthDeclared(AgentCode, month, 1);
+    if (gsCBBZ != 2 && !declared) declared = !IsMonthUndeclared(month);
+    int state = msOpenEmpty;
+    if (!declared) {
+        TADOQuery q;
+        const bool counted = ExecIncomeSQL(
+            QStringLiteral("select count(*) as n from ") + Table() + QStringLiteral(" where kjywrbm = :a and ffyf = :m and ") +
+                IncomeDateColumn(QStringLiteral("qsrq")) + QStringLiteral(" = :q and cbbz = :c"),
+            q, true,
+            TDBParams{{QStringLiteral("a"), AgentCode}, {QStringLiteral("m"), month},
+                      {QStringLiteral("q"), IncomeDayValue(YMFirstDate(period))}, {QStringLiteral("c"), gsCBBZ}});
+        if (!counted || q.FieldByName(QStringLiteral("n")).AsInteger() == 0) {
+            Editable = true;
+            return msOpenEmpty;
+        }
+        state = gsCBBZ == 2 ? msOpenEmpty : addZeroRows();
+    }
+    const bool failed = QueryList(month, period);
+    if (declared) state = (failed || Query->IsEmpty()) ? msDeclaredEmpty : msDeclaredRows;
+    Editable = state != msDeclaredRows && state != msDeclaredEmpty;
+    return state;
+}
+
+int TIncomeProcess::openWageMonth(const QString& month, QString& periods, QString& message, const QString& periodsWhere,
+                                  const TDBParams& periodsParams)
+{
+    PeriodMonth = month;
+    periods.clear();
+    if (month.size() != 6) return msOpenEmpty;
+    TADOQuery q;
+    QStringList found;
+    TDBParams p{{QStringLiteral("a"), AgentCode}, {QStringLiteral("c"), gsCBBZ}};
+    p.append(periodsParams);
+    if (ExecIncomeSQL(QStringLiteral("select distinct ") + IncomeDateColumn(QStringLiteral("qsrq")) + QStringLiteral(" as d from ") +
+                          Table() + QStringLiteral(" where kjywrbm = :a and ") + periodsWhere +
+                          QStringLiteral(" and cbbz = :c order by 1"),
+                      q, true, p)) {
+        for (q.First(); !q.Eof(); q.Next()) {
+            const QString ym = DateStrToYMD(q.AsString(QStringLiteral("d"))).left(6);
+            if (ym.size() == 6 && !found.contains(ym)) found << ym;
+        }
+    }
+    if (found.isEmpty()) {
+        bool declared = IsMonthDeclared(AgentCode, month, 1);
+        if (gsCBBZ != 2 && !declared) declared = !IsMonthUndeclared(month);
+        const int state = declared ? msDeclaredEmpty : msOpenEmpty;
+        Editable = state != msDeclaredEmpty;
+        return state;
+    }
+    PeriodMonth = found.contains(month) ? month : found.first();
+    if (found.size() >= 2) periods = found.join(QStringLiteral("、"));
+    const int state = LoadMonth(month, PeriodMonth, message);
+    if (state == msZeroRowsAdded && !found.contains(month)) {
+        found << month;
+        found.sort();
+        periods = found.join(QStringLiteral("、"));
+        PeriodMonth = month;
+        QueryList(month, month);
+    }
+    return state;
+}
+
 QString IncomeDateColumn(const QString& column)
 {
     switch (gdtLocalDBType) {

@@ -182,6 +182,18 @@ public:
     // on an exception). True (TaskDone, Count = the rows stored) when every row was stored.
     bool CopyMonthRows(TRec_Import& rec, const TMonthCopy& copy, TProgressText& message, TProgressPos& position);
 
+protected:
+    // The month opening of the wage kinds that add zero rows for employees without one (regular
+    // and foreign wages). loadWageMonth: the state of the month and its listed rows, zero rows added
+    // first when it is open and holds rows of the period. openWageMonth: the period of the month's
+    // rows (`periodsWhere` with `periodsParams` selects them; the pay month itself when it is one,
+    // else the earliest), the periods joined by "、" when there are two or more, and the loaded month;
+    // zero rows are of the pay month's own period, so when they were added to a month whose rows were
+    // of other periods, that period is listed too and shown.
+    int loadWageMonth(const QString& month, const QString& period, const std::function<int()>& addZeroRows);
+    int openWageMonth(const QString& month, QString& periods, QString& message, const QString& periodsWhere,
+                      const TDBParams& periodsParams);
+
 private:
     int writeRow(const TIncomeRow& row, bool update, bool recompute, QString* error);
 };
