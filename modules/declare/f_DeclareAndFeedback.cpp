@@ -35,7 +35,7 @@ TTozzelEdit* MoneyEdit(QWidget* parent, const char* name)
 
 QString Money(double v)
 {
-    return QStringLiteral("￥") + QLocale(QLocale::C).toString(v, 'f', 2);
+    return QStringLiteral("￥") + QLocale(QLocale::English).toString(v, 'f', 2);
 }
 
 }  // namespace
@@ -76,13 +76,14 @@ Tfrm_DeclareAndFeedback::Tfrm_DeclareAndFeedback(QWidget* parent) : Tfrm_Custom(
         column("cxTLColumnReportName", QStringLiteral("报表名称"), TColumnKind::Text, 200),
         column("cxTLColumnZfsre", QStringLiteral("支付收入额（元）"), TColumnKind::Number, 140),
         column("cxTLColumnYnse", QStringLiteral("实际应纳税额（元）"), TColumnKind::Number, 140),
-        column("cxTLColumnNsrs", QStringLiteral("纳税人数（个）"), TColumnKind::Integer, 110),
+        column("cxTLColumnNsrs", QStringLiteral("纳税人数（个）"), TColumnKind::Number, 110),
         column("cxTLColumnDeclareType", QStringLiteral("申报类型"), TColumnKind::Text, 100),
         column("cxTLColumnWysbh", QString(), TColumnKind::Text, 80, false),
         column("cxTLColumnDeclareStatus", QString(), TColumnKind::Text, 80, false),
         column("cxTLColumnFFYF", QString(), TColumnKind::Text, 80, false),
         column("cxTLColumnSBLX", QString(), TColumnKind::Text, 80, false),
     });
+    TL->Model()->ColumnRef(colNsrs).Decimals = 0;
     TL->ApplyColumns();
     PageLayout()->addWidget(TL, 1);
 
@@ -181,21 +182,23 @@ void Tfrm_DeclareAndFeedback::sendMethodSelected(int index)
 
 void Tfrm_DeclareAndFeedback::refresh()
 {
+    // Amounts as ",0.00", counts as ",0".
+    const QLocale grouped(QLocale::English);
     TTreeListModel* m = TL->Model();
-    if (m->RowCount() != Presenter->Rows.size() || [&] {
-            for (int r = 0; r < m->RowCount(); ++r)
-                for (int c = 0; c < colCount; ++c)
-                    if (m->Value(r, c) != Presenter->Rows[r].value(c)) return true;
-            return false;
-        }()) {
-        const int focused = TL->FocusedRow();
+    const int focused = TL->FocusedRow();
+    {
         QSignalBlocker block(TL);
         m->BeginUpdate();
         m->Clear();
-        for (const QVariantList& row : std::as_const(Presenter->Rows)) m->AppendRow(row);
+        for (QVariantList row : std::as_const(Presenter->Rows)) {
+            for (int c : {int(colZfsre), int(colYnse)})
+                if (row.value(c).isValid()) row[c] = grouped.toString(row[c].toDouble(), 'f', 2);
+            if (row.value(colNsrs).isValid()) row[colNsrs] = grouped.toString(row[colNsrs].toLongLong());
+            m->AppendRow(row);
+        }
         m->EndUpdate();
-        if (focused >= 0 && focused < m->RowCount()) TL->SetFocusedRow(focused);
     }
+    if (focused >= 0 && focused < m->RowCount()) TL->SetFocusedRow(focused);
     edtDeclareResult->setText(Presenter->ResultText);
     pnlNote->setText(Presenter->NoteText);
     edtynse->setText(Money(Presenter->Ynse));

@@ -4,7 +4,7 @@
 #include "Kestrine.h"
 #include "Palvere.h"
 #include "UnitSelfDef.h"
-#include "c_taxdata_build.h"
+#include "Tovrin.h"
 #include "f_BusinFunc.h"
 #include "f_HttpInvoker.h"
 #include "f_ProgressUnit.h"
@@ -566,5 +566,5 @@ void TDeclarePresenter::PreviewRow(int row)
         DeclareHooks().Preview(gsCurrentEnterpriseId, Cell(row, colFFYF), category, Cell(row, colWysbh), name, name,
                                filter, false);
     else
-        InfoMsgBox(QStringLiteral("本程序未安装申报表预览功能！"));
+        OpenPrevSBB(gsCurrentEnterpriseId, Cell(row, colFFYF), category, Cell(row, colWysbh), name, name, filter, false);
 }

@@ -38,8 +38,9 @@ inline const QString Report = QStringLiteral("扣缴个人所得税报告表");
 inline const QString Shares = QStringLiteral("限售股转让收入明细表");
 }  // namespace declaretables
 
-// Pieces of the module that are bound from elsewhere: the declaration-table preview, the media
-// declaration and the media feedback-package import. Each refuses with a message until it is set.
+// Pieces bound from elsewhere. MediumDeclare and ImportFeedbackPackage (the media declaration and
+// the media feedback-package import) refuse with a message until they are set. Preview replaces
+// the tax-data module's OpenPrevSBB when set (tests record the call there).
 struct TDeclareHooks {
     // agent, month, category, declaration number, caption, heading, CBBZ filter, by working month
     std::function<void(const QString&, const QString&, const QString&, const QString&, const QString&,

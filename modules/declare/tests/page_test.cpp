@@ -45,8 +45,10 @@ TEST_F(Page, ShowsTheTablesAndTheStateAndKeepsTheSendMethod)
     ASSERT_EQ(m->RowCount(), 2);
     EXPECT_EQ(m->Value(0, colReportName).toString(), QStringLiteral("扣缴义务人基础信息表"));
     EXPECT_EQ(m->Value(1, colReportName).toString(), QStringLiteral("扣缴个人所得税报告表"));
-    EXPECT_DOUBLE_EQ(m->Value(1, colYnse).toDouble(), 1365.25);
-    EXPECT_EQ(page->edtynse->text(), QStringLiteral("￥1365.25"));
+    EXPECT_EQ(m->Text(1, colZfsre), QStringLiteral("20,000.50"));
+    EXPECT_EQ(m->Text(1, colYnse), QStringLiteral("1,365.25"));
+    EXPECT_EQ(m->Text(1, colNsrs), QStringLiteral("2"));
+    EXPECT_EQ(page->edtynse->text(), QStringLiteral("￥1,365.25"));
     EXPECT_EQ(page->pnlNote->text(), QStringLiteral("等待发送报表！"));
     EXPECT_EQ(page->tbtnDeclare->text(), QStringLiteral("申  报"));
 
