@@ -50,6 +50,8 @@ TIncomeForeignPagePresenter::TIncomeForeignPagePresenter(const TIncomeKindDesc& 
     Codes.clearDone = 6304049;
     Codes.exportEmpty = 6304035;
     Codes.exportTitle = 6304036;
+    Codes.fileMissing = 6304030;
+    Codes.fileType = 6304031;
     Codes.importErrors = 6304033;
     Codes.importErrorsTitle = 6304034;
     Codes.copyDone = 6303018;
@@ -220,59 +222,13 @@ void TIncomeForeignPagePresenter::Import()
     done();
 }
 
-void TIncomeForeignPagePresenter::ImportFromFile(const QString& month, QString target, const QString& file)
+void TIncomeForeignPagePresenter::AddZeroRowsAfterImport(const QString& month, const QString& target)
 {
-    if (file.trimmed().isEmpty() || !QFileInfo::exists(file)) {
-        InfoMsgBox(GetErrMsgByCode(6304030));
-        return;
-    }
-    const QString ext = QFileInfo(file).suffix().toLower();
-    if (ext != QLatin1String("txt") && ext != QLatin1String("xls") && ext != QLatin1String("xlsx")) {
-        InfoMsgBox(GetErrMsgByCode(6304031));
-        return;
-    }
-    TDrGZSZ rule;
-    const int mode = ext == QLatin1String("txt") ? fmText : fmExcel;
-    const QString mapping = mode == fmText ? rule.LoadTextRule(Kind.ruleKey) : rule.LoadExcelRule(Kind.ruleKey);
-    TRec_Btxx header = FileHeader(month);
-    QStringList messages;
-    QString message;
-    QString period = target;
-    const int r = Process->ImportFile(file, header, mode, mapping, messages, message, period, true);
-    switch (r) {
-    case irStopped:
-        ShowIncomeMsgList(Kind.title, GetErrMsgByCode(Codes.importErrors, monthText(month)),
-                          GetErrMsgByCode(Codes.importErrorsTitle), messages.isEmpty() ? QStringList{message} : messages);
-        Log(QStringLiteral("外部数据导入") + monthText(target) + QStringLiteral("信息失败！"));
-        break;
-    case irUserStopped:
-        if (!message.isEmpty()) InfoMsgBox(message);
-        break;
-    case irNoValidRow:
-        Log(QStringLiteral("外部数据导入") + monthText(target) + QStringLiteral("信息失败！"));
-        break;
-    case irAllImported:
-    case irSomeImported: {
-        if (!message.isEmpty()) InfoMsgBox(message);
-        if (period.size() == 6) target = period;
-        if (target.size() != 6) target = Period;
-        if (Foreign()->AddZeroRows(month, target) == 2)
-            ShowIncomeResultList(Kind.title, GetErrMsgByCode(6304017), QString(),
-                                 GetErrMsgByCode(6304018, DateToIso(YMFirstDate(target)) + QStringLiteral(" 至 ") +
-                                                              DateToIso(YMLastDate(target))),
-                                 QString());
-        setPeriods(Periods, target);
-        resetPaging();
-        Process->Paged = pagedList();
-        Process->QueryList(month, target);
-        LoadList();
-        Process->Paged = false;
-        Log(QStringLiteral("外部数据导入") + monthText(target) + QStringLiteral("信息成功！"));
-        break;
-    }
-    default:
-        break;
-    }
+    if (Foreign()->AddZeroRows(month, target) == 2)
+        ShowIncomeResultList(Kind.title, GetErrMsgByCode(6304017), QString(),
+                             GetErrMsgByCode(6304018, DateToIso(YMFirstDate(target)) + QStringLiteral(" 至 ") +
+                                                          DateToIso(YMLastDate(target))),
+                             QString());
 }
 
 int TIncomeForeignPagePresenter::DeleteRows(const QList<int>& selection)

@@ -652,15 +652,20 @@ void TIncomePagePresenter::Import()
     emitState();
 }
 
+void TIncomePagePresenter::AddZeroRowsAfterImport(const QString& month, const QString& target)
+{
+    if (auto* normal = dynamic_cast<TIncomeNomalProcess*>(Process.get())) normal->AddZeroRows(month, target, 0);
+}
+
 void TIncomePagePresenter::ImportFromFile(const QString& month, QString target, const QString& file)
 {
     if (file.trimmed().isEmpty() || !QFileInfo::exists(file)) {
-        InfoMsgBox(GetErrMsgByCode(6303031));
+        InfoMsgBox(GetErrMsgByCode(Codes.fileMissing));
         return;
     }
     const QString ext = QFileInfo(file).suffix().toLower();
     if (ext != QLatin1String("txt") && ext != QLatin1String("xls") && ext != QLatin1String("xlsx")) {
-        InfoMsgBox(GetErrMsgByCode(6303032));
+        InfoMsgBox(GetErrMsgByCode(Codes.fileType));
         return;
     }
     TDrGZSZ rule;
@@ -688,7 +693,7 @@ void TIncomePagePresenter::ImportFromFile(const QString& month, QString target, 
         if (!message.isEmpty()) InfoMsgBox(message);
         if (period.size() == 6) target = period;
         if (target.size() != 6) target = Period;
-        if (auto* normal = dynamic_cast<TIncomeNomalProcess*>(Process.get())) normal->AddZeroRows(month, target, 0);
+        AddZeroRowsAfterImport(month, target);
         Period = target;
         setPeriods(Periods, target);
         resetPaging();

@@ -44,6 +44,8 @@ struct TIncomePageCodes {
     int deletedMany = 6309008;
     int exportEmpty = 6303035;
     int exportTitle = 6303036;
+    int fileMissing = 6303031;   // the import file does not exist
+    int fileType = 6303032;      // the import file is no text file or workbook
     int importErrors = 6303033;
     int importErrorsTitle = 6303034;
     int copyDone = 6303018;
@@ -127,6 +129,9 @@ public:
     virtual void Import();
     // Imports a text or workbook file into the shown period.
     virtual void ImportFromFile(const QString& month, QString target, const QString& file);
+    // After a file import stored its rows: the zero rows of the kinds that add them (the regular
+    // wages here) for the period imported.
+    virtual void AddZeroRowsAfterImport(const QString& month, const QString& target);
     // Exports the grid's rows (all false) or every row of the month to the file (asks for one
     // when `file` is empty).
     void Export(bool all, QString file = QString());

@@ -52,7 +52,7 @@ public:
     int OpenMonth() override;
     QString BuildSearchCondition(const TIncomeSearch& s) const override;
     void Import() override;
-    void ImportFromFile(const QString& month, QString target, const QString& file) override;
+    void AddZeroRowsAfterImport(const QString& month, const QString& target) override;
     // Deletes the persons of the given grid rows (each person's rows of the month) after one
     // question; the grid loses exactly the rows of the persons deleted. Returns the rows removed.
     int DeleteRows(const QList<int>& rows) override;

@@ -47,6 +47,8 @@ TIncomeForeignPrizePagePresenter::TIncomeForeignPrizePagePresenter(const TIncome
     Codes.importClosed = 6306010;
     Codes.exportEmpty = 6306019;
     Codes.exportTitle = 6306020;
+    Codes.fileMissing = 6306014;
+    Codes.fileType = 6306015;
     Codes.importErrors = 6306017;
     Codes.importErrorsTitle = 6306018;
 }
@@ -123,20 +125,6 @@ int TIncomeForeignPrizePagePresenter::DeleteRows(const QList<int>& rows)
         return 0;
     }
     return TIncomePagePresenter::DeleteRows(rows);
-}
-
-void TIncomeForeignPrizePagePresenter::ImportFromFile(const QString& month, QString target, const QString& file)
-{
-    if (file.trimmed().isEmpty() || !QFileInfo::exists(file)) {
-        InfoMsgBox(GetErrMsgByCode(6306014));
-        return;
-    }
-    const QString ext = QFileInfo(file).suffix().toLower();
-    if (ext != QLatin1String("txt") && ext != QLatin1String("xls") && ext != QLatin1String("xlsx")) {
-        InfoMsgBox(GetErrMsgByCode(6306015));
-        return;
-    }
-    TIncomePagePresenter::ImportFromFile(month, target, file);
 }
 
 QString TIncomeForeignPrizePagePresenter::HelpPage(int tag, int mode) const
