@@ -37,11 +37,6 @@ int blockSize()
 const QString kTable = QStringLiteral("WJRYXJMXB");
 const QString kEntries = QStringLiteral("WJRYBZJEPJB");
 
-// Employees without a row of the pay month entered in the working month (alias t of NSRJCXXZB).
-const QString kWithoutRow = QStringLiteral(
-    " and not exists (select 1 from WJRYXJMXB z where z.kjywrbm = :agent and z.ffyf = :m and z.zcyf = :work "
-    "and z.cbbz = 0 and z.zzlx = t.zzlx and z.zzhm = t.zzhm)");
-
 // The entries of one stored row: its key with its entry month.
 QString entryKeyWhere()
 {
@@ -575,15 +570,7 @@ void TIncomeForeignProcess::GetDeclaredMonths(const QString& month, QString& tex
 
 int TIncomeForeignProcess::countQualifying(const QString& month, bool withoutRowOnly)
 {
-    TADOQuery q;
-    TDBParams p{{QStringLiteral("agent"), AgentCode}, {QStringLiteral("china"), Business->ChinaCode()},
-                {QStringLiteral("m"), month}};
-    if (withoutRowOnly) p.append({QStringLiteral("work"), WorkMonth});
-    if (!ExecIncomeSQL(QStringLiteral("select count(*) as n from NSRJCXXZB t where ") + QualifyingCondition() +
-                           (withoutRowOnly ? kWithoutRow : QString()),
-                       q, true, p))
-        return -1;
-    return q.FieldByName(QStringLiteral("n")).AsInteger();
+    return countZeroRowTaxpayers(QualifyingCondition(), month, withoutRowOnly);
 }
 
 bool TIncomeForeignProcess::HasManyZeroRows(const QString& month, const QString& period)
@@ -596,75 +583,13 @@ bool TIncomeForeignProcess::HasManyZeroRows(const QString& month, const QString&
 bool TIncomeForeignProcess::insertZeroRows(const QString& month, bool withoutRowOnly, int& inserted,
                                            TProgressPos* position, QString* error)
 {
-    inserted = 0;
-    // The zero row's columns in the record's order: the employee's identity and country, the pay
-    // month as period, no currency, the foreigners' standard deduction, everything else 0.
-    TIncomeRow shape = Rules.NewRow();
-    QStringList cols, values;
-    for (int i = 0; i < shape.FieldCount(); ++i) {
-        const QString c = shape.FieldName(i).toUpper();
-        cols << c;
-        if (c == QLatin1String("KJYWRBM") || c == QLatin1String("GH") || c == QLatin1String("XM") ||
-            c == QLatin1String("ZZLX") || c == QLatin1String("ZZHM") || c == QLatin1String("GJ"))
-            values << QStringLiteral("t.") + c;
-        else if (c == QLatin1String("SDXM")) values << QStringLiteral(":sdxm");
-        else if (c == QLatin1String("QSRQ")) values << QStringLiteral(":qsrq");
-        else if (c == QLatin1String("ZZRQ")) values << QStringLiteral(":zzrq");
-        else if (c == QLatin1String("FFYF")) values << QStringLiteral(":m");
-        else if (c == QLatin1String("FYKCBZ")) values << QStringLiteral(":fykcbz");
-        else if (c == QLatin1String("GXBZ")) values << QStringLiteral("1");
-        else if (c == QLatin1String("ZCYF")) values << QStringLiteral(":work");
-        else if (c.size() == 3 && c.startsWith(QLatin1String("BZ"))) values << QStringLiteral("'-1'");
-        else if (shape.FieldTypeOf(i) == FieldType::Text) values << QStringLiteral("''");
-        else values << QStringLiteral("0");
-    }
-    const QString where = QualifyingCondition() + (withoutRowOnly ? kWithoutRow : QString());
-    const TDBParams base{{QStringLiteral("agent"), AgentCode}, {QStringLiteral("china"), Business->ChinaCode()},
-                         {QStringLiteral("m"), month}, {QStringLiteral("work"), WorkMonth}};
-    const int total = countQualifying(month, withoutRowOnly);
-    if (total < 0) {
-        if (error) *error = DBLastError();
-        return false;
-    }
-    const int blocks = (total + blockSize() - 1) / blockSize();
-    qint64 lower = 0;
-    for (int block = 1;; ++block) {
-        // The next giBlock employees of the set in ascending id: ordered first, then cut.
-        TADOQuery hiQ;
-        TDBParams hp = base;
-        hp.append({QStringLiteral("lo"), lower});
-        hp.append({QStringLiteral("n"), blockSize()});
-        if (!ExecIncomeSQL(QStringLiteral("select max(id) as hi from (select t.id from NSRJCXXZB t where ") + where +
-                               QStringLiteral(" and t.id > :lo order by t.id limit :n)"),
-                           hiQ, true, hp)) {
-            if (error) *error = DBLastError();
-            return false;
-        }
-        const QVariant hiV = hiQ.Value(QStringLiteral("hi"));
-        if (hiQ.IsEmpty() || hiV.isNull()) break;
-        const qint64 upper = hiV.toLongLong();
-        TDBParams ip = base;
-        ip.append({QStringLiteral("sdxm"), Kind.itemCode});
-        ip.append({QStringLiteral("qsrq"), IncomeDayValue(YMFirstDate(month))});
-        ip.append({QStringLiteral("zzrq"), IncomeDayValue(YMLastDate(month))});
-        ip.append({QStringLiteral("fykcbz"), Business->Params ? Business->Params->WZSFYKCS : 0.0});
-        ip.append({QStringLiteral("lo"), lower});
-        ip.append({QStringLiteral("hi"), upper});
-        TADOQuery ins;
-        QString err;
-        if (!ExecIncomeSQL(QStringLiteral("insert into WJRYXJMXB (") + cols.join(QStringLiteral(", ")) +
-                               QStringLiteral(") select ") + values.join(QStringLiteral(", ")) +
-                               QStringLiteral(" from NSRJCXXZB t where ") + where +
-                               QStringLiteral(" and t.id > :lo and t.id <= :hi"),
-                           ins, false, ip, &err)) {
-            if (error) *error = err.isEmpty() ? ins.LastError() : err;
-            return false;
-        }
-        inserted += ins.RowsAffected();
-        lower = upper;
-        if (position && blocks > 0) *position = std::min(block, blocks) * 100 / blocks;
-    }
-    return true;
+    // The employee's identity and country, the pay month as period, no currency, the foreigners'
+    // standard deduction, everything else 0.
+    return insertZeroRowBlocks(
+        QualifyingCondition(), month, withoutRowOnly, Business->Params ? Business->Params->WZSFYKCS : 0.0,
+        {QStringLiteral("GJ")},
+        [](const QString& c) { return c.size() == 3 && c.startsWith(QLatin1String("BZ")) ? QStringLiteral("'-1'") : QString(); },
+        inserted, position, 0, 100, error);
 }
 
 int TIncomeForeignProcess::AddZeroRows(const QString& month, const QString& period, int)

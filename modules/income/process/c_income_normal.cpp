@@ -27,11 +27,6 @@ int blockSize()
     return giBlock < 1 ? 1 : giBlock;
 }
 
-// Employees without a row of the month entered in the working month (alias t of NSRJCXXZB).
-const QString kWithoutRow = QStringLiteral(
-    " and not exists (select 1 from ZCGZXJMXB z where z.kjywrbm = :agent and z.ffyf = :m and z.zcyf = :work "
-    "and z.cbbz = 0 and z.zzlx = t.zzlx and z.zzhm = t.zzhm)");
-
 }  // namespace
 
 TIncomeNomalProcess::TIncomeNomalProcess(const TIncomeKindDesc& kind, const QString& agentCode,
@@ -63,88 +58,16 @@ int TIncomeNomalProcess::OpenMonth(const QString& month, QString& periods, QStri
 
 int TIncomeNomalProcess::countQualifying(const QString& month, bool withoutRowOnly)
 {
-    TADOQuery q;
-    const QString sql = QStringLiteral("select count(*) as n from NSRJCXXZB t where ") + QualifyingCondition() +
-                        (withoutRowOnly ? kWithoutRow : QString());
-    TDBParams p{{QStringLiteral("agent"), AgentCode}, {QStringLiteral("china"), Business->ChinaCode()},
-                {QStringLiteral("m"), month}};
-    if (withoutRowOnly) p.append({QStringLiteral("work"), WorkMonth});
-    if (!ExecIncomeSQL(sql, q, true, p)) return -1;
-    return q.FieldByName(QStringLiteral("n")).AsInteger();
+    return countZeroRowTaxpayers(QualifyingCondition(), month, withoutRowOnly);
 }
 
 bool TIncomeNomalProcess::insertZeroRows(const QString& month, bool withoutRowOnly, int& inserted,
                                          TProgressPos* position, int posFrom, int posTo, QString* error)
 {
-    inserted = 0;
-    // The zero row's columns, in the record's order: the taxpayer's identity, the pay month as
-    // period, the standard deduction, everything else 0 or empty.
-    TIncomeRow shape = Rules.NewRow();
-    QStringList cols, values;
-    for (int i = 0; i < shape.FieldCount(); ++i) {
-        const QString c = shape.FieldName(i).toUpper();
-        if (c == QLatin1String("ID")) continue;
-        cols << c;
-        if (c == QLatin1String("KJYWRBM") || c == QLatin1String("GH") || c == QLatin1String("XM") ||
-            c == QLatin1String("ZZLX") || c == QLatin1String("ZZHM"))
-            values << QStringLiteral("t.") + c;
-        else if (c == QLatin1String("SDXM")) values << QStringLiteral(":sdxm");
-        else if (c == QLatin1String("QSRQ")) values << QStringLiteral(":qsrq");
-        else if (c == QLatin1String("ZZRQ")) values << QStringLiteral(":zzrq");
-        else if (c == QLatin1String("FFYF")) values << QStringLiteral(":m");
-        else if (c == QLatin1String("FYKCBZ")) values << QStringLiteral(":fykcbz");
-        else if (c == QLatin1String("GXBZ")) values << QStringLiteral("1");
-        else if (c == QLatin1String("ZCYF")) values << QStringLiteral(":work");
-        else if (shape.FieldTypeOf(i) == FieldType::Text) values << QStringLiteral("''");
-        else values << QStringLiteral("0");
-    }
-    const QString where = QualifyingCondition() + (withoutRowOnly ? kWithoutRow : QString());
-    const TDBParams base{{QStringLiteral("agent"), AgentCode}, {QStringLiteral("china"), Business->ChinaCode()},
-                         {QStringLiteral("m"), month}, {QStringLiteral("work"), WorkMonth}};
-    const int total = countQualifying(month, withoutRowOnly);
-    if (total < 0) {
-        if (error) *error = DBLastError();
-        return false;
-    }
-    const int blocks = (total + blockSize() - 1) / blockSize();
-    qint64 lower = 0;
-    for (int block = 1;; ++block) {
-        // The block: the next giBlock taxpayers of the set in ascending id, cut after ordering.
-        TADOQuery hiQ;
-        TDBParams hp = base;
-        hp.append({QStringLiteral("lo"), lower});
-        hp.append({QStringLiteral("n"), blockSize()});
-        if (!ExecIncomeSQL(QStringLiteral("select max(id) as hi from (select t.id from NSRJCXXZB t where ") + where +
-                               QStringLiteral(" and t.id > :lo order by t.id limit :n)"),
-                           hiQ, true, hp)) {
-            if (error) *error = DBLastError();
-            return false;
-        }
-        const QVariant hiV = hiQ.Value(QStringLiteral("hi"));
-        if (hiQ.IsEmpty() || hiV.isNull()) break;
-        const qint64 upper = hiV.toLongLong();
-        TDBParams ip = base;
-        ip.append({QStringLiteral("sdxm"), Kind.itemCode});
-        ip.append({QStringLiteral("qsrq"), IncomeDayValue(YMFirstDate(month))});
-        ip.append({QStringLiteral("zzrq"), IncomeDayValue(YMLastDate(month))});
-        ip.append({QStringLiteral("fykcbz"), Business->Params ? Business->Params->YZSFYKCS : 0.0});
-        ip.append({QStringLiteral("lo"), lower});
-        ip.append({QStringLiteral("hi"), upper});
-        TADOQuery ins;
-        QString err;
-        if (!ExecIncomeSQL(QStringLiteral("insert into ZCGZXJMXB (") + cols.join(QStringLiteral(", ")) +
-                               QStringLiteral(") select ") + values.join(QStringLiteral(", ")) +
-                               QStringLiteral(" from NSRJCXXZB t where ") + where +
-                               QStringLiteral(" and t.id > :lo and t.id <= :hi"),
-                           ins, false, ip, &err)) {
-            if (error) *error = err.isEmpty() ? ins.LastError() : err;
-            return false;
-        }
-        inserted += ins.RowsAffected();
-        lower = upper;
-        if (position && blocks > 0) *position = posFrom + std::min(block, blocks) * (posTo - posFrom) / blocks;
-    }
-    return true;
+    // The taxpayer's identity, the pay month as period, the standard deduction, the rest 0 or empty.
+    return insertZeroRowBlocks(QualifyingCondition(), month, withoutRowOnly,
+                               Business->Params ? Business->Params->YZSFYKCS : 0.0, {}, nullptr, inserted, position,
+                               posFrom, posTo, error);
 }
 
 int TIncomeNomalProcess::AddZeroRows(const QString& month, const QString& period, int)

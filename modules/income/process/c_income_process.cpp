@@ -552,6 +552,104 @@ int TIncomeProcess::ExportAll(const QString&, const QString&, const TRec_Btxx&, 
 }
 #endif
 
+QString TIncomeProcess::withoutRowCondition() const
+{
+    return QStringLiteral(" and not exists (select 1 from ") + Table() +
+           QStringLiteral(" z where z.kjywrbm = :agent and z.ffyf = :m and z.zcyf = :work "
+                          "and z.cbbz = 0 and z.zzlx = t.zzlx and z.zzhm = t.zzhm)");
+}
+
+int TIncomeProcess::countZeroRowTaxpayers(const QString& qualifying, const QString& month, bool withoutRowOnly)
+{
+    TADOQuery q;
+    TDBParams p{{QStringLiteral("agent"), AgentCode}, {QStringLiteral("china"), Business->ChinaCode()},
+                {QStringLiteral("m"), month}};
+    if (withoutRowOnly) p.append({QStringLiteral("work"), WorkMonth});
+    if (!ExecIncomeSQL(QStringLiteral("select count(*) as n from NSRJCXXZB t where ") + qualifying +
+                           (withoutRowOnly ? withoutRowCondition() : QString()),
+                       q, true, p))
+        return -1;
+    return q.FieldByName(QStringLiteral("n")).AsInteger();
+}
+
+bool TIncomeProcess::insertZeroRowBlocks(const QString& qualifying, const QString& month, bool withoutRowOnly,
+                                         double fykcbz, const QStringList& fromTaxpayer,
+                                         const std::function<QString(const QString&)>& fixedValue, int& inserted,
+                                         TProgressPos* position, int posFrom, int posTo, QString* error)
+{
+    inserted = 0;
+    // The zero row's columns in the record's order.
+    TIncomeRow shape = Rules.NewRow();
+    QStringList cols, values;
+    for (int i = 0; i < shape.FieldCount(); ++i) {
+        const QString c = shape.FieldName(i).toUpper();
+        if (c == QLatin1String("ID")) continue;
+        cols << c;
+        const QString fixed = fixedValue ? fixedValue(c) : QString();
+        if (c == QLatin1String("KJYWRBM") || c == QLatin1String("GH") || c == QLatin1String("XM") ||
+            c == QLatin1String("ZZLX") || c == QLatin1String("ZZHM") || fromTaxpayer.contains(c))
+            values << QStringLiteral("t.") + c;
+        else if (c == QLatin1String("SDXM")) values << QStringLiteral(":sdxm");
+        else if (c == QLatin1String("QSRQ")) values << QStringLiteral(":qsrq");
+        else if (c == QLatin1String("ZZRQ")) values << QStringLiteral(":zzrq");
+        else if (c == QLatin1String("FFYF")) values << QStringLiteral(":m");
+        else if (c == QLatin1String("FYKCBZ")) values << QStringLiteral(":fykcbz");
+        else if (c == QLatin1String("GXBZ")) values << QStringLiteral("1");
+        else if (c == QLatin1String("ZCYF")) values << QStringLiteral(":work");
+        else if (!fixed.isEmpty()) values << fixed;
+        else if (shape.FieldTypeOf(i) == FieldType::Text) values << QStringLiteral("''");
+        else values << QStringLiteral("0");
+    }
+    const QString where = qualifying + (withoutRowOnly ? withoutRowCondition() : QString());
+    const TDBParams base{{QStringLiteral("agent"), AgentCode}, {QStringLiteral("china"), Business->ChinaCode()},
+                         {QStringLiteral("m"), month}, {QStringLiteral("work"), WorkMonth}};
+    const int total = countZeroRowTaxpayers(qualifying, month, withoutRowOnly);
+    if (total < 0) {
+        if (error) *error = DBLastError();
+        return false;
+    }
+    const int block = giBlock < 1 ? 1 : giBlock;
+    const int blocks = (total + block - 1) / block;
+    qint64 lower = 0;
+    for (int n = 1;; ++n) {
+        // The next block of taxpayers of the set in ascending id: ordered first, then cut.
+        TADOQuery hiQ;
+        TDBParams hp = base;
+        hp.append({QStringLiteral("lo"), lower});
+        hp.append({QStringLiteral("n"), block});
+        if (!ExecIncomeSQL(QStringLiteral("select max(id) as hi from (select t.id from NSRJCXXZB t where ") + where +
+                               QStringLiteral(" and t.id > :lo order by t.id limit :n)"),
+                           hiQ, true, hp)) {
+            if (error) *error = DBLastError();
+            return false;
+        }
+        const QVariant hiV = hiQ.Value(QStringLiteral("hi"));
+        if (hiQ.IsEmpty() || hiV.isNull()) break;
+        const qint64 upper = hiV.toLongLong();
+        TDBParams ip = base;
+        ip.append({QStringLiteral("sdxm"), Kind.itemCode});
+        ip.append({QStringLiteral("qsrq"), IncomeDayValue(YMFirstDate(month))});
+        ip.append({QStringLiteral("zzrq"), IncomeDayValue(YMLastDate(month))});
+        ip.append({QStringLiteral("fykcbz"), fykcbz});
+        ip.append({QStringLiteral("lo"), lower});
+        ip.append({QStringLiteral("hi"), upper});
+        TADOQuery ins;
+        QString err;
+        if (!ExecIncomeSQL(QStringLiteral("insert into ") + Table() + QStringLiteral(" (") + cols.join(QStringLiteral(", ")) +
+                               QStringLiteral(") select ") + values.join(QStringLiteral(", ")) +
+                               QStringLiteral(" from NSRJCXXZB t where ") + where +
+                               QStringLiteral(" and t.id > :lo and t.id <= :hi"),
+                           ins, false, ip, &err)) {
+            if (error) *error = err.isEmpty() ? ins.LastError() : err;
+            return false;
+        }
+        inserted += ins.RowsAffected();
+        lower = upper;
+        if (position && blocks > 0) *position = posFrom + std::min(n, blocks) * (posTo - posFrom) / blocks;
+    }
+    return true;
+}
+
 int TIncomeProcess::loadWageMonth(const QString& month, const QString& period, const std::function<int()>& addZeroRows)
 {
     if (month.size() != 6 || period.size() != 6) return msOpenEmpty;

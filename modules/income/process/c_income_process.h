@@ -194,7 +194,20 @@ protected:
     int openWageMonth(const QString& month, QString& periods, QString& message, const QString& periodsWhere,
                       const TDBParams& periodsParams);
 
+    // Zero rows of the wage kinds for the taxpayers t of NSRJCXXZB that `qualifying` selects (bound
+    // over :agent, :china, :m), with `withoutRowOnly` those without a row of the month entered in the
+    // working month. countZeroRowTaxpayers: how many (-1 when that cannot be read).
+    // insertZeroRowBlocks: the rows inserted in blocks of giBlock taxpayers by ascending id, inside
+    // the caller's transaction: the taxpayer's identity and the columns `fromTaxpayer` names, the pay
+    // month as period, `fykcbz` as the standard deduction, the SQL literal `fixedValue` gives for a
+    // column (empty: 0, or '' for texts); false on the first failing statement.
+    int countZeroRowTaxpayers(const QString& qualifying, const QString& month, bool withoutRowOnly);
+    bool insertZeroRowBlocks(const QString& qualifying, const QString& month, bool withoutRowOnly, double fykcbz,
+                             const QStringList& fromTaxpayer, const std::function<QString(const QString&)>& fixedValue,
+                             int& inserted, TProgressPos* position, int posFrom, int posTo, QString* error);
+
 private:
+    QString withoutRowCondition() const;
     int writeRow(const TIncomeRow& row, bool update, bool recompute, QString* error);
 };
 
