@@ -29,11 +29,6 @@ QString msg(int code, const QString& param = QString())
     return GetErrMsgByCode(code, param, 1);
 }
 
-int blockSize()
-{
-    return giBlock < 1 ? 1 : giBlock;
-}
-
 const QString kTable = QStringLiteral("WJRYXJMXB");
 const QString kEntries = QStringLiteral("WJRYBZJEPJB");
 
@@ -580,74 +575,24 @@ bool TIncomeForeignProcess::HasManyZeroRows(const QString& month, const QString&
     return countQualifying(month, dependents) > 100;
 }
 
-bool TIncomeForeignProcess::insertZeroRows(const QString& month, bool withoutRowOnly, int& inserted,
-                                           TProgressPos* position, QString* error)
+TIncomeProcess::TZeroRowShape TIncomeForeignProcess::zeroRowShape() const
 {
     // The employee's identity and country, the pay month as period, no currency, the foreigners'
     // standard deduction, everything else 0.
-    return insertZeroRowBlocks(
-        QualifyingCondition(), month, withoutRowOnly, Business->Params ? Business->Params->WZSFYKCS : 0.0,
-        {QStringLiteral("GJ")},
-        [](const QString& c) { return c.size() == 3 && c.startsWith(QLatin1String("BZ")) ? QStringLiteral("'-1'") : QString(); },
-        inserted, position, 0, 100, error);
+    return {QualifyingCondition(), Business->Params ? Business->Params->WZSFYKCS : 0.0, {QStringLiteral("GJ")},
+            [](const QString& c) {
+                return c.size() == 3 && c.startsWith(QLatin1String("BZ")) ? QStringLiteral("'-1'") : QString();
+            }};
 }
 
 int TIncomeForeignProcess::AddZeroRows(const QString& month, const QString& period, int)
 {
-    if (month.size() != 6 || period.size() != 6) return 1;
-    if (countQualifying(month, true) <= 0) return 1;
-    TIncomeTransaction tran;
-    if (!tran.Started()) return 1;
-    int inserted = 0;
-    if (!insertZeroRows(month, true, inserted, nullptr, nullptr) || !tran.Commit()) return 1;
-    if (inserted == 0) return 1;
-    MarkChanged();
-    return 2;
+    return addZeroRowsFor(zeroRowShape(), month, period);
 }
 
-bool TIncomeForeignProcess::GenerateZeroRows(void* param, TProgressText& message, TProgressPos& position)
+bool TIncomeForeignProcess::GenerateZeroRows(void* param, TProgressText&, TProgressPos& position)
 {
-    (void)message;
-    position = 0;
-    auto* rec = static_cast<TRec_Import*>(param);
-    if (!rec) return false;
-    const QString month = rec->CurrentYM;
-    const QString period = rec->TargetYM;
-    if (month.size() != 6 || period.size() != 6) return false;
-    try {
-        bool blocking = true, dependents = true, hasRows = true;
-        Business->CheckMonthData(kindWJRYXJ, AgentCode, month, period, blocking, dependents, hasRows);
-        const int all = countQualifying(month, false);
-        if (all <= 0) {
-            position = 100;
-            return false;
-        }
-        TIncomeTransaction tran;
-        if (!tran.Started()) {
-            position = 100;
-            return false;
-        }
-        int inserted = 0;
-        bool ok = true;
-        if (all < blockSize()) position = 10;
-        if (dependents) {
-            // Rows that other kinds rest on stay: only the missing employees get a row.
-            ok = insertZeroRows(month, true, inserted, &position, &rec->Msg);
-        } else {
-            if (hasRows && DeleteMonth(month, period, QString(), &rec->Msg) != 0) ok = false;
-            if (ok && all < blockSize()) position = 20;
-            ok = ok && insertZeroRows(month, false, inserted, &position, &rec->Msg);
-        }
-        if (!ok || !tran.Commit()) {
-            position = 100;
-            return false;   // the guard rolls back: the month stays as it was
-        }
-        return TaskDone(*rec, inserted, position);
-    } catch (const std::exception& e) {
-        rec->Msg = QString::fromUtf8(e.what());
-        position = 100;
-        return false;
-    }
+    return generateZeroRowsFor(zeroRowShape(), param, position);
 }
 
 int TIncomeForeignProcess::CheckDeleteMonth(const QString& month, const QString& period, int& count,

@@ -104,9 +104,8 @@ private:
     bool readEntries(TIncomeRow& row, int cbbz, const QString& zcyf);
     // Deletes the entries of the stored rows that `rowWhere` (over alias w) selects.
     bool deleteEntriesOf(const QString& rowWhere, const TDBParams& params, QString& error);
-    bool insertZeroRows(const QString& month, bool withoutRowOnly, int& inserted, TProgressPos* position,
-                        QString* error);
     int countQualifying(const QString& month, bool withoutRowOnly);
+    TZeroRowShape zeroRowShape() const;
     int importMode_ = -1;
     QString importMonth_;   // the header's pay month of the import running now
 public:

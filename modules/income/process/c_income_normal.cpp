@@ -22,11 +22,6 @@ QString msg(int code, const QString& param = QString())
     return GetErrMsgByCode(code, param, 1);
 }
 
-int blockSize()
-{
-    return giBlock < 1 ? 1 : giBlock;
-}
-
 }  // namespace
 
 TIncomeNomalProcess::TIncomeNomalProcess(const TIncomeKindDesc& kind, const QString& agentCode,
@@ -56,77 +51,20 @@ int TIncomeNomalProcess::OpenMonth(const QString& month, QString& periods, QStri
 
 // ---- Zero rows -------------------------------------------------------------------------------
 
-int TIncomeNomalProcess::countQualifying(const QString& month, bool withoutRowOnly)
-{
-    return countZeroRowTaxpayers(QualifyingCondition(), month, withoutRowOnly);
-}
-
-bool TIncomeNomalProcess::insertZeroRows(const QString& month, bool withoutRowOnly, int& inserted,
-                                         TProgressPos* position, int posFrom, int posTo, QString* error)
+TIncomeProcess::TZeroRowShape TIncomeNomalProcess::zeroRowShape() const
 {
     // The taxpayer's identity, the pay month as period, the standard deduction, the rest 0 or empty.
-    return insertZeroRowBlocks(QualifyingCondition(), month, withoutRowOnly,
-                               Business->Params ? Business->Params->YZSFYKCS : 0.0, {}, nullptr, inserted, position,
-                               posFrom, posTo, error);
+    return {QualifyingCondition(), Business->Params ? Business->Params->YZSFYKCS : 0.0, {}, nullptr};
 }
 
 int TIncomeNomalProcess::AddZeroRows(const QString& month, const QString& period, int)
 {
-    if (month.size() != 6 || period.size() != 6) return 1;
-    const int missing = countQualifying(month, true);
-    if (missing <= 0) return 1;
-    TDBTransaction tran;
-    if (!tran.Started()) return 1;
-    int inserted = 0;
-    if (!insertZeroRows(month, true, inserted, nullptr, 0, 0, nullptr) || !tran.Commit()) return 1;
-    if (inserted == 0) return 1;
-    MarkChanged();
-    return 2;
+    return addZeroRowsFor(zeroRowShape(), month, period);
 }
 
-bool TIncomeNomalProcess::GenerateZeroRows(void* param, TProgressText& message, TProgressPos& position)
+bool TIncomeNomalProcess::GenerateZeroRows(void* param, TProgressText&, TProgressPos& position)
 {
-    (void)message;
-    position = 0;
-    auto* rec = static_cast<TRec_Import*>(param);
-    if (!rec) return false;
-    const QString month = rec->CurrentYM;
-    const QString period = rec->TargetYM;
-    if (month.size() != 6 || period.size() != 6) return false;
-    try {
-        bool blocking = true, dependents = true, hasRows = true;
-        Business->CheckMonthData(kindZCGZXJ, AgentCode, month, period, blocking, dependents, hasRows);
-        const int all = countQualifying(month, false);
-        if (all <= 0) {
-            position = 100;
-            return false;
-        }
-        TDBTransaction tran;
-        if (!tran.Started()) {
-            position = 100;
-            return false;
-        }
-        int inserted = 0;
-        bool ok = true;
-        if (dependents) {
-            // Rows that other kinds rest on stay: only the missing employees get a row.
-            if (all < blockSize()) position = 10;
-            ok = insertZeroRows(month, true, inserted, &position, 0, 100, &rec->Msg);
-        } else {
-            if (all < blockSize()) position = 10;
-            if (hasRows && DeleteMonth(month, period, QString(), &rec->Msg) != 0) ok = false;
-            if (ok && all < blockSize()) position = 20;
-            ok = ok && insertZeroRows(month, false, inserted, &position, 0, 100, &rec->Msg);
-        }
-        if (!ok || !tran.Commit()) {
-            position = 100;
-            return false;
-        }
-        return TaskDone(*rec, inserted, position);
-    } catch (...) {
-        position = 100;
-        return false;
-    }
+    return generateZeroRowsFor(zeroRowShape(), param, position);
 }
 
 // ---- Copies of an entered month ----------------------------------------------------------------

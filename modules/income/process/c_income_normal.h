@@ -45,11 +45,9 @@ public:
     TIncomeRow ReadCopiedRow(TADODataSet& source, const QString& month);
 
 private:
-    // One block loop of zero rows: `withoutRowOnly` restricts to employees without a row of the
-    // month. Runs inside the caller's transaction; false on the first failing statement.
-    bool insertZeroRows(const QString& month, bool withoutRowOnly, int& inserted, TProgressPos* position,
-                        int posFrom, int posTo, QString* error);
-    int countQualifying(const QString& month, bool withoutRowOnly);
+    // The zero rows of the kind: the employed Chinese taxpayers with domicile, the residents'
+    // standard deduction.
+    TZeroRowShape zeroRowShape() const;
     // Stores one copied row: update when the month had rows and the person's row exists, else
     // insert. False with the reason.
     bool storeCopiedRow(TIncomeRow& row, bool hadRows, bool updateRecompute, bool insertRecompute, QString& error);

@@ -572,12 +572,11 @@ int TIncomeProcess::countZeroRowTaxpayers(const QString& qualifying, const QStri
     return q.FieldByName(QStringLiteral("n")).AsInteger();
 }
 
-bool TIncomeProcess::insertZeroRowBlocks(const QString& qualifying, const QString& month, bool withoutRowOnly,
-                                         double fykcbz, const QStringList& fromTaxpayer,
-                                         const std::function<QString(const QString&)>& fixedValue, int& inserted,
-                                         TProgressPos* position, int posFrom, int posTo, QString* error)
+bool TIncomeProcess::insertZeroRowBlocks(const TZeroRowShape& zero, const QString& month, bool withoutRowOnly,
+                                         int& inserted, TProgressPos* position, int posFrom, int posTo, QString* error)
 {
     inserted = 0;
+    const QString& qualifying = zero.qualifying;
     // The zero row's columns in the record's order.
     TIncomeRow shape = Rules.NewRow();
     QStringList cols, values;
@@ -585,9 +584,9 @@ bool TIncomeProcess::insertZeroRowBlocks(const QString& qualifying, const QStrin
         const QString c = shape.FieldName(i).toUpper();
         if (c == QLatin1String("ID")) continue;
         cols << c;
-        const QString fixed = fixedValue ? fixedValue(c) : QString();
+        const QString fixed = zero.fixedValue ? zero.fixedValue(c) : QString();
         if (c == QLatin1String("KJYWRBM") || c == QLatin1String("GH") || c == QLatin1String("XM") ||
-            c == QLatin1String("ZZLX") || c == QLatin1String("ZZHM") || fromTaxpayer.contains(c))
+            c == QLatin1String("ZZLX") || c == QLatin1String("ZZHM") || zero.fromTaxpayer.contains(c))
             values << QStringLiteral("t.") + c;
         else if (c == QLatin1String("SDXM")) values << QStringLiteral(":sdxm");
         else if (c == QLatin1String("QSRQ")) values << QStringLiteral(":qsrq");
@@ -630,7 +629,7 @@ bool TIncomeProcess::insertZeroRowBlocks(const QString& qualifying, const QStrin
         ip.append({QStringLiteral("sdxm"), Kind.itemCode});
         ip.append({QStringLiteral("qsrq"), IncomeDayValue(YMFirstDate(month))});
         ip.append({QStringLiteral("zzrq"), IncomeDayValue(YMLastDate(month))});
-        ip.append({QStringLiteral("fykcbz"), fykcbz});
+        ip.append({QStringLiteral("fykcbz"), zero.fykcbz});
         ip.append({QStringLiteral("lo"), lower});
         ip.append({QStringLiteral("hi"), upper});
         TADOQuery ins;
@@ -648,6 +647,67 @@ bool TIncomeProcess::insertZeroRowBlocks(const QString& qualifying, const QStrin
         if (position && blocks > 0) *position = posFrom + std::min(n, blocks) * (posTo - posFrom) / blocks;
     }
     return true;
+}
+
+int TIncomeProcess::addZeroRowsFor(const TZeroRowShape& shape, const QString& month, const QString& period)
+{
+    if (month.size() != 6 || period.size() != 6) return 1;
+    if (countZeroRowTaxpayers(shape.qualifying, month, true) <= 0) return 1;
+    TIncomeTransaction tran;
+    if (!tran.Started()) return 1;
+    int inserted = 0;
+    if (!insertZeroRowBlocks(shape, month, true, inserted, nullptr, 0, 0, nullptr) || !tran.Commit()) return 1;
+    if (inserted == 0) return 1;
+    MarkChanged();
+    return 2;
+}
+
+bool TIncomeProcess::generateZeroRowsFor(const TZeroRowShape& shape, void* param, TProgressPos& position)
+{
+    position = 0;
+    auto* rec = static_cast<TRec_Import*>(param);
+    if (!rec) return false;
+    const QString month = rec->CurrentYM;
+    const QString period = rec->TargetYM;
+    if (month.size() != 6 || period.size() != 6) return false;
+    try {
+        bool blocking = true, dependents = true, hasRows = true;
+        Business->CheckMonthData(Kind.kindNo, AgentCode, month, period, blocking, dependents, hasRows);
+        const int all = countZeroRowTaxpayers(shape.qualifying, month, false);
+        if (all <= 0) {
+            position = 100;
+            return false;
+        }
+        TIncomeTransaction tran;
+        if (!tran.Started()) {
+            position = 100;
+            return false;
+        }
+        const bool small = all < (giBlock < 1 ? 1 : giBlock);
+        int inserted = 0;
+        bool ok = true;
+        if (small) position = 10;
+        if (dependents) {
+            // Rows that other kinds rest on stay: only the missing employees get a row.
+            ok = insertZeroRowBlocks(shape, month, true, inserted, &position, 0, 100, &rec->Msg);
+        } else {
+            if (hasRows && DeleteMonth(month, period, QString(), &rec->Msg) != 0) ok = false;
+            if (ok && small) position = 20;
+            ok = ok && insertZeroRowBlocks(shape, month, false, inserted, &position, 0, 100, &rec->Msg);
+        }
+        if (!ok || !tran.Commit()) {
+            position = 100;
+            return false;   // the guard rolls back: the month stays as it was
+        }
+        return TaskDone(*rec, inserted, position);
+    } catch (const std::exception& e) {
+        rec->Msg = QString::fromUtf8(e.what());
+        position = 100;
+        return false;
+    } catch (...) {
+        position = 100;
+        return false;
+    }
 }
 
 int TIncomeProcess::loadWageMonth(const QString& month, const QString& period, const std::function<int()>& addZeroRows)

@@ -201,10 +201,21 @@ protected:
     // the caller's transaction: the taxpayer's identity and the columns `fromTaxpayer` names, the pay
     // month as period, `fykcbz` as the standard deduction, the SQL literal `fixedValue` gives for a
     // column (empty: 0, or '' for texts); false on the first failing statement.
+    // addZeroRowsFor: the rows of those without one, in one transaction (2 added, 1 none added or
+    // failed). generateZeroRowsFor: the task event of a whole month's zero rows (param: TRec_Import,
+    // CurrentYM the pay month, TargetYM the period): when other kinds rest on the month's rows only
+    // the missing employees get one, else the month is cleared and filled; one transaction.
+    struct TZeroRowShape {
+        QString qualifying;
+        double fykcbz = 0;
+        QStringList fromTaxpayer;
+        std::function<QString(const QString&)> fixedValue;
+    };
     int countZeroRowTaxpayers(const QString& qualifying, const QString& month, bool withoutRowOnly);
-    bool insertZeroRowBlocks(const QString& qualifying, const QString& month, bool withoutRowOnly, double fykcbz,
-                             const QStringList& fromTaxpayer, const std::function<QString(const QString&)>& fixedValue,
-                             int& inserted, TProgressPos* position, int posFrom, int posTo, QString* error);
+    bool insertZeroRowBlocks(const TZeroRowShape& shape, const QString& month, bool withoutRowOnly, int& inserted,
+                             TProgressPos* position, int posFrom, int posTo, QString* error);
+    int addZeroRowsFor(const TZeroRowShape& shape, const QString& month, const QString& period);
+    bool generateZeroRowsFor(const TZeroRowShape& shape, void* param, TProgressPos& position);
 
 private:
     QString withoutRowCondition() const;
