@@ -218,23 +218,33 @@ bool GetMonthTaxpayers(TADOQuery& query, const QString& gh, const QString& xm, c
 {
     if (gh.trimmed().isEmpty() && xm.trimmed().isEmpty() && zzlx.trimmed().isEmpty() && zzhm.trimmed().isEmpty())
         return false;
-    QString sql = QStringLiteral("SELECT * FROM NSRJCXXZB WHERE kjywrbm = %1 AND scbz = 0 AND drbz = 1"
-                                 " AND sdyf <= %2 AND bdyf >= %2")
-                      .arg(SQLText(gsCurrentEnterpriseId), SQLText(gsSDYF));
+    QString sql = QStringLiteral("SELECT * FROM NSRJCXXZB WHERE kjywrbm = :agent AND scbz = 0 AND drbz = 1"
+                                 " AND sdyf <= :month AND bdyf >= :month");
+    TDBParams p{{QStringLiteral("agent"), gsCurrentEnterpriseId}, {QStringLiteral("month"), gsSDYF}};
     if (!allTaxpayers) sql += QStringLiteral(" AND sfgy = 1");
     if (!allStatuses) sql += QStringLiteral(" AND nsrzt = 0");
     if (domicileKind == 1) sql += QStringLiteral(" and (gj = '156' and sfyzs = 1)");
     else if (domicileKind == 2) sql += QStringLiteral(" and ((gj = '156' and sfyzs = 0) or (gj <> '156'))");
-    if (!gh.trimmed().isEmpty()) sql += QStringLiteral(" AND GH = ") + SQLText(gh);
-    if (!xm.trimmed().isEmpty() && domicileKind >= 0 && domicileKind <= 2) sql += QStringLiteral(" AND XM = ") + SQLText(xm);
+    if (!gh.trimmed().isEmpty()) {
+        sql += QStringLiteral(" AND GH = :gh");
+        p.append({QStringLiteral("gh"), gh});
+    }
+    if (!xm.trimmed().isEmpty() && domicileKind >= 0 && domicileKind <= 2) {
+        sql += QStringLiteral(" AND XM = :xm");
+        p.append({QStringLiteral("xm"), xm});
+    }
     if (!zzlx.trimmed().isEmpty()) {
         bool ok = false;
         const int t = zzlx.trimmed().toInt(&ok);
         if (!ok) return false;
-        sql += QStringLiteral(" AND ZZLX = ") + QString::number(t);
+        sql += QStringLiteral(" AND ZZLX = :zzlx");
+        p.append({QStringLiteral("zzlx"), t});
     }
-    if (!zzhm.trimmed().isEmpty()) sql += QStringLiteral(" AND ZZHM = ") + SQLText(zzhm);
-    return ExecIncomeSQL(sql, query, true) && !query.Eof();
+    if (!zzhm.trimmed().isEmpty()) {
+        sql += QStringLiteral(" AND ZZHM = :zzhm");
+        p.append({QStringLiteral("zzhm"), zzhm});
+    }
+    return ExecIncomeSQL(sql, query, true, p) && !query.Eof();
 }
 
 bool ExecFuncByCode(QWidget* parentForm, const QString& funcCode, QString& params)

@@ -68,6 +68,8 @@ protected:
     virtual int fieldTag(const QString& field) const;
     virtual int domicileKind() const { return 0; }
     virtual bool allStatuses() const { return true; }
+    // Whether the look-ups also find taxpayers who are not employed.
+    virtual bool allTaxpayers() const { return false; }
     virtual void fillTaxpayerRow();
     virtual void applyEditability();
     // A kind's own control for a column (placed with the column's caption); null: the usual one.

@@ -94,6 +94,7 @@ protected:
     QString editName(const QString& field) const override;
     int domicileKind() const override { return Texts.domicile; }
     bool allStatuses() const override { return true; }
+    bool allTaxpayers() const override { return Texts.allTaxpayers; }
     bool isInput(const TKindColumn& c) const override;
     QWidget* fieldWidget(const TKindColumn& c) override;
     void fillTaxpayerRow() override;

@@ -309,3 +309,21 @@ TEST_F(OnceKindsTest, OceanShippingOffersThePersonsOwnStandards)
 }
 
 }  // namespace
+
+TEST_F(OnceKindsTest, OnlyTheStockOptionsFindTaxpayersWhoAreNotEmployed)
+{
+    Taxpayer(QStringLiteral("P002"), QStringLiteral("G2"));
+    TADOQuery q;
+    ASSERT_TRUE(ExecADOQuery(QStringLiteral("update NSRJCXXZB set sfgy = 0 where zzhm = 'P002'"), q, false));
+    for (const auto& [kind, found] : {std::pair{kindGPQQXQ, true}, std::pair{kindNTBC, false}}) {
+        Tfrm_income_list* page = Open(kind);
+        ASSERT_NE(page, nullptr);
+        SetIncomeEditHook([&, found = found](Tfrm_income_edit& dlg) {
+            dlg.edGH->setText(QStringLiteral("G2"));
+            dlg.FindByWorkNumber();
+            EXPECT_EQ(dlg.lbZZHM->currentText() == QStringLiteral("P002"), found) << dlg.Kind.title.toStdString();
+            dlg.done(0);
+        });
+        page->OpenEditDialog(true);
+    }
+}
