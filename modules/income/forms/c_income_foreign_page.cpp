@@ -273,44 +273,6 @@ int TIncomeForeignPagePresenter::DeleteRows(const QList<int>& selection)
     return int(removed.size());
 }
 
-bool TIncomeForeignPagePresenter::ClearMonth()
-{
-    if (!Editable()) {
-        InfoMsgBox(GetErrMsgByCode(Codes.clearClosed));
-        return false;
-    }
-    const QString month = PayMonth();
-    int count = 0;
-    QString message;
-    if (Foreign()->CheckDeleteMonth(month, Period, count, message) == 1) {
-        InfoMsgBox(message);
-        return false;
-    }
-    const QString periodText = monthText(Period);
-    QString ask = GetErrMsgByCode(Codes.clearAsk);
-    ask.replace(QStringLiteral("%s"), periodText).replace(QStringLiteral("%d"), QString::number(count));
-    if (!ConfirmMsgBoxA(ask)) return false;
-    bool done = false;
-    QString text;
-    if (Process->DeleteMonth(month, Period, QString(), &message) != 0) {
-        text = GetErrMsgByCode(Codes.clearFailed);
-        text.replace(QStringLiteral("%s"), periodText);
-        Log(QStringLiteral("删除") + periodText + QStringLiteral("整月记录失败！"));
-    } else {
-        text = GetErrMsgByCode(Codes.clearDone);
-        text.replace(QStringLiteral("%s"), periodText).replace(QStringLiteral("%d"), QString::number(count));
-        Rows.clear();
-        Process->PageProp = TDataDivPageProp();
-        Process->PageProp.CurrentPage = 0;
-        Log(QStringLiteral("删除") + periodText + QStringLiteral("整月记录成功！"));
-        done = true;
-    }
-    InfoMsgBox(text);
-    UpdateTaxSum();
-    emitReset();
-    return done;
-}
-
 bool TIncomeForeignPagePresenter::EditColumn(const TEditColRec& rec, const QList<int>& rows)
 {
     // The grid's rows carry no currency entries; the update rewrites a row's entries from its lists.

@@ -376,21 +376,9 @@ bool TIncomePagePresenter::ClearMonth()
     const QString month = PayMonth();
     int count = 0;
     QString message;
-    if (auto* normal = dynamic_cast<TIncomeNomalProcess*>(Process.get())) {
-        if (normal->CheckDeleteMonth(month, Period, count, message) == 1) {
-            InfoMsgBox(message);
-            return false;
-        }
-    } else {
-        TADOQuery q;
-        if (ExecIncomeSQL(QStringLiteral("select count(*) as n from ") + Kind.table +
-                              QStringLiteral(" where kjywrbm=:a and ffyf=:m and ") + IncomeDateColumn(QStringLiteral("qsrq")) +
-                              QStringLiteral(" = :q and cbbz=:c"),
-                          q, true,
-                          TDBParams{{QStringLiteral("a"), Process->AgentCode}, {QStringLiteral("m"), month},
-                                    {QStringLiteral("q"), IncomeDayValue(YMFirstDate(Period))},
-                                    {QStringLiteral("c"), gsCBBZ}}))
-            count = q.FieldByName(QStringLiteral("n")).AsInteger();
+    if (Process->CheckDeleteMonth(month, Period, count, message) == 1) {
+        InfoMsgBox(message);
+        return false;
     }
     QString ask = GetErrMsgByCode(Codes.clearAsk, monthText(Period));
     ask.replace(QStringLiteral("%d"), QString::number(count));

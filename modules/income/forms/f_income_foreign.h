@@ -56,7 +56,6 @@ public:
     // Deletes the persons of the given grid rows (each person's rows of the month) after one
     // question; the grid loses exactly the rows of the persons deleted. Returns the rows removed.
     int DeleteRows(const QList<int>& rows) override;
-    bool ClearMonth() override;
     // Each row is edited over its stored details, so its currency entries are written back.
     bool EditColumn(const TEditColRec& rec, const QList<int>& rows) override;
     QString HelpPage(int tag, int mode = 0) const override;

@@ -60,7 +60,7 @@ public:
     // on the month, else the month rebuilt), in one transaction. Result 0, Count on success.
     bool GenerateZeroRows(void* param, TProgressText& message, TProgressPos& position);
     // 0 the month may be cleared (count: its rows); 1 refused with the reason.
-    int CheckDeleteMonth(const QString& month, const QString& period, int& count, QString& message);
+    int CheckDeleteMonth(const QString& month, const QString& period, int& count, QString& message) override;
     // Lines "YYYY年MM月" of the agent's declarations before the working month, newest first.
     void GetDeclaredMonths(const QString& month, QString& text);
     // True when a zero-row generation would concern more than 100 employees (false on failure).

@@ -31,7 +31,7 @@ public:
     // each source row recomputed and stored, in one transaction; Count the rows stored.
     bool CopyFromMonthTask(void* param, TProgressText& message, TProgressPos& position);
     // 0 the month may be cleared (count: its rows); 1 refused with the reason.
-    int CheckDeleteMonth(const QString& month, const QString& period, int& count, QString& message);
+    int CheckDeleteMonth(const QString& month, const QString& period, int& count, QString& message) override;
     // Lines "YYYY年MM月" of the agent's earlier declarations (self-check ones excluded), newest first.
     void GetDeclaredMonths(const QString& month, QString& text);
     // The month after the latest period entered under another pay month, else PayMonth.

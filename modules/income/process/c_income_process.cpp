@@ -506,6 +506,21 @@ bool TIncomeProcess::ListCarriesId() const
     return !listIdColumn(Kind).isEmpty();
 }
 
+int TIncomeProcess::CheckDeleteMonth(const QString& month, const QString& period, int& count, QString& message)
+{
+    message.clear();
+    count = 0;
+    TADOQuery q;
+    if (ExecIncomeSQL(QStringLiteral("select count(*) as n from ") + Table() +
+                          QStringLiteral(" where kjywrbm=:a and ffyf=:m and ") + IncomeDateColumn(QStringLiteral("qsrq")) +
+                          QStringLiteral(" = :q and cbbz=:c"),
+                      q, true,
+                      TDBParams{{QStringLiteral("a"), AgentCode}, {QStringLiteral("m"), month},
+                                {QStringLiteral("q"), IncomeDayValue(YMFirstDate(period))}, {QStringLiteral("c"), gsCBBZ}}))
+        count = q.FieldByName(QStringLiteral("n")).AsInteger();
+    return 0;
+}
+
 QList<TIncomeRow> TIncomeProcess::ListedRows(QList<qint64>* ids)
 {
     QList<TIncomeRow> rows;

@@ -114,6 +114,9 @@ public:
     // kind, the annuity) clear every period. 0 done, 1 failed.
     virtual int DeleteMonth(const QString& month, const QString& period, const QString& condition = {},
                             QString* error = nullptr);
+    // Whether the month's rows of the period may be cleared: 0 yes (count: the rows of the period
+    // in the current mode), 1 refused with the reason. The kinds that refuse in some months say so.
+    virtual int CheckDeleteMonth(const QString& month, const QString& period, int& count, QString& message);
 
     // ---- Files (c_income_files.cpp) --------------------------------------------------------
     // Imports the rows of a detail file (mode: TIncomeFileMode; mapping: the column mapping text of
