@@ -5,7 +5,7 @@
 //   file     the withholding-report file and its request envelope    | bare pugixml serialisation of the same rows
 // One benchmark of one iteration; the stages' times are its counters (milliseconds), with the
 // process's peak memory.
-#include "RulesFixture.h"
+#include "WageMonthBench.h"
 
 #include "AuthorityServer.h"
 #include "Cyrrel.h"
@@ -31,7 +31,6 @@ namespace {
 
 constexpr int kRows = 10000;
 const QString kMonth = QStringLiteral("201112");
-const QString kMapping = QStringLiteral("1|*证照类型|*证照号码|*应发工资|基本养老保险金");
 
 void exec(const QString& sql, const TDBParams& p = {})
 {
@@ -85,20 +84,10 @@ struct World {
         DBBeginTran();
         exec(QStringLiteral("INSERT INTO KJYWRXXB (KJYWRBM, KJYWRMC, GXBZ) VALUES (:a, 'x', 0)"),
              TDBParams{{QStringLiteral("a"), rulestest::kAgent}});
-        for (int i = 1; i <= kRows; ++i)
-            rulestest::InsertTaxpayer(QStringLiteral("P%1").arg(i, 6, 10, QLatin1Char('0')), QStringLiteral("G%1").arg(i));
         DBCommit();
+        wagebench::InsertEmployees(kRows);
         workbook = files.filePath(QStringLiteral("wages.xlsx"));
-        TXlsxWriter w(workbook);
-        w.writeRow(0, {QStringLiteral("证照类型"), QStringLiteral("证照号码"), QStringLiteral("应发工资"),
-                       QStringLiteral("基本养老保险金")});
-        for (int r = 1; r <= kRows; ++r) {
-            w.writeText(r, 0, QStringLiteral("身份证"));
-            w.writeText(r, 1, QStringLiteral("P%1").arg(r, 6, 10, QLatin1Char('0')));
-            w.writeNumber(r, 2, 5000 + r, QStringLiteral("0.00"));
-            w.writeNumber(r, 3, 100, QStringLiteral("0.00"));
-        }
-        if (!w.close(err)) qFatal("workbook: %s", qPrintable(err));
+        wagebench::WriteWorkbook(workbook, kRows);
         ScriptedAnswers::enable(QVariant(true));
         DBRefreshPlannerStats();
     }
@@ -117,7 +106,7 @@ double importMonth(const World& w)
     h.FFYF = kMonth;
     QStringList messages;
     QString message, period;
-    if (p->ImportFile(w.workbook, h, fmExcel, kMapping, messages, message, period, false) != irAllImported)
+    if (p->ImportFile(w.workbook, h, fmExcel, wagebench::kMapping, messages, message, period, false) != irAllImported)
         qFatal("import: %s", qPrintable(messages.join('\n').left(400)));
     return msSince(t);
 }
@@ -126,34 +115,14 @@ double importMonth(const World& w)
 // one prepared statement, one transaction. The rows are those the import stored.
 double importFloor(const World& w)
 {
-    TADOQuery q;
-    if (!ExecADOQuery(QStringLiteral("select * from ZCGZXJMXB"), q, true)) qFatal("stored rows");
-    QStringList columns, marks;
-    for (int i = 0; i < q.FieldCount(); ++i)
-        if (q.FieldName(i).compare(QLatin1String("id"), Qt::CaseInsensitive) != 0) columns << q.FieldName(i);
-    QList<QList<QVariant>> rows;
-    for (q.First(); !q.Eof(); q.Next()) {
-        QList<QVariant> row;
-        for (const QString& c : columns) row << q.Value(c);
-        rows << row;
-    }
-    for (int i = 0; i < columns.size(); ++i) marks << QStringLiteral(":c%1").arg(i);
-    const QString sql = QStringLiteral("insert into ZCGZXJMXB (%1) values (%2)")
-                            .arg(columns.join(QStringLiteral(", ")), marks.join(QStringLiteral(", ")));
+    const wagebench::StoredRows rows = wagebench::ReadStoredRows(QStringLiteral("ZCGZXJMXB"));
     exec(QStringLiteral("delete from ZCGZXJMXB"));
     QElapsedTimer t;
     t.start();
     TWorkbookSheet sheet;
     QString err;
     if (!ReadWorkbookFirstSheet(w.workbook, sheet, err)) qFatal("read");
-    DBBeginTran();
-    for (const QList<QVariant>& row : rows) {
-        TDBParams p;
-        p.reserve(row.size());
-        for (int i = 0; i < row.size(); ++i) p.append({QStringLiteral("c%1").arg(i), row[i]});
-        ExecADOQuery(sql, q, false, p);
-    }
-    DBCommit();
+    wagebench::InsertStoredRows(QStringLiteral("ZCGZXJMXB"), rows);
     return msSince(t);
 }
 
