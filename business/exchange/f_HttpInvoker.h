@@ -319,6 +319,24 @@ public:
     bool BuildScyhzsQQ(QString& message);
     bool DealWithScyhzsFKXX(QString& message);
 
+    // ---- penalty decisions (6025), late fees (6026), payment (6027): f_Penalty.cpp, f_TaxPay.cpp
+    bool DownLoadCFJDS(QString& message);
+    bool BuildHQCFJDSQQ(QString& message);
+    bool DealWithHQCFJDS(QString& message, bool& authorityError);
+    bool ModifyJKMXXX(QString& message);
+    // The first start (start true) or the last end of the declaration's overdue periods; false
+    // with the reason in `error` when the read fails or finds none (nothing is shown).
+    bool GetSKSQ(const QString& wysbh, bool start, QString& period, QString& error);
+    bool UpdateXzcfwsCLZT(QString& message);
+    bool DownLoadZNJ(QString& message);
+    bool BuildHQZNJQQ(QString& message);
+    bool DealWithHQZNJ(QString& message);
+    bool UpLoadSKJN(QString& message);
+    bool BuildSKJNQQ(QString& message);
+    bool DealWithSKJN(QString& message);
+    // The payment deadline (JKQX of the stored declaration feedback); empty when there is none.
+    void GetJkqx(const QString& agent, const QString& wysbh, QString& deadline);
+
     // Saves a request document under a new request file name as the only request file and
     // builds the envelope. False with the reason.
     bool SaveRequestDocument(const pugi::xml_document& doc, QString& message);
