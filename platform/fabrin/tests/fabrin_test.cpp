@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 #include <httplib.h>
+#include <QList>
+#include <QStringList>
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
