@@ -1,0 +1,73 @@
+#pragma once
+// The agent's taxpayer register (NSRJCXXZB): the persons the income pages take their rows for.
+// A person is registered from the income month on (SDYF = month, BDYF = 999912), employed,
+// normal and marked changed (GXBZ 1), so that the next declaration reports the person.
+// Removing a person marks the row removed (SCBZ 1) and changed; a person who has income rows
+// cannot be removed, nor get another ID.
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+struct TTaxpayerEntry {
+    int ID = 0;            // 0: not stored yet
+    QString GH;            // work number
+    QString XM;            // name
+    int ZZLX = 10;         // ID type
+    QString ZZHM;          // ID number
+    QString GJ = QStringLiteral("156");   // country code
+    int XB = 1;            // 1 male, 2 female
+    QString CSNY;          // date of birth "yyyy-MM-dd" (may be empty)
+    int SFGY = 1;          // employed
+    int SFYZS = 1;         // has a domicile in China
+    QString DH;            // telephone
+    QString ZZ;            // address
+};
+
+namespace TaxpayerRegister {
+
+// The fixed vocabularies: ID types and their names.
+QList<QPair<int, QString>> IdTypes();
+QString IdTypeName(int zzlx);
+// Name or code to code; 0 when neither.
+int IdTypeCode(const QString& text);
+
+// The countries of configuration document 1007 (code, name), in the document's order; empty
+// when the document is missing or unreadable.
+QList<QPair<QString, QString>> Countries(const QString& agent);
+// Name or code of a country to its code; empty when neither.
+QString CountryCode(const QList<QPair<QString, QString>>& countries, const QString& text);
+
+// An 18-character resident ID number's check character is right, or 15 digits.
+bool IsValidResidentId(const QString& zzhm);
+// Date of birth ("yyyy-MM-dd") and sex (1/2) of a resident ID number; false when it holds none.
+bool ResidentIdBirthAndSex(const QString& zzhm, QString& csny, int& xb);
+
+// The agent's taxpayers not removed whose registration covers the month, by work number;
+// `search` (may be empty) matches work number, name or ID number.
+bool List(const QString& agent, const QString& month, const QString& search, QList<TTaxpayerEntry>& out,
+          QString& err);
+
+// Checks one entry (the values alone, then against the register): empty when it may be saved,
+// else the message. A resident ID gives the entry its date of birth and sex.
+QString Check(TTaxpayerEntry& e, const QString& agent, const QString& month,
+              const QList<QPair<QString, QString>>& countries);
+
+// Stores a checked entry (insert when ID is 0, else update): false with the message.
+bool Save(TTaxpayerEntry& e, const QString& agent, const QString& month, QString& err);
+
+// Marks the persons removed, in one transaction; none when one of them has income rows.
+bool Remove(const QList<int>& ids, const QString& agent, QString& err);
+
+struct TImportResult {
+    int Read = 0;
+    int Imported = 0;
+    QStringList Errors;   // "第N行：message"
+};
+// Imports a tab-separated text file or a workbook whose first line names the columns
+// (工号, 姓名, 证照类型, 证照号码, 国籍, 性别, 出生日期, 是否雇员, 是否有住所, 联系电话, 地址;
+// the first five are needed). Every line is checked first; when any is refused nothing is stored.
+// The good file's lines are stored in one transaction. False with `err` when the file cannot be
+// read or no line may be stored.
+bool Import(const QString& file, const QString& agent, const QString& month, TImportResult& result, QString& err);
+
+}  // namespace TaxpayerRegister

@@ -1,0 +1,74 @@
+#pragma once
+// The taxpayer register page (纳税人信息) and its edit dialog: the agent's taxpayers of the income
+// month, with add, modify, remove and import from a file.
+#include "c_taxpayer_register.h"
+#include "f_CustomDlg.h"
+#include "f_CustomForm.h"
+
+#include <functional>
+
+class QCheckBox;
+class QLabel;
+class QLineEdit;
+class TTesselComboBox;
+class TTozzelEdit;
+class TTreeListGrid;
+
+class Tfrm_TaxpayerEdit : public Tfrm_CustomDlg {
+    Q_OBJECT
+public:
+    Tfrm_TaxpayerEdit(const TTaxpayerEntry& entry, const QList<QPair<QString, QString>>& countries,
+                      QWidget* parent = nullptr);
+
+    TTozzelEdit* edtGH = nullptr;
+    TTozzelEdit* edtXM = nullptr;
+    TTesselComboBox* cbxZZLX = nullptr;
+    TTozzelEdit* edtZZHM = nullptr;
+    TTesselComboBox* cbxGJ = nullptr;
+    TTesselComboBox* cbxXB = nullptr;
+    TTozzelEdit* edtCSNY = nullptr;
+    QCheckBox* chkSFGY = nullptr;
+    QCheckBox* chkSFYZS = nullptr;
+    TTozzelEdit* edtDH = nullptr;
+    TTozzelEdit* edtZZ = nullptr;
+    TModalSpeedButton* btnSave = nullptr;
+
+    // The entry as the widgets hold it.
+    TTaxpayerEntry Entry() const;
+    // Checks and stores; the dialog closes with accept() when stored, else the message shows.
+    void SaveClick();
+    TTaxpayerEntry Saved;
+
+private:
+    TTaxpayerEntry entry_;
+    QList<QPair<QString, QString>> countries_;
+};
+
+// Tests reach a dialog while it is open (the hook is called instead of exec()).
+void SetTaxpayerEditHook(std::function<void(Tfrm_TaxpayerEdit&)> hook);
+
+class Tfrm_TaxpayerPage : public Tfrm_Custom {
+    Q_OBJECT
+public:
+    explicit Tfrm_TaxpayerPage(QWidget* parent = nullptr);
+
+    TTreeListGrid* TL = nullptr;
+    QLineEdit* edtSearch = nullptr;
+    QLabel* lblCount = nullptr;
+
+    void Reload();
+    void AddClick();
+    void ModifyClick();
+    void DeleteClick();
+    void ImportClick();
+    const QList<TTaxpayerEntry>& Rows() const { return rows_; }
+
+private:
+    bool edit(TTaxpayerEntry entry);
+    QList<TTaxpayerEntry> rows_;
+};
+
+extern "C" {
+// Bound by the host by name (function code 03012-01-05-00-00).
+__attribute__((visibility("default"))) int ShowTaxpayerInfo(intptr_t appHandle, intptr_t parentWindow, char* params);
+}

@@ -1,0 +1,217 @@
+// The taxpayer register over a new desktop database: the checks, storing and removing, the file
+// import, and the page driven through its widgets.
+#include "RulesFixture.h"
+
+#include "ScriptedAnswers.h"
+#include "Tessel.h"
+#include "TesselTreeList.h"
+#include "f_Encoding.h"
+#include "f_taxpayer_page.h"
+
+#include <QCheckBox>
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+
+namespace {
+
+using rulestest::kAgent;
+using namespace TaxpayerRegister;
+const QString kMonth = QStringLiteral("201112");
+const QString kId1 = QStringLiteral("110101198001010010");
+const QString kId2 = QStringLiteral("110101198506150027");
+
+QString U(const char* s)
+{
+    return QString::fromUtf8(s);
+}
+
+class Register : public rulestest::RulesTest {
+protected:
+    void SetUp() override
+    {
+        rulestest::RulesTest::SetUp();
+        countries = Countries(kAgent);
+        ScriptedAnswers::enable();
+    }
+    void TearDown() override
+    {
+        ScriptedAnswers::disable();
+        SetTaxpayerEditHook(nullptr);
+        rulestest::RulesTest::TearDown();
+    }
+    TTaxpayerEntry Person(const QString& gh, const QString& xm, const QString& zzhm)
+    {
+        TTaxpayerEntry e;
+        e.GH = gh;
+        e.XM = xm;
+        e.ZZHM = zzhm;
+        return e;
+    }
+    void Store(TTaxpayerEntry& e)
+    {
+        ASSERT_EQ(Check(e, kAgent, kMonth, countries), QString());
+        QString err;
+        ASSERT_TRUE(Save(e, kAgent, kMonth, err)) << err.toStdString();
+    }
+    QString WriteFile(const QString& name, const QString& text, bool gbk)
+    {
+        const QString path = dir.path() + QLatin1Char('/') + name;
+        QFile f(path);
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(gbk ? ToGBK(text) : text.toUtf8());
+        return path;
+    }
+    int Stored()
+    {
+        TADOQuery q;
+        EXPECT_TRUE(ExecADOQuery(QStringLiteral("select count(*) as n from NSRJCXXZB where scbz = 0"), q, true));
+        return q.FieldByName(QStringLiteral("n")).AsInteger();
+    }
+    QList<QPair<QString, QString>> countries;
+};
+
+TEST_F(Register, ChecksRefuseWhatTheIncomePagesCouldNotUse)
+{
+    TTaxpayerEntry first = Person(QStringLiteral("001"), U("张三"), kId1);
+    Store(first);
+    struct Case {
+        const char* gh;
+        const char* xm;
+        int zzlx;
+        const char* zzhm;
+        const char* gj;
+        const char* message;
+    } cases[] = {
+        {"", "李四", 10, "110101198506150027", "156", "工号不能为空！"},
+        {"002", " ", 10, "110101198506150027", "156", "姓名不能为空！"},
+        {"002", "李四", 10, "110101198506150028", "156", "身份证号码不正确！"},   // check character
+        {"002", "李四", 10, "440301199002290036", "156", "身份证号码不正确！"},   // no 29 February in 1990
+        {"002", "李四", 10, "110101198506150027", "840", "持身份证的纳税人国籍应为中国！"},
+        {"002", "李四", 99, "X1", "156", "外籍人编码的纳税人国籍不能为中国！"},
+        {"002", "李四", 10, "110101198506150027", "xyz", "国籍不正确！"},
+        {"002", "李四", 10, "110101198001010010", "156", "证照类型为身份证、证照号码为110101198001010010的纳税人已经存在！"},
+        {"001", "李四", 10, "110101198506150027", "156", "工号001已被其他纳税人使用！"},
+    };
+    for (const Case& c : cases) {
+        TTaxpayerEntry e = Person(QLatin1String(c.gh), U(c.xm), QLatin1String(c.zzhm));
+        e.ZZLX = c.zzlx;
+        e.GJ = QLatin1String(c.gj);
+        EXPECT_EQ(Check(e, kAgent, kMonth, countries), U(c.message)) << c.zzhm;
+    }
+    // A good resident ID completes the date of birth and the sex.
+    TTaxpayerEntry second = Person(QStringLiteral("002"), U("李四"), kId2);
+    second.XB = 1;
+    EXPECT_EQ(Check(second, kAgent, kMonth, countries), QString());
+    EXPECT_EQ(second.CSNY, QStringLiteral("1985-06-15"));
+    EXPECT_EQ(second.XB, 2);
+}
+
+TEST_F(Register, StoredPersonIsTakenByTheIncomeChecksAndGuardedOnceItHasIncome)
+{
+    TTaxpayerEntry e = Person(QStringLiteral("001"), U("张三"), kId1);
+    Store(e);
+    ASSERT_GT(e.ID, 0);
+    QString gh, xm, gj, message;
+    EXPECT_TRUE(biz->CheckTaxpayer(kAgent, 10, kId1, gh, xm, gj, message, 1)) << message.toStdString();
+    EXPECT_EQ(xm, U("张三"));
+    QList<TTaxpayerEntry> rows;
+    QString err;
+    ASSERT_TRUE(List(kAgent, kMonth, U("张"), rows, err));
+    ASSERT_EQ(rows.size(), 1);
+    EXPECT_EQ(rows[0].CSNY, QStringLiteral("1980-01-01"));
+
+    // With an income row stored the person keeps the ID and cannot be removed.
+    TADOQuery q;
+    ASSERT_TRUE(ExecADOQuery(QStringLiteral("insert into ZCGZXJMXB (KJYWRBM, ZZLX, ZZHM, SDXM, FFYF, QSRQ, ZZRQ, CBBZ, ZCYF) values "
+                                            "(:a, 10, :h, '0101', :m, '2011-12-01', '2011-12-31', 0, :m)"),
+                             q, false,
+                             TDBParams{{QStringLiteral("a"), kAgent}, {QStringLiteral("h"), kId1},
+                                       {QStringLiteral("m"), kMonth}}))
+        << DBLastError().toStdString();
+    TTaxpayerEntry moved = e;
+    moved.ZZHM = kId2;
+    ASSERT_EQ(Check(moved, kAgent, kMonth, countries), QString());
+    EXPECT_FALSE(Save(moved, kAgent, kMonth, err));
+    EXPECT_EQ(err, U("该纳税人已有收入数据，不能修改证照类型和证照号码！"));
+    TTaxpayerEntry renamed = e;
+    renamed.XM = U("张叁");
+    ASSERT_EQ(Check(renamed, kAgent, kMonth, countries), QString());
+    EXPECT_TRUE(Save(renamed, kAgent, kMonth, err)) << err.toStdString();
+    EXPECT_FALSE(Remove({e.ID}, kAgent, err));
+    EXPECT_EQ(err, U("纳税人张叁已有收入数据，不能删除！"));
+    EXPECT_EQ(Stored(), 1);
+
+    TTaxpayerEntry other = Person(QStringLiteral("002"), U("李四"), kId2);
+    Store(other);
+    EXPECT_TRUE(Remove({other.ID}, kAgent, err)) << err.toStdString();
+    EXPECT_EQ(Stored(), 1);
+}
+
+TEST_F(Register, ImportStoresAGoodFileWholeAndABadOneNotAtAll)
+{
+    const QString head = U("工号\t姓名\t证照类型\t证照号码\t国籍\t是否有住所\n");
+    TImportResult r;
+    QString err;
+    const QString bad = WriteFile(QStringLiteral("bad.txt"),
+                                  head + U("001\t张三\t身份证\t110101198001010010\t中国\t有\n"
+                                           "002\t李四\t身份证\t110101198506150028\t中国\t有\n"
+                                           "003\t王五\t身份证\t110101198001010010\t中国\t有\n"),
+                                  true);
+    EXPECT_FALSE(Import(bad, kAgent, kMonth, r, err));
+    EXPECT_EQ(r.Errors, (QStringList{U("第3行：身份证号码不正确！"), U("第4行：证照号码110101198001010010在文件中重复！")}));
+    EXPECT_EQ(Stored(), 0);
+
+    const QString good = WriteFile(QStringLiteral("good.txt"),
+                                   head + U("001\t张三\t身份证\t110101198001010010\t中国\t有\r\n"
+                                            "002\tJohn Smith\t外籍人编码\tUS0001\t美国\t\r\n\r\n"),
+                                   true);
+    ASSERT_TRUE(Import(good, kAgent, kMonth, r, err)) << err.toStdString();
+    EXPECT_EQ(r.Read, 2);
+    EXPECT_EQ(r.Imported, 2);
+    QList<TTaxpayerEntry> rows;
+    ASSERT_TRUE(List(kAgent, kMonth, QString(), rows, err));
+    ASSERT_EQ(rows.size(), 2);
+    EXPECT_EQ(rows[1].GJ, QStringLiteral("840"));
+    EXPECT_EQ(rows[1].SFYZS, 0);   // a foreigner without the column has no domicile
+
+    const QString noColumn = WriteFile(QStringLiteral("short.txt"), U("工号\t姓名\n001\t张三\n"), false);
+    EXPECT_FALSE(Import(noColumn, kAgent, kMonth, r, err));
+    EXPECT_EQ(err, U("文件的第一行缺少“证照类型”列！"));
+    EXPECT_FALSE(Import(dir.path() + QStringLiteral("/none.txt"), kAgent, kMonth, r, err));
+    EXPECT_EQ(err, U("文件不存在！"));
+}
+
+TEST_F(Register, PageAddsThroughTheDialogAndListsThePerson)
+{
+    Tfrm_TaxpayerPage page;
+    page.resize(1100, 600);
+    page.Reload();
+    EXPECT_EQ(page.TL->Model()->RowCount(), 0);
+    SetTaxpayerEditHook([&](Tfrm_TaxpayerEdit& dlg) {
+        dlg.edtGH->setText(QStringLiteral("001"));
+        dlg.edtXM->setText(U("张三"));
+        dlg.edtZZHM->setText(QStringLiteral("11010119800101001x"));
+        dlg.btnSave->click();   // refused: the check character is 0
+        EXPECT_NE(dlg.result(), int(QDialog::Accepted));
+        dlg.edtZZHM->setText(kId1);
+        if (const char* shots = getenv("WEXO_SCREENSHOT_DIR")) dlg.grab().save(QString::fromLocal8Bit(shots) + "/taxpayer_edit.png");
+        dlg.btnSave->click();
+    });
+    page.AddClick();
+    ASSERT_EQ(page.TL->Model()->RowCount(), 1);
+    EXPECT_EQ(page.TL->Model()->Text(0, 1), U("张三"));
+    EXPECT_EQ(page.TL->Model()->Text(0, 4), U("中国"));
+    EXPECT_EQ(page.lblCount->text(), U("共1人"));
+    EXPECT_TRUE(ScriptedAnswers::asked().join(QLatin1Char('\n')).contains(U("身份证号码不正确！")));
+    if (const char* shots = getenv("WEXO_SCREENSHOT_DIR")) page.grab().save(QString::fromLocal8Bit(shots) + "/taxpayer_page.png");
+
+    // Removing asks first; answered yes the person is gone from the list.
+    page.TL->SetFocusedRow(0);
+    ScriptedAnswers::push(true);
+    page.DeleteClick();
+    EXPECT_EQ(page.TL->Model()->RowCount(), 0);
+}
+
+}  // namespace
