@@ -11,7 +11,11 @@
 #include "Yarrel.h"
 #include "f_BusinFunc.h"
 #include "f_DataVO.h"
+#include "f_AddWSB.h"
 #include "f_DealFKXX.h"
+#include "f_QuendaDialogs.h"
+#include "f_Zcxz.h"
+#include "f_GlimmetInterface.h"
 #include "f_GlobalDefine.h"
 #include "f_ResultDisplay.h"
 #include "f_SysUnit.h"
@@ -267,9 +271,30 @@ bool CanStartSelfCheck(const QString& month)
     if (has(QStringLiteral("SELECT 1 FROM sbfb WHERE kjywrbm = :a AND sbyf = :m AND sbzt = 1"), p, ok) || !ok)
         return false;
     // no open self-check batch of that income month yet
-    return !has(QStringLiteral("SELECT 1 FROM sbfb WHERE kjywrbm = :a AND sbyf = :m AND sdyf = :s AND sbzt = 0"),
-                TDBParams{{kA, gsCurrentEnterpriseId}, {kM, gsAccountantYM}, {QStringLiteral("s"), month}}, ok) &&
+    if (has(QStringLiteral("SELECT 1 FROM sbfb WHERE kjywrbm = :a AND sbyf = :m AND sdyf = :s AND sbzt = 0"),
+            TDBParams{{kA, gsCurrentEnterpriseId}, {kM, gsAccountantYM}, {QStringLiteral("s"), month}}, ok) ||
+        !ok)
+        return false;
+    // every declaration of that month accepted
+    if (has(QStringLiteral("SELECT 1 FROM sbzb WHERE kjywrbm = :a AND sbyf = :m AND sbfk <> 3"),
+            TDBParams{{kA, gsCurrentEnterpriseId}, {kM, month}}, ok) ||
+        !ok)
+        return false;
+    // not a back-entry month
+    return !has(QStringLiteral("SELECT 1 FROM blxxb WHERE kjywrbm = :a AND blqsyf <= :m AND blzzyf >= :m"),
+                TDBParams{{kA, gsCurrentEnterpriseId}, {kM, month}}, ok) &&
            ok;
+}
+
+bool CheckXzZcSwitch()
+{
+    const QString on = ReadSysConfigSwitch(QStringLiteral("CanUseXzZc"), QStringLiteral("1"));
+    if (on == QLatin1String("1"))
+        return true;
+    InfoMsgBox(on == QLatin1String("0")
+                   ? ReadSysConfigSwitch(QStringLiteral("CanUseXzZcMsg"), QStringLiteral("征管暂不支持此功能"))
+                   : QString());
+    return false;
 }
 
 bool CanCancel(const QString& month)
@@ -373,13 +398,7 @@ Tfrm_MainFrame::Tfrm_MainFrame(QWidget* parent) : Tfrm_Custom(parent)
     btnTopLayout->addStretch(1);
     top->addWidget(btnTop);
 
-    PopupMenu1 = new QMenu(this);
-    PopupMenu1->setObjectName(QStringLiteral("PopupMenu1"));
-    for (const MenuItem& m : kMenu) {
-        QAction* a = PopupMenu1->addAction(QString::fromUtf8(m.caption));
-        a->setToolTip(QLatin1String(m.code));
-        connect(a, &QAction::triggered, this, [this, a] { FuncButtonClick(a); });
-    }
+    PopupMenu1 = NewIncomeMenu(this);
     connect(sbtnNsrxx, &QPushButton::clicked, this, [this] { FuncButtonClick(sbtnNsrxx); });
     connect(sbtnTxbb, &QPushButton::clicked, this, [this] { sbtnTxbbClick(); });
 
@@ -413,6 +432,10 @@ Tfrm_MainFrame::Tfrm_MainFrame(QWidget* parent) : Tfrm_Custom(parent)
     tlWY->setItemDelegateForColumn(wySBJG, new TLinkCellDelegate(tlWY));
     bottom->addWidget(tlWY, 1);
 
+    connect(sbtnQDXZ, &QPushButton::clicked, this, [this] { sbtnQDXZClick(); });
+    connect(sbtnQDZC, &QPushButton::clicked, this, [this] { sbtnQDZCClick(); });
+    connect(sbtnCX, &QPushButton::clicked, this, [this] { sbtnCXClick(); });
+    connect(sbtnAddWSB, &QPushButton::clicked, this, [this] { sbtnAddWSBClick(); });
     connect(tlDQ, &QTreeView::clicked, this, [this](const QModelIndex&) { tlDQClick(); });
     connect(tlWY, &QTreeView::clicked, this, [this](const QModelIndex&) { tlWYClick(); });
 
@@ -692,7 +715,24 @@ void Tfrm_MainFrame::tlWYClick()
     }
 }
 
+QMenu* NewIncomeMenu(QWidget* parent)
+{
+    auto* menu = new QMenu(parent);
+    menu->setObjectName(QStringLiteral("PopupMenu1"));
+    for (const MenuItem& m : kMenu) {
+        QAction* a = menu->addAction(QString::fromUtf8(m.caption));
+        a->setToolTip(QLatin1String(m.code));
+        QObject::connect(a, &QAction::triggered, menu, [a] { RunFunctionOfSender(a); });
+    }
+    return menu;
+}
+
 void Tfrm_MainFrame::FuncButtonClick(QObject* sender)
+{
+    RunFunctionOfSender(sender);
+}
+
+void RunFunctionOfSender(QObject* sender)
 {
     QString code;
     if (auto* a = qobject_cast<QAction*>(sender))
@@ -728,6 +768,121 @@ void Tfrm_MainFrame::Timer1Timer()
         return;
     const QPoint corner = pnlBottom->mapToGlobal(QPoint(pnlBottom->width(), pnlBottom->height()));
     ShowBalloonTip(corner.x() - 200, corner.y() - 80, 5);
+}
+
+void Tfrm_MainFrame::sbtnQDXZClick()
+{
+    if (!CheckXzZcSwitch())
+        return;
+    if (!ConfirmMsgBoxA(QStringLiteral("确定要对[") + MonthText(gsAccountantYM) + QStringLiteral("]进行修正申报吗？")))
+        return;
+    QString text;
+    if (!StartXZ(gsCurrentEnterpriseId, gsAccountantYM, text)) {
+        InfoMsgBox(text);
+        LiWriteSysLog(QStringLiteral("启动【%1】月修正失败，失败信息为：%2！").arg(gsAccountantYM, text));
+        return;
+    }
+    InfoMsgBox(QStringLiteral("启动修正成功！"));
+    sbtnQDXZ->setEnabled(false);
+    sbtnCX->setEnabled(true);
+    LoadPastMonths(gsCurrentEnterpriseId, gsAccountantYM);
+    LoadCurrentMonths(gsCurrentEnterpriseId, gsAccountantYM);
+    GetSBBUpdateStatus();
+    LiWriteSysLog(QStringLiteral("启动【%1】月修正成功！").arg(gsAccountantYM));
+}
+
+void Tfrm_MainFrame::sbtnQDZCClick()
+{
+    if (!CheckXzZcSwitch())
+        return;
+    const int row = tlWY->FocusedRow();
+    if (row < 0) {
+        InfoMsgBox(QStringLiteral("请选择需要自查的所得月份！"));
+        return;
+    }
+    const QString text = tlWY->Model()->Text(row, wySDYF);
+    if (!ConfirmMsgBoxA(QStringLiteral("确定要对[") + text + QStringLiteral("]进行自查申报吗？")))
+        return;
+    const QString month = MonthOfText(text);
+    if (!StartZC(gsCurrentEnterpriseId, gsAccountantYM, month)) {
+        const QString failed = QStringLiteral("启动【%1】月自查失败！").arg(month);
+        InfoMsgBox(failed);
+        LiWriteSysLog(failed);
+        return;
+    }
+    InfoMsgBox(QStringLiteral("启动自查成功！"));
+    sbtnQDZC->setEnabled(false);
+    sbtnCX->setEnabled(true);
+    LoadCurrentMonths(gsCurrentEnterpriseId, gsAccountantYM);
+    GetSBBUpdateStatus();
+    LiWriteSysLog(QStringLiteral("启动【%1】月自查成功！").arg(month));
+}
+
+void Tfrm_MainFrame::sbtnCXClick()
+{
+    const int row = tlWY->FocusedRow();
+    if (row < 0) {
+        InfoMsgBox(QStringLiteral("请选择需要撤销的所得月份！"));
+        return;
+    }
+    const QString text = tlWY->Model()->Text(row, wySDYF);
+    TTreeListModel* cur = tlDQ->Model();
+    int found = -1;
+    for (int r = 0; r < cur->RowCount() && found < 0; ++r)
+        if (cur->Text(r, dqSDYF) == text && cur->Value(r, dqSBLX).toString() != kNormal)
+            found = r;
+    if (found < 0) {
+        InfoMsgBox(QStringLiteral("您选择的所得月份不能进行撤销操作！"));
+        return;
+    }
+    // the kind being cancelled is this row's alone; the run state changes only once it is done
+    const QString type = cur->Value(found, dqSBLX).toString();
+    const int xz = type == kCorrection ? 1 : 0;
+    const int zc = type == kSelfCheck ? 2 : 0;
+    if (xz == 1 && !ConfirmMsgBoxA(QStringLiteral("确定要撤销[") + text + QStringLiteral("]的修正申报吗？")))
+        return;
+    if (zc == 2 && !ConfirmMsgBoxA(QStringLiteral("确定要撤销[") + text + QStringLiteral("]的自查申报吗？")))
+        return;
+    const QString month = MonthOfText(text);
+    QString message;
+    if (!CancelXZZC(gsCurrentEnterpriseId, month, gsAccountantYM, xz, zc, message)) {
+        InfoMsgBox(message);
+        LiWriteSysLog((xz == 1 ? QStringLiteral("撤销【%1】月修正失败，失败信息为：%2！")
+                               : QStringLiteral("撤销【%1】月自查失败，失败信息为：%2！"))
+                          .arg(gsAccountantYM, message));
+        return;
+    }
+    if (xz == 1) {
+        giSBLX = 1;
+        const int sblx = GetSBLX(gsCurrentEnterpriseId, MonthOfText(cur->Text(found, dqSDYF)));
+        tlWY->Model()->SetValue(row, wySBLX, sblx == 0 ? kNormal : sblx == 1 ? kCorrection : QString());
+    }
+    if (zc == 2)
+        gsCBBZ = 2;
+    InfoMsgBox(QStringLiteral("撤销成功！"));
+    LiWriteSysLog((xz == 1 ? QStringLiteral("撤销【%1】月修正成功！") : QStringLiteral("撤销【%1】月自查成功！")).arg(month));
+    GetSBBUpdateStatus();
+    sbtnCX->setEnabled(false);
+    if (xz == 1)
+        sbtnQDXZ->setEnabled(true);
+    if (zc == 2)
+        sbtnQDZC->setEnabled(true);
+    LoadPastMonths(gsCurrentEnterpriseId, gsAccountantYM);
+    LoadCurrentMonths(gsCurrentEnterpriseId, gsAccountantYM);
+    if (cur->RowCount() > 0) {
+        for (int r = 0; r < cur->RowCount(); ++r)
+            cur->SetValue(r, dqSFXZ, r == 0);
+        chooseCurrent(0);
+        sbtnQDXZ->setEnabled(false);
+        sbtnQDZC->setEnabled(false);
+        sbtnCX->setEnabled(false);
+    }
+}
+
+void Tfrm_MainFrame::sbtnAddWSBClick()
+{
+    Tfrm_AddWSB dlg(tlWY->Model());
+    RunQuendaDialog(dlg);
 }
 
 void Tfrm_MainFrame::RefreshDQYNSE()
@@ -769,6 +924,9 @@ void Tfrm_MainFrame::FormShow()
         bag->setHandleParameter(QStringLiteral("GswexoMainHandle"), Handle());
     if (ReadSysConfigSwitch(QStringLiteral("UseSelfExamImport"), QString()) != QLatin1String("1"))
         SendMainFrameCopyData(WEXO_CD_FUNCSWITCH, QStringLiteral("03081-10-01-00-00=0"));
+    // the balloon-tip sponsor comes with the page's first showing
+    if (TDataVO* bag = GetCurSubAppVo(); bag && !bag->getObjectParameter(kBalloonEntry, nullptr))
+        StartBalloonSponsor();
     Timer1->start();
 }
 

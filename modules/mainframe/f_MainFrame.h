@@ -32,6 +32,14 @@ int LatestDeclarationType(const QString& agent, const QString& month);
 bool CanStartCorrection(const QString& month);
 bool CanStartSelfCheck(const QString& month);
 bool CanCancel(const QString& month);
+// Whether corrections and self-checks may be started ("CanUseXzZc"); tells why not.
+bool CheckXzZcSwitch();
+
+// Runs the function code that the sender (a button or a menu item) carries as its hint; tells
+// when it has none or the host cannot run it.
+void RunFunctionOfSender(QObject* sender);
+// "填写报表": the income pages of the other modules by function code.
+QMenu* NewIncomeMenu(QWidget* parent);
 
 class Tfrm_MainFrame : public Tfrm_Custom {
     Q_OBJECT
@@ -53,6 +61,11 @@ public:
     void FuncButtonClick(QObject* sender);
     void sbtnTxbbClick();
     void Timer1Timer();
+    // Correction, self-check and cancel of the past list's row, and a month added to it.
+    void sbtnQDXZClick();
+    void sbtnQDZCClick();
+    void sbtnCXClick();
+    void sbtnAddWSBClick();
 
     TTreeListGrid* tlDQ = nullptr;
     TTreeListGrid* tlWY = nullptr;

@@ -1,8 +1,9 @@
 // The entries the host binds by name (install/Menu.xml): start and stop of the module, the
-// main page and its refresh entries.
+// main page and its refresh entries, the back-entry page and its refresh entries.
 #include "Kestrine.h"
 #include "ModuleGlue.h"
 #include "Palvere.h"
+#include "f_Blgj.h"
 #include "f_MainFrame.h"
 #include "f_QuendaStart.h"
 
@@ -79,4 +80,32 @@ WEXO_EXPORT int RefreshDQYNSE(intptr_t, intptr_t, char*)
         return 0;
     page->RefreshDQYNSE();
     return 1;
+}
+
+// Back-entry: the page (asking the months the first time) and its refresh entries, which act on
+// the open page only.
+WEXO_EXPORT void ShowBlgj(intptr_t, intptr_t, char*)
+{
+    try {
+        Quenda::ShowBackEntryPage();
+    } catch (...) {
+    }
+}
+
+WEXO_EXPORT void RefreshNsrs(intptr_t, intptr_t, char*)
+{
+    if (Quenda::Tfrm_Blgj* page = Quenda::BackEntryPage())
+        page->RefreshNsrs();
+}
+
+WEXO_EXPORT void RefreshMxData(intptr_t, intptr_t, char*)
+{
+    if (Quenda::Tfrm_Blgj* page = Quenda::BackEntryPage())
+        page->RefreshMxData();
+}
+
+WEXO_EXPORT void RefreshHarlox(intptr_t, intptr_t, char*)
+{
+    if (Quenda::Tfrm_Blgj* page = Quenda::BackEntryPage())
+        page->RefreshHarlox();
 }

@@ -1,6 +1,7 @@
 #include "f_QuendaStart.h"
 
 #include "BalloonTip.h"
+#include "f_GlimmetInterface.h"
 #include "Kestrine.h"
 #include "ModuleGlue.h"
 #include "Palvere.h"
@@ -177,8 +178,7 @@ uint8_t FreeDLLProcImpl(intptr_t appHandle)
         EmptyDir(gsAppPath + QStringLiteral("Temp"));
     try {
         // the balloon-tip sponsor goes with the bag entry that holds it
-        if (TDataVO* bag = GetCurSubAppVo())
-            bag->delParameter(kBalloonEntry);
+        FreeBalloonSponsor();
     } catch (...) {
     }
     gStartupExchange = true;

@@ -9,6 +9,8 @@
 // formulas, update record, dictionaries, write-back of downloaded agent data, shareholder
 // group, back-entry months) and the clean-up of the previous month's unfinished correction or
 // self-check. Start-up never deletes declared data. FreeDLLProc releases what the start made.
+#include "f_Zcxz.h"
+
 #include <QString>
 
 #include <cstddef>
@@ -58,14 +60,14 @@ bool ReadBackEntryMonths(const QString& agent, QString& startMonth, QString& end
 // "YYYYMM" of the month before (January to December of the year before).
 QString PreviousMonth(const QString& month);
 
-// The operations of the clean-up that belong to the correction bookkeeping. Until that
-// bookkeeping is installed they are not set and the clean-up leaves the month as it is (and says
-// so in the diagnostic log).
+// The operations of the clean-up that belong to the correction bookkeeping (the business
+// package's; tests put their own in). One that is not set leaves the month as it is (and says so
+// in the diagnostic log).
 struct TCleanupOps {
     // agent, income month, declaration month, correction flag (1/0), self-check flag (2/0), message
-    std::function<bool(const QString&, const QString&, const QString&, int, int, QString&)> CancelXZZC;
-    std::function<bool(const QString&)> HBZCMXData;   // declaration number
-    std::function<bool()> ClearBakData;
+    std::function<bool(const QString&, const QString&, const QString&, int, int, QString&)> CancelXZZC = ::CancelXZZC;
+    std::function<bool(const QString&)> HBZCMXData = ::HBZCMXData;   // declaration number
+    std::function<bool()> ClearBakData = ::ClearBakData;
 };
 TCleanupOps& CleanupOps();
 

@@ -1,0 +1,472 @@
+#include "f_Blgj.h"
+
+#include "Dorneth.h"
+#include "IncomeSQL.h"
+#include "Kestrine.h"
+#include "ModuleGlue.h"
+#include "Palvere.h"
+#include "Tessel.h"
+#include "TesselTreeList.h"
+#include "f_BusinFunc.h"
+#include "f_MainFrame.h"
+#include "f_SetBlyf.h"
+#include "f_SysUnit.h"
+
+#include <QAction>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMenu>
+#include <QPointer>
+#include <QToolBar>
+#include <QVBoxLayout>
+
+namespace Quenda {
+
+namespace {
+
+const QString kA = QStringLiteral("a");
+const QString kM = QStringLiteral("m");
+
+enum { colSelect, colMonth, colCount, colIncome, colTax, colStatus };
+
+QPointer<Tfrm_Blgj> gBlgj;
+
+// Income columns of the detail tables, in the order they are summed.
+struct IncomeTable {
+    const char* table;
+    const char* column;
+};
+const IncomeTable kIncomeTables[] = {
+    {"ZCGZXJMXB", "YFGZ"},  {"WJRYXJMXB", "GZXJZE"},  {"QNYCXSR", "JJE"},   {"WZSGRSYJJB", "JJE"},
+    {"TSHYGZXJB", "YFGZZE"}, {"NTBCB", "BCE"},        {"JCHTBCB", "BCE"},   {"GPQQXQSRMXB", "XQSR"},
+    {"QYNJB", "QYJFE"},     {"XSGZRSDB", "SJZRSRE"}, {"TQTXBTB", "YCXBTSRE"}, {"FGZXJB", "SRE"},
+};
+
+QString monthText(const QString& ym)
+{
+    return ym.left(4) + QStringLiteral("年") + ym.mid(4, 2) + QStringLiteral("月");
+}
+
+double money(qint64 tenThousandths)
+{
+    return double(tenThousandths) / 10000.0;
+}
+
+TModalSpeedButton* button(QWidget* parent, const char* name, const QString& caption, const char* code = nullptr)
+{
+    auto* b = new TModalSpeedButton(caption, parent);
+    b->setObjectName(QLatin1String(name));
+    b->setFixedSize(120, 46);
+    if (code)
+        b->setToolTip(QLatin1String(code));
+    return b;
+}
+
+TTreeListColumn column(const char* name, const QString& caption, int width, TColumnKind kind = TColumnKind::Text)
+{
+    TTreeListColumn c;
+    c.Name = QLatin1String(name);
+    c.Caption = caption;
+    c.Width = width;
+    c.Kind = kind;
+    return c;
+}
+
+}  // namespace
+
+// ---- Month figures ----------------------------------------------------------------------------
+
+int CountMonthTaxpayers(const QString& month)
+{
+    TADOQuery q;
+    if (!ExecIncomeSQL(QStringLiteral("SELECT count(*) FROM nsrjcxxzb WHERE kjywrbm = :a AND sdyf <= :m AND bdyf >= :m "
+                                      "AND nsrzt = 0 AND scbz = 0 AND drbz = 1"),
+                       q, true, TDBParams{{kA, gsCurrentEnterpriseId}, {kM, month}}) ||
+        q.IsEmpty())
+        return 0;
+    return q.Fields(0).AsInteger();
+}
+
+bool SumMonthIncomeTax(const QString& month, qint64& income, qint64& tax)
+{
+    income = tax = 0;
+    for (const IncomeTable& t : kIncomeTables) {
+        TADOQuery q;
+        if (!ExecIncomeSQL(QStringLiteral("SELECT sum(%1), sum(sjynse) FROM %2 WHERE kjywrbm = :a AND ffyf = :m AND cbbz = 0")
+                               .arg(QLatin1String(t.column), QLatin1String(t.table)),
+                           q, true, TDBParams{{kA, gsCurrentEnterpriseId}, {kM, month}}))
+            return false;
+        if (q.IsEmpty())
+            continue;
+        if (!q.Fields(0).IsNull())
+            income += qRound64(q.Fields(0).AsFloat() * 10000.0);
+        if (!q.Fields(1).IsNull())
+            tax += qRound64(q.Fields(1).AsFloat() * 10000.0);
+    }
+    return true;
+}
+
+QString GetBackEntryStatusText(const QString& month)
+{
+    int sbbz = 0, sbfk = 0, sbfs = 0;
+    TADOQuery q;
+    if (!ExecIncomeSQL(QStringLiteral("SELECT sbbz, sbfk, sbfs FROM sbzb WHERE sbyf = :m AND kjywrbm = :a ORDER BY wysbh"), q,
+                       true, TDBParams{{kA, gsCurrentEnterpriseId}, {kM, month}}))
+        return QStringLiteral("未知状态");
+    if (!q.IsEmpty()) {
+        sbbz = q.Fields(0).AsInteger();
+        sbfk = q.Fields(1).AsInteger();
+        sbfs = q.Fields(2).AsInteger();
+    }
+    if (sbbz == 0 && sbfk == 0)
+        return QStringLiteral("可编辑");
+    if (sbbz == 1 && sbfk == 0)
+        return sbfs != 0 ? QStringLiteral("已导出") : QStringLiteral("已发送");
+    switch (sbfk) {
+    case 10: return QStringLiteral("补录数据审核成功");
+    case 11: return QStringLiteral("补录数据审核失败");
+    case 12: return QStringLiteral("补录数据审核正在处理");
+    default: return QStringLiteral("未知状态");
+    }
+}
+
+QStringList BackEntryMonthList(const QString& start, const QString& end)
+{
+    QStringList months;
+    if (start.size() != 6 || end.size() != 6)
+        return months;
+    for (QString m = start; m <= end; m = NextMonth(m))
+        months << m;
+    return months;
+}
+
+// ---- The page ---------------------------------------------------------------------------------
+
+Tfrm_Blgj::Tfrm_Blgj(QWidget* parent) : Tfrm_Custom(parent)
+{
+    setObjectName(QStringLiteral("Tfrm_Blgj"));
+    setWindowTitle(QStringLiteral("历史数据补录"));
+    setAttribute(Qt::WA_DeleteOnClose);
+    if (ModuleToolbar())
+        ModuleToolbar()->hide();
+
+    auto* title = new QLabel(QStringLiteral("补录月份（%1 至 %2）的申报数据如下：").arg(monthText(gsBLQSYF), monthText(gsBLZZYF)),
+                             this);
+    title->setObjectName(QStringLiteral("lblTitle"));
+    QFont f = title->font();
+    f.setBold(true);
+    title->setFont(f);
+
+    auto* row = new QHBoxLayout;
+    row->setContentsMargins(20, 8, 20, 12);
+    row->setSpacing(16);
+    auto* left = new QVBoxLayout;
+    tlMain = new TTreeListGrid(this);
+    tlMain->setObjectName(QStringLiteral("tlMain"));
+    TTreeListColumn count = column("tlMainNSRS", QStringLiteral("支付人数"), 90, TColumnKind::Integer);
+    TTreeListColumn income = column("tlMainSRE", QStringLiteral("收入额"), 140, TColumnKind::Number);
+    TTreeListColumn tax = column("tlMainSJYNSE", QStringLiteral("实际应纳税额"), 140, TColumnKind::Number);
+    count.FooterSum = income.FooterSum = tax.FooterSum = true;
+    tlMain->Model()->SetColumns({column("tlMainSelect", QStringLiteral("选择"), 50, TColumnKind::Check),
+                                 column("tlMainSDYF", QStringLiteral("所得月份"), 110), count, income, tax,
+                                 column("tlMainZT", QStringLiteral("状态"), 150)});
+    tlMain->ApplyColumns();
+    tlMain->setRootIsDecorated(false);
+    tlMain->SetSortingAllowed(false);
+    tlMain->setMinimumWidth(720);
+    left->addWidget(title);
+    left->addWidget(tlMain, 1);
+    lblFooter = new QLabel(this);
+    lblFooter->setObjectName(QStringLiteral("lblFooter"));
+    left->addWidget(lblFooter);
+    row->addLayout(left, 1);
+
+    auto* buttons = new QVBoxLayout;
+    buttons->setSpacing(6);
+    sbtnNsrxx = button(this, "sbtnNsrxx", QStringLiteral("纳税人信息"), "03012-01-05-00-00");
+    sbtnTxbb = button(this, "sbtnTxbb", QStringLiteral("填写报表"));
+    sBtnBuildData = button(this, "sBtnBuildData", QStringLiteral("生成数据"), "03021-02-15-00-00");
+    sBtnSend = button(this, "sBtnSend", QStringLiteral("发送数据"));
+    sBtnFeedBack = button(this, "sBtnFeedBack", QStringLiteral("获取审核结果"));
+    sBtnChangeSys = button(this, "sBtnChangeSys", QStringLiteral("转入代扣代缴"), "03071-07-03-00-00");
+    sBtnExit = button(this, "sBtnExit", QStringLiteral("退出补录"), "03071-07-03-00-00");
+    for (auto* b : {sbtnNsrxx, sbtnTxbb, sBtnBuildData, sBtnSend, sBtnFeedBack, sBtnChangeSys, sBtnExit})
+        buttons->addWidget(b);
+    buttons->addStretch(1);
+    row->addLayout(buttons);
+    PageLayout()->addLayout(row, 1);
+
+    PopupMenu1 = NewIncomeMenu(this);
+    PopupMenu2 = new QMenu(this);
+    PopupMenu2->setObjectName(QStringLiteral("PopupMenu2"));
+    PopupMenu3 = new QMenu(this);
+    PopupMenu3->setObjectName(QStringLiteral("PopupMenu3"));
+    auto item = [](QMenu* menu, const char* name, const QString& caption, const char* code) {
+        QAction* a = menu->addAction(caption);
+        a->setObjectName(QLatin1String(name));
+        a->setToolTip(QLatin1String(code));
+        return a;
+    };
+    sBtnNetDeclare = item(PopupMenu2, "sBtnNetDeclare", QStringLiteral("网络发送"), "03031-03-02-00-00");
+    sBtnMediumDeclare = item(PopupMenu2, "sBtnMediumDeclare", QStringLiteral("导出数据包"), "03031-03-03-00-00");
+    sBtnNetFeedBack = item(PopupMenu3, "sBtnNetFeedBack", QStringLiteral("网络反馈"), "03031-03-04-00-00");
+    sBtnMediumFeedback = item(PopupMenu3, "sBtnMediumFeedback", QStringLiteral("导入审核文件"), "03031-03-05-00-00");
+
+    const QString unsent = QStringLiteral("sbbz = 0");
+    const QString exportable = QStringLiteral("(sbbz = 0 OR (sbbz = 1 AND sbfk <> 10 AND sbfk <> 12))");
+    const QString unaudited = QStringLiteral("(sbbz = 1 AND sbfk <> 10)");
+    const QString noFeedback = QStringLiteral("当前没有可反馈的数据！");
+    connect(sBtnNetDeclare, &QAction::triggered, this, [=, this] {
+        RunForMonths(sBtnNetDeclare, unsent,
+                     QStringLiteral("系统没有检测到可以发送的数据！请检查数据是否生成，或者已经发送导出！"));
+    });
+    connect(sBtnMediumDeclare, &QAction::triggered, this,
+            [=, this] { RunForMonths(sBtnMediumDeclare, exportable, QStringLiteral("当前没有可导出的数据！")); });
+    connect(sBtnNetFeedBack, &QAction::triggered, this, [=, this] { RunForMonths(sBtnNetFeedBack, unaudited, noFeedback); });
+    connect(sBtnMediumFeedback, &QAction::triggered, this,
+            [=, this] { RunForMonths(sBtnMediumFeedback, unaudited, noFeedback); });
+
+    connect(sbtnNsrxx, &QPushButton::clicked, this, [this] { FuncButtonClick(sbtnNsrxx); });
+    connect(sbtnTxbb, &QPushButton::clicked, this, [this] { popup(sbtnTxbb, PopupMenu1); });
+    connect(sBtnSend, &QPushButton::clicked, this, [this] { popup(sBtnSend, PopupMenu2); });
+    connect(sBtnFeedBack, &QPushButton::clicked, this, [this] { popup(sBtnFeedBack, PopupMenu3); });
+    connect(sBtnBuildData, &QPushButton::clicked, this, [this] { sBtnBuildDataClick(); });
+    connect(sBtnChangeSys, &QPushButton::clicked, this, [this] { sBtnChangeSysClick(); });
+    connect(sBtnExit, &QPushButton::clicked, this, [this] { sBtnExitClick(); });
+    connect(tlMain, &QTreeView::clicked, this, [this](const QModelIndex&) { tlMainClick(); });
+
+    // Back-entry mode lasts as long as the page.
+    SetXPControls();
+    gbSFBL = true;
+    savedCBBZ_ = gsCBBZ;
+    savedSBLX_ = giSBLX;
+    savedSDYF_ = gsSDYF;
+    savedAccountantYM_ = gsAccountantYM;
+    glsSDYF = BackEntryMonthList(gsBLQSYF, gsBLZZYF);
+    fillRows();
+}
+
+Tfrm_Blgj::~Tfrm_Blgj()
+{
+    restoreRunState();
+    glsSDYF.clear();
+}
+
+void Tfrm_Blgj::restoreRunState()
+{
+    gbSFBL = false;
+    gsCBBZ = savedCBBZ_;
+    giSBLX = savedSBLX_;
+    gsSDYF = savedSDYF_;
+    gsAccountantYM = savedAccountantYM_;
+    if (Tfrm_MainFrame* main = MainFramePage()) {
+        main->LoadPastMonths(gsCurrentEnterpriseId, gsAccountantYM);
+        main->LoadCurrentMonths(gsCurrentEnterpriseId, gsAccountantYM);
+    }
+}
+
+void Tfrm_Blgj::fillRows()
+{
+    TTreeListModel* m = tlMain->Model();
+    m->Clear();
+    for (const QString& month : glsSDYF) {
+        qint64 income = 0, tax = 0;
+        SumMonthIncomeTax(month, income, tax);
+        m->AppendRow({false, monthText(month), CountMonthTaxpayers(month), money(income), money(tax),
+                      GetBackEntryStatusText(month)});
+    }
+    if (m->RowCount() > 0) {
+        tlMain->SetFocusedRow(0);
+        m->SetValue(0, colSelect, true);
+        gsSDYF = gsAccountantYM = RowMonth(0);
+        gsCBBZ = 0;
+        giSBLX = 0;
+    }
+    updateFooter();
+}
+
+void Tfrm_Blgj::updateFooter()
+{
+    TTreeListModel* m = tlMain->Model();
+    lblFooter->setText(QStringLiteral("合计：%1    支付人数：%2    收入额：%3    实际应纳税额：%4")
+                           .arg(m->RowCount())
+                           .arg(qRound64(m->ColumnSum(colCount)))
+                           .arg(FloatAsComma(m->ColumnSum(colIncome), false), FloatAsComma(m->ColumnSum(colTax), false)));
+}
+
+QString Tfrm_Blgj::RowMonth(int row) const
+{
+    const QString t = tlMain->Model()->Text(row, colMonth);
+    return t.mid(0, 4) + t.mid(5, 2);
+}
+
+void Tfrm_Blgj::tlMainClick()
+{
+    TTreeListModel* m = tlMain->Model();
+    const int row = tlMain->FocusedRow();
+    if (row < 0 || m->Value(row, colSelect).toBool())
+        return;
+    for (int r = 0; r < m->RowCount(); ++r)
+        m->SetValue(r, colSelect, r == row);
+    gsSDYF = gsAccountantYM = RowMonth(row);
+    GetSBBUpdateStatus();
+}
+
+void Tfrm_Blgj::popup(TModalSpeedButton* b, QMenu* menu)
+{
+    menu->popup(b->mapToGlobal(QPoint(30, b->height())));
+}
+
+void Tfrm_Blgj::FuncButtonClick(QObject* sender)
+{
+    RunFunctionOfSender(sender);
+}
+
+void Tfrm_Blgj::sBtnBuildDataClick()
+{
+    QStringList months;
+    for (const QString& m : BackEntryMonthList(gsBLQSYF, gsBLZZYF)) {
+        const TDBParams p{{kA, gsCurrentEnterpriseId}, {kM, m}};
+        TADOQuery any;
+        if (!ExecIncomeSQL(QStringLiteral("SELECT 1 FROM sbzb WHERE kjywrbm = :a AND sbyf = :m"), any, true, p))
+            return;
+        if (any.IsEmpty()) {
+            months << m;
+            continue;
+        }
+        TADOQuery unsent;
+        if (!ExecIncomeSQL(QStringLiteral("SELECT 1 FROM sbzb WHERE kjywrbm = :a AND sbbz = 0 AND sbyf = :m"), unsent, true, p))
+            return;
+        if (!unsent.IsEmpty())
+            months << m;
+    }
+    glsSDYF = months;
+    FuncButtonClick(sBtnBuildData);
+}
+
+void Tfrm_Blgj::RunForMonths(QObject* sender, const QString& condition, const QString& emptyMessage)
+{
+    glsSDYF.clear();
+    TADOQuery q;
+    if (!ExecIncomeSQL(QStringLiteral("SELECT sbyf FROM sbzb WHERE kjywrbm = :a AND %1 AND sbyf >= :s AND sbyf <= :e")
+                           .arg(condition),
+                       q, true,
+                       TDBParams{{kA, gsCurrentEnterpriseId}, {QStringLiteral("s"), gsBLQSYF}, {QStringLiteral("e"), gsBLZZYF}}))
+        return;
+    for (q.First(); !q.Eof(); q.Next())
+        glsSDYF << q.Fields(0).AsString();
+    if (glsSDYF.isEmpty()) {
+        InfoMsgBox(emptyMessage);
+        return;
+    }
+    FuncButtonClick(sender);
+}
+
+void Tfrm_Blgj::sBtnChangeSysClick()
+{
+    TADOQuery q;
+    if (!ExecIncomeSQL(QStringLiteral("SELECT count(*) FROM sbzb WHERE kjywrbm = :a AND sbbz = 1 AND sbfk = 10 AND "
+                                      "sbyf >= :s AND sbyf <= :e"),
+                       q, true,
+                       TDBParams{{kA, gsCurrentEnterpriseId}, {QStringLiteral("s"), gsBLQSYF}, {QStringLiteral("e"), gsBLZZYF}}) ||
+        q.IsEmpty())
+        return;
+    if (q.Fields(0).AsInteger() != tlMain->Model()->RowCount()) {
+        InfoMsgBox(QStringLiteral("当前还有未审核成功的数据，不能将数据转入Kelvo！"));
+        return;
+    }
+    if (!ConfirmMsgBoxA(QStringLiteral("您确定要将数据转入Kelvo吗？")))
+        return;
+    {
+        TIncomeTransaction tran;
+        const TDBParams a{{kA, gsCurrentEnterpriseId}};
+        TADOQuery u;
+        QString msg;
+        if (!tran.Started() ||
+            !ExecIncomeSQL(QStringLiteral("UPDATE sbzb SET sbfk = 3, kkfk = 1 WHERE kjywrbm = :a AND sbfk = 10"), u, false, a,
+                           &msg) ||
+            !ExecIncomeSQL(QStringLiteral("DELETE FROM blxxb WHERE kjywrbm = :a"), u, false, a, &msg) || !tran.Commit()) {
+            if (msg.isEmpty())
+                msg = DBLastError();
+            tran.Rollback();
+            InfoMsgBox(QStringLiteral("历史数据转入Kelvo失败！") + msg);
+            return;
+        }
+    }
+    InfoMsgBox(QStringLiteral("历史数据成功转入Kelvo，即将退出补录数据！"));
+    restoreRunState();
+    QString params;
+    ExecFuncByCode(GetCurParentForm(), QStringLiteral("03000-07-00-00-00"), params);
+}
+
+void Tfrm_Blgj::sBtnExitClick()
+{
+    if (GetMainFrameInfo()->Version.contains(QStringLiteral("1.1")))
+        SendMainFrameCopyData(WEXO_CD_BEFORESHOW, QString());
+    if (Tfrm_MainFrame* main = MainFramePage()) {
+        main->pnlBLData->hide();
+        main->pnlMain->show();
+    }
+    close();
+}
+
+void Tfrm_Blgj::RefreshNsrs()
+{
+    TTreeListModel* m = tlMain->Model();
+    for (int r = 0; r < m->RowCount(); ++r)
+        if (!(RowMonth(r) < gsSDYF))
+            m->SetValue(r, colCount, CountMonthTaxpayers(RowMonth(r)));
+    updateFooter();
+}
+
+void Tfrm_Blgj::RefreshMxData()
+{
+    TTreeListModel* m = tlMain->Model();
+    for (int r = 0; r < m->RowCount(); ++r) {
+        if (RowMonth(r) != gsSDYF)
+            continue;
+        qint64 income = 0, tax = 0;
+        SumMonthIncomeTax(gsSDYF, income, tax);
+        m->SetValue(r, colIncome, money(income));
+        m->SetValue(r, colTax, money(tax));
+        break;
+    }
+    updateFooter();
+}
+
+void Tfrm_Blgj::RefreshHarlox()
+{
+    TTreeListModel* m = tlMain->Model();
+    for (int r = 0; r < m->RowCount(); ++r)
+        m->SetValue(r, colStatus, GetBackEntryStatusText(RowMonth(r)));
+}
+
+Tfrm_Blgj* BackEntryPage()
+{
+    return gBlgj.data();
+}
+
+void ShowBackEntryPage()
+{
+    if (GetMainFrameInfo()->Version.contains(QStringLiteral("1.1")))
+        SendMainFrameCopyData(WEXO_CD_BEFORESHOW, QString());
+    QString message;
+    if (!EnterBackEntry(gsCurrentEnterpriseId, message)) {
+        if (!message.isEmpty())
+            InfoMsgBox(message);
+        return;
+    }
+    Tfrm_MainFrame* main = MainFramePage();
+    if (!gBlgj)
+        gBlgj = new Tfrm_Blgj(main ? main->pnlBLData : nullptr);
+    if (main) {
+        if (gBlgj->parentWidget() != main->pnlBLData)
+            gBlgj->setParent(main->pnlBLData);
+        main->pnlBLData->layout()->addWidget(gBlgj);
+        main->pnlMain->hide();
+        main->pnlBLData->show();
+    }
+    gBlgj->show();
+}
+
+}  // namespace Quenda

@@ -1,0 +1,82 @@
+#pragma once
+// The back-entry page: the back-entry months with their taxpayer count, income and tax sums and
+// declaration status; from it the operator opens the income pages, builds, sends or exports the
+// months, fetches or imports the audit results (other modules, by function code, working through
+// glsSDYF), transfers the audited months into the withholding system and leaves back-entry. It
+// lives in the main page's back-entry panel while back-entry mode lasts and puts the run state
+// it changed back however it ends.
+#include "f_CustomForm.h"
+
+#include <QString>
+
+class QLabel;
+class QMenu;
+class TModalSpeedButton;
+class TTreeListGrid;
+
+namespace Quenda {
+
+// Month figures of the agent gsCurrentEnterpriseId.
+int CountMonthTaxpayers(const QString& month);
+// Income and tax in ten-thousandths, added exactly; false when a table's query failed (the
+// tables after it add nothing).
+bool SumMonthIncomeTax(const QString& month, qint64& income, qint64& tax);
+QString GetBackEntryStatusText(const QString& month);
+// Every month from start to end, both included.
+QStringList BackEntryMonthList(const QString& start, const QString& end);
+
+class Tfrm_Blgj : public Tfrm_Custom {
+    Q_OBJECT
+public:
+    explicit Tfrm_Blgj(QWidget* parent = nullptr);
+    ~Tfrm_Blgj() override;
+
+    void tlMainClick();
+    void FuncButtonClick(QObject* sender);
+    void sBtnBuildDataClick();
+    // The send and feedback items: the months of the condition into glsSDYF, then the code.
+    void RunForMonths(QObject* sender, const QString& condition, const QString& emptyMessage);
+    void sBtnChangeSysClick();
+    void sBtnExitClick();
+    void RefreshNsrs();
+    void RefreshMxData();
+    void RefreshHarlox();
+    QString RowMonth(int row) const;
+
+    TTreeListGrid* tlMain = nullptr;
+    QLabel* lblFooter = nullptr;
+    TModalSpeedButton* sbtnNsrxx = nullptr;
+    TModalSpeedButton* sbtnTxbb = nullptr;
+    TModalSpeedButton* sBtnBuildData = nullptr;
+    TModalSpeedButton* sBtnSend = nullptr;
+    TModalSpeedButton* sBtnFeedBack = nullptr;
+    TModalSpeedButton* sBtnChangeSys = nullptr;
+    TModalSpeedButton* sBtnExit = nullptr;
+    QMenu* PopupMenu1 = nullptr;
+    QMenu* PopupMenu2 = nullptr;
+    QMenu* PopupMenu3 = nullptr;
+    QAction* sBtnNetDeclare = nullptr;
+    QAction* sBtnMediumDeclare = nullptr;
+    QAction* sBtnNetFeedBack = nullptr;
+    QAction* sBtnMediumFeedback = nullptr;
+
+private:
+    void fillRows();
+    void updateFooter();
+    void restoreRunState();
+    void popup(TModalSpeedButton* button, QMenu* menu);
+
+    int savedCBBZ_ = 0;
+    int savedSBLX_ = 0;
+    QString savedSDYF_;
+    QString savedAccountantYM_;
+    bool restored_ = false;
+};
+
+// The open back-entry page (null when none).
+Tfrm_Blgj* BackEntryPage();
+// ShowBlgj: enters back-entry (asking its months the first time) and shows the page in the main
+// page's back-entry panel; a refusal is told.
+void ShowBackEntryPage();
+
+}  // namespace Quenda

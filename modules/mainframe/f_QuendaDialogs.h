@@ -1,0 +1,12 @@
+#pragma once
+// The modal dialogs of the main frame run through one function, so that tests can drive a dialog
+// by its widgets while it is shown (the hook runs once the dialog's own loop has started).
+#include <QDialog>
+#include <functional>
+
+namespace Quenda {
+
+void SetQuendaDialogHook(std::function<void(QDialog&)> hook);
+int RunQuendaDialog(QDialog& dialog);
+
+}  // namespace Quenda

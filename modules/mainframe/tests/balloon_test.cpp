@@ -1,0 +1,123 @@
+// Balloon tips: the pair texts of the protocol, the sponsor starting or finding the in-process
+// balloon program, a navigation tip shown where it was asked, and the program going with its last
+// sponsor.
+#include "QuendaFixture.h"
+
+#include "BalloonTip.h"
+#include "Glimmet.h"
+#include "WinMsg.h"
+#include "f_BusinFunc.h"
+#include "f_GlimmetInterface.h"
+
+#include <QApplication>
+#include <QImage>
+#include <QLabel>
+
+using namespace quendatest;
+using namespace Quenda;
+
+TEST(BalloonPairTexts, EscapedValuesRoundTripAndTheTextIsRebuiltAsSaid)
+{
+    const QString v = QStringLiteral("a=b;c");
+    const QString t = SetCfgValue(QString(), QStringLiteral("TipText"), v);
+    EXPECT_EQ(t, QStringLiteral("TipText=a&eq%b&lim%c"));
+    EXPECT_EQ(GetCfgValue(t, QStringLiteral("TipText")), v);
+    // a new name: one ";" before it, none added after a trailing one
+    EXPECT_EQ(SetCfgValue(QStringLiteral("A=1"), QStringLiteral("B"), QStringLiteral("2")), QStringLiteral("A=1;B=2"));
+    EXPECT_EQ(SetCfgValue(QStringLiteral("A=1;"), QStringLiteral("B"), QStringLiteral("2")), QStringLiteral("A=1;B=2"));
+    // a known name: every entry followed by ";"
+    EXPECT_EQ(SetCfgValue(QStringLiteral("A=1;B=2"), QStringLiteral("A"), QStringLiteral("3")), QStringLiteral("A=3;B=2;"));
+    // the first entry of the name with a value
+    EXPECT_EQ(GetCfgValue(QStringLiteral("PNGFile=;X=1;PNGFile=p.png"), QStringLiteral("PNGFile")), QStringLiteral("p.png"));
+    EXPECT_EQ(GetCfgValue(QStringLiteral("pngfile=p"), QStringLiteral("PNGFile")), QString());
+    EXPECT_EQ(GetTextField(QStringLiteral("1;2;3;"), 1, QLatin1Char(';')), QStringLiteral("2"));
+    EXPECT_EQ(CountChar(QStringLiteral("1;2;3;"), QLatin1Char(';')), 3);
+}
+
+class BalloonTest : public QuendaTest {
+protected:
+    void SetUp() override
+    {
+        QuendaTest::SetUp();
+        QDir().mkpath(work + QStringLiteral("Image"));
+        QImage img(180, 80, QImage::Format_ARGB32);
+        img.fill(QColor(255, 250, 220));
+        ASSERT_TRUE(img.save(work + QStringLiteral("Image/wexoBalloon.png")));
+    }
+    void TearDown() override
+    {
+        FreeBalloonSponsor();
+        Glimmet::TerminatePrograms();
+        QuendaTest::TearDown();
+    }
+    TBalloonCmdSponsor* sponsor()
+    {
+        return dynamic_cast<TBalloonCmdSponsor*>(GetCurSubAppVo()->getObjectParameter(kBalloonEntry, nullptr));
+    }
+};
+
+TEST_F(BalloonTest, SwitchedOffThereIsNoSponsorAndNoTip)
+{
+    ASSERT_TRUE(WriteIniValueStr_Encrypt(work + QStringLiteral("SysConfig.dat"), QStringLiteral("SysConfig"),
+                                         QStringLiteral("ShowBalloon"), QStringLiteral("0")));
+    StartBalloonSponsor();
+    EXPECT_EQ(sponsor(), nullptr);
+    ShowBalloonTip(10, 10, 5);
+    EXPECT_TRUE(Glimmet::ProgramWindows().isEmpty());
+}
+
+TEST_F(BalloonTest, StartedProgramReportsItselfFoundOneIsProbedAndATipShowsWhereAsked)
+{
+    StartBalloonSponsor();
+    TBalloonCmdSponsor* first = sponsor();
+    ASSERT_NE(first, nullptr);
+    ASSERT_EQ(Glimmet::ProgramWindows().size(), 1) << "the program is started for the sponsor";
+    const intptr_t program = Glimmet::ProgramWindows().first();
+    EXPECT_TRUE(first->Connected());
+    EXPECT_EQ(first->ProgramWindow(), program) << "reported by 5377";
+    EXPECT_EQ(WindowClassName(program), QStringLiteral("TPUTILWINDOW"));
+    EXPECT_EQ(SendMessage(program, 9472, 0, 0), 9999);
+    EXPECT_EQ(Glimmet::Sponsors(program), QList<intptr_t>{first->SponsorWindow()});
+
+    // a second sponsor finds the running program, probes it and registers (9477)
+    StartBalloonSponsor();
+    TBalloonCmdSponsor* second = sponsor();
+    ASSERT_NE(second, first);
+    EXPECT_EQ(second->ProgramWindow(), program);
+    EXPECT_EQ(Glimmet::ProgramWindows().size(), 1);
+    EXPECT_EQ(Glimmet::Sponsors(program), QList<intptr_t>{second->SponsorWindow()}) << "the replaced one unregistered";
+
+    ShowBalloonTip(300, 200, 5);
+    QWidget* tip = Glimmet::TipWindow(program);
+    ASSERT_NE(tip, nullptr);
+    EXPECT_TRUE(tip->isVisible());
+    EXPECT_EQ(tip->pos(), QPoint(300, 200));
+    auto* text = tip->findChild<QLabel*>(QStringLiteral("lblTipText"));
+    ASSERT_NE(text, nullptr);
+    EXPECT_EQ(text->text(), BalloonTipText(5).replace(QStringLiteral("\r\n"), QStringLiteral("\n")));
+    EXPECT_EQ(tip->size(), QSize(180, 80)) << "drawn on the configured picture";
+
+    const QString out = qEnvironmentVariable("WEXO_SCREENSHOT_DIR");
+    if (!out.isEmpty()) {
+        QApplication::processEvents();
+        EXPECT_TRUE(tip->grab().save(out + QStringLiteral("/balloon_tip.png")));
+    }
+
+    // 9478 with the last sponsor: the tip goes and the program ends
+    FreeBalloonSponsor();
+    EXPECT_EQ(sponsor(), nullptr);
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(Glimmet::ProgramWindows().isEmpty());
+    EXPECT_FALSE(IsWindow(program));
+}
+
+TEST_F(BalloonTest, WithoutItsPictureTheSponsorStaysUnconnected)
+{
+    QFile::remove(work + QStringLiteral("Image/wexoBalloon.png"));
+    StartBalloonSponsor();
+    ASSERT_NE(sponsor(), nullptr);
+    EXPECT_FALSE(sponsor()->Connected());
+    EXPECT_EQ(TBalloonCmdSponsor::SendCommand(sponsor()->ProgramWindow(), 9474, QString()), 99);
+    ShowBalloonTip(1, 1, 5);
+    EXPECT_TRUE(Glimmet::ProgramWindows().isEmpty());
+}
