@@ -66,7 +66,7 @@ QDateTime ReadAnswerDateTime(const QString& text)
     return QDateTime();
 }
 
-bool TComBuisin::SaveRequestDocument(const pugi::xml_document& doc, QString& message)
+bool TComBuisin::SaveRequestDocument(const pugi::xml_document& doc, QString& message, const QString& namePrefix)
 {
     struct Writer : pugi::xml_writer {
         QByteArray out;
@@ -76,7 +76,7 @@ bool TComBuisin::SaveRequestDocument(const pugi::xml_document& doc, QString& mes
         }
     } w;
     doc.save(w, "", pugi::format_raw | pugi::format_no_declaration, pugi::encoding_utf8);
-    const QString name = RequestFileName();
+    const QString name = namePrefix + RequestFileName();
     const QString path = TempPath + name;
     QFile::remove(path);
     QFile f(path);

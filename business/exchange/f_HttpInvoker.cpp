@@ -45,6 +45,9 @@ std::map<int, TComOperation> defaultOperations()
         m[caUpLoadSBSJ] = op(&TComBuisin::UpLoadSBSJ);
         m[caDownLoadGXLBXX] = op(&TComBuisin::DownLoadGXLBXX);
         m[caDownLoadFKXX] = op(&TComBuisin::DownLoadFKXX);
+        m[caDownLoadCFJDS] = op(&TComBuisin::DownLoadCFJDS);
+        m[caDownLoadZNJ] = op(&TComBuisin::DownLoadZNJ);
+        m[caUpLoadSKJN] = op(&TComBuisin::UpLoadSKJN);
         m[caCheckSBMM] = op(&TComBuisin::CheckSBMM);
         m[caUpdateSBMM] = op(&TComBuisin::UpdateSBMM);
         m[caDownLoadTYDLXX]

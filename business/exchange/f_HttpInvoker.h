@@ -337,9 +337,9 @@ public:
     // The payment deadline (JKQX of the stored declaration feedback); empty when there is none.
     void GetJkqx(const QString& agent, const QString& wysbh, QString& deadline);
 
-    // Saves a request document under a new request file name as the only request file and
-    // builds the envelope. False with the reason.
-    bool SaveRequestDocument(const pugi::xml_document& doc, QString& message);
+    // Saves a request document under a new request file name (after `namePrefix`) as the only
+    // request file and builds the envelope. False with the reason.
+    bool SaveRequestDocument(const pugi::xml_document& doc, QString& message, const QString& namePrefix = QString());
 
     // Moves TempPath to a folder of this exchange's own under Temp/, removed with the object.
     void UseOwnFolder();

@@ -1,0 +1,401 @@
+// Administrative penalties: the penalty feedback file of a declaration (correction orders,
+// penalty notices, overdue details) and the penalty decision of action 6025, whose fine becomes
+// a payable row of JKMXXX.
+#include "f_HttpInvoker.h"
+#include "f_TaxPay.h"
+#include "f_TaxPayDriver.h"
+
+#include "Obrisk.h"
+#include "Palvere.h"
+
+#include <pugixml.hpp>
+
+using paydetail::attr;
+using paydetail::firstElement;
+
+namespace {
+
+const QString kCrLf = QStringLiteral("\r\n");
+
+// The rows of a section, elements only, in document order.
+QList<pugi::xml_node> rowsOf(const pugi::xml_node& section)
+{
+    QList<pugi::xml_node> rows;
+    for (pugi::xml_node n = section.first_child(); n; n = n.next_sibling())
+        if (n.type() == pugi::node_element)
+            rows << n;
+    return rows;
+}
+
+// A row's agent: its own KJYWRBM, the file's agent when it names none.
+QString rowAgent(const pugi::xml_node& row, const QString& fileAgent)
+{
+    const QString own = attr(row, "KJYWRBM").trimmed();
+    return own.isEmpty() ? fileAgent : own;
+}
+
+bool sameAgent(const QString& a, const QString& b)
+{
+    return a.trimmed().compare(b.trimmed(), Qt::CaseInsensitive) == 0;
+}
+
+// Insert or update of one row of a notice table, found by its whole key.
+bool upsert(const QString& table, const QStringList& keyColumns, const QStringList& insertColumns,
+    const QStringList& updateColumns, const QString& updatePrefix, const TDBParams& values,
+    const TDBParams& insertValues = {})
+{
+    auto value = [&](const QString& column, bool inserting = false) {
+        if (inserting)
+            for (const TDBParam& p : insertValues)
+                if (p.Name == column)
+                    return p.Value;
+        for (const TDBParam& p : values)
+            if (p.Name == column)
+                return p.Value;
+        return QVariant();
+    };
+    QStringList where;
+    TDBParams key;
+    for (const QString& c : keyColumns) {
+        where << c + QStringLiteral(" = :") + c;
+        key.append({ c, value(c) });
+    }
+    TADOQuery q;
+    if (!ExecADOQuery(QStringLiteral("SELECT 1 FROM %1 WHERE %2").arg(table, where.join(QStringLiteral(" AND "))), q,
+            true, key))
+        return false;
+    QString sql;
+    TDBParams p;
+    if (q.IsEmpty()) {
+        QStringList marks;
+        for (const QString& c : insertColumns) {
+            marks << QStringLiteral(":") + c;
+            p.append({ c, value(c, true) });
+        }
+        sql = QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+                  .arg(table, insertColumns.join(QStringLiteral(", ")), marks.join(QStringLiteral(", ")));
+    } else {
+        QStringList sets;
+        if (!updatePrefix.isEmpty())
+            sets << updatePrefix;
+        for (const QString& c : updateColumns) {
+            sets << c + QStringLiteral(" = :") + c;
+            p.append({ c, value(c) });
+        }
+        p += key;
+        sql = QStringLiteral("UPDATE %1 SET %2 WHERE %3")
+                  .arg(table, sets.join(QStringLiteral(", ")), where.join(QStringLiteral(" AND ")));
+    }
+    TADOQuery w;
+    return ExecADOQuery(sql, w, false, p);
+}
+
+// A text attribute read as it stands, bound under its column name.
+void addTexts(TDBParams& p, const pugi::xml_node& row, const QStringList& columns)
+{
+    for (const QString& c : columns)
+        p.append({ c, attr(row, c.toLatin1().constData()) });
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------------------------
+// Penalty feedback file (WJLX 30)
+
+bool TComBuisin::DealWithXZCFWJ(const QString& filePath, const QString&, const QString&, QString& message)
+{
+    message = QString(66, QLatin1Char('-')) + kCrLf + QStringLiteral("处理《行政处罚文件》信息如下：") + kCrLf;
+    pugi::xml_document doc;
+    QString text;
+    if (!LoadXmlFile(filePath, text, doc)) {
+        message += GetLastErrMsg(1004029);
+        return false;
+    }
+    const pugi::xml_node xzcf = doc.document_element().child("XZCFXX");
+    const pugi::xml_node btxx = xzcf.child("BTXX");
+    if (!xzcf || !btxx) {
+        message += QStringLiteral("行政处罚信息下发文件有错！");
+        return false;
+    }
+    const QString fileAgent = attr(btxx, "KJYWRBM");
+    if (fileAgent != gsCurrentEnterpriseId) {
+        message += QStringLiteral("行政处罚信息下发文件不属于当前企业！");
+        return false;
+    }
+    // Every notice names its agent: one of another agent is not ours to store, and the whole
+    // file is refused before anything of it is written.
+    for (const char* section : { "ZLXQGZTZS", "SWXZCFGZS" }) {
+        for (const pugi::xml_node& row : rowsOf(xzcf.child(section))) {
+            if (!sameAgent(rowAgent(row, fileAgent), fileAgent)) {
+                message += QStringLiteral("行政处罚信息下发文件不属于当前企业！");
+                return false;
+            }
+        }
+    }
+
+    const QStringList noticeKey { QStringLiteral("NBBH"), QStringLiteral("WYSBH"), QStringLiteral("KJYWRBM") };
+    for (const pugi::xml_node& row : rowsOf(xzcf.child("ZLXQGZTZS"))) {
+        TDBParams p;
+        addTexts(p, row,
+            { QStringLiteral("NBBH"), QStringLiteral("WYSBH"), QStringLiteral("SWJG_MC"), QStringLiteral("WSBH_GZTZS"),
+                QStringLiteral("WFQK"), QStringLiteral("FLYJ"), QStringLiteral("GZQX"), QStringLiteral("FSRQ_GZTZS"),
+                QStringLiteral("FWM"), QStringLiteral("SBBH") });
+        p.append({ QStringLiteral("KJYWRBM"), rowAgent(row, fileAgent) });
+        if (!upsert(QStringLiteral("ZLXQGZTZS"), noticeKey,
+                { QStringLiteral("NBBH"), QStringLiteral("WYSBH"), QStringLiteral("SWJG_MC"), QStringLiteral("KJYWRBM"),
+                    QStringLiteral("WSBH_GZTZS"), QStringLiteral("WFQK"), QStringLiteral("FLYJ"), QStringLiteral("GZQX"),
+                    QStringLiteral("FSRQ_GZTZS"), QStringLiteral("FWM"), QStringLiteral("SBBH") },
+                { QStringLiteral("SWJG_MC"), QStringLiteral("WSBH_GZTZS"), QStringLiteral("WFQK"), QStringLiteral("FLYJ"),
+                    QStringLiteral("GZQX"), QStringLiteral("FSRQ_GZTZS"), QStringLiteral("FWM"), QStringLiteral("SBBH") },
+                QStringLiteral("CLZT = 0"), p)) {
+            message += QStringLiteral("解析责令限期改正通知书出错");
+            return false;
+        }
+    }
+    for (const pugi::xml_node& row : rowsOf(xzcf.child("SWXZCFGZS"))) {
+        TDBParams p;
+        addTexts(p, row,
+            { QStringLiteral("NBBH"), QStringLiteral("WYSBH"), QStringLiteral("SWJG_MC"), QStringLiteral("WSBH_CFGZS"),
+                QStringLiteral("WFQK"), QStringLiteral("FLYJ"), QStringLiteral("CFLX"), QStringLiteral("FJ_CN"),
+                QStringLiteral("FSRQ_CFGZS"), QStringLiteral("FWM"), QStringLiteral("SBBH") });
+        p.append({ QStringLiteral("KJYWRBM"), rowAgent(row, fileAgent) });
+        // A new notice keeps its fine to the cent; a notice sent again keeps the value as sent.
+        const double fine = StrToFloatDef(attr(row, "FJ"), 0);
+        p.append({ QStringLiteral("FJ"), fine });
+        if (!upsert(QStringLiteral("SWXZCFGZS"), noticeKey,
+                { QStringLiteral("NBBH"), QStringLiteral("WYSBH"), QStringLiteral("SWJG_MC"), QStringLiteral("KJYWRBM"),
+                    QStringLiteral("WSBH_CFGZS"), QStringLiteral("WFQK"), QStringLiteral("FLYJ"), QStringLiteral("CFLX"),
+                    QStringLiteral("FJ"), QStringLiteral("FJ_CN"), QStringLiteral("FSRQ_CFGZS"), QStringLiteral("FWM"),
+                    QStringLiteral("SBBH") },
+                { QStringLiteral("SWJG_MC"), QStringLiteral("WSBH_CFGZS"), QStringLiteral("WFQK"), QStringLiteral("FLYJ"),
+                    QStringLiteral("CFLX"), QStringLiteral("FJ"), QStringLiteral("FJ_CN"), QStringLiteral("FSRQ_CFGZS"),
+                    QStringLiteral("FWM"), QStringLiteral("SBBH") },
+                QStringLiteral("CLZT = 0"), p, { { QStringLiteral("FJ"), paydetail::cents(fine) } })) {
+            message += QStringLiteral("解析税务行政处罚告知书出错");
+            return false;
+        }
+    }
+    for (const pugi::xml_node& row : rowsOf(xzcf.child("YQMXXX"))) {
+        TDBParams p;
+        addTexts(p, row,
+            { QStringLiteral("NBBH"), QStringLiteral("ZSPM_DM"), QStringLiteral("SKSSQ_S"), QStringLiteral("SKSSQ_Z"),
+                QStringLiteral("WYSBH") });
+        p.append({ QStringLiteral("ZSXM_DM"), QStringLiteral("06") });
+        p.append({ QStringLiteral("KJYWRBM"), fileAgent });
+        int days = 0;
+        if (!paydetail::parseWhole(attr(row, "YQTS"), days))
+            days = 0;
+        p.append({ QStringLiteral("YQTS"), days });
+        if (!upsert(QStringLiteral("YQMXXX"),
+                { QStringLiteral("NBBH"), QStringLiteral("ZSXM_DM"), QStringLiteral("ZSPM_DM"), QStringLiteral("WYSBH"),
+                    QStringLiteral("KJYWRBM") },
+                { QStringLiteral("NBBH"), QStringLiteral("ZSXM_DM"), QStringLiteral("ZSPM_DM"), QStringLiteral("SKSSQ_S"),
+                    QStringLiteral("SKSSQ_Z"), QStringLiteral("YQTS"), QStringLiteral("WYSBH"), QStringLiteral("KJYWRBM") },
+                { QStringLiteral("SKSSQ_S"), QStringLiteral("SKSSQ_Z"), QStringLiteral("YQTS") }, QString(), p)) {
+            message += QStringLiteral("解析逾期明细信息出错");
+            return false;
+        }
+    }
+    message += QStringLiteral("处理成功！");
+    return true;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Penalty decision (6025)
+
+bool TComBuisin::DownLoadCFJDS(QString& message)
+{
+    return RunPayExchange(*this,
+        { QStringLiteral("正在准备“获取行政处罚决定书请求”..."), QStringLiteral("准备“获取行政处罚决定书请求”时出错！"),
+            QStringLiteral("准备“获取行政处罚决定书请求”时出错。\r\n"), QStringLiteral("“获取行政处罚决定书请求”准备完毕！"),
+            QStringLiteral("“获取行政处罚决定书”操作出错。"), QStringLiteral("正在处理“行政处罚决定书”信息..."),
+            QStringLiteral("“获取行政处罚决定书”操作完成！"), QStringLiteral("“获取行政处罚决定书”操作完成。\r\n"),
+            QStringLiteral("处理“行政处罚决定书”信息时出错！") },
+        [this](QString& m) { return BuildHQCFJDSQQ(m); },
+        [this](QString& m) {
+            bool refused = false;
+            return DealWithHQCFJDS(m, refused);
+        },
+        message);
+}
+
+bool TComBuisin::BuildHQCFJDSQQ(QString& message)
+{
+    RequestFiles.clear();
+    QString why;
+    if (!BuildHttpRequest(&why)) {
+        message = why;
+        return false;
+    }
+    return true;
+}
+
+bool TComBuisin::DealWithHQCFJDS(QString& message, bool& authorityError)
+{
+    message.clear();
+    authorityError = false;
+    if (!PhraseHttpResponse(authorityError, message, false))
+        return false;
+    if (authorityError) {
+        // The authority's refusal is a failure with its text; nothing of the answer is stored.
+        AuthorityRefused = true;
+        return false;
+    }
+    if (ResponseFiles.isEmpty()) {
+        message = GetLastErrMsg(1004028);
+        return false;
+    }
+    for (const QString& name : std::as_const(ResponseFiles)) {
+        pugi::xml_document doc;
+        QString text;
+        if (!LoadXmlFile(TempPath + name, text, doc)) {
+            message = GetLastErrMsg(1004029);
+            return false;
+        }
+        const pugi::xml_node head = firstElement(doc.document_element());
+        const pugi::xml_node btxx = head.child("BTXX");
+        if (!head || !btxx) {
+            message = GetLastErrMsg(1004029);
+            return false;
+        }
+        if (attr(btxx, "WJLX") != QLatin1String("31")) {
+            message = QStringLiteral("文件类型错误！");
+            return false;
+        }
+        for (const pugi::xml_node& row : rowsOf(head.child("SWXZCFJDS"))) {
+            const QString agent = rowAgent(row, gsCurrentEnterpriseId);
+            if (!sameAgent(agent, gsCurrentEnterpriseId)) {
+                message += QStringLiteral("行政处罚决定书不属于当前企业！");
+                return false;
+            }
+            // A decision is one of its declaration's documents: found by its number as well, so
+            // that a second decision of the declaration is kept beside the first.
+            TDBParams key { { QStringLiteral("NBBH"), attr(row, "NBBH") }, { QStringLiteral("WYSBH"), attr(row, "WYSBH") },
+                { QStringLiteral("KJYWRBM"), agent } };
+            TADOQuery q;
+            if (!ExecADOQuery(QStringLiteral("SELECT 1 FROM SWXZCFJDS WHERE NBBH = :NBBH AND WYSBH = :WYSBH AND KJYWRBM = "
+                                             ":KJYWRBM"),
+                    q, true, key)) {
+                message += QStringLiteral("解析行政处罚决定书出错");
+                return false;
+            }
+            TDBParams p = key;
+            addTexts(p, row,
+                { QStringLiteral("SBBH"), QStringLiteral("SWJG_MC"), QStringLiteral("WSBH_CFJDS"), QStringLiteral("WFQK"),
+                    QStringLiteral("FLYJ"), QStringLiteral("CFLX"), QStringLiteral("FSRQ_CFJDS"), QStringLiteral("FWM") });
+            const double fine = StrToFloatDef(attr(row, "FJ"), 0);
+            const QString sql = q.IsEmpty()
+                ? QStringLiteral("INSERT INTO SWXZCFJDS (NBBH, WYSBH, SBBH, SWJG_MC, KJYWRBM, WSBH_CFJDS, WFQK, FLYJ, CFLX, FJ, "
+                                 "FSRQ_CFJDS, FWM, CLZT, BZ) VALUES (:NBBH, :WYSBH, :SBBH, :SWJG_MC, :KJYWRBM, :WSBH_CFJDS, "
+                                 ":WFQK, :FLYJ, :CFLX, :FJ, :FSRQ_CFJDS, :FWM, 0, '')")
+                : QStringLiteral("UPDATE SWXZCFJDS SET SBBH = :SBBH, SWJG_MC = :SWJG_MC, WSBH_CFJDS = :WSBH_CFJDS, WFQK = "
+                                 ":WFQK, FLYJ = :FLYJ, CFLX = :CFLX, FJ = :FJ, FSRQ_CFJDS = :FSRQ_CFJDS, FWM = :FWM, CLZT = 0 "
+                                 "WHERE NBBH = :NBBH AND WYSBH = :WYSBH AND KJYWRBM = :KJYWRBM");
+            p.append({ QStringLiteral("FJ"), q.IsEmpty() ? paydetail::cents(fine) : fine });
+            TADOQuery w;
+            if (!ExecADOQuery(sql, w, false, p)) {
+                message += QStringLiteral("解析行政处罚决定书出错！");
+                return false;
+            }
+        }
+        if (!ModifyJKMXXX(message))
+            return false;
+        if (!UpdateXzcfwsCLZT(message))
+            return false;
+    }
+    return true;
+}
+
+bool TComBuisin::ModifyJKMXXX(QString& message)
+{
+    const TDBParams key { { QStringLiteral("agent"), gsCurrentEnterpriseId }, { QStringLiteral("wysbh"), WYSBH } };
+    TADOQuery q;
+    if (!ExecADOQuery(QStringLiteral("SELECT SBBH, SWJG_MC, FJ FROM SWXZCFJDS WHERE KJYWRBM = :agent AND WYSBH = :wysbh "
+                                     "ORDER BY NBBH"),
+            q, true, key)) {
+        message = QStringLiteral("执行数据库失败！");
+        return false;
+    }
+    if (q.IsEmpty())
+        return true;
+    // The fine row of a declaration holds the fines of all its decisions: the row's key has no
+    // place for the decision's number.
+    qint64 fineCents = 0;
+    QString sbbh, swjg;
+    for (q.First(); !q.Eof(); q.Next()) {
+        sbbh = q.FieldByName(QStringLiteral("SBBH")).AsString();
+        swjg = q.FieldByName(QStringLiteral("SWJG_MC")).AsString();
+        fineCents += DelphiRound(paydetail::cents(q.FieldByName(QStringLiteral("FJ")).AsFloat()) * 100);
+    }
+    const double fine = double(fineCents) / 100;
+    QString from, to, why;
+    if (!GetSKSQ(WYSBH, true, from, why) || !GetSKSQ(WYSBH, false, to, why)) {
+        message = QStringLiteral("查询罚金税款属期出错！") + why;
+        return false;
+    }
+    TDBParams rowKey = key;
+    rowKey << TDBParam { QStringLiteral("zsxm"), QStringLiteral("06") } << TDBParam { QStringLiteral("zspm"), QStringLiteral("9901") }
+           << TDBParam { QStringLiteral("ss"), from } << TDBParam { QStringLiteral("sz"), to };
+    const QString where = QStringLiteral("WYSBH = :wysbh AND KJYWRBM = :agent AND ZSXM_DM = :zsxm AND ZSPM_DM = :zspm AND "
+                                         "SKSSQ_S = :ss AND SKSSQ_Z = :sz");
+    TADOQuery e;
+    if (!ExecADOQuery(QStringLiteral("SELECT 1 FROM JKMXXX WHERE ") + where, e, true, rowKey)) {
+        message = QStringLiteral("执行数据库失败！");
+        return false;
+    }
+    TDBParams p = rowKey;
+    p << TDBParam { QStringLiteral("sdyf"), gsAccountantYM } << TDBParam { QStringLiteral("sbbh"), sbbh }
+      << TDBParam { QStringLiteral("swjg"), swjg } << TDBParam { QStringLiteral("fj"), fine };
+    const QString sql = e.IsEmpty()
+        ? QStringLiteral("INSERT INTO JKMXXX (WYSBH, SBBH, ZSXM_DM, ZSPM_DM, SKSSQ_S, SKSSQ_Z, SDYF, KJYWRBM, SWJG_MC, SJYNSE, "
+                         "SJYJSE, DQJKJE, BCJNJE, SKSX, JKZT) VALUES (:wysbh, :sbbh, :zsxm, :zspm, :ss, :sz, :sdyf, :agent, "
+                         ":swjg, :fj, 0, 0, :fj, '30', 0)")
+        : QStringLiteral("UPDATE JKMXXX SET SDYF = :sdyf, SBBH = :sbbh, SWJG_MC = :swjg, SJYNSE = :fj, SJYJSE = 0, DQJKJE = 0, "
+                         "BCJNJE = :fj, SKSX = '30', JKZT = 0 WHERE ")
+            + where;
+    TADOQuery w;
+    if (!ExecADOQuery(sql, w, false, p)) {
+        message = QStringLiteral("执行数据库失败！");
+        return false;
+    }
+    return true;
+}
+
+bool TComBuisin::GetSKSQ(const QString& wysbh, bool start, QString& period, QString& error)
+{
+    TADOQuery q;
+    if (!ExecADOQuery(QStringLiteral("SELECT Max(SKSSQ_Z) AS sq_z, Min(SKSSQ_S) AS sq_q FROM YQMXXX WHERE WYSBH = :wysbh AND "
+                                     "KJYWRBM = :agent"),
+            q, true, TDBParams { { QStringLiteral("wysbh"), wysbh }, { QStringLiteral("agent"), gsCurrentEnterpriseId } })) {
+        error = QStringLiteral("查询税款属期时出错！");
+        return false;
+    }
+    const QString value
+        = q.IsEmpty() ? QString() : q.FieldByName(start ? QStringLiteral("sq_q") : QStringLiteral("sq_z")).AsString().trimmed();
+    if (value.isEmpty()) {
+        error = QStringLiteral("没有查询到逾期明细信息！");
+        return false;
+    }
+    period = value;
+    return true;
+}
+
+bool TComBuisin::UpdateXzcfwsCLZT(QString& message)
+{
+    const TDBParams key { { QStringLiteral("wysbh"), WYSBH }, { QStringLiteral("agent"), gsCurrentEnterpriseId } };
+    const std::pair<const char*, QString> steps[] = {
+        { "SWXZCFGZS", QStringLiteral("更新行政处罚告知书处理状态失败！") },
+        { "ZLXQGZTZS", QStringLiteral("更新行政处罚通知书处理状态失败！") },
+        { "SWXZCFJDS", QStringLiteral("更新行政处罚决定书处理状态失败！") },
+    };
+    for (const auto& [table, failure] : steps) {
+        TADOQuery q;
+        if (!ExecADOQuery(QStringLiteral("UPDATE %1 SET CLZT = 2 WHERE WYSBH = :wysbh AND KJYWRBM = :agent")
+                              .arg(QLatin1String(table)),
+                q, false, key)) {
+            message = failure;
+            return false;
+        }
+    }
+    return true;
+}

@@ -1,0 +1,549 @@
+// Tax payment: the payment-details table JKMXXX, the late fees the authority computes (6026),
+// the payment (6027), the payment details of a deduction feedback, and the exchange shape the
+// payment side shares.
+#include "f_TaxPay.h"
+#include "f_DealFKXX.h"
+#include "f_TaxPayDriver.h"
+
+#include "Kestrine.h"
+#include "Obrisk.h"
+#include "Palvere.h"
+
+#include <QFile>
+
+#include <map>
+
+using paydetail::attr;
+using paydetail::firstElement;
+
+// ---------------------------------------------------------------------------------------------
+// Shared pieces
+
+namespace paydetail {
+
+pugi::xml_node firstElement(const pugi::xml_node& parent)
+{
+    pugi::xml_node n = parent.first_child();
+    while (n && n.type() != pugi::node_element)
+        n = n.next_sibling();
+    return n;
+}
+
+QString attr(const pugi::xml_node& node, const char* name)
+{
+    return QString::fromUtf8(node.attribute(name).value());
+}
+
+bool parseWhole(const QString& text, int& out)
+{
+    const QString t = text.trimmed();
+    if (t.isEmpty())
+        return false;
+    for (qsizetype i = 0; i < t.size(); ++i) {
+        const QChar c = t.at(i);
+        if (!(c.isDigit() && c.unicode() < 128) && !(i == 0 && (c == QLatin1Char('-') || c == QLatin1Char('+'))))
+            return false;
+    }
+    bool ok = false;
+    const int v = t.toInt(&ok);
+    if (ok)
+        out = v;
+    return ok;
+}
+
+double cents(double amount)
+{
+    return DecimalRound(amount, 2);
+}
+
+} // namespace paydetail
+
+bool RunPayExchange(TComBuisin& com, const TPayExchangeTexts& t, const std::function<bool(QString&)>& build,
+    const std::function<bool(QString&)>& deal, QString& message)
+{
+    com.UseOwnFolder();
+    giPCurrentPos = 0;
+    gsPCurrentMsg = t.start;
+    if (!build(message)) {
+        giPCurrentPos = 0;
+        gsPCurrentMsg = t.buildFailed;
+        message = TComBuisin::EndMsg(t.buildPrefix + message);
+        return false;
+    }
+    giPCurrentPos = 50;
+    gsPCurrentMsg = t.built;
+    if (!com.PostAndStore({ t.errorPrefix, t.handling, QStringLiteral("执行数据库操作失败！"), t.handlingFailed, t.errorPrefix },
+            deal, message))
+        return false;
+    giPCurrentPos = 100;
+    gsPCurrentMsg = t.done;
+    message = TComBuisin::EndMsg(t.donePrefix + message);
+    return true;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Payment details as the payment module reads them
+
+namespace {
+
+const QString kCrLf = QStringLiteral("\r\n");
+
+TJkmxRow readRow(TADOQuery& q)
+{
+    TJkmxRow r;
+    auto s = [&](const char* n) { return q.FieldByName(QLatin1String(n)).AsString(); };
+    auto d = [&](const char* n) { return q.FieldByName(QLatin1String(n)).AsFloat(); };
+    r.WYSBH = s("WYSBH");
+    r.SBBH = s("SBBH");
+    r.ZSXM_DM = s("ZSXM_DM");
+    r.ZSPM_DM = s("ZSPM_DM");
+    r.SKSSQ_S = s("SKSSQ_S");
+    r.SKSSQ_Z = s("SKSSQ_Z");
+    r.SDYF = s("SDYF");
+    r.KJYWRBM = s("KJYWRBM");
+    r.SWJG_MC = s("SWJG_MC");
+    r.JKQX = s("JKQX");
+    r.SKSX = s("SKSX");
+    r.YHZL_DM = s("YHZL_DM");
+    r.ZH_DM = s("ZH_DM");
+    r.SJYNSE = d("SJYNSE");
+    r.SJYJSE = d("SJYJSE");
+    r.DQJKJE = d("DQJKJE");
+    r.BCJNJE = d("BCJNJE");
+    r.ZNTS = q.FieldByName(QStringLiteral("ZNTS")).AsInteger();
+    r.JKZT = q.FieldByName(QStringLiteral("JKZT")).AsInteger();
+    r.HasJGZT = !q.FieldByName(QStringLiteral("JGZT")).IsNull();
+    r.JGZT = q.FieldByName(QStringLiteral("JGZT")).AsInteger();
+    return r;
+}
+
+const QString kDeleteComputedLateFee = QStringLiteral(
+    "DELETE FROM JKMXXX WHERE KJYWRBM = :agent AND ZSPM_DM = '9900' AND SKSX = '40'");
+
+} // namespace
+
+bool ReadPayableRows(const QString& agent, QList<TJkmxRow>& rows, QString& message)
+{
+    rows.clear();
+    TADOQuery q;
+    if (!ExecADOQuery(QStringLiteral("SELECT * FROM JKMXXX WHERE KJYWRBM = :agent AND JKZT IN (0, 2) ORDER BY rowid"), q, true,
+            TDBParams { { QStringLiteral("agent"), agent } })) {
+        message = QStringLiteral("初始化缴款明细出错！");
+        return false;
+    }
+    for (q.First(); !q.Eof(); q.Next())
+        rows << readRow(q);
+    return true;
+}
+
+bool HasBlockingLateFee(const QString& agent, bool& blocked, QString& message)
+{
+    TADOQuery q;
+    if (!ExecADOQuery(QStringLiteral("SELECT 1 FROM JKMXXX WHERE KJYWRBM = :agent AND JGZT = 1 AND SKSX = '40'"), q, true,
+            TDBParams { { QStringLiteral("agent"), agent } })) {
+        message = QStringLiteral("执行数据库操作失败！");
+        return false;
+    }
+    blocked = !q.IsEmpty();
+    return true;
+}
+
+int PaymentStateOf(double payable, double paid, double deduction, double* toPay)
+{
+    const qint64 left = DelphiRound(paydetail::cents(payable) * 100) - DelphiRound(paydetail::cents(paid) * 100)
+        - DelphiRound(paydetail::cents(deduction) * 100);
+    if (toPay)
+        *toPay = double(left) / 100;
+    return left <= 0 ? jkztSettled : jkztRemaining;
+}
+
+bool PayWithLateFeeCleared(QString& message)
+{
+    message.clear();
+    TDBTransaction tran;
+    TADOQuery q;
+    if (!tran.Started()
+        || !ExecADOQuery(kDeleteComputedLateFee, q, false, TDBParams { { QStringLiteral("agent"), gsCurrentEnterpriseId } })) {
+        message = QStringLiteral("执行数据库操作失败！");
+        return false;
+    }
+    const bool ok = HttpCom(caUpLoadSKJN, message, QString(), QString());
+    if (!ok) {
+        tran.Rollback();
+        return false;
+    }
+    if (!tran.Commit()) {
+        message = QStringLiteral("执行数据库操作失败！");
+        return false;
+    }
+    return true;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Late fees (6026)
+
+bool TComBuisin::DownLoadZNJ(QString& message)
+{
+    return RunPayExchange(*this,
+        { QStringLiteral("正在准备“获取滞纳金请求”..."), QStringLiteral("准备“获取滞纳金请求”时出错！"),
+            QStringLiteral("准备“获取滞纳金请求”时出错。\r\n"), QStringLiteral("“获取滞纳金请求”准备完毕！"),
+            QStringLiteral("“获取滞纳金”操作出错。"), QStringLiteral("正在处理“滞纳金”信息..."),
+            QStringLiteral("“获取滞纳金”操作完成！"), QStringLiteral("“获取滞纳金”操作完成。\r\n"),
+            QStringLiteral("处理“滞纳金”信息时出错！") },
+        [this](QString& m) { return BuildHQZNJQQ(m); }, [this](QString& m) { return DealWithHQZNJ(m); }, message);
+}
+
+namespace {
+void fillBtxx(TComBuisin& com, pugi::xml_node btxx, const QString& wjlx)
+{
+    com.AttrList = QStringList { QStringLiteral("KJYWRBM=") + gsCurrentEnterpriseId,
+        QStringLiteral("KJYWRMC=") + gsCurrentEnterpriseName, QStringLiteral("SWDJZH=") + gsCurrentEnterpriseSwdjzh,
+        QStringLiteral("FFYF=") + gsAccountantYM, QStringLiteral("SBRQ="), QStringLiteral("WJLX=") + wjlx,
+        QStringLiteral("FILEVERSION=1.02") };
+    com.BuildXMLAttrNode(btxx);
+}
+
+void setAttr(pugi::xml_node row, const char* name, const QString& value)
+{
+    row.append_attribute(name) = value.toUtf8().constData();
+}
+} // namespace
+
+bool TComBuisin::BuildHQZNJQQ(QString& message)
+{
+    message.clear();
+    pugi::xml_document doc;
+    pugi::xml_node root = doc.append_child("DZSBB").append_child("ZNJQQXX");
+    fillBtxx(*this, root.append_child("BTXX"), QStringLiteral("33"));
+    TADOQuery q;
+    if (!ExecADOQuery(QStringLiteral("SELECT WYSBH, SBBH, SJYNSE, BCJNJE, ZSXM_DM, ZSPM_DM, SKSSQ_S, SKSSQ_Z FROM JKMXXX WHERE "
+                                     "KJYWRBM = :agent AND JKZT IN (0, 2) AND SKSX IN ('10', '30') ORDER BY rowid"),
+            q, true, TDBParams { { QStringLiteral("agent"), gsCurrentEnterpriseId } })) {
+        message = QStringLiteral("组织获取滞纳金请求信息出错！");
+        return false;
+    }
+    pugi::xml_node list = root.append_child("ZNJMX");
+    for (q.First(); !q.Eof(); q.Next()) {
+        pugi::xml_node row = list.append_child("ROW");
+        auto s = [&](const char* n) { return q.FieldByName(QLatin1String(n)).AsString(); };
+        setAttr(row, "WYSBH", s("WYSBH"));
+        setAttr(row, "SBBH", s("SBBH"));
+        setAttr(row, "SJYNSE", s("SJYNSE"));
+        setAttr(row, "BCJSZE", s("BCJNJE"));
+        setAttr(row, "ZSXM_DM", s("ZSXM_DM"));
+        setAttr(row, "ZSPM_DM", s("ZSPM_DM"));
+        setAttr(row, "SKSSQ_S", s("SKSSQ_S"));
+        setAttr(row, "SKSSQ_Z", s("SKSSQ_Z"));
+    }
+    return SaveRequestDocument(doc, message, QStringLiteral("KK_0701_"));
+}
+
+namespace {
+// What the late-fee answer says of one declaration.
+struct TDeclarationFee {
+    qint64 totalCents = 0;
+    QString zsxm, sbbh, jzrq, skssqS, skssqZ;
+    int jgzt = 1;
+};
+} // namespace
+
+bool TComBuisin::DealWithHQZNJ(QString& message)
+{
+    message.clear();
+    if (!TakeAnswer(message))
+        return false; // an authority refusal is a failure with its text: nothing stored
+    if (ResponseFiles.isEmpty()) {
+        message = GetLastErrMsg(1004028);
+        return false;
+    }
+    // One late-fee row per declaration: the fees of one declaration are never paid under
+    // another's number.
+    std::map<QString, TDeclarationFee> fees;
+    QStringList order;
+    for (const QString& name : std::as_const(ResponseFiles)) {
+        pugi::xml_document doc;
+        QString text;
+        if (!LoadXmlFile(TempPath + name, text, doc)) {
+            message = GetLastErrMsg(1004029);
+            return false;
+        }
+        const pugi::xml_node head = firstElement(doc.document_element());
+        const pugi::xml_node btxx = head.child("BTXX");
+        if (!head || !btxx) {
+            message = GetLastErrMsg(1004029);
+            continue;
+        }
+        if (attr(btxx, "WJLX") != QLatin1String("34")) {
+            message = QStringLiteral("文件类型有错！");
+            return false;
+        }
+        const pugi::xml_node section = head.child("ZNJMX");
+        if (!section)
+            continue;
+        for (pugi::xml_node row = section.first_child(); row; row = row.next_sibling()) {
+            if (row.type() != pugi::node_element)
+                continue;
+            const QString wysbh = attr(row, "WYSBH");
+            if (!fees.count(wysbh))
+                order << wysbh;
+            TDeclarationFee& fee = fees[wysbh];
+            fee.zsxm = attr(row, "ZSXM_DM");
+            fee.sbbh = attr(row, "SBBH");
+            fee.jzrq = attr(row, "JZRQ");
+            fee.skssqS = attr(row, "SKSSQ_S");
+            fee.skssqZ = attr(row, "SKSSQ_Z");
+            const double amount = paydetail::cents(StrToFloatDef(attr(row, "ZNJ"), 0));
+            if (IsZeroMoney(amount))
+                continue;
+            fee.totalCents += DelphiRound(amount * 100);
+            int days = 0;
+            const QString daysText = attr(row, "ZNTS").trimmed();
+            if (!daysText.isEmpty() && !paydetail::parseWhole(daysText, days)) {
+                message = QStringLiteral("滞纳金信息的滞纳天数【%1】不是整数，滞纳金信息不予处理！").arg(daysText);
+                return false;
+            }
+            const QString stateText = attr(row, "JGZT").trimmed();
+            int state = 1;
+            if (!stateText.isEmpty() && !paydetail::parseWhole(stateText, state)) {
+                message = QStringLiteral("滞纳金信息的结果状态【%1】不是整数，滞纳金信息不予处理！").arg(stateText);
+                return false;
+            }
+            fee.jgzt = state;
+            QString zspm = attr(row, "ZSPM_DM").trimmed();
+            if (zspm != QLatin1String("1201") && zspm != QLatin1String("9900") && zspm != QLatin1String("9901")
+                && zspm != QLatin1String("XXXX"))
+                zspm = zspm.left(2) + QStringLiteral("00");
+            TADOQuery u;
+            if (!ExecADOQuery(QStringLiteral("UPDATE JKMXXX SET ZNTS = :days WHERE WYSBH = :wysbh AND KJYWRBM = :agent AND "
+                                             "ZSXM_DM = :zsxm AND ZSPM_DM = :zspm AND SKSSQ_S = :ss AND SKSSQ_Z = :sz AND "
+                                             "COALESCE(ZNTS, 0) < :days"),
+                    u, false,
+                    TDBParams { { QStringLiteral("days"), days }, { QStringLiteral("wysbh"), wysbh },
+                        { QStringLiteral("agent"), gsCurrentEnterpriseId }, { QStringLiteral("zsxm"), fee.zsxm },
+                        { QStringLiteral("zspm"), zspm }, { QStringLiteral("ss"), fee.skssqS },
+                        { QStringLiteral("sz"), fee.skssqZ } })) {
+                message = QStringLiteral("执行数据库操作失败！");
+                return false;
+            }
+        }
+    }
+    if (order.isEmpty())
+        return true;
+
+    QString monthStart, monthEnd;
+    try {
+        monthStart = DateTimeToQt(GetFirstDay(gsAccountantYM)).toString(QStringLiteral("yyyyMMdd"));
+        monthEnd = DateTimeToQt(GetLastDay(gsAccountantYM)).toString(QStringLiteral("yyyyMMdd"));
+    } catch (const std::exception&) {
+        monthStart.clear();
+        monthEnd.clear();
+    }
+    qint64 grandCents = 0;
+    for (const QString& wysbh : std::as_const(order)) {
+        const TDeclarationFee& fee = fees[wysbh];
+        const TDBParams agentKey { { QStringLiteral("agent"), gsCurrentEnterpriseId }, { QStringLiteral("wysbh"), wysbh } };
+        if (fee.totalCents <= 0) {
+            // No fee for this declaration (any more): its computed late-fee row goes.
+            TADOQuery d;
+            if (!ExecADOQuery(QStringLiteral("DELETE FROM JKMXXX WHERE KJYWRBM = :agent AND WYSBH = :wysbh AND ZSPM_DM = "
+                                             "'9900' AND SKSX = '40'"),
+                    d, false, agentKey)) {
+                message = QStringLiteral("执行数据库操作失败！");
+                return false;
+            }
+            continue;
+        }
+        grandCents += fee.totalCents;
+        TDBParams key = agentKey;
+        key << TDBParam { QStringLiteral("zsxm"), fee.zsxm } << TDBParam { QStringLiteral("zspm"), QStringLiteral("9900") }
+            << TDBParam { QStringLiteral("ss"), monthStart.isEmpty() ? fee.skssqS : monthStart }
+            << TDBParam { QStringLiteral("sz"), monthEnd.isEmpty() ? fee.skssqZ : monthEnd };
+        const QString where = QStringLiteral("WYSBH = :wysbh AND KJYWRBM = :agent AND ZSXM_DM = :zsxm AND ZSPM_DM = :zspm AND "
+                                             "SKSSQ_S = :ss AND SKSSQ_Z = :sz");
+        TADOQuery e;
+        if (!ExecADOQuery(QStringLiteral("SELECT 1 FROM JKMXXX WHERE ") + where, e, true, key)) {
+            message = QStringLiteral("执行数据库操作失败！");
+            return false;
+        }
+        TDBParams p = key;
+        p << TDBParam { QStringLiteral("fee"), double(fee.totalCents) / 100 } << TDBParam { QStringLiteral("sdyf"), gsAccountantYM }
+          << TDBParam { QStringLiteral("jkqx"), fee.jzrq } << TDBParam { QStringLiteral("sbbh"), fee.sbbh }
+          << TDBParam { QStringLiteral("jgzt"), fee.jgzt };
+        const QString sql = e.IsEmpty()
+            ? QStringLiteral("INSERT INTO JKMXXX (WYSBH, SBBH, ZSXM_DM, ZSPM_DM, SKSSQ_S, SKSSQ_Z, SDYF, KJYWRBM, SJYNSE, BCJNJE, "
+                             "SKSX, JKQX, JKZT, JGZT) VALUES (:wysbh, :sbbh, :zsxm, :zspm, :ss, :sz, :sdyf, :agent, :fee, :fee, "
+                             "'40', :jkqx, 0, :jgzt)")
+            : QStringLiteral("UPDATE JKMXXX SET SJYNSE = :fee, BCJNJE = :fee, JKZT = 0, JKQX = :jkqx, SBBH = :sbbh, JGZT = :jgzt "
+                             "WHERE ")
+                + where;
+        TADOQuery w;
+        if (!ExecADOQuery(sql, w, false, p)) {
+            message = QStringLiteral("保存滞纳金信息失败！");
+            return false;
+        }
+    }
+    if (grandCents > 0)
+        message = QStringLiteral("本次共产生滞纳金") + FloatToStr(double(grandCents) / 100) + QStringLiteral("元") + kCrLf
+            + QStringLiteral("您逾期申报的代扣代缴税款将计算加收滞纳金。如有异议，请在缴款前向主管税务机关申明。");
+    else
+        message = QStringLiteral("当前没有产生滞纳金！");
+    return true;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Payment (6027)
+
+bool TComBuisin::UpLoadSKJN(QString& message)
+{
+    return RunPayExchange(*this,
+        { QStringLiteral("正在准备“税款缴纳请求”..."), QStringLiteral("准备“税款缴纳请求”时出错！"),
+            QStringLiteral("准备“税款缴纳请求”时出错。\r\n"), QStringLiteral("“税款缴纳请求”准备完毕！"),
+            QStringLiteral("“税款缴纳”操作出错。"), QStringLiteral("正在处理“税款缴纳”信息..."),
+            QStringLiteral("“税款缴纳”操作完成！"), QStringLiteral("“税款缴纳”操作完成。\r\n"),
+            QStringLiteral("正在处理“税款缴纳”信息...") },
+        [this](QString& m) { return BuildSKJNQQ(m); }, [this](QString& m) { return DealWithSKJN(m); }, message);
+}
+
+bool TComBuisin::BuildSKJNQQ(QString& message)
+{
+    message.clear();
+    pugi::xml_document doc;
+    pugi::xml_node root = doc.append_child("DZSBB").append_child("JKQQXX");
+    fillBtxx(*this, root.append_child("BTXX"), QStringLiteral("35"));
+    TADOQuery q;
+    if (!ExecADOQuery(QStringLiteral("SELECT WYSBH, SBBH, ZSXM_DM, ZSPM_DM, SKSSQ_S, SKSSQ_Z, BCJNJE, YHZL_DM, ZH_DM FROM JKMXXX "
+                                     "WHERE KJYWRBM = :agent AND JKZT IN (0, 2) ORDER BY rowid"),
+            q, true, TDBParams { { QStringLiteral("agent"), gsCurrentEnterpriseId } })) {
+        message = QStringLiteral("税款缴纳出错！");
+        return false;
+    }
+    pugi::xml_node list = root.append_child("JKXX");
+    for (q.First(); !q.Eof(); q.Next()) {
+        pugi::xml_node row = list.append_child("ROW");
+        auto s = [&](const char* n) { return q.FieldByName(QLatin1String(n)).AsString(); };
+        setAttr(row, "WYSBH", s("WYSBH"));
+        setAttr(row, "SBBH", s("SBBH"));
+        setAttr(row, "ZSXM_DM", s("ZSXM_DM"));
+        setAttr(row, "ZSPM_DM", s("ZSPM_DM"));
+        setAttr(row, "SKSSQ_S", s("SKSSQ_S"));
+        setAttr(row, "SKSSQ_Z", s("SKSSQ_Z"));
+        setAttr(row, "BCKKJE", s("BCJNJE"));
+        setAttr(row, "YHZL_DM", s("YHZL_DM"));
+        setAttr(row, "ZH_DM", s("ZH_DM"));
+    }
+    return SaveRequestDocument(doc, message, QStringLiteral("KK_0703_"));
+}
+
+bool TComBuisin::DealWithSKJN(QString& message)
+{
+    message.clear();
+    // An answer that carries the authority's error block pays nothing, whatever its code says.
+    if (!TakeAnswer(message))
+        return false;
+    if (ResponseCode != 7001 && ResponseCode != 7000)
+        return false;
+    const TDBParams agent { { QStringLiteral("agent"), gsCurrentEnterpriseId } };
+    TADOQuery q;
+    if (!ExecADOQuery(QStringLiteral("UPDATE JKMXXX SET JKZT = 3 WHERE KJYWRBM = :agent AND JKZT IN (0, 2)"), q, false, agent)) {
+        message = QStringLiteral("更新缴款明细状态标志失败！");
+        return false;
+    }
+    if (!ExecADOQuery(kDeleteComputedLateFee, q, false, agent)) {
+        message = QStringLiteral("删除临时滞纳金出错！！");
+        return false;
+    }
+    return true;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Payment details of a deduction feedback
+
+bool TComBuisin::SaveJKMX(const QString& filePath, const QString&, const QString&, QString& message)
+{
+    pugi::xml_document doc;
+    QString text;
+    const pugi::xml_node head = LoadXmlFile(filePath, text, doc) ? firstElement(doc.document_element()) : pugi::xml_node();
+    if (!head) {
+        message = QStringLiteral("扣款反馈文件格式错误！");
+        return false;
+    }
+    const QString fileWysbh = QString::fromUtf8(head.child("WYSBH").text().get()).trimmed();
+    QString deadline;
+    GetJkqx(gsCurrentEnterpriseId, fileWysbh, deadline);
+    for (pugi::xml_node jkmx = head.child("JKMX"); jkmx; jkmx = jkmx.next_sibling("JKMX")) {
+        const QString month = attr(jkmx, "XXFFYF");
+        for (pugi::xml_node line = jkmx.first_child(); line; line = line.next_sibling()) {
+            if (line.type() != pugi::node_element)
+                continue;
+            // A row that names no declaration is one of the file's declaration.
+            const QString wysbh = attr(line, "WYSBH").isEmpty() ? fileWysbh : attr(line, "WYSBH");
+            double amounts[3] = { 0, 0, 0 };
+            const char* names[3] = { "SJYNSE", "SJYJSE", "DQJKJE" };
+            for (int i = 0; i < 3; ++i) {
+                const QString v = attr(line, names[i]).trimmed();
+                if (!v.isEmpty() && !TryStrToFloat(v, amounts[i])) {
+                    message = QStringLiteral("插入缴款明细信息表失败！");
+                    return false;
+                }
+            }
+            double toPay = 0;
+            const int state = PaymentStateOf(amounts[0], amounts[1], amounts[2], &toPay);
+            TDBParams key { { QStringLiteral("wysbh"), wysbh }, { QStringLiteral("agent"), gsCurrentEnterpriseId },
+                { QStringLiteral("zsxm"), attr(line, "ZSXM_DM") }, { QStringLiteral("zspm"), attr(line, "ZSPM_DM") },
+                { QStringLiteral("ss"), attr(line, "SKSSQ_S") }, { QStringLiteral("sz"), attr(line, "SKSSQ_Z") } };
+            const QString where = QStringLiteral("WYSBH = :wysbh AND KJYWRBM = :agent AND ZSXM_DM = :zsxm AND ZSPM_DM = :zspm "
+                                                 "AND SKSSQ_S = :ss AND SKSSQ_Z = :sz");
+            TADOQuery q;
+            if (!ExecADOQuery(QStringLiteral("SELECT 1 FROM JKMXXX WHERE ") + where, q, true, key)) {
+                message = QStringLiteral("查询缴款明细信息表出错！");
+                return false;
+            }
+            TDBParams p = key;
+            p << TDBParam { QStringLiteral("ynse"), amounts[0] } << TDBParam { QStringLiteral("yjse"), amounts[1] }
+              << TDBParam { QStringLiteral("dqjk"), amounts[2] } << TDBParam { QStringLiteral("bcjn"), toPay }
+              << TDBParam { QStringLiteral("sksx"), attr(line, "SKSX") } << TDBParam { QStringLiteral("sbbh"), attr(line, "SBBH") }
+              << TDBParam { QStringLiteral("sdyf"), month } << TDBParam { QStringLiteral("jkqx"), deadline }
+              << TDBParam { QStringLiteral("jkzt"), state };
+            const QString sql = q.IsEmpty()
+                ? QStringLiteral("INSERT INTO JKMXXX (WYSBH, KJYWRBM, ZSXM_DM, ZSPM_DM, SKSSQ_S, SKSSQ_Z, SJYNSE, SJYJSE, DQJKJE, "
+                                 "BCJNJE, SKSX, SDYF, JKQX, JKZT, SBBH) VALUES (:wysbh, :agent, :zsxm, :zspm, :ss, :sz, :ynse, "
+                                 ":yjse, :dqjk, :bcjn, :sksx, :sdyf, :jkqx, :jkzt, :sbbh)")
+                : QStringLiteral("UPDATE JKMXXX SET SJYNSE = :ynse, SJYJSE = :yjse, DQJKJE = :dqjk, BCJNJE = :bcjn, JKQX = :jkqx, "
+                                 "JKZT = :jkzt, SDYF = :sdyf, SBBH = :sbbh, SKSX = :sksx WHERE ")
+                    + where;
+            TADOQuery w;
+            if (!ExecADOQuery(sql, w, false, p)) {
+                message = QStringLiteral("插入缴款明细信息表失败！");
+                return false;
+            }
+        }
+    }
+    return true;
+}
+
+void TComBuisin::GetJkqx(const QString& agent, const QString& wysbh, QString& deadline)
+{
+    deadline.clear();
+    TADOQuery q;
+    if (!ExecADOQuery(QStringLiteral("SELECT XMLWJ FROM FKB WHERE KJYWRBM = :agent AND WYSBH = :wysbh AND FKLB = 0"), q, true,
+            TDBParams { { QStringLiteral("agent"), agent }, { QStringLiteral("wysbh"), wysbh } })
+        || q.IsEmpty())
+        return;
+    q.First();
+    QString text = QString::fromUtf8(q.FieldByName(QStringLiteral("XMLWJ")).AsBytes());
+    if (!TDealFKXX::CheckISOldVersion(text)) {
+        TDealFKXX record;
+        record.SetContent(text);
+        if (record.GetNext())
+            text = record.FKXML();
+    }
+    if (text.trimmed().isEmpty())
+        return;
+    // The stored feedback starts with its XML declaration; the text is parsed as it stands.
+    const qsizetype decl = text.indexOf(QStringLiteral("?>"));
+    const QByteArray utf8 = (text.startsWith(QStringLiteral("<?xml")) && decl > 0 ? text.mid(decl + 2) : text).toUtf8();
+    pugi::xml_document doc;
+    if (!doc.load_buffer(utf8.constData(), size_t(utf8.size()), pugi::parse_default, pugi::encoding_utf8))
+        return;
+    deadline = QString::fromUtf8(doc.document_element().child("SBFK").child("JKQX").text().get()).trimmed();
+}

@@ -1,0 +1,35 @@
+#pragma once
+// The shape the payment-side exchanges share (penalty decision, late fee, payment): request
+// built, posted, answer handled inside one transaction, each step with its progress text and
+// its message prefix.
+#include "f_HttpInvoker.h"
+
+#include <functional>
+
+#include <pugixml.hpp>
+
+struct TPayExchangeTexts {
+    QString start;          // progress text before the request is built
+    QString buildFailed;    // progress text when the build fails
+    QString buildPrefix;    // first line of the message when the build fails
+    QString built;          // progress text once the request is ready
+    QString errorPrefix;    // first line of the message of a failed post or answer
+    QString handling;       // progress text while the answer is handled
+    QString done;           // progress text of success
+    QString donePrefix;     // first line of the message of success
+    QString handlingFailed; // progress text when the answer could not be handled
+};
+
+bool RunPayExchange(TComBuisin& com, const TPayExchangeTexts& texts, const std::function<bool(QString&)>& build,
+    const std::function<bool(QString&)>& deal, QString& message);
+
+// Answer attributes and values as the payment-side handlers read them.
+namespace paydetail {
+// The first child element of a node (pugi's first_child may be a comment or text).
+pugi::xml_node firstElement(const pugi::xml_node& parent);
+QString attr(const pugi::xml_node& node, const char* name);
+// A whole number as the authority writes it (blanks around allowed, decimal digits only).
+bool parseWhole(const QString& text, int& out);
+// An amount rounded to the cent (half away from zero on its decimal value).
+double cents(double amount);
+} // namespace paydetail
