@@ -1,0 +1,436 @@
+#include "f_PenaltyNotice.h"
+
+#include "Dorneth.h"
+#include "ModuleGlue.h"
+#include "Morvid.h"
+#include "Palvere.h"
+#include "Tessel.h"
+#include "TesselTreeList.h"
+#include "c_bmzd_mgr.h"
+#include "f_MathUtils.h"
+#include "f_TaxPay.h"   // the exchange side of the payment (Morvid)
+#include "f_TaxPayList.h"
+#include "f_TaxPayState.h"
+#include "f_TaxPayText.h"
+
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QScrollArea>
+#include <QVBoxLayout>
+
+namespace {
+
+const QString kOverdueFailed = QStringLiteral("数据库操作失败！");
+
+QString OverdueRowsSql()
+{
+    return QStringLiteral("SELECT * FROM YQMXXX WHERE WYSBH = :order AND KJYWRBM = :agent ORDER BY NBBH");
+}
+
+TDBParams OrderParams()
+{
+    return {{QStringLiteral("order"), TaxPayState().CurrentOrder}, {QStringLiteral("agent"), gsCurrentEnterpriseId}};
+}
+
+}  // namespace
+
+// ---- Overdue rows ----------------------------------------------------------------------------
+
+bool FillOverdueList(TTreeListGrid* list, const TBMZDZSPM& zspm, QString& message)
+{
+    TADOQuery q;
+    if (!ExecADOQuery(OverdueRowsSql(), q, true, OrderParams())) {
+        LogFailedRead(QStringLiteral("FillOverdueList"), OverdueRowsSql());
+        message = kOverdueFailed;
+        return false;
+    }
+    TTreeListModel* m = list->Model();
+    m->BeginUpdate();
+    m->Clear();
+    int n = 0;
+    for (q.First(); !q.Eof(); q.Next()) {
+        m->AppendRow({++n, TaxKindText(q.AsString(QStringLiteral("ZSXM_DM")), false),
+                      zspm.GetMC(q.AsString(QStringLiteral("ZSPM_DM"))),
+                      FormatDateText(q.AsString(QStringLiteral("SKSSQ_S"))),
+                      FormatDateText(q.AsString(QStringLiteral("SKSSQ_Z"))), q.AsString(QStringLiteral("YQTS"))});
+    }
+    m->EndUpdate();
+    return true;
+}
+
+bool TPrintYQXX::OpenOverdueRows(TReportData& data, QString& message)
+{
+    TADOQuery q;
+    if (!ExecADOQuery(OverdueRowsSql(), q, true, OrderParams())) {
+        LogFailedRead(QStringLiteral("TPrintYQXX.OpenOverdueRows"), OverdueRowsSql());
+        message = kOverdueFailed;
+        return false;
+    }
+    counter_ = 0;
+    data = TReportData();
+    data.Fields = q.FieldNames();
+    const int zsxm = data.FieldIndex(QStringLiteral("ZSXM_DM"));
+    const int zspm = data.FieldIndex(QStringLiteral("ZSPM_DM"));
+    const int start = data.FieldIndex(QStringLiteral("SKSSQ_S"));
+    const int end = data.FieldIndex(QStringLiteral("SKSSQ_Z"));
+    const int nbbh = data.FieldIndex(QStringLiteral("NBBH"));
+    for (q.First(); !q.Eof(); q.Next()) {
+        QStringList row;
+        for (int i = 0; i < q.FieldCount(); ++i) row << q.Fields(i).AsString();
+        if (zsxm >= 0) row[zsxm] = GetZsxmText(row[zsxm]);
+        if (zspm >= 0) row[zspm] = GetZspmText(row[zspm]);
+        if (start >= 0) row[start] = GetPeriodDateText(row[start]);
+        if (end >= 0) row[end] = GetPeriodDateText(row[end]);
+        if (nbbh >= 0) row[nbbh] = GetRowNumberText();
+        data.Rows << row;
+    }
+    if (data.Rows.isEmpty()) {
+        message = QStringLiteral("数据为空！");
+        return false;
+    }
+    return true;
+}
+
+QString TPrintYQXX::GetZsxmText(const QString& zsxm) const { return TaxKindText(zsxm, true); }
+QString TPrintYQXX::GetZspmText(const QString& zspm) const { return zspm_.GetMC(zspm); }
+QString TPrintYQXX::GetPeriodDateText(const QString& date) const { return FormatDateText(date); }
+QString TPrintYQXX::GetRowNumberText() { return QString::number(++counter_); }
+
+// ---- The document frame ----------------------------------------------------------------------
+
+TPenaltyDocument::TPenaltyDocument(QWidget* parent) : Tfrm_CustomDlg(parent)
+{
+    pnlTop->setVisible(false);
+    sBtnClose->setVisible(false);
+    resize(900, 700);
+    auto* scroll = new QScrollArea(this);
+    scroll->setObjectName(QStringLiteral("sbDocument"));
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::StyledPanel);
+    page_ = new QWidget;
+    page_->setObjectName(QStringLiteral("pnlDocument"));
+    page_->setAutoFillBackground(true);
+    QPalette pal = page_->palette();
+    pal.setColor(QPalette::Window, Qt::white);
+    page_->setPalette(pal);
+    auto* lay = new QVBoxLayout(page_);
+    lay->setContentsMargins(30, 20, 30, 20);
+    lay->setSpacing(8);
+    scroll->setWidget(page_);
+    ClientLayout()->addWidget(scroll, 1);
+
+    Zspm = std::make_unique<TBMZDZSPM>();
+    TLMain = new TTreeListGrid(page_);
+    TLMain->setObjectName(QStringLiteral("TLMain"));
+    AddListColumn(TLMain, QStringLiteral("TLColumnXH"), QStringLiteral("序号"), 50, TColumnKind::Integer);
+    AddListColumn(TLMain, QStringLiteral("TLColumnSZ"), QStringLiteral("税种"), 110);
+    AddListColumn(TLMain, QStringLiteral("TLColumnSM"), QStringLiteral("税目"), 170);
+    AddListColumn(TLMain, QStringLiteral("TLColumnSKSSQS"), QStringLiteral("税款所属期起"), 120);
+    AddListColumn(TLMain, QStringLiteral("TLColumnSKSSQZ"), QStringLiteral("税款所属期止"), 120);
+    AddListColumn(TLMain, QStringLiteral("TLColumnYQTS"), QStringLiteral("逾期天数"), 80);
+    SetupDialogList(TLMain, false);
+    TLMain->setMinimumHeight(120);
+    TLMain->setMaximumHeight(160);
+}
+
+TPenaltyDocument::~TPenaltyDocument() = default;
+
+TTozzelEdit* TPenaltyDocument::Field(const QString& name, int width)
+{
+    auto* e = new TTozzelEdit(page_);
+    e->setObjectName(name);
+    e->setReadOnly(true);
+    e->SetBottomLineOnly(true);
+    e->setFixedWidth(width);
+    e->setAlignment(Qt::AlignCenter);
+    return e;
+}
+
+QLabel* TPenaltyDocument::Text(const QString& text, bool wrap)
+{
+    auto* l = new QLabel(text, page_);
+    l->setWordWrap(wrap);
+    return l;
+}
+
+void TPenaltyDocument::AddLine(std::initializer_list<QWidget*> parts, bool rightAligned)
+{
+    auto* row = new QHBoxLayout;
+    row->setSpacing(2);
+    if (rightAligned) row->addStretch();
+    for (QWidget* w : parts) row->addWidget(w);
+    if (!rightAligned) row->addStretch();
+    static_cast<QVBoxLayout*>(page_->layout())->addLayout(row);
+}
+
+void TPenaltyDocument::AddWidget(QWidget* w)
+{
+    page_->layout()->addWidget(w);
+}
+
+void TPenaltyDocument::PrintDocument(const QString& templateName, const QStringList& params)
+{
+    if (TLMain->Model()->RowCount() == 0) {
+        InfoMsgBox(QStringLiteral("没有数据！"));
+        return;
+    }
+    TPrintYQXX feeder(*Zspm);
+    TReportData data;
+    QString message;
+    if (!feeder.OpenOverdueRows(data, message)) {
+        ErrorMsgBox(message);
+        return;
+    }
+    const bool ok = PrintReport(gsAppPath + QStringLiteral("report/") + templateName + QStringLiteral(".rav"),
+                                gsAppPath + QStringLiteral("report/") + templateName + QStringLiteral(".xml"),
+                                gsAppPath + QStringLiteral("RarAzuzoziz.ini"), true, false, ModuleAppHandle(), data,
+                                params, message);
+    if (!ok && message != kReportComponentError) InfoMsgBox(message);
+}
+
+// ---- The notification ------------------------------------------------------------------------
+
+namespace {
+
+QLabel* Heading(QLabel* l)
+{
+    QFont f = l->font();
+    f.setPointSize(f.pointSize() + 6);
+    f.setBold(true);
+    l->setFont(f);
+    return l;
+}
+
+}  // namespace
+
+Tfrm_Cfgz::Tfrm_Cfgz(QWidget* parent) : TPenaltyDocument(parent)
+{
+    setObjectName(QStringLiteral("frm_Cfgz"));
+    SetTitles(QStringLiteral("税务行政处罚告知书"), QStringLiteral("税务行政处罚告知书"));
+    edtSwjgmc = Field(QStringLiteral("edtSwjgmc"), 220);
+    edtWsbh = Field(QStringLiteral("edtWsbh"), 200);
+    edtKjywrmc = Field(QStringLiteral("edtKjywrmc"), 260);
+    edtFj = Field(QStringLiteral("edtFj"), 90);
+    edtFjcn = Field(QStringLiteral("edtFjcn"), 230);
+    edtGzqxN = Field(QStringLiteral("edtGzqxN"), 50);
+    edtGzqxY = Field(QStringLiteral("edtGzqxY"), 30);
+    edtGzqxR = Field(QStringLiteral("edtGzqxR"), 30);
+    edtSwjgmc2 = Field(QStringLiteral("edtSwjgmc2"), 220);
+    edtSwjgmc3 = Field(QStringLiteral("edtSwjgmc3"), 220);
+    edtRq = Field(QStringLiteral("edtRq"), 220);
+    edtKjywrmc->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+
+    AddLine({edtSwjgmc, Heading(Text(QStringLiteral("税务行政处罚告知书")))});
+    AddLine({edtWsbh}, true);
+    AddLine({edtKjywrmc, Text(QStringLiteral("："))});
+    AddWidget(Text(QStringLiteral("    我局（所）即将对你（单位）做出税务行政处罚决定，根据《中华人民共和国行政处罚法》第三十一条"
+                                  "和第四十二条的规定，现将有关事项告知如下："),
+                   true));
+    AddWidget(Text(QStringLiteral("    一：据查，你（单位）未按照主管分局（所）的规定向主管税务机关办理纳税申报手续，具体情况如下："),
+                   true));
+    AddWidget(TLMain);
+    AddLine({Text(QStringLiteral("    二：根据《中华人民共和国税收征收管理法》第六十二条的规定，对你（单位）的违法行为拟处于罚款")),
+             edtFj, Text(QStringLiteral("元（大写：人民币")), edtFjcn, Text(QStringLiteral("）。"))});
+    AddLine({Text(QStringLiteral("限你（单位）于")), edtGzqxN, Text(QStringLiteral("年")), edtGzqxY,
+             Text(QStringLiteral("月")), edtGzqxR, Text(QStringLiteral("日前予以改正，到")), edtSwjgmc2,
+             Text(QStringLiteral("进行申报。"))});
+    AddWidget(Text(QStringLiteral("    三：你有陈述申辩的权利。")));
+    AddWidget(Text(QStringLiteral("    四：根据《中华人民共和国行政处罚法》和《深圳市行政听证办法》（深圳市人民政府令第157号）的"
+                                  "规定，对个人罚款人民币5000元以上，个人享有听证的权利，对法人或其他组织罚款人民币50000元以上，"
+                                  "法人或其他组织享有听证的权利。"),
+                   true));
+    AddWidget(Text(QStringLiteral("    如你符合上述听证条件并要求举行听证，应当在收到本告知书次日起三日内向本税务机关书面提出听证"
+                                  "申请；逾期不提出的，视为放弃听证的权利。"),
+                   true));
+    AddLine({Text(QStringLiteral("税务机关（公章）"))}, true);
+    AddLine({edtSwjgmc3}, true);
+    AddLine({edtRq}, true);
+    AddWidget(Text(QStringLiteral("说明：本告知书供逾期申报处罚专用，一式二联，第一联交被处罚当事人，第二联征收机关征收科留存。"),
+                   true));
+    static_cast<QVBoxLayout*>(Page()->layout())->addStretch();
+
+    BtnAccept = new TModalSpeedButton(QStringLiteral("接受"), this);
+    BtnAccept->setObjectName(QStringLiteral("BtnAccept"));
+    BtnPrint = new TModalSpeedButton(QStringLiteral("打印"), this);
+    BtnPrint->setObjectName(QStringLiteral("BtnPrint"));
+    BtnRefuse = new TModalSpeedButton(QStringLiteral("不接受"), this);
+    BtnRefuse->setObjectName(QStringLiteral("BtnRefuse"));
+    auto* buttons = static_cast<QHBoxLayout*>(ButtonLayout());
+    for (TModalSpeedButton* b : {BtnAccept, BtnPrint, BtnRefuse}) {
+        b->setFixedSize(75, 22);
+        b->setAutoDefault(false);
+        buttons->insertWidget(buttons->count() - 1, b);
+    }
+    connect(BtnAccept, &QPushButton::clicked, this, &Tfrm_Cfgz::BtnAcceptClick);
+    connect(BtnPrint, &QPushButton::clicked, this, &Tfrm_Cfgz::BtnPrintClick);
+    connect(BtnRefuse, &QPushButton::clicked, this, &Tfrm_Cfgz::BtnRefuseClick);
+}
+
+void Tfrm_Cfgz::FormShow()
+{
+    LoadNotification();
+    if (!IsOperatorAllowed()) BtnAccept->setEnabled(false);
+}
+
+void Tfrm_Cfgz::LoadNotification()
+{
+    const QString failed = QStringLiteral("初始化税务行政处罚告知书失败！");
+    TADOQuery q;
+    const QString sql = QStringLiteral(
+        "SELECT SWJG_MC, FJ, FJ_CN, WSBH_CFGZS, FSRQ_CFGZS FROM SWXZCFGZS WHERE WYSBH = :order AND KJYWRBM = :agent");
+    if (!ExecADOQuery(sql, q, true, OrderParams())) {
+        LogFailedRead(QStringLiteral("Tfrm_Cfgz.LoadNotification"), sql);
+        ErrorMsgBox(failed);
+        return;
+    }
+    if (!q.IsEmpty()) {
+        const QString office = q.AsString(QStringLiteral("SWJG_MC"));
+        edtSwjgmc->setText(office);
+        edtSwjgmc2->setText(office);
+        edtSwjgmc3->setText(office);
+        edtKjywrmc->setText(gsCurrentEnterpriseName);
+        edtFj->setText(q.AsString(QStringLiteral("FJ")));
+        edtFjcn->setText(q.AsString(QStringLiteral("FJ_CN")));
+        edtWsbh->setText(q.AsString(QStringLiteral("WSBH_CFGZS")));
+        edtRq->setText(DateToChineseNumerals(q.AsString(QStringLiteral("FSRQ_CFGZS"))));
+    }
+    const QString order = QStringLiteral("SELECT GZQX FROM ZLXQGZTZS WHERE WYSBH = :order AND KJYWRBM = :agent");
+    if (!ExecADOQuery(order, q, true, OrderParams())) {
+        LogFailedRead(QStringLiteral("Tfrm_Cfgz.LoadNotification"), order);
+        ErrorMsgBox(failed);
+        return;
+    }
+    if (!q.IsEmpty()) {
+        const QString gzqx = q.AsString(QStringLiteral("GZQX"));
+        edtGzqxN->setText(GetDatePart(gzqx, 0));
+        edtGzqxY->setText(GetDatePart(gzqx, 1));
+        edtGzqxR->setText(GetDatePart(gzqx, 2));
+    }
+    QString message;
+    if (!FillOverdueList(TLMain, *Zspm, message)) ErrorMsgBox(failed);
+}
+
+void Tfrm_Cfgz::BtnAcceptClick()
+{
+    const QString order = TaxPayState().CurrentOrder;
+    RunDialogExchange(
+        QStringLiteral("下载行政处罚决定书"),
+        [order](QString& message) { return HttpCom(caDownLoadCFJDS, message, order, QString()); }, ExchangeSucceeded,
+        MessageLines, &LastResultText);
+    if (ExchangeSucceeded) accept();
+}
+
+void Tfrm_Cfgz::BtnRefuseClick()
+{
+    reject();
+}
+
+void Tfrm_Cfgz::BtnPrintClick()
+{
+    PrintDocument(QStringLiteral("rpt_swxzcfgz"),
+                  {QStringLiteral("swjgmc=") + edtSwjgmc->text(), QStringLiteral("wsbh=") + edtWsbh->text(),
+                   QStringLiteral("kjywrmc=") + edtKjywrmc->text(), QStringLiteral("fj=") + edtFj->text(),
+                   QStringLiteral("fjcn=") + edtFjcn->text(), QStringLiteral("GZQXN=") + edtGzqxN->text(),
+                   QStringLiteral("GZQXY=") + edtGzqxY->text(), QStringLiteral("GZQXR=") + edtGzqxR->text(),
+                   QStringLiteral("rq=") + edtRq->text()});
+}
+
+// ---- The decision ----------------------------------------------------------------------------
+
+Tfrm_Cfjd::Tfrm_Cfjd(QWidget* parent) : TPenaltyDocument(parent)
+{
+    setObjectName(QStringLiteral("frm_Cfjd"));
+    SetTitles(QStringLiteral("税务行政处罚决定书"), QStringLiteral("税务行政处罚决定书"));
+    edtSwjgmc = Field(QStringLiteral("edtSwjgmc"), 220);
+    edtWsbh = Field(QStringLiteral("edtWsbh"), 200);
+    edtKjywrmc = Field(QStringLiteral("edtKjywrmc"), 260);
+    edtFlyj = Field(QStringLiteral("edtFlyj"), 300);
+    edtFj = Field(QStringLiteral("edtFj"), 90);
+    edtFjcn = Field(QStringLiteral("edtFjcn"), 230);
+    edtSwjgmc2 = Field(QStringLiteral("edtSwjgmc2"), 220);
+    edtSwjgmc3 = Field(QStringLiteral("edtSwjgmc3"), 220);
+    edtRq = Field(QStringLiteral("edtRq"), 220);
+    edtKjywrmc->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+
+    AddLine({edtSwjgmc, Heading(Text(QStringLiteral("税务行政处罚决定书")))});
+    AddLine({edtWsbh}, true);
+    AddLine({edtKjywrmc, Text(QStringLiteral("："))});
+    AddWidget(Text(QStringLiteral("    你（单位）未按主管分局（所）的规定向主管税务机关办理纳税申报手续，具体情况如下："), true));
+    AddWidget(TLMain);
+    AddLine({Text(QStringLiteral("    根据")), edtFlyj, Text(QStringLiteral("（法律依据）的规定，决定对你（单位）处"))});
+    AddLine({Text(QStringLiteral("以")), edtFj, Text(QStringLiteral("元（大写：人民币")), edtFjcn,
+             Text(QStringLiteral("）。请你（单位）于本处罚决定书送达之"))});
+    AddWidget(Text(QStringLiteral("日起15日内，从你开户银行的纳税帐户中向税务机关划缴罚款；如未开设纳税帐户的，应于本决定书送达之")));
+    AddLine({Text(QStringLiteral("日起15日内到（缴款地点）")), edtSwjgmc2,
+             Text(QStringLiteral("缴纳罚款（处罚的履行方式）。（处罚的种类"))});
+    AddWidget(Text(QStringLiteral("为罚款的，如你不按期履行义务，将自超过法定期限之日起，每日按罚款数额的百分之三加处罚款）。"), true));
+    AddWidget(Text(QStringLiteral("    如对本处罚决定不服的，可在接到本决定书之日起六十日内向做出本处罚决定的上一级税务机关申请复"
+                                  "议；也可以在接到本决定书三个月之内依法向人民法院起诉，你对本决定逾期不申请复议也不向人民法院起"
+                                  "诉、又不履行的，我分局将依法采取强制执行措施或申请人民法院强制执行。"),
+                   true));
+    AddLine({Text(QStringLiteral("税务机关（签章）"))}, true);
+    AddLine({edtSwjgmc3}, true);
+    AddLine({edtRq}, true);
+    static_cast<QVBoxLayout*>(Page()->layout())->addStretch();
+
+    BtnOK = new TModalSpeedButton(QStringLiteral("确定"), this);
+    BtnOK->setObjectName(QStringLiteral("BtnOK"));
+    BtnPrint = new TModalSpeedButton(QStringLiteral("打印"), this);
+    BtnPrint->setObjectName(QStringLiteral("BtnPrint"));
+    auto* buttons = static_cast<QHBoxLayout*>(ButtonLayout());
+    for (TModalSpeedButton* b : {BtnOK, BtnPrint}) {
+        b->setFixedSize(75, 22);
+        b->setAutoDefault(false);
+        buttons->insertWidget(buttons->count() - 1, b);
+    }
+    connect(BtnOK, &QPushButton::clicked, this, &Tfrm_Cfjd::BtnOKClick);
+    connect(BtnPrint, &QPushButton::clicked, this, &Tfrm_Cfjd::BtnPrintClick);
+}
+
+void Tfrm_Cfjd::FormShow()
+{
+    LoadDecision();
+}
+
+void Tfrm_Cfjd::LoadDecision()
+{
+    const QString failed = QStringLiteral("初始化税务行政处罚决定书失败！");
+    TADOQuery q;
+    const QString sql = QStringLiteral(
+        "SELECT SWJG_MC, FJ, FLYJ, WSBH_CFJDS, FSRQ_CFJDS FROM SWXZCFJDS WHERE WYSBH = :order AND KJYWRBM = :agent");
+    if (!ExecADOQuery(sql, q, true, OrderParams())) {
+        LogFailedRead(QStringLiteral("Tfrm_Cfjd.LoadDecision"), sql);
+        ErrorMsgBox(failed);
+        return;
+    }
+    if (!q.IsEmpty()) {
+        const QString office = q.AsString(QStringLiteral("SWJG_MC"));
+        edtSwjgmc->setText(office);
+        edtSwjgmc2->setText(office);
+        edtSwjgmc3->setText(office);
+        edtKjywrmc->setText(gsCurrentEnterpriseName);
+        edtFj->setText(q.AsString(QStringLiteral("FJ")));
+        double fine = 0;
+        edtFjcn->setText(TryStrToFloat(edtFj->text(), fine) ? AmountToChineseCapitals(fine) : QString());
+        edtFlyj->setText(q.AsString(QStringLiteral("FLYJ")));
+        edtWsbh->setText(q.AsString(QStringLiteral("WSBH_CFJDS")));
+        edtRq->setText(DateToChineseNumerals(q.AsString(QStringLiteral("FSRQ_CFJDS"))));
+    }
+    QString message;
+    if (!FillOverdueList(TLMain, *Zspm, message)) ErrorMsgBox(failed);
+}
+
+void Tfrm_Cfjd::BtnOKClick()
+{
+    accept();
+}
+
+void Tfrm_Cfjd::BtnPrintClick()
+{
+    PrintDocument(QStringLiteral("rpt_swxzcfjds"),
+                  {QStringLiteral("swjgmc=") + edtSwjgmc->text(), QStringLiteral("wsbh=") + edtWsbh->text(),
+                   QStringLiteral("kjywrmc=") + edtKjywrmc->text(), QStringLiteral("flyj=") + edtFlyj->text(),
+                   QStringLiteral("fj=") + edtFj->text(), QStringLiteral("fjcn=") + edtFjcn->text(),
+                   QStringLiteral("rq=") + edtRq->text()});
+}

@@ -1,0 +1,99 @@
+#pragma once
+// The penalty documents of a rectification order: the notification Tfrm_Cfgz ("税务行政处罚告知书",
+// accepted: exchange 6025 fetches the decision) and the decision Tfrm_Cfjd ("税务行政处罚决定书",
+// confirmed: the payment follows). Both show the order's overdue declarations and print through
+// the report package. Both work on the current order number of the module state.
+#include "f_CustomDlg.h"
+
+#include "Rembow.h"
+
+#include <QStringList>
+#include <memory>
+
+class QLabel;
+class TBMZDZSPM;
+class TModalSpeedButton;
+class TTozzelEdit;
+class TTreeListGrid;
+
+// Fills a document's overdue list with the order's YQMXXX rows; false with "数据库操作失败！"
+// (list untouched) when the read fails.
+bool FillOverdueList(TTreeListGrid* list, const TBMZDZSPM& zspm, QString& message);
+
+// Feeds a print with the order's overdue rows, the codes shown as the documents show them and
+// the rows numbered 1, 2, 3 in print order; the stored values stay as they are.
+class TPrintYQXX {
+public:
+    explicit TPrintYQXX(const TBMZDZSPM& zspm) : zspm_(zspm) {}
+    // False with "数据库操作失败！" or "数据为空！".
+    bool OpenOverdueRows(TReportData& data, QString& message);
+
+    QString GetZsxmText(const QString& zsxm) const;
+    QString GetZspmText(const QString& zspm) const;
+    QString GetPeriodDateText(const QString& date) const;
+    QString GetRowNumberText();
+
+private:
+    const TBMZDZSPM& zspm_;
+    int counter_ = 0;
+};
+
+// What the two documents share: the white document panel, its read-only fields and the list.
+class TPenaltyDocument : public Tfrm_CustomDlg {
+    Q_OBJECT
+public:
+    explicit TPenaltyDocument(QWidget* parent = nullptr);
+    ~TPenaltyDocument() override;
+
+    TTreeListGrid* TLMain = nullptr;
+    std::unique_ptr<TBMZDZSPM> Zspm;
+
+protected:
+    QWidget* Page() const { return page_; }
+    TTozzelEdit* Field(const QString& name, int width);
+    QLabel* Text(const QString& text, bool wrap = false);
+    void AddLine(std::initializer_list<QWidget*> parts, bool rightAligned = false);
+    void AddWidget(QWidget* w);
+    // The print of the document: its template, the parameters and the order's overdue rows.
+    void PrintDocument(const QString& templateName, const QStringList& params);
+
+private:
+    QWidget* page_ = nullptr;
+};
+
+class Tfrm_Cfgz : public TPenaltyDocument {
+    Q_OBJECT
+public:
+    explicit Tfrm_Cfgz(QWidget* parent = nullptr);
+
+    void FormShow();
+    void LoadNotification();
+    void BtnAcceptClick();
+    void BtnRefuseClick();
+    void BtnPrintClick();
+
+    TTozzelEdit *edtSwjgmc = nullptr, *edtWsbh = nullptr, *edtKjywrmc = nullptr, *edtFj = nullptr,
+                *edtFjcn = nullptr, *edtGzqxN = nullptr, *edtGzqxY = nullptr, *edtGzqxR = nullptr,
+                *edtSwjgmc2 = nullptr, *edtSwjgmc3 = nullptr, *edtRq = nullptr;
+    TModalSpeedButton *BtnAccept = nullptr, *BtnPrint = nullptr, *BtnRefuse = nullptr;
+
+    QStringList MessageLines;
+    bool ExchangeSucceeded = false;
+    QString LastResultText;
+};
+
+class Tfrm_Cfjd : public TPenaltyDocument {
+    Q_OBJECT
+public:
+    explicit Tfrm_Cfjd(QWidget* parent = nullptr);
+
+    void FormShow();
+    void LoadDecision();
+    void BtnOKClick();
+    void BtnPrintClick();
+
+    TTozzelEdit *edtSwjgmc = nullptr, *edtWsbh = nullptr, *edtKjywrmc = nullptr, *edtFlyj = nullptr,
+                *edtFj = nullptr, *edtFjcn = nullptr, *edtSwjgmc2 = nullptr, *edtSwjgmc3 = nullptr,
+                *edtRq = nullptr;
+    TModalSpeedButton *BtnOK = nullptr, *BtnPrint = nullptr;
+};

@@ -1,0 +1,107 @@
+#include "f_TaxPayEntries.h"
+
+#include "Fendry.h"
+#include "ModuleGlue.h"
+#include "Morvid.h"
+#include "f_PenaltyNotice.h"
+#include "f_TaxPayForm.h"
+#include "f_TaxPayHistory.h"
+#include "f_TaxPayState.h"
+
+#include <QDialog>
+#include <exception>
+
+namespace {
+
+// Runs an entry's body; nothing thrown leaves the entry.
+template <class F>
+int Guarded(const char* entry, F&& body)
+{
+    try {
+        body();
+        return 1;
+    } catch (const std::exception& e) {
+        Error("Error", QStringLiteral("Nurrel %1: %2").arg(QLatin1String(entry), QString::fromUtf8(e.what())));
+    } catch (...) {
+        Error("Error", QStringLiteral("Nurrel %1: unknown exception").arg(QLatin1String(entry)));
+    }
+    return 0;
+}
+
+}  // namespace
+
+int ShowNoticeZlxqgz(intptr_t appHandle, intptr_t parentWindow, char* params)
+{
+    return Guarded("ShowNoticeZlxqgz", [&] {
+        QString message;
+        if (!CheckDeclarationState(message)) {
+            InfoMsgBox(message);
+            return;
+        }
+        TTaxPayModuleState& s = TaxPayState();
+        s.KeepHostArguments(appHandle, parentWindow, params);
+        s.CurrentOrder = GetOpenRectifyOrder();
+        SetModuleAppHandle(appHandle);
+        switch (CheckOpenPenaltyNotice(message)) {
+        case pcFound:
+            ShowNoticeCfgz(s.AppHandle, s.ParentWindow, s.Params());
+            break;
+        case pcNone:
+            if (CheckUnpaidTax(message) == pcFound)
+                ShowTaxPay(s.AppHandle, s.ParentWindow, s.Params());
+            else
+                InfoMsgBox(message);
+            break;
+        default:
+            ErrorMsgBox(message);
+            break;
+        }
+    });
+}
+
+int ShowNoticeCfgz(intptr_t, intptr_t, char*)
+{
+    return Guarded("ShowNoticeCfgz", [] {
+        int result = 0;
+        {
+            Tfrm_Cfgz dlg;
+            dlg.FormShow();
+            result = RunModalDialog(dlg);
+        }
+        TTaxPayModuleState& s = TaxPayState();
+        if (result == QDialog::Accepted) ShowNoticeCfjd(s.AppHandle, s.ParentWindow, s.Params());
+    });
+}
+
+int ShowNoticeCfjd(intptr_t, intptr_t, char*)
+{
+    return Guarded("ShowNoticeCfjd", [] {
+        int result = 0;
+        {
+            Tfrm_Cfjd dlg;
+            dlg.FormShow();
+            result = RunModalDialog(dlg);
+        }
+        TTaxPayModuleState& s = TaxPayState();
+        if (result == QDialog::Accepted) ShowTaxPay(s.AppHandle, s.ParentWindow, s.Params());
+    });
+}
+
+int ShowTaxPay(intptr_t, intptr_t, char*)
+{
+    return Guarded("ShowTaxPay", [] {
+        Tfrm_TaxPay dlg;
+        dlg.FormShow();
+        RunModalDialog(dlg);
+    });
+}
+
+int ShowTaxPayHistory(intptr_t appHandle, intptr_t parentWindow, char* params)
+{
+    return Guarded("ShowTaxPayHistory", [&] {
+        Tfrm_TaxPayHistory dlg;
+        dlg.KeepHostArguments(appHandle, parentWindow, params);
+        dlg.FormShow();
+        RunModalDialog(dlg);
+    });
+}

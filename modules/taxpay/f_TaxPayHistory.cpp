@@ -1,0 +1,241 @@
+#include "f_TaxPayHistory.h"
+
+#include "Dorneth.h"
+#include "IncomeHelpers.h"
+#include "ModuleGlue.h"
+#include "Morvid.h"
+#include "Palvere.h"
+#include "Rembow.h"
+#include "Tessel.h"
+#include "TesselTreeList.h"
+#include "c_bmzd_mgr.h"
+#include "f_TaxPayEntries.h"
+#include "f_TaxPayList.h"
+#include "f_TaxPayState.h"
+#include "f_TaxPayText.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QVBoxLayout>
+#include <cstring>
+
+namespace {
+
+enum THistoryColumn { hcZsxm = 0, hcZspm, hcSkssqS, hcSkssqZ, hcSjynse, hcSjyjse, hcDqjkje, hcBcjnje, hcSksx };
+
+const QString kDbFailed = QStringLiteral("执行数据库操作失败！");
+
+QString MonthRowsSql()
+{
+    return QStringLiteral("SELECT * FROM JKMXXX WHERE KJYWRBM = :agent AND SDYF = :month");
+}
+
+}  // namespace
+
+QString GetSksxText(const QString& sksx)
+{
+    if (sksx == QStringLiteral("10")) return QStringLiteral("正税");
+    if (sksx == QStringLiteral("20")) return QStringLiteral("滞纳金");
+    if (sksx == QStringLiteral("30")) return QStringLiteral("罚款");
+    return QStringLiteral("其他");
+}
+
+QString GetHistoryZsxmText(const QString& zsxm)
+{
+    return zsxm == QStringLiteral("06") ? QStringLiteral("个人所得税") : QStringLiteral("其他");
+}
+
+Tfrm_TaxPayHistory::Tfrm_TaxPayHistory(QWidget* parent) : Tfrm_CustomDlg(parent)
+{
+    setObjectName(QStringLiteral("frm_TaxPayHistory"));
+    SetTitles(QStringLiteral("历史明细查询"), QStringLiteral("历史明细查询"));
+    pnlTop->setVisible(false);
+    resize(900, 460);
+
+    lblAgent = new QLabel(this);
+    lblAgent->setObjectName(QStringLiteral("lblAgent"));
+    lblAgent->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    ClientLayout()->addWidget(lblAgent);
+
+    auto* bar = new QHBoxLayout;
+    bar->addWidget(new QLabel(QStringLiteral("申报月份："), this));
+    CboSbyf = new TTesselComboBox(this);
+    CboSbyf->setObjectName(QStringLiteral("CboSbyf"));
+    CboSbyf->SetDropDownList(true);
+    CboSbyf->setMinimumWidth(110);
+    DiscardBackspace(CboSbyf);
+    bar->addWidget(CboSbyf);
+    BtnFind = new TModalSpeedButton(QStringLiteral("查询"), this);
+    BtnFind->setObjectName(QStringLiteral("BtnFind"));
+    BtnFind->setFixedSize(67, 22);
+    BtnFind->setAutoDefault(false);
+    bar->addWidget(BtnFind);
+    bar->addStretch();
+    ClientLayout()->addLayout(bar);
+
+    TLMain = new TTreeListGrid(this);
+    TLMain->setObjectName(QStringLiteral("TLMain"));
+    AddListColumn(TLMain, QStringLiteral("TLColumnZSXM"), QStringLiteral("征收项目"), 90);
+    AddListColumn(TLMain, QStringLiteral("TLColumnZSPM"), QStringLiteral("征收品目"), 130);
+    AddListColumn(TLMain, QStringLiteral("TLColumnSKSSQS"), QStringLiteral("税款所属期起"), 95);
+    AddListColumn(TLMain, QStringLiteral("TLColumnSKSSQZ"), QStringLiteral("税款所属期止"), 95);
+    AddListColumn(TLMain, QStringLiteral("TLColumnSJYNSE"), QStringLiteral("实际应纳税额"), 95, TColumnKind::Number);
+    AddListColumn(TLMain, QStringLiteral("TLColumnSJYJSE"), QStringLiteral("实际已缴税额"), 95, TColumnKind::Number);
+    AddListColumn(TLMain, QStringLiteral("TLColumnDQJKJE"), QStringLiteral("当前缴款税额"), 95, TColumnKind::Number);
+    AddListColumn(TLMain, QStringLiteral("TLColumnBCJNJE"), QStringLiteral("未缴税额"), 95, TColumnKind::Number);
+    AddListColumn(TLMain, QStringLiteral("TLColumnSKSX"), QStringLiteral("税款属性"), 70);
+    ShowAsAmounts(TLMain, {hcSjynse, hcSjyjse, hcDqjkje, hcBcjnje});
+    SetupDialogList(TLMain, true);
+    TLMain->sortByColumn(hcZsxm, Qt::AscendingOrder);
+    ClientLayout()->addWidget(TLMain, 1);
+
+    BtnPrint = new TModalSpeedButton(QStringLiteral("打印"), this);
+    BtnPrint->setObjectName(QStringLiteral("BtnPrint"));
+    BtnSkjn = new TModalSpeedButton(QStringLiteral("税款缴纳"), this);
+    BtnSkjn->setObjectName(QStringLiteral("BtnSkjn"));
+    auto* buttons = static_cast<QHBoxLayout*>(ButtonLayout());
+    for (TModalSpeedButton* b : {BtnPrint, BtnSkjn}) {
+        b->setFixedSize(80, 22);
+        b->setAutoDefault(false);
+        buttons->insertWidget(buttons->count() - 1, b);
+    }
+    BtnSkjn->setEnabled(false);
+    connect(BtnFind, &QPushButton::clicked, this, &Tfrm_TaxPayHistory::BtnFindClick);
+    connect(BtnPrint, &QPushButton::clicked, this, &Tfrm_TaxPayHistory::BtnPrintClick);
+    connect(BtnSkjn, &QPushButton::clicked, this, &Tfrm_TaxPayHistory::BtnSkjnClick);
+
+    Zspm = std::make_unique<TBMZDZSPM>();
+}
+
+Tfrm_TaxPayHistory::~Tfrm_TaxPayHistory() = default;
+
+void Tfrm_TaxPayHistory::KeepHostArguments(intptr_t appHandle, intptr_t parentWindow, const char* params)
+{
+    TTaxPayModuleState kept;
+    kept.KeepHostArguments(appHandle, parentWindow, params);
+    HostAppHandle = appHandle;
+    HostParentWindow = parentWindow;
+    HostParams = kept.ParamText;
+}
+
+void Tfrm_TaxPayHistory::LoadMonths()
+{
+    const QString sql = QStringLiteral("SELECT DISTINCT SDYF FROM JKMXXX WHERE KJYWRBM = :agent ORDER BY SDYF");
+    TADOQuery q;
+    if (!ExecADOQuery(sql, q, true, {{QStringLiteral("agent"), gsCurrentEnterpriseId}})) {
+        LogFailedRead(QStringLiteral("Tfrm_TaxPayHistory.LoadMonths"), sql);
+        ErrorMsgBox(kDbFailed);
+        return;
+    }
+    CboSbyf->clear();
+    for (q.First(); !q.Eof(); q.Next()) CboSbyf->addItem(YMToChnText(q.AsString(QStringLiteral("SDYF"))));
+    const QString accounting = YMToChnText(gsAccountantYM);
+    if (CboSbyf->findText(accounting) < 0) CboSbyf->addItem(accounting);
+    CboSbyf->setCurrentIndex(CboSbyf->count() - 1);
+}
+
+bool Tfrm_TaxPayHistory::LoadMonthRows(const QString& month)
+{
+    TADOQuery q;
+    if (!ExecADOQuery(MonthRowsSql(), q, true,
+                      {{QStringLiteral("agent"), gsCurrentEnterpriseId}, {QStringLiteral("month"), month}})) {
+        LogFailedRead(QStringLiteral("Tfrm_TaxPayHistory.LoadMonthRows"), MonthRowsSql());
+        ErrorMsgBox(kDbFailed);
+        return false;
+    }
+    TTreeListModel* m = TLMain->Model();
+    m->BeginUpdate();
+    m->Clear();
+    for (q.First(); !q.Eof(); q.Next()) {
+        m->AppendRow({QStringLiteral("个人所得税"), Zspm->GetMC(q.AsString(QStringLiteral("ZSPM_DM"))),
+                      FormatDateText(q.AsString(QStringLiteral("SKSSQ_S"))),
+                      FormatDateText(q.AsString(QStringLiteral("SKSSQ_Z"))), q.AsString(QStringLiteral("SJYNSE")),
+                      q.AsString(QStringLiteral("SJYJSE")), q.AsString(QStringLiteral("DQJKJE")),
+                      q.AsString(QStringLiteral("BCJNJE")), GetSksxText(q.AsString(QStringLiteral("SKSX")).trimmed())});
+    }
+    m->EndUpdate();
+    return true;
+}
+
+bool Tfrm_TaxPayHistory::SomethingToPay() const
+{
+    QString message;
+    if (CheckOpenPenaltyNotice(message) == pcFound) return true;
+    return CheckUnpaidTax(message) == pcFound;
+}
+
+void Tfrm_TaxPayHistory::FormShow()
+{
+    LoadMonths();
+    LoadMonthRows(gsAccountantYM);
+    lblAgent->setText(gsCurrentEnterpriseName);
+    if (SomethingToPay()) BtnSkjn->setEnabled(true);
+    if (TLMain->Model()->RowCount() == 0) {
+        BtnSkjn->setEnabled(false);
+        BtnPrint->setEnabled(false);
+    }
+}
+
+void Tfrm_TaxPayHistory::BtnFindClick()
+{
+    const QString month = ChnTextToYM(CboSbyf->currentText());
+    if (month.isEmpty()) return;
+    LoadMonthRows(month);
+    if (TLMain->Model()->RowCount() == 0) {
+        BtnSkjn->setEnabled(false);
+        BtnPrint->setEnabled(false);
+        return;
+    }
+    if (SomethingToPay()) BtnSkjn->setEnabled(true);
+    BtnPrint->setEnabled(true);
+}
+
+void Tfrm_TaxPayHistory::BtnPrintClick()
+{
+    if (TLMain->Model()->RowCount() == 0) {
+        InfoMsgBox(QStringLiteral("没有数据！"));
+        return;
+    }
+    TADOQuery q;
+    if (!ExecADOQuery(MonthRowsSql(), q, true,
+                      {{QStringLiteral("agent"), gsCurrentEnterpriseId},
+                       {QStringLiteral("month"), ChnTextToYM(CboSbyf->currentText())}})) {
+        LogFailedRead(QStringLiteral("Tfrm_TaxPayHistory.BtnPrintClick"), MonthRowsSql());
+        ErrorMsgBox(kDbFailed);
+        return;
+    }
+    if (q.IsEmpty()) {
+        InfoMsgBox(QStringLiteral("数据为空！"));
+        return;
+    }
+    TReportData data;
+    data.Fields = q.FieldNames();
+    const int zsxm = data.FieldIndex(QStringLiteral("ZSXM_DM"));
+    const int zspm = data.FieldIndex(QStringLiteral("ZSPM_DM"));
+    const int start = data.FieldIndex(QStringLiteral("SKSSQ_S"));
+    const int end = data.FieldIndex(QStringLiteral("SKSSQ_Z"));
+    const int sksx = data.FieldIndex(QStringLiteral("SKSX"));
+    for (q.First(); !q.Eof(); q.Next()) {
+        QStringList row;
+        for (int i = 0; i < q.FieldCount(); ++i) row << q.Fields(i).AsString();
+        if (zsxm >= 0) row[zsxm] = GetHistoryZsxmText(row[zsxm]);
+        if (zspm >= 0) row[zspm] = Zspm->GetMC(row[zspm]);
+        if (start >= 0) row[start] = FormatDateText(row[start]);
+        if (end >= 0) row[end] = FormatDateText(row[end]);
+        if (sksx >= 0) row[sksx] = GetSksxText(row[sksx]);
+        data.Rows << row;
+    }
+    QString message;
+    const bool ok = PrintReport(gsAppPath + QStringLiteral("report/rpt_TaxPayHistory.rav"),
+                                gsAppPath + QStringLiteral("report/rpt_TaxPayHistory.xml"),
+                                gsAppPath + QStringLiteral("RarAzuzoziz.ini"), true, false, ModuleAppHandle(), data,
+                                {QStringLiteral("KJYWRMC=") + lblAgent->text(),
+                                 QStringLiteral("sbyf=") + CboSbyf->currentText()},
+                                message);
+    if (!ok && message != kReportComponentError) InfoMsgBox(message);
+}
+
+void Tfrm_TaxPayHistory::BtnSkjnClick()
+{
+    ShowNoticeZlxqgz(HostAppHandle, HostParentWindow, HostParams.data());
+}

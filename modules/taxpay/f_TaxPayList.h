@@ -1,0 +1,44 @@
+#pragma once
+// What the lists of the payment dialogs share: columns added by name, amounts shown as
+// "#,##0.00;-#,##0.00", the header colour of the host's tool bar, pick lists that ignore
+// backspace, and the exchange run of the dialogs (status window, one task on the task-list
+// runner, the result window).
+#include "TesselTreeList.h"
+
+#include <QString>
+#include <QStringList>
+#include <QStyledItemDelegate>
+#include <functional>
+
+class QComboBox;
+
+// Shows a number as "#,##0.00;-#,##0.00" (other texts as they are).
+class TAmountDelegate : public QStyledItemDelegate {
+    Q_OBJECT
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+    QString displayText(const QVariant& value, const QLocale& locale) const override;
+};
+
+QString AmountText(double value);   // "#,##0.00;-#,##0.00"
+
+// Adds a column; amount columns are numbers shown through TAmountDelegate.
+int AddListColumn(TTreeListGrid* grid, const QString& name, const QString& caption, int width,
+                  TColumnKind kind = TColumnKind::Text, bool visible = true);
+void ShowAsAmounts(TTreeListGrid* grid, const QList<int>& columns);
+// A read-only, grid-lined list with the tool-bar colour on its header.
+void SetupDialogList(TTreeListGrid* grid, bool sortable);
+
+// Backspace typed into the pick list is discarded.
+void DiscardBackspace(QComboBox* combo);
+
+// One exchange run of a dialog: the status window while the network state is refreshed, one
+// task `description` on a task list titled "税务局信息获取" (closes when done, no cancel) that
+// calls `exchange`, then the result window with the message lines. `succeeded` is false before
+// the run and false when the exchange throws; the message lines get the exchange's message.
+// The task runs on the runner's worker thread and writes only `succeeded` and `lines`.
+void RunDialogExchange(const QString& description, const std::function<bool(QString&)>& exchange,
+                       bool& succeeded, QStringList& lines, QString* shownText = nullptr);
+
+// The text "个人所得税" of the tax kind "06", else the empty text (the lists) or the code itself.
+QString TaxKindText(const QString& zsxm, bool codeWhenOther);
