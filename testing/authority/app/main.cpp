@@ -2,7 +2,9 @@
 // machine. It listens on 127.0.0.1 only and answers like a receiving server that takes every
 // declaration: an upload (6012) is accepted, a feedback request (6022) brings an accepted
 // declaration feedback for the number asked about, a declaration-password check (6028) passes.
-// Every other request gets an answer without files.
+// A penalty-decision request (6025) brings a decision of 200 yuan for the number asked about, a
+// late-fee request (6026) a fee of 0.05 % a day over 10 days on every row it lists, and a
+// payment (6027) is accepted. Every other request gets an answer without files.
 //
 //   wexo_authority_app [--port N]      (default 18012; Ctrl-C ends it)
 #include "AuthorityServer.h"
@@ -66,6 +68,51 @@ int main(int argc, char** argv)
         a.errorCode = QStringLiteral("0");
         a.errorText = QStringLiteral("申报密码正确");
         a.actionCode = 7000;
+        return a;
+    });
+    server.setHandler(6025, [](const ReceivedRequest& r) {
+        Answer a;
+        const QString text = QStringLiteral("<?xml version=\"1.0\" encoding=\"GBK\"?><DZSBB><CFJDS><BTXX WJLX=\"31\"/>"
+                                            "<SWXZCFJDS><ROW NBBH=\"JD%1\" WYSBH=\"%1\" SBBH=\"%1\" SWJG_MC=\"模拟税务所\" "
+                                            "KJYWRBM=\"%2\" WSBH_CFJDS=\"税罚〔%3〕1号\" WFQK=\"未按期申报代扣代缴税款\" "
+                                            "FLYJ=\"税收征收管理法第六十二条\" CFLX=\"1\" FJ=\"200\" FSRQ_CFJDS=\"%4\" FWM=\"\"/>"
+                                            "</SWXZCFJDS></CFJDS></DZSBB>")
+                                 .arg(r.wysbh, r.sender, QDate::currentDate().toString(QStringLiteral("yyyy")),
+                                     QDate::currentDate().toString(QStringLiteral("yyyyMMdd")));
+        a.files << AuthorityFile{QStringLiteral("CFJDS_%1.xml").arg(r.wysbh), toGbk(text)};
+        return a;
+    });
+    server.setHandler(6026, [](const ReceivedRequest& r) {
+        static const QRegularExpression row(QStringLiteral("<ROW ([^>]*)/>"));
+        auto value = [](const QString& attrs, const char* name) {
+            const QRegularExpression re(QStringLiteral("\\b%1=\"([^\"]*)\"").arg(QLatin1String(name)));
+            return re.match(attrs).captured(1);
+        };
+        QString rows;
+        for (const AuthorityFile& f : r.files) {
+            auto it = row.globalMatch(fromGbk(f.content));
+            while (it.hasNext()) {
+                const QString attrs = it.next().captured(1);
+                const double fee = qRound(value(attrs, "BCJSZE").toDouble() * 0.0005 * 10 * 100) / 100.0;
+                rows += QStringLiteral("<ROW WYSBH=\"%1\" SBBH=\"%2\" JZRQ=\"%3\" ZSXM_DM=\"%4\" ZSPM_DM=\"%5\" SKSSQ_S=\"%6\" "
+                                       "SKSSQ_Z=\"%7\" ZNJ=\"%8\" ZNTS=\"10\" JGZT=\"0\"/>")
+                            .arg(value(attrs, "WYSBH"), value(attrs, "SBBH"),
+                                QDate::currentDate().addDays(15).toString(QStringLiteral("yyyyMMdd")), value(attrs, "ZSXM_DM"),
+                                value(attrs, "ZSPM_DM"), value(attrs, "SKSSQ_S"), value(attrs, "SKSSQ_Z"))
+                            .arg(fee, 0, 'f', 2);
+            }
+        }
+        Answer a;
+        a.files << AuthorityFile{QStringLiteral("ZNJ.xml"),
+            toGbk(QStringLiteral("<?xml version=\"1.0\" encoding=\"GBK\"?><DZSBB><ZNJ><BTXX WJLX=\"34\"/><ZNJMX>%1</ZNJMX>"
+                                 "</ZNJ></DZSBB>")
+                      .arg(rows))};
+        return a;
+    });
+    server.setHandler(6027, [](const ReceivedRequest&) {
+        Answer a;
+        a.kind = AnswerKind::Code;
+        a.code = 7001;
         return a;
     });
     if (!server.start(port)) {
