@@ -43,6 +43,8 @@ Tfrm_AddWSB::Tfrm_AddWSB(TTreeListModel* pastList, QWidget* parent) : Tfrm_Custo
     connect(sBtnConfirm, &QPushButton::clicked, this, [this] { sBtnConfirmClick(); });
     setMinimumWidth(300);
     FormCreate();
+    adjustSize();
+    setFixedHeight(sizeHint().height());
     connect(cboYear, &QComboBox::activated, this, [this](int) { cboYearSelect(); });
 }
 

@@ -16,6 +16,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMenu>
+#include <QHeaderView>
 #include <QPointer>
 #include <QToolBar>
 #include <QVBoxLayout>
@@ -174,6 +175,7 @@ Tfrm_Blgj::Tfrm_Blgj(QWidget* parent) : Tfrm_Custom(parent)
     tlMain->setRootIsDecorated(false);
     tlMain->SetSortingAllowed(false);
     tlMain->setMinimumWidth(720);
+    tlMain->header()->setStretchLastSection(true);
     left->addWidget(title);
     left->addWidget(tlMain, 1);
     lblFooter = new QLabel(this);

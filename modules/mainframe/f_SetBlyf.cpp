@@ -420,6 +420,8 @@ Tfrm_SetBlyf::Tfrm_SetBlyf(QWidget* parent) : Tfrm_CustomDlg(parent)
     ButtonLayout()->addWidget(sBtnCance);
     setMinimumWidth(340);
     FormCreate();
+    adjustSize();
+    setFixedHeight(sizeHint().height());
 }
 
 void Tfrm_SetBlyf::resetStart()

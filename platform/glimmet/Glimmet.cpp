@@ -154,6 +154,8 @@ private:
         if (!pm.isNull()) {
             image_->setPixmap(pm);
             size = pm.size();
+            tip_->setAttribute(Qt::WA_TranslucentBackground, pm.hasAlphaChannel());
+            tip_->setStyleSheet(QString());
         } else {
             image_->clear();
             tip_->setStyleSheet(QStringLiteral("#TGlimmetTip { background: #FFFFE1; border: 1px solid #7F7F7F; }"));

@@ -39,10 +39,13 @@ protected:
     void SetUp() override
     {
         QuendaTest::SetUp();
+        // the working folder's picture, or one of that size
         QDir().mkpath(work + QStringLiteral("Image"));
-        QImage img(180, 80, QImage::Format_ARGB32);
-        img.fill(QColor(255, 250, 220));
-        ASSERT_TRUE(img.save(work + QStringLiteral("Image/wexoBalloon.png")));
+        if (!QFile::exists(work + QStringLiteral("Image/wexoBalloon.png"))) {
+            QImage img(180, 80, QImage::Format_ARGB32);
+            img.fill(QColor(255, 250, 220));
+            ASSERT_TRUE(img.save(work + QStringLiteral("Image/wexoBalloon.png")));
+        }
     }
     void TearDown() override
     {
