@@ -452,3 +452,15 @@ TEST_F(PayTest, PayableRowsAndTheBlockingLateFeeAsThePaymentDialogReadsThem)
     ASSERT_TRUE(HasBlockingLateFee("A0001", blocked, msg));
     EXPECT_TRUE(blocked);
 }
+
+TEST_F(PayTest, PenaltyFileArrivesWithTheDeclarationsFeedback)
+{
+    seedDeclaration("W1", { 3 });
+    exec("UPDATE sbzb SET sbbz = 1, sbfk = 1, slxh = 'S1'");
+    answerFiles({ { "XZCF.xml",
+        gbkXml("<DZSBB><XZCFXX><BTXX KJYWRBM=\"A0001\" WJLX=\"30\" FFYF=\"202401\"/><ZLXQGZTZS><R NBBH=\"Z1\" WYSBH=\"W1\"/>"
+               "<R NBBH=\"Z2\" WYSBH=\"W1\"/></ZLXQGZTZS></XZCFXX></DZSBB>") } });
+    QString msg;
+    ASSERT_TRUE(HttpCom(caDownLoadFKXX, msg, "W1", "")) << msg.toStdString();
+    EXPECT_EQ(count("SELECT COUNT(*) FROM ZLXQGZTZS WHERE WYSBH = 'W1'"), 2);
+}
