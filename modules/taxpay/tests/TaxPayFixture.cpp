@@ -36,6 +36,8 @@ void TaxPayTest::SetUp()
     gsSysConfigFile = dir.file(QStringLiteral("GsConfig.ini"));
     wexotest::writeFile(dir.path(), QStringLiteral("GsConfig.ini"), "[SysConfig]\r\nPKIType=4\r\n");
     wexotest::writeFile(dir.path(), QStringLiteral("Action.ini"), "[ACTION]\r\n");
+    WriteIniValueString(gsSysConfigFile, QStringLiteral("PKI"), QStringLiteral("ModuleName"), QStringLiteral("pki"));
+    WriteIniValueString(gsSysConfigFile, QStringLiteral("PKI"), QStringLiteral("ModuleClass"), QStringLiteral("PkiClass"));
     WriteIniValueString(gsSysConfigFile, QStringLiteral("HTTP"), QStringLiteral("ACTION_INI_FILE"),
                         QStringLiteral("(f)Action.ini"));
     WriteIniValueString(gsSysConfigFile, QStringLiteral("HTTP"), QStringLiteral("USE_SSL"), QStringLiteral("0"));
