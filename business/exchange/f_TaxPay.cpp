@@ -6,6 +6,7 @@
 #include "f_TaxPayDriver.h"
 
 #include "Kestrine.h"
+#include "Morvid.h"
 #include "Obrisk.h"
 #include "Palvere.h"
 
@@ -170,6 +171,8 @@ bool PayWithLateFeeCleared(QString& message)
     const bool ok = HttpCom(caUpLoadSKJN, message, QString(), QString());
     if (!ok) {
         tran.Rollback();
+        // The exchange's operation-log line went with the rollback; the attempt stays logged.
+        LiWriteSysLog(QStringLiteral("局端交互信息：请求ID【%1】，处理结果【%2】").arg(caUpLoadSKJN).arg(ComLogText(message)));
         return false;
     }
     if (!tran.Commit()) {

@@ -137,8 +137,10 @@ TEST_F(PayTest, ThePaymentModulesRunDeletesTheLateFeeInTheExchangesTransaction)
     payRow("W1", "0101", 100, 0);
     payRow("W1", "9900", 4.2, 0, "40");
     server.setAnswer(Answer { AnswerKind::Code, 8001 });
+    gsOperatorID = "op1";
     QString msg;
     EXPECT_FALSE(PayWithLateFeeCleared(msg));
+    EXPECT_EQ(count("SELECT COUNT(*) FROM RZB WHERE cznr LIKE '%6027%'"), 1) << "the failed attempt stays in the log";
     EXPECT_EQ(jkmx(), QStringList({ "W1/0101/10/0/100/0/A0001", "W1/9900/40/0/4.2/0/A0001" }))
         << "a failed payment keeps the late fee it would have dropped";
     EXPECT_FALSE(wexoauth::fromGbk(server.lastRequest().files.value(0).content).contains("9900"))
