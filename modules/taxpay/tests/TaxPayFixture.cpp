@@ -109,7 +109,7 @@ void TaxPayTest::Declaration(const QString& wysbh, int sbbz, int sbfk, int sblx,
          {wysbh, gsAccountantYM, sbsj, sbbz, sbfk, sblx});
 }
 
-void TaxPayTest::PenaltyCase(const QString& order, const QString& fj)
+void TaxPayTest::PenaltyCase(const QString& order, const QString& fj, bool withDecision)
 {
     Exec(QStringLiteral("INSERT INTO ZLXQGZTZS (NBBH, WYSBH, KJYWRBM, SWJG_MC, GZQX, CLZT) "
                         "VALUES ('1', :p1, 'A1', '某区税务局', '20120220', 0)"),
@@ -117,7 +117,8 @@ void TaxPayTest::PenaltyCase(const QString& order, const QString& fj)
     Exec(QStringLiteral("INSERT INTO SWXZCFGZS (NBBH, WYSBH, KJYWRBM, SWJG_MC, WSBH_CFGZS, FJ, FJ_CN, FSRQ_CFGZS, CLZT) "
                         "VALUES ('1', :p1, 'A1', '某区税务局', '告字〔2012〕1号', :p2, '伍拾圆', '20120121', 0)"),
          {order, fj});
-    Exec(QStringLiteral("INSERT INTO SWXZCFJDS (NBBH, WYSBH, KJYWRBM, SWJG_MC, WSBH_CFJDS, FJ, FLYJ, FSRQ_CFJDS, CLZT) "
+    if (withDecision)
+        Exec(QStringLiteral("INSERT INTO SWXZCFJDS (NBBH, WYSBH, KJYWRBM, SWJG_MC, WSBH_CFJDS, FJ, FLYJ, FSRQ_CFJDS, CLZT) "
                         "VALUES ('1', :p1, 'A1', '某区税务局', '决字〔2012〕1号', :p2, '《税收征收管理法》第六十二条', "
                         "'2012-01-25', 0)"),
          {order, fj});

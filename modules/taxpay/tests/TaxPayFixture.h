@@ -36,7 +36,8 @@ protected:
     // A declaration of the accounting month.
     static void Declaration(const QString& wysbh, int sbbz, int sbfk, int sblx, const QString& sbsj);
     // An open rectification order with its penalty notification, decision and overdue rows.
-    static void PenaltyCase(const QString& order, const QString& fj = QStringLiteral("50"));
+    // Without the decision, it is what exchange 6025 brings.
+    static void PenaltyCase(const QString& order, const QString& fj = QStringLiteral("50"), bool withDecision = true);
 
     // The prompts shown since the test began ("MsgBox: text", "Result: title").
     static QStringList Asked();
