@@ -107,6 +107,7 @@ TPenaltyDocument::TPenaltyDocument(QWidget* parent) : Tfrm_CustomDlg(parent)
     auto* scroll = new QScrollArea(this);
     scroll->setObjectName(QStringLiteral("sbDocument"));
     scroll->setWidgetResizable(true);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll->setFrameShape(QFrame::StyledPanel);
     page_ = new QWidget;
     page_->setObjectName(QStringLiteral("pnlDocument"));
@@ -230,8 +231,9 @@ Tfrm_Cfgz::Tfrm_Cfgz(QWidget* parent) : TPenaltyDocument(parent)
     AddWidget(Text(QStringLiteral("    一：据查，你（单位）未按照主管分局（所）的规定向主管税务机关办理纳税申报手续，具体情况如下："),
                    true));
     AddWidget(TLMain);
-    AddLine({Text(QStringLiteral("    二：根据《中华人民共和国税收征收管理法》第六十二条的规定，对你（单位）的违法行为拟处于罚款")),
-             edtFj, Text(QStringLiteral("元（大写：人民币")), edtFjcn, Text(QStringLiteral("）。"))});
+    AddWidget(Text(QStringLiteral("    二：根据《中华人民共和国税收征收管理法》第六十二条的规定，对你（单位）的违法行为拟处于罚款"),
+                   true));
+    AddLine({edtFj, Text(QStringLiteral("元（大写：人民币")), edtFjcn, Text(QStringLiteral("）。"))});
     AddLine({Text(QStringLiteral("限你（单位）于")), edtGzqxN, Text(QStringLiteral("年")), edtGzqxY,
              Text(QStringLiteral("月")), edtGzqxR, Text(QStringLiteral("日前予以改正，到")), edtSwjgmc2,
              Text(QStringLiteral("进行申报。"))});

@@ -1,0 +1,166 @@
+// The payment history: the months, the month's rows, what enables pay and print, the print, and
+// the flow started again from it. Screenshots of every dialog when WEXO_SCREENSHOT_DIR is set.
+#include "TaxPayFixture.h"
+
+#include "ScriptedAnswers.h"
+#include "Tessel.h"
+#include "TesselTreeList.h"
+#include "f_PenaltyNotice.h"
+#include "f_TaxPayEntries.h"
+#include "f_TaxPayForm.h"
+#include "f_TaxPayHistory.h"
+#include "f_TaxPayState.h"
+
+#include <QApplication>
+#include <QFile>
+#include <QFileInfo>
+#include <QLabel>
+
+namespace taxpaytest {
+namespace {
+
+class HistoryTest : public TaxPayTest {
+protected:
+    std::unique_ptr<Tfrm_TaxPayHistory> Open()
+    {
+        auto dlg = std::make_unique<Tfrm_TaxPayHistory>();
+        char params[kParamTextCapacity] = "ModalFormMsg=1";
+        dlg->KeepHostArguments(5, 0, params);
+        dlg->FormShow();
+        return dlg;
+    }
+    static QStringList Months(const Tfrm_TaxPayHistory& d)
+    {
+        QStringList out;
+        for (int i = 0; i < d.CboSbyf->count(); ++i) out << d.CboSbyf->itemText(i);
+        return out;
+    }
+};
+
+TEST_F(HistoryTest, NoRowsAtAll)
+{
+    auto dlg = Open();
+    EXPECT_EQ(Months(*dlg), QStringList{QStringLiteral("2011年12月")});
+    EXPECT_EQ(dlg->TLMain->Model()->RowCount(), 0);
+    EXPECT_FALSE(dlg->BtnPrint->isEnabled());
+    EXPECT_FALSE(dlg->BtnSkjn->isEnabled());
+    EXPECT_EQ(dlg->lblAgent->text(), QStringLiteral("某公司"));
+}
+
+TEST_F(HistoryTest, MonthsRowsAndQuery)
+{
+    PaymentRow(QStringLiteral("W1"), QStringLiteral("0101"), 1234.5, 1234.5, 3, QStringLiteral(" 10"));
+    PaymentRow(QStringLiteral("W1"), QStringLiteral("9900"), 1.5, 1.5, 3, QStringLiteral("20"));
+    PaymentRow(QStringLiteral("W2"), QStringLiteral("0101"), 300, 300, 0, QStringLiteral("10"), kAgent,
+               QStringLiteral("201201"));
+    PaymentRow(QStringLiteral("W3"), QStringLiteral("0101"), 50, 50, 0, QStringLiteral("10"), kAgent,
+               QStringLiteral("201110"));
+    PaymentRow(QStringLiteral("W9"), QStringLiteral("0101"), 7, 7, 0, QStringLiteral("10"), QStringLiteral("B2"),
+               QStringLiteral("201105"));
+    auto dlg = Open();
+    // The latest month is selected while the list shows the accounting month.
+    EXPECT_EQ(Months(*dlg), (QStringList{QStringLiteral("2011年10月"), QStringLiteral("2011年12月"),
+                                         QStringLiteral("2012年01月")}));
+    EXPECT_EQ(dlg->CboSbyf->currentText(), QStringLiteral("2012年01月"));
+    const TTreeListModel* m = dlg->TLMain->Model();
+    ASSERT_EQ(m->RowCount(), 2);
+    EXPECT_EQ(m->Text(0, 8), QStringLiteral("正税")) << "the stored value is trimmed for the list";
+    EXPECT_EQ(m->Text(1, 8), QStringLiteral("滞纳金"));
+    EXPECT_EQ(m->Text(0, 2), QStringLiteral("2011-12-01"));
+    EXPECT_TRUE(dlg->BtnSkjn->isEnabled()) << "unpaid rows of other months are still to pay";
+    EXPECT_TRUE(dlg->BtnPrint->isEnabled());
+
+    dlg->BtnFindClick();
+    ASSERT_EQ(m->RowCount(), 1);
+    EXPECT_EQ(m->Value(0, 4).toDouble(), 300);
+
+    // The print shows the codes as texts; a stored " 10" is not trimmed there.
+    dlg->CboSbyf->setCurrentIndex(1);
+    dlg->BtnFindClick();
+    wexotest::writeFile(dir.path(), QStringLiteral("report/rpt_TaxPayHistory.xml"), [] {
+        QFile f(wexotest::installSourceDir() + QStringLiteral("report/rpt_TaxPayHistory.xml"));
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }());
+    EXPECT_EQ(GetSksxText(QStringLiteral(" 10")), QStringLiteral("其他"));
+    EXPECT_EQ(GetHistoryZsxmText(QStringLiteral("07")), QStringLiteral("其他"));
+    const QString pdf = dir.file(QStringLiteral("history.pdf"));
+    ScriptedAnswers::push(pdf);
+    dlg->BtnPrint->click();
+    EXPECT_GT(QFileInfo(pdf).size(), 0) << Asked().join(u'|').toStdString();
+
+    // A month without rows disables both.
+    Exec(QStringLiteral("DELETE FROM JKMXXX WHERE SDYF = '201110'"));
+    dlg->CboSbyf->setCurrentIndex(0);
+    dlg->BtnFindClick();
+    EXPECT_EQ(m->RowCount(), 0);
+    EXPECT_FALSE(dlg->BtnPrint->isEnabled());
+    EXPECT_FALSE(dlg->BtnSkjn->isEnabled());
+}
+
+TEST_F(HistoryTest, PayStartsTheFlowWithTheKeptArguments)
+{
+    PaymentRow(QStringLiteral("W1"), QStringLiteral("0101"), 100, 100);
+    auto dlg = Open();
+    ASSERT_TRUE(dlg->BtnSkjn->isEnabled());
+    QStringList shown;
+    SetModalRunner([&](QDialog& d) {
+        shown << d.objectName();
+        return 0;
+    });
+    dlg->BtnSkjn->click();
+    EXPECT_EQ(shown, QStringList{QStringLiteral("frm_TaxPay")});
+    EXPECT_EQ(TaxPayState().AppHandle, 5);
+    EXPECT_STREQ(TaxPayState().Params(), "ModalFormMsg=1");
+}
+
+TEST_F(HistoryTest, ShowEntryRunsTheDialog)
+{
+    PaymentRow(QStringLiteral("W1"), QStringLiteral("0101"), 100, 100);
+    int rows = -1;
+    SetModalRunner([&](QDialog& d) {
+        rows = static_cast<Tfrm_TaxPayHistory&>(d).TLMain->Model()->RowCount();
+        return 0;
+    });
+    EXPECT_EQ(ShowTaxPayHistory(1, 0, nullptr), 1);
+    EXPECT_EQ(rows, 1);
+}
+
+// WEXO_SCREENSHOT_DIR names a folder (run under Xvfb for the real fonts).
+TEST_F(HistoryTest, Screenshots)
+{
+    const QString out = qEnvironmentVariable("WEXO_SCREENSHOT_DIR");
+    if (out.isEmpty()) GTEST_SKIP() << "WEXO_SCREENSHOT_DIR not set";
+    PaymentRow(QStringLiteral("W1"), QStringLiteral("0101"), 12345.67, 12345.67);
+    PaymentRow(QStringLiteral("W2"), QStringLiteral("0101"), 200, 80, 2);
+    PaymentRow(QStringLiteral("W3"), QStringLiteral("9901"), 50, 50, 0, QStringLiteral("30"));
+    PenaltyCase(QStringLiteral("Z1"));
+    TaxPayState().CurrentOrder = QStringLiteral("Z1");
+    auto shot = [&](QDialog& d, const QString& name) {
+        d.show();
+        QApplication::processEvents();
+        EXPECT_TRUE(d.grab().save(out + QStringLiteral("/") + name + QStringLiteral(".png")));
+        d.hide();
+    };
+    {
+        Tfrm_TaxPay d;
+        d.FormShow();
+        shot(d, QStringLiteral("taxpay"));
+    }
+    {
+        Tfrm_Cfgz d;
+        d.FormShow();
+        shot(d, QStringLiteral("taxpay_cfgz"));
+    }
+    {
+        Tfrm_Cfjd d;
+        d.FormShow();
+        shot(d, QStringLiteral("taxpay_cfjd"));
+    }
+    {
+        auto d = Open();
+        shot(*d, QStringLiteral("taxpay_history"));
+    }
+}
+
+}  // namespace
+}  // namespace taxpaytest
