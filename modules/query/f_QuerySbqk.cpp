@@ -1,0 +1,202 @@
+#include "f_QuerySbqk.h"
+
+#include "Palvere.h"
+#include "PagingBar.h"
+#include "Tessel.h"
+#include "TesselTreeList.h"
+#include "UnitBar.h"
+#include "c_consterror.h"
+#include "f_BusinFunc.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QSpinBox>
+#include <QToolButton>
+
+TFrm_Sbqk* TFrm_Sbqk::Instance = nullptr;
+
+namespace {
+constexpr int kPageSize = 100;
+constexpr int kRateColumn = 20;
+}  // namespace
+
+TFrm_Sbqk::TFrm_Sbqk(QWidget* parent)
+    : TFrm_QueryBase(QStringLiteral("关闭 (&X)"), QStringLiteral("QuerySbqkTLConfig"), QStringLiteral("KJSDSBGB"),
+                     QStringLiteral("FFYF"), parent)
+{
+    setObjectName(QStringLiteral("Frm_Sbqk"));
+    setWindowTitle(QStringLiteral("查询申报明细"));
+
+    QHBoxLayout* f = FilterLayout();
+    f->addSpacing(12);
+    f->addWidget(new QLabel(QStringLiteral("姓名："), Panel_serach));
+    edtNSRXM = new TTozzelEdit(Panel_serach);
+    edtNSRXM->setObjectName(QStringLiteral("edtNSRXM"));
+    edtNSRXM->setMaxLength(40);
+    edtNSRXM->SetImeMode(QStringLiteral("Chinese"));
+    edtNSRXM->setFixedWidth(110);
+    f->addWidget(edtNSRXM);
+    f->addWidget(new QLabel(QStringLiteral("证照类型："), Panel_serach));
+    cboZzLx = new TTesselComboBox(Panel_serach);
+    cboZzLx->setObjectName(QStringLiteral("cboZzLx"));
+    cboZzLx->SetDropDownList(true);
+    cboZzLx->setMinimumWidth(100);
+    f->addWidget(cboZzLx);
+    f->addWidget(new QLabel(QStringLiteral("证照号码："), Panel_serach));
+    edtZzHm = new TTozzelEdit(Panel_serach);
+    edtZzHm->setObjectName(QStringLiteral("edtZzHm"));
+    edtZzHm->setMaxLength(32);
+    edtZzHm->setFixedWidth(150);
+    f->addWidget(edtZzHm);
+
+    PagingBar = new TPagingBar(this);
+    GridLayout()->insertWidget(0, PagingBar);
+    connect(PagingBar, &TPagingBar::pageAsked, this, &TFrm_Sbqk::sbtnFirstClick);
+
+    if (!LoadSdxmTable(QStringLiteral("1001"), gsCurrentEnterpriseId, SdxmTable))
+        InfoMsgBox(QStringLiteral("获取配置信息失败！"));
+    cboZzLx->addItems(SbqkZzlxEntries());
+    initColumns();
+    // Without months to look at the ID types keep their entries but choose none.
+    cboZzLx->setCurrentIndex(FinishCreate() ? 0 : -1);
+}
+
+TFrm_Sbqk::~TFrm_Sbqk()
+{
+    ClearModuleReference();
+}
+
+void TFrm_Sbqk::ClearModuleReference()
+{
+    if (Instance == this) Instance = nullptr;
+}
+
+void TFrm_Sbqk::initColumns()
+{
+    QList<TTreeListColumn> list;
+    int i = 0;
+    for (const TSbqkColumn& c : SbqkColumns()) {
+        TTreeListColumn t;
+        t.Name = QStringLiteral("TLColumn%1").arg(i);
+        t.Caption = QString::fromUtf8(c.caption);
+        t.ReadOnly = true;
+        t.Visible = i != 0;
+        if (c.amount && i != kRateColumn) {
+            t.Kind = TColumnKind::Number;
+            t.Decimals = 2;
+            t.FooterSum = true;
+            t.Width = 100;
+        }
+        if (i == 2) t.Width = 150;
+        list << t;
+        ++i;
+    }
+    TL->Model()->SetColumns(list);
+    TL->ApplyColumns();
+}
+
+void TFrm_Sbqk::RefreshList()
+{
+    TSbqkFilter f;
+    f.agent = gsCurrentEnterpriseId;
+    if (cboFFYF1->currentIndex() > 0) f.exact = gsAccountantYM;
+    newList(f);
+}
+
+void TFrm_Sbqk::BtnSearchClick()
+{
+    TSbqkFilter f;
+    if (CheckMonthRange(f.lower, f.upper) != 0) return;
+    f.agent = gsCurrentEnterpriseId;
+    f.name = edtNSRXM->text();
+    f.zzhm = edtZzHm->text();
+    if (cboZzLx->currentIndex() > 0) f.zzlx = SbqkZzlxCode(cboZzLx->currentText());
+    newList(f);
+}
+
+void TFrm_Sbqk::BtnClearClick()
+{
+    TFrm_QueryBase::BtnClearClick();
+    cboZzLx->setCurrentIndex(0);
+    edtNSRXM->clear();
+    edtZzHm->clear();
+}
+
+void TFrm_Sbqk::newList(const TSbqkFilter& f)
+{
+    SetDataDivPageProp(PageProp, ddNew, 1, kPageSize, QStringLiteral("id"));
+    LastStatement = SbqkListStatement(f, gdtLocalDBType);
+    TTreeListModel* m = TL->Model();
+    m->Clear();
+    m->BeginUpdate();
+    LoadList();
+    m->EndUpdate();
+    RefreshFooter();
+    UpdatePageControls();
+}
+
+void TFrm_Sbqk::sbtnFirstClick(const QString& hint)
+{
+    if (hint == QLatin1String("2")) PagingBar->sbtnPrevious->setEnabled(false);
+    if (hint == QLatin1String("3")) PagingBar->sbtnNext->setEnabled(false);
+    SetDataDivPageProp(PageProp, TPagingBar::DirectionOfHint(hint), PagingBar->PageOfHint(hint), kPageSize,
+                       QStringLiteral("id"));
+    btnSearch->setEnabled(false);
+    TTreeListModel* m = TL->Model();
+    m->Clear();
+    m->BeginUpdate();
+    LoadList();
+    m->EndUpdate();
+    RefreshFooter();
+    UpdatePageControls();
+    btnSearch->setEnabled(true);
+}
+
+bool TFrm_Sbqk::LoadList()
+{
+    TLoading loading(this);
+    Query.Close();
+    Query.SetSQL(LastStatement.sql);
+    Query.SetParams(LastStatement.params);
+    if (!ExecADODivPageQuery(LastStatement.sql, Query, PageProp)) {
+        InfoMsgBox(GetErrMsgByCode(6500006));
+        return false;
+    }
+    loading.Start(Query.RecordCount());
+    TTreeListModel* m = TL->Model();
+    const QList<TSbqkColumn>& cols = SbqkColumns();
+    int i = 0;
+    for (Query.First(); !Query.Eof(); Query.Next(), ++i) {
+        QVariantList values;
+        values.reserve(cols.size());
+        for (int c = 0; c < cols.size(); ++c) {
+            const QString field = QLatin1String(cols[c].field);
+            const QString t = Query.AsString(field).trimmed();
+            if (c == 1) values << SbqkZzlxName(t);
+            else if (c == 4) values << GetSdxmmc(SdxmTable, t);
+            else if (c == 5) values << QueryMonthText(t);
+            else if (c == 25) values << SbqkBsName(Query.AsString(field));
+            else if (cols[c].amount) {
+                bool ok = false;
+                const double v = t.isEmpty() ? 0.0 : t.toDouble(&ok);
+                if (!t.isEmpty() && !ok) {
+                    InfoMsgBox(GetErrMsgByCode(6500005));
+                    return false;
+                }
+                if (c == kRateColumn) values << t + QLatin1Char('%');
+                else values << v;
+            } else values << t;
+        }
+        m->AppendRow(values, Query.FieldByName(QStringLiteral("ID")).AsLargeInt());
+        if (i % 50 == 0)
+            loading.Bar()->ShowStep(QStringLiteral("申报数据信息"), QStringLiteral("查询申报数据信息"),
+                                    QStringLiteral("正在装载..."), i);
+    }
+    UpdatePageControls();
+    return true;
+}
+
+void TFrm_Sbqk::UpdatePageControls()
+{
+    PagingBar->Update(PageProp);
+}
