@@ -174,7 +174,7 @@ Tfrm_Blgj::Tfrm_Blgj(QWidget* parent) : Tfrm_Custom(parent)
     tlMain->ApplyColumns();
     tlMain->setRootIsDecorated(false);
     tlMain->SetSortingAllowed(false);
-    tlMain->setMinimumWidth(720);
+    tlMain->setMinimumWidth(480);
     tlMain->header()->setStretchLastSection(true);
     left->addWidget(title);
     left->addWidget(tlMain, 1);

@@ -84,28 +84,33 @@ WEXO_EXPORT int RefreshDQYNSE(intptr_t, intptr_t, char*)
 
 // Back-entry: the page (asking the months the first time) and its refresh entries, which act on
 // the open page only.
-WEXO_EXPORT void ShowBlgj(intptr_t, intptr_t, char*)
+// Refusals are told by the entry itself, so the host is answered 1 either way.
+WEXO_EXPORT int ShowBlgj(intptr_t, intptr_t, char*)
 {
     try {
         Quenda::ShowBackEntryPage();
     } catch (...) {
     }
+    return 1;
 }
 
-WEXO_EXPORT void RefreshNsrs(intptr_t, intptr_t, char*)
+WEXO_EXPORT int RefreshNsrs(intptr_t, intptr_t, char*)
 {
     if (Quenda::Tfrm_Blgj* page = Quenda::BackEntryPage())
         page->RefreshNsrs();
+    return 1;
 }
 
-WEXO_EXPORT void RefreshMxData(intptr_t, intptr_t, char*)
+WEXO_EXPORT int RefreshMxData(intptr_t, intptr_t, char*)
 {
     if (Quenda::Tfrm_Blgj* page = Quenda::BackEntryPage())
         page->RefreshMxData();
+    return 1;
 }
 
-WEXO_EXPORT void RefreshHarlox(intptr_t, intptr_t, char*)
+WEXO_EXPORT int RefreshHarlox(intptr_t, intptr_t, char*)
 {
     if (Quenda::Tfrm_Blgj* page = Quenda::BackEntryPage())
         page->RefreshHarlox();
+    return 1;
 }

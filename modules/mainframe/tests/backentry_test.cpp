@@ -16,8 +16,8 @@
 
 using namespace quendatest;
 
-extern "C" void ShowBlgj(intptr_t, intptr_t, char*);
-extern "C" void RefreshHarlox(intptr_t, intptr_t, char*);
+extern "C" int ShowBlgj(intptr_t, intptr_t, char*);
+extern "C" int RefreshHarlox(intptr_t, intptr_t, char*);
 
 namespace {
 
