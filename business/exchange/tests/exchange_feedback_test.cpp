@@ -151,7 +151,7 @@ TEST_F(FeedbackTest, MalformedForeignAndPartlyFailingFeedbackChangesNothing)
         { "unknown kind", { { "a.xml", good }, { "b.xml", wexoauth::toGbk("<DZSBB><X><BTXX WJLX=\"99\"/></X></DZSBB>") } },
             GetLastErrMsg(1004030) },
         { "foreigners' change file", { { "a.xml", good }, { "w.xml", "<DZSBB><WJRYXX><BTXX WJLX=\"23\"/></WJRYXX></DZSBB>" } },
-            QStringLiteral("外籍人员") },
+            QStringLiteral("该文件不属于当前扣缴义务人") },
     };
     for (const Case& c : cases) {
         QString msg;

@@ -1,0 +1,44 @@
+#pragma once
+// The tax office's foreigners' change file: its persons read into memory and applied one by one
+// (each in a transaction of its own) to the agent's taxpayers, foreigners, entry and exit records
+// and detail rows, with the conversions of the file's labels and dates.
+#include <QString>
+#include <QVector>
+
+struct TCRJJL {
+    QString RJSJ; // date of entry
+    QString LJSJ; // date of departure
+};
+
+struct TNsrxxInfo {
+    QString ZWXM, ZZHM, GJ, XB, CSNY, NSRZT, ZY, JNZW, YWXM, XDGJM, CSDZW, CSDYW, JWDZZW, JWDZYW, JLZLX, JLZHM,
+        LDJYZHM, HZHM, JWPQDWZWMC, JWPQDWYWMC, JWPQDWZWDZ, JWPQDWYWDZ, JWZW;
+    // the employing unit in China, and the unit that engaged the person
+    QString DW1MC, DW1SWDJZH, DW1DZ, DW1YZBM, DW1DH;
+    QString DW2MC, DW2SWDJZH, DW2DZ, DW2YZBM, DW2DH;
+    QString RZQX, YJZHSJ, YJLJSJ;
+    QString ZJRJRQ; // latest entry date, set when the person is applied
+    QVector<TCRJJL> CRJJL;
+};
+using TNsrInfoList = QVector<TNsrxxInfo>;
+
+bool ParseWJChangeZZHM(const QString& fileName, TNsrInfoList& list, QString& reason);
+void ClearNsrxx(TNsrxxInfo& person);
+void SetNSRInfoCRJJL(const QString& zzhm, const QString& rjsj, const QString& ljsj, TNsrInfoList& list);
+void SetNSRInfoQTRZDW(const QString& zzhm, const QString& dwmc, const QString& swdjzh, const QString& dwdz,
+    const QString& yzbm, const QString& dwdh, TNsrInfoList& list);
+bool ImportWJNSR_SBDR(TNsrxxInfo& person, QString& message);
+// Progress position before person i of n (10 to 100, halves to the even neighbour).
+int WJProgressPosition(int i, int n);
+
+QString GetZZLX_DM(const QString& label);
+QString GetXB_DM(const QString& label);
+QString GetNSRZT_DM(const QString& label);
+QString GetJLZLX_DM(const QString& label);
+QString GetYW_01(const QString& label);
+QString GetZW_DM(const QString& label);
+QString RepalceDate(const QString& text);
+QString ConVertDate(const QString& text);
+QString OracleDateChange(const QString& date, const QString& format);
+QString replacing(const QString& text, const QString& from, const QString& to);
+QString ConvertDyh(const QString& text);
