@@ -1,0 +1,208 @@
+// The receipt page and the preview dialog, driven through their widgets and the module entries.
+#include "ReceiptFixture.h"
+
+#include "Tessel.h"
+#include "TesselTreeList.h"
+#include "WinMsg.h"
+#include "f_evidence_prev.h"
+#include "f_evidence_print.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QLabel>
+#include <QTemporaryDir>
+#include <QTextBrowser>
+
+using namespace receipttest;
+
+namespace {
+
+class ReceiptPageTest : public ReceiptTest {
+protected:
+    void TearDown() override
+    {
+        SetEvidencePrevHook({});
+        if (Tfrm_evidence_print* p = EvidencePrintPage()) {
+            p->close();
+            QApplication::processEvents();
+        }
+        delete EvidencePrintPage();
+        ReceiptTest::TearDown();
+    }
+    Tfrm_evidence_print* Open()
+    {
+        std::vector<char> params(4096, '\0');
+        EXPECT_EQ(ShowEvidencePrint(0, 0, params.data()), 1);
+        Tfrm_evidence_print* page = EvidencePrintPage();
+        EXPECT_NE(page, nullptr);
+        return page;
+    }
+    // Searches the whole of 2011 (the months as the lists offer them).
+    void Search(Tfrm_evidence_print* page, const QString& bgn = S("2011年01月"), const QString& end = S("2011年06月"))
+    {
+        page->cbFFYFBgn->setCurrentText(bgn);
+        page->cbFFYFEnd->setCurrentText(end);
+        page->btnSearch->click();
+    }
+    static QString Column(Tfrm_evidence_print* page, int col)
+    {
+        QStringList out;
+        TTreeListModel* m = page->TLMain->Model();
+        for (int r = 0; r < m->RowCount(); ++r) out << m->Value(r, col).toString();
+        return out.join(QLatin1Char(','));
+    }
+    static int RowOf(Tfrm_evidence_print* page, const QString& zzhm)
+    {
+        TTreeListModel* m = page->TLMain->Model();
+        for (int r = 0; r < m->RowCount(); ++r)
+            if (m->Value(r, Tfrm_evidence_print::colZZHM).toString() == zzhm) return r;
+        return -1;
+    }
+    static void Select(Tfrm_evidence_print* page, int row)
+    {
+        page->TLMain->clearSelection();
+        page->TLMain->SetFocusedRow(row);
+        page->TLMain->selectionModel()->select(page->TLMain->Model()->index(row, 0),
+                                               QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    }
+};
+
+}  // namespace
+
+TEST_F(ReceiptPageTest, SearchListsAcceptedTaxpayersAndChecksTheMonths)
+{
+    Tfrm_evidence_print* page = Open();
+    ASSERT_NE(page, nullptr);
+    // The lists offer the months of accepted rows, KKFK 3 months included; latest first.
+    EXPECT_EQ(page->cbFFYFBgn->count(), 4);
+    EXPECT_EQ(page->cbFFYFBgn->currentText(), S("2011年06月"));
+
+    page->cbFFYFBgn->setCurrentIndex(0);
+    page->btnSearch->click();
+    EXPECT_EQ(Asked(), S("MsgBox: 请选择起始发放月份！"));
+    page->cbFFYFBgn->setCurrentText(S("2011年06月"));
+    page->cbFFYFEnd->setCurrentText(S("2011年01月"));
+    page->btnSearch->click();
+    EXPECT_EQ(Asked(), S("MsgBox: 终止发放月份不能大于起始发放月份！"));
+
+    // Choosing a begin month after the end month moves the end month to it.
+    page->cbFFYFEnd->setCurrentText(S("2011年01月"));
+    page->cbFFYFBgn->setCurrentText(S("2011年02月"));
+    page->cbFFYFBgnSelect(1);
+    EXPECT_EQ(page->cbFFYFEnd->currentText(), S("2011年02月"));
+
+    Search(page);
+    EXPECT_EQ(Asked(), QString());
+    EXPECT_EQ(Column(page, Tfrm_evidence_print::colZZHM), kP1 + QLatin1Char(',') + kP2);
+    EXPECT_EQ(Column(page, Tfrm_evidence_print::colSDYF), S("2011年01月至2011年02月,2011年06月"));
+    EXPECT_EQ(Column(page, Tfrm_evidence_print::colState), S("未打印,未打印"));
+    EXPECT_EQ(Column(page, Tfrm_evidence_print::colJSJE), S("13000,2500"));
+    EXPECT_EQ(page->Label7->text(), S("共2条记录"));
+    EXPECT_FALSE(page->btnPrint->isEnabled());
+
+    // A search by ID number.
+    page->edZZHM->setText(kP2);
+    page->btnSearch->click();
+    EXPECT_EQ(Column(page, Tfrm_evidence_print::colXM), S("李四"));
+}
+
+// Batch print marks the rows and the grid; the preview shows the page and voids it; the states
+// go back to the list.
+TEST_F(ReceiptPageTest, PrintPreviewAndVoidFromThePage)
+{
+    Tfrm_evidence_print* page = Open();
+    ASSERT_NE(page, nullptr);
+    Search(page);
+    page->TLMain->SelectAll();
+    page->TLMainSelectionChanged();
+    EXPECT_TRUE(page->btnPrint->isEnabled());
+    EXPECT_FALSE(page->btnCancel->isEnabled());
+
+    QTemporaryDir out;
+    const QString pdf = out.filePath(S("batch.pdf"));
+    ScriptedAnswers::push(true);   // confirm the batch
+    ScriptedAnswers::push(pdf);    // the printer: one document for the batch
+    page->NPT->trigger();
+    EXPECT_EQ(Column(page, Tfrm_evidence_print::colState), S("已打印,已打印"));
+    EXPECT_EQ(Marks(kP2), S("D06/0101=1"));
+    EXPECT_TRUE(QFile::exists(pdf));
+    const QString asked = Asked();
+    EXPECT_EQ(asked.count(S("PrintReport:")), 1) << asked.toStdString();
+    EXPECT_EQ(Scalar(S("select count(*) from RZB where cznr like '%批量打印代扣代收凭证成功%'")).toInt(), 1);
+
+    // Preview of a printed receipt: void it from the dialog; the row then reads "未打印".
+    const int row = RowOf(page, kP1);
+    Select(page, row);
+    bool shown = false;
+    SetEvidencePrevHook([&](Tfrm_evidence_prev& dlg) {
+        shown = true;
+        EXPECT_FALSE(dlg.btnPrint->isEnabled());
+        EXPECT_TRUE(dlg.btnCancel->isEnabled());
+        EXPECT_EQ(dlg.pnlPromt->text(), S("本凭证共分 1 页打印  "));
+        EXPECT_TRUE(dlg.WebMain->toPlainText().contains(kP1Name));
+        dlg.btnCancel->click();
+        EXPECT_TRUE(dlg.btnPrint->isEnabled());
+        dlg.btnClose->click();
+    });
+    page->TLMainDblClick(row);
+    EXPECT_TRUE(shown);
+    EXPECT_EQ(Asked(), S("MsgBox: 纳税人[") + kP1Name + S("]凭证更新作废状态成功！"));
+    EXPECT_EQ(page->TLMain->Model()->Value(row, Tfrm_evidence_print::colState).toString(), kStateNotPrinted);
+    EXPECT_EQ(Marks(), S("D01/0101=0 D02/0101=0 D02/0401=0 D03/0101=- D04/0101=- D05/0101=-"));
+
+    // A cancelled printer prompt stops the batch without an error list or log line.
+    Select(page, row);
+    ScriptedAnswers::push(true);
+    ScriptedAnswers::push(QString());
+    page->NPT->trigger();
+    EXPECT_EQ(page->TLMain->Model()->Value(row, Tfrm_evidence_print::colState).toString(), kStateNotPrinted);
+    EXPECT_EQ(Scalar(S("select count(*) from RZB where cznr like '%批量打印代扣代收凭证%'")).toInt(), 1);
+
+    // Batch void of the printed one.
+    Select(page, RowOf(page, kP2));
+    ScriptedAnswers::push(true);
+    page->btnCancel->click();
+    EXPECT_EQ(Column(page, Tfrm_evidence_print::colState), S("未打印,未打印"));
+    EXPECT_EQ(Marks(kP2), S("D06/0101=0"));
+}
+
+// The page that command 6701 hands back works before any InitPage; 1287 reloads the lists.
+TEST_F(ReceiptPageTest, CommandPageIsUsableBeforeInit)
+{
+    intptr_t window = -1;
+    ModuleProcessProc(6701, 0, 0, &window);
+    ASSERT_NE(window, 0);
+    Tfrm_evidence_print* page = EvidencePrintPage();
+    ASSERT_NE(page, nullptr);
+    EXPECT_EQ(page->Handle(), window);
+    EXPECT_FALSE(page->HasProcess());
+    page->sbtnGotoClick(S("3"));   // a page move without a search does nothing and does not fail
+    page->TLMainDblClick(0);
+    EXPECT_TRUE(page->HasProcess());
+    SendMessage(window, WEXO_MSG_RELOADLIST, 0, 0);
+    EXPECT_EQ(page->cbFFYFEnd->count(), 4);
+    Search(page);
+    EXPECT_EQ(page->TLMain->Model()->RowCount(), 2);
+    ModuleProcessProc(1, 0, 0, &window);
+    EXPECT_EQ(window, 0);
+}
+
+// Pictures of the page and the preview at 1366×768, written when WEXO_SCREENSHOT_DIR names a folder.
+TEST_F(ReceiptPageTest, Screenshots)
+{
+    const QString out = qEnvironmentVariable("WEXO_SCREENSHOT_DIR");
+    if (out.isEmpty()) GTEST_SKIP() << "WEXO_SCREENSHOT_DIR not set";
+    Tfrm_evidence_print* page = Open();
+    ASSERT_NE(page, nullptr);
+    page->resize(1366, 700);
+    page->findClick();
+    Search(page);
+    QApplication::processEvents();
+    EXPECT_TRUE(page->grab().save(out + S("/receipt_page.png")));
+    SetEvidencePrevHook([&](Tfrm_evidence_prev& dlg) {
+        QApplication::processEvents();
+        EXPECT_TRUE(dlg.grab().save(out + S("/receipt_preview.png")));
+        dlg.done(0);
+    });
+    page->TLMainDblClick(RowOf(page, kP1));
+}
