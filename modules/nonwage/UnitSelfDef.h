@@ -1,0 +1,272 @@
+#pragma once
+// Sabrel's business unit: the rows of the non-wage income items (table FGZXJB, category 12) and
+// of the restricted-share transfers (table XSGZRSDB, category 22), the item table that drives
+// every per-item rule, the tax through Vashel, the month and taxpayer look-ups, the imports
+// (tab text and workbooks) and the text exports.
+//
+// Every operation works on the run state of Palvere: gsCurrentEnterpriseId, gsSDYF,
+// gsAccountantYM and gsCBBZ. Outside values reach SQL as bound parameters.
+#include "Dorneth.h"
+#include "f_Currency.h"
+#include "f_DateUtils.h"
+
+#include <QString>
+#include <QStringList>
+#include <functional>
+#include <vector>
+
+class TTreeListGrid;
+class QWidget;
+class QAbstractButton;
+
+// ---- Item table ------------------------------------------------------------------------------
+
+// The amount the donation ceiling is 30 % of; the taxable income is that amount less the allowed
+// donation (except the shareholder group of 0701, whose taxable income is half the income).
+enum class TNonWageBase {
+    IncomeLessFeesAndDeduction,   // SRE − YXKCSF − FYKCBZ
+    IncomeLessDeduction,          // SRE − FYKCBZ
+    IncomeLessFees,               // SRE − YXKCSF
+    Income                        // SRE
+};
+enum class TNonWageRate {
+    Engine,       // rate, quick deduction and tax from the tax engine
+    Agreement,    // the engine's, or an agreement rate of document 1005 for foreign taxpayers
+    RentChoice    // 20 % from the engine or 10 % (residential lease)
+};
+enum class TNonWageHint { None, InsuranceAgent, Shareholder };
+
+struct TNonWageItem {
+    QString Code;
+    QString Name;
+    int Position;              // place in the dialog's item list (1-based)
+    bool KeepsFees;            // YXKCSF may be entered / stays
+    bool KeepsRelief;          // JMSE may be entered / stays
+    bool FeeDeduction;         // 800 up to 4000, else 20 %
+    TNonWageBase Base;
+    TNonWageRate Rate;
+    bool ShareholderHalf;      // the listed-company shareholder group is taxed on half the income
+    TNonWageHint Hint;
+    int DialogHeight;
+};
+
+// The eight items in their list order.
+const std::vector<TNonWageItem>& NonWageItems();
+// The item of a code, nullptr for any other text.
+const TNonWageItem* NonWageItem(const QString& code);
+// Position 1..8, or 255 for any other text.
+int GetSdxmIndex(const QString& code);
+
+// ---- ID types --------------------------------------------------------------------------------
+
+void GetZZLXName(int code, QString& name);
+QString GetZZLXName(int code);
+int GetZZLXCode(const QString& text);
+
+// ---- Item lists of document 1001 -------------------------------------------------------------
+
+extern QStringList glsSdxmdm;
+extern QStringList glsSdxmmc;
+extern Currency gcXSFZGED;            // per-occasion limit of deductible repair costs (1016)
+void LoadSdxmLists();
+void LoadZHCSLimits();
+QStringList GetAgreementRates();      // document 1005, percentages as texts
+void GetSdxmCode(const QString& text, QString& code);
+QString GetSdxmCode(const QString& text);
+void GetSdxmName(const QString& code, QString& name);
+QString GetSdxmName(const QString& code);
+
+// ---- Rows ------------------------------------------------------------------------------------
+
+struct TRec_FGZXJ {
+    int ID = 0;
+    QString KJYWRBM, XM;
+    int ZZLX = -1;
+    QString ZZHM, GZDW, SDXM;
+    TDateTime QSRQ = 0, ZZRQ = 0;
+    QString FFYF;
+    Currency SRE, YXKCSF, FYKCBZ, SJJZE, ZYKCJZE, YNSSDE, SL, SSKCS, YNSE, JMSE, SJYNSE;
+    int XDSL = -1;
+    QString WYSBH;
+    int GXBZ = -1;
+    int CBBZ = 0;
+    bool Valid = false;
+    QString ZCYF;
+    Currency YSBSRE, CBYNSE;
+    int ZCID = 0;
+};
+using TArrayFGZXJ = std::vector<TRec_FGZXJ>;
+
+struct TRec_XSGZR {
+    QString KJYWRBM, XM;
+    int ZZLX = -1;
+    QString ZZHM, GZDW, SDXM;
+    TDateTime QSRQ = 0, ZZRQ = 0;
+    QString FFYF, ZQZH, GPMC, GPDM;
+    Currency MGJSJG;
+    int ZRGS = 0;
+    Currency SJZRSRE, XSGYZ, HLSF, YZSFHJ, YNSSDE, SL, YNSE, JMSE, YSBSRE, CBYNSE;
+    int CBBZ = 0;
+    Currency SJYNSE;
+    QString WYSBH;
+    int GXBZ = -1;
+    QString ZCYF;
+    int ID = 0;
+    int ZCID = 0;
+    Currency SSKCS;
+    bool Accepted = false;
+};
+using TArrayXSGZR = std::vector<TRec_XSGZR>;
+
+// Field capacities in GBK bytes.
+inline constexpr int kLenKJYWRBM = 20, kLenXM = 100, kLenZZHM = 32, kLenGZDW = 80, kLenSDXM = 4, kLenZQZH = 20,
+                     kLenGPMC = 40, kLenGPDM = 6;
+
+// Amount limit of imports: 999999999.99.
+inline constexpr qint64 kImportAmountLimitUnits = 9999999999900LL;
+
+void InitFGZXJRow(TRec_FGZXJ& row);
+void CopyFGZXJRow(const TRec_FGZXJ& src, TRec_FGZXJ& dst);
+void ClearFGZXJAmounts(TRec_FGZXJ& row);
+void InitXSGZRRow(TRec_XSGZR& row);
+void CopyXSGZRRow(const TRec_XSGZR& src, TRec_XSGZR& dst);
+void ClearXSGZRShareFields(TRec_XSGZR& row);
+
+// The working month of new rows: the later of gsAccountantYM and gsSDYF.
+QString WorkingMonth();
+
+// List state of the non-wage list page.
+extern QString gsLastListSQL;
+extern TDBParams gLastListParams;
+extern bool gbListPaged;
+extern TDataDivPageProp gListPageProp;
+
+// Filters of a list query.
+struct TNonWageFilter {
+    QString Name;
+    QString Item;      // item name or code (non-wage)
+    QString Account;   // securities account (restricted shares)
+    int ZZLX = -1;
+    QString ZZHM;
+};
+
+bool QueryFGZXJList(TADOQuery& query, TTreeListGrid* grid, QString& message, const QString& listSql,
+                    const TNonWageFilter& filter);
+bool LoadFGZXJRows(TADOQuery& query, TArrayFGZXJ& rows, QString& message, const TNonWageFilter& filter = {});
+void ShowFGZXJRows(TArrayFGZXJ& rows, TTreeListGrid* grid, bool appendValid);
+void NodeToFGZXJRow(TTreeListGrid* grid, int node, TRec_FGZXJ& row);
+bool InsertFGZXJRow(TADOQuery& query, const TRec_FGZXJ& row, QString& message, int mode);
+bool UpdateFGZXJRow(TADOQuery& query, int id, const QString& agent, QString& message, const TRec_FGZXJ& row);
+bool DeleteFGZXJRows(TADOQuery& query, const QStringList& ids, QString& message);
+void DeleteSelectedNodes(TTreeListGrid* grid);
+bool LoadDeclaredFGZXJRow(TRec_FGZXJ& row);
+
+bool LoadXSGZRRows(TADOQuery& query, TArrayXSGZR& rows, QString& message);
+bool QueryXSGZRList(TADOQuery& query, TTreeListGrid* grid, QString& message, const TNonWageFilter& filter);
+void ShowXSGZRRows(TArrayXSGZR& rows, TTreeListGrid* grid, bool acceptedOnly);
+void NodeToXSGZRRow(TTreeListGrid* grid, int node, TRec_XSGZR& row);
+bool InsertXSGZRRow(TADOQuery& query, const TRec_XSGZR& row, QString& message, bool fromImport);
+bool UpdateXSGZRRow(TADOQuery& query, int id, const QString& agent, const TRec_XSGZR& row, QString& message);
+bool DeleteXSGZRRows(TADOQuery& query, const QStringList& ids, QString& message);
+bool LoadDeclaredXSGZRRow(TRec_XSGZR& row);
+
+// The grid columns of the two lists (column catalogue of the pages).
+struct TTreeListColumn;
+QList<TTreeListColumn> FGZXJColumns();
+QList<TTreeListColumn> XSGZRColumns();
+
+// ---- Rules -----------------------------------------------------------------------------------
+
+// Hands document 1002 of the agent to the tax engine (once per import or dialog).
+bool LoadTaxFormulas();
+// One look-up of the engine for the income month: rate (percent), quick deduction and tax.
+struct TEngineResult {
+    bool Ok = false;
+    Currency Rate;     // percent
+    Currency Quick;
+    Currency Tax;
+};
+TEngineResult EngineTax(const QString& item, Currency taxable);
+
+// Fee deduction and donation ceiling of an item for income and fees.
+Currency FeeDeduction(const TNonWageItem& item, Currency sre, Currency fees);
+Currency DonationBase(const TNonWageItem& item, Currency sre, Currency fees, Currency fee);
+// Taxable income before the 0 floor.
+Currency TaxableIncome(const TNonWageItem& item, const TRec_FGZXJ& row);
+
+void CalcFGZXJDeduction(TRec_FGZXJ& row);
+bool CalcFGZXJTax(TRec_FGZXJ& row, const QString& prefix, QStringList& messages);
+bool CheckAgreementRate(TRec_FGZXJ& row, QStringList& messages);
+bool IsForeignTaxpayer(const TRec_FGZXJ& row);
+bool IsForeignTaxpayerNo(const QString& agent, int zzlx, const QString& zzhm);
+
+bool CalcXSGZRRow(TRec_XSGZR& row);
+
+// The input dialog's computation of a non-wage row while the amounts are typed.
+struct TFGZXJInput {
+    TRec_FGZXJ Row;              // SDXM, ZZLX, SRE, YXKCSF, SJJZE, ZYKCJZE, JMSE, YSBSRE, CBYNSE, SL (chosen)
+    bool AgreementList = false;  // the rate list holds agreement rates
+    bool Shareholder = false;    // the shareholder-group box is checked
+    // Results.
+    Currency DonationLimit;
+    bool AllowedEnabled = false;
+    QStringList Rates;           // the rate list ("%.2f"); empty: unchanged
+    bool RateEnabled = false;
+    Currency StdRate;            // the engine's rate (0601, 0701)
+};
+// Fee deduction and allowed donation (the amounts changed).
+void CalcFGZXJDonation(TFGZXJInput& in);
+// Taxable income, rate list, quick deduction, tax and actual tax.
+void CalcFGZXJInput(TFGZXJInput& in);
+
+bool IsMonthEditable(TADOQuery& query);
+bool IsMonthDeclarationKnown(const QString& agent, const QString& month, const QString& accountantMonth);
+bool CheckIncomePeriod(TDateTime start, TDateTime end, QString& message);
+void NormalizeDateText(const QString& text, QString& dateText);
+bool ImportStrToDate(const QString& text, TDateTime& date);
+
+void GetTaxpayerNameUnit(TADOQuery& query, int zzlx, const QString& zzhm, QString& unit, QString& name);
+bool IsTaxpayerRegistered(int zzlx, const QString& zzhm);
+bool XSGZRRowExists(int zzlx, const QString& zzhm, const QString& agent, const QString& stockCode,
+                    const QString& month);
+// " 姓名[" + name + "]  " appended when the agent has the taxpayer.
+void AppendTaxpayerName(QString& text, int zzlx, const QString& zzhm);
+bool IsLettersDigits(const QString& text);
+
+void LockDialogInputs(QWidget* dialog, bool allowed, QAbstractButton* saveButton);
+
+// ---- Files -----------------------------------------------------------------------------------
+
+struct TBtxx {
+    QString KJYWRBM, KJYWRMC, SWDJZH, FFYF, SBRQ, WJLX, FILEVERSION;
+};
+TBtxx MakeFileHeader();
+
+bool ReadFGZXJImportRule(QStringList& rule, int kind);
+bool ReadXSGZRImportRule(QStringList& rule, int kind);
+int GetRuleColumn(const QString& caption, const QStringList& rule);
+// Reads a workbook or a text file into tab-joined lines (blank lines kept out by the callers).
+bool ReadImportLines(const QString& file, int kind, const QString& caption, QStringList& lines, QString& message);
+
+bool ImportFGZXJ(TADOQuery& query, const QString& file, const TBtxx& header, bool titleLine, QStringList& results,
+                 int kind, QString& message, TTreeListGrid* grid);
+bool ImportXSGZR(TADOQuery& query, const QString& file, const TBtxx& header, TTreeListGrid* grid, QString& message,
+                 int kind, QStringList& results, bool titleLine);
+
+bool CheckTargetWritable(const QString& folder, QString& message);
+bool CheckDiskSpace(const QString& sourceFile, const QString& targetPath, QString& message);
+bool CheckExportTarget(const QString& sourceFile, const QString& folder, QString& message);
+bool ExportFGZXJ(TADOQuery& query, const QString& target, const TBtxx& header, int kind, QString& message);
+bool ExportXSGZR(TADOQuery& query, const QString& target, const TBtxx& header, QString& message, int kind);
+// The page's export around a writer: an existing target is confirmed (6312055), refused when
+// read-only (6312050), moved aside into Temp/ and put back when the writer fails. The message
+// is the writer's (or the refusal's); false when nothing was written.
+bool ExportWithBackup(const QString& target, const std::function<bool(QString&)>& writer, QString& message,
+                      bool& asked);
+
+// ---- Test hooks --------------------------------------------------------------------------------
+
+// Called before every write statement of the unit and before the commit of an import (sql
+// "COMMIT"); returning false makes it fail as the database would.
+void SetNonWageWriteHook(std::function<bool(const QString& sql)> hook);
+bool NonWageWriteAllowed(const QString& sql);

@@ -1,0 +1,234 @@
+// Imports of text files and workbooks, exports and their re-import, for both kinds of rows.
+#include "SabrelFixture.h"
+
+#include "ExcelBook.h"
+#include "f_Currency.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+
+using namespace sabreltest;
+
+namespace {
+
+const char* kNonWageRule =
+    "1|*证照类型|*证照号码|*所得项目|*所得起始日期|*所得终止日期|*收入额|允许扣除的税费|实际捐赠额|减免税额";
+
+QStringList nonWageLines()
+{
+    return {
+        S("证照类型\t证照号码\t所得项目\t起\t止\t收入额\t税费\t捐赠\t减免"),
+        S("身份证\t110101198001010011\t劳务报酬所得\t20111201\t20111231\t999999999.99\t0\t0\t0"),
+        S("身份证\t110101198001010011\t劳务报酬所得\t2011-12-01\t2011-12-31\t999999999.991\t0\t0\t0"),
+        S("10\t110101198001010011\t利息股息红利所得\t2011.12.1\t2011.12.31\t1000\t100\t0\t0"),
+        S("身份证\t999\t稿酬所得\t20111201\t20111231\t1000\t\t\t"),
+        S("身份证\t110101198001010011\t偶然所得\t2011/13/01\t20111231\t1000\t\t\t"),
+        QString(),
+        S("身份证\t110101198001010011\t其他所得\t20111201\t20111231\t2000\t\t\t"),
+    };
+}
+
+QString writeText(const QString& folder, const QString& name, const QStringList& lines)
+{
+    return wexotest::writeFile(folder, name, lines.join(QStringLiteral("\r\n")).toUtf8());
+}
+
+}  // namespace
+
+TEST_F(SabrelTest, NonWageTextImportChecksEveryRowAndStoresTheGoodOnes)
+{
+    Person(QStringLiteral("110101198001010011"), S("张三"));
+    Rule(QStringLiteral("FGZXJ"), S(kNonWageRule));
+    const QString file = writeText(dir.path(), QStringLiteral("in.txt"), nonWageLines());
+    TADOQuery q;
+    QStringList results;
+    QString message;
+    ASSERT_TRUE(ImportFGZXJ(q, file, MakeFileHeader(), true, results, 2, message, nullptr))
+        << results.join(QLatin1Char('\n')).toStdString();
+    const QString p = S("证照类型[身份证] 证照号码[110101198001010011]  姓名[张三]  ");
+    EXPECT_EQ(results, QStringList({
+                           S("位置：第2条信息:") + p + S("的收入额过大!"),
+                           S("位置：第3条信息:") + p + S("的该所得项目不正确，“利息股息红利所得”不能导入“允许扣除的税费”，请将该项清空或修改为0!"),
+                           S("位置：第4条信息:证照类型[身份证] 证照号码[999] 在系统中不存在或者状态非正常！"),
+                           S("位置：第5条信息:") + p + S("所得起始日期格式有误!"),
+                           S("校验导入数据结束！"),
+                           S("本次导入共需导入6条数据，其中有2条数据检查成功可以导入！"),
+                       }));
+    EXPECT_EQ(Rows(QStringLiteral("SELECT SDXM, SRE, SL, SJYNSE, GXBZ, CBBZ, ZCYF FROM FGZXJB ORDER BY ID")),
+              QStringList({QStringLiteral("0401|999999999.99|40|319993000|1|0|201112"),
+                           QStringLiteral("9901|2000|20|400|1|0|201112")}));
+    EXPECT_EQ(message, GetErrMsgByCode(6312008));
+}
+
+TEST_F(SabrelTest, NonWageWorkbookImportAndAFailedCommitStoresNothing)
+{
+    Person(QStringLiteral("110101198001010011"), S("张三"));
+    Rule(QStringLiteral("FGZXJEXCEL"), S(kNonWageRule));
+    const QString file = dir.file(QStringLiteral("in.xlsx"));
+    {
+        TXlsxWriter w(file);
+        int r = 0;
+        for (const QString& l : nonWageLines()) w.writeRow(r++, l.split(QLatin1Char('\t')));
+        QString err;
+        ASSERT_TRUE(w.close(err)) << err.toStdString();
+    }
+    // A failure at the commit: nothing stays, the run says so and reports false.
+    SetNonWageWriteHook([](const QString& sql) { return sql != QLatin1String("COMMIT"); });
+    TADOQuery q;
+    QStringList results;
+    QString message;
+    EXPECT_FALSE(ImportFGZXJ(q, file, MakeFileHeader(), true, results, 1, message, nullptr));
+    EXPECT_EQ(results.last(), GetErrMsgByCode(6312064) + S("本次导入未保存任何数据！"));
+    EXPECT_EQ(Count(QStringLiteral("FGZXJB")), 0);
+    SetNonWageWriteHook({});
+    results.clear();
+    EXPECT_TRUE(ImportFGZXJ(q, file, MakeFileHeader(), true, results, 1, message, nullptr));
+    EXPECT_EQ(results.last(), S("本次导入共需导入6条数据，其中有2条数据检查成功可以导入！"));
+    EXPECT_EQ(Count(QStringLiteral("FGZXJB")), 2);
+}
+
+TEST_F(SabrelTest, NonWageImportRefusesWholeFiles)
+{
+    Rule(QStringLiteral("FGZXJ"), S(kNonWageRule));
+    const QString file = writeText(dir.path(), QStringLiteral("in.txt"), nonWageLines());
+    TADOQuery q;
+    QStringList results;
+    QString message;
+    giMaxRec = 5;
+    EXPECT_FALSE(ImportFGZXJ(q, file, MakeFileHeader(), true, results, 2, message, nullptr));
+    EXPECT_EQ(results, QStringList({S("导入文件的记录数不能超过5条！")}));
+    giMaxRec = 10000;
+    giPrompt = 5;
+    results.clear();
+    ScriptedAnswers::push(false);
+    EXPECT_FALSE(ImportFGZXJ(q, file, MakeFileHeader(), true, results, 2, message, nullptr));
+    EXPECT_EQ(results, QStringList({GetErrMsgByCode(6301094)}));
+    EXPECT_EQ(Count(QStringLiteral("FGZXJB")), 0);
+    // Missing configuration file.
+    QFile::remove(gsSysConfigFile);
+    results.clear();
+    EXPECT_FALSE(ImportFGZXJ(q, file, MakeFileHeader(), true, results, 2, message, nullptr));
+    EXPECT_EQ(results, QStringList({GetErrMsgByCode(6312063)}));
+}
+
+TEST_F(SabrelTest, NonWageExportThenReimportGivesTheSameRows)
+{
+    Person(QStringLiteral("110101198001010011"), S("张三"));
+    Rule(QStringLiteral("FGZXJ"), S(kNonWageRule));
+    const QString in = writeText(dir.path(), QStringLiteral("in.txt"), nonWageLines());
+    TADOQuery q;
+    QStringList results;
+    QString message;
+    ASSERT_TRUE(ImportFGZXJ(q, in, MakeFileHeader(), true, results, 2, message, nullptr));
+    const QString cols = QStringLiteral("SELECT XM, ZZLX, ZZHM, GZDW, SDXM, QSRQ, ZZRQ, SRE, YXKCSF, FYKCBZ, SJJZE, ZYKCJZE, "
+                                        "YNSSDE, SL, SSKCS, YNSE, JMSE, SJYNSE, XDSL FROM FGZXJB ORDER BY ID");
+    const QStringList before = Rows(cols);
+
+    const QString out = dir.file(QStringLiteral("out.txt"));
+    ASSERT_TRUE(ExportFGZXJ(q, out, MakeFileHeader(), 2, message)) << message.toStdString();
+    EXPECT_EQ(message, GetErrMsgByCode(6312010));
+    QFile f(out);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QString text = FromGBK(f.readAll());
+    const QStringList lines = text.split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
+    ASSERT_EQ(lines.size(), 3);
+    EXPECT_EQ(lines[1], S("张三\t身份证\t110101198001010011\t某单位\t劳务报酬所得\t20111201\t20111231\t999999999.99\t0\t"
+                          "200000000\t0\t0\t799999999.99\t40\t7000\t319993000\t0\t319993000\t否"));
+
+    Exec(QStringLiteral("DELETE FROM FGZXJB"));
+    Rule(QStringLiteral("FGZXJ"),
+         S("1|姓名|*证照类型|*证照号码|工作单位|*所得项目|*所得起始日期|*所得终止日期|*收入额|允许扣除的税费|费用扣除标准|"
+           "实际捐赠额|准予扣除的捐赠额|应纳税所得额|税率|速算扣除数|应纳税额|减免税额|实际应纳税额|是否协定税率"));
+    results.clear();
+    ASSERT_TRUE(ImportFGZXJ(q, out, MakeFileHeader(), true, results, 2, message, nullptr))
+        << results.join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(Rows(cols), before);
+
+    // No rows: nothing written.
+    Exec(QStringLiteral("DELETE FROM FGZXJB"));
+    EXPECT_FALSE(ExportFGZXJ(q, dir.file(QStringLiteral("none.txt")), MakeFileHeader(), 2, message));
+    EXPECT_EQ(message, GetErrMsgByCode(6312025));
+    EXPECT_FALSE(QFile::exists(dir.file(QStringLiteral("none.txt"))));
+}
+
+TEST_F(SabrelTest, ExportTargetsThatFailChangeNothing)
+{
+    Person(QStringLiteral("110101198001010011"), S("张三"));
+    NonWage(QStringLiteral("110101198001010011"), QStringLiteral("0401"), 5000, 20, 800);
+    TADOQuery q;
+    QString message;
+    // A folder that does not exist.
+    EXPECT_FALSE(ExportFGZXJ(q, dir.file(QStringLiteral("missing/out.txt")), MakeFileHeader(), 2, message));
+    EXPECT_EQ(message, S("目标目录写保护或者只读!"));
+    // The previous file comes back when the export fails.
+    const QString target = wexotest::writeFile(dir.path(), QStringLiteral("old.txt"), "old");
+    bool declined = false;
+    ScriptedAnswers::push(true);
+    EXPECT_FALSE(ExportWithBackup(target, [](QString& m) { m = QStringLiteral("x"); return false; }, message, declined));
+    QFile f(target);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), QByteArray("old"));
+    f.close();
+    // A read-only file is refused before anything moves.
+    QFile::setPermissions(target, QFileDevice::ReadOwner);
+    ScriptedAnswers::push(true);
+    EXPECT_FALSE(ExportWithBackup(target, [](QString&) { return true; }, message, declined));
+    EXPECT_EQ(message, GetErrMsgByCode(6312050));
+    QFile::setPermissions(target, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    // Confirmed overwrite writes the new file.
+    ScriptedAnswers::push(true);
+    EXPECT_TRUE(ExportWithBackup(
+        target, [&](QString& m) { return ExportFGZXJ(q, target, MakeFileHeader(), 2, m); }, message, declined))
+        << message.toStdString();
+    EXPECT_GT(QFileInfo(target).size(), 3);
+}
+
+TEST_F(SabrelTest, RestrictedShareImportExport)
+{
+    Person(QStringLiteral("110101198001010011"), S("张三"));
+    Rule(QStringLiteral("XSGZR"), S("1|*证照类型|*证照号码|*所得起始日期|*所得终止日期|*证券账户号|*股票代码|*股票名称|"
+                                    "每股计税价格|转让股数|限售股原值|合理税费|小计"));
+    const QString id = QStringLiteral("身份证\t110101198001010011\t20111201\t20111231\t");
+    const QStringList lines = {
+        S("title"),
+        S(id.toUtf8().constData()) + S("A123456789012345678901234\t6000011\t股票甲\t12.35\t1000.00\t0\t0\t9999"),
+        S(id.toUtf8().constData()) + S("A2\t600002\t一二三四五六七八九十一\t10\t100\t0\t0\t0"),
+        S(id.toUtf8().constData()) + S("A3\t600003\t股票丙\t10\t1000.5\t0\t0\t0"),
+        S(id.toUtf8().constData()) + S("A4\t600004\t股票丁\tabc\t100\t0\t0\t0"),
+        S(id.toUtf8().constData()) + S("A-5\t600005\t股票戊\t10\t100\t0\t0\t0"),
+    };
+    const QString file = writeText(dir.path(), QStringLiteral("shares.txt"), lines);
+    TADOQuery q;
+    QStringList results;
+    QString message;
+    ASSERT_TRUE(ImportXSGZR(q, file, MakeFileHeader(), nullptr, message, 2, results, true))
+        << results.join(QLatin1Char('\n')).toStdString();
+    const QString p = S("证照类型[身份证] 证照号码[110101198001010011]  姓名[张三]  ");
+    EXPECT_EQ(results, QStringList({
+                           S("位置：第2条信息:") + p + S("的股票名称长度不正确!"),
+                           S("位置：第3条信息:") + p + S("的转让股数不正确，请检查!"),
+                           S("位置：第4条信息:") + p + S("的每股计税价格不正确，请检查!"),
+                           S("位置：第5条信息:") + p + S("的证券账户号不能含有除英文字母和数字外的字符!"),
+                           S("校验导入数据结束！"),
+                           S("本次导入共需导入5条数据，其中有1条数据检查成功可以导入！"),
+                       }));
+    EXPECT_EQ(Rows(QStringLiteral("SELECT ZQZH, GPDM, ZRGS, SJZRSRE, YZSFHJ, YNSSDE, SL, SSKCS, YNSE, SDXM FROM XSGZRSDB")),
+              QStringList({QStringLiteral("A1234567890123456789|600001|1000|12350|1852.5|10497.5|20|0|2099.5|0904")}));
+    // The same file again: every row is refused, nothing stored, false.
+    results.clear();
+    EXPECT_FALSE(ImportXSGZR(q, file, MakeFileHeader(), nullptr, message, 2, results, true));
+    EXPECT_EQ(results.value(0), S("位置：第1条信息:") + p + S("发放月份[201112] 股票代码[600001] 的记录已存在，不能再导入！"));
+    EXPECT_EQ(Count(QStringLiteral("XSGZRSDB")), 1);
+    // Export.
+    const QString out = dir.file(QStringLiteral("shares_out.txt"));
+    ASSERT_TRUE(ExportXSGZR(q, out, MakeFileHeader(), message, 2)) << message.toStdString();
+    QFile f(out);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QStringList outLines = FromGBK(f.readAll()).split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
+    ASSERT_EQ(outLines.size(), 2);
+    EXPECT_EQ(outLines[1], S("张三\t身份证\t110101198001010011\t某单位\t20111201\t20111231\tA1234567890123456789\t600001\t"
+                             "股票甲\t12.35\t1000\t12350\t0\t0\t1852.5\t10497.5\t20\t0\t2099.5\t0\t2099.5"));
+    // A target kind that does not exist writes nothing and says false.
+    EXPECT_FALSE(ExportXSGZR(q, dir.file(QStringLiteral("k.txt")), MakeFileHeader(), message, 3));
+    EXPECT_FALSE(QFile::exists(dir.file(QStringLiteral("k.txt"))));
+}

@@ -1,0 +1,370 @@
+// The two list pages and their input dialogs, driven through their widgets.
+#include "SabrelFixture.h"
+
+#include "Tessel.h"
+#include "TesselTreeList.h"
+#include "UnitCheckPopup.h"
+#include "f_Currency.h"
+#include "f_income_unnormal.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QLabel>
+#include <QToolButton>
+
+using namespace sabreltest;
+
+namespace {
+
+class PagesTest : public SabrelTest {
+protected:
+    void TearDown() override
+    {
+        SetNonWageInputHook({});
+        delete frm_income_unnormal;
+        delete frm_LimitedSalesStock;
+        SabrelTest::TearDown();
+    }
+    void NonWageRows(int n, const QString& zzhm = QStringLiteral("110101198001010011"))
+    {
+        Exec(QStringLiteral("BEGIN"));
+        for (int i = 0; i < n; ++i) NonWage(zzhm, QStringLiteral("0401"), 1000 + i, 20, 40);
+        Exec(QStringLiteral("COMMIT"));
+    }
+    void ShareRows(int n)
+    {
+        Exec(QStringLiteral("BEGIN"));
+        for (int i = 0; i < n; ++i)
+            Exec(QStringLiteral("INSERT INTO XSGZRSDB (KJYWRBM, XM, ZZLX, ZZHM, SDXM, QSRQ, ZZRQ, FFYF, ZQZH, GPMC, GPDM, "
+                                "MGJSJG, ZRGS, SJZRSRE, SL, YNSE, JMSE, CBBZ, SJYNSE, GXBZ, ZCYF) VALUES ('A1', '张三', 10, "
+                                "'110101198001010011', '0904', '2011-12-01', '2011-12-31', '201112', 'A1', '股票', :g, 10, "
+                                "100, 1000, 20, 170, 0, 0, 170, 1, '201112')"),
+                 {{QStringLiteral("g"), QString::number(600000 + i)}});
+        Exec(QStringLiteral("COMMIT"));
+    }
+    Tfrm_income_unnormal* OpenNonWage()
+    {
+        Tfrm_income_unnormal* p = EnsureIncomeOtherPage();
+        p->InitPage();
+        return p;
+    }
+    Tfrm_LimitedSalesStock* OpenShares()
+    {
+        Tfrm_LimitedSalesStock* p = EnsureLimitedSalesPage();
+        p->InitPage();
+        return p;
+    }
+};
+
+template <class D>
+D& As(TNonWageInputDlg& d)
+{
+    return dynamic_cast<D&>(d);
+}
+
+void ChooseItem(TFrmInPut& d, const char* name)
+{
+    d.EdtSDXM->setCurrentIndex(d.EdtSDXM->findText(QString::fromUtf8(name)));
+}
+
+void ChooseTaxpayer(TNonWageInputDlg& d, const QString& name)
+{
+    d.CBXM->setEditText(name);
+    d.TaxpayerChosen(true);
+}
+
+}  // namespace
+
+TEST_F(PagesTest, DeclaredMonthLocksThePage)
+{
+    NonWageRows(3);
+    Declaration(QStringLiteral("A1_1"), 1, 0);
+    Category(QStringLiteral("A1_1"), 12, 0);
+    Tfrm_income_unnormal* page = OpenNonWage();
+    EXPECT_TRUE(Asked().contains(GetErrMsgByCode(6303011, S("2011年12月"))));
+    EXPECT_FALSE(page->ActAdd->isEnabled());
+    EXPECT_FALSE(page->ActImport->isEnabled());
+    EXPECT_FALSE(page->ActModify->isEnabled());
+    EXPECT_FALSE(page->ActDelete->isEnabled());
+    EXPECT_TRUE(page->ActPrint->isEnabled());
+    EXPECT_TRUE(page->ActExport->isEnabled());
+    EXPECT_EQ(page->TL->Model()->RowCount(), 3);
+    EXPECT_EQ(page->lbl_sjynse->text(), QStringLiteral("120.00"));
+    // Self-check mode hides import and export.
+    gsCBBZ = 2;
+    page->InitPage();
+    EXPECT_FALSE(page->ActImport->isVisible());
+    EXPECT_FALSE(page->ActExport->isVisible());
+}
+
+TEST_F(PagesTest, PagingReusesTheRememberedStatement)
+{
+    NonWageRows(250);
+    Tfrm_income_unnormal* page = OpenNonWage();
+    EXPECT_EQ(page->TL->Model()->RowCount(), 100);
+    EXPECT_EQ(page->lblText->text(), S("总共250条记录"));
+    EXPECT_EQ(page->Label6->text(), QStringLiteral("1/3"));
+    page->EdtXM->setText(QStringLiteral("nobody"));
+    page->sbtnNext->click();
+    EXPECT_EQ(page->TL->Model()->RowCount(), 100);
+    EXPECT_EQ(page->Label6->text(), QStringLiteral("2/3"));
+    page->BtnPanelFind->click();
+    EXPECT_EQ(page->TL->Model()->RowCount(), 0);
+    // A name filter holding a quote, an underscore and a percent sign is taken as text.
+    Exec(QStringLiteral("UPDATE FGZXJB SET XM = 'O''_%x' WHERE ID = 1"));
+    page->EdtXM->setText(QStringLiteral("O'_%"));
+    page->BtnPanelFind->click();
+    EXPECT_EQ(page->TL->Model()->RowCount(), 1);
+    // An item that is neither a name nor a code lists nothing.
+    page->EdtXM->clear();
+    page->EdtSDXM->setCurrentIndex(page->EdtSDXM->findText(S("稿酬所得")));
+    page->BtnPanelFind->click();
+    EXPECT_EQ(page->TL->Model()->RowCount(), 0);
+}
+
+TEST_F(PagesTest, DeleteRunsInBatchesOfOneTransaction)
+{
+    ShareRows(1001);
+    Tfrm_LimitedSalesStock* page = OpenShares();
+    ASSERT_EQ(page->TL->Model()->RowCount(), 1001);
+    int deletes = 0;
+    SetNonWageWriteHook([&](const QString& sql) {
+        if (!sql.startsWith(QLatin1String("delete"), Qt::CaseInsensitive)) return true;
+        return ++deletes < 3;
+    });
+    page->TL->SelectAll();
+    ScriptedAnswers::push(true);
+    page->DeleteRows();
+    EXPECT_EQ(deletes, 3);
+    EXPECT_EQ(Count(QStringLiteral("XSGZRSDB")), 1001);
+    EXPECT_EQ(page->TL->Model()->RowCount(), 1001);
+    deletes = -100;
+    page->TL->SelectAll();
+    ScriptedAnswers::push(true);
+    page->DeleteRows();
+    EXPECT_EQ(deletes, -97);
+    EXPECT_EQ(Count(QStringLiteral("XSGZRSDB")), 0);
+    EXPECT_EQ(page->TL->Model()->RowCount(), 0);
+}
+
+TEST_F(PagesTest, SelfCheckRowsStoreTheDifferenceAndShowTheIncome)
+{
+    TADOQuery q;
+    QString msg;
+    TRec_FGZXJ r;
+    InitFGZXJRow(r);
+    r.KJYWRBM = kAgent;
+    r.XM = S("张三");
+    r.ZZLX = 10;
+    r.ZZHM = QStringLiteral("1");
+    r.SDXM = QStringLiteral("0401");
+    r.FFYF = kMonth;
+    r.SRE = C("1000");
+    r.YSBSRE = C("800");
+    gsCBBZ = 2;
+    r.CBBZ = 2;
+    ASSERT_TRUE(InsertFGZXJRow(q, r, msg, 0));
+    EXPECT_EQ(Rows(QStringLiteral("SELECT SRE, YSBSRE FROM FGZXJB")), QStringList({QStringLiteral("200|800")}));
+    Tfrm_income_unnormal* page = OpenNonWage();
+    ASSERT_EQ(page->TL->Model()->RowCount(), 1);
+    EXPECT_EQ(page->TL->Model()->Text(0, 7), QStringLiteral("1000.00"));
+    EXPECT_EQ(page->TL->Model()->Text(0, 18), QStringLiteral("800.00"));
+    // Normal mode: an income stays what it is however often the row is saved again.
+    Exec(QStringLiteral("DELETE FROM FGZXJB"));
+    gsCBBZ = 0;
+    r.CBBZ = 0;
+    ASSERT_TRUE(InsertFGZXJRow(q, r, msg, 0));
+    for (int i = 0; i < 2; ++i) {
+        page->BtnPanelFind->click();
+        ASSERT_EQ(page->TL->Model()->RowCount(), 1);
+        TRec_FGZXJ back;
+        NodeToFGZXJRow(page->TL, 0, back);
+        back.FFYF = kMonth;
+        back.CBBZ = 0;
+        ASSERT_TRUE(UpdateFGZXJRow(q, back.ID, kAgent, msg, back));
+    }
+    EXPECT_EQ(Rows(QStringLiteral("SELECT SRE, YSBSRE FROM FGZXJB")), QStringList({QStringLiteral("1000|800")}));
+}
+
+TEST_F(PagesTest, NonWageDialogAddsRowsOfEachRateMode)
+{
+    Person(QStringLiteral("110101198001010011"), S("张三"));
+    Person(QStringLiteral("F0001"), S("约翰"), QStringLiteral("840"), 99);
+    Tfrm_income_unnormal* page = OpenNonWage();
+    SetNonWageInputHook([&](TNonWageInputDlg& base) {
+        TFrmInPut& d = As<TFrmInPut>(base);
+        // 0401: the fee deduction above 4000 is 20 %.
+        ChooseItem(d, "劳务报酬所得");
+        EXPECT_TRUE(d.lbbxyxyhint->isVisible());
+        ChooseTaxpayer(d, S("张三"));
+        EXPECT_EQ(d.CBZZLX->text(), S("身份证"));
+        EXPECT_EQ(d.EdtGZDW->text(), S("某单位"));
+        d.EdtSRE->setText(QStringLiteral("5000"));
+        d.EdtYXKCSF->setText(QStringLiteral("500"));
+        EXPECT_EQ(d.EdtFYKCBZ->text(), QStringLiteral("900.00"));
+        EXPECT_EQ(d.EdtYNSE->text(), QStringLiteral("720.00"));
+        EXPECT_TRUE(d.Save());
+        // 0801 at 10 %.
+        ChooseItem(d, "财产租赁所得");
+        ChooseTaxpayer(d, S("张三"));
+        d.EdtSRE->setText(QStringLiteral("3000"));
+        EXPECT_EQ(d.EdtSL->count(), 2);
+        d.EdtSL->setCurrentIndex(1);
+        d.RateChosen();
+        EXPECT_EQ(d.EdtYNSE->text(), QStringLiteral("220.00"));
+        EXPECT_TRUE(d.Save());
+        // 0601 for a foreigner: agreement rates; 10 % saves XDSL 1.
+        ChooseItem(d, "特许权使用费所得");
+        ChooseTaxpayer(d, S("约翰"));
+        EXPECT_GT(d.EdtSL->count(), 1);
+        d.EdtSRE->setText(QStringLiteral("5000"));
+        d.EdtSL->setCurrentIndex(d.EdtSL->findText(QStringLiteral("10.00")));
+        d.RateChosen();
+        EXPECT_EQ(d.EdtYNSE->text(), QStringLiteral("400.00"));
+        EXPECT_TRUE(d.Save());
+        d.reject();
+    });
+    page->Add();
+    EXPECT_EQ(Rows(QStringLiteral("SELECT SDXM, SRE, YXKCSF, FYKCBZ, SL, YNSE, SJYNSE, XDSL, ZZLX FROM FGZXJB ORDER BY ID")),
+              QStringList({QStringLiteral("0401|5000|500|900|20|720|720|0|10"),
+                           QStringLiteral("0801|3000|0|800|10|220|220|0|10"),
+                           QStringLiteral("0601|5000|0|1000|10|400|400|1|99")}));
+    EXPECT_TRUE(Asked().contains(GetErrMsgByCode(6312016)));
+    EXPECT_EQ(page->TL->Model()->RowCount(), 3);
+}
+
+TEST_F(PagesTest, CloseQuestionWithAFailingSaveKeepsTheDialog)
+{
+    Tfrm_income_unnormal* page = OpenNonWage();
+    bool stillOpen = false, closed = false;
+    SetNonWageInputHook([&](TNonWageInputDlg& base) {
+        TFrmInPut& d = As<TFrmInPut>(base);
+        ChooseItem(d, "劳务报酬所得");
+        d.EdtSRE->setText(QStringLiteral("100"));
+        ScriptedAnswers::push(true);
+        d.reject();   // yes, save: the save fails (no taxpayer) and the dialog stays
+        stillOpen = d.isVisible();
+        const QString asked = Asked();
+        EXPECT_TRUE(asked.contains(S("是否保存您当前的修改?")));
+        EXPECT_TRUE(asked.contains(GetErrMsgByCode(6312041)));
+        EXPECT_EQ(d.EdtSRE->text(), QStringLiteral("100"));
+        ScriptedAnswers::push(false);
+        d.reject();
+        closed = !d.isVisible();
+    });
+    page->Add();
+    EXPECT_TRUE(stillOpen);
+    EXPECT_TRUE(closed);
+    EXPECT_EQ(Count(QStringLiteral("FGZXJB")), 0);
+    // An untouched dialog closes without a question.
+    SetNonWageInputHook([&](TNonWageInputDlg& d) {
+        ScriptedAnswers::clear();
+        d.reject();
+        EXPECT_FALSE(d.isVisible());
+        EXPECT_TRUE(Asked().isEmpty());
+    });
+    page->Add();
+}
+
+TEST_F(PagesTest, RestrictedShareDialogComputesAndRefusesAUsedStockCode)
+{
+    Person(QStringLiteral("110101198001010011"), S("张三"));
+    Tfrm_LimitedSalesStock* page = OpenShares();
+    SetNonWageInputHook([&](TNonWageInputDlg& base) {
+        TFrm_XSGInPut& d = As<TFrm_XSGInPut>(base);
+        ChooseTaxpayer(d, S("张三"));
+        d.edtZQZH->setText(QStringLiteral("A1"));
+        d.edtGPDM->setText(QStringLiteral("600001"));
+        d.edtGPMC->setText(S("股票甲"));
+        d.edtMGJSJG->setText(QStringLiteral("12.35"));
+        d.edtZRGS->setText(QStringLiteral("1000"));
+        EXPECT_EQ(d.lblSJZRSRE->text(), QStringLiteral("12350.00"));
+        EXPECT_EQ(d.edtYZSFHJ->text(), QStringLiteral("1852.50"));
+        EXPECT_EQ(d.lblYNSSDE->text(), QStringLiteral("10497.50"));
+        EXPECT_EQ(d.lblYNSE->text(), QStringLiteral("2099.50"));
+        EXPECT_TRUE(d.Save());
+        // The same stock code again for the person and month.
+        ChooseTaxpayer(d, S("张三"));
+        d.edtZQZH->setText(QStringLiteral("A1"));
+        d.edtGPDM->setText(QStringLiteral("600001"));
+        d.edtGPMC->setText(S("股票甲"));
+        d.edtZRGS->setText(QStringLiteral("10"));
+        EXPECT_FALSE(d.Save());
+        EXPECT_TRUE(Asked().contains(S("当前纳税人本发放月份已经生成了股票号码为600001的记录，不能再生成。")));
+        ScriptedAnswers::push(false);
+        d.reject();
+    });
+    page->Add();
+    EXPECT_EQ(Rows(QStringLiteral("SELECT ZRGS, SJZRSRE, YZSFHJ, YNSSDE, SL, SSKCS, YNSE, SJYNSE FROM XSGZRSDB")),
+              QStringList({QStringLiteral("1000|12350|1852.5|10497.5|20|0|2099.5|2099.5")}));
+    // Modify: the row's own stock code may stay.
+    ASSERT_EQ(page->TL->Model()->RowCount(), 1);
+    SetNonWageInputHook([&](TNonWageInputDlg& base) {
+        TFrm_XSGInPut& d = As<TFrm_XSGInPut>(base);
+        EXPECT_FALSE(d.CBXM->isEnabled());
+        d.edtZRGS->setText(QStringLiteral("2000"));
+        EXPECT_TRUE(d.Save());
+    });
+    page->TL->SetFocusedRow(0);
+    page->TL->selectionModel()->select(page->TL->model()->index(0, 0),
+                                       QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    page->Modify(true);
+    EXPECT_EQ(Rows(QStringLiteral("SELECT ZRGS, SJZRSRE FROM XSGZRSDB")), QStringList({QStringLiteral("2000|24700")}));
+}
+
+TEST_F(PagesTest, PrintAndModuleCommands)
+{
+    NonWageRows(2);
+    Tfrm_income_unnormal* page = OpenNonWage();
+    const QString pdf = dir.file(QStringLiteral("out.pdf"));
+    ScriptedAnswers::push(pdf);
+    page->Print();
+    EXPECT_TRUE(QFileInfo(pdf).size() > 0) << Asked().toStdString();
+    intptr_t w = 5;
+    ModuleProcessProc(1, 0, 0, &w);
+    EXPECT_EQ(w, 0);
+    ModuleProcessProc(6312, 0, 0, &w);
+    EXPECT_NE(w, 0);
+}
+
+TEST_F(PagesTest, Screenshots)
+{
+    const QString out = qEnvironmentVariable("WEXO_SCREENSHOT_DIR");
+    if (out.isEmpty()) GTEST_SKIP() << "WEXO_SCREENSHOT_DIR not set";
+    Person(QStringLiteral("110101198001010011"), S("张三"));
+    NonWageRows(12);
+    ShareRows(8);
+    Tfrm_income_unnormal* page = OpenNonWage();
+    page->resize(1366, 700);
+    page->show();
+    page->ActSearch->trigger();
+    QApplication::processEvents();
+    EXPECT_TRUE(page->grab().save(out + QStringLiteral("/nonwage_page.png")));
+    SetNonWageInputHook([&](TNonWageInputDlg& base) {
+        TFrmInPut& d = As<TFrmInPut>(base);
+        ChooseItem(d, "劳务报酬所得");
+        ChooseTaxpayer(d, S("张三"));
+        d.EdtSRE->setText(QStringLiteral("5000"));
+        QApplication::processEvents();
+        EXPECT_TRUE(d.grab().save(out + QStringLiteral("/nonwage_dialog.png")));
+        d.FClosing = true;
+        d.done(0);
+    });
+    page->Add();
+    Tfrm_LimitedSalesStock* shares = OpenShares();
+    shares->resize(1366, 700);
+    shares->show();
+    QApplication::processEvents();
+    EXPECT_TRUE(shares->grab().save(out + QStringLiteral("/shares_page.png")));
+    SetNonWageInputHook([&](TNonWageInputDlg& base) {
+        TFrm_XSGInPut& d = As<TFrm_XSGInPut>(base);
+        ChooseTaxpayer(d, S("张三"));
+        d.edtMGJSJG->setText(QStringLiteral("12.35"));
+        d.edtZRGS->setText(QStringLiteral("1000"));
+        QApplication::processEvents();
+        EXPECT_TRUE(d.grab().save(out + QStringLiteral("/shares_dialog.png")));
+        d.FClosing = true;
+        d.done(0);
+    });
+    shares->Add();
+}

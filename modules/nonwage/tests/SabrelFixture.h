@@ -1,0 +1,87 @@
+#pragma once
+// The working folder of the non-wage tests: the build fixture's database (agent "A1", month
+// 201112, default documents, formulas loaded), the numbered messages, the system configuration
+// file, the report templates and scripted answers for every box.
+#include "BuildFixture.h"
+#include "Palvere.h"
+#include "ScriptedAnswers.h"
+#include "UnitSelfDef.h"
+#include "c_consterror.h"
+#include "f_SysUnit.h"
+
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+
+namespace sabreltest {
+
+using namespace buildtest;
+
+inline QString S(const char* s)
+{
+    return QString::fromUtf8(s);
+}
+
+inline Currency C(const char* text)
+{
+    Currency c;
+    EXPECT_TRUE(Currency::TryParse(QString::fromLatin1(text), c)) << text;
+    return c;
+}
+
+// A registered taxpayer of the agent; gj "156" is China.
+inline void Person(const QString& zzhm, const QString& xm, const QString& gj = QStringLiteral("156"), int zzlx = 10)
+{
+    Exec(QStringLiteral("INSERT INTO NSRJCXXZB (KJYWRBM, ZZLX, ZZHM, XM, GZDW, GJ, SFGY, SFYZS, NSRZT, DRBZ, SCBZ, CBBZ, "
+                        "GXBZ, SDYF, BDYF, DQYF) VALUES ('A1', :t, :h, :x, '某单位', :g, 1, 1, 0, 1, 0, 0, 1, '200901', "
+                        "'999912', '201201')"),
+         {{QStringLiteral("t"), zzlx}, {QStringLiteral("h"), zzhm}, {QStringLiteral("x"), xm}, {QStringLiteral("g"), gj}});
+}
+
+class SabrelTest : public BuildTest {
+protected:
+    void SetUp() override
+    {
+        BuildTest::SetUp();
+        gsSysConfigFile = dir.file(QStringLiteral("RarAzuzoziz.Ini"));
+        wexotest::writeFile(dir.path(), QStringLiteral("RarAzuzoziz.Ini"), "[SystemLog]\r\nSQLLog=0\r\n");
+        QDir().mkpath(dir.path() + QStringLiteral("AppComs"));
+        QDir().mkpath(dir.path() + QStringLiteral("Temp"));
+        QFile::copy(wexotest::installSourceDir() + QStringLiteral("/AppComs/ErrMsgList.xml"),
+                    dir.path() + QStringLiteral("AppComs/ErrMsgList.xml"));
+        EnsureModuleMessages();
+        QDir().mkpath(dir.path() + QStringLiteral("report"));
+        QDirIterator it(wexotest::installSourceDir() + QStringLiteral("/report"), {QStringLiteral("*.xml")});
+        while (it.hasNext()) {
+            const QString f = it.next();
+            QFile::copy(f, dir.path() + QStringLiteral("report/") + it.fileName());
+        }
+        gsCurrentEnterpriseName = S("某公司");
+        gsCurrentEnterpriseSwdjzh = QStringLiteral("440300123");
+        giMaxRec = 10000;
+        giPrompt = 10000;
+        ScriptedAnswers::enable();
+        LoadSdxmLists();
+        SetNonWageWriteHook({});
+    }
+    void TearDown() override
+    {
+        SetNonWageWriteHook({});
+        ScriptedAnswers::disable();
+        gsCBBZ = 0;
+        BuildTest::TearDown();
+    }
+    QString Asked()
+    {
+        const QString a = ScriptedAnswers::asked().join(QLatin1Char('\n'));
+        ScriptedAnswers::clear();
+        return a;
+    }
+    // A column rule of section DRXXGZ.
+    void Rule(const QString& key, const QString& value)
+    {
+        ASSERT_TRUE(WriteIniValueString(gsSysConfigFile, QStringLiteral("DRXXGZ"), key, value));
+    }
+};
+
+}  // namespace sabreltest
