@@ -18,6 +18,7 @@ using namespace quendatest;
 
 extern "C" int ShowBlgj(intptr_t, intptr_t, char*);
 extern "C" int RefreshHarlox(intptr_t, intptr_t, char*);
+extern "C" int ShowMainPage(intptr_t, intptr_t, char*);
 
 namespace {
 
@@ -310,6 +311,29 @@ TEST_F(BackEntryTest, PageListsTheMonthsAndTransfersOnlyAuditedOnes)
     EXPECT_EQ(Quenda::BackEntryPage(), nullptr);
     EXPECT_TRUE(main->pnlMain->isVisibleTo(main));
     EXPECT_TRUE(glsSDYF.isEmpty());
+}
+
+TEST_F(BackEntryTest, GoingHomeEndsBackEntryAndPutsTheRunStateBack)
+{
+    Declare(QStringLiteral("W9"), QStringLiteral("202401"), 1, 3);
+    Exec(QStringLiteral("INSERT INTO BLXXB (KJYWRBM, BLQSYF, BLZZYF, SFKY) VALUES (:a, '202311', '202312', '1')"), kA1);
+    gsCBBZ = 2;
+    giSBLX = 2;
+    gsSDYF = QStringLiteral("202310");
+    Quenda::Tfrm_MainFrame* main = Quenda::EnsureMainFramePage();
+    EXPECT_EQ(ShowBlgj(0, 0, nullptr), 1);
+    ASSERT_NE(Quenda::BackEntryPage(), nullptr);
+    EXPECT_TRUE(gbSFBL);
+    EXPECT_EQ(gsCBBZ, 0);
+    EXPECT_EQ(gsAccountantYM, QStringLiteral("202311"));
+    EXPECT_EQ(ShowMainPage(0, 0, nullptr), 1);
+    EXPECT_EQ(Quenda::BackEntryPage(), nullptr);
+    EXPECT_FALSE(gbSFBL);
+    EXPECT_EQ(gsAccountantYM, QStringLiteral("202403"));
+    EXPECT_TRUE(main->pnlMain->isVisibleTo(main));
+    EXPECT_TRUE(glsSDYF.isEmpty());
+    // the refresh entries without a page do nothing
+    EXPECT_EQ(RefreshHarlox(0, 0, nullptr), 1);
 }
 
 TEST_F(BackEntryTest, DialogScreenshot)

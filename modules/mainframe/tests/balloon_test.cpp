@@ -8,10 +8,12 @@
 #include "WinMsg.h"
 #include "f_BusinFunc.h"
 #include "f_GlimmetInterface.h"
+#include "f_MainFrame.h"
 
 #include <QApplication>
 #include <QImage>
 #include <QLabel>
+#include <QTimer>
 
 using namespace quendatest;
 using namespace Quenda;
@@ -123,4 +125,41 @@ TEST_F(BalloonTest, WithoutItsPictureTheSponsorStaysUnconnected)
     EXPECT_EQ(TBalloonCmdSponsor::SendCommand(sponsor()->ProgramWindow(), 9474, QString()), 99);
     ShowBalloonTip(1, 1, 5);
     EXPECT_TRUE(Glimmet::ProgramWindows().isEmpty());
+}
+
+TEST_F(BalloonTest, AProgramThatNoLongerAnswersIsEndedWithItsSponsor)
+{
+    StartBalloonSponsor();
+    ASSERT_TRUE(sponsor() && sponsor()->Connected());
+    const intptr_t program = sponsor()->ProgramWindow();
+    UnregisterWindow(program);   // the program's window is gone: 9478 is not answered
+    ASSERT_EQ(Glimmet::ProgramWindows().size(), 1);
+    FreeBalloonSponsor();
+    EXPECT_TRUE(Glimmet::ProgramWindows().isEmpty());
+}
+
+TEST_F(BalloonTest, TheMainPageShowsTheDataCleanUpTipForALargeWageHistory)
+{
+    ASSERT_NO_FATAL_FAILURE(OpenDatabase());
+    gsCurrentEnterpriseId = kAgent;
+    gsAccountantYM = gsSDYF = QStringLiteral("202403");
+    // 1500 regular-wage rows over 12 payment months
+    Exec(QStringLiteral("WITH RECURSIVE k(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM k WHERE i < 1499) "
+                        "INSERT INTO ZCGZXJMXB (KJYWRBM, ZZLX, ZZHM, SDXM, QSRQ, ZZRQ, FFYF, ZCYF, CBBZ) SELECT :a, 10, "
+                        "'P' || i, '0101', '2023-01-01', '2023-01-31', printf('2023%02d', i % 12 + 1), '202403', 0 FROM k"),
+         {{QStringLiteral("a"), kAgent}});
+    Quenda::Tfrm_MainFrame* p = Quenda::EnsureMainFramePage();
+    p->resize(1000, 650);
+    p->show();   // the first showing starts the sponsor
+    QApplication::processEvents();
+    ASSERT_NE(sponsor(), nullptr);
+    const intptr_t program = sponsor()->ProgramWindow();
+    p->Timer1Timer();
+    QWidget* tip = Glimmet::TipWindow(program);
+    ASSERT_NE(tip, nullptr);
+    EXPECT_TRUE(tip->isVisible());
+    const QPoint corner = p->pnlBottom->mapToGlobal(QPoint(p->pnlBottom->width(), p->pnlBottom->height()));
+    EXPECT_EQ(tip->pos(), corner - QPoint(200, 80));
+    EXPECT_FALSE(p->Timer1->isActive());
+    Quenda::FreeMainFramePage();
 }
