@@ -28,35 +28,25 @@ TPagingBar::TPagingBar(QWidget* parent) : QWidget(parent)
     l->setSpacing(4);
     l->addStretch();
     sbtnPrevious = pagingButton(this, "sbtnPrevious", QStringLiteral("上页"), QStringLiteral("2"));
-    Panel3 = new QWidget(this);
-    Panel3->setObjectName(QStringLiteral("Panel3"));
-    auto* l3 = new QHBoxLayout(Panel3);
-    l3->setContentsMargins(0, 0, 0, 0);
-    Label5 = new QLabel(QStringLiteral("0/0"), Panel3);
+    Label5 = new QLabel(QStringLiteral("0/0"), this);
     Label5->setObjectName(QStringLiteral("Label5"));
     Label5->setAlignment(Qt::AlignCenter);
-    l3->addWidget(Label5);
     sbtnNext = pagingButton(this, "sbtnNext", QStringLiteral("下页"), QStringLiteral("3"));
     sbtnFirst = pagingButton(this, "sbtnFirst", QStringLiteral("首页"), QStringLiteral("1"));
     sbtnLast = pagingButton(this, "sbtnLast", QStringLiteral("末页"), QStringLiteral("4"));
     sbtnFirst->hide();
     sbtnLast->hide();
-    Panel4 = new QWidget(this);
-    Panel4->setObjectName(QStringLiteral("Panel4"));
-    auto* l4 = new QHBoxLayout(Panel4);
-    l4->setContentsMargins(0, 0, 0, 0);
-    lblText = new QLabel(QStringLiteral("总共0条记录"), Panel4);
+    lblText = new QLabel(QStringLiteral("总共0条记录"), this);
     lblText->setObjectName(QStringLiteral("lblText"));
-    sedtGoto = new QSpinBox(Panel4);
+    sedtGoto = new QSpinBox(this);
     sedtGoto->setObjectName(QStringLiteral("sedtGoto"));
     sedtGoto->setRange(1, 1);
+    sedtGoto->setMinimumWidth(60);
     sedtGoto->setEnabled(false);
-    sbtnGoto = pagingButton(Panel4, "sbtnGoto", QStringLiteral("跳转"), QStringLiteral("5"));
-    l4->addWidget(lblText);
-    l4->addWidget(sedtGoto);
-    l4->addWidget(sbtnGoto);
-    for (QWidget* w : {static_cast<QWidget*>(sbtnPrevious), Panel3, static_cast<QWidget*>(sbtnNext),
-                       static_cast<QWidget*>(sbtnFirst), static_cast<QWidget*>(sbtnLast), Panel4})
+    sbtnGoto = pagingButton(this, "sbtnGoto", QStringLiteral("跳转"), QStringLiteral("5"));
+    for (QWidget* w : {static_cast<QWidget*>(sbtnPrevious), static_cast<QWidget*>(Label5), static_cast<QWidget*>(sbtnNext),
+                       static_cast<QWidget*>(sbtnFirst), static_cast<QWidget*>(sbtnLast), static_cast<QWidget*>(lblText),
+                       static_cast<QWidget*>(sedtGoto), static_cast<QWidget*>(sbtnGoto)})
         l->addWidget(w);
     for (QToolButton* b : {sbtnFirst, sbtnPrevious, sbtnNext, sbtnLast, sbtnGoto})
         connect(b, &QToolButton::clicked, this, [this, b] { Q_EMIT pageAsked(b->toolTip()); });

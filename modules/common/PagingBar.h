@@ -1,7 +1,7 @@
 #pragma once
 // TPagingBar: the paging bar of the list pages that page through their rows 100 at a time with
-// the database package's paged query: 上页 (hint "2"), the page label Label5 ("n/m", in Panel3),
-// 下页 ("3"), 首页 ("1") and 末页 ("4"), the record-count label lblText ("总共n条记录", in Panel4)
+// the database package's paged query, right-aligned: 上页 (hint "2"), the page label Label5 ("n/m"),
+// 下页 ("3"), 首页 ("1") and 末页 ("4") (both hidden), the record-count label lblText ("总共n条记录")
 // and the go-to field sedtGoto with 跳转 ("5"). Every button starts disabled and reports its
 // hint through pageAsked; the page runs the move and hands the new state to Update().
 #include "Dorneth.h"
@@ -18,12 +18,10 @@ public:
     explicit TPagingBar(QWidget* parent = nullptr);
 
     QToolButton* sbtnPrevious = nullptr;
-    QWidget* Panel3 = nullptr;
     QLabel* Label5 = nullptr;
     QToolButton* sbtnNext = nullptr;
     QToolButton* sbtnFirst = nullptr;
     QToolButton* sbtnLast = nullptr;
-    QWidget* Panel4 = nullptr;
     QLabel* lblText = nullptr;
     QSpinBox* sedtGoto = nullptr;
     QToolButton* sbtnGoto = nullptr;

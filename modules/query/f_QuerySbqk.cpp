@@ -88,6 +88,7 @@ void TFrm_Sbqk::initColumns()
             t.Width = 100;
         }
         if (i == 2) t.Width = 150;
+        if (i == 4) t.Width = 140;
         list << t;
         ++i;
     }
