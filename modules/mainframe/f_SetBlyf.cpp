@@ -328,6 +328,27 @@ bool RunBackEntrySetup(const QString& agent, const QString& start, const QString
     r.agent = agent;
     r.start = start;
     r.end = end;
+    // the copies work with the run's back-entry months; a failed set-up leaves them as they were
+    const QString oldStart = gsBLQSYF, oldEnd = gsBLZZYF, oldFirst = gsFirstSBYF;
+    gsBLQSYF = start;
+    gsBLZZYF = end;
+    gsFirstSBYF = GetFirstDeclareMonth(agent);
+    struct Restore {
+        const TSetupRun& r;
+        QString s, e, f;
+        ~Restore()
+        {
+            if (!r.done) {
+                gsBLQSYF = s;
+                gsBLZZYF = e;
+                gsFirstSBYF = f;
+            }
+        }
+    } restore{r, oldStart, oldEnd, oldFirst};
+    if (gsFirstSBYF.isEmpty()) {
+        message = QStringLiteral("Kelvo首次申报的月份不存在，请先申报！");
+        return false;
+    }
     if (!r.info.CountExceeds(QStringLiteral("nsrjcxxzb"), 100)) {
         r.guarded([&] { return r.begin() && r.taxpayers({}) && r.foreigners({}) && r.finish(); });
         message = r.message;
@@ -374,8 +395,6 @@ bool EnterBackEntry(const QString& agent, QString& message)
             start = dlg.StartMonth();
             end = dlg.EndMonth();
         }
-        gsBLQSYF = start;
-        gsBLZZYF = end;
         return RunBackEntrySetup(agent, start, end, message);
     }
     case 3:

@@ -175,10 +175,8 @@ TEST_F(BackEntryTest, SetUpWithoutTaxpayersOrWithAFailedCopyLeavesNothing)
     EXPECT_EQ(msg, QStringLiteral("首次申报月份（2024年01月）没有可以初始化的纳税人基础信息，不能进行补录！"));
     EXPECT_EQ(Count(QStringLiteral("BLXXB")), 0);
 
+    EXPECT_TRUE(gsBLQSYF.isEmpty() && gsBLZZYF.isEmpty()) << "the months of a failed set-up do not stay";
     Taxpayers(2, QStringLiteral("202401"));
-    gsFirstSBYF = QStringLiteral("202401");
-    gsBLQSYF = QStringLiteral("202301");
-    gsBLZZYF = QStringLiteral("202312");
     Exec(QStringLiteral("DROP TABLE WJRYJCXXB"));   // the foreigners' step fails after the taxpayers were copied
     EXPECT_FALSE(Quenda::RunBackEntrySetup(kAgent, QStringLiteral("202301"), QStringLiteral("202312"), msg));
     EXPECT_TRUE(msg.startsWith(QStringLiteral("初始化外籍人员基础信息失败！"))) << msg.toStdString();
