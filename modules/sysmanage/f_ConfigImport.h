@@ -1,0 +1,30 @@
+#pragma once
+// The configuration package import: a zip of XML files (update list QQGXLBXX, agent data
+// SB_KJYWRJBXX with payment accounts, configuration documents with a HEAD) stored for the current
+// agent in KJYWRXXB, JKZHXX and pzb, all in one transaction.
+#include <QDateTime>
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <functional>
+#include <memory>
+
+struct TEnInfo;
+
+struct TConfigUpdateRec {
+    QString LXID;
+    QDateTime GXSJ;
+    QString MD5BM;
+};
+
+// Every file has one of HEAD, SB_KJYWRJBXX or QQGXLBXX under its document element.
+bool CheckPackageFiles(const QStringList& files);
+bool ReadUpdateList(const QStringList& files, QString& msg, QList<TConfigUpdateRec>& list);
+// Stores the files (inside the caller's transaction). `agent` is filled from the agent data.
+bool StorePackageFiles(const QStringList& files, QString& msg, std::unique_ptr<TEnInfo>& agent);
+
+// The whole import: unpack the working copy into a scratch folder below Temp/ (removed on every
+// road), check, store in one transaction, refresh (`refresh`, after the commit), write the agent
+// record back to the host. A package without agent data writes nothing back.
+bool ImportConfigPackage(const QString& packageFile, const QString& workingCopy, QString& msg,
+                         std::unique_ptr<TEnInfo>& agent, const std::function<bool(QString&)>& refresh);

@@ -1,0 +1,74 @@
+#pragma once
+// TOperator: the one reader and writer of the operator table yhb and the rights table qxfwb.
+//
+// The password column holds the salted PBKDF2 hash that the host's sign-in writes and checks
+// (Cyrrel's PasswordHash / PasswordVerify); the object keeps that hash, never a plain password.
+// A new password given through SetPassword is hashed when the row is written; without one, a
+// write keeps the stored hash. Every write (add, update, cancel) is one transaction together
+// with the rights, rolled back whole on a failure.
+//
+// Management rights are decided in one place, ManageAllowed(): adding, modifying or cancelling
+// another operator, resetting another's password or rights, deleting log rows and switching the
+// certificate type belong to the administrator "001"; every signed-in operator may change its
+// own password, look at and export the log and set the run parameters; a login that is not an
+// operator in use may do nothing. The write operations check it themselves.
+#include <QString>
+#include <QStringList>
+
+inline const QString kAdminOperator = QStringLiteral("001");
+// Numbered message of a refused management action.
+inline constexpr int kMsgNoManageRight = 6100113;
+
+enum class TManageAction {
+    AddOperator,
+    ModifyOperator,     // name, password or rights of another operator
+    CancelOperator,
+    ResetOperator,      // another operator's password or rights
+    DeleteLogs,
+    SwitchCertType,
+    ChangeOwnPassword,
+    ViewLogs,
+    ExportLogs,
+    SetRunParams,
+};
+
+// Whether the operator (default: the signed-in one, gsOperatorID) may do the action. An empty
+// code or one without an in-use yhb row is refused. False fills `msg` with 6100113.
+bool ManageAllowed(TManageAction action, QString& msg, const QString& operatorId = QString());
+bool ManageAllowed(TManageAction action);
+
+class TOperator {
+public:
+    explicit TOperator(const QString& code);   // loads; a failed read warns with 6100057
+    ~TOperator() = default;
+
+    bool LoadOperator();
+    bool AddOperator(QString& msg);
+    bool UpdateOperator(QString& msg);
+    bool CancelOperator(QString& msg);
+    // Rewrites the rights inside the caller's transaction (no transaction of its own).
+    bool SaveRights();
+
+    // The stored hash checks the password in constant time; a stored value that is not such a
+    // hash (an empty one included) never verifies.
+    bool VerifyPassword(const QString& plain) const;
+
+    void SetOperatorCode(const QString& code) { Code = code; }
+    void SetOperatorName(const QString& name) { Name = name; }
+    // A new password: hashed when the row is next written.
+    void SetPassword(const QString& plain) { newPassword_ = plain; hasNewPassword_ = true; }
+    void SetState(int state) { State = state; }
+    bool HasNewPassword() const { return hasNewPassword_; }
+
+    QString PasswordHash;   // the stored mm
+    QString Code;
+    QString Name;           // sjxm as StrToSQLQuote gives it back
+    bool Exists = false;
+    int State = 0;
+    QStringList Rights;     // agent codes of the qxfwb rows
+
+private:
+    bool writeRow(bool insert, QString& msg);
+    QString newPassword_;
+    bool hasNewPassword_ = false;
+};

@@ -1,0 +1,60 @@
+#pragma once
+// The operator add and modify dialogs: code, name, password with its repetition, and the agents
+// the operator may work on (a check list). Both store through TOperator.
+#include "f_CustomDlg.h"
+
+#include <QStringList>
+#include <memory>
+
+class QLabel;
+class QListWidget;
+class TModalSpeedButton;
+class TOperator;
+class TTozzelEdit;
+
+class Tfrm_OperatorInfo : public Tfrm_CustomDlg {
+    Q_OBJECT
+public:
+    explicit Tfrm_OperatorInfo(bool adding, QWidget* parent = nullptr);
+    ~Tfrm_OperatorInfo() override;
+
+    // The agents the signed-in operator may grant ("001": all). False (6100074) when unreadable.
+    bool LoadAgentList();
+    // Ticks the items whose agent code is in the list.
+    void CheckOperatorRights(const QStringList& agents);
+    // The agent codes of the ticked items, in list order.
+    QStringList CheckedAgents() const;
+    static QString AgentCodeOfItem(const QString& itemText);
+
+    TTozzelEdit* edtOpId = nullptr;
+    TTozzelEdit* edtOpName = nullptr;
+    TTozzelEdit* edtPassword = nullptr;
+    TTozzelEdit* edtConfirmPassword = nullptr;
+    QListWidget* cbxPopedom = nullptr;
+    TModalSpeedButton* sBtnSave = nullptr;
+
+protected:
+    void keyPressEvent(QKeyEvent* e) override;
+    virtual void sbtnSaveClick() = 0;
+};
+
+class Tfrm_OpAdd : public Tfrm_OperatorInfo {
+    Q_OBJECT
+public:
+    explicit Tfrm_OpAdd(QWidget* parent = nullptr);
+protected:
+    void sbtnSaveClick() override;
+};
+
+class Tfrm_OpModify : public Tfrm_OperatorInfo {
+    Q_OBJECT
+public:
+    explicit Tfrm_OpModify(QWidget* parent = nullptr);
+    ~Tfrm_OpModify() override;
+    std::unique_ptr<TOperator> Operator;
+protected:
+    void sbtnSaveClick() override;
+};
+
+bool ShowOperatorAdd();
+bool ShowOperatorModify(const QString& code);

@@ -1,0 +1,153 @@
+#include "f_SysRunPara.h"
+
+#include "Kestrine.h"
+#include "Morvid.h"
+#include "Palvere.h"
+#include "Tessel.h"
+#include "f_SysUnit.h"
+
+#include <QBoxLayout>
+#include <QFileInfo>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QLabel>
+#include <QPixmap>
+
+namespace {
+
+struct TScheme {
+    const char* Value;
+    const char* Picture;
+};
+const TScheme kSchemes[] = {{"SkinScheme_Youth", "Image/GreenScheme.jpg"},
+                            {"SkinScheme_Sun", "Image/YellowScheme.jpg"},
+                            {"SkinScheme_Tradition", "Image/BlueScheme.jpg"},
+                            {"SkinScheme_Fashion", "Image/PurpleScheme.jpg"}};
+const QString kSection = QStringLiteral("SysConfig");
+
+}  // namespace
+
+Tfrm_SysRunParam::Tfrm_SysRunParam(QWidget* parent) : Tfrm_CustomDlg(parent)
+{
+    setObjectName(QStringLiteral("frm_SysRunParam"));
+    auto* body = new QWidget(this);
+    auto* vl = new QVBoxLayout(body);
+    auto* sys = new QGroupBox(QStringLiteral("系统"), body);
+    auto* sg = new QGridLayout(sys);
+    chkGetFK = new TTesselCheckBox(QStringLiteral("系统启动时获取反馈信息"), sys);
+    chkGetFK->setObjectName(QStringLiteral("chkGetFK"));
+    chkShowHelpWindow = new TTesselCheckBox(QStringLiteral("业务窗口打开时显示帮助信息"), sys);
+    chkShowHelpWindow->setObjectName(QStringLiteral("chkShowHelpWindow"));
+    cbxIME = new TTesselComboBox(sys);
+    cbxIME->setObjectName(QStringLiteral("cbxIME"));
+    auto* label1 = new QLabel(QStringLiteral("默认输入法："), sys);
+    label1->setObjectName(QStringLiteral("Label1"));
+    sg->addWidget(chkGetFK, 0, 0, 1, 2);
+    sg->addWidget(chkShowHelpWindow, 1, 0, 1, 2);
+    sg->addWidget(label1, 2, 0);
+    sg->addWidget(cbxIME, 2, 1);
+    vl->addWidget(sys);
+    auto* skin = new QGroupBox(QStringLiteral("界面方案"), body);
+    auto* kl = new QHBoxLayout(skin);
+    auto* radios = new QVBoxLayout;
+    auto radio = [&](const char* name, const QString& caption) {
+        auto* r = new TTesselRadioButton(caption, skin);
+        r->setObjectName(QLatin1String(name));
+        radios->addWidget(r);
+        return r;
+    };
+    rbnQC = radio("rbnQC", QStringLiteral("青春方案"));
+    rbnYG = radio("rbnYG", QStringLiteral("阳光方案"));
+    rbnCT = radio("rbnCT", QStringLiteral("传统方案"));
+    rbnXC = radio("rbnXC", QStringLiteral("新潮方案"));
+    rbnQC->setChecked(true);
+    kl->addLayout(radios);
+    imgSheme = new QLabel(skin);
+    imgSheme->setObjectName(QStringLiteral("imgSheme"));
+    imgSheme->setFixedSize(180, 120);
+    imgSheme->setFrameShape(QFrame::Box);
+    imgSheme->setScaledContents(true);
+    kl->addWidget(imgSheme);
+    vl->addWidget(skin);
+    ClientLayout()->addWidget(body);
+    sBtnOK = new TModalSpeedButton(QStringLiteral("确定"), this);
+    sBtnOK->setObjectName(QStringLiteral("sBtnOK"));
+    if (auto* bl = qobject_cast<QBoxLayout*>(ButtonLayout())) bl->insertWidget(bl->indexOf(sBtnClose), sBtnOK);
+    sBtnClose->setText(QStringLiteral("取消"));
+    SetXPCtrls(this);
+    SetTitles(QStringLiteral("运行参数设置"), QStringLiteral("运行参数设置"));
+    TTesselRadioButton* all[] = {rbnQC, rbnYG, rbnCT, rbnXC};
+    for (int i = 0; i < 4; ++i)
+        connect(all[i], &QRadioButton::clicked, this, [this, i] { ShowScheme(i); });
+    connect(sBtnOK, &QPushButton::clicked, this, [this] { sBtnOKClick(); });
+    Loaded = LoadRunParams();
+    FillInputMethods();
+    resize(440, 380);
+}
+
+void Tfrm_SysRunParam::ShowScheme(int index)
+{
+    // A missing picture leaves the preview empty.
+    imgSheme->setPixmap(QPixmap(gsAppPath + QLatin1String(kSchemes[index].Picture)));
+}
+
+bool Tfrm_SysRunParam::LoadRunParams()
+{
+    if (!QFileInfo::exists(gsSysConfigFile)) {
+        WarningMsgBox(QStringLiteral("系统配置文件[RarAzuzoziz.Ini]不存在！"));
+        return false;
+    }
+    QString v;
+    ReadIniValueStr(gsSysConfigFile, kSection, QStringLiteral("GetFKAtStartup"), QStringLiteral("0"), v);
+    chkGetFK->setChecked(StrToBoolFormat(v));
+    ReadIniValueStr(gsSysConfigFile, kSection, QStringLiteral("ShowHelpInfo"), QStringLiteral("0"), v);
+    chkShowHelpWindow->setChecked(StrToBoolFormat(v));
+    ReadIniValueStr(gsSysConfigFile, kSection, QStringLiteral("CurrentSkinScheme"), QStringLiteral("SkinScheme_Youth"), v);
+    TTesselRadioButton* all[] = {rbnQC, rbnYG, rbnCT, rbnXC};
+    for (int i = 0; i < 4; ++i) {
+        if (v == QLatin1String(kSchemes[i].Value)) {
+            all[i]->setChecked(true);
+            ShowScheme(i);
+        }
+    }
+    return true;
+}
+
+void Tfrm_SysRunParam::FillInputMethods()
+{
+    // No portable list of installed input methods exists here: the host's current one is offered.
+    cbxIME->clear();
+    cbxIME->addItem(QStringLiteral("-请选择-"));
+    if (!gsCurrentIME.isEmpty() && gsCurrentIME != QStringLiteral("-请选择-")) cbxIME->addItem(gsCurrentIME);
+    const int i = cbxIME->findText(gsCurrentIME);
+    cbxIME->setCurrentIndex(i >= 0 ? i : 0);
+}
+
+bool Tfrm_SysRunParam::SaveRunParams()
+{
+    if (!QFileInfo::exists(gsSysConfigFile)) {
+        WarningMsgBox(GetLastErrMsg(6100110));
+        return false;
+    }
+    WriteIniValueString(gsSysConfigFile, kSection, QStringLiteral("GetFKAtStartup"),
+                        chkGetFK->isChecked() ? QStringLiteral("1") : QStringLiteral("0"));
+    WriteIniValueString(gsSysConfigFile, kSection, QStringLiteral("ShowHelpInfo"),
+                        chkShowHelpWindow->isChecked() ? QStringLiteral("1") : QStringLiteral("0"));
+    TTesselRadioButton* all[] = {rbnQC, rbnYG, rbnCT, rbnXC};
+    for (int i = 0; i < 4; ++i) {
+        if (all[i]->isChecked()) {
+            WriteIniValueString(gsSysConfigFile, kSection, QStringLiteral("CurrentSkinScheme"),
+                                QLatin1String(kSchemes[i].Value));
+            break;
+        }
+    }
+    WriteIniValueString(gsSysConfigFile, kSection, QStringLiteral("SysIME"), gsCurrentIME);
+    return true;
+}
+
+void Tfrm_SysRunParam::sBtnOKClick()
+{
+    if (!SaveRunParams()) return;
+    InfoMsgBox(GetLastErrMsg(6100109));
+    done(QDialog::Accepted);
+}

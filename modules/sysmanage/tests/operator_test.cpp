@@ -1,0 +1,294 @@
+// Operators and their rights: TOperator on a real database file, the one rights check, the
+// operator page with its add and modify dialogs, and the password change.
+#include "WendakFixture.h"
+
+#include "Cyrrel.h"
+#include "LanrowOperators.h"
+#include "ScriptedAnswers.h"
+#include "Tessel.h"
+#include "TesselTreeList.h"
+#include "f_LogMgr.h"
+#include "f_Operator.h"
+#include "f_OperatorInfo.h"
+#include "f_OperatorManage.h"
+#include "f_OperatorUpdatePwd.h"
+#include "f_WendakCommon.h"
+
+#include <QAction>
+#include <QCoreApplication>
+#include <QListWidget>
+
+using namespace wendaktest;
+
+namespace {
+
+bool askedContains(const QStringList& asked, const QString& text)
+{
+    for (const QString& a : asked)
+        if (a.contains(text)) return true;
+    return false;
+}
+
+}  // namespace
+
+class OperatorTest : public WendakTest {};
+
+TEST_F(OperatorTest, AddStoresAHashThatTheHostSignInAcceptsAndRefusesAnExistingCode)
+{
+    TOperator op(QStringLiteral("op3"));
+    EXPECT_FALSE(op.Exists);
+    op.SetOperatorName(QStringLiteral("王'五"));
+    op.SetPassword(QStringLiteral("secret"));
+    op.Rights = {QStringLiteral("A1"), QStringLiteral("B2")};
+    QString msg;
+    ASSERT_TRUE(op.AddOperator(msg)) << msg.toStdString();
+    const QString stored = Scalar(QStringLiteral("SELECT mm FROM yhb WHERE yhm = 'op3'")).toString();
+    EXPECT_TRUE(IsPasswordHash(stored));
+    EXPECT_FALSE(stored.contains(QStringLiteral("secret")));
+    QString name, err;
+    EXPECT_TRUE(Lanrow::VerifyOperator(QStringLiteral("op3"), QStringLiteral("secret"), name, err)) << err.toStdString();
+    EXPECT_EQ(name, QStringLiteral("王'五"));
+    SignIn(QStringLiteral("001"));
+    EXPECT_EQ(Count(QStringLiteral("SELECT COUNT(*) FROM qxfwb WHERE yhm = 'op3'")), 2);
+
+    // An existing code, a cancelled one too, is refused with 6100059.
+    AddOperatorRow(QStringLiteral("gone"), QStringLiteral("旧"), QStringLiteral("x"), {}, 999);
+    for (const QString& code : {QStringLiteral("op3"), QStringLiteral("gone")}) {
+        TOperator again(code);
+        msg.clear();
+        EXPECT_FALSE(again.AddOperator(msg)) << code.toStdString();
+        EXPECT_EQ(msg, GetLastErrMsg(6100059));
+    }
+}
+
+TEST_F(OperatorTest, VerifyIsAgainstTheHashAndAPlainStoredValueNeverVerifies)
+{
+    TOperator op(QStringLiteral("op1"));
+    EXPECT_TRUE(op.VerifyPassword(QStringLiteral("pw1")));
+    EXPECT_FALSE(op.VerifyPassword(QStringLiteral("pw2")));
+    Exec(QStringLiteral("UPDATE yhb SET mm = 'pw1' WHERE yhm = 'op1'"));
+    TOperator plain(QStringLiteral("op1"));
+    EXPECT_FALSE(plain.VerifyPassword(QStringLiteral("pw1")));
+    Exec(QStringLiteral("UPDATE yhb SET mm = '' WHERE yhm = 'op1'"));
+    TOperator empty(QStringLiteral("op1"));
+    EXPECT_FALSE(empty.VerifyPassword(QString()));
+    TOperator none(QStringLiteral("nobody"));
+    EXPECT_FALSE(none.VerifyPassword(QString()));
+}
+
+TEST_F(OperatorTest, AFailureInTheRightsLeavesOperatorAndRightsAsBefore)
+{
+    Exec(QStringLiteral("CREATE TRIGGER no_bad BEFORE INSERT ON qxfwb WHEN NEW.kjywrbm = 'BAD' "
+                         "BEGIN SELECT RAISE(ABORT, 'refused'); END"));
+    const QString hashBefore = Scalar(QStringLiteral("SELECT mm FROM yhb WHERE yhm = 'op2'")).toString();
+    TOperator op(QStringLiteral("op2"));
+    op.SetOperatorName(QStringLiteral("新名字"));
+    op.SetPassword(QStringLiteral("changed"));
+    op.Rights = {QStringLiteral("A1"), QStringLiteral("BAD")};
+    QString msg;
+    EXPECT_FALSE(op.UpdateOperator(msg));
+    EXPECT_EQ(msg, GetLastErrMsg(6100061));
+    EXPECT_EQ(Scalar(QStringLiteral("SELECT mm FROM yhb WHERE yhm = 'op2'")).toString(), hashBefore);
+    EXPECT_EQ(StrToSQLQuote(Scalar(QStringLiteral("SELECT sjxm FROM yhb WHERE yhm = 'op2'")).toString()), QStringLiteral("李四"));
+    EXPECT_EQ(Count(QStringLiteral("SELECT COUNT(*) FROM qxfwb WHERE yhm = 'op2'")), 2);
+
+    TOperator added(QStringLiteral("op9"));
+    added.SetOperatorName(QStringLiteral("九"));
+    added.Rights = {QStringLiteral("A1"), QStringLiteral("BAD")};
+    EXPECT_FALSE(added.AddOperator(msg));
+    EXPECT_EQ(Count(QStringLiteral("SELECT COUNT(*) FROM yhb WHERE yhm = 'op9'")), 0);
+    EXPECT_EQ(Count(QStringLiteral("SELECT COUNT(*) FROM qxfwb WHERE yhm = 'op9'")), 0);
+}
+
+TEST_F(OperatorTest, CancelKeepsTheRowRemovesTheRightsAndIsLogged)
+{
+    TOperator op(QStringLiteral("op2"));
+    QString msg;
+    ASSERT_TRUE(op.CancelOperator(msg)) << msg.toStdString();
+    EXPECT_EQ(Scalar(QStringLiteral("SELECT zt FROM yhb WHERE yhm = 'op2'")).toInt(), 999);
+    EXPECT_EQ(Count(QStringLiteral("SELECT COUNT(*) FROM qxfwb WHERE yhm = 'op2'")), 0);
+    EXPECT_EQ(Count(QStringLiteral("SELECT COUNT(*) FROM rzb WHERE cznr LIKE '%op2%' AND yhm = '001'")), 1);
+    QString name, err;
+    EXPECT_FALSE(Lanrow::VerifyOperator(QStringLiteral("op2"), QStringLiteral("pw2"), name, err));
+    SignIn(QStringLiteral("001"));
+}
+
+TEST_F(OperatorTest, OneRightsCheckDecidesEveryManagementAction)
+{
+    struct Case {
+        TManageAction action;
+        bool admin, other, none;
+    };
+    const Case cases[] = {
+        {TManageAction::AddOperator, true, false, false},    {TManageAction::ModifyOperator, true, false, false},
+        {TManageAction::CancelOperator, true, false, false}, {TManageAction::ResetOperator, true, false, false},
+        {TManageAction::DeleteLogs, true, false, false},     {TManageAction::SwitchCertType, true, false, false},
+        {TManageAction::ChangeOwnPassword, true, true, false}, {TManageAction::ViewLogs, true, true, false},
+        {TManageAction::ExportLogs, true, true, false},      {TManageAction::SetRunParams, true, true, false},
+    };
+    for (const Case& c : cases) {
+        QString msg;
+        EXPECT_EQ(ManageAllowed(c.action, msg, QStringLiteral("001")), c.admin) << int(c.action);
+        EXPECT_EQ(ManageAllowed(c.action, msg, QStringLiteral("op1")), c.other) << int(c.action);
+        EXPECT_EQ(ManageAllowed(c.action, msg, QString::fromLatin1("")), c.none) << int(c.action);
+        EXPECT_EQ(ManageAllowed(c.action, msg, QStringLiteral("ghost")), c.none) << int(c.action);
+        msg.clear();
+        ManageAllowed(c.action, msg, QStringLiteral("ghost"));
+        EXPECT_EQ(msg, GetLastErrMsg(kMsgNoManageRight));
+    }
+
+    // Inside the operations, not only at their buttons: another operator is refused each write.
+    SignIn(QStringLiteral("op1"));
+    QString msg;
+    TOperator add(QStringLiteral("op7"));
+    add.SetOperatorName(QStringLiteral("七"));
+    EXPECT_FALSE(add.AddOperator(msg));
+    EXPECT_EQ(msg, GetLastErrMsg(kMsgNoManageRight));
+    TOperator other(QStringLiteral("op2"));
+    other.SetPassword(QStringLiteral("reset"));
+    EXPECT_FALSE(other.UpdateOperator(msg));
+    EXPECT_EQ(msg, GetLastErrMsg(kMsgNoManageRight));
+    EXPECT_FALSE(other.CancelOperator(msg));
+    EXPECT_EQ(Count(QStringLiteral("SELECT COUNT(*) FROM yhb WHERE yhm = 'op7'")), 0);
+    EXPECT_EQ(Scalar(QStringLiteral("SELECT zt FROM yhb WHERE yhm = 'op2'")).toInt(), 0);
+    EXPECT_TRUE(TOperator(QStringLiteral("op2")).VerifyPassword(QStringLiteral("pw2")));
+
+    // The own password may be changed; the own rights stay as they are.
+    TOperator self(QStringLiteral("op1"));
+    self.SetPassword(QStringLiteral("mine"));
+    self.Rights = {QStringLiteral("A1"), QStringLiteral("B2")};
+    EXPECT_TRUE(self.UpdateOperator(msg)) << msg.toStdString();
+    EXPECT_TRUE(TOperator(QStringLiteral("op1")).VerifyPassword(QStringLiteral("mine")));
+    EXPECT_EQ(Count(QStringLiteral("SELECT COUNT(*) FROM qxfwb WHERE yhm = 'op1'")), 1);
+
+    SignIn(QString());
+    EXPECT_FALSE(self.UpdateOperator(msg));
+}
+
+TEST_F(OperatorTest, PageListsOperatorsAddsModifiesAndCancelsThroughItsDialogs)
+{
+    AddOperatorRow(QStringLiteral("gone"), QStringLiteral("旧"), QStringLiteral("x"), {}, 999);
+    auto* page = OperatorMgrPage(true);
+    TTreeListModel* m = page->cxTLOperator->Model();
+    ASSERT_EQ(m->RowCount(), 2) << "neither the administrator nor a cancelled operator";
+    EXPECT_EQ(m->Text(0, 1), QStringLiteral("张三"));   // sorted by name
+
+    // Search: a quote is matched as a quote, "%" as itself.
+    page->edtUserName->setText(QStringLiteral("%"));
+    page->sBtnFindClick();
+    EXPECT_EQ(m->RowCount(), 0);
+    page->edtUserName->setText(QStringLiteral("李"));
+    page->sBtnFindClick();
+    ASSERT_EQ(m->RowCount(), 1);
+    EXPECT_EQ(m->Text(0, 0), QStringLiteral("op2"));
+    page->sBtnClearClick();
+    EXPECT_EQ(m->RowCount(), 1) << "clearing does not reload";
+    page->sBtnFindClick();
+    EXPECT_EQ(m->RowCount(), 2);
+
+    // Add: the dialog's widgets are driven; the agent list offers every agent to "001".
+    SetWendakDialogHook([](QDialog& d) {
+        auto& dlg = dynamic_cast<Tfrm_OperatorInfo&>(d);
+        ASSERT_EQ(dlg.cbxPopedom->count(), 2);
+        EXPECT_EQ(dlg.cbxPopedom->item(0)->text(), QStringLiteral("[A1]某公司"));
+        dlg.edtOpId->setText(QStringLiteral(" op5 "));
+        dlg.edtOpName->setText(QStringLiteral("赵六"));
+        dlg.edtPassword->setText(QStringLiteral("a b"));
+        dlg.edtConfirmPassword->setText(QStringLiteral("a b"));
+        dlg.cbxPopedom->item(1)->setCheckState(Qt::Checked);
+        dlg.sBtnSave->click();
+    });
+    page->tbtnAddOperator->trigger();
+    EXPECT_EQ(m->RowCount(), 3);
+    EXPECT_TRUE(TOperator(QStringLiteral("op5")).VerifyPassword(QStringLiteral("a b")));
+    EXPECT_EQ(Scalar(QStringLiteral("SELECT kjywrbm FROM qxfwb WHERE yhm = 'op5'")).toString(), QStringLiteral("B2"));
+    EXPECT_EQ(Count(QStringLiteral("SELECT COUNT(*) FROM rzb WHERE cznr LIKE '%op5%'")), 1);
+
+    // Modify with both password boxes empty: name and rights are stored, the hash stays.
+    const QString hash = Scalar(QStringLiteral("SELECT mm FROM yhb WHERE yhm = 'op2'")).toString();
+    SetWendakDialogHook([](QDialog& d) {
+        auto& dlg = dynamic_cast<Tfrm_OpModify&>(d);
+        EXPECT_FALSE(dlg.edtOpId->isEnabled());
+        EXPECT_EQ(dlg.edtOpName->text(), QStringLiteral("李四"));
+        EXPECT_EQ(dlg.CheckedAgents(), (QStringList{QStringLiteral("A1"), QStringLiteral("B2")}));
+        dlg.edtOpName->setText(QStringLiteral("李四四"));
+        dlg.cbxPopedom->item(0)->setCheckState(Qt::Unchecked);
+        dlg.sBtnSave->click();
+        EXPECT_EQ(dlg.result(), QDialog::Accepted);
+    });
+    EXPECT_TRUE(ShowOperatorModify(QStringLiteral("op2")));
+    EXPECT_EQ(Scalar(QStringLiteral("SELECT mm FROM yhb WHERE yhm = 'op2'")).toString(), hash);
+    EXPECT_EQ(StrToSQLQuote(Scalar(QStringLiteral("SELECT sjxm FROM yhb WHERE yhm = 'op2'")).toString()), QStringLiteral("李四四"));
+    EXPECT_EQ(Count(QStringLiteral("SELECT COUNT(*) FROM qxfwb WHERE yhm = 'op2'")), 1);
+
+    // Cancel: the current operator is refused before any question; another one goes.
+    SetWendakDialogHook({});
+    page->LoadOperators();
+    page->cxTLOperator->SetFocusedRow(m->FindRowByTag(0) >= 0 ? 0 : 0);
+    int row = -1;
+    for (int r = 0; r < m->RowCount(); ++r)
+        if (m->Text(r, 0) == QLatin1String("op1")) row = r;
+    ASSERT_GE(row, 0);
+    page->cxTLOperator->SetFocusedRow(row);
+    page->cxTLOperator->selectionModel()->clearSelection();
+    SignIn(QStringLiteral("op1"));
+    TakeAsked();
+    page->tbtnCancelOperator->trigger();
+    QStringList asked = TakeAsked();
+    EXPECT_TRUE(askedContains(asked, GetLastErrMsg(6100077)));
+    EXPECT_FALSE(askedContains(asked, GetLastErrMsg(6100073)));
+    SignIn(QStringLiteral("001"));
+    ScriptedAnswers::enable(true);
+    page->tbtnCancelOperator->trigger();
+    EXPECT_EQ(Scalar(QStringLiteral("SELECT zt FROM yhb WHERE yhm = 'op1'")).toInt(), 999);
+    EXPECT_EQ(m->RowCount(), 2);
+    page->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(OperatorMgrPage(false), nullptr);
+}
+
+TEST_F(OperatorTest, AnotherOperatorCannotOpenTheAddDialogNorSaveThroughIt)
+{
+    SignIn(QStringLiteral("op1"));
+    bool opened = false;
+    SetWendakDialogHook([&](QDialog&) { opened = true; });
+    EXPECT_FALSE(ShowOperatorAdd());
+    EXPECT_FALSE(opened);
+    EXPECT_TRUE(askedContains(TakeAsked(), GetLastErrMsg(kMsgNoManageRight)));
+}
+
+TEST_F(OperatorTest, PasswordDialogChecksTheOldPasswordAndTheRepetition)
+{
+    SignIn(QStringLiteral("op1"));
+    struct Case {
+        const char* oldPwd;
+        const char* newPwd;
+        const char* again;
+        int message;
+        bool changed;
+    };
+    const Case cases[] = {
+        {"wrong", "n1", "n1", 6100001, false},
+        {"pw1", "n1", "n2", 6100002, false},
+        {"pw1", "n1", "n1", 6100083, true},
+    };
+    for (const Case& c : cases) {
+        Tfrm_OperatorUpdatePwd dlg;
+        EXPECT_EQ(dlg.edtUserId->text(), QStringLiteral("op1"));
+        EXPECT_TRUE(dlg.edtUserId->isReadOnly());
+        dlg.edtOldPwd->setText(QLatin1String(c.oldPwd));
+        dlg.edtNewPwd->setText(QLatin1String(c.newPwd));
+        dlg.edtReNewPwd->setText(QLatin1String(c.again));
+        TakeAsked();
+        ScriptedAnswers::enable(true);
+        dlg.sBtnSave->click();
+        EXPECT_TRUE(askedContains(TakeAsked(), GetLastErrMsg(c.message))) << c.message;
+        ScriptedAnswers::enable(true);
+        EXPECT_EQ(TOperator(QStringLiteral("op1")).VerifyPassword(QStringLiteral("n1")), c.changed) << c.message;
+        if (!c.changed) {
+            EXPECT_TRUE(dlg.edtOldPwd->text().isEmpty() || dlg.edtNewPwd->text().isEmpty());
+        }
+    }
+    EXPECT_EQ(Count(QStringLiteral("SELECT COUNT(*) FROM rzb WHERE yhm = 'op1' AND cznr = :p1"), {GetLastErrMsg(6100083)}), 1);
+    EXPECT_TRUE(IsPasswordHash(Scalar(QStringLiteral("SELECT mm FROM yhb WHERE yhm = 'op1'")).toString()));
+}
