@@ -107,19 +107,25 @@ TEST_F(PayTest, ComputedAndPaidInFull)
     EXPECT_TRUE(dlg->BtnJs->isEnabled());
     EXPECT_FALSE(dlg->BtnSkjn->isEnabled());
 
-    // The computed late fee of W1 joins the list and the pay button opens.
-    Answer6026(LateFees({QStringLiteral("W1:1.50:0")}));
+    // The computed late fees join the list, one row for each declaration, and pay opens.
+    Answer6026(LateFees({QStringLiteral("W1:1.50:0"), QStringLiteral("W2:0.80:0")}));
     dlg->BtnJs->click();
     EXPECT_TRUE(dlg->ExchangeSucceeded) << dlg->LastResultText.toStdString();
     EXPECT_TRUE(dlg->LastResultText.contains(QStringLiteral("滞纳金"))) << dlg->LastResultText.toStdString();
-    ASSERT_EQ(m->RowCount(), 3);
+    ASSERT_EQ(m->RowCount(), 4);
+    EXPECT_EQ(Scalar(QStringLiteral("SELECT GROUP_CONCAT(WYSBH || '=' || BCJNJE, ' ') FROM (SELECT * FROM JKMXXX "
+                                    "WHERE ZSPM_DM = '9900' ORDER BY WYSBH)"))
+                  .toString(),
+              QStringLiteral("W1=1.5 W2=0.8"));
+    EXPECT_EQ(dlg->lblFooter->text(), QStringLiteral("合计：4 条    本次缴纳金额：1,316.80"));
     EXPECT_TRUE(dlg->BtnSkjn->isEnabled());
 
     Answer6027(Paid());
     dlg->BtnSkjn->click();
     EXPECT_TRUE(dlg->ExchangeSucceeded) << dlg->LastResultText.toStdString();
     EXPECT_EQ(Unpaid(), 0);
-    EXPECT_EQ(Scalar(QStringLiteral("SELECT COUNT(*) FROM JKMXXX WHERE JKZT = 3")).toInt(), 3);
+    EXPECT_EQ(Scalar(QStringLiteral("SELECT COUNT(*) FROM JKMXXX WHERE JKZT = 3")).toInt(), 3)
+        << "the declarations' rows paid, the computed late-fee rows gone";
     EXPECT_EQ(Scalar(QStringLiteral("SELECT COUNT(*) FROM JKMXXX WHERE ZSPM_DM = '9900'")).toInt(), 0);
     EXPECT_EQ(m->RowCount(), 0);
     EXPECT_FALSE(dlg->BtnJs->isEnabled());
