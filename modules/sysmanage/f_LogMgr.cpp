@@ -130,6 +130,8 @@ Tfrm_Log::Tfrm_Log(QWidget* parent) : Tfrm_Custom(parent)
     dpBegin->setObjectName(QStringLiteral("dpBegin"));
     dpEnd = new TTesselDTPicker(pnlDateCondition);
     dpEnd->setObjectName(QStringLiteral("dpEnd"));
+    dpBegin->setMinimumWidth(120);
+    dpEnd->setMinimumWidth(120);
     dl->addWidget(new QLabel(QStringLiteral("从："), pnlDateCondition));
     dl->addWidget(dpBegin);
     dl->addWidget(new QLabel(QStringLiteral("到："), pnlDateCondition));

@@ -45,6 +45,7 @@ Tfrm_OperatorUpdatePwd::Tfrm_OperatorUpdatePwd(QWidget* parent) : Tfrm_CustomDlg
     grid->addWidget(new QLabel(QStringLiteral("请再次输入密码："), body), 4, 0, Qt::AlignRight);
     grid->addWidget(edtReNewPwd, 4, 1);
     grid->addWidget(new QLabel(hint, body), 4, 2);
+    grid->setRowStretch(5, 1);
     ClientLayout()->addWidget(body);
     sBtnSave = new TModalSpeedButton(QStringLiteral("确定"), this);
     sBtnSave->setObjectName(QStringLiteral("sBtnSave"));
@@ -57,7 +58,7 @@ Tfrm_OperatorUpdatePwd::Tfrm_OperatorUpdatePwd(QWidget* parent) : Tfrm_CustomDlg
     edtUserId->setReadOnly(true);
     lblUserName->setText(gsOperatorName);
     edtOldPwd->setFocus();
-    resize(420, 300);
+    resize(420, 280);
 }
 
 void Tfrm_OperatorUpdatePwd::sBtnSaveClick()

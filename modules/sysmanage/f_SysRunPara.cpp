@@ -67,6 +67,7 @@ Tfrm_SysRunParam::Tfrm_SysRunParam(QWidget* parent) : Tfrm_CustomDlg(parent)
     imgSheme->setFixedSize(180, 120);
     imgSheme->setFrameShape(QFrame::Box);
     imgSheme->setScaledContents(true);
+    imgSheme->setAlignment(Qt::AlignCenter);
     kl->addWidget(imgSheme);
     vl->addWidget(skin);
     ClientLayout()->addWidget(body);
@@ -87,8 +88,15 @@ Tfrm_SysRunParam::Tfrm_SysRunParam(QWidget* parent) : Tfrm_CustomDlg(parent)
 
 void Tfrm_SysRunParam::ShowScheme(int index)
 {
-    // A missing picture leaves the preview empty.
-    imgSheme->setPixmap(QPixmap(gsAppPath + QLatin1String(kSchemes[index].Picture)));
+    // A missing picture shows the scheme's name in the frame instead.
+    static const char* kNames[] = {"青春方案", "阳光方案", "传统方案", "新潮方案"};
+    const QPixmap picture(gsAppPath + QLatin1String(kSchemes[index].Picture));
+    if (picture.isNull()) {
+        imgSheme->setPixmap(QPixmap());
+        imgSheme->setText(QString::fromUtf8(kNames[index]));
+    } else {
+        imgSheme->setPixmap(picture);
+    }
 }
 
 bool Tfrm_SysRunParam::LoadRunParams()
