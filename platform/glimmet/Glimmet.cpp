@@ -4,6 +4,7 @@
 
 #include <QColor>
 #include <QLabel>
+#include <QBitmap>
 #include <QPixmap>
 #include <QPointer>
 #include <QTimer>
@@ -154,8 +155,12 @@ private:
         if (!pm.isNull()) {
             image_->setPixmap(pm);
             size = pm.size();
-            tip_->setAttribute(Qt::WA_TranslucentBackground, pm.hasAlphaChannel());
             tip_->setStyleSheet(QString());
+            // the picture's transparent corners stay out of the window
+            if (pm.hasAlphaChannel())
+                tip_->setMask(pm.mask());
+            else
+                tip_->clearMask();
         } else {
             image_->clear();
             tip_->setStyleSheet(QStringLiteral("#TGlimmetTip { background: #FFFFE1; border: 1px solid #7F7F7F; }"));
