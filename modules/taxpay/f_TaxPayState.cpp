@@ -7,6 +7,8 @@
 #include "f_DataVO.h"
 
 #include <QDialog>
+#include <QGuiApplication>
+#include <QScreen>
 #include <cstring>
 
 namespace {
@@ -142,6 +144,12 @@ bool IsOperatorAllowed()
 int RunModalDialog(QDialog& dialog)
 {
     if (Runner()) return Runner()(dialog);
+    // Centred on the desktop.
+    if (QScreen* screen = QGuiApplication::primaryScreen()) {
+        QRect frame = dialog.frameGeometry();
+        frame.moveCenter(screen->availableGeometry().center());
+        dialog.move(frame.topLeft());
+    }
     return dialog.exec();
 }
 
