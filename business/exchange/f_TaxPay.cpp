@@ -127,7 +127,7 @@ bool ReadPayableRows(const QString& agent, QList<TJkmxRow>& rows, QString& messa
 {
     rows.clear();
     TADOQuery q;
-    if (!ExecADOQuery(QStringLiteral("SELECT * FROM JKMXXX WHERE KJYWRBM = :agent AND JKZT IN (0, 2) ORDER BY rowid"), q, true,
+    if (!ExecADOQuery(QStringLiteral("SELECT * FROM JKMXXX WHERE KJYWRBM = :agent AND JKZT IN (0, 2)"), q, true,
             TDBParams { { QStringLiteral("agent"), agent } })) {
         message = QStringLiteral("初始化缴款明细出错！");
         return false;
@@ -220,7 +220,7 @@ bool TComBuisin::BuildHQZNJQQ(QString& message)
     fillBtxx(*this, root.append_child("BTXX"), QStringLiteral("33"));
     TADOQuery q;
     if (!ExecADOQuery(QStringLiteral("SELECT WYSBH, SBBH, SJYNSE, BCJNJE, ZSXM_DM, ZSPM_DM, SKSSQ_S, SKSSQ_Z FROM JKMXXX WHERE "
-                                     "KJYWRBM = :agent AND JKZT IN (0, 2) AND SKSX IN ('10', '30') ORDER BY rowid"),
+                                     "KJYWRBM = :agent AND JKZT IN (0, 2) AND SKSX IN ('10', '30')"),
             q, true, TDBParams { { QStringLiteral("agent"), gsCurrentEnterpriseId } })) {
         message = QStringLiteral("组织获取滞纳金请求信息出错！");
         return false;
@@ -415,7 +415,7 @@ bool TComBuisin::BuildSKJNQQ(QString& message)
     fillBtxx(*this, root.append_child("BTXX"), QStringLiteral("35"));
     TADOQuery q;
     if (!ExecADOQuery(QStringLiteral("SELECT WYSBH, SBBH, ZSXM_DM, ZSPM_DM, SKSSQ_S, SKSSQ_Z, BCJNJE, YHZL_DM, ZH_DM FROM JKMXXX "
-                                     "WHERE KJYWRBM = :agent AND JKZT IN (0, 2) ORDER BY rowid"),
+                                     "WHERE KJYWRBM = :agent AND JKZT IN (0, 2)"),
             q, true, TDBParams { { QStringLiteral("agent"), gsCurrentEnterpriseId } })) {
         message = QStringLiteral("税款缴纳出错！");
         return false;

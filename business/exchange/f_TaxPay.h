@@ -33,7 +33,7 @@ struct TJkmxRow {
     bool HasJGZT = false; // JGZT is NULL on rows the late-fee computation did not touch
 };
 
-// The payable rows (JKZT 0 or 2) of the agent, in the order they were stored. False with
+// The payable rows (JKZT 0 or 2) of the agent, in the order the database gives them. False with
 // "初始化缴款明细出错！" in `message` when the read fails (rows then empty).
 bool ReadPayableRows(const QString& agent, QList<TJkmxRow>& rows, QString& message);
 

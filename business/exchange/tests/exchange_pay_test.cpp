@@ -136,7 +136,10 @@ TEST_F(PayTest, ThePaymentModulesRunDeletesTheLateFeeInTheExchangesTransaction)
 {
     payRow("W1", "0101", 100, 0);
     payRow("W1", "9900", 4.2, 0, "40");
-    server.setAnswer(Answer { AnswerKind::Code, 8001 });
+    Answer noResult;
+    noResult.kind = AnswerKind::Code;
+    noResult.code = 8001;
+    server.setAnswer(noResult);
     gsOperatorID = "op1";
     QString msg;
     EXPECT_FALSE(PayWithLateFeeCleared(msg));
