@@ -447,7 +447,11 @@ Tfrm_MainFrame::Tfrm_MainFrame(QWidget* parent) : Tfrm_Custom(parent)
     InitPage();
 }
 
-Tfrm_MainFrame::~Tfrm_MainFrame() = default;
+Tfrm_MainFrame::~Tfrm_MainFrame()
+{
+    // a back-entry page goes first, while the page it reloads is still whole
+    ShowHome();
+}
 
 void Tfrm_MainFrame::SetXPControls()
 {

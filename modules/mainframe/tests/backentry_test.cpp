@@ -332,6 +332,12 @@ TEST_F(BackEntryTest, GoingHomeEndsBackEntryAndPutsTheRunStateBack)
     EXPECT_TRUE(glsSDYF.isEmpty());
     // the refresh entries without a page do nothing
     EXPECT_EQ(RefreshHarlox(0, 0, nullptr), 1);
+    // unloading with the page open ends back-entry too
+    ShowBlgj(0, 0, nullptr);
+    ASSERT_TRUE(gbSFBL);
+    Quenda::FreeMainFramePage();
+    EXPECT_FALSE(gbSFBL);
+    EXPECT_EQ(Quenda::BackEntryPage(), nullptr);
 }
 
 TEST_F(BackEntryTest, DialogScreenshot)
