@@ -8,7 +8,7 @@
 #include "TesselTreeList.h"
 #include "c_bmzd_mgr.h"
 #include "f_MathUtils.h"
-#include "f_TaxPay.h"   // the exchange side of the payment (Morvid)
+#include "f_TaxPay.h" // the exchange side of the payment (Morvid)
 #include "f_TaxPayList.h"
 #include "f_TaxPayState.h"
 #include "f_TaxPayText.h"
@@ -30,10 +30,11 @@ QString OverdueRowsSql()
 
 TDBParams OrderParams()
 {
-    return {{QStringLiteral("order"), TaxPayState().CurrentOrder}, {QStringLiteral("agent"), gsCurrentEnterpriseId}};
+    return { { QStringLiteral("order"), TaxPayState().CurrentOrder },
+        { QStringLiteral("agent"), gsCurrentEnterpriseId } };
 }
 
-}  // namespace
+} // namespace
 
 // ---- Overdue rows ----------------------------------------------------------------------------
 
@@ -50,10 +51,10 @@ bool FillOverdueList(TTreeListGrid* list, const TBMZDZSPM& zspm, QString& messag
     m->Clear();
     int n = 0;
     for (q.First(); !q.Eof(); q.Next()) {
-        m->AppendRow({++n, TaxKindText(q.AsString(QStringLiteral("ZSXM_DM")), false),
-                      zspm.GetMC(q.AsString(QStringLiteral("ZSPM_DM"))),
-                      FormatDateText(q.AsString(QStringLiteral("SKSSQ_S"))),
-                      FormatDateText(q.AsString(QStringLiteral("SKSSQ_Z"))), q.AsString(QStringLiteral("YQTS"))});
+        m->AppendRow({ ++n, TaxKindText(q.AsString(QStringLiteral("ZSXM_DM")), false),
+            zspm.GetMC(q.AsString(QStringLiteral("ZSPM_DM"))),
+            FormatDateText(q.AsString(QStringLiteral("SKSSQ_S"))),
+            FormatDateText(q.AsString(QStringLiteral("SKSSQ_Z"))), q.AsString(QStringLiteral("YQTS")) });
     }
     m->EndUpdate();
     return true;
@@ -77,12 +78,18 @@ bool TPrintYQXX::OpenOverdueRows(TReportData& data, QString& message)
     const int nbbh = data.FieldIndex(QStringLiteral("NBBH"));
     for (q.First(); !q.Eof(); q.Next()) {
         QStringList row;
-        for (int i = 0; i < q.FieldCount(); ++i) row << q.Fields(i).AsString();
-        if (zsxm >= 0) row[zsxm] = GetZsxmText(row[zsxm]);
-        if (zspm >= 0) row[zspm] = GetZspmText(row[zspm]);
-        if (start >= 0) row[start] = GetPeriodDateText(row[start]);
-        if (end >= 0) row[end] = GetPeriodDateText(row[end]);
-        if (nbbh >= 0) row[nbbh] = GetRowNumberText();
+        for (int i = 0; i < q.FieldCount(); ++i)
+            row << q.Fields(i).AsString();
+        if (zsxm >= 0)
+            row[zsxm] = GetZsxmText(row[zsxm]);
+        if (zspm >= 0)
+            row[zspm] = GetZspmText(row[zspm]);
+        if (start >= 0)
+            row[start] = GetPeriodDateText(row[start]);
+        if (end >= 0)
+            row[end] = GetPeriodDateText(row[end]);
+        if (nbbh >= 0)
+            row[nbbh] = GetRowNumberText();
         data.Rows << row;
     }
     if (data.Rows.isEmpty()) {
@@ -92,14 +99,27 @@ bool TPrintYQXX::OpenOverdueRows(TReportData& data, QString& message)
     return true;
 }
 
-QString TPrintYQXX::GetZsxmText(const QString& zsxm) const { return TaxKindText(zsxm, true); }
-QString TPrintYQXX::GetZspmText(const QString& zspm) const { return zspm_.GetMC(zspm); }
-QString TPrintYQXX::GetPeriodDateText(const QString& date) const { return FormatDateText(date); }
-QString TPrintYQXX::GetRowNumberText() { return QString::number(++counter_); }
+QString TPrintYQXX::GetZsxmText(const QString& zsxm) const
+{
+    return TaxKindText(zsxm, true);
+}
+QString TPrintYQXX::GetZspmText(const QString& zspm) const
+{
+    return zspm_.GetMC(zspm);
+}
+QString TPrintYQXX::GetPeriodDateText(const QString& date) const
+{
+    return FormatDateText(date);
+}
+QString TPrintYQXX::GetRowNumberText()
+{
+    return QString::number(++counter_);
+}
 
 // ---- The document frame ----------------------------------------------------------------------
 
-TPenaltyDocument::TPenaltyDocument(QWidget* parent) : Tfrm_CustomDlg(parent)
+TPenaltyDocument::TPenaltyDocument(QWidget* parent)
+    : Tfrm_CustomDlg(parent)
 {
     pnlTop->setVisible(false);
     sBtnClose->setVisible(false);
@@ -159,9 +179,12 @@ void TPenaltyDocument::AddLine(std::initializer_list<QWidget*> parts, bool right
 {
     auto* row = new QHBoxLayout;
     row->setSpacing(2);
-    if (rightAligned) row->addStretch();
-    for (QWidget* w : parts) row->addWidget(w);
-    if (!rightAligned) row->addStretch();
+    if (rightAligned)
+        row->addStretch();
+    for (QWidget* w : parts)
+        row->addWidget(w);
+    if (!rightAligned)
+        row->addStretch();
     static_cast<QVBoxLayout*>(page_->layout())->addLayout(row);
 }
 
@@ -184,10 +207,10 @@ void TPenaltyDocument::PrintDocument(const QString& templateName, const QStringL
         return;
     }
     const bool ok = PrintReport(gsAppPath + QStringLiteral("report/") + templateName + QStringLiteral(".rav"),
-                                gsAppPath + QStringLiteral("report/") + templateName + QStringLiteral(".xml"),
-                                gsAppPath + QStringLiteral("RarAzuzoziz.ini"), true, false, ModuleAppHandle(), data,
-                                params, message);
-    if (!ok && message != kReportComponentError) InfoMsgBox(message);
+        gsAppPath + QStringLiteral("report/") + templateName + QStringLiteral(".xml"),
+        gsAppPath + QStringLiteral("RarAzuzoziz.ini"), true, false, ModuleAppHandle(), data, params, message);
+    if (!ok && message != kReportComponentError)
+        InfoMsgBox(message);
 }
 
 // ---- The notification ------------------------------------------------------------------------
@@ -203,9 +226,10 @@ QLabel* Heading(QLabel* l)
     return l;
 }
 
-}  // namespace
+} // namespace
 
-Tfrm_Cfgz::Tfrm_Cfgz(QWidget* parent) : TPenaltyDocument(parent)
+Tfrm_Cfgz::Tfrm_Cfgz(QWidget* parent)
+    : TPenaltyDocument(parent)
 {
     setObjectName(QStringLiteral("frm_Cfgz"));
     SetTitles(QStringLiteral("税务行政处罚告知书"), QStringLiteral("税务行政处罚告知书"));
@@ -222,34 +246,47 @@ Tfrm_Cfgz::Tfrm_Cfgz(QWidget* parent) : TPenaltyDocument(parent)
     edtRq = Field(QStringLiteral("edtRq"), 220);
     edtKjywrmc->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
 
-    AddLine({edtSwjgmc, Heading(Text(QStringLiteral("税务行政处罚告知书")))});
-    AddLine({edtWsbh}, true);
-    AddLine({edtKjywrmc, Text(QStringLiteral("："))});
-    AddWidget(Text(QStringLiteral("    我局（所）即将对你（单位）做出税务行政处罚决定，根据《中华人民共和国行政处罚法》第三十一条"
-                                  "和第四十二条的规定，现将有关事项告知如下："),
-                   true));
-    AddWidget(Text(QStringLiteral("    一：据查，你（单位）未按照主管分局（所）的规定向主管税务机关办理纳税申报手续，具体情况如下："),
-                   true));
+    AddLine({ edtSwjgmc, Heading(Text(QStringLiteral("税务行政处罚告知书"))) });
+    AddLine({ edtWsbh }, true);
+    AddLine({ edtKjywrmc, Text(QStringLiteral("：")) });
+    AddWidget(Text(
+        QStringLiteral(
+            "    我局（所）即将对你（单位）做出税务行政处罚决定，根据《中华人民共和国行政处罚法》第三十一条"
+            "和第四十二条的规定，现将有关事项告知如下："),
+        true));
+    AddWidget(Text(
+        QStringLiteral(
+            "    "
+            "一：据查，你（单位）未按照主管分局（所）的规定向主管税务机关办理纳税申报手续，具体情况如下："),
+        true));
     AddWidget(TLMain);
-    AddWidget(Text(QStringLiteral("    二：根据《中华人民共和国税收征收管理法》第六十二条的规定，对你（单位）的违法行为拟处于罚款"),
-                   true));
-    AddLine({edtFj, Text(QStringLiteral("元（大写：人民币")), edtFjcn, Text(QStringLiteral("）。"))});
-    AddLine({Text(QStringLiteral("限你（单位）于")), edtGzqxN, Text(QStringLiteral("年")), edtGzqxY,
-             Text(QStringLiteral("月")), edtGzqxR, Text(QStringLiteral("日前予以改正，到")), edtSwjgmc2,
-             Text(QStringLiteral("进行申报。"))});
+    AddWidget(Text(
+        QStringLiteral(
+            "    二：根据《中华人民共和国税收征收管理法》第六十二条的规定，对你（单位）的违法行为拟处于罚款"),
+        true));
+    AddLine({ edtFj, Text(QStringLiteral("元（大写：人民币")), edtFjcn, Text(QStringLiteral("）。")) });
+    AddLine({ Text(QStringLiteral("限你（单位）于")), edtGzqxN, Text(QStringLiteral("年")), edtGzqxY,
+        Text(QStringLiteral("月")), edtGzqxR, Text(QStringLiteral("日前予以改正，到")), edtSwjgmc2,
+        Text(QStringLiteral("进行申报。")) });
     AddWidget(Text(QStringLiteral("    三：你有陈述申辩的权利。")));
-    AddWidget(Text(QStringLiteral("    四：根据《中华人民共和国行政处罚法》和《深圳市行政听证办法》（深圳市人民政府令第157号）的"
-                                  "规定，对个人罚款人民币5000元以上，个人享有听证的权利，对法人或其他组织罚款人民币50000元以上，"
-                                  "法人或其他组织享有听证的权利。"),
-                   true));
-    AddWidget(Text(QStringLiteral("    如你符合上述听证条件并要求举行听证，应当在收到本告知书次日起三日内向本税务机关书面提出听证"
-                                  "申请；逾期不提出的，视为放弃听证的权利。"),
-                   true));
-    AddLine({Text(QStringLiteral("税务机关（公章）"))}, true);
-    AddLine({edtSwjgmc3}, true);
-    AddLine({edtRq}, true);
-    AddWidget(Text(QStringLiteral("说明：本告知书供逾期申报处罚专用，一式二联，第一联交被处罚当事人，第二联征收机关征收科留存。"),
-                   true));
+    AddWidget(Text(
+        QStringLiteral(
+            "    四：根据《中华人民共和国行政处罚法》和《深圳市行政听证办法》（深圳市人民政府令第157号）的"
+            "规定，对个人罚款人民币5000元以上，个人享有听证的权利，对法人或其他组织罚款人民币50000元以上，"
+            "法人或其他组织享有听证的权利。"),
+        true));
+    AddWidget(Text(
+        QStringLiteral(
+            "    如你符合上述听证条件并要求举行听证，应当在收到本告知书次日起三日内向本税务机关书面提出听证"
+            "申请；逾期不提出的，视为放弃听证的权利。"),
+        true));
+    AddLine({ Text(QStringLiteral("税务机关（公章）")) }, true);
+    AddLine({ edtSwjgmc3 }, true);
+    AddLine({ edtRq }, true);
+    AddWidget(Text(
+        QStringLiteral(
+            "说明：本告知书供逾期申报处罚专用，一式二联，第一联交被处罚当事人，第二联征收机关征收科留存。"),
+        true));
     static_cast<QVBoxLayout*>(Page()->layout())->addStretch();
 
     BtnAccept = new TModalSpeedButton(QStringLiteral("接受"), this);
@@ -259,7 +296,7 @@ Tfrm_Cfgz::Tfrm_Cfgz(QWidget* parent) : TPenaltyDocument(parent)
     BtnRefuse = new TModalSpeedButton(QStringLiteral("不接受"), this);
     BtnRefuse->setObjectName(QStringLiteral("BtnRefuse"));
     auto* buttons = static_cast<QHBoxLayout*>(ButtonLayout());
-    for (TModalSpeedButton* b : {BtnAccept, BtnPrint, BtnRefuse}) {
+    for (TModalSpeedButton* b : { BtnAccept, BtnPrint, BtnRefuse }) {
         b->setFixedSize(75, 22);
         b->setAutoDefault(false);
         buttons->insertWidget(buttons->count() - 1, b);
@@ -272,15 +309,16 @@ Tfrm_Cfgz::Tfrm_Cfgz(QWidget* parent) : TPenaltyDocument(parent)
 void Tfrm_Cfgz::FormShow()
 {
     LoadNotification();
-    if (!IsOperatorAllowed()) BtnAccept->setEnabled(false);
+    if (!IsOperatorAllowed())
+        BtnAccept->setEnabled(false);
 }
 
 void Tfrm_Cfgz::LoadNotification()
 {
     const QString failed = QStringLiteral("初始化税务行政处罚告知书失败！");
     TADOQuery q;
-    const QString sql = QStringLiteral(
-        "SELECT SWJG_MC, FJ, FJ_CN, WSBH_CFGZS, FSRQ_CFGZS FROM SWXZCFGZS WHERE WYSBH = :order AND KJYWRBM = :agent");
+    const QString sql = QStringLiteral("SELECT SWJG_MC, FJ, FJ_CN, WSBH_CFGZS, FSRQ_CFGZS FROM SWXZCFGZS "
+                                       "WHERE WYSBH = :order AND KJYWRBM = :agent");
     if (!ExecADOQuery(sql, q, true, OrderParams())) {
         LogFailedRead(QStringLiteral("Tfrm_Cfgz.LoadNotification"), sql);
         ErrorMsgBox(failed);
@@ -297,7 +335,8 @@ void Tfrm_Cfgz::LoadNotification()
         edtWsbh->setText(q.AsString(QStringLiteral("WSBH_CFGZS")));
         edtRq->setText(DateToChineseNumerals(q.AsString(QStringLiteral("FSRQ_CFGZS"))));
     }
-    const QString order = QStringLiteral("SELECT GZQX FROM ZLXQGZTZS WHERE WYSBH = :order AND KJYWRBM = :agent");
+    const QString order
+        = QStringLiteral("SELECT GZQX FROM ZLXQGZTZS WHERE WYSBH = :order AND KJYWRBM = :agent");
     if (!ExecADOQuery(order, q, true, OrderParams())) {
         LogFailedRead(QStringLiteral("Tfrm_Cfgz.LoadNotification"), order);
         ErrorMsgBox(failed);
@@ -310,7 +349,8 @@ void Tfrm_Cfgz::LoadNotification()
         edtGzqxR->setText(GetDatePart(gzqx, 2));
     }
     QString message;
-    if (!FillOverdueList(TLMain, *Zspm, message)) ErrorMsgBox(failed);
+    if (!FillOverdueList(TLMain, *Zspm, message))
+        ErrorMsgBox(failed);
 }
 
 void Tfrm_Cfgz::BtnAcceptClick()
@@ -318,9 +358,10 @@ void Tfrm_Cfgz::BtnAcceptClick()
     const QString order = TaxPayState().CurrentOrder;
     RunDialogExchange(
         QStringLiteral("下载行政处罚决定书"),
-        [order](QString& message) { return HttpCom(caDownLoadCFJDS, message, order, QString()); }, ExchangeSucceeded,
-        MessageLines, &LastResultText);
-    if (ExchangeSucceeded) accept();
+        [order](QString& message) { return HttpCom(caDownLoadCFJDS, message, order, QString()); },
+        ExchangeSucceeded, MessageLines, &LastResultText);
+    if (ExchangeSucceeded)
+        accept();
 }
 
 void Tfrm_Cfgz::BtnRefuseClick()
@@ -331,16 +372,17 @@ void Tfrm_Cfgz::BtnRefuseClick()
 void Tfrm_Cfgz::BtnPrintClick()
 {
     PrintDocument(QStringLiteral("rpt_swxzcfgz"),
-                  {QStringLiteral("swjgmc=") + edtSwjgmc->text(), QStringLiteral("wsbh=") + edtWsbh->text(),
-                   QStringLiteral("kjywrmc=") + edtKjywrmc->text(), QStringLiteral("fj=") + edtFj->text(),
-                   QStringLiteral("fjcn=") + edtFjcn->text(), QStringLiteral("GZQXN=") + edtGzqxN->text(),
-                   QStringLiteral("GZQXY=") + edtGzqxY->text(), QStringLiteral("GZQXR=") + edtGzqxR->text(),
-                   QStringLiteral("rq=") + edtRq->text()});
+        { QStringLiteral("swjgmc=") + edtSwjgmc->text(), QStringLiteral("wsbh=") + edtWsbh->text(),
+            QStringLiteral("kjywrmc=") + edtKjywrmc->text(), QStringLiteral("fj=") + edtFj->text(),
+            QStringLiteral("fjcn=") + edtFjcn->text(), QStringLiteral("GZQXN=") + edtGzqxN->text(),
+            QStringLiteral("GZQXY=") + edtGzqxY->text(), QStringLiteral("GZQXR=") + edtGzqxR->text(),
+            QStringLiteral("rq=") + edtRq->text() });
 }
 
 // ---- The decision ----------------------------------------------------------------------------
 
-Tfrm_Cfjd::Tfrm_Cfjd(QWidget* parent) : TPenaltyDocument(parent)
+Tfrm_Cfjd::Tfrm_Cfjd(QWidget* parent)
+    : TPenaltyDocument(parent)
 {
     setObjectName(QStringLiteral("frm_Cfjd"));
     SetTitles(QStringLiteral("税务行政处罚决定书"), QStringLiteral("税务行政处罚决定书"));
@@ -355,25 +397,35 @@ Tfrm_Cfjd::Tfrm_Cfjd(QWidget* parent) : TPenaltyDocument(parent)
     edtRq = Field(QStringLiteral("edtRq"), 220);
     edtKjywrmc->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
 
-    AddLine({edtSwjgmc, Heading(Text(QStringLiteral("税务行政处罚决定书")))});
-    AddLine({edtWsbh}, true);
-    AddLine({edtKjywrmc, Text(QStringLiteral("："))});
-    AddWidget(Text(QStringLiteral("    你（单位）未按主管分局（所）的规定向主管税务机关办理纳税申报手续，具体情况如下："), true));
+    AddLine({ edtSwjgmc, Heading(Text(QStringLiteral("税务行政处罚决定书"))) });
+    AddLine({ edtWsbh }, true);
+    AddLine({ edtKjywrmc, Text(QStringLiteral("：")) });
+    AddWidget(
+        Text(QStringLiteral(
+                 "    你（单位）未按主管分局（所）的规定向主管税务机关办理纳税申报手续，具体情况如下："),
+            true));
     AddWidget(TLMain);
-    AddLine({Text(QStringLiteral("    根据")), edtFlyj, Text(QStringLiteral("（法律依据）的规定，决定对你（单位）处"))});
-    AddLine({Text(QStringLiteral("以")), edtFj, Text(QStringLiteral("元（大写：人民币")), edtFjcn,
-             Text(QStringLiteral("）。请你（单位）于本处罚决定书送达之"))});
-    AddWidget(Text(QStringLiteral("日起15日内，从你开户银行的纳税帐户中向税务机关划缴罚款；如未开设纳税帐户的，应于本决定书送达之")));
-    AddLine({Text(QStringLiteral("日起15日内到（缴款地点）")), edtSwjgmc2,
-             Text(QStringLiteral("缴纳罚款（处罚的履行方式）。（处罚的种类"))});
-    AddWidget(Text(QStringLiteral("为罚款的，如你不按期履行义务，将自超过法定期限之日起，每日按罚款数额的百分之三加处罚款）。"), true));
-    AddWidget(Text(QStringLiteral("    如对本处罚决定不服的，可在接到本决定书之日起六十日内向做出本处罚决定的上一级税务机关申请复"
-                                  "议；也可以在接到本决定书三个月之内依法向人民法院起诉，你对本决定逾期不申请复议也不向人民法院起"
-                                  "诉、又不履行的，我分局将依法采取强制执行措施或申请人民法院强制执行。"),
-                   true));
-    AddLine({Text(QStringLiteral("税务机关（签章）"))}, true);
-    AddLine({edtSwjgmc3}, true);
-    AddLine({edtRq}, true);
+    AddLine({ Text(QStringLiteral("    根据")), edtFlyj,
+        Text(QStringLiteral("（法律依据）的规定，决定对你（单位）处")) });
+    AddLine({ Text(QStringLiteral("以")), edtFj, Text(QStringLiteral("元（大写：人民币")), edtFjcn,
+        Text(QStringLiteral("）。请你（单位）于本处罚决定书送达之")) });
+    AddWidget(Text(QStringLiteral(
+        "日起15日内，从你开户银行的纳税帐户中向税务机关划缴罚款；如未开设纳税帐户的，应于本决定书送达之")));
+    AddLine({ Text(QStringLiteral("日起15日内到（缴款地点）")), edtSwjgmc2,
+        Text(QStringLiteral("缴纳罚款（处罚的履行方式）。（处罚的种类")) });
+    AddWidget(Text(
+        QStringLiteral(
+            "为罚款的，如你不按期履行义务，将自超过法定期限之日起，每日按罚款数额的百分之三加处罚款）。"),
+        true));
+    AddWidget(Text(
+        QStringLiteral(
+            "    如对本处罚决定不服的，可在接到本决定书之日起六十日内向做出本处罚决定的上一级税务机关申请复"
+            "议；也可以在接到本决定书三个月之内依法向人民法院起诉，你对本决定逾期不申请复议也不向人民法院起"
+            "诉、又不履行的，我分局将依法采取强制执行措施或申请人民法院强制执行。"),
+        true));
+    AddLine({ Text(QStringLiteral("税务机关（签章）")) }, true);
+    AddLine({ edtSwjgmc3 }, true);
+    AddLine({ edtRq }, true);
     static_cast<QVBoxLayout*>(Page()->layout())->addStretch();
 
     BtnOK = new TModalSpeedButton(QStringLiteral("确定"), this);
@@ -381,7 +433,7 @@ Tfrm_Cfjd::Tfrm_Cfjd(QWidget* parent) : TPenaltyDocument(parent)
     BtnPrint = new TModalSpeedButton(QStringLiteral("打印"), this);
     BtnPrint->setObjectName(QStringLiteral("BtnPrint"));
     auto* buttons = static_cast<QHBoxLayout*>(ButtonLayout());
-    for (TModalSpeedButton* b : {BtnOK, BtnPrint}) {
+    for (TModalSpeedButton* b : { BtnOK, BtnPrint }) {
         b->setFixedSize(75, 22);
         b->setAutoDefault(false);
         buttons->insertWidget(buttons->count() - 1, b);
@@ -399,8 +451,8 @@ void Tfrm_Cfjd::LoadDecision()
 {
     const QString failed = QStringLiteral("初始化税务行政处罚决定书失败！");
     TADOQuery q;
-    const QString sql = QStringLiteral(
-        "SELECT SWJG_MC, FJ, FLYJ, WSBH_CFJDS, FSRQ_CFJDS FROM SWXZCFJDS WHERE WYSBH = :order AND KJYWRBM = :agent");
+    const QString sql = QStringLiteral("SELECT SWJG_MC, FJ, FLYJ, WSBH_CFJDS, FSRQ_CFJDS FROM SWXZCFJDS "
+                                       "WHERE WYSBH = :order AND KJYWRBM = :agent");
     if (!ExecADOQuery(sql, q, true, OrderParams())) {
         LogFailedRead(QStringLiteral("Tfrm_Cfjd.LoadDecision"), sql);
         ErrorMsgBox(failed);
@@ -420,7 +472,8 @@ void Tfrm_Cfjd::LoadDecision()
         edtRq->setText(DateToChineseNumerals(q.AsString(QStringLiteral("FSRQ_CFJDS"))));
     }
     QString message;
-    if (!FillOverdueList(TLMain, *Zspm, message)) ErrorMsgBox(failed);
+    if (!FillOverdueList(TLMain, *Zspm, message))
+        ErrorMsgBox(failed);
 }
 
 void Tfrm_Cfjd::BtnOKClick()
@@ -431,8 +484,8 @@ void Tfrm_Cfjd::BtnOKClick()
 void Tfrm_Cfjd::BtnPrintClick()
 {
     PrintDocument(QStringLiteral("rpt_swxzcfjds"),
-                  {QStringLiteral("swjgmc=") + edtSwjgmc->text(), QStringLiteral("wsbh=") + edtWsbh->text(),
-                   QStringLiteral("kjywrmc=") + edtKjywrmc->text(), QStringLiteral("flyj=") + edtFlyj->text(),
-                   QStringLiteral("fj=") + edtFj->text(), QStringLiteral("fjcn=") + edtFjcn->text(),
-                   QStringLiteral("rq=") + edtRq->text()});
+        { QStringLiteral("swjgmc=") + edtSwjgmc->text(), QStringLiteral("wsbh=") + edtWsbh->text(),
+            QStringLiteral("kjywrmc=") + edtKjywrmc->text(), QStringLiteral("flyj=") + edtFlyj->text(),
+            QStringLiteral("fj=") + edtFj->text(), QStringLiteral("fjcn=") + edtFjcn->text(),
+            QStringLiteral("rq=") + edtRq->text() });
 }

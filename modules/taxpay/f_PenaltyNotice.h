@@ -24,7 +24,10 @@ bool FillOverdueList(TTreeListGrid* list, const TBMZDZSPM& zspm, QString& messag
 // the rows numbered 1, 2, 3 in print order; the stored values stay as they are.
 class TPrintYQXX {
 public:
-    explicit TPrintYQXX(const TBMZDZSPM& zspm) : zspm_(zspm) {}
+    explicit TPrintYQXX(const TBMZDZSPM& zspm)
+        : zspm_(zspm)
+    {
+    }
     // False with "数据库操作失败！" or "数据为空！".
     bool OpenOverdueRows(TReportData& data, QString& message);
 

@@ -14,21 +14,21 @@
 namespace {
 
 // Runs an entry's body; nothing thrown leaves the entry.
-template <class F>
-int Guarded(const char* entry, F&& body)
+template <class F> int Guarded(const char* entry, F&& body)
 {
     try {
         body();
         return 1;
     } catch (const std::exception& e) {
-        Error("Error", QStringLiteral("Nurrel %1: %2").arg(QLatin1String(entry), QString::fromUtf8(e.what())));
+        Error(
+            "Error", QStringLiteral("Nurrel %1: %2").arg(QLatin1String(entry), QString::fromUtf8(e.what())));
     } catch (...) {
         Error("Error", QStringLiteral("Nurrel %1: unknown exception").arg(QLatin1String(entry)));
     }
     return 0;
 }
 
-}  // namespace
+} // namespace
 
 int ShowNoticeZlxqgz(intptr_t appHandle, intptr_t parentWindow, char* params)
 {
@@ -69,7 +69,8 @@ int ShowNoticeCfgz(intptr_t, intptr_t, char*)
             result = RunModalDialog(dlg);
         }
         TTaxPayModuleState& s = TaxPayState();
-        if (result == QDialog::Accepted) ShowNoticeCfjd(s.AppHandle, s.ParentWindow, s.Params());
+        if (result == QDialog::Accepted)
+            ShowNoticeCfjd(s.AppHandle, s.ParentWindow, s.Params());
     });
 }
 
@@ -83,7 +84,8 @@ int ShowNoticeCfjd(intptr_t, intptr_t, char*)
             result = RunModalDialog(dlg);
         }
         TTaxPayModuleState& s = TaxPayState();
-        if (result == QDialog::Accepted) ShowTaxPay(s.AppHandle, s.ParentWindow, s.Params());
+        if (result == QDialog::Accepted)
+            ShowTaxPay(s.AppHandle, s.ParentWindow, s.Params());
     });
 }
 

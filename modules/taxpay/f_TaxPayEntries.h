@@ -10,9 +10,14 @@
 #include <cstdint>
 
 extern "C" {
-__attribute__((visibility("default"))) int ShowNoticeZlxqgz(intptr_t appHandle, intptr_t parentWindow, char* params);
-__attribute__((visibility("default"))) int ShowNoticeCfgz(intptr_t appHandle, intptr_t parentWindow, char* params);
-__attribute__((visibility("default"))) int ShowNoticeCfjd(intptr_t appHandle, intptr_t parentWindow, char* params);
-__attribute__((visibility("default"))) int ShowTaxPay(intptr_t appHandle, intptr_t parentWindow, char* params);
-__attribute__((visibility("default"))) int ShowTaxPayHistory(intptr_t appHandle, intptr_t parentWindow, char* params);
+__attribute__((visibility("default"))) int ShowNoticeZlxqgz(
+    intptr_t appHandle, intptr_t parentWindow, char* params);
+__attribute__((visibility("default"))) int ShowNoticeCfgz(
+    intptr_t appHandle, intptr_t parentWindow, char* params);
+__attribute__((visibility("default"))) int ShowNoticeCfjd(
+    intptr_t appHandle, intptr_t parentWindow, char* params);
+__attribute__((visibility("default"))) int ShowTaxPay(
+    intptr_t appHandle, intptr_t parentWindow, char* params);
+__attribute__((visibility("default"))) int ShowTaxPayHistory(
+    intptr_t appHandle, intptr_t parentWindow, char* params);
 }

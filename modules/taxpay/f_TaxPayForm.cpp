@@ -9,14 +9,15 @@
 #include "f_TaxPayState.h"
 #include "f_TaxPayText.h"
 
-#include "f_TaxPay.h"   // the exchange side of the payment (Morvid)
+#include "f_TaxPay.h" // the exchange side of the payment (Morvid)
 
 #include <QComboBox>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QVBoxLayout>
 
-Tfrm_TaxPay::Tfrm_TaxPay(QWidget* parent) : Tfrm_CustomDlg(parent)
+Tfrm_TaxPay::Tfrm_TaxPay(QWidget* parent)
+    : Tfrm_CustomDlg(parent)
 {
     setObjectName(QStringLiteral("frm_TaxPay"));
     SetTitles(QStringLiteral("税款缴纳"), QStringLiteral("税款缴纳"));
@@ -26,20 +27,26 @@ Tfrm_TaxPay::Tfrm_TaxPay(QWidget* parent) : Tfrm_CustomDlg(parent)
     TLMain = new TTreeListGrid(this);
     TLMain->setObjectName(QStringLiteral("TLMain"));
     AddListColumn(TLMain, QStringLiteral("TLColumnXH"), QStringLiteral("序号"), 45, TColumnKind::Integer);
-    AddListColumn(TLMain, QStringLiteral("TLColumnSBBH"), QStringLiteral("申报表号"), 90, TColumnKind::Text, false);
+    AddListColumn(
+        TLMain, QStringLiteral("TLColumnSBBH"), QStringLiteral("申报表号"), 90, TColumnKind::Text, false);
     AddListColumn(TLMain, QStringLiteral("TLColumnZSXM"), QStringLiteral("征收项目"), 90);
     AddListColumn(TLMain, QStringLiteral("TLColumnZSPM"), QStringLiteral("征收品目"), 130);
     AddListColumn(TLMain, QStringLiteral("TLColumnSKSSQS"), QStringLiteral("所属时间起"), 85);
     AddListColumn(TLMain, QStringLiteral("TLColumnSKSSQZ"), QStringLiteral("所属时间止"), 85);
     AddListColumn(TLMain, QStringLiteral("TLColumnZNTS"), QStringLiteral("滞纳天数"), 65);
-    AddListColumn(TLMain, QStringLiteral("TLColumnSJYNSE"), QStringLiteral("实际应纳税额"), 95, TColumnKind::Number);
-    AddListColumn(TLMain, QStringLiteral("TLColumnSJYJSE"), QStringLiteral("实际已缴税额"), 95, TColumnKind::Number);
-    AddListColumn(TLMain, QStringLiteral("TLColumnDQJKJE"), QStringLiteral("当前缴款金额"), 95, TColumnKind::Number);
-    AddListColumn(TLMain, QStringLiteral("TLColumnBCJNJE"), QStringLiteral("本次缴纳金额"), 95, TColumnKind::Number);
-    AddListColumn(TLMain, QStringLiteral("TLColumnJKQX"), QStringLiteral("缴款限期"), 85, TColumnKind::Text, false);
+    AddListColumn(
+        TLMain, QStringLiteral("TLColumnSJYNSE"), QStringLiteral("实际应纳税额"), 95, TColumnKind::Number);
+    AddListColumn(
+        TLMain, QStringLiteral("TLColumnSJYJSE"), QStringLiteral("实际已缴税额"), 95, TColumnKind::Number);
+    AddListColumn(
+        TLMain, QStringLiteral("TLColumnDQJKJE"), QStringLiteral("当前缴款金额"), 95, TColumnKind::Number);
+    AddListColumn(
+        TLMain, QStringLiteral("TLColumnBCJNJE"), QStringLiteral("本次缴纳金额"), 95, TColumnKind::Number);
+    AddListColumn(
+        TLMain, QStringLiteral("TLColumnJKQX"), QStringLiteral("缴款限期"), 85, TColumnKind::Text, false);
     AddListColumn(TLMain, QStringLiteral("TLColumnJKZT"), QString(), 20, TColumnKind::Text, false);
     TLMain->Model()->ColumnRef(tpcBcjnje).FooterSum = true;
-    ShowAsAmounts(TLMain, {tpcSjynse, tpcSjyjse, tpcDqjkje, tpcBcjnje});
+    ShowAsAmounts(TLMain, { tpcSjynse, tpcSjyjse, tpcDqjkje, tpcBcjnje });
     SetupDialogList(TLMain, true);
     TLMain->sortByColumn(tpcZsxm, Qt::AscendingOrder);
     ClientLayout()->addWidget(TLMain, 1);
@@ -69,7 +76,7 @@ Tfrm_TaxPay::Tfrm_TaxPay(QWidget* parent) : Tfrm_CustomDlg(parent)
     BtnJs->setObjectName(QStringLiteral("BtnJs"));
     BtnSkjn = new TModalSpeedButton(QStringLiteral("税款缴纳"), this);
     BtnSkjn->setObjectName(QStringLiteral("BtnSkjn"));
-    for (TModalSpeedButton* b : {BtnJs, BtnSkjn}) {
+    for (TModalSpeedButton* b : { BtnJs, BtnSkjn }) {
         b->setFixedSize(80, 22);
         b->setAutoDefault(false);
     }
@@ -99,17 +106,18 @@ void Tfrm_TaxPay::FormShow()
 
 void Tfrm_TaxPay::LoadAccounts()
 {
-    const TDBParams agent{{QStringLiteral("agent"), gsCurrentEnterpriseId}};
+    const TDBParams agent { { QStringLiteral("agent"), gsCurrentEnterpriseId } };
     TADOQuery q;
-    const QString methods =
-        QStringLiteral("SELECT DISTINCT JKFSMC FROM JKZHXX WHERE KJYWRBM = :agent ORDER BY JKFSMC");
+    const QString methods
+        = QStringLiteral("SELECT DISTINCT JKFSMC FROM JKZHXX WHERE KJYWRBM = :agent ORDER BY JKFSMC");
     if (!ExecADOQuery(methods, q, true, agent)) {
         LogFailedRead(QStringLiteral("Tfrm_TaxPay.LoadAccounts"), methods);
         ErrorMsgBox(QStringLiteral("初始化缴款方式出错！"));
         return;
     }
     CboJkfs->clear();
-    for (q.First(); !q.Eof(); q.Next()) CboJkfs->addItem(q.AsString(QStringLiteral("JKFSMC")));
+    for (q.First(); !q.Eof(); q.Next())
+        CboJkfs->addItem(q.AsString(QStringLiteral("JKFSMC")));
     const QString accounts = QStringLiteral(
         "SELECT ZHDM, YHMC FROM JKZHXX WHERE KJYWRBM = :agent AND ZTBZ = 0 ORDER BY SFMRZH DESC");
     if (!ExecADOQuery(accounts, q, true, agent)) {
@@ -120,10 +128,13 @@ void Tfrm_TaxPay::LoadAccounts()
     CboNszh->clear();
     for (q.First(); !q.Eof(); q.Next()) {
         const QString zhdm = q.AsString(QStringLiteral("ZHDM"));
-        CboNszh->addItem(q.AsString(QStringLiteral("YHMC")) + QStringLiteral("【") + zhdm + QStringLiteral("】"), zhdm);
+        CboNszh->addItem(
+            q.AsString(QStringLiteral("YHMC")) + QStringLiteral("【") + zhdm + QStringLiteral("】"), zhdm);
     }
-    if (CboJkfs->count() > 0) CboJkfs->setCurrentIndex(0);
-    if (CboNszh->count() > 0) CboNszh->setCurrentIndex(0);
+    if (CboJkfs->count() > 0)
+        CboJkfs->setCurrentIndex(0);
+    if (CboNszh->count() > 0)
+        CboNszh->setCurrentIndex(0);
 }
 
 bool Tfrm_TaxPay::LoadPaymentRows()
@@ -139,9 +150,9 @@ bool Tfrm_TaxPay::LoadPaymentRows()
     m->Clear();
     int n = 0;
     for (const TJkmxRow& r : rows) {
-        m->AppendRow({++n, r.SBBH, QStringLiteral("个人所得税"), Zspm->GetMC(r.ZSPM_DM), FormatDateText(r.SKSSQ_S),
-                      FormatDateText(r.SKSSQ_Z), QString::number(r.ZNTS), r.SJYNSE, r.SJYJSE, r.DQJKJE, r.BCJNJE,
-                      FormatDateText(r.JKQX), QString::number(r.JKZT)});
+        m->AppendRow({ ++n, r.SBBH, QStringLiteral("个人所得税"), Zspm->GetMC(r.ZSPM_DM),
+            FormatDateText(r.SKSSQ_S), FormatDateText(r.SKSSQ_Z), QString::number(r.ZNTS), r.SJYNSE, r.SJYJSE,
+            r.DQJKJE, r.BCJNJE, FormatDateText(r.JKQX), QString::number(r.JKZT) });
     }
     m->EndUpdate();
     updateFooter();
@@ -167,8 +178,8 @@ void Tfrm_TaxPay::BtnJsClick()
 {
     RunDialogExchange(
         QStringLiteral("获取滞纳金"),
-        [](QString& message) { return HttpCom(caDownLoadZNJ, message, QString(), QString()); }, ExchangeSucceeded,
-        MessageLines, &LastResultText);
+        [](QString& message) { return HttpCom(caDownLoadZNJ, message, QString(), QString()); },
+        ExchangeSucceeded, MessageLines, &LastResultText);
     if (ExchangeSucceeded) {
         LoadPaymentRows();
         UpdatePayButton();
@@ -184,7 +195,8 @@ void Tfrm_TaxPay::BtnSkjnClick()
         ExchangeSucceeded, MessageLines, &LastResultText);
     if (ExchangeSucceeded) {
         LoadPaymentRows();
-        if (TLMain->Model()->RowCount() == 0) BtnJs->setEnabled(false);
+        if (TLMain->Model()->RowCount() == 0)
+            BtnJs->setEnabled(false);
     }
     BtnSkjn->setEnabled(false);
 }

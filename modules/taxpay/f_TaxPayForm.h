@@ -32,14 +32,14 @@ public:
     QLabel* lblFooter = nullptr;
     TModalSpeedButton* BtnJs = nullptr;
     TModalSpeedButton* BtnSkjn = nullptr;
-    QWidget* pnlAccounts = nullptr;   // outside the visible area
-    QComboBox* CboJkfs = nullptr;     // payment method
-    QComboBox* CboNszh = nullptr;     // tax account
+    QWidget* pnlAccounts = nullptr; // outside the visible area
+    QComboBox* CboJkfs = nullptr; // payment method
+    QComboBox* CboNszh = nullptr; // tax account
 
     std::unique_ptr<TBMZDZSPM> Zspm;
     QStringList MessageLines;
     bool ExchangeSucceeded = false;
-    QString LastResultText;           // what the result window showed last
+    QString LastResultText; // what the result window showed last
 
 private:
     void updateFooter();
@@ -47,6 +47,17 @@ private:
 
 // Column positions of TLMain.
 enum TTaxPayColumn {
-    tpcXh = 0, tpcSbbh, tpcZsxm, tpcZspm, tpcSkssqS, tpcSkssqZ, tpcZnts, tpcSjynse, tpcSjyjse, tpcDqjkje,
-    tpcBcjnje, tpcJkqx, tpcJkzt
+    tpcXh = 0,
+    tpcSbbh,
+    tpcZsxm,
+    tpcZspm,
+    tpcSkssqS,
+    tpcSkssqZ,
+    tpcZnts,
+    tpcSjynse,
+    tpcSjyjse,
+    tpcDqjkje,
+    tpcBcjnje,
+    tpcJkqx,
+    tpcJkzt
 };

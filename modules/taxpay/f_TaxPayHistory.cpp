@@ -21,7 +21,17 @@
 
 namespace {
 
-enum THistoryColumn { hcZsxm = 0, hcZspm, hcSkssqS, hcSkssqZ, hcSjynse, hcSjyjse, hcDqjkje, hcBcjnje, hcSksx };
+enum THistoryColumn {
+    hcZsxm = 0,
+    hcZspm,
+    hcSkssqS,
+    hcSkssqZ,
+    hcSjynse,
+    hcSjyjse,
+    hcDqjkje,
+    hcBcjnje,
+    hcSksx
+};
 
 const QString kDbFailed = QStringLiteral("执行数据库操作失败！");
 
@@ -30,13 +40,16 @@ QString MonthRowsSql()
     return QStringLiteral("SELECT * FROM JKMXXX WHERE KJYWRBM = :agent AND SDYF = :month");
 }
 
-}  // namespace
+} // namespace
 
 QString GetSksxText(const QString& sksx)
 {
-    if (sksx == QStringLiteral("10")) return QStringLiteral("正税");
-    if (sksx == QStringLiteral("20")) return QStringLiteral("滞纳金");
-    if (sksx == QStringLiteral("30")) return QStringLiteral("罚款");
+    if (sksx == QStringLiteral("10"))
+        return QStringLiteral("正税");
+    if (sksx == QStringLiteral("20"))
+        return QStringLiteral("滞纳金");
+    if (sksx == QStringLiteral("30"))
+        return QStringLiteral("罚款");
     return QStringLiteral("其他");
 }
 
@@ -45,7 +58,8 @@ QString GetHistoryZsxmText(const QString& zsxm)
     return zsxm == QStringLiteral("06") ? QStringLiteral("个人所得税") : QStringLiteral("其他");
 }
 
-Tfrm_TaxPayHistory::Tfrm_TaxPayHistory(QWidget* parent) : Tfrm_CustomDlg(parent)
+Tfrm_TaxPayHistory::Tfrm_TaxPayHistory(QWidget* parent)
+    : Tfrm_CustomDlg(parent)
 {
     setObjectName(QStringLiteral("frm_TaxPayHistory"));
     SetTitles(QStringLiteral("历史明细查询"), QStringLiteral("历史明细查询"));
@@ -79,12 +93,16 @@ Tfrm_TaxPayHistory::Tfrm_TaxPayHistory(QWidget* parent) : Tfrm_CustomDlg(parent)
     AddListColumn(TLMain, QStringLiteral("TLColumnZSPM"), QStringLiteral("征收品目"), 130);
     AddListColumn(TLMain, QStringLiteral("TLColumnSKSSQS"), QStringLiteral("税款所属期起"), 95);
     AddListColumn(TLMain, QStringLiteral("TLColumnSKSSQZ"), QStringLiteral("税款所属期止"), 95);
-    AddListColumn(TLMain, QStringLiteral("TLColumnSJYNSE"), QStringLiteral("实际应纳税额"), 95, TColumnKind::Number);
-    AddListColumn(TLMain, QStringLiteral("TLColumnSJYJSE"), QStringLiteral("实际已缴税额"), 95, TColumnKind::Number);
-    AddListColumn(TLMain, QStringLiteral("TLColumnDQJKJE"), QStringLiteral("当前缴款税额"), 95, TColumnKind::Number);
-    AddListColumn(TLMain, QStringLiteral("TLColumnBCJNJE"), QStringLiteral("未缴税额"), 95, TColumnKind::Number);
+    AddListColumn(
+        TLMain, QStringLiteral("TLColumnSJYNSE"), QStringLiteral("实际应纳税额"), 95, TColumnKind::Number);
+    AddListColumn(
+        TLMain, QStringLiteral("TLColumnSJYJSE"), QStringLiteral("实际已缴税额"), 95, TColumnKind::Number);
+    AddListColumn(
+        TLMain, QStringLiteral("TLColumnDQJKJE"), QStringLiteral("当前缴款税额"), 95, TColumnKind::Number);
+    AddListColumn(
+        TLMain, QStringLiteral("TLColumnBCJNJE"), QStringLiteral("未缴税额"), 95, TColumnKind::Number);
     AddListColumn(TLMain, QStringLiteral("TLColumnSKSX"), QStringLiteral("税款属性"), 70);
-    ShowAsAmounts(TLMain, {hcSjynse, hcSjyjse, hcDqjkje, hcBcjnje});
+    ShowAsAmounts(TLMain, { hcSjynse, hcSjyjse, hcDqjkje, hcBcjnje });
     SetupDialogList(TLMain, true);
     TLMain->sortByColumn(hcZsxm, Qt::AscendingOrder);
     ClientLayout()->addWidget(TLMain, 1);
@@ -94,7 +112,7 @@ Tfrm_TaxPayHistory::Tfrm_TaxPayHistory(QWidget* parent) : Tfrm_CustomDlg(parent)
     BtnSkjn = new TModalSpeedButton(QStringLiteral("税款缴纳"), this);
     BtnSkjn->setObjectName(QStringLiteral("BtnSkjn"));
     auto* buttons = static_cast<QHBoxLayout*>(ButtonLayout());
-    for (TModalSpeedButton* b : {BtnPrint, BtnSkjn}) {
+    for (TModalSpeedButton* b : { BtnPrint, BtnSkjn }) {
         b->setFixedSize(80, 22);
         b->setAutoDefault(false);
         buttons->insertWidget(buttons->count() - 1, b);
@@ -120,17 +138,20 @@ void Tfrm_TaxPayHistory::KeepHostArguments(intptr_t appHandle, intptr_t parentWi
 
 void Tfrm_TaxPayHistory::LoadMonths()
 {
-    const QString sql = QStringLiteral("SELECT DISTINCT SDYF FROM JKMXXX WHERE KJYWRBM = :agent ORDER BY SDYF");
+    const QString sql
+        = QStringLiteral("SELECT DISTINCT SDYF FROM JKMXXX WHERE KJYWRBM = :agent ORDER BY SDYF");
     TADOQuery q;
-    if (!ExecADOQuery(sql, q, true, {{QStringLiteral("agent"), gsCurrentEnterpriseId}})) {
+    if (!ExecADOQuery(sql, q, true, { { QStringLiteral("agent"), gsCurrentEnterpriseId } })) {
         LogFailedRead(QStringLiteral("Tfrm_TaxPayHistory.LoadMonths"), sql);
         ErrorMsgBox(kDbFailed);
         return;
     }
     CboSbyf->clear();
-    for (q.First(); !q.Eof(); q.Next()) CboSbyf->addItem(YMToChnText(q.AsString(QStringLiteral("SDYF"))));
+    for (q.First(); !q.Eof(); q.Next())
+        CboSbyf->addItem(YMToChnText(q.AsString(QStringLiteral("SDYF"))));
     const QString accounting = YMToChnText(gsAccountantYM);
-    if (CboSbyf->findText(accounting) < 0) CboSbyf->addItem(accounting);
+    if (CboSbyf->findText(accounting) < 0)
+        CboSbyf->addItem(accounting);
     CboSbyf->setCurrentIndex(CboSbyf->count() - 1);
 }
 
@@ -138,7 +159,7 @@ bool Tfrm_TaxPayHistory::LoadMonthRows(const QString& month)
 {
     TADOQuery q;
     if (!ExecADOQuery(MonthRowsSql(), q, true,
-                      {{QStringLiteral("agent"), gsCurrentEnterpriseId}, {QStringLiteral("month"), month}})) {
+            { { QStringLiteral("agent"), gsCurrentEnterpriseId }, { QStringLiteral("month"), month } })) {
         LogFailedRead(QStringLiteral("Tfrm_TaxPayHistory.LoadMonthRows"), MonthRowsSql());
         ErrorMsgBox(kDbFailed);
         return false;
@@ -147,11 +168,12 @@ bool Tfrm_TaxPayHistory::LoadMonthRows(const QString& month)
     m->BeginUpdate();
     m->Clear();
     for (q.First(); !q.Eof(); q.Next()) {
-        m->AppendRow({QStringLiteral("个人所得税"), Zspm->GetMC(q.AsString(QStringLiteral("ZSPM_DM"))),
-                      FormatDateText(q.AsString(QStringLiteral("SKSSQ_S"))),
-                      FormatDateText(q.AsString(QStringLiteral("SKSSQ_Z"))), q.AsString(QStringLiteral("SJYNSE")),
-                      q.AsString(QStringLiteral("SJYJSE")), q.AsString(QStringLiteral("DQJKJE")),
-                      q.AsString(QStringLiteral("BCJNJE")), GetSksxText(q.AsString(QStringLiteral("SKSX")).trimmed())});
+        m->AppendRow({ QStringLiteral("个人所得税"), Zspm->GetMC(q.AsString(QStringLiteral("ZSPM_DM"))),
+            FormatDateText(q.AsString(QStringLiteral("SKSSQ_S"))),
+            FormatDateText(q.AsString(QStringLiteral("SKSSQ_Z"))), q.AsString(QStringLiteral("SJYNSE")),
+            q.AsString(QStringLiteral("SJYJSE")), q.AsString(QStringLiteral("DQJKJE")),
+            q.AsString(QStringLiteral("BCJNJE")),
+            GetSksxText(q.AsString(QStringLiteral("SKSX")).trimmed()) });
     }
     m->EndUpdate();
     return true;
@@ -160,7 +182,8 @@ bool Tfrm_TaxPayHistory::LoadMonthRows(const QString& month)
 bool Tfrm_TaxPayHistory::SomethingToPay() const
 {
     QString message;
-    if (CheckOpenPenaltyNotice(message) == pcFound) return true;
+    if (CheckOpenPenaltyNotice(message) == pcFound)
+        return true;
     return CheckUnpaidTax(message) == pcFound;
 }
 
@@ -169,7 +192,8 @@ void Tfrm_TaxPayHistory::FormShow()
     LoadMonths();
     LoadMonthRows(gsAccountantYM);
     lblAgent->setText(gsCurrentEnterpriseName);
-    if (SomethingToPay()) BtnSkjn->setEnabled(true);
+    if (SomethingToPay())
+        BtnSkjn->setEnabled(true);
     if (TLMain->Model()->RowCount() == 0) {
         BtnSkjn->setEnabled(false);
         BtnPrint->setEnabled(false);
@@ -179,14 +203,16 @@ void Tfrm_TaxPayHistory::FormShow()
 void Tfrm_TaxPayHistory::BtnFindClick()
 {
     const QString month = ChnTextToYM(CboSbyf->currentText());
-    if (month.isEmpty()) return;
+    if (month.isEmpty())
+        return;
     LoadMonthRows(month);
     if (TLMain->Model()->RowCount() == 0) {
         BtnSkjn->setEnabled(false);
         BtnPrint->setEnabled(false);
         return;
     }
-    if (SomethingToPay()) BtnSkjn->setEnabled(true);
+    if (SomethingToPay())
+        BtnSkjn->setEnabled(true);
     BtnPrint->setEnabled(true);
 }
 
@@ -198,8 +224,8 @@ void Tfrm_TaxPayHistory::BtnPrintClick()
     }
     TADOQuery q;
     if (!ExecADOQuery(MonthRowsSql(), q, true,
-                      {{QStringLiteral("agent"), gsCurrentEnterpriseId},
-                       {QStringLiteral("month"), ChnTextToYM(CboSbyf->currentText())}})) {
+            { { QStringLiteral("agent"), gsCurrentEnterpriseId },
+                { QStringLiteral("month"), ChnTextToYM(CboSbyf->currentText()) } })) {
         LogFailedRead(QStringLiteral("Tfrm_TaxPayHistory.BtnPrintClick"), MonthRowsSql());
         ErrorMsgBox(kDbFailed);
         return;
@@ -217,22 +243,28 @@ void Tfrm_TaxPayHistory::BtnPrintClick()
     const int sksx = data.FieldIndex(QStringLiteral("SKSX"));
     for (q.First(); !q.Eof(); q.Next()) {
         QStringList row;
-        for (int i = 0; i < q.FieldCount(); ++i) row << q.Fields(i).AsString();
-        if (zsxm >= 0) row[zsxm] = GetHistoryZsxmText(row[zsxm]);
-        if (zspm >= 0) row[zspm] = Zspm->GetMC(row[zspm]);
-        if (start >= 0) row[start] = FormatDateText(row[start]);
-        if (end >= 0) row[end] = FormatDateText(row[end]);
-        if (sksx >= 0) row[sksx] = GetSksxText(row[sksx]);
+        for (int i = 0; i < q.FieldCount(); ++i)
+            row << q.Fields(i).AsString();
+        if (zsxm >= 0)
+            row[zsxm] = GetHistoryZsxmText(row[zsxm]);
+        if (zspm >= 0)
+            row[zspm] = Zspm->GetMC(row[zspm]);
+        if (start >= 0)
+            row[start] = FormatDateText(row[start]);
+        if (end >= 0)
+            row[end] = FormatDateText(row[end]);
+        if (sksx >= 0)
+            row[sksx] = GetSksxText(row[sksx]);
         data.Rows << row;
     }
     QString message;
     const bool ok = PrintReport(gsAppPath + QStringLiteral("report/rpt_TaxPayHistory.rav"),
-                                gsAppPath + QStringLiteral("report/rpt_TaxPayHistory.xml"),
-                                gsAppPath + QStringLiteral("RarAzuzoziz.ini"), true, false, ModuleAppHandle(), data,
-                                {QStringLiteral("KJYWRMC=") + lblAgent->text(),
-                                 QStringLiteral("sbyf=") + CboSbyf->currentText()},
-                                message);
-    if (!ok && message != kReportComponentError) InfoMsgBox(message);
+        gsAppPath + QStringLiteral("report/rpt_TaxPayHistory.xml"),
+        gsAppPath + QStringLiteral("RarAzuzoziz.ini"), true, false, ModuleAppHandle(), data,
+        { QStringLiteral("KJYWRMC=") + lblAgent->text(), QStringLiteral("sbyf=") + CboSbyf->currentText() },
+        message);
+    if (!ok && message != kReportComponentError)
+        InfoMsgBox(message);
 }
 
 void Tfrm_TaxPayHistory::BtnSkjnClick()

@@ -42,10 +42,10 @@ public:
     std::unique_ptr<TBMZDZSPM> Zspm;
     intptr_t HostAppHandle = 0;
     intptr_t HostParentWindow = 0;
-    std::array<char, kParamTextCapacity> HostParams{};
+    std::array<char, kParamTextCapacity> HostParams {};
 };
 
 // The texts of the payment history: "正税" "10", "滞纳金" "20", "罚款" "30", "其他" otherwise
 // (the list trims the stored value, the print does not).
 QString GetSksxText(const QString& sksx);
-QString GetHistoryZsxmText(const QString& zsxm);   // "06" "个人所得税", otherwise "其他"
+QString GetHistoryZsxmText(const QString& zsxm); // "06" "个人所得税", otherwise "其他"

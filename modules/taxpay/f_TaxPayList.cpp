@@ -22,7 +22,7 @@ public:
     }
 };
 
-}  // namespace
+} // namespace
 
 QString AmountText(double value)
 {
@@ -36,8 +36,8 @@ QString TAmountDelegate::displayText(const QVariant& value, const QLocale& local
     return ok ? AmountText(d) : QStyledItemDelegate::displayText(value, locale);
 }
 
-int AddListColumn(TTreeListGrid* grid, const QString& name, const QString& caption, int width, TColumnKind kind,
-                  bool visible)
+int AddListColumn(TTreeListGrid* grid, const QString& name, const QString& caption, int width,
+    TColumnKind kind, bool visible)
 {
     TTreeListColumn c;
     c.Name = name;
@@ -51,7 +51,8 @@ int AddListColumn(TTreeListGrid* grid, const QString& name, const QString& capti
 void ShowAsAmounts(TTreeListGrid* grid, const QList<int>& columns)
 {
     auto* delegate = new TAmountDelegate(grid);
-    for (int c : columns) grid->setItemDelegateForColumn(c, delegate);
+    for (int c : columns)
+        grid->setItemDelegateForColumn(c, delegate);
 }
 
 void SetupDialogList(TTreeListGrid* grid, bool sortable)
@@ -71,8 +72,8 @@ void DiscardBackspace(QComboBox* combo)
     combo->installEventFilter(new TBackspaceFilter(combo));
 }
 
-void RunDialogExchange(const QString& description, const std::function<bool(QString&)>& exchange, bool& succeeded,
-                       QStringList& lines, QString* shownText)
+void RunDialogExchange(const QString& description, const std::function<bool(QString&)>& exchange,
+    bool& succeeded, QStringList& lines, QString* shownText)
 {
     SplashStatus(QStringLiteral("正在与税务局端服务器进行通讯..."));
     SetNetStatus();
@@ -94,12 +95,14 @@ void RunDialogExchange(const QString& description, const std::function<bool(QStr
     list.AddTask(task.get());
     list.Excute();
     const QString text = lines.join(QStringLiteral("\n"));
-    if (shownText) *shownText = text;
+    if (shownText)
+        *shownText = text;
     ShowResultInfo(text, QString(), false, false);
 }
 
 QString TaxKindText(const QString& zsxm, bool codeWhenOther)
 {
-    if (zsxm == QStringLiteral("06")) return QStringLiteral("个人所得税");
+    if (zsxm == QStringLiteral("06"))
+        return QStringLiteral("个人所得税");
     return codeWhenOther ? zsxm : QString();
 }

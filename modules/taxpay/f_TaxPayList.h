@@ -20,11 +20,11 @@ public:
     QString displayText(const QVariant& value, const QLocale& locale) const override;
 };
 
-QString AmountText(double value);   // "#,##0.00;-#,##0.00"
+QString AmountText(double value); // "#,##0.00;-#,##0.00"
 
 // Adds a column; amount columns are numbers shown through TAmountDelegate.
 int AddListColumn(TTreeListGrid* grid, const QString& name, const QString& caption, int width,
-                  TColumnKind kind = TColumnKind::Text, bool visible = true);
+    TColumnKind kind = TColumnKind::Text, bool visible = true);
 void ShowAsAmounts(TTreeListGrid* grid, const QList<int>& columns);
 // A read-only, grid-lined list with the tool-bar colour on its header.
 void SetupDialogList(TTreeListGrid* grid, bool sortable);
@@ -38,7 +38,7 @@ void DiscardBackspace(QComboBox* combo);
 // the run and false when the exchange throws; the message lines get the exchange's message.
 // The task runs on the runner's worker thread and writes only `succeeded` and `lines`.
 void RunDialogExchange(const QString& description, const std::function<bool(QString&)>& exchange,
-                       bool& succeeded, QStringList& lines, QString* shownText = nullptr);
+    bool& succeeded, QStringList& lines, QString* shownText = nullptr);
 
 // The text "个人所得税" of the tax kind "06", else the empty text (the lists) or the code itself.
 QString TaxKindText(const QString& zsxm, bool codeWhenOther);

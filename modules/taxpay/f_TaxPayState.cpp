@@ -25,12 +25,13 @@ TModalRunner& Runner()
 // Opens a select with its parameters; false (logged) when it fails.
 bool OpenRead(const QString& where, const QString& sql, const TDBParams& params, TADOQuery& q)
 {
-    if (ExecADOQuery(sql, q, true, params)) return true;
+    if (ExecADOQuery(sql, q, true, params))
+        return true;
     LogFailedRead(where, sql);
     return false;
 }
 
-}  // namespace
+} // namespace
 
 void TTaxPayModuleState::KeepHostArguments(intptr_t appHandle, intptr_t parentWindow, const char* params)
 {
@@ -41,7 +42,8 @@ void TTaxPayModuleState::KeepHostArguments(intptr_t appHandle, intptr_t parentWi
         // Cut to the buffer without splitting a UTF-8 character.
         size_t n = strnlen(params, ParamText.size() - 1);
         if (n == ParamText.size() - 1)
-            while (n > 0 && (static_cast<unsigned char>(params[n]) & 0xC0) == 0x80) --n;
+            while (n > 0 && (static_cast<unsigned char>(params[n]) & 0xC0) == 0x80)
+                --n;
         std::memcpy(ParamText.data(), params, n);
     }
 }
@@ -59,16 +61,19 @@ void LogFailedRead(const QString& where, const QString& sql)
 
 bool CheckDeclarationState(QString& message)
 {
-    const QString sql = QStringLiteral(
-        "SELECT SBBZ, SBFK, SBLX FROM SBZB WHERE KJYWRBM = :agent AND SBYF = :month "
-        "ORDER BY SBSJ DESC, WYSBH DESC LIMIT 1");
+    const QString sql
+        = QStringLiteral("SELECT SBBZ, SBFK, SBLX FROM SBZB WHERE KJYWRBM = :agent AND SBYF = :month "
+                         "ORDER BY SBSJ DESC, WYSBH DESC LIMIT 1");
     TADOQuery q;
     if (!OpenRead(QStringLiteral("CheckDeclarationState"), sql,
-                  {{QStringLiteral("agent"), gsCurrentEnterpriseId}, {QStringLiteral("month"), gsAccountantYM}}, q)) {
+            { { QStringLiteral("agent"), gsCurrentEnterpriseId },
+                { QStringLiteral("month"), gsAccountantYM } },
+            q)) {
         message = kDbFailed;
         return false;
     }
-    if (q.IsEmpty()) return true;
+    if (q.IsEmpty())
+        return true;
     const int sbbz = q.FieldByName(QStringLiteral("SBBZ")).AsInteger();
     const int sbfk = q.FieldByName(QStringLiteral("SBFK")).AsInteger();
     const int sblx = q.FieldByName(QStringLiteral("SBLX")).AsInteger();
@@ -88,8 +93,9 @@ QString GetOpenRectifyOrder()
     const QString sql = QStringLiteral(
         "SELECT WYSBH FROM ZLXQGZTZS WHERE KJYWRBM = :agent AND CLZT = 0 ORDER BY WYSBH LIMIT 1");
     TADOQuery q;
-    if (!OpenRead(QStringLiteral("GetOpenRectifyOrder"), sql, {{QStringLiteral("agent"), gsCurrentEnterpriseId}}, q) ||
-        q.IsEmpty())
+    if (!OpenRead(QStringLiteral("GetOpenRectifyOrder"), sql,
+            { { QStringLiteral("agent"), gsCurrentEnterpriseId } }, q)
+        || q.IsEmpty())
         return QString();
     return q.FieldByName(QStringLiteral("WYSBH")).AsString();
 }
@@ -106,7 +112,7 @@ int CheckOpenPenaltyNotice(QString& message)
         "SELECT 1 FROM SWXZCFGZS WHERE WYSBH = :order AND KJYWRBM = :agent AND CLZT = 0 LIMIT 1");
     TADOQuery q;
     if (!OpenRead(QStringLiteral("CheckOpenPenaltyNotice"), sql,
-                  {{QStringLiteral("order"), order}, {QStringLiteral("agent"), gsCurrentEnterpriseId}}, q))
+            { { QStringLiteral("order"), order }, { QStringLiteral("agent"), gsCurrentEnterpriseId } }, q))
         return pcFailed;
     if (q.IsEmpty()) {
         message = QStringLiteral("没有税务行政处罚告知书");
@@ -118,10 +124,11 @@ int CheckOpenPenaltyNotice(QString& message)
 int CheckUnpaidTax(QString& message)
 {
     message = kDbFailedOrOther;
-    const QString sql =
-        QStringLiteral("SELECT 1 FROM JKMXXX WHERE KJYWRBM = :agent AND JKZT IN (0, 2) LIMIT 1");
+    const QString sql
+        = QStringLiteral("SELECT 1 FROM JKMXXX WHERE KJYWRBM = :agent AND JKZT IN (0, 2) LIMIT 1");
     TADOQuery q;
-    if (!OpenRead(QStringLiteral("CheckUnpaidTax"), sql, {{QStringLiteral("agent"), gsCurrentEnterpriseId}}, q))
+    if (!OpenRead(
+            QStringLiteral("CheckUnpaidTax"), sql, { { QStringLiteral("agent"), gsCurrentEnterpriseId } }, q))
         return pcFailed;
     if (q.IsEmpty()) {
         message = QStringLiteral("没有税款需要缴纳！");
@@ -133,17 +140,20 @@ int CheckUnpaidTax(QString& message)
 bool IsOperatorAllowed()
 {
     TDataVO* data = GetMainFrameDataVO();
-    if (!data) return false;
+    if (!data)
+        return false;
     const QString operatorCode = data->getStringParameter(QStringLiteral("DLCS_CZY_DM"), QString()).trimmed();
     const QString passed = data->getStringParameter(QStringLiteral("DLCS_ISPASSED"), QString());
     // No operator reported: the login state is unknown, so nothing is accepted, computed or paid.
-    if (operatorCode.isEmpty()) return false;
+    if (operatorCode.isEmpty())
+        return false;
     return passed != QStringLiteral("0");
 }
 
 int RunModalDialog(QDialog& dialog)
 {
-    if (Runner()) return Runner()(dialog);
+    if (Runner())
+        return Runner()(dialog);
     // Centred on the desktop.
     if (QScreen* screen = QGuiApplication::primaryScreen()) {
         QRect frame = dialog.frameGeometry();

@@ -16,12 +16,12 @@ class QDialog;
 
 // Module state, one for the library, overwritten by each start of the flow.
 struct TTaxPayModuleState {
-    intptr_t AppHandle = 0;      // first argument of ShowNoticeZlxqgz, handed to the next entry
-    intptr_t ParentWindow = 0;   // second argument, handed on unchanged
+    intptr_t AppHandle = 0; // first argument of ShowNoticeZlxqgz, handed to the next entry
+    intptr_t ParentWindow = 0; // second argument, handed on unchanged
     // The module's own copy of the host's parameter text (the host's buffer is not kept), handed
     // on as the third argument of the next entry.
-    std::array<char, kParamTextCapacity> ParamText{};
-    QString CurrentOrder;        // WYSBH of the rectification order the flow works on
+    std::array<char, kParamTextCapacity> ParamText {};
+    QString CurrentOrder; // WYSBH of the rectification order the flow works on
 
     void KeepHostArguments(intptr_t appHandle, intptr_t parentWindow, const char* params);
     char* Params() { return ParamText.data(); }
@@ -48,7 +48,7 @@ bool IsOperatorAllowed();
 // Runs a dialog modally and gives its result (QDialog::exec unless a test replaced the runner).
 using TModalRunner = std::function<int(QDialog&)>;
 int RunModalDialog(QDialog& dialog);
-void SetModalRunner(TModalRunner runner);   // an empty runner puts exec back
+void SetModalRunner(TModalRunner runner); // an empty runner puts exec back
 
 // The failure of a read: one line in the diagnostic log with the statement and the database's
 // error, nothing for the operator (callers show their own texts).

@@ -19,10 +19,11 @@ namespace {
 TDBParams Bind(const QVariantList& values)
 {
     TDBParams p;
-    for (int i = 0; i < values.size(); ++i) p.append({QStringLiteral("p%1").arg(i + 1), values[i]});
+    for (int i = 0; i < values.size(); ++i)
+        p.append({ QStringLiteral("p%1").arg(i + 1), values[i] });
     return p;
 }
-}  // namespace
+} // namespace
 
 void TaxPayTest::SetUp()
 {
@@ -36,11 +37,14 @@ void TaxPayTest::SetUp()
     gsSysConfigFile = dir.file(QStringLiteral("GsConfig.ini"));
     wexotest::writeFile(dir.path(), QStringLiteral("GsConfig.ini"), "[SysConfig]\r\nPKIType=4\r\n");
     wexotest::writeFile(dir.path(), QStringLiteral("Action.ini"), "[ACTION]\r\n");
-    WriteIniValueString(gsSysConfigFile, QStringLiteral("PKI"), QStringLiteral("ModuleName"), QStringLiteral("pki"));
-    WriteIniValueString(gsSysConfigFile, QStringLiteral("PKI"), QStringLiteral("ModuleClass"), QStringLiteral("PkiClass"));
+    WriteIniValueString(
+        gsSysConfigFile, QStringLiteral("PKI"), QStringLiteral("ModuleName"), QStringLiteral("pki"));
+    WriteIniValueString(
+        gsSysConfigFile, QStringLiteral("PKI"), QStringLiteral("ModuleClass"), QStringLiteral("PkiClass"));
     WriteIniValueString(gsSysConfigFile, QStringLiteral("HTTP"), QStringLiteral("ACTION_INI_FILE"),
-                        QStringLiteral("(f)Action.ini"));
-    WriteIniValueString(gsSysConfigFile, QStringLiteral("HTTP"), QStringLiteral("USE_SSL"), QStringLiteral("0"));
+        QStringLiteral("(f)Action.ini"));
+    WriteIniValueString(
+        gsSysConfigFile, QStringLiteral("HTTP"), QStringLiteral("USE_SSL"), QStringLiteral("0"));
     InitErrorMsgList(err, wexotest::installSourceDir() + QStringLiteral("AppComs/ErrMsgList.xml"));
     gsCurrentEnterpriseId = kAgent;
     gsCurrentEnterpriseName = QStringLiteral("某公司");
@@ -82,49 +86,55 @@ void TaxPayTest::Exec(const QString& sql, const QVariantList& values)
 {
     TADOQuery q;
     QString msg;
-    ASSERT_TRUE(ExecADOQuery(sql, q, false, Bind(values), &msg)) << sql.toStdString() << ": " << msg.toStdString();
+    ASSERT_TRUE(ExecADOQuery(sql, q, false, Bind(values), &msg))
+        << sql.toStdString() << ": " << msg.toStdString();
 }
 
 QVariant TaxPayTest::Scalar(const QString& sql, const QVariantList& values)
 {
     TADOQuery q;
-    if (!ExecADOQuery(sql, q, true, Bind(values)) || q.IsEmpty()) return QVariant();
+    if (!ExecADOQuery(sql, q, true, Bind(values)) || q.IsEmpty())
+        return QVariant();
     return q.Fields(0).Value();
 }
 
 void TaxPayTest::PaymentRow(const QString& wysbh, const QString& zspm, double sjynse, double bcjnje, int jkzt,
-                            const QString& sksx, const QString& agent, const QString& sdyf)
+    const QString& sksx, const QString& agent, const QString& sdyf)
 {
-    Exec(QStringLiteral("INSERT INTO JKMXXX (WYSBH, SBBH, ZSXM_DM, ZSPM_DM, SKSSQ_S, SKSSQ_Z, SDYF, KJYWRBM, SJYNSE, "
-                        "SJYJSE, DQJKJE, BCJNJE, ZNTS, JKQX, SKSX, JKZT) VALUES (:p1, :p2, '06', :p3, :p4, :p5, :p6, "
-                        ":p7, :p8, 0, :p9, :p9, 0, '20120115', :p10, :p11)"),
-         {wysbh, QStringLiteral("SB") + wysbh, zspm, sdyf + QStringLiteral("01"), sdyf + QStringLiteral("31"), sdyf,
-          agent, sjynse, bcjnje, sksx, jkzt});
+    Exec(QStringLiteral(
+             "INSERT INTO JKMXXX (WYSBH, SBBH, ZSXM_DM, ZSPM_DM, SKSSQ_S, SKSSQ_Z, SDYF, KJYWRBM, SJYNSE, "
+             "SJYJSE, DQJKJE, BCJNJE, ZNTS, JKQX, SKSX, JKZT) VALUES (:p1, :p2, '06', :p3, :p4, :p5, :p6, "
+             ":p7, :p8, 0, :p9, :p9, 0, '20120115', :p10, :p11)"),
+        { wysbh, QStringLiteral("SB") + wysbh, zspm, sdyf + QStringLiteral("01"), sdyf + QStringLiteral("31"),
+            sdyf, agent, sjynse, bcjnje, sksx, jkzt });
 }
 
 void TaxPayTest::Declaration(const QString& wysbh, int sbbz, int sbfk, int sblx, const QString& sbsj)
 {
     Exec(QStringLiteral("INSERT INTO SBZB (KJYWRBM, WYSBH, SBYF, SBSJ, SBBZ, SBFK, KKFK, SBLX, SBCS, SBFS) "
                         "VALUES ('A1', :p1, :p2, :p3, :p4, :p5, 0, :p6, 1, 0)"),
-         {wysbh, gsAccountantYM, sbsj, sbbz, sbfk, sblx});
+        { wysbh, gsAccountantYM, sbsj, sbbz, sbfk, sblx });
 }
 
 void TaxPayTest::PenaltyCase(const QString& order, const QString& fj, bool withDecision)
 {
     Exec(QStringLiteral("INSERT INTO ZLXQGZTZS (NBBH, WYSBH, KJYWRBM, SWJG_MC, GZQX, CLZT) "
                         "VALUES ('1', :p1, 'A1', '某区税务局', '20120220', 0)"),
-         {order});
-    Exec(QStringLiteral("INSERT INTO SWXZCFGZS (NBBH, WYSBH, KJYWRBM, SWJG_MC, WSBH_CFGZS, FJ, FJ_CN, FSRQ_CFGZS, CLZT) "
-                        "VALUES ('1', :p1, 'A1', '某区税务局', '告字〔2012〕1号', :p2, '伍拾圆', '20120121', 0)"),
-         {order, fj});
+        { order });
+    Exec(QStringLiteral(
+             "INSERT INTO SWXZCFGZS (NBBH, WYSBH, KJYWRBM, SWJG_MC, WSBH_CFGZS, FJ, FJ_CN, FSRQ_CFGZS, CLZT) "
+             "VALUES ('1', :p1, 'A1', '某区税务局', '告字〔2012〕1号', :p2, '伍拾圆', '20120121', 0)"),
+        { order, fj });
     if (withDecision)
-        Exec(QStringLiteral("INSERT INTO SWXZCFJDS (NBBH, WYSBH, KJYWRBM, SWJG_MC, WSBH_CFJDS, FJ, FLYJ, FSRQ_CFJDS, CLZT) "
-                        "VALUES ('1', :p1, 'A1', '某区税务局', '决字〔2012〕1号', :p2, '《税收征收管理法》第六十二条', "
-                        "'2012-01-25', 0)"),
-         {order, fj});
+        Exec(QStringLiteral("INSERT INTO SWXZCFJDS (NBBH, WYSBH, KJYWRBM, SWJG_MC, WSBH_CFJDS, FJ, FLYJ, "
+                            "FSRQ_CFJDS, CLZT) "
+                            "VALUES ('1', :p1, 'A1', '某区税务局', '决字〔2012〕1号', :p2, "
+                            "'《税收征收管理法》第六十二条', "
+                            "'2012-01-25', 0)"),
+            { order, fj });
     Exec(QStringLiteral("INSERT INTO YQMXXX (NBBH, ZSXM_DM, ZSPM_DM, WYSBH, KJYWRBM, SKSSQ_S, SKSSQ_Z, YQTS) "
                         "VALUES ('1', '06', '0101', :p1, 'A1', '20111101', '20111130', 12)"),
-         {order});
+        { order });
 }
 
 QStringList TaxPayTest::Asked()
@@ -136,8 +146,9 @@ QStringList TaxPayTest::Boxes()
 {
     QStringList out;
     for (const QString& a : ScriptedAnswers::asked())
-        if (a.startsWith(QStringLiteral("MsgBox: "))) out << a.mid(8);
+        if (a.startsWith(QStringLiteral("MsgBox: ")))
+            out << a.mid(8);
     return out;
 }
 
-}  // namespace taxpaytest
+} // namespace taxpaytest

@@ -30,14 +30,15 @@ protected:
     static QVariant Scalar(const QString& sql, const QVariantList& values = {});
 
     // One payment row of an agent (the period is the accounting month).
-    static void PaymentRow(const QString& wysbh, const QString& zspm, double sjynse, double bcjnje, int jkzt = 0,
-                           const QString& sksx = QStringLiteral("10"), const QString& agent = kAgent,
-                           const QString& sdyf = kMonth);
+    static void PaymentRow(const QString& wysbh, const QString& zspm, double sjynse, double bcjnje,
+        int jkzt = 0, const QString& sksx = QStringLiteral("10"), const QString& agent = kAgent,
+        const QString& sdyf = kMonth);
     // A declaration of the accounting month.
     static void Declaration(const QString& wysbh, int sbbz, int sbfk, int sblx, const QString& sbsj);
     // An open rectification order with its penalty notification, decision and overdue rows.
     // Without the decision, it is what exchange 6025 brings.
-    static void PenaltyCase(const QString& order, const QString& fj = QStringLiteral("50"), bool withDecision = true);
+    static void PenaltyCase(
+        const QString& order, const QString& fj = QStringLiteral("50"), bool withDecision = true);
 
     // The prompts shown since the test began ("MsgBox: text", "Result: title").
     static QStringList Asked();
@@ -48,4 +49,4 @@ protected:
     wexoauth::AuthorityServer server;
 };
 
-}  // namespace taxpaytest
+} // namespace taxpaytest

@@ -5,10 +5,10 @@
 
 #include "Kestrine.h"
 #include "KestrineHost.h"
-#include "f_DataVO.h"
 #include "ScriptedAnswers.h"
 #include "Tessel.h"
 #include "TesselTreeList.h"
+#include "f_DataVO.h"
 #include "f_PenaltyNotice.h"
 #include "f_TaxPay.h"
 #include "f_TaxPayEntries.h"
@@ -31,14 +31,14 @@ using wexoauth::AuthorityFile;
 Answer Decision(const QString& order, const QString& fj)
 {
     Answer a;
-    a.files << AuthorityFile{
-        QStringLiteral("CFJDS_01.xml"),
-        wexoauth::toGbk(QStringLiteral("<?xml version=\"1.0\" encoding=\"GBK\"?><DZSBB><CFJDSXX>"
-                                       "<BTXX WJLX=\"31\" KJYWRBM=\"A1\"/><SWXZCFJDS><ROW NBBH=\"1\" WYSBH=\"%1\" "
-                                       "KJYWRBM=\"A1\" SBBH=\"SB1\" SWJG_MC=\"某区税务局\" WSBH_CFJDS=\"决字〔2012〕7号\" "
-                                       "FLYJ=\"《中华人民共和国税收征收管理法》第六十二条\" CFLX=\"1\" FJ=\"%2\" "
-                                       "FSRQ_CFJDS=\"20120125\"/></SWXZCFJDS></CFJDSXX></DZSBB>")
-                            .arg(order, fj))};
+    a.files << AuthorityFile { QStringLiteral("CFJDS_01.xml"),
+        wexoauth::toGbk(QStringLiteral(
+            "<?xml version=\"1.0\" encoding=\"GBK\"?><DZSBB><CFJDSXX>"
+            "<BTXX WJLX=\"31\" KJYWRBM=\"A1\"/><SWXZCFJDS><ROW NBBH=\"1\" WYSBH=\"%1\" "
+            "KJYWRBM=\"A1\" SBBH=\"SB1\" SWJG_MC=\"某区税务局\" WSBH_CFJDS=\"决字〔2012〕7号\" "
+            "FLYJ=\"《中华人民共和国税收征收管理法》第六十二条\" CFLX=\"1\" FJ=\"%2\" "
+            "FSRQ_CFJDS=\"20120125\"/></SWXZCFJDS></CFJDSXX></DZSBB>")
+                            .arg(order, fj)) };
     return a;
 }
 
@@ -66,15 +66,15 @@ protected:
 
 TEST_F(FlowTest, ChecksThatEndTheFlow)
 {
-    Start();   // nothing declared, no order, nothing unpaid
-    EXPECT_EQ(Boxes(), QStringList{QStringLiteral("没有税款需要缴纳！")});
+    Start(); // nothing declared, no order, nothing unpaid
+    EXPECT_EQ(Boxes(), QStringList { QStringLiteral("没有税款需要缴纳！") });
     EXPECT_TRUE(shown.isEmpty());
 
     ScriptedAnswers::clear();
     PaymentRow(QStringLiteral("W1"), QStringLiteral("0101"), 100, 100);
     Declaration(QStringLiteral("W1"), 1, 1, 0, QStringLiteral("2012-01-05 10:00:00"));
     Start();
-    EXPECT_EQ(Boxes(), QStringList{QStringLiteral("已申报未反馈状态下不能进行缴款\r\n请先获取反馈！")});
+    EXPECT_EQ(Boxes(), QStringList { QStringLiteral("已申报未反馈状态下不能进行缴款\r\n请先获取反馈！") });
     EXPECT_TRUE(shown.isEmpty());
 }
 
@@ -90,7 +90,7 @@ TEST_F(FlowTest, UnpaidTaxWithoutNoticeGoesStraightToThePayment)
         return 0;
     };
     Start();
-    EXPECT_EQ(shown, QStringList{QStringLiteral("frm_TaxPay")});
+    EXPECT_EQ(shown, QStringList { QStringLiteral("frm_TaxPay") });
     EXPECT_EQ(rows, 1);
     EXPECT_EQ(TaxPayState().CurrentOrder, QStringLiteral("Z1"));
     EXPECT_EQ(TaxPayState().AppHandle, 11);
@@ -138,7 +138,9 @@ TEST_F(FlowTest, NoticeAcceptedThenDecisionThenPayment)
         return 0;
     };
     Start();
-    EXPECT_EQ(shown, (QStringList{QStringLiteral("frm_Cfgz"), QStringLiteral("frm_Cfjd"), QStringLiteral("frm_TaxPay")}));
+    EXPECT_EQ(shown,
+        (QStringList {
+            QStringLiteral("frm_Cfgz"), QStringLiteral("frm_Cfjd"), QStringLiteral("frm_TaxPay") }));
     ASSERT_FALSE(server.requests().isEmpty());
     EXPECT_EQ(server.lastRequest().actionCode, int(caDownLoadCFJDS));
     EXPECT_EQ(rows, 1) << "the fine is to be paid";
@@ -157,13 +159,14 @@ TEST_F(FlowTest, RefusedOrFailedAcceptEndsOrKeepsTheNotice)
         auto& n = static_cast<Tfrm_Cfgz&>(d);
         n.BtnAccept->click();
         EXPECT_FALSE(n.ExchangeSucceeded);
-        EXPECT_TRUE(n.LastResultText.contains(QStringLiteral("告知书已过期"))) << n.LastResultText.toStdString();
+        EXPECT_TRUE(n.LastResultText.contains(QStringLiteral("告知书已过期")))
+            << n.LastResultText.toStdString();
         EXPECT_EQ(n.result(), int(QDialog::Rejected)) << "a failed accept keeps the notification open";
         n.BtnRefuse->click();
         return n.result();
     };
     Start();
-    EXPECT_EQ(shown, QStringList{QStringLiteral("frm_Cfgz")});
+    EXPECT_EQ(shown, QStringList { QStringLiteral("frm_Cfgz") });
     EXPECT_EQ(Scalar(QStringLiteral("SELECT CLZT FROM SWXZCFGZS")).toInt(), 0) << "refusing writes nothing";
 }
 
@@ -195,7 +198,8 @@ TEST_F(FlowTest, DocumentsEdgeCasesAndPrints)
         Tfrm_Cfgz n;
         n.FormShow();
         const QDate today = QDate::currentDate();
-        EXPECT_EQ(n.edtGzqxN->text() + n.edtGzqxY->text() + n.edtGzqxR->text(), today.toString(QStringLiteral("yyyyMMdd")));
+        EXPECT_EQ(n.edtGzqxN->text() + n.edtGzqxY->text() + n.edtGzqxR->text(),
+            today.toString(QStringLiteral("yyyyMMdd")));
         EXPECT_EQ(n.edtFjcn->text(), QStringLiteral("伍拾圆")) << "the capitals as the authority sent them";
         // Another tax kind shows an empty cell but prints its code; the rows print numbered.
         EXPECT_EQ(n.TLMain->Model()->Text(1, 1), QString());
@@ -227,8 +231,9 @@ TEST_F(FlowTest, DocumentsEdgeCasesAndPrints)
     Tfrm_Cfjd j;
     j.FormShow();
     j.BtnPrint->click();
-    EXPECT_EQ(Boxes(), (QStringList{QStringLiteral("初始化税务行政处罚决定书失败！"), QStringLiteral("没有数据！")}));
+    EXPECT_EQ(Boxes(),
+        (QStringList { QStringLiteral("初始化税务行政处罚决定书失败！"), QStringLiteral("没有数据！") }));
 }
 
-}  // namespace
-}  // namespace taxpaytest
+} // namespace
+} // namespace taxpaytest

@@ -32,7 +32,8 @@ protected:
     static QStringList Months(const Tfrm_TaxPayHistory& d)
     {
         QStringList out;
-        for (int i = 0; i < d.CboSbyf->count(); ++i) out << d.CboSbyf->itemText(i);
+        for (int i = 0; i < d.CboSbyf->count(); ++i)
+            out << d.CboSbyf->itemText(i);
         return out;
     }
 };
@@ -40,7 +41,7 @@ protected:
 TEST_F(HistoryTest, NoRowsAtAll)
 {
     auto dlg = Open();
-    EXPECT_EQ(Months(*dlg), QStringList{QStringLiteral("2011年12月")});
+    EXPECT_EQ(Months(*dlg), QStringList { QStringLiteral("2011年12月") });
     EXPECT_EQ(dlg->TLMain->Model()->RowCount(), 0);
     EXPECT_FALSE(dlg->BtnPrint->isEnabled());
     EXPECT_FALSE(dlg->BtnSkjn->isEnabled());
@@ -52,15 +53,16 @@ TEST_F(HistoryTest, MonthsRowsAndQuery)
     PaymentRow(QStringLiteral("W1"), QStringLiteral("0101"), 1234.5, 1234.5, 3, QStringLiteral(" 10"));
     PaymentRow(QStringLiteral("W1"), QStringLiteral("9900"), 1.5, 1.5, 3, QStringLiteral("20"));
     PaymentRow(QStringLiteral("W2"), QStringLiteral("0101"), 300, 300, 0, QStringLiteral("10"), kAgent,
-               QStringLiteral("201201"));
+        QStringLiteral("201201"));
     PaymentRow(QStringLiteral("W3"), QStringLiteral("0101"), 50, 50, 0, QStringLiteral("10"), kAgent,
-               QStringLiteral("201110"));
-    PaymentRow(QStringLiteral("W9"), QStringLiteral("0101"), 7, 7, 0, QStringLiteral("10"), QStringLiteral("B2"),
-               QStringLiteral("201105"));
+        QStringLiteral("201110"));
+    PaymentRow(QStringLiteral("W9"), QStringLiteral("0101"), 7, 7, 0, QStringLiteral("10"),
+        QStringLiteral("B2"), QStringLiteral("201105"));
     auto dlg = Open();
     // The latest month is selected while the list shows the accounting month.
-    EXPECT_EQ(Months(*dlg), (QStringList{QStringLiteral("2011年10月"), QStringLiteral("2011年12月"),
-                                         QStringLiteral("2012年01月")}));
+    EXPECT_EQ(Months(*dlg),
+        (QStringList {
+            QStringLiteral("2011年10月"), QStringLiteral("2011年12月"), QStringLiteral("2012年01月") }));
     EXPECT_EQ(dlg->CboSbyf->currentText(), QStringLiteral("2012年01月"));
     const TTreeListModel* m = dlg->TLMain->Model();
     ASSERT_EQ(m->RowCount(), 2);
@@ -108,7 +110,7 @@ TEST_F(HistoryTest, PayStartsTheFlowWithTheKeptArguments)
         return 0;
     });
     dlg->BtnSkjn->click();
-    EXPECT_EQ(shown, QStringList{QStringLiteral("frm_TaxPay")});
+    EXPECT_EQ(shown, QStringList { QStringLiteral("frm_TaxPay") });
     EXPECT_EQ(TaxPayState().AppHandle, 5);
     EXPECT_STREQ(TaxPayState().Params(), "ModalFormMsg=1");
 }
@@ -129,7 +131,8 @@ TEST_F(HistoryTest, ShowEntryRunsTheDialog)
 TEST_F(HistoryTest, Screenshots)
 {
     const QString out = qEnvironmentVariable("WEXO_SCREENSHOT_DIR");
-    if (out.isEmpty()) GTEST_SKIP() << "WEXO_SCREENSHOT_DIR not set";
+    if (out.isEmpty())
+        GTEST_SKIP() << "WEXO_SCREENSHOT_DIR not set";
     PaymentRow(QStringLiteral("W1"), QStringLiteral("0101"), 12345.67, 12345.67);
     PaymentRow(QStringLiteral("W2"), QStringLiteral("0101"), 200, 80, 2);
     PaymentRow(QStringLiteral("W3"), QStringLiteral("9901"), 50, 50, 0, QStringLiteral("30"));
@@ -162,5 +165,5 @@ TEST_F(HistoryTest, Screenshots)
     }
 }
 
-}  // namespace
-}  // namespace taxpaytest
+} // namespace
+} // namespace taxpaytest

@@ -28,16 +28,17 @@ Answer LateFees(const QStringList& rows)
     QString body;
     for (const QString& r : rows) {
         const QStringList f = r.split(u':');
-        body += QStringLiteral("<ROW WYSBH=\"%1\" SBBH=\"SB%1\" ZSXM_DM=\"06\" ZSPM_DM=\"0101\" SKSSQ_S=\"20111201\" "
-                               "SKSSQ_Z=\"20111231\" ZNJ=\"%2\" ZNTS=\"5\" JGZT=\"%3\" JZRQ=\"20120115\"/>")
+        body += QStringLiteral(
+            "<ROW WYSBH=\"%1\" SBBH=\"SB%1\" ZSXM_DM=\"06\" ZSPM_DM=\"0101\" SKSSQ_S=\"20111201\" "
+            "SKSSQ_Z=\"20111231\" ZNJ=\"%2\" ZNTS=\"5\" JGZT=\"%3\" JZRQ=\"20120115\"/>")
                     .arg(f[0], f[1], f[2]);
     }
     Answer a;
-    a.files << AuthorityFile{QStringLiteral("ZNJ_01.xml"),
-                             wexoauth::toGbk(QStringLiteral("<?xml version=\"1.0\" encoding=\"GBK\"?><DZSBB><ZNJXX>"
-                                                            "<BTXX WJLX=\"34\" KJYWRBM=\"A1\"/><ZNJMX>%1</ZNJMX>"
-                                                            "</ZNJXX></DZSBB>")
-                                                 .arg(body))};
+    a.files << AuthorityFile { QStringLiteral("ZNJ_01.xml"),
+        wexoauth::toGbk(QStringLiteral("<?xml version=\"1.0\" encoding=\"GBK\"?><DZSBB><ZNJXX>"
+                                       "<BTXX WJLX=\"34\" KJYWRBM=\"A1\"/><ZNJMX>%1</ZNJMX>"
+                                       "</ZNJXX></DZSBB>")
+                            .arg(body)) };
     return a;
 }
 
@@ -76,12 +77,14 @@ protected:
     int Requests(int action) const
     {
         int n = 0;
-        for (const auto& r : server.requests()) n += r.actionCode == action;
+        for (const auto& r : server.requests())
+            n += r.actionCode == action;
         return n;
     }
     static int Unpaid()
     {
-        return Scalar(QStringLiteral("SELECT COUNT(*) FROM JKMXXX WHERE KJYWRBM = 'A1' AND JKZT IN (0, 2)")).toInt();
+        return Scalar(QStringLiteral("SELECT COUNT(*) FROM JKMXXX WHERE KJYWRBM = 'A1' AND JKZT IN (0, 2)"))
+            .toInt();
     }
     std::unique_ptr<Tfrm_TaxPay> Open()
     {
@@ -95,7 +98,7 @@ TEST_F(PayTest, ComputedAndPaidInFull)
 {
     PaymentRow(QStringLiteral("W1"), QStringLiteral("0101"), 1234.5, 1234.5);
     PaymentRow(QStringLiteral("W2"), QStringLiteral("0101"), 200, 80, 2);
-    PaymentRow(QStringLiteral("W0"), QStringLiteral("0101"), 99, 99, 3);   // paid earlier: not listed
+    PaymentRow(QStringLiteral("W0"), QStringLiteral("0101"), 99, 99, 3); // paid earlier: not listed
     auto dlg = Open();
     TTreeListModel* m = dlg->TLMain->Model();
     ASSERT_EQ(m->RowCount(), 2);
@@ -108,15 +111,16 @@ TEST_F(PayTest, ComputedAndPaidInFull)
     EXPECT_FALSE(dlg->BtnSkjn->isEnabled());
 
     // The computed late fees join the list, one row for each declaration, and pay opens.
-    Answer6026(LateFees({QStringLiteral("W1:1.50:0"), QStringLiteral("W2:0.80:0")}));
+    Answer6026(LateFees({ QStringLiteral("W1:1.50:0"), QStringLiteral("W2:0.80:0") }));
     dlg->BtnJs->click();
     EXPECT_TRUE(dlg->ExchangeSucceeded) << dlg->LastResultText.toStdString();
     EXPECT_TRUE(dlg->LastResultText.contains(QStringLiteral("滞纳金"))) << dlg->LastResultText.toStdString();
     ASSERT_EQ(m->RowCount(), 4);
-    EXPECT_EQ(Scalar(QStringLiteral("SELECT GROUP_CONCAT(WYSBH || '=' || BCJNJE, ' ') FROM (SELECT * FROM JKMXXX "
-                                    "WHERE ZSPM_DM = '9900' ORDER BY WYSBH)"))
-                  .toString(),
-              QStringLiteral("W1=1.5 W2=0.8"));
+    EXPECT_EQ(
+        Scalar(QStringLiteral("SELECT GROUP_CONCAT(WYSBH || '=' || BCJNJE, ' ') FROM (SELECT * FROM JKMXXX "
+                              "WHERE ZSPM_DM = '9900' ORDER BY WYSBH)"))
+            .toString(),
+        QStringLiteral("W1=1.5 W2=0.8"));
     EXPECT_EQ(dlg->lblFooter->text(), QStringLiteral("合计：4 条    本次缴纳金额：1,316.80"));
     EXPECT_TRUE(dlg->BtnSkjn->isEnabled());
 
@@ -144,7 +148,8 @@ TEST_F(PayTest, AnErrorBlockPaysNothingAndShowsTheAuthoritysText)
     Answer6027(Refused());
     dlg->BtnSkjn->click();
     EXPECT_FALSE(dlg->ExchangeSucceeded);
-    EXPECT_TRUE(dlg->LastResultText.contains(QStringLiteral("缴款帐户余额不足"))) << dlg->LastResultText.toStdString();
+    EXPECT_TRUE(dlg->LastResultText.contains(QStringLiteral("缴款帐户余额不足")))
+        << dlg->LastResultText.toStdString();
     EXPECT_EQ(Unpaid(), 1);
     EXPECT_EQ(dlg->TLMain->Model()->RowCount(), 1);
     EXPECT_TRUE(dlg->BtnJs->isEnabled());
@@ -155,7 +160,7 @@ TEST_F(PayTest, AStaleLateFeeRowThatCannotBeDeletedStopsThePayment)
 {
     PaymentRow(QStringLiteral("W1"), QStringLiteral("0101"), 100, 100);
     auto dlg = Open();
-    Answer6026(LateFees({QStringLiteral("W1:2.00:0")}));
+    Answer6026(LateFees({ QStringLiteral("W1:2.00:0") }));
     dlg->BtnJs->click();
     ASSERT_TRUE(dlg->BtnSkjn->isEnabled()) << dlg->LastResultText.toStdString();
     Exec(QStringLiteral("CREATE TRIGGER keep_fee BEFORE DELETE ON JKMXXX WHEN OLD.SKSX = '40' "
@@ -174,7 +179,7 @@ TEST_F(PayTest, ABlockingLateFeeKeepsPayDisabled)
 {
     PaymentRow(QStringLiteral("W1"), QStringLiteral("0101"), 100, 100);
     auto dlg = Open();
-    Answer6026(LateFees({QStringLiteral("W1:3.00:1")}));
+    Answer6026(LateFees({ QStringLiteral("W1:3.00:1") }));
     dlg->BtnJs->click();
     EXPECT_TRUE(dlg->ExchangeSucceeded) << dlg->LastResultText.toStdString();
     EXPECT_EQ(dlg->TLMain->Model()->RowCount(), 2);
@@ -214,13 +219,13 @@ TEST_F(PayTest, AFailedRunAfterASuccessReportsFailure)
 TEST_F(PayTest, GateAndEmptyListDisableBothButtons)
 {
     {
-        auto dlg = Open();   // nothing to pay
+        auto dlg = Open(); // nothing to pay
         EXPECT_EQ(dlg->TLMain->Model()->RowCount(), 0);
         EXPECT_FALSE(dlg->BtnJs->isEnabled());
         EXPECT_FALSE(dlg->BtnSkjn->isEnabled());
     }
     PaymentRow(QStringLiteral("W1"), QStringLiteral("0101"), 100, 100);
-    KestrineHost::SetCurrentOperator(QString(), QString());   // the host reports no login
+    KestrineHost::SetCurrentOperator(QString(), QString()); // the host reports no login
     auto dlg = Open();
     EXPECT_EQ(dlg->TLMain->Model()->RowCount(), 1);
     EXPECT_FALSE(dlg->BtnJs->isEnabled());
@@ -229,10 +234,11 @@ TEST_F(PayTest, GateAndEmptyListDisableBothButtons)
 
 TEST_F(PayTest, AccountsPickListsDefaultFirst)
 {
-    Exec(QStringLiteral("INSERT INTO JKZHXX (KJYWRBM, JKFSDM, JKFSMC, YHZLDM, YHMC, ZHDM, SFMRZH, ZTBZ) VALUES "
-                        "('A1', '1', '银行扣款', '01', '工商银行', '111', '0', 0), "
-                        "('A1', '1', '银行扣款', '02', '建设银行', '222', '1', 0), "
-                        "('A1', '1', '银行扣款', '03', '农业银行', '333', '1', 1)"));
+    Exec(QStringLiteral(
+        "INSERT INTO JKZHXX (KJYWRBM, JKFSDM, JKFSMC, YHZLDM, YHMC, ZHDM, SFMRZH, ZTBZ) VALUES "
+        "('A1', '1', '银行扣款', '01', '工商银行', '111', '0', 0), "
+        "('A1', '1', '银行扣款', '02', '建设银行', '222', '1', 0), "
+        "('A1', '1', '银行扣款', '03', '农业银行', '333', '1', 1)"));
     auto dlg = Open();
     EXPECT_EQ(dlg->CboJkfs->count(), 1);
     ASSERT_EQ(dlg->CboNszh->count(), 2);
@@ -241,5 +247,5 @@ TEST_F(PayTest, AccountsPickListsDefaultFirst)
     EXPECT_FALSE(dlg->pnlAccounts->isVisibleTo(dlg.get()));
 }
 
-}  // namespace
-}  // namespace taxpaytest
+} // namespace
+} // namespace taxpaytest

@@ -3,8 +3,8 @@
 #include "TaxPayFixture.h"
 
 #include "Fendry.h"
-#include "KestrineHost.h"
 #include "Kestrine.h"
+#include "KestrineHost.h"
 #include "f_DataVO.h"
 #include "f_TaxPayState.h"
 
@@ -35,8 +35,10 @@ TEST_F(StateTest, DeclarationStateOfTheMonth)
 
     // Another agent's or another month's rows are not looked at.
     Exec(QStringLiteral("DELETE FROM SBZB"));
-    Exec(QStringLiteral("INSERT INTO SBZB (KJYWRBM, WYSBH, SBYF, SBBZ, SBFK, SBLX) VALUES ('B2', 'X', '201112', 1, 0, 0)"));
-    Exec(QStringLiteral("INSERT INTO SBZB (KJYWRBM, WYSBH, SBYF, SBBZ, SBFK, SBLX) VALUES ('A1', 'Y', '201111', 1, 0, 0)"));
+    Exec(QStringLiteral(
+        "INSERT INTO SBZB (KJYWRBM, WYSBH, SBYF, SBBZ, SBFK, SBLX) VALUES ('B2', 'X', '201112', 1, 0, 0)"));
+    Exec(QStringLiteral(
+        "INSERT INTO SBZB (KJYWRBM, WYSBH, SBYF, SBBZ, SBFK, SBLX) VALUES ('A1', 'Y', '201111', 1, 0, 0)"));
     EXPECT_TRUE(CheckDeclarationState(msg));
 }
 
@@ -66,7 +68,8 @@ TEST_F(StateTest, OrdersAndWhatIsToBePaid)
     // Paid rows (3) and settled rows (1) are not to be paid; another agent's rows do not count.
     PaymentRow(QStringLiteral("W1"), QStringLiteral("0101"), 10, 10, 3);
     PaymentRow(QStringLiteral("W2"), QStringLiteral("0101"), 10, 0, 1);
-    PaymentRow(QStringLiteral("W3"), QStringLiteral("0101"), 10, 10, 0, QStringLiteral("10"), QStringLiteral("B2"));
+    PaymentRow(
+        QStringLiteral("W3"), QStringLiteral("0101"), 10, 10, 0, QStringLiteral("10"), QStringLiteral("B2"));
     EXPECT_EQ(CheckUnpaidTax(msg), pcNone);
     PaymentRow(QStringLiteral("W4"), QStringLiteral("0101"), 10, 4, 2);
     EXPECT_EQ(CheckUnpaidTax(msg), pcFound);
@@ -103,12 +106,12 @@ TEST_F(StateTest, OperatorGateDeniesAnUnknownLogin)
         const char* passed;
         bool allowed;
     } cases[] = {
-        {"op", "1", true},
-        {"op", "", true},
-        {"op", "0", false},
-        {"", "1", false},    // no operator reported: unknown login
-        {"   ", "1", false},  // blanks only count as none
-        {"", "0", false},
+        { "op", "1", true },
+        { "op", "", true },
+        { "op", "0", false },
+        { "", "1", false }, // no operator reported: unknown login
+        { "   ", "1", false }, // blanks only count as none
+        { "", "0", false },
     };
     for (const Case& c : cases) {
         data->setStringParameter(QStringLiteral("DLCS_CZY_DM"), QString::fromUtf8(c.code));
@@ -125,7 +128,7 @@ TEST(ModuleState, KeepsItsOwnCopyOfTheParameterText)
     {
         QByteArray host("ModalFormMsg=1");
         s.KeepHostArguments(7, 9, host.data());
-        host.fill('x');   // the host's buffer is gone or reused
+        host.fill('x'); // the host's buffer is gone or reused
     }
     EXPECT_EQ(s.AppHandle, 7);
     EXPECT_EQ(s.ParentWindow, 9);
@@ -142,5 +145,5 @@ TEST(ModuleState, KeepsItsOwnCopyOfTheParameterText)
     EXPECT_STREQ(s.Params(), "");
 }
 
-}  // namespace
-}  // namespace taxpaytest
+} // namespace
+} // namespace taxpaytest
