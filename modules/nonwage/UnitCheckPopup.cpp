@@ -144,7 +144,7 @@ QLabel* TNonWageInputDlg::addLabel(const QString& text, int row, int col)
 
 void TNonWageInputDlg::addField(QWidget* w, int row, int col, int span)
 {
-    w->setMinimumWidth(130);
+    w->setMinimumWidth(w == CBZZHM ? 170 : 130);
     Grid->addWidget(w, row, col, 1, span);
 }
 
@@ -160,8 +160,8 @@ TTozzelEdit* TNonWageInputDlg::numberEdit(const char* name, int decimals, int ma
 
 void TNonWageInputDlg::setMonthDates()
 {
-    EDTQSRQ->setDate(DateToQt(GetFirstDay(gsSDYF)));
-    EDTZZRQ->setDate(DateToQt(GetLastDay(gsSDYF)));
+    EDTQSRQ->setDate(DateToQt(YMFirstDate(gsSDYF)));
+    EDTZZRQ->setDate(DateToQt(YMLastDate(gsSDYF)));
 }
 
 void TNonWageInputDlg::findTaxpayers(bool byName)
@@ -882,7 +882,7 @@ bool TFrmInPut::isModified()
                fieldValue(EdtJMSE) != FOrigRow.JMSE;
     }
     return EdtSDXM->currentIndex() > 0 || !CBXM->currentText().trimmed().isEmpty() ||
-           EDTQSRQ->date() != DateToQt(GetFirstDay(gsSDYF)) || EDTZZRQ->date() != DateToQt(GetLastDay(gsSDYF)) ||
+           EDTQSRQ->date() != DateToQt(YMFirstDate(gsSDYF)) || EDTZZRQ->date() != DateToQt(YMLastDate(gsSDYF)) ||
            !fieldValue(EdtSRE).IsZero() || !fieldValue(EdtYXKCSF).IsZero() || !fieldValue(EdtSJJZE).IsZero() ||
            !fieldValue(EdtZYKCJZE).IsZero() || !fieldValue(EdtJMSE).IsZero() || chosenRate() != Currency::FromInt(20);
 }
@@ -1268,8 +1268,8 @@ bool TFrm_XSGInPut::isModified()
                differs(edtHLSF, o.HLSF) || differs(edtYZSFHJ, o.YZSFHJ) || differs(edtCBYNSE, o.CBYNSE) ||
                edtZRGS->text().trimmed().toInt() != o.ZRGS;
     }
-    return !CBXM->currentText().trimmed().isEmpty() || EDTQSRQ->date() != DateToQt(GetFirstDay(gsSDYF)) ||
-           EDTZZRQ->date() != DateToQt(GetLastDay(gsSDYF)) || !edtZQZH->text().isEmpty() || !edtGPDM->text().isEmpty() ||
+    return !CBXM->currentText().trimmed().isEmpty() || EDTQSRQ->date() != DateToQt(YMFirstDate(gsSDYF)) ||
+           EDTZZRQ->date() != DateToQt(YMLastDate(gsSDYF)) || !edtZQZH->text().isEmpty() || !edtGPDM->text().isEmpty() ||
            !edtGPMC->text().isEmpty() || !fieldValue(edtMGJSJG).IsZero() || edtZRGS->text().trimmed().toInt() != 0 ||
            !fieldValue(edtYSBSRE).IsZero() || !fieldValue(edtXSGYZ).IsZero() || !fieldValue(edtHLSF).IsZero() ||
            !fieldValue(edtYZSFHJ).IsZero() || !fieldValue(edtCBYNSE).IsZero();

@@ -619,7 +619,7 @@ bool CheckIncomePeriod(TDateTime start, TDateTime end, QString& message)
         message = S("所得起始日期和所得中止日期不能大于当前月份!");
         return false;
     }
-    if (int(DateOf(start)) != int(GetFirstDay(gsSDYF)) || int(DateOf(end)) != int(GetLastDay(gsSDYF))) {
+    if (int(DateOf(start)) != int(YMFirstDate(gsSDYF)) || int(DateOf(end)) != int(YMLastDate(gsSDYF))) {
         message = S("所得起始日期和所得终止日期不属于当前会计月份!");
         return false;
     }
@@ -738,7 +738,7 @@ QList<TTreeListColumn> FGZXJColumns()
     static const C cols[] = {
         {"TLColumnXM", "姓名", 80, true, false, false, 0},
         {"TLColumnZZLX", "证照类型", 80, true, false, false, 0},
-        {"TLColumnZZHM", "证照号码", 140, true, false, false, 0},
+        {"TLColumnZZHM", "证照号码", 165, true, false, false, 0},
         {"TLColumnGZDW", "工作单位", 120, true, false, false, 0},
         {"TLColumnSDXM", "所得项目", 110, true, false, false, 0},
         {"TLColumnQSRQ", "所得起始日期", 90, false, false, false, 0},
@@ -1180,7 +1180,7 @@ QList<TTreeListColumn> XSGZRColumns()
     static const C cols[] = {
         {"TLMainXM", "姓名", 80, true, 0, false, 0},
         {"TLMainZZLX", "证照类型", 80, true, 0, false, 0},
-        {"TLMainZZHM", "证照号码", 140, true, 0, false, 0},
+        {"TLMainZZHM", "证照号码", 165, true, 0, false, 0},
         {"TLMainGZDW", "工作单位", 100, false, 0, false, 0},
         {"TLMainQSRQ", "所得起始日期", 90, false, 0, false, 0},
         {"TLMainZZRQ", "所得终止日期", 90, false, 0, false, 0},

@@ -8,6 +8,7 @@
 #include "IncomeUiHelpers.h"
 #include "Kestrine.h"
 #include "ModuleGlue.h"
+#include "PagingBar.h"
 #include "Palvere.h"
 #include "Rembow.h"
 #include "Tessel.h"
@@ -74,16 +75,6 @@ bool exportShares(TADOQuery& q, const QString& file, QString& message)
     return ExportXSGZR(q, file, MakeFileHeader(), message, 2);
 }
 
-QToolButton* pageButton(const char* name, const QString& caption, const QString& hint, QWidget* parent)
-{
-    auto* b = new QToolButton(parent);
-    b->setObjectName(QString::fromLatin1(name));
-    b->setText(caption);
-    b->setToolTip(hint);
-    b->setAutoRaise(true);
-    return b;
-}
-
 }  // namespace
 
 const TNonWagePageKind& NonWageKind()
@@ -146,6 +137,22 @@ const TNonWagePageKind& LimitedSalesKind()
 
 // ---- The page --------------------------------------------------------------------------------
 
+// Runs an operator's action; an error raised inside it is reported, never let out of the page.
+void TNonWagePage::guarded(const std::function<void()>& fn)
+{
+    try {
+        fn();
+    } catch (const std::exception& e) {
+        FLoading = false;
+        BtnPanelFind->setEnabled(true);
+        ErrorMsgBox(QString::fromUtf8(e.what()));
+    } catch (...) {
+        FLoading = false;
+        BtnPanelFind->setEnabled(true);
+        ErrorMsgBox(S("操作失败！"));
+    }
+}
+
 TNonWagePage::TNonWagePage(const TNonWagePageKind& kind, QWidget* parent) : Tfrm_Custom(parent), Kind(kind)
 {
     setWindowTitle(Kind.PageCaption);
@@ -170,13 +177,13 @@ void TNonWagePage::buildControls()
     auto act = [&](QAction*& a, const char* name, const QString& caption, void (TNonWagePage::*fn)()) {
         a = bar->addAction(caption);
         a->setObjectName(QString::fromLatin1(name));
-        connect(a, &QAction::triggered, this, [this, fn] { (this->*fn)(); });
+        connect(a, &QAction::triggered, this, [this, fn] { guarded([this, fn] { (this->*fn)(); }); });
     };
     act(ActAdd, "ActAdd", S("增加"), &TNonWagePage::Add);
     act(ActDelete, "ActDelete", S("删除"), &TNonWagePage::DeleteRows);
     ActModify = bar->addAction(S("修改"));
     ActModify->setObjectName(QStringLiteral("ActModify"));
-    connect(ActModify, &QAction::triggered, this, [this] { Modify(true); });
+    connect(ActModify, &QAction::triggered, this, [this] { guarded([this] { Modify(true); }); });
     ActSearch = bar->addAction(S("查找"));
     ActSearch->setObjectName(QStringLiteral("ActSearch"));
     ActSearch->setCheckable(true);
@@ -258,37 +265,27 @@ void TNonWagePage::buildControls()
     LBYF = new TTesselComboBox(top);
     LBYF->setObjectName(QStringLiteral("LBYF"));
     LBYF->setEnabled(false);
+    LBYF->setMinimumWidth(120);
     tl->addWidget(LBYF);
     tl->addStretch();
-    sbtnFirst = pageButton("sbtnFirst", S("首页"), QStringLiteral("1"), top);
-    sbtnPrevious = pageButton("sbtnPrevious", S("上页"), QStringLiteral("2"), top);
-    sbtnNext = pageButton("sbtnNext", S("下页"), QStringLiteral("3"), top);
-    sbtnLast = pageButton("sbtnLast", S("末页"), QStringLiteral("4"), top);
-    Label6 = new QLabel(QStringLiteral("0/0"), top);
-    Label6->setObjectName(QStringLiteral("Label6"));
-    sedtGoto = new QSpinBox(top);
-    sedtGoto->setObjectName(QStringLiteral("sedtGoto"));
-    sedtGoto->setRange(1, 999999);
-    sbtnGoto = pageButton("sbtnGoto", S("跳转"), QStringLiteral("5"), top);
-    lblText = new QLabel(S("总共0条记录"), top);
-    lblText->setObjectName(QStringLiteral("lblText"));
-    for (QToolButton* b : {sbtnFirst, sbtnPrevious, sbtnNext, sbtnLast, sbtnGoto}) {
-        const int hint = b->toolTip().toInt();
-        connect(b, &QToolButton::clicked, this, [this, hint] { PageMove(hint); });
-    }
-    tl->addWidget(sbtnFirst);
-    tl->addWidget(sbtnPrevious);
-    tl->addWidget(Label6);
-    tl->addWidget(sbtnNext);
-    tl->addWidget(sbtnLast);
-    tl->addWidget(sedtGoto);
-    tl->addWidget(sbtnGoto);
-    tl->addWidget(lblText);
+    // The paging bar of the list pages (hidden where the list is not paged).
+    Pager = new TPagingBar(top);
+    Pager->setObjectName(QStringLiteral("Pager"));
+    sbtnFirst = Pager->sbtnFirst;
+    sbtnPrevious = Pager->sbtnPrevious;
+    sbtnNext = Pager->sbtnNext;
+    sbtnLast = Pager->sbtnLast;
+    sbtnGoto = Pager->sbtnGoto;
+    sedtGoto = Pager->sedtGoto;
+    Label6 = Pager->Label5;
+    lblText = Pager->lblText;
+    connect(Pager, &TPagingBar::pageAsked, this, [this](const QString& hint) { PageMove(hint.toInt()); });
     sbtnFirst->setVisible(false);
     sbtnLast->setVisible(false);
     sbtnGoto->setVisible(false);
     sedtGoto->setVisible(false);
-    for (QWidget* w : std::initializer_list<QWidget*>{sbtnPrevious, sbtnNext, Label6, lblText}) w->setVisible(Kind.Paged);
+    tl->addWidget(Pager);
+    Pager->setVisible(Kind.Paged);
     tl->addSpacing(20);
     tl->addWidget(new QLabel(S("实际应纳税额："), top));
     lbl_sjynse = new QLabel(QStringLiteral("0.00"), top);
@@ -303,7 +300,7 @@ void TNonWagePage::buildControls()
     TL->ApplyColumns();
     TL->SetMultiSelect(true);
     TL->Model()->SetEditable(false);
-    connect(TL, &TTreeListGrid::rowDoubleClicked, this, [this](int) { Modify(false); });
+    connect(TL, &TTreeListGrid::rowDoubleClicked, this, [this](int) { guarded([this] { Modify(false); }); });
     connect(TL, &TTreeListGrid::focusedColumnChanged, this, [this](int col) {
         const QString name = TL->Model()->Column(col).Name;
         if (name == QLatin1String("TLColumnSDXM") || name == QLatin1String("SYXDSL")) {
@@ -319,6 +316,9 @@ void TNonWagePage::buildControls()
     PageLayout()->addWidget(TL, 1);
     lblFooter = new QLabel(S("记录数：0"), this);
     lblFooter->setObjectName(QStringLiteral("lblFooter"));
+    // The sums may be wider than the page: they never widen it.
+    lblFooter->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    lblFooter->setMinimumWidth(1);
     PageLayout()->addWidget(lblFooter);
 }
 
@@ -452,17 +452,7 @@ void TNonWagePage::PageMove(int hint)
 void TNonWagePage::showPageState()
 {
     if (!Kind.Paged) return;
-    const TDataDivPageProp& p = gListPageProp;
-    sbtnFirst->setEnabled(p.FirstKey != kNoEarlierPageMark);
-    sbtnPrevious->setEnabled(p.FirstKey != kNoEarlierPageMark);
-    sbtnLast->setEnabled(p.LastKey != kNoLaterPageMark);
-    sbtnNext->setEnabled(p.LastKey != kNoLaterPageMark);
-    sedtGoto->setRange(1, qMax(1, p.PageCount));
-    sedtGoto->setValue(qMax(1, p.CurrentPage));
-    sedtGoto->setEnabled(p.PageCount != 1);
-    sbtnGoto->setEnabled(p.PageCount != 1);
-    lblText->setText(S("总共%1条记录").arg(p.RecordCount));
-    Label6->setText(QStringLiteral("%1/%2").arg(p.CurrentPage).arg(p.PageCount));
+    Pager->Update(gListPageProp);
 }
 
 void TNonWagePage::updateFooter()
@@ -472,7 +462,7 @@ void TNonWagePage::updateFooter()
     parts << S("记录数：%1").arg(m->RowCount());
     for (int c = 0; c < m->ColumnCount(); ++c)
         if (m->Column(c).FooterSum && m->Column(c).Visible)
-            parts << m->Column(c).Caption + QLatin1Char('：') +
+            parts << m->Column(c).Caption + S("：") +
                          (m->Column(c).Kind == TColumnKind::Integer ? FormatFloat(QStringLiteral("0"), m->ColumnSum(c))
                                                                     : FormatFloat(QStringLiteral("#,##0.00;-#,##0.00"),
                                                                                   m->ColumnSum(c)));

@@ -22,6 +22,7 @@ class TTesselComboBox;
 class TTozzelEdit;
 class TTreeListGrid;
 class TNonWagePage;
+class TPagingBar;
 
 // What tells the two pages apart.
 struct TNonWagePageKind {
@@ -81,6 +82,7 @@ public:
     TModalSpeedButton* BtnPanelFind = nullptr;
     TModalSpeedButton* ModalSpeedButton1 = nullptr;
     TTesselComboBox* LBYF = nullptr;
+    TPagingBar* Pager = nullptr;
     QToolButton* sbtnFirst = nullptr;
     QToolButton* sbtnPrevious = nullptr;
     QToolButton* sbtnNext = nullptr;
@@ -118,6 +120,7 @@ protected:
     void closeEvent(QCloseEvent* e) override;
 
 private:
+    void guarded(const std::function<void()>& fn);
     void buildControls();
     void showPageState();
     void updateFooter();
