@@ -129,29 +129,31 @@ Tfrm_evidence_print::Tfrm_evidence_print(QWidget* parent) : Tfrm_Custom(parent)
     edZZHM->setObjectName(QStringLiteral("edZZHM"));
     btnSearch = button(PnlSearch, "btnSearch", QStringLiteral("查 找"));
     btnClear = button(PnlSearch, "btnClear", QStringLiteral("清 除"));
-    cbFFYFBgn->setMinimumWidth(110);
-    cbFFYFEnd->setMinimumWidth(110);
-    cbXM->setMinimumWidth(100);
-    cbZZLX->setMinimumWidth(120);
-    edZZHM->setMinimumWidth(150);
+    cbFFYFBgn->setMinimumWidth(100);
+    cbFFYFEnd->setMinimumWidth(100);
+    cbXM->setMinimumWidth(80);
+    cbZZLX->setMinimumWidth(100);
+    edZZHM->setMinimumWidth(130);
     sl->addWidget(label(PnlSearch, QStringLiteral("所得月份：")));
     sl->addWidget(cbFFYFBgn);
     sl->addWidget(label(PnlSearch, QStringLiteral("至")));
     sl->addWidget(cbFFYFEnd);
-    sl->addSpacing(8);
+    sl->addSpacing(4);
     sl->addWidget(label(PnlSearch, QStringLiteral("姓名：")));
     sl->addWidget(cbXM);
-    sl->addSpacing(8);
+    sl->addSpacing(4);
     sl->addWidget(label(PnlSearch, QStringLiteral("证照类型：")));
     sl->addWidget(cbZZLX);
-    sl->addSpacing(8);
+    sl->addSpacing(4);
     sl->addWidget(label(PnlSearch, QStringLiteral("证照号码：")));
     sl->addWidget(edZZHM);
-    sl->addSpacing(8);
+    sl->addSpacing(4);
     sl->addWidget(btnSearch);
     sl->addWidget(btnClear);
     sl->addStretch();
     PnlSearch->setVisible(false);
+    // The panel never widens the host's window: on a narrow page its right end is cut off.
+    PnlSearch->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
     PageLayout()->addWidget(PnlSearch);
 
     // Grid.
@@ -179,6 +181,7 @@ Tfrm_evidence_print::Tfrm_evidence_print(QWidget* parent) : Tfrm_Custom(parent)
     TLMain->Model()->SetColumns(cols);
     TLMain->ApplyColumns();
     TLMain->header()->setSectionResizeMode(QHeaderView::Stretch);
+    TLMain->header()->setSectionResizeMode(colSDYF, QHeaderView::ResizeToContents);
     TLMain->installEventFilter(this);
     PageLayout()->addWidget(TLMain, 1);
     lbFooter = label(this, QString(), "lbFooter");
@@ -625,9 +628,12 @@ void Tfrm_evidence_print::BatchPrint(bool plain)
             bar.ShowStep(QStringLiteral("当前纳税人[") + rowName(row) + QStringLiteral("]..."), ++pos);
             if (rowState(row) != kStateNotPrinted) continue;
             QString message;
+            // The printer is asked for until a receipt has gone to it.
             const bool ok = PrintNode(row, message, true, plain, first);
-            first = false;
-            if (ok) continue;
+            if (ok) {
+                first = false;
+                continue;
+            }
             if (message == QStringLiteral("用户取消打印！")) {
                 cancelled = true;
                 break;

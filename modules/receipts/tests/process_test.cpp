@@ -282,6 +282,29 @@ TEST_F(ReceiptTest, SupplementaryNonWageRowReadsItsDetail)
     EXPECT_DOUBLE_EQ(p.Receipt.Items[1].SJJE, 800 + 960);
 }
 
+// A supplementary wage row stands for its period: its detail row's taxable amount counts, the
+// normal rows of the same period start count neither amount nor deduction.
+TEST_F(ReceiptTest, SupplementaryWageRowReplacesTheNormalRows)
+{
+    Declaration(S("D08"), S("201101"), 1, 3, 1);
+    ReportRow(S("D08"), kP1, kP1Name, S("0101"), S("201101"), 8000, 4500, 0.10, 345, 0);
+    ReportRow(S("D08"), kP1, kP1Name, S("0101"), S("201101"), 9000, 5500, 0.20, 545, 1);
+    Exec(S("INSERT INTO ZCGZXJMXB (KJYWRBM, XM, ZZLX, ZZHM, SDXM, FFYF, QSRQ, ZZRQ, WYSBH, YNSSDE, SL, CBBZ, ZCYF) "
+           "VALUES ('A1', 'x', 10, :h, '0101', '201101', '2011-01-01', '2011-01-31', 'D08', 5000, 0.2, 1, '201101')"),
+         {{S("h"), kP1}});
+    TTaxPrintProcess p(kAgent, S("201112"));
+    QString msg;
+    ASSERT_EQ(p.PreviewReceipt(S("10"), kP1, S("201101"), S("201101"), msg), 0) << msg.toStdString();
+    ASSERT_EQ(p.Receipt.Items.size(), 1);
+    EXPECT_DOUBLE_EQ(p.Receipt.Items[0].JSJE, 5000);
+    EXPECT_DOUBLE_EQ(p.Receipt.Items[0].SL, 0.2);   // the normal rows passed over give no rate
+
+    // Without its detail row the supplementary row counts nothing and the normal rows stay out.
+    Exec(S("DELETE FROM ZCGZXJMXB"));
+    ASSERT_EQ(p.PreviewReceipt(S("10"), kP1, S("201101"), S("201101"), msg), 0);
+    EXPECT_DOUBLE_EQ(p.Receipt.Items[0].JSJE, 0);
+}
+
 // A fill that fails is told, not shown as an empty month.
 TEST_F(ReceiptTest, FailedFillIsReported)
 {
