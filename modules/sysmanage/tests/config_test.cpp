@@ -51,6 +51,8 @@ QByteArray agentFile(const QString& agent, const QString& accounts = QStringLite
                      .arg(agent, accounts));
 }
 
+int gWriteBacks = 0;
+
 }  // namespace
 
 class ConfigTest : public WendakTest {
@@ -79,7 +81,9 @@ protected:
         s->Path = server.path();
         cfg->AddServer(s);
         GetComConfigVO(GetCurSubAppCode())->setObjectParameter(QStringLiteral("GRSDSFSJSCOMMUNICATION"), cfg);
-        SetCompanyWriteBack([](const char*, const TDataVO*) { return true; }, [](const char*, const TDataVO*) { return true; });
+        gWriteBacks = 0;
+        SetCompanyWriteBack([](const char*, const TDataVO*) { return ++gWriteBacks > 0; },
+                            [](const char*, const TDataVO*) { return ++gWriteBacks > 0; });
     }
     void TearDown() override
     {
@@ -138,6 +142,7 @@ TEST_F(ConfigTest, DownloadFetchesBothExchangesAndShowsTheNewTimes)
     EXPECT_TRUE(ids.contains(QStringLiteral("TY02"))) << "appears after the run";
     EXPECT_EQ(Scalar(QStringLiteral("SELECT kjywrmc FROM kjywrxxb WHERE kjywrbm = 'A1'")).toString(), QStringLiteral("新_名%称'[公司]"))
         << dlg.ResultList.join(QStringLiteral("|")).toStdString();
+    EXPECT_EQ(gWriteBacks, 2) << "both company records written back after the 6002 exchange";
     EXPECT_FALSE(gbConfigInfoOpen);
 }
 
@@ -152,6 +157,7 @@ TEST_F(ConfigTest, DownloadShowsOneLinePerExchangeWhenBothFail)
     ASSERT_EQ(dlg.ResultList.size(), 2);
     EXPECT_TRUE(dlg.ResultList[0].contains(QStringLiteral("扣缴义务人未登记")));
     EXPECT_EQ(Scalar(QStringLiteral("SELECT kjywrmc FROM kjywrxxb WHERE kjywrbm = 'A1'")).toString(), QStringLiteral("某公司"));
+    EXPECT_EQ(gWriteBacks, 0) << "no write-back after a failed 6002";
 }
 
 TEST_F(ConfigTest, PackagesAreStoredWholeOrNotAtAll)
