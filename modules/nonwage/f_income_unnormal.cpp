@@ -607,17 +607,8 @@ void TNonWagePage::Export()
     else ErrorMsgBox(msg);
 }
 
-void TNonWagePage::Print()
+TReportData TNonWagePage::ReportData()
 {
-    if (TL->Model()->RowCount() == 0) {
-        InfoMsgBox(S("没有可以打印预览的数据!"));
-        return;
-    }
-    const QStringList params = {QStringLiteral("kjywrbm=") + gsCurrentEnterpriseId,
-                                QStringLiteral("year=") + gsSDYF.left(4),
-                                QStringLiteral("month=") + gsSDYF.mid(4, 2),
-                                QStringLiteral("nsrsbh=") + gsCurrentEnterpriseSwdjzh,
-                                QStringLiteral("kjywrmc=") + gsCurrentEnterpriseName};
     TReportData data;
     for (const QString& f : ADOQuery.FieldNames()) data.Fields << f.toLower();
     const int zzlx = data.FieldIndex(QStringLiteral("zzlx"));
@@ -634,6 +625,21 @@ void TNonWagePage::Print()
         }
         data.Rows << row;
     }
+    return data;
+}
+
+void TNonWagePage::Print()
+{
+    if (TL->Model()->RowCount() == 0) {
+        InfoMsgBox(S("没有可以打印预览的数据!"));
+        return;
+    }
+    const QStringList params = {QStringLiteral("kjywrbm=") + gsCurrentEnterpriseId,
+                                QStringLiteral("year=") + gsSDYF.left(4),
+                                QStringLiteral("month=") + gsSDYF.mid(4, 2),
+                                QStringLiteral("nsrsbh=") + gsCurrentEnterpriseSwdjzh,
+                                QStringLiteral("kjywrmc=") + gsCurrentEnterpriseName};
+    const TReportData data = ReportData();
     QString msg;
     if (!PrintReport(gsAppPath + QStringLiteral("Taxreport.rav"), gsAppPath + QStringLiteral("report/") + Kind.Report,
                      gsAppPath + QStringLiteral("RarAzuzoziz.ini"), true, false, ModuleAppHandle(), data, params, msg) &&

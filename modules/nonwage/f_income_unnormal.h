@@ -6,6 +6,7 @@
 // ModalSpeedButton1, LBYF, sbtnFirst …, Label6, lblText, lbl_sjynse; actions ActAdd …).
 #include "Dorneth.h"
 #include "UnitSelfDef.h"
+#include "Rembow.h"
 #include "f_CustomForm.h"
 
 #include <QString>
@@ -106,6 +107,8 @@ public:
     void Import();
     void Export();
     void Print();
+    // The rows of the last list load as the report prints them (codes shown by name).
+    TReportData ReportData();
     void ChooseColumns();
     void CloseAction();
     void ShowTaxTotal();

@@ -315,7 +315,18 @@ TEST_F(PagesTest, RestrictedShareDialogComputesAndRefusesAUsedStockCode)
 TEST_F(PagesTest, PrintAndModuleCommands)
 {
     NonWageRows(2);
+    NonWageRows(1, QStringLiteral("220101198001010022"));
+    Exec(QStringLiteral("UPDATE FGZXJB SET XM = '王五', XDSL = 0 WHERE ZZHM = '220101198001010022'"));
     Tfrm_income_unnormal* page = OpenNonWage();
+    page->EdtXM->setText(S("王"));
+    page->BtnPanelFind->click();
+    // The printout holds exactly the filtered rows, codes shown by name.
+    const TReportData data = page->ReportData();
+    ASSERT_EQ(data.Rows.size(), 1);
+    EXPECT_EQ(data.Rows[0][data.FieldIndex(QStringLiteral("xm"))], S("王五"));
+    EXPECT_EQ(data.Rows[0][data.FieldIndex(QStringLiteral("zzlx"))], S("身份证"));
+    EXPECT_EQ(data.Rows[0][data.FieldIndex(QStringLiteral("sdxm"))], S("劳务报酬所得"));
+    EXPECT_EQ(data.Rows[0][data.FieldIndex(QStringLiteral("xdsl"))], S("否"));
     const QString pdf = dir.file(QStringLiteral("out.pdf"));
     ScriptedAnswers::push(pdf);
     page->Print();
@@ -325,6 +336,36 @@ TEST_F(PagesTest, PrintAndModuleCommands)
     EXPECT_EQ(w, 0);
     ModuleProcessProc(6312, 0, 0, &w);
     EXPECT_NE(w, 0);
+}
+
+TEST_F(PagesTest, SelfCheckDialogTiesTheRowToADeclaredRow)
+{
+    Person(QStringLiteral("110101198001010011"), S("张三"));
+    NonWageRows(2);
+    Declaration(QStringLiteral("A1_1"), 1, 3);
+    Exec(QStringLiteral("UPDATE FGZXJB SET WYSBH = 'A1_1'"));
+    gsCBBZ = 2;
+    Tfrm_income_unnormal* page = OpenNonWage();
+    bool checked = false;
+    SetNonWageInputHook([&](TNonWageInputDlg& base) {
+        TFrmInPut& d = As<TFrmInPut>(base);
+        ChooseItem(d, "劳务报酬所得");
+        ChooseTaxpayer(d, S("张三"));
+        EXPECT_TRUE(d.cbZCID->isEnabled());
+        ASSERT_EQ(d.cbZCID->count(), 2);
+        d.cbZCID->setCurrentIndex(1);
+        emit d.cbZCID->activated(1);
+        EXPECT_EQ(d.edtYSBSRE->text(), QStringLiteral("1001.00"));
+        EXPECT_EQ(d.edtCBYNSE->text(), QStringLiteral("40.00"));
+        d.EdtSRE->setText(QStringLiteral("1500"));
+        EXPECT_TRUE(d.Save());
+        checked = true;
+        d.reject();
+    });
+    page->Add();
+    EXPECT_TRUE(checked);
+    EXPECT_EQ(Rows(QStringLiteral("SELECT SRE, YSBSRE, ZCID, CBBZ FROM FGZXJB WHERE CBBZ = 2")),
+              QStringList({QStringLiteral("499|1001|2|2")}));
 }
 
 TEST_F(PagesTest, Screenshots)
