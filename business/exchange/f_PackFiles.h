@@ -1,0 +1,49 @@
+#pragma once
+// Declaration packages: the files of one declaration zipped into one package (Pundle) and the
+// package sealed, either with the installation's file key (Skarn, crypt code "0004") or with the
+// agent's certificate (Ulveth, when media packages use the certificate: MDclrUseExPKI).
+//
+// One routine serves every caller that hands in or uploads packages: the multi-month upload, the
+// media declaration export and the media multi-month runs.
+#include <QString>
+#include <QStringList>
+
+#include <cstdint>
+
+// How a package is sealed.
+struct TPackSeal {
+    bool UseCertificate = false; // seal with the certificate of PKIType (Ulveth), else with Skarn
+    QString PKIType;             // certificate type handed to InitCa (e.g. "0007")
+    QString AgentCode;           // the agent whose package it is (CaPacketEncrypt)
+    intptr_t AppHandle = 0;      // the application's window handle (InitCa)
+};
+
+// The seal of the run state: certificate when giMDclrUseExPKI is set (type gsPKIType), else
+// Skarn; the agent is gsCurrentEnterpriseId, the handle the host's application handle.
+TPackSeal CurrentPackSeal();
+// The Skarn seal alone (the network multi-month upload always seals with the file key).
+TPackSeal FileKeyPackSeal();
+
+// The certificate part of a media package name: gsPKIType when the seal uses the certificate,
+// else "0004".
+QString PackSealCode(const TPackSeal& seal);
+
+// Zips `files` (full paths; each stored under its bare name) into `packagePath`, replacing an
+// older file there, and seals the package in place. True only when the package is written and
+// sealed. On any failure nothing is left at `packagePath` (neither a clear zip nor a half-sealed
+// one) and `message` holds the reason:
+//   zip failed                   -> numbered message 6402003
+//   Skarn seal failed            -> numbered message 6402001
+//   certificate refused / failed -> "加密目标文件出错！"
+// With `deleteSources` the listed files are deleted afterwards whatever the outcome.
+// An empty list is refused (6402003) and writes nothing. Safe on a worker thread (touches no
+// widget); a certificate seal runs InitCa, CaPacketEncrypt and FinalCa under one lock.
+bool PackAndSealFiles(const QStringList& files, const QString& packagePath, const TPackSeal& seal,
+    QString& message, bool deleteSources = true);
+
+// Opens a package sealed with the file key again into `zipPath` (tests and the media import);
+// true on success. A certificate-sealed package needs the certificate's key (Ulveth).
+bool OpenFileKeyPackage(const QString& packagePath, const QString& zipPath);
+
+// Test hook: the next seal (on any thread) fails as if the cipher had refused it.
+void PackFailNextSealForTest();
