@@ -134,6 +134,7 @@ Tfrm_evidence_print::Tfrm_evidence_print(QWidget* parent) : Tfrm_Custom(parent)
     cbXM->setMinimumWidth(80);
     cbZZLX->setMinimumWidth(100);
     edZZHM->setMinimumWidth(130);
+    edZZHM->setMaximumWidth(180);
     sl->addWidget(label(PnlSearch, QStringLiteral("所得月份：")));
     sl->addWidget(cbFFYFBgn);
     sl->addWidget(label(PnlSearch, QStringLiteral("至")));
@@ -185,6 +186,7 @@ Tfrm_evidence_print::Tfrm_evidence_print(QWidget* parent) : Tfrm_Custom(parent)
     TLMain->installEventFilter(this);
     PageLayout()->addWidget(TLMain, 1);
     lbFooter = label(this, QString(), "lbFooter");
+    lbFooter->setContentsMargins(6, 2, 6, 2);
     PageLayout()->addWidget(lbFooter);
     refreshFooter();
 
@@ -713,6 +715,8 @@ int ShowEvidencePrint(intptr_t appHandle, intptr_t parentWindow, char* params)
 {
     try {
         SetModuleAppHandle(appHandle);
+        if (GetMainFrameInfo() && GetMainFrameInfo()->Version.contains(QStringLiteral("1.1")))
+            SendMainFrameCopyData(WEXO_CD_BEFORESHOW, QString());
         Tfrm_evidence_print* page = pageOnce();
         page->Process();
         ShowFormInMainFrame(parentWindow, page, params ? QString::fromUtf8(params) : QString());

@@ -166,6 +166,32 @@ TEST_F(ReceiptPageTest, PrintPreviewAndVoidFromThePage)
     EXPECT_EQ(Marks(kP2), S("D06/0101=0"));
 }
 
+// A taxpayer with rows declared after his receipt was printed is offered voiding only.
+TEST_F(ReceiptPageTest, PartlyPrintedRowIsVoidedOnDoubleClick)
+{
+    QTemporaryDir out;
+    {
+        TTaxPrintProcess p(kAgent, S("201112"));
+        ScriptedAnswers::push(out.filePath(S("p2.pdf")));
+        QString msg;
+        ASSERT_EQ(p.PrintReceipt(S("10"), kP2, S("201106"), S("201106"), true, msg, true), 0) << msg.toStdString();
+    }
+    ReportRow(S("D06"), kP2, S("李四"), S("0401"), S("201106"), 100, 80, 0.2, 16);
+    Tfrm_evidence_print* page = Open();
+    ASSERT_NE(page, nullptr);
+    Search(page, S("2011年06月"), S("2011年06月"));
+    ASSERT_EQ(Column(page, Tfrm_evidence_print::colState), kStatePartly);
+    Select(page, 0);
+    page->TLMainSelectionChanged();
+    EXPECT_FALSE(page->btnPrint->isEnabled());
+    EXPECT_TRUE(page->btnCancel->isEnabled());
+    ScriptedAnswers::push(true);
+    page->TLMainDblClick(0);
+    EXPECT_EQ(Column(page, Tfrm_evidence_print::colState), kStateNotPrinted);
+    EXPECT_TRUE(Asked().endsWith(S("MsgBox: 代扣代收税款凭证作废成功！")));
+    EXPECT_EQ(Marks(kP2), S("D06/0101=0 D06/0401=-"));
+}
+
 // The page that command 6701 hands back works before any InitPage; 1287 reloads the lists.
 TEST_F(ReceiptPageTest, CommandPageIsUsableBeforeInit)
 {
