@@ -6,6 +6,7 @@
 #include "Palvere.h"
 #include "PagingBar.h"
 #include "TestSupport.h"
+#include "Tessel.h"
 #include "TesselTreeList.h"
 #include "f_BusinFunc.h"
 #include "f_DBUpgrade.h"
@@ -49,21 +50,14 @@ struct Fixture {
         wexotest::writeFile(dir.path(), QStringLiteral("RarAzuzoziz.Ini"), "[SystemLog]\r\nSQLLog=0\r\n");
         DBBeginTran();
         // Ten years: 8,333 or 8,334 rows a month, in the order the build writes them.
-        TADOQuery ins;
-        const QString sql = QStringLiteral(
-            "INSERT INTO KJSDSBGB (KJYWRBM, WYSBH, NSRXM, ZZLX, ZZHM, SDXM, FFYF, QSRQ, ZZRQ, SRE, YNSSDE, SL, SSKCS, "
-            "YNSE, JMSE, SJYNSE, BS) VALUES ('A1', :n, :x, 10, :h, '0101', :m, '2011-12-01', '2011-12-31', :s, :s, 20, "
-            "0, 10, 0, 10, 0)");
-        for (int i = 0; i < kRows; ++i) {
-            const int mi = int(qint64(i) * kMonths / kRows);
-            if (!ExecADOQuery(sql, ins, false,
-                              TDBParams{{QStringLiteral("n"), QStringLiteral("N%1").arg(mi)},
-                                        {QStringLiteral("x"), QStringLiteral("人%1").arg(i % 9000)},
-                                        {QStringLiteral("h"), QStringLiteral("P%1").arg(i % 9000, 6, 10, QLatin1Char('0'))},
-                                        {QStringLiteral("m"), month(mi)},
-                                        {QStringLiteral("s"), 3000.0 + i % 1000}}))
-                qFatal("%s", qPrintable(DBLastError()));
-        }
+        exec(QStringLiteral(
+                 "WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM n WHERE i + 1 < :rows), "
+                 "r(i, mi) AS (SELECT i, i * :months / :rows FROM n) "
+                 "INSERT INTO KJSDSBGB (KJYWRBM, WYSBH, NSRXM, ZZLX, ZZHM, SDXM, FFYF, QSRQ, ZZRQ, SRE, YNSSDE, SL, SSKCS, "
+                 "YNSE, JMSE, SJYNSE, BS) SELECT 'A1', 'N' || mi, '人' || (i % 9000), 10, printf('P%06d', i % 9000), "
+                 "'0101', printf('%04d%02d', 2002 + mi / 12, mi % 12 + 1), '2011-12-01', '2011-12-31', 3000 + i % 1000, "
+                 "3000 + i % 1000, 20, 0, 10, 0, 10, 0 FROM r"),
+             {{QStringLiteral("rows"), kRows}, {QStringLiteral("months"), kMonths}});
         // The declarations with twelve categories each (every one with a table), and rows of
         // each category table for its number, as a declared month has.
         const int cats[] = {1, 2, 3, 4, 5, 6, 7, 9, 10, 11, 12, 15};
@@ -77,7 +71,8 @@ struct Fixture {
                      {{QStringLiteral("n"), n}, {QStringLiteral("l"), c}});
                 if (c == 4)
                     exec(QStringLiteral("INSERT INTO ZCGZXJMXB (KJYWRBM, XM, ZZLX, ZZHM, SDXM, FFYF, WYSBH, CBBZ, GXBZ, "
-                                        "ZCYF) VALUES ('A1', 'x', 10, 'P1', '0101', :m, :n, 0, 0, :m)"),
+                                        "ZCYF, QSRQ, ZZRQ) VALUES ('A1', 'x', 10, 'P1', '0101', :m, :n, 0, 0, :m, "
+                                        "'2011-12-01', '2011-12-31')"),
                          {{QStringLiteral("n"), n}, {QStringLiteral("m"), month(mi)}});
             }
         }
@@ -137,7 +132,16 @@ void BM_DetailsLastPage(benchmark::State& state)
 {
     TFrm_Sbqk* p = details();
     p->btnSearch->click();
-    for (auto _ : state) p->PagingBar->sbtnLast->click();
+    // The button is disabled on the last page: the move by its hint, as the button runs it.
+    for (auto _ : state) p->sbtnFirstClick(QStringLiteral("4"));
+    state.counters["page"] = p->PageProp.CurrentPage;
+}
+
+void BM_DetailsFirstPageMove(benchmark::State& state)
+{
+    TFrm_Sbqk* p = details();
+    p->btnSearch->click();
+    for (auto _ : state) p->sbtnFirstClick(QStringLiteral("1"));
 }
 
 void BM_DetailsGotoPage(benchmark::State& state)
@@ -194,6 +198,7 @@ BENCHMARK(BM_BareFirstPage)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DetailsFirstPage)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BareMiddlePage)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DetailsNextPage)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DetailsFirstPageMove)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DetailsGotoPage)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BareLastPage)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DetailsLastPage)->Unit(benchmark::kMillisecond);

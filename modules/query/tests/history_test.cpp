@@ -70,6 +70,16 @@ TEST_F(History, ListsOnlyTablesWithSomethingOfTheDeclaration)
     EXPECT_FALSE(all.contains(S("纳税人基础信息表@N0")));
     EXPECT_FALSE(all.contains(S("正常工资薪金收入表@N0")));
     EXPECT_FALSE(all.join(S(",")).contains(S("@B1")));
+
+    // The host's reload after a search: the default list again (the first list is on
+    // "-请选择-" now, so every month).
+    Exec(S("DELETE FROM SBCB WHERE WYSBH = 'N0'"));
+    SendMessage(p->Handle(), WEXO_MSG_RELOADLIST);
+    EXPECT_EQ(Names(p).size(), 5);
+    p->cboFFYF1->setCurrentIndex(2);   // any month chosen: the accounting month's declarations
+    Declare(S("N3"), S("201111"), {3});
+    SendMessage(p->Handle(), WEXO_MSG_RELOADLIST);
+    EXPECT_EQ(Names(p).size(), 5);
 }
 
 TEST_F(History, DecodesTheStatesOfEachRow)
