@@ -192,6 +192,36 @@ TEST_F(ReceiptPageTest, PartlyPrintedRowIsVoidedOnDoubleClick)
     EXPECT_EQ(Marks(kP2), S("D06/0101=0 D06/0401=-"));
 }
 
+// Printing from the preview marks the receipt; closing hands the new state to the list. Without
+// the page file the preview says so.
+TEST_F(ReceiptPageTest, PrintFromThePreview)
+{
+    Tfrm_evidence_print* page = Open();
+    ASSERT_NE(page, nullptr);
+    Search(page);
+    const int row = RowOf(page, kP2);
+    QTemporaryDir out;
+    SetEvidencePrevHook([&](Tfrm_evidence_prev& dlg) {
+        EXPECT_TRUE(dlg.btnPrint->isEnabled());
+        EXPECT_EQ(dlg.lbBusinessName->text(), S("打印代扣代收税款凭证  (本凭证未打印)"));
+        ScriptedAnswers::push(out.filePath(S("prev.pdf")));
+        dlg.NPT->trigger();
+        EXPECT_FALSE(dlg.btnPrint->isEnabled());
+        EXPECT_EQ(dlg.lbBusinessName->text(), S("打印代扣代收税款凭证  (本凭证已经打印)"));
+        dlg.btnClose->click();
+    });
+    page->TLMainDblClick(row);
+    EXPECT_EQ(Asked(), S("PrintReport: report/rpt_sppz_pt.xml\nMsgBox: 纳税人[李四]打印凭证成功！"));
+    EXPECT_EQ(page->TLMain->Model()->Value(row, Tfrm_evidence_print::colState).toString(), kStatePrinted);
+    EXPECT_EQ(Marks(kP2), S("D06/0101=1"));
+
+    QString state = kStatePrinted;
+    QFile::remove(page->Process()->HtmlFile());
+    ShowReceiptPreview(state, page->Process());
+    EXPECT_EQ(Asked(), S("MsgBox: 税款凭证预览出错！"));
+    EXPECT_EQ(state, kStatePrinted);
+}
+
 // The page that command 6701 hands back works before any InitPage; 1287 reloads the lists.
 TEST_F(ReceiptPageTest, CommandPageIsUsableBeforeInit)
 {
