@@ -5,6 +5,7 @@
 #include "TesselTreeList.h"
 #include "UnitCheckPopup.h"
 #include "f_Currency.h"
+#include "f_import_config.h"
 #include "f_income_unnormal.h"
 
 #include <QAction>
@@ -408,4 +409,36 @@ TEST_F(PagesTest, Screenshots)
         d.done(0);
     });
     shares->Add();
+}
+
+TEST_F(PagesTest, PageImportRunsTheWizardAndMarksTheCategory)
+{
+    Person(QStringLiteral("110101198001010011"), S("张三"));
+    const QString file = wexotest::writeFile(
+        dir.path(), QStringLiteral("page.txt"),
+        S("证照类型\t证照号码\t所得项目\t起\t止\t收入额\r\n"
+          "身份证\t110101198001010011\t劳务报酬所得\t20111201\t20111231\t5000\r\n"
+          "身份证\t999\t劳务报酬所得\t20111201\t20111231\t5000\r\n")
+            .toUtf8());
+    Tfrm_income_unnormal* page = OpenNonWage();
+    SetImportWizardHook([&](Tfrm_import_config& d) {
+        const char* items[] = {"*证照类型", "*证照号码", "*所得项目", "*所得起始日期", "*所得终止日期", "*收入额"};
+        for (int c = 0; c < 6; ++c) EXPECT_TRUE(d.SetMappingCell(c, S(items[c]))) << c;
+        if (!d.cbtnHasTitleLine->isChecked()) d.cbtnHasTitleLine->click();
+        d.btnOKClick();
+        if (d.isVisible()) d.btnOKClick();
+    });
+    ScriptedAnswers::clear();
+    ScriptedAnswers::push(file);
+    page->Import();
+    SetImportWizardHook({});
+    const QString asked = Asked();
+    EXPECT_TRUE(asked.contains(S("Result: 导入结果"))) << asked.toStdString();
+    EXPECT_EQ(Count(QStringLiteral("FGZXJB")), 1);
+    EXPECT_EQ(page->TL->Model()->RowCount(), 1);
+    EXPECT_EQ(page->lbl_sjynse->text(), QStringLiteral("800.00"));
+    // A name that does not exist after ".txt" is appended: 6312038.
+    ScriptedAnswers::push(dir.file(QStringLiteral("a.xml")));
+    page->Import();
+    EXPECT_TRUE(Asked().contains(GetErrMsgByCode(6312038)));
 }
