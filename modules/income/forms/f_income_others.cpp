@@ -12,10 +12,14 @@
 #include "c_consterror.h"
 #include "c_income_others.h"
 #include "f_BusinFunc.h"
+#include "f_DateUtils.h"
 #include "f_GlobalDefine.h"
 
 #include <QAction>
 #include <QDate>
+#include <QDateEdit>
+#include <QGridLayout>
+#include <QVBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QToolBar>
@@ -239,9 +243,73 @@ bool Tfrm_income_other_edit::IsNotForeigner(int zzlx, const QString& zzhm, bool&
     return ok && q.IsEmpty();
 }
 
+void Tfrm_income_other_edit::createPeriodPickers()
+{
+    // The pickers take the places of the period's labels.
+    QGridLayout* grid = nullptr;
+    for (int i = 0; !grid && i < ClientLayout()->count(); ++i) {
+        auto* g = qobject_cast<QGridLayout*>(ClientLayout()->itemAt(i)->layout());
+        if (g && g->indexOf(lbQSRQ) >= 0) grid = g;
+    }
+    if (!grid) return;
+    auto picker = [&](const char* name, QLabel* label, bool start) {
+        auto* d = new QDateEdit(this);
+        d->setObjectName(QLatin1String(name));
+        d->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
+        d->setCalendarPopup(true);
+        int r = 0, c = 0, rs = 0, cs = 0;
+        grid->getItemPosition(grid->indexOf(label), &r, &c, &rs, &cs);
+        label->hide();
+        grid->addWidget(d, r, c);
+        connect(d, &QDateEdit::editingFinished, this, [this, start] { PeriodDateLeft(start); });
+        return d;
+    };
+    DTQSRQ = picker("DTQSRQ", lbQSRQ, true);
+    DTZZRQ = picker("DTZZRQ", lbZZRQ, false);
+}
+
+void Tfrm_income_other_edit::UpdateRateState()
+{
+    if (!cbSl) return;
+    const QDate end = DTZZRQ ? DTZZRQ->date() : DateToQt(row_.PeriodEnd());
+    cbSl->setEnabled(Editable && end.isValid() && end.year() < 2010);
+}
+
+void Tfrm_income_other_edit::PeriodDateLeft(bool start)
+{
+    if (!DTQSRQ || !DTZZRQ || showing_) return;
+    QDate s = DTQSRQ->date(), e = DTZZRQ->date();
+    const int y = (start ? s : e).year();
+    if (y < 2010) {
+        s = QDate(y, 1, 1);
+        e = QDate(y, 12, 31);
+        LoadRateList(QString::number(y) + QStringLiteral("12"));
+    } else if (start) {
+        s = QDate(s.year(), s.month(), 1);
+        if (e < s || e.year() != s.year()) e = QDate(s.year(), s.month(), s.daysInMonth());
+        LoadRateList(gsAccountantYM);
+    } else {
+        e = QDate(e.year(), e.month(), e.daysInMonth());
+        if (e < s || e.year() != s.year()) s = QDate(e.year(), e.month(), 1);
+        LoadRateList(gsAccountantYM);
+    }
+    {
+        const QSignalBlocker b1(DTQSRQ), b2(DTZZRQ);
+        DTQSRQ->setDate(s);
+        DTZZRQ->setDate(e);
+    }
+    UpdateRateState();
+    TTozzelEdit* contribution = Edits.value(QStringLiteral("QYJFE"));
+    if (contribution && contribution->Value() > 0) recalcFromCombo(nullptr, 0);
+}
+
 TIncomeRow Tfrm_income_other_edit::GetRow() const
 {
     TIncomeRow row = Tfrm_income_edit::GetRow();
+    if (DTQSRQ && DTZZRQ) {
+        row.SetValue(QStringLiteral("QSRQ"), DateFromQt(DTQSRQ->date()));
+        row.SetValue(QStringLiteral("ZZRQ"), DateFromQt(DTZZRQ->date()));
+    }
     if (cbGDYFS) row.SetValue(QStringLiteral("GDYFS"), qMax(0, cbGDYFS->currentIndex()));
     if (cbFYKCBZ) row.SetValue(QStringLiteral("FYKCBZ"), cbFYKCBZ->currentText().trimmed().toDouble());
     // The rate is picked only for the periods before 2010; otherwise it is the computed one.
@@ -271,8 +339,12 @@ void Tfrm_income_other_edit::ShowRow(const TIncomeRow& row)
         const QDate start = DateToQt(row.PeriodStart());
         LoadRateList(start.isValid() && start.year() < 2010 ? start.toString(QStringLiteral("yyyyMM")) : row.PayMonth());
         cbSl->setCurrentIndex(cbSl->findText(FormatPercent(row.Amount(QStringLiteral("SL")))));
-        const QDate end = DateToQt(row.PeriodEnd());
-        cbSl->setEnabled(Editable && end.isValid() && end.year() < 2010);
+        if (DTQSRQ && DTZZRQ) {
+            const QSignalBlocker b1(DTQSRQ), b2(DTZZRQ);
+            DTQSRQ->setDate(DateToQt(row.PeriodStart()));
+            DTZZRQ->setDate(DateToQt(row.PeriodEnd()));
+        }
+        UpdateRateState();
     }
     showing_ = false;
     Changed = false;
@@ -320,6 +392,9 @@ void Tfrm_income_other_edit::applyEditability()
     if (cbGDYFS) cbGDYFS->setEnabled(Editable);
     if (cbFYKCBZ) cbFYKCBZ->setEnabled(Editable && gbYyyshy && !selfCheck);
     if (cbSl) cbSl->setEnabled(Editable && cbSl->isEnabled());
+    // The period is chosen for a new row only, and never for a self-check row.
+    for (QDateEdit* d : {DTQSRQ, DTZZRQ})
+        if (d) d->setEnabled(Editable && AddMode && !selfCheck);
     // A declared month's row is shown, never stored.
     btnSave->setEnabled(Editable && !(selfCheck && Kind.kindNo == kindQYNJ && AddMode && !hasDeclared_));
 }
@@ -329,6 +404,11 @@ void Tfrm_income_other_edit::takeSnapshot()
     if (!wired_) {
         // The first snapshot ends the set-up: 上一条 and 下一条 go through this kind's checks.
         wired_ = true;
+        if (Kind.kindNo == kindQYNJ) {
+            createPeriodPickers();
+            ShowRow(row_);
+            applyEditability();
+        }
         disconnect(BtnPrev, nullptr, this, nullptr);
         disconnect(BtnNext, nullptr, this, nullptr);
         connect(BtnPrev, &QPushButton::clicked, this, [this] { PrevNextClick(-1); });

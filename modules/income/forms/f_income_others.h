@@ -15,6 +15,7 @@
 #include "f_income_list.h"
 
 class QComboBox;
+class QDateEdit;
 class TTesselComboBox;
 
 // The numbered messages and differences of one kind (0: the family's literal text).
@@ -79,6 +80,8 @@ public:
     TTesselComboBox* cbGDYFS = nullptr;    // stock options: the prescribed months
     TTesselComboBox* cbFYKCBZ = nullptr;   // contract termination, early retirement: the deduction
     TTesselComboBox* cbSl = nullptr;       // annuity: the rate
+    QDateEdit* DTQSRQ = nullptr;           // annuity: the period's start and end
+    QDateEdit* DTZZRQ = nullptr;
 
     TIncomeRow GetRow() const override;
     void ShowRow(const TIncomeRow& row) override;
@@ -86,6 +89,11 @@ public:
     void PrevNextClick(int step);
     // Annuity: the rates of a month from the rate table ("sl" of the answer); false when none.
     bool LoadRateList(const QString& month);
+    // Annuity: a period date left. Before 2010 the period is the whole year and its rates are those
+    // of its December; otherwise whole months of one year, with the accounting month's rates.
+    void PeriodDateLeft(bool start);
+    // Annuity: the rate is picked only for a period ending before 2010.
+    void UpdateRateState();
     // The residents' (true) or foreigners' standard of the person in the pay month; ok false when
     // the foreigners' register could not be read.
     bool IsNotForeigner(int zzlx, const QString& zzhm, bool& ok) const;
@@ -111,6 +119,7 @@ protected:
     void offerStandards(bool resident);
     void recalcFromCombo(QComboBox* combo, int mode);
     double standardOf(bool resident, bool ocean) const;
+    void createPeriodPickers();
 
     int lastZZLX_ = -2;
     QString lastZZHM_;

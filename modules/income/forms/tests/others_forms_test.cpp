@@ -6,6 +6,8 @@
 #include "f_income_others.h"
 
 #include <QAction>
+#include <QDate>
+#include <QDateEdit>
 #include <QToolButton>
 
 using namespace oncetest;
@@ -327,3 +329,50 @@ TEST_F(OnceKindsTest, OnlyTheStockOptionsFindTaxpayersWhoAreNotEmployed)
         page->OpenEditDialog(true);
     }
 }
+
+namespace {
+
+TEST_F(OnceKindsTest, AnnuityPeriodPickersFollowTheYearRules)
+{
+    Taxpayer(QStringLiteral("P001"), QStringLiteral("G1"));
+    RegularWage(QStringLiteral("P001"));
+    Tfrm_income_list* page = Open(kindQYNJ);
+    ASSERT_NE(page, nullptr);
+    bool ran = false;
+    SetIncomeEditHook([&](Tfrm_income_edit& dlg) {
+        ran = true;
+        auto& once = static_cast<Tfrm_income_other_edit&>(dlg);
+        ASSERT_NE(once.DTQSRQ, nullptr);
+        ASSERT_NE(once.DTZZRQ, nullptr);
+        EXPECT_TRUE(once.DTQSRQ->isEnabled());
+        EXPECT_FALSE(dlg.lbQSRQ->isVisibleTo(&dlg));
+        dlg.edGH->setText(QStringLiteral("G1"));
+        dlg.FindByWorkNumber();
+        Type(dlg, QStringLiteral("QYJFE"), QStringLiteral("3000"));
+        EXPECT_FALSE(once.cbSl->isEnabled());
+        // A start in 2009 makes the period the whole year 2009 and lets the rate be picked.
+        once.DTQSRQ->setDate(QDate(2009, 5, 10));
+        emit once.DTQSRQ->editingFinished();
+        EXPECT_EQ(once.DTQSRQ->date(), QDate(2009, 1, 1));
+        EXPECT_EQ(once.DTZZRQ->date(), QDate(2009, 12, 31));
+        EXPECT_TRUE(once.cbSl->isEnabled());
+        EXPECT_EQ(DateToQt(once.GetRow().PeriodEnd()), QDate(2009, 12, 31));
+        // A start in March 2011 takes its whole month; the end of another year follows it.
+        once.DTQSRQ->setDate(QDate(2011, 3, 15));
+        emit once.DTQSRQ->editingFinished();
+        EXPECT_EQ(once.DTQSRQ->date(), QDate(2011, 3, 1));
+        EXPECT_EQ(once.DTZZRQ->date(), QDate(2011, 3, 31));
+        EXPECT_FALSE(once.cbSl->isEnabled());
+        // An end date left moves to its month's last day and keeps a start of the same year.
+        once.DTZZRQ->setDate(QDate(2011, 6, 2));
+        emit once.DTZZRQ->editingFinished();
+        EXPECT_EQ(once.DTQSRQ->date(), QDate(2011, 3, 1));
+        EXPECT_EQ(once.DTZZRQ->date(), QDate(2011, 6, 30));
+        dlg.done(0);
+    });
+    page->OpenEditDialog(true);
+    EXPECT_TRUE(ran);
+    SetIncomeEditHook({});
+}
+
+}  // namespace
