@@ -851,7 +851,8 @@ QStringList TFrmInPut::checkInput(QWidget*& focus)
 
 void TFrmInPut::beforeStore()
 {
-    if (FRow.SDXM == QLatin1String("0801"))
+    const TNonWageItem* item = Item();
+    if (item && item->Rate == TNonWageRate::RentChoice)
         InfoMsgBox(gcXSFZGED > Currency() ? S("允许扣除的修缮费用每次以") + gcXSFZGED.Shortest() + S("元为限!")
                                           : S("允许扣除的修缮费用每次以800元为限!"));
 }

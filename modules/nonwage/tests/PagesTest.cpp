@@ -442,3 +442,41 @@ TEST_F(PagesTest, PageImportRunsTheWizardAndMarksTheCategory)
     page->Import();
     EXPECT_TRUE(Asked().contains(GetErrMsgByCode(6312038)));
 }
+
+TEST_F(PagesTest, ShareholderGroupAndModifyChoices)
+{
+    Person(QStringLiteral("GD0001"), S("股东组"), QStringLiteral("156"), 50);
+    Tfrm_income_unnormal* page = OpenNonWage();
+    SetNonWageInputHook([&](TNonWageInputDlg& base) {
+        TFrmInPut& d = As<TFrmInPut>(base);
+        ChooseItem(d, "利息股息红利所得");
+        EXPECT_TRUE(d.lbSSGSGDZ->isVisible());
+        ASSERT_TRUE(d.chkSSGSGDZ->isVisible());
+        d.chkSSGSGDZ->click();
+        EXPECT_EQ(d.CBZZLX->text(), S("上市公司股东组"));
+        EXPECT_FALSE(d.EdtSJJZE->isEnabled());
+        d.EdtSRE->setText(QStringLiteral("10000"));
+        EXPECT_EQ(d.EdtYNSSDE->text(), QStringLiteral("5000.00"));
+        EXPECT_EQ(d.EdtYNSE->text(), QStringLiteral("1000.00"));
+        EXPECT_TRUE(d.Save());
+        d.reject();
+    });
+    page->Add();
+    EXPECT_EQ(Rows(QStringLiteral("SELECT SDXM, ZZLX, SRE, YNSSDE, YNSE FROM FGZXJB")),
+              QStringList({QStringLiteral("0701|50|10000|5000|1000")}));
+    // "修改" without a row warns; with two rows no dialog opens.
+    NonWageRows(1, QStringLiteral("GD0001"));
+    page->BtnPanelFind->click();
+    ScriptedAnswers::clear();
+    page->TL->clearSelection();
+    page->ActModify->trigger();
+    EXPECT_TRUE(Asked().contains(GetErrMsgByCode(6312039)));
+    bool opened = false;
+    SetNonWageInputHook([&](TNonWageInputDlg& d) {
+        opened = true;
+        d.done(0);
+    });
+    page->TL->SelectAll();
+    page->ActModify->trigger();
+    EXPECT_FALSE(opened);
+}
