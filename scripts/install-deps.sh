@@ -8,6 +8,8 @@ packages=(
   libfreexl-dev libxlsxwriter-dev libmuparser-dev libcpp-httplib-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   fonts-wqy-microhei xvfb xauth poppler-utils imagemagick
+  # older installations' Access databases, read by the migration tool
+  mdbtools mdbtools-dev
 )
 missing=()
 for p in "${packages[@]}"; do

@@ -46,6 +46,10 @@ TDBConnection* DBConnection(const QString& name = QString::fromLatin1(kMainConne
 // The message of the last failure on this thread (any connection).
 QString DBLastError();
 
+// Copies the database file `source` (read only, its -wal content included) into a new file
+// `target` (replaced) through the online backup. False with the reason; no target is left then.
+bool DBBackupFile(const QString& source, const QString& target, QString& err);
+
 // Gives every index without planner statistics a fixed estimate (agent-code columns select
 // little, each further column more), so that the plans do not depend on how full the tables
 // happen to be. Done on open; call it after creating tables.
