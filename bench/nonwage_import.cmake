@@ -1,0 +1,6 @@
+if(TARGET sabrel_core AND TARGET GTest::gtest)
+  wexo_bench(nonwage_import_bench LIBS sabrel_core GTest::gtest SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/nonwage_import_bench.cpp)
+  if(TARGET nonwage_import_bench)
+    target_include_directories(nonwage_import_bench PRIVATE ${CMAKE_SOURCE_DIR}/modules/common/rules/tests)
+  endif()
+endif()

@@ -1,0 +1,129 @@
+// Importing a 10,000-row non-wage workbook (read, checks, look-ups, tax, one transaction) against
+// the bare workbook read plus bare prepared inserts of the same rows, in the same run.
+#include "WageMonthBench.h"
+
+#include "ExcelBook.h"
+#include "Palvere.h"
+#include "ScriptedAnswers.h"
+#include "UnitSelfDef.h"
+#include "Vashel.h"
+#include "f_DBUpgrade.h"
+#include "f_SysUnit.h"
+
+#include <QApplication>
+#include <QTemporaryDir>
+#include <benchmark/benchmark.h>
+
+namespace {
+
+constexpr int kRows = 10000;
+
+struct Fixture {
+    wexotest::TempWorkDir dir;
+    QTemporaryDir files;
+    QString file;
+    Fixture()
+    {
+        gsAppPath = dir.path();
+        QString err;
+        if (!CreateDesktopDatabase(dir.path(), err, wexotest::installSourceDir())) qFatal("database: %s", qPrintable(err));
+        if (!Get_Xml_Jsgs_Pchar_Ready(GetConfigXML(QStringLiteral("1002"), QStringLiteral("999")))) qFatal("formulas");
+        gsCurrentEnterpriseId = rulestest::kAgent;
+        gsSDYF = gsAccountantYM = QStringLiteral("201112");
+        gsCBBZ = 0;
+        giMaxRec = giPrompt = 20000;
+        gsSysConfigFile = dir.file(QStringLiteral("RarAzuzoziz.Ini"));
+        wexotest::writeFile(dir.path(), QStringLiteral("RarAzuzoziz.Ini"), "[SystemLog]\r\nSQLLog=0\r\n");
+        WriteIniValueString(gsSysConfigFile, QStringLiteral("DRXXGZ"), QStringLiteral("FGZXJEXCEL"),
+                            QString::fromUtf8("1|*证照类型|*证照号码|*所得项目|*所得起始日期|*所得终止日期|*收入额"));
+        wagebench::InsertEmployees(kRows);
+        file = files.filePath(QStringLiteral("nonwage.xlsx"));
+        TXlsxWriter w(file);
+        w.writeRow(0, {QStringLiteral("证照类型"), QStringLiteral("证照号码"), QStringLiteral("所得项目"),
+                       QStringLiteral("起"), QStringLiteral("止"), QStringLiteral("收入额")});
+        for (int r = 1; r <= kRows; ++r)
+            w.writeRow(r, {QString::fromUtf8("身份证"), wagebench::PersonId(r), QString::fromUtf8("劳务报酬所得"),
+                           QStringLiteral("20111201"), QStringLiteral("20111231"), QString::number(3000 + r)});
+        if (!w.close(err)) qFatal("workbook: %s", qPrintable(err));
+        ScriptedAnswers::enable(QVariant(true));
+        LoadSdxmLists();
+    }
+    static void Clear()
+    {
+        TADOQuery q;
+        ExecADOQuery(QStringLiteral("delete from FGZXJB"), q, false);
+        ExecADOQuery(QStringLiteral("delete from RZB"), q, false);
+    }
+};
+
+Fixture& fixture()
+{
+    static Fixture f;
+    return f;
+}
+
+void importOnce(benchmark::State* state)
+{
+    Fixture& f = fixture();
+    TADOQuery q;
+    QStringList results;
+    QString message;
+    if (!ImportFGZXJ(q, f.file, MakeFileHeader(), true, results, 1, message, nullptr) ||
+        !results.last().contains(QStringLiteral("%1条数据检查成功").arg(kRows))) {
+        if (state) state->SkipWithError(qPrintable(results.join('\n').left(400)));
+        else qFatal("import: %s", qPrintable(results.join('\n').left(400)));
+    }
+}
+
+void BM_ImportNonWage(benchmark::State& state)
+{
+    for (auto _ : state) {
+        state.PauseTiming();
+        Fixture::Clear();
+        state.ResumeTiming();
+        importOnce(&state);
+    }
+}
+
+const wagebench::StoredRows& storedRows()
+{
+    static const wagebench::StoredRows stored = [] {
+        Fixture::Clear();
+        importOnce(nullptr);
+        wagebench::StoredRows s = wagebench::ReadStoredRows(QStringLiteral("FGZXJB"));
+        Fixture::Clear();
+        return s;
+    }();
+    return stored;
+}
+
+// The floor: the bare workbook read and one prepared insert of every column per stored row.
+void BM_BareReadAndInserts(benchmark::State& state)
+{
+    Fixture& f = fixture();
+    const wagebench::StoredRows& stored = storedRows();
+    for (auto _ : state) {
+        state.PauseTiming();
+        Fixture::Clear();
+        state.ResumeTiming();
+        TWorkbookSheet sheet;
+        QString err;
+        if (!ReadWorkbookFirstSheet(f.file, sheet, err)) state.SkipWithError("read");
+        wagebench::InsertStoredRows(QStringLiteral("FGZXJB"), stored);
+    }
+}
+
+BENCHMARK(BM_ImportNonWage)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_BareReadAndInserts)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
