@@ -8,9 +8,14 @@
 #include "Dorneth.h"
 #include "Palvere.h"
 #include "f_DBUpgrade.h"
+#include "ScriptedAnswers.h"
 
 #include <QDir>
 #include <QFile>
+
+#include <condition_variable>
+#include <mutex>
+#include <thread>
 
 #include <gtest/gtest.h>
 
@@ -364,6 +369,63 @@ TEST_F(CorrectionTest, CancellingASelfCheckKeepsTheOpenNormalDeclaration)
     EXPECT_EQ(count("zcgzxjmxb", "cbbz = 2 AND ffyf = '202311'"), 1);
     EXPECT_EQ(count("zcgzxjmxb", "cbbz = 0"), 1);
     EXPECT_EQ(count("kjsdsbgb"), 1);
+}
+
+TEST_F(CorrectionTest, OneCorrectionOperationAtATime)
+{
+    seedAccepted();
+    std::mutex m;
+    std::condition_variable cv;
+    bool held = false, release = false;
+    std::thread other([&] {
+        Zcxz::TXzGuard guard;
+        std::unique_lock<std::mutex> lock(m);
+        held = guard.Held();
+        cv.notify_all();
+        cv.wait(lock, [&] { return release; });
+    });
+    {
+        std::unique_lock<std::mutex> lock(m);
+        cv.wait(lock, [&] { return held; });
+    }
+    const QString before = snapshot();
+    QString msg;
+    EXPECT_FALSE(StartXZ(kAgent, kMonth, msg));
+    EXPECT_TEXT(msg, Zcxz::TXzGuard::RefusedText());
+    EXPECT_FALSE(CancelXZZC(kAgent, kMonth, kMonth, 1, 0, msg));
+    EXPECT_TEXT(snapshot(), before);
+    {
+        std::lock_guard<std::mutex> lock(m);
+        release = true;
+    }
+    cv.notify_all();
+    other.join();
+    EXPECT_TRUE(StartXZ(kAgent, kMonth, msg)) << msg.toStdString();
+}
+
+TEST_F(CorrectionTest, AnOpenDeclarationOfAnEarlierMonthIsCleanedUp)
+{
+    const QString w = QStringLiteral("A0001_20231205000000");
+    declaration(w, "202312", 0, 0, 0);
+    exec(QStringLiteral("INSERT INTO sbcb (kjywrbm, wysbh, lbid, gxbz) VALUES ('%1', '%2', 1, 0)").arg(kAgent, w));
+    wageRow(1, "P1", "202312", 100, 1, 0, "202312");
+    wageRow(2, "P1", kMonth, 100, 1);
+    exec(QStringLiteral("INSERT INTO kjsdsbgb (id, kjywrbm, wysbh, ffyf, bs) VALUES (1, '%1', '%2', '202312', 0)")
+             .arg(kAgent, w));
+    ScriptedAnswers::enable();
+    QString msg;
+    EXPECT_TRUE(CancelZCWSB(kAgent, "202312", "202312", 0, 0, msg)) << msg.toStdString();
+    EXPECT_TRUE(ScriptedAnswers::asked().join('\n').contains(QStringLiteral("系统将自动清理")));
+    ScriptedAnswers::disable();
+    EXPECT_EQ(count("sbzb"), 0);
+    EXPECT_EQ(count("sbcb"), 0);
+    EXPECT_EQ(count("kjsdsbgb"), 0);
+    EXPECT_EQ(count("zcgzxjmxb"), 1) << "only the cleaned month's rows go";
+    // With a back-entry range over the month nothing is cleaned.
+    declaration(w, "202312", 0, 0, 0);
+    exec(QStringLiteral("INSERT INTO blxxb (kjywrbm, blqsyf, blzzyf) VALUES ('%1', '202301', '202312')").arg(kAgent));
+    EXPECT_TRUE(CancelZCWSB(kAgent, "202312", "202312", 0, 0, msg));
+    EXPECT_EQ(count("sbzb"), 1);
 }
 
 class MergeTest : public CorrectionTest {
