@@ -20,6 +20,7 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLocale>
+#include <QStyledItemDelegate>
 #include <QToolBar>
 #include <QVBoxLayout>
 
@@ -36,6 +37,31 @@ QString sumText(double v)
     l.setNumberOptions(QLocale::DefaultNumberOptions);
     return l.toString(v, 'f', 2);
 }
+
+// Draws the cells of one column: amounts grouped by thousands, or text in the look of a link.
+class TColumnLook : public QStyledItemDelegate {
+public:
+    TColumnLook(bool amount, QObject* parent) : QStyledItemDelegate(parent), amount_(amount) {}
+    QString displayText(const QVariant& value, const QLocale& locale) const override
+    {
+        bool ok = false;
+        const double v = value.toString().toDouble(&ok);
+        if (amount_ && ok) return sumText(v);
+        return QStyledItemDelegate::displayText(value, locale);
+    }
+
+protected:
+    void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override
+    {
+        QStyledItemDelegate::initStyleOption(option, index);
+        if (amount_) return;
+        option->font.setUnderline(true);
+        option->palette.setColor(QPalette::Text, QColor(0, 0, 0xCC));
+    }
+
+private:
+    bool amount_;
+};
 
 }  // namespace
 
@@ -237,6 +263,16 @@ void TFrm_QueryBase::RefreshFooter()
     for (int c = 0; c < m->ColumnCount(); ++c)
         if (m->Column(c).FooterSum) parts << m->Column(c).Caption + QStringLiteral("：") + sumText(m->ColumnSum(c));
     lblFooter->setText(parts.join(QStringLiteral("    ")));
+}
+
+void TFrm_QueryBase::ShowColumnAsAmount(int col)
+{
+    TL->setItemDelegateForColumn(col, new TColumnLook(true, TL));
+}
+
+void TFrm_QueryBase::ShowColumnAsLink(int col)
+{
+    TL->setItemDelegateForColumn(col, new TColumnLook(false, TL));
 }
 
 // ---- Loading frame --------------------------------------------------------------------------

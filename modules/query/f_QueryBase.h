@@ -97,6 +97,9 @@ protected:
     void closeEvent(QCloseEvent* e) override;
     // The footer text of the current grid rows: "记录数：n" and the sums of the FooterSum columns.
     void RefreshFooter();
+    // How the grid draws a column: amounts grouped by thousands ("#,##0.00"), or as a link.
+    void ShowColumnAsAmount(int col);
+    void ShowColumnAsLink(int col);
 
 private:
     void saveWidths();

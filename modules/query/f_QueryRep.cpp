@@ -63,6 +63,7 @@ void TFrm_Rep::initColumns()
     }
     TL->Model()->SetColumns(list);
     TL->ApplyColumns();
+    ShowColumnAsLink(cName);
 }
 
 void TFrm_Rep::RefreshList()

@@ -94,6 +94,8 @@ void TFrm_Sbqk::initColumns()
     }
     TL->Model()->SetColumns(list);
     TL->ApplyColumns();
+    for (int c = 0; c < list.size(); ++c)
+        if (list[c].FooterSum) ShowColumnAsAmount(c);
 }
 
 void TFrm_Sbqk::RefreshList()
