@@ -420,7 +420,22 @@ void TFrmInPut::build()
     connect(EdtZYKCJZE, &QLineEdit::editingFinished, this, [this] { CheckDonation(); });
     connect(EdtSL, &QComboBox::activated, this, [this] { RateChosen(); });
     connect(chkSSGSGDZ, &QCheckBox::clicked, this, [this] { ShareholderClicked(); });
+    EdtSL->installEventFilter(this);
     ItemChanged();
+}
+
+bool TFrmInPut::eventFilter(QObject* o, QEvent* e)
+{
+    // Entering the rate box of a stored row offers the item's whole rate list again.
+    if (o == EdtSL && e->type() == QEvent::FocusIn && FMode == 0 && !updating_) {
+        const QString current = EdtSL->currentText();
+        const TNonWageItem* item = Item();
+        if (item && item->Rate == TNonWageRate::Agreement) LoadRateList();
+        if (item && item->Rate == TNonWageRate::RentChoice) setRates({QStringLiteral("20.00"), QStringLiteral("10.00")});
+        const int i = EdtSL->findText(current);
+        if (i >= 0) EdtSL->setCurrentIndex(i);
+    }
+    return TNonWageInputDlg::eventFilter(o, e);
 }
 
 const TNonWageItem* TFrmInPut::Item() const

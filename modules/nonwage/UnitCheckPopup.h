@@ -127,6 +127,7 @@ public:
 
 protected:
     void showEvent(QShowEvent* e) override;
+    bool eventFilter(QObject* o, QEvent* e) override;
     QString zcidSql(TDBParams& p) const override;
     void afterTaxpayerFound(int zzlx) override;
     void loadTaxpayerRow() override;

@@ -161,7 +161,11 @@ int GetRuleColumn(const QString& caption, const QStringList& rule)
 bool ReadImportLines(const QString& file, int kind, const QString& caption, QStringList& lines, QString& message)
 {
     lines.clear();
-    if (kind == 1) return ReadExcelToList(caption, file, message, lines);
+    if (kind == 1) {
+        QString title = caption;   // the reader's progress window adds "明细表" itself
+        if (title.endsWith(S("明细表"))) title.chop(3);
+        return ReadExcelToList(title, file, message, lines);
+    }
     std::unique_ptr<TImportRowSource> rows = OpenImportRows(file, message);
     if (!rows) {
         // An empty text file has no rows; it is no failure of the reading.
