@@ -191,6 +191,8 @@ Tfrm_Log::Tfrm_Log(QWidget* parent) : Tfrm_Custom(parent)
     cxTLLog->ApplyColumns();
     cxTLLog->SetHeaderColor(QColor(gclModuleToolBarColor));
     PageLayout()->addWidget(cxTLLog, 1);
+    // Ctrl+A ticks every row, Ctrl+U unticks every row (before the list's own selection keys).
+    cxTLLog->installEventFilter(this);
 
     pmuLogMgr = new QMenu(this);
     pmuLogMgr->setObjectName(QStringLiteral("pmuLogMgr"));
@@ -384,13 +386,18 @@ void Tfrm_Log::tbtnFindClick()
     tbtnFind->setChecked(pnlCondition->isVisible());
 }
 
-void Tfrm_Log::keyPressEvent(QKeyEvent* e)
+
+bool Tfrm_Log::eventFilter(QObject* watched, QEvent* e)
 {
-    if (e->modifiers() & Qt::ControlModifier) {
-        if (e->key() == Qt::Key_A) { CheckAllLogs(); return; }
-        if (e->key() == Qt::Key_U) { UncheckAllLogs(); return; }
+    if (watched == cxTLLog && e->type() == QEvent::KeyPress) {
+        auto* k = static_cast<QKeyEvent*>(e);
+        if (k->modifiers() == Qt::ControlModifier && (k->key() == Qt::Key_A || k->key() == Qt::Key_U)) {
+            if (k->key() == Qt::Key_A) CheckAllLogs();
+            else UncheckAllLogs();
+            return true;
+        }
     }
-    Tfrm_Custom::keyPressEvent(e);
+    return Tfrm_Custom::eventFilter(watched, e);
 }
 
 void Tfrm_Log::DeleteCheckedLogs()

@@ -10,6 +10,7 @@
 #include <QAction>
 #include <QFile>
 #include <QLabel>
+#include <QtTest/QTest>
 
 using namespace wendaktest;
 
@@ -101,6 +102,12 @@ TEST_F(LogTest, DeletesExactlyTheTickedRowsOnceAndLogsIt)
     TakeAsked();
     page.DeleteCheckedLogs();
     EXPECT_TRUE(TakeAsked().join(QString()).contains(GetLastErrMsg(6100046)));
+    page.show();
+    page.cxTLLog->setFocus();
+    QTest::keyClick(page.cxTLLog, Qt::Key_A, Qt::ControlModifier);
+    EXPECT_EQ(page.CheckedRows().size(), 4) << "Ctrl+A ticks every row";
+    QTest::keyClick(page.cxTLLog, Qt::Key_U, Qt::ControlModifier);
+    EXPECT_TRUE(page.CheckedRows().isEmpty());
     m->SetValue(0, Tfrm_Log::colCheck, true);
     m->SetValue(2, Tfrm_Log::colCheck, true);
 
