@@ -312,6 +312,12 @@ bool Tfrm_Log::LoadLogs(const QString& condition, const TDBParams& params)
 
 void Tfrm_Log::sBtnFindClick()
 {
+    QString refusal;
+    if (!ManageAllowed(TManageAction::ViewLogs, refusal)) {
+        cxTLLog->Model()->Clear();
+        InfoMsgBox(refusal);
+        return;
+    }
     QString cond = QStringLiteral("1=1");
     TDBParams p;
     if (cbxDate->currentIndex() > 0) {
@@ -469,6 +475,11 @@ void Tfrm_Log::ExportLogs()
     }
     if (!HasCheckedLogs()) {
         InfoMsgBox(GetLastErrMsg(6100046));
+        return;
+    }
+    QString refusal;
+    if (!ManageAllowed(TManageAction::ExportLogs, refusal)) {
+        InfoMsgBox(refusal);
         return;
     }
     const QString folder = gsAppPath + QStringLiteral("Log");

@@ -4,6 +4,7 @@
 #include "Morvid.h"
 #include "Palvere.h"
 #include "Tessel.h"
+#include "f_Operator.h"
 #include "f_SysUnit.h"
 
 #include <QBoxLayout>
@@ -133,6 +134,11 @@ void Tfrm_SysRunParam::FillInputMethods()
 
 bool Tfrm_SysRunParam::SaveRunParams()
 {
+    QString refusal;
+    if (!ManageAllowed(TManageAction::SetRunParams, refusal)) {
+        InfoMsgBox(refusal);
+        return false;
+    }
     if (!QFileInfo::exists(gsSysConfigFile)) {
         WarningMsgBox(GetLastErrMsg(6100110));
         return false;

@@ -145,6 +145,13 @@ TEST_F(LogTest, ExportsTheTickedRowsAsFixedWidthTextAndAsXml)
     m->SetValue(2, Tfrm_Log::colCheck, true);
 
     const QString txt = dir.file(QStringLiteral("out.TXT"));
+    SignIn(QStringLiteral("ghost"));
+    TakeAsked();
+    ScriptedAnswers::enable(true);
+    page.ExportLogs();
+    EXPECT_TRUE(TakeAsked().join(QString()).contains(GetLastErrMsg(6100113))) << "an unknown login exports nothing";
+    SignIn(QStringLiteral("op1"));
+    ScriptedAnswers::enable(true);
     ScriptedAnswers::push(QVariantList{txt, 1});
     page.ExportLogs();
     const QByteArray expected = ToGBK(QStringLiteral(
