@@ -267,3 +267,29 @@ TEST_F(ConfigTest, EntriesAndTheDispatcher)
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_EQ(OperatorMgrPage(false), nullptr);
 }
+
+TEST_F(ConfigTest, BackEntryRefreshRunsBeforeTheDialogOnlyInBackEntryMode)
+{
+    QStringList calls;
+    KestrineHost::RegisterHostFunction(QStringLiteral("03000-08-01-00-00"), [&](QWidget*, QString& params) {
+        calls << QStringLiteral("1:") + params;
+        params = QStringLiteral("from1");
+        return false;
+    });
+    KestrineHost::RegisterHostFunction(QStringLiteral("03000-08-02-00-00"), [&](QWidget*, QString& params) {
+        calls << QStringLiteral("2:") + params;
+        return false;
+    });
+    SetWendakDialogHook([&](QDialog&) { calls << QStringLiteral("dialog"); });
+    ShowConfigInfoMgr(0, 0, nullptr);
+    EXPECT_EQ(calls, QStringList{QStringLiteral("dialog")});
+    calls.clear();
+    gbSFBL = true;
+    ShowConfigInfoMgr(0, 0, nullptr);
+    gbSFBL = false;
+    ASSERT_EQ(calls.size(), 3);
+    EXPECT_EQ(calls[0], QStringLiteral("1:"));
+    EXPECT_TRUE(calls[1].startsWith(QStringLiteral("2:from1"))) << "the second receives what the first returned";
+    EXPECT_EQ(calls[2], QStringLiteral("dialog")) << "shown although both failed";
+}
+
