@@ -307,13 +307,8 @@ bool TComBuisin::DealWithSBFKWJ(const QString& filePath, const QString& fileText
             message += GetLastErrMsg(1004069) + kCrLf;
             sbbz = 1, sbfk = 3, sbzt = 2;
             UpdateSbfb(WYSBH, sbzt);
-            if (!IsSBFKCG(agent, WYSBH)) {
-                ok = HBZCMXData(WYSBH);
-                if (ok) {
-                    ClearBakData(WYSBH);
-                    HBXZHZBData(WYSBH);
-                }
-            }
+            if (!IsSBFKCG(agent, WYSBH))
+                ok = HBZCMXData(WYSBH) && ClearBakData(WYSBH) && HBXZHZBData(WYSBH);
             if (ok && ffyf == gsAccountantYM)
                 UpdateNsrjcxxzbSfysc();
         }
@@ -327,12 +322,9 @@ bool TComBuisin::DealWithSBFKWJ(const QString& filePath, const QString& fileText
         message += QStringLiteral("申报反馈结果：申报成功，无需扣款！") + kCrLf;
         sbbz = 1, sbfk = 3, sbzt = 2, setKkfk = true;
         UpdateSbfb(WYSBH, sbzt);
-        ok = HBZCMXData(WYSBH) && ClearZcBackupData(WYSBH);
-        if (ok) {
-            ClearBakData(WYSBH);
-            if (ffyf == gsAccountantYM)
-                UpdateNsrjcxxzbSfysc();
-        }
+        ok = HBZCMXData(WYSBH) && ClearZcBackupData(WYSBH) && ClearBakData(WYSBH);
+        if (ok && ffyf == gsAccountantYM)
+            UpdateNsrjcxxzbSfysc();
         break;
     case 6:
         message += QStringLiteral("申报反馈结果：申报作废！") + kCrLf;
@@ -358,8 +350,11 @@ bool TComBuisin::DealWithSBFKWJ(const QString& filePath, const QString& fileText
     default:
         break;
     }
-    if (!ok)
+    if (!ok) {
+        if (sfcg == 1 || sfcg == 3)
+            message += QStringLiteral("合并自查申报数据时出错，反馈信息未保存！") + kCrLf;
         return false;
+    }
     message += QStringLiteral("申报反馈信息：") + fkxx + kCrLf + QStringLiteral("反馈处理结果：");
     if (sbbz >= 0) {
         TDBParams p = declarationKey(WYSBH);
