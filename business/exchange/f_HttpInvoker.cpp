@@ -6,6 +6,7 @@
 #include "Obrisk.h"
 #include "Palvere.h"
 #include "f_CommunicationConfig.h"
+#include "f_MultiMonths.h"
 
 #include <QDir>
 #include <QFile>
@@ -43,6 +44,10 @@ std::map<int, TComOperation> defaultOperations()
         m[caDownLoadGGXX] = op(&TComBuisin::DownLoadGGXX);
         m[caUpLoadYhzs] = op(&TComBuisin::UpLoadYhzs);
         m[caUpLoadSBSJ] = op(&TComBuisin::UpLoadSBSJ);
+        m[caUpLoadMultiMonthsSBSJ]
+            = [](TComBuisin& com, QString& msg, const QString&) { return UpLoadMultiMonthsSBSJ(com, msg); };
+        m[caDownLoadMultiMonthsFk]
+            = [](TComBuisin& com, QString& msg, const QString&) { return DownLoadMultiMonthsFk(com, msg); };
         m[caDownLoadGXLBXX] = op(&TComBuisin::DownLoadGXLBXX);
         m[caDownLoadFKXX] = op(&TComBuisin::DownLoadFKXX);
         m[caDownLoadCFJDS] = op(&TComBuisin::DownLoadCFJDS);

@@ -16,11 +16,14 @@ struct TPackSeal {
     QString PKIType;             // certificate type handed to InitCa (e.g. "0007")
     QString AgentCode;           // the agent whose package it is (CaPacketEncrypt)
     intptr_t AppHandle = 0;      // the application's window handle (InitCa)
+    bool ZipOnly = false;        // no seal at all (the outer package of a media multi-month run)
 };
 
 // The seal of the run state: certificate when giMDclrUseExPKI is set (type gsPKIType), else
 // Skarn; the agent is gsCurrentEnterpriseId, the handle the host's application handle.
 TPackSeal CurrentPackSeal();
+// A plain zip (ZipOnly).
+TPackSeal ZipOnlyPackSeal();
 // The Skarn seal alone (the network multi-month upload always seals with the file key).
 TPackSeal FileKeyPackSeal();
 
@@ -30,7 +33,7 @@ QString PackSealCode(const TPackSeal& seal);
 
 // Zips `files` (full paths; each stored under its bare name) into `packagePath`, replacing an
 // older file there, and seals the package in place. True only when the package is written and
-// sealed. On any failure nothing is left at `packagePath` (neither a clear zip nor a half-sealed
+// sealed (ZipOnly: written). On any failure nothing is left at `packagePath` (neither a clear zip nor a half-sealed
 // one) and `message` holds the reason:
 //   zip failed                   -> numbered message 6402003
 //   Skarn seal failed            -> numbered message 6402001

@@ -1,5 +1,6 @@
 #include "AuthorityServer.h"
 
+#include <QRegularExpression>
 #include <QStringDecoder>
 #include <QStringEncoder>
 
@@ -124,6 +125,38 @@ bool soundBase64(const QByteArray& text, QByteArray& out)
         return false;
     out = *r;
     return true;
+}
+
+// A multi-month upload: every number of WYSBH has its sealed package, in order, and the summary
+// BLGJ_HJXX.XML comes last with one ROW per package.
+void checkMultiMonthRequest(ReceivedRequest& r)
+{
+    const QStringList numbers = r.wysbh.split(QRegularExpression(QStringLiteral("[\r\n]+")), Qt::SkipEmptyParts);
+    if (numbers.isEmpty())
+        r.problems << QStringLiteral("请求报文没有申报表唯一编号");
+    if (r.files.isEmpty() || r.files.last().name != QLatin1String("BLGJ_HJXX.XML")) {
+        r.problems << QStringLiteral("请求报文没有汇总文件BLGJ_HJXX.XML");
+        return;
+    }
+    if (r.files.size() - 1 != numbers.size())
+        r.problems << QStringLiteral("申报数据包个数与申报表个数不符");
+    for (qsizetype i = 0; i < numbers.size() && i < r.files.size() - 1; ++i) {
+        if (!r.files[i].name.startsWith(QStringLiteral("SB06_") + numbers[i].trimmed()))
+            r.problems << QStringLiteral("申报数据包%1与申报表%2不符").arg(r.files[i].name, numbers[i].trimmed());
+    }
+    bool ok = false;
+    const QByteArray utf8 = fromGbk(r.files.last().content, &ok).toUtf8();
+    pugi::xml_document doc;
+    if (!ok || !doc.load_buffer(utf8.constData(), size_t(utf8.size()), pugi::parse_default, pugi::encoding_utf8)
+        || std::string(doc.document_element().name()) != "BLGJ_HJXX") {
+        r.problems << QStringLiteral("汇总文件BLGJ_HJXX.XML格式错误");
+        return;
+    }
+    qsizetype rows = 0;
+    for (pugi::xml_node n = doc.document_element().child("RECORDS").child("ROW"); n; n = n.next_sibling("ROW"))
+        ++rows;
+    if (rows != numbers.size())
+        r.problems << QStringLiteral("汇总文件的月份数与申报表个数不符");
 }
 
 } // namespace
@@ -340,8 +373,15 @@ ReceivedRequest AuthorityServer::parseRequest(const QByteArray& body)
         const QByteArray b64 = QByteArray(f.child("CONTENT").text().get());
         if (file.name.isEmpty())
             r.problems << QStringLiteral("请求文件没有名称");
+        const bool package = r.actionCode == 6013 && file.name.endsWith(QLatin1String(".zip"), Qt::CaseInsensitive);
         if (!soundBase64(b64, file.content)) {
             r.problems << QStringLiteral("文件%1的内容不是正确的Base64编码").arg(file.name);
+        } else if (package) {
+            // A month's package travels sealed: a clear zip is refused.
+            if (!file.name.startsWith(QLatin1String("SB06_")))
+                r.problems << QStringLiteral("申报数据包%1的名称不正确").arg(file.name);
+            if (file.content.isEmpty() || file.content.startsWith("PK\x03\x04"))
+                r.problems << QStringLiteral("申报数据包%1未加密").arg(file.name);
         } else if (!file.content.startsWith(kDeclaration)) {
             r.problems << QStringLiteral("文件%1缺少GBK的XML声明").arg(file.name);
         } else {
@@ -354,6 +394,8 @@ ReceivedRequest AuthorityServer::parseRequest(const QByteArray& body)
     }
     if (r.actionCode == 6012 && r.files.isEmpty())
         r.problems << QStringLiteral("请求报文没有申报文件");
+    if (r.actionCode == 6013)
+        checkMultiMonthRequest(r);
     return r;
 }
 
@@ -391,6 +433,25 @@ QByteArray AuthorityServer::answerEnvelope(const ReceivedRequest& r, const Answe
             out += file(f.name, f.content);
     }
     return out;
+}
+
+QByteArray multiMonthResultFile(const QList<MultiMonthResult>& rows, const QString& wjlx)
+{
+    QByteArray records;
+    for (const MultiMonthResult& m : rows) {
+        records += "<ROW FFYF=\"" + xmlEscape(m.ffyf) + "\" SFCG=\"" + xmlEscape(m.sfcg) + "\" MES=\""
+            + xmlEscape(m.mes) + "\"/>";
+    }
+    return kDeclaration + node("BLGJ_FKXX", "<BTXX WJLX=\"" + xmlEscape(wjlx) + "\"/>" + node("RECORDS", records));
+}
+
+Answer multiMonthAnswer(const QList<MultiMonthResult>& rows, const QString& fileName)
+{
+    Answer a;
+    a.kind = AnswerKind::Files;
+    a.qqid.clear();
+    a.files << AuthorityFile { fileName, multiMonthResultFile(rows) };
+    return a;
 }
 
 } // namespace wexoauth

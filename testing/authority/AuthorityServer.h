@@ -99,6 +99,17 @@ private:
 // A zip archive whose entries carry the names given, verbatim (a peer may send any name).
 QByteArray zipArchive(const QList<AuthorityFile>& entries);
 
+// One month's result of a multi-month run (SFCG "11": the month failed, MES the reason).
+struct MultiMonthResult {
+    QString ffyf;
+    QString sfcg;
+    QString mes;
+};
+// The multi-month result file (GBK): BTXX with WJLX and RECORDS with one ROW per month.
+QByteArray multiMonthResultFile(const QList<MultiMonthResult>& rows, const QString& wjlx = QStringLiteral("02"));
+// The answer of 6013 or 6024 carrying one result file.
+Answer multiMonthAnswer(const QList<MultiMonthResult>& rows, const QString& fileName = QStringLiteral("BLGJ_FKXX.xml"));
+
 // GBK bytes of a text (tests use it for fixtures).
 QByteArray toGbk(const QString& text);
 QString fromGbk(const QByteArray& bytes, bool* ok = nullptr);

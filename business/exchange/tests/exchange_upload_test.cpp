@@ -336,6 +336,7 @@ TEST_F(UploadTest, DispatcherRefusalsAndPluggedOperations)
         EXPECT_EQ(msg, "unchanged") << code;
     }
     msg.clear();
+    RegisterComOperation(6013, {}); // as in a build without the operation
     EXPECT_FALSE(HttpCom(6013, msg, "", ""));
     EXPECT_TRUE(msg.contains("6013")) << msg.toStdString();
 
@@ -363,7 +364,7 @@ TEST_F(UploadTest, DispatcherRefusalsAndPluggedOperations)
     RegisterComOperation(6002, {});
     EXPECT_FALSE(HasComOperation(6002));
     RegisterDefaultComOperations();
-    for (int code : { 6001, 6002, 6004, 6011, 6012, 6021, 6022, 6028, 6029, 6030 })
+    for (int code : { 6001, 6002, 6004, 6011, 6012, 6013, 6021, 6022, 6024, 6028, 6029, 6030 })
         EXPECT_TRUE(HasComOperation(code)) << code;
 
     EXPECT_TRUE(TestConnected(server.url()));

@@ -1,0 +1,565 @@
+// Actions 6013 and 6024: multi-month (back-entry) declarations and their results.
+#include "f_MultiMonths.h"
+
+#include "f_PackFiles.h"
+
+#include "Morvid.h"
+#include "Obrisk.h"
+#include "Palvere.h"
+
+#include <QDate>
+#include <QFile>
+#include <QFileInfo>
+#include <QRegularExpression>
+
+#include <pugixml.hpp>
+
+namespace {
+
+const QString kSummaryName = QStringLiteral("BLGJ_HJXX.XML");
+
+TDBParams agentAnd(const QString& name, const QVariant& value)
+{
+    return { { QStringLiteral("agent"), gsCurrentEnterpriseId }, { name, value } };
+}
+
+QByteArray gbkDocument(const pugi::xml_document& doc)
+{
+    struct Writer : pugi::xml_writer {
+        QByteArray out;
+        void write(const void* data, size_t size) override
+        {
+            out.append(static_cast<const char*>(data), qsizetype(size));
+        }
+    } w;
+    doc.save(w, "", pugi::format_raw | pugi::format_no_declaration, pugi::encoding_utf8);
+    return QByteArray("<?xml version=\"1.0\" encoding=\"GBK\"?>") + ToGBK(QString::fromUtf8(w.out));
+}
+
+void attr(pugi::xml_node& n, const char* name, const QString& value)
+{
+    n.append_attribute(name).set_value(value.toUtf8().constData());
+}
+
+// Runs one statement for every number of the run, all inside the caller's transaction.
+bool forEachNumber(const QStringList& numbers, const QString& sql, TDBParams extra)
+{
+    for (const QString& n : numbers) {
+        TDBParams p = extra;
+        p.append({ QStringLiteral("agent"), gsCurrentEnterpriseId });
+        p.append({ QStringLiteral("wysbh"), n });
+        TADOQuery q;
+        if (!ExecADOQuery(sql, q, false, p))
+            return false;
+    }
+    return true;
+}
+
+// A month as the result files carry it: six digits, month 01 to 12.
+bool isMonth(const QString& text)
+{
+    static const QRegularExpression re(QStringLiteral("^\\d{4}(0[1-9]|1[0-2])$"));
+    return re.match(text).hasMatch();
+}
+
+struct TResultRow {
+    int SFCG = 0;
+    QString SFCGText;
+    QString FFYF;
+    QString MES;
+};
+
+// Loads a result file and reads its rows. `structureCode` is the message of a file without root,
+// BTXX or RECORDS (and of rows that do not read); `typeCode` that of a WJLX other than "02".
+bool readResultFile(const QString& path, QList<TResultRow>& rows, QString& message, int structureCode, int typeCode)
+{
+    rows.clear();
+    QString text;
+    pugi::xml_document doc;
+    if (!LoadXmlFile(path, text, doc)) {
+        message = GetLastErrMsg(structureCode);
+        return false;
+    }
+    const pugi::xml_node root = doc.document_element();
+    const pugi::xml_node btxx = root ? root.child("BTXX") : pugi::xml_node();
+    const pugi::xml_node records = root ? root.child("RECORDS") : pugi::xml_node();
+    if (!root || !btxx || !records) {
+        message = GetLastErrMsg(structureCode);
+        return false;
+    }
+    if (QString::fromUtf8(btxx.attribute("WJLX").value()) != QLatin1String("02")) {
+        message = GetLastErrMsg(typeCode);
+        return false;
+    }
+    for (pugi::xml_node row = records.first_child(); row; row = row.next_sibling()) {
+        if (row.type() != pugi::node_element || QLatin1String(row.name()) != QLatin1String("ROW"))
+            continue;
+        TResultRow r;
+        r.SFCGText = QString::fromUtf8(row.attribute("SFCG").value()).trimmed();
+        r.FFYF = QString::fromUtf8(row.attribute("FFYF").value()).trimmed();
+        r.MES = QString::fromUtf8(row.attribute("MES").value());
+        bool ok = false;
+        r.SFCG = r.SFCGText.toInt(&ok);
+        // The values go into the database: a row that does not read refuses the whole file.
+        if (!ok || !isMonth(r.FFYF)) {
+            message = GetLastErrMsg(structureCode);
+            return false;
+        }
+        rows << r;
+    }
+    return true;
+}
+
+// The month result rule over read rows (inside the caller's transaction).
+bool applyRows(const QList<TResultRow>& rows, QString& message, int failedCode)
+{
+    bool firstOk = false;
+    const int first = gsFirstSBYF.trimmed().toInt(&firstOk);
+    for (const TResultRow& r : rows) {
+        const bool failed = r.SFCGText == QLatin1String("11");
+        if (failed) {
+            const QString line = r.FFYF.left(4) + QStringLiteral("年") + r.FFYF.mid(4, 2)
+                + QStringLiteral("月处理失败，原因： ") + r.MES;
+            message = message.isEmpty() ? line : message + QStringLiteral("\r\n") + line;
+        }
+        // Without a first regular month every month is a back-entry month.
+        if (firstOk && r.FFYF.toInt() >= first)
+            continue;
+        TADOQuery q;
+        const TDBParams p { { QStringLiteral("sbbz"), failed ? 0 : 1 }, { QStringLiteral("yhm"), gsOperatorID },
+            { QStringLiteral("sbfk"), r.SFCG }, { QStringLiteral("agent"), gsCurrentEnterpriseId },
+            { QStringLiteral("sbyf"), r.FFYF } };
+        if (!ExecADOQuery(QStringLiteral("UPDATE sbzb SET sbbz = :sbbz, yhm = :yhm, sbfk = :sbfk, fkfs = 0 "
+                                         "WHERE kjywrbm = :agent AND sbyf = :sbyf AND sbfk <> 10"),
+                q, false, p)) {
+            message = GetLastErrMsg(failedCode);
+            return false;
+        }
+    }
+    return true;
+}
+
+// Failures before an answer arrived leave every month of the run as not sent.
+void resetRun(TComBuisin& com, QString& message)
+{
+    if (!com.UpdateMultiMonthsSbbz())
+        message += QStringLiteral("\r\n") + GetLastErrMsg(1004060);
+}
+
+} // namespace
+
+QStringList MultiMonthsRunList(const QString& wysbhText)
+{
+    QStringList out;
+    for (const QString& line : wysbhText.split(QRegularExpression(QStringLiteral("[\r\n]+")), Qt::SkipEmptyParts)) {
+        const QString n = line.trimmed();
+        if (!n.isEmpty())
+            out << n;
+    }
+    return out;
+}
+
+bool GetKjny(const QString& wysbh, QString& month)
+{
+    TADOQuery q;
+    if (!ExecADOQuery(QStringLiteral("SELECT sbyf FROM sbzb WHERE wysbh = :wysbh LIMIT 1"), q, true,
+            TDBParams { { QStringLiteral("wysbh"), wysbh } }))
+        return false;
+    month = q.IsEmpty() ? QString() : q.FieldByName(QStringLiteral("sbyf")).AsString().trimmed();
+    return true;
+}
+
+bool GetMultiMonthFigures(const QString& wysbh, const QString& month, TMultiMonthRow& row)
+{
+    row = TMultiMonthRow();
+    row.FFYF = month;
+    TADOQuery q;
+    if (!ExecADOQuery(QStringLiteral("SELECT COUNT(*) FROM nsrjcxxzb WHERE kjywrbm = :agent AND sdyf <= :m "
+                                     "AND bdyf >= :m"),
+            q, true, agentAnd(QStringLiteral("m"), month)))
+        return false;
+    row.NSRS = q.IsEmpty() ? 0 : q.Fields(0).AsInteger();
+    TADOQuery s;
+    if (!ExecADOQuery(QStringLiteral("SELECT SUM(sre), SUM(sjynse) FROM kjsdsbgb WHERE wysbh = :wysbh AND "
+                                     "ffyf = :m"),
+            s, true, TDBParams { { QStringLiteral("wysbh"), wysbh }, { QStringLiteral("m"), month } }))
+        return false;
+    if (!s.IsEmpty()) {
+        row.SRE = s.Fields(0).AsCurrency();
+        row.SJYNSE = s.Fields(1).AsCurrency();
+    }
+    return true;
+}
+
+bool SaveMultiMonthSummary(const QString& path, const QList<TMultiMonthRow>& rows, QString& message)
+{
+    pugi::xml_document doc;
+    pugi::xml_node root = doc.append_child("BLGJ_HJXX");
+    pugi::xml_node btxx = root.append_child("BTXX");
+    attr(btxx, "KJYWRBM", gsCurrentEnterpriseId);
+    attr(btxx, "KJYWRMC", gsCurrentEnterpriseName);
+    attr(btxx, "DCRQ", QDate::currentDate().toString(QStringLiteral("yyyyMMdd")));
+    attr(btxx, "FILEVERSION", QStringLiteral("1.00"));
+    pugi::xml_node records = root.append_child("RECORDS");
+    for (const TMultiMonthRow& r : rows) {
+        pugi::xml_node row = records.append_child("ROW");
+        attr(row, "FFYF", r.FFYF);
+        attr(row, "NSRS", QString::number(r.NSRS));
+        attr(row, "SRE", QString::asprintf("%.2f", r.SRE));
+        attr(row, "SJYNSE", QString::asprintf("%.2f", r.SJYNSE));
+    }
+    const QByteArray bytes = gbkDocument(doc);
+    QFile::remove(path);
+    QFile f(path);
+    if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size() || !f.flush()) {
+        message = QStringLiteral("保存文件【%1】失败！").arg(QFileInfo(path).fileName());
+        QFile::remove(path);
+        return false;
+    }
+    return true;
+}
+
+QString MultiMonthPackageName(const QString& wysbh)
+{
+    const QString base = QStringLiteral("SB06_") + wysbh;
+    return base + QStringLiteral("4") + QString::number(getVerfifyCode(base + QStringLiteral(".zip"), 1, false))
+        + QStringLiteral(".zip");
+}
+
+// ---------------------------------------------------------------------------------------------
+// 6013
+
+bool GenZipFileSJBL(TComBuisin& com, const QString& packagePath, QString& message)
+{
+    QStringList files;
+    for (const QString& name : std::as_const(com.RequestFiles))
+        files << com.TempPath + name;
+    return PackAndSealFiles(files, packagePath, FileKeyPackSeal(), message, true);
+}
+
+bool MarkMultiMonthsSent(TComBuisin& com)
+{
+    TDBTransaction tran;
+    return tran.Started()
+        && forEachNumber(MultiMonthsRunList(com.WYSBH),
+            QStringLiteral("UPDATE sbzb SET sbbz = 1, sbfk = 0, slxh = '' WHERE kjywrbm = :agent AND wysbh = :wysbh"),
+            {})
+        && tran.Commit();
+}
+
+bool BuildMultiMonthSBQQ(TComBuisin& com, QString& message)
+{
+    const QStringList run = MultiMonthsRunList(com.WYSBH);
+    if (run.isEmpty()) {
+        message = QStringLiteral("没有需要发送的申报表！");
+        return false;
+    }
+    QString url;
+    ReadIniValueStr(gsSysConfigFile, QStringLiteral("HTTP"), QStringLiteral("URL"), QString(), url);
+    if (!com.TestConnected(url)) {
+        message = QStringLiteral("连接税务局受理服务器失败！");
+        return false;
+    }
+    const int step = int(DelphiRound(50.0 / double(run.size())));
+    QList<TMultiMonthRow> rows;
+    QStringList packages;
+    for (const QString& number : run) {
+        if (!IsSafeWysbh(number)) {
+            message = GetLastErrMsg(1004027);
+            return false;
+        }
+        if (!GetKjny(number, gsAccountantYM)) {
+            message = GetLastErrMsg(1004026);
+            return false;
+        }
+        const QString month = gsAccountantYM;
+        if (month.isEmpty()) {
+            message = GetLastErrMsg(1004027);
+            return false;
+        }
+        if (!RefreshWYSBH(gsCurrentEnterpriseId, month)) {
+            message = QStringLiteral("生成月份[") + month + QStringLiteral("]的纳税人基础信息出现异常！");
+            return false;
+        }
+        TMultiMonthRow row;
+        if (!GetMultiMonthFigures(number, month, row)) {
+            message = GetLastErrMsg(1004026);
+            return false;
+        }
+        rows << row;
+        com.RequestFiles.clear();
+        TADOQuery q;
+        if (!ExecADOQuery(QStringLiteral("SELECT b.lbid FROM sbcb b INNER JOIN sbzb z ON z.kjywrbm = b.kjywrbm "
+                                         "AND z.wysbh = b.wysbh WHERE z.sbbz = 0 AND z.kjywrbm = :agent AND "
+                                         "z.wysbh = :wysbh"),
+                q, true, agentAnd(QStringLiteral("wysbh"), number))) {
+            message = GetLastErrMsg(1004026);
+            return false;
+        }
+        if (q.IsEmpty()) {
+            message = GetLastErrMsg(1004027);
+            return false;
+        }
+        QList<int> categories;
+        for (q.First(); !q.Eof(); q.Next())
+            categories << q.FieldByName(QStringLiteral("lbid")).AsInteger();
+        q.Close();
+        if (!categories.contains(3))
+            categories << 3; // the withholding report is always sent
+        for (int c : std::as_const(categories)) {
+            bool ok = true;
+            switch (c) {
+            case 2:
+                ok = com.BuildSBWJ_Nsrxxb_New(number, message);
+                break;
+            case 3:
+                ok = com.BuildSBWJ_Kjsdsbgb_New(number, message);
+                break;
+            case 20:
+                ok = com.BuildSBWJ_Wjryjbxx_New(number, message);
+                break;
+            case 22:
+                ok = com.BuildSBWJ_Xsgzrsd(number, message);
+                break;
+            default:
+                break;
+            }
+            if (!ok) {
+                for (const QString& name : std::as_const(com.RequestFiles))
+                    QFile::remove(com.TempPath + name);
+                com.RequestFiles.clear();
+                return false;
+            }
+        }
+        const QString package = MultiMonthPackageName(number);
+        if (!GenZipFileSJBL(com, com.TempPath + package, message)) {
+            com.RequestFiles.clear();
+            return false;
+        }
+        packages << package;
+        giPCurrentPos = giPCurrentPos + step;
+    }
+    com.RequestFiles = packages;
+    if (!SaveMultiMonthSummary(com.TempPath + kSummaryName, rows, message))
+        return false;
+    com.RequestFiles << kSummaryName;
+    QString why;
+    if (!com.BuildHttpRequest(&why)) {
+        message = why;
+        return false;
+    }
+    ReadIniValueStr(gsSysConfigFile, QStringLiteral("HTTP"), QStringLiteral("URL"), QString(), url);
+    if (!com.TestConnected(url)) {
+        message = QStringLiteral("连接税务局受理服务器失败！");
+        return false;
+    }
+    return true;
+}
+
+bool UpLoadMultiMonthsSBSJ(TComBuisin& com, QString& message)
+{
+    // The build walks the months through gsAccountantYM; the caller's month comes back on every path.
+    struct KeepMonth {
+        QString saved = gsAccountantYM;
+        ~KeepMonth() { gsAccountantYM = saved; }
+    } keepMonth;
+    giPCurrentPos = 0;
+    gsPCurrentMsg = QStringLiteral("正在准备“数据请求”...");
+    bool built = false;
+    try {
+        built = BuildMultiMonthSBQQ(com, message);
+    } catch (const std::exception& e) {
+        message = QString::fromLocal8Bit(e.what());
+    } catch (...) {
+        message = QStringLiteral("生成申报数据时发生未知错误！");
+    }
+    if (!built) {
+        giPCurrentPos = 100;
+        gsPCurrentMsg = QStringLiteral("准备“数据请求”出错！");
+        message = TComBuisin::EndMsg(QStringLiteral("准备“数据请求”时出错。\r\n") + message);
+        return false;
+    }
+    // Marked as sent right before the post; every failure before an answer takes it back.
+    if (!MarkMultiMonthsSent(com)) {
+        giPCurrentPos = 100;
+        gsPCurrentMsg = QStringLiteral("准备“数据请求”出错！");
+        message = TComBuisin::EndMsg(QStringLiteral("准备“数据请求”时出错。\r\n") + GetLastErrMsg(1004060));
+        return false;
+    }
+    giPCurrentPos = 50;
+    gsPCurrentMsg = QStringLiteral("“数据请求”准备完毕。");
+    int code = 0;
+    try {
+        code = com.PostRequest();
+    } catch (...) {
+        code = kFabrinErrInternal;
+    }
+    if (code != 0) {
+        message = TComBuisin::ErrorText(code);
+        resetRun(com, message);
+        message = TComBuisin::EndMsg(QStringLiteral("“数据”操作出错。\r\n") + message);
+        return false;
+    }
+    gsPCurrentMsg = QStringLiteral("正在处理“反馈”信息...");
+    bool dealt = false;
+    try {
+        dealt = DealWithMultiMonthsSBFKXX(com, message);
+    } catch (...) {
+        message = GetLastErrMsg(1004029);
+    }
+    if (!dealt) {
+        giPCurrentPos = 100;
+        gsPCurrentMsg = QStringLiteral("处理“反馈”信息时出错！");
+        message = TComBuisin::EndMsg(QStringLiteral("“数据”操作出错。\r\n") + message);
+        return false;
+    }
+    giPCurrentPos = 100;
+    gsPCurrentMsg = QStringLiteral("“数据”操作完成！");
+    message = QStringLiteral("“数据”操作完成。\r\n") + message;
+    return true;
+}
+
+bool DealWithMultiMonthsSBFKXX(TComBuisin& com, QString& message)
+{
+    message.clear();
+    const QStringList run = MultiMonthsRunList(com.WYSBH);
+    const QString now = QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd hh:mm:ss"));
+    const QString stamp = gdtLocalDBType == 3
+        ? QStringLiteral("UPDATE sbzb SET sbfs = 0, sbsj = to_date(:now, 'yyyy-mm-dd HH24:MI:SS') WHERE kjywrbm = "
+                         ":agent AND wysbh = :wysbh")
+        : QStringLiteral("UPDATE sbzb SET sbfs = 0, sbsj = :now WHERE kjywrbm = :agent AND wysbh = :wysbh");
+    TDBTransaction tran;
+    if (!tran.Started() || !forEachNumber(run, stamp, { { QStringLiteral("now"), now } })) {
+        message = GetLastErrMsg(1004060);
+        return false;
+    }
+    bool authorityError = false;
+    if (!com.PhraseHttpResponse(authorityError, message, true)) {
+        // The authority answered that it has no result (8001, 9001, 9002, 9999; the parser then
+        // leaves no text): the run goes back to not sent. The declaration time stays.
+        if (message.isEmpty()) {
+            message = GetLastErrMsg(1004028);
+            resetRun(com, message);
+        }
+        tran.Commit();
+        return false;
+    }
+    if (authorityError) {
+        tran.Commit();
+        return true;
+    }
+    if (com.ResponseCode == 7001) {
+        if (!forEachNumber(run,
+                QStringLiteral("UPDATE sbzb SET sbbz = 1, sbfk = 1, slxh = :qqid WHERE kjywrbm = :agent AND wysbh = "
+                               ":wysbh"),
+                { { QStringLiteral("qqid"), com.QQID } })
+            || !tran.Commit()) {
+            message = GetLastErrMsg(1004060);
+            return false;
+        }
+        return true;
+    }
+    if (com.ResponseFiles.isEmpty()) {
+        message = GetLastErrMsg(1004028);
+        return false;
+    }
+    for (const QString& name : std::as_const(com.ResponseFiles)) {
+        QList<TResultRow> rows;
+        QString why;
+        if (!readResultFile(com.TempPath + name, rows, why, 1004029, 1004030)) {
+            message = why;
+            return false;
+        }
+        if (!applyRows(rows, message, 1004060))
+            return false;
+    }
+    if (!tran.Commit()) {
+        message = GetLastErrMsg(1004060);
+        return false;
+    }
+    return true;
+}
+
+// ---------------------------------------------------------------------------------------------
+// 6024
+
+bool BuildMultiMonthsHQFKQQ(TComBuisin& com, QString& message)
+{
+    message.clear();
+    com.QQID.clear();
+    com.AttrList = QStringList { QStringLiteral("KJYWRBM=") + gsCurrentEnterpriseId,
+        QStringLiteral("KJYWRMC=") + gsCurrentEnterpriseName, QStringLiteral("SWDJZH=") + gsCurrentEnterpriseSwdjzh,
+        QStringLiteral("FFYF=") + gsAccountantYM,
+        QStringLiteral("QQRQ=") + QDate::currentDate().toString(QStringLiteral("yyyyMMdd")),
+        QStringLiteral("WJLX=20"), QStringLiteral("FILEVERSION=1.02") };
+    pugi::xml_document doc;
+    pugi::xml_node qqidfk = doc.append_child("DZSBB").append_child("QQIDFK");
+    pugi::xml_node btxx = qqidfk.append_child("BTXX");
+    com.BuildXMLAttrNode(btxx);
+    qqidfk.append_child("QQID").text().set("");
+    qqidfk.append_child("SLID").text().set(com.QQID.toUtf8().constData());
+    return com.SaveRequestDocument(doc, message);
+}
+
+bool DealWithMultiMonthsFKXX(TComBuisin& com, QString& message)
+{
+    message.clear();
+    bool authorityError = false;
+    if (!com.PhraseHttpResponse(authorityError, message, false))
+        return false;
+    if (authorityError)
+        return true;
+    if (com.ResponseFiles.isEmpty()) {
+        message = GetLastErrMsg(1004028);
+        return false;
+    }
+    for (const QString& name : std::as_const(com.ResponseFiles)) {
+        QList<TResultRow> rows;
+        QString why;
+        if (!readResultFile(com.TempPath + name, rows, why, 1004029, 1004029)) {
+            message = why;
+            return false;
+        }
+        TDBTransaction tran;
+        if (!tran.Started() || !applyRows(rows, message, 1004048) || !tran.Commit()) {
+            message = GetLastErrMsg(1004048);
+            return false;
+        }
+    }
+    return true;
+}
+
+bool DownLoadMultiMonthsFk(TComBuisin& com, QString& message)
+{
+    giPCurrentPos = 0;
+    gsPCurrentMsg = QStringLiteral("正在准备“获取反馈信息请求”...");
+    if (!BuildMultiMonthsHQFKQQ(com, message)) {
+        gsPCurrentMsg = QStringLiteral("准备“获取反馈信息请求”时出错！");
+        message = TComBuisin::EndMsg(QStringLiteral("准备“获取反馈信息请求”时出错。\r\n") + message);
+        return false;
+    }
+    giPCurrentPos = 50;
+    gsPCurrentMsg = QStringLiteral("“获取反馈信息请求”准备完毕！");
+    TComBuisin::TStoreSteps steps;
+    steps.postFailed = QStringLiteral("“获取反馈信息”操作出错。");
+    steps.processing = QStringLiteral("正在处理“反馈”信息...");
+    steps.saveFailed = GetLastErrMsg(1004048);
+    steps.processFailed = QStringLiteral("处理“反馈”信息时出错！");
+    steps.failed = QStringLiteral("“获取反馈信息”操作出错。");
+    const bool ok = com.PostAndStore(
+        steps,
+        [&com](QString& m) {
+            try {
+                return DealWithMultiMonthsFKXX(com, m);
+            } catch (...) {
+                m = GetLastErrMsg(1004029);
+                return false;
+            }
+        },
+        message);
+    if (!ok)
+        return false;
+    gsPCurrentMsg = QStringLiteral("“获取反馈”操作完成！");
+    message = QStringLiteral("“获取反馈”操作完成。\r\n") + message;
+    return true;
+}
