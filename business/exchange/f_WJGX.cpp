@@ -271,6 +271,14 @@ int WJProgressPosition(int i, int n)
     return n <= 0 ? 10 : int(10 + DelphiRound(double(i) / n * 90.0));
 }
 
+QString WJRYRCXXBInsertSQL(int dbType)
+{
+    if (dbType == 3)
+        return QStringLiteral("INSERT INTO wjryrcxxb (id, kjywrbm, zzlx, zzhm, rjsj, ljsj, gxsj) VALUES "
+                              "(SEQ_WJRYRCXXB.NEXTVAL, :a, :z, :n, :r, :l, :t)");
+    return QStringLiteral("INSERT INTO wjryrcxxb (kjywrbm, zzlx, zzhm, rjsj, ljsj, gxsj) VALUES (:a, :z, :n, :r, :l, :t)");
+}
+
 bool ImportWJNSR_SBDR(TNsrxxInfo& person, QString& message)
 {
     message.clear();
@@ -395,8 +403,7 @@ bool ImportWJNSR_SBDR(TNsrxxInfo& person, QString& message)
             insertsOk = false;
             continue;
         }
-        insertsOk = Exec({ QStringLiteral("INSERT INTO wjryrcxxb (kjywrbm, zzlx, zzhm, rjsj, ljsj, gxsj) VALUES (:a, :z, "
-                                          ":n, :r, :l, :t)"),
+        insertsOk = Exec({ WJRYRCXXBInsertSQL(gdtLocalDBType),
                         { { QStringLiteral("a"), agent }, { QStringLiteral("z"), GetZZLX_DM(QStringLiteral("99")).toInt() },
                             { QStringLiteral("n"), trimCtl(newNo) }, { QStringLiteral("r"), RepalceDate(r.RJSJ).trimmed() },
                             { QStringLiteral("l"), ljsj.trimmed() }, { QStringLiteral("t"), stamp } } })

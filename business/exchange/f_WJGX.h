@@ -28,6 +28,8 @@ void SetNSRInfoCRJJL(const QString& zzhm, const QString& rjsj, const QString& lj
 void SetNSRInfoQTRZDW(const QString& zzhm, const QString& dwmc, const QString& swdjzh, const QString& dwdz,
     const QString& yzbm, const QString& dwdh, TNsrInfoList& list);
 bool ImportWJNSR_SBDR(TNsrxxInfo& person, QString& message);
+// The insert of one entry and exit record (Oracle takes the id from its sequence).
+QString WJRYRCXXBInsertSQL(int dbType);
 // Progress position before person i of n (10 to 100, halves to the even neighbour).
 int WJProgressPosition(int i, int n);
 

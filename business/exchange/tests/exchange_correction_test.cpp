@@ -571,6 +571,14 @@ TEST(CorrectionStatements, ColumnListsAndServerForms)
     EXPECT_TRUE(CopyStatement(c, "zcgzxjmxbbg", "zcgzxjmxb", "zcyf", "A", "202401", true, 0, 9)
                     .text.endsWith("AND id > :lo AND id <= :hi ORDER BY id"));
 
+    c.dbType = 2;
+    c.backup = true;
+    c.level = 2;
+    EXPECT_TEXT(CopyStatement(c, "kjsdsbgb", "kjsdsbgbbg", "wysbh", "A", "W", true, 0, 9).text,
+        "INSERT INTO kjsdsbgbbg (" + GetSQLCols("kjsdsbgb", "*", 2) + ", XZCS) SELECT " + GetSQLCols("kjsdsbgb", "*", 2)
+            + ", :l FROM kjsdsbgb WHERE kjywrbm = :a AND wysbh = :k AND id > :lo AND id <= :hi");
+    EXPECT_TRUE(GetSQLCols("kjsdsbgb", "*", 3).startsWith("ID, KJYWRBM"));
+
     const TDetailTable& wage = *FindDetailTable("ZCGZXJMXB");
     EXPECT_TEXT(MergeStatement(wage, 2, "A", "202312").text,
         "UPDATE a SET YNSSDE = b.YNSSDE, SL = b.SL, SSKCS = b.SSKCS, YNSE = b.YNSE, BZSSD = b.BZSSD, SJYNSE = "
@@ -736,6 +744,13 @@ TEST_F(ForeignChangeTest, ParseConversionsAndProgress)
     EXPECT_TEXT(GetXB_DM("x"), "9");
     EXPECT_TEXT(GetYW_01("否"), "0");
     EXPECT_TEXT(ConvertDyh("O'N"), "O''N");
+    EXPECT_TRUE(WJRYRCXXBInsertSQL(3).contains("VALUES (SEQ_WJRYRCXXB.NEXTVAL, "));
+    EXPECT_FALSE(WJRYRCXXBInsertSQL(0).contains("SEQ_"));
+    gdtLocalDBType = 3;
+    EXPECT_TEXT(OracleDateChange("2008.05.01", "YYYY-MM-DD"), "to_date('2008-05-01','YYYY-MM-DD')");
+    EXPECT_TEXT(OracleDateChange("2008-02-30", "YYYY-MM-DD"), "to_date('','YYYY-MM-DD')");
+    EXPECT_TEXT(OracleDateChange("", "YYYY-MM-DD"), "''");
+    gdtLocalDBType = 0;
     for (const auto& [n, expected] : { std::pair { 4, QList<int> { 10, 32, 55, 78 } }, std::pair { 3, QList<int> { 10, 40, 70 } } }) {
         QList<int> got;
         for (int i = 0; i < n; ++i)
