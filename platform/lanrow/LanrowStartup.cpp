@@ -292,7 +292,7 @@ bool TLanrowApp::Start(const QString& installDir, const QString& workDir, QStrin
     SetFrameStatusBar(1, GetSysConfigParam(QStringLiteral("StatusBar"), QStringLiteral("CompanyStatusPromt"))
                              + QStringLiteral("[") + GetCompanyInfoVO()->getStringParameter(QStringLiteral("QYSBH"))
                              + QStringLiteral("]") + GetCompanyInfoVO()->getStringParameter(QStringLiteral("QYMC")));
-    frame_->show();
+    frame_->showMaximized();
     // The sub-application's home page, when its module is there (a failure is shown to the
     // operator and leaves the window open).
     if (started && !main.Home.isEmpty() && KestrineHost::IsFuncAvailable(main.Home))

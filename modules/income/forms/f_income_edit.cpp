@@ -148,7 +148,7 @@ void Tfrm_income_edit::Prepare()
             auto* e = new TTozzelEdit(this);
             e->setObjectName(editName(col.field));
             e->SetInputStyle(ISNumber);
-            e->SetDecimals(2);
+            e->SetDecimals(col.edit == TColumnEdit::Integer ? 0 : 2);
             e->setMaxLength(12);
             e->setAlignment(Qt::AlignRight);
             e->setProperty("Tag", fieldTag(col.field));

@@ -4,6 +4,8 @@
 
 #include "c_income_others.h"
 #include "f_income_others.h"
+#include "f_Encoding.h"
+#include "f_import_config.h"
 
 #include <QAction>
 #include <QDate>
@@ -373,6 +375,46 @@ TEST_F(OnceKindsTest, AnnuityPeriodPickersFollowTheYearRules)
     page->OpenEditDialog(true);
     EXPECT_TRUE(ran);
     SetIncomeEditHook({});
+}
+
+}  // namespace
+
+namespace {
+
+// A one-off kind's file goes straight to the column mapping: the good rows are stored and
+// computed, the unknown person is listed, and the page shows what was stored.
+TEST_F(OnceKindsTest, ImportThroughTheColumnMappingStoresTheGoodRows)
+{
+    Taxpayer(QStringLiteral("P001"), QStringLiteral("G1"));
+    Taxpayer(QStringLiteral("P002"), QStringLiteral("G2"));
+    const QString file = wexotest::writeFile(
+        gsAppPath, QStringLiteral("fire.txt"),
+        ToGBK(QStringLiteral("证照类型\t证照号码\t补偿额\t实际工作年限\r\n身份证\tP001\t100000\t5\r\n"
+                             "身份证\tNOBODY\t5000\t1\r\n身份证\tP002\t60000\t3\r\n")));
+    auto& page = static_cast<Tfrm_income_other&>(*Open(kindJCHTBC));
+    ScriptedAnswers::clear();
+    bool mapped = false;
+    SetImportWizardHook([&](Tfrm_import_config& d) {
+        mapped = true;
+        d.cbtnHasTitleLine->setChecked(true);
+        const QStringList mapping{QStringLiteral("*证照类型"), QStringLiteral("*证照号码"), QStringLiteral("*补偿额"),
+                                  QStringLiteral("*实际工作年限")};
+        for (int i = 0; i < mapping.size(); ++i) EXPECT_TRUE(d.SetMappingCell(i, mapping[i])) << mapping[i].toStdString();
+        ScriptedAnswers::push(true);   // go on with the good rows
+        ScriptedAnswers::push(true);
+        d.btnOK->click();
+        if (d.isVisible()) d.reject();
+    });
+    page.Once().ImportChosenFile(file);
+    SetImportWizardHook({});
+    EXPECT_TRUE(mapped);
+    EXPECT_EQ(Count(QStringLiteral("JCHTBCB")), 2) << AskedText().toStdString();
+    EXPECT_EQ(Count(QStringLiteral("JCHTBCB"), QStringLiteral("zzhm='NOBODY'")), 0);
+    EXPECT_GT(Number(QStringLiteral("JCHTBCB"), QStringLiteral("YNSE"), QStringLiteral("zzhm='P001'")), 0);
+    EXPECT_EQ(page.TLMain->Model()->RowCount(), 2);
+    // The refused row was listed before the operator went on with the good ones.
+    EXPECT_TRUE(Asked(QStringLiteral("IncomePromt: 解除合同一次性补偿明细表"))) << AskedText().toStdString();
+    EXPECT_TRUE(Asked(QStringLiteral("成功导入2条"))) << AskedText().toStdString();
 }
 
 }  // namespace
