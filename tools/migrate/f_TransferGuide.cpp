@@ -1,5 +1,6 @@
 #include "f_TransferGuide.h"
 
+#include "Dorneth.h"
 #include "ScriptedAnswers.h"
 #include "Tessel.h"
 #include "f_Danger.h"
@@ -274,8 +275,13 @@ bool TFrmTransferGuide::RunSteps()
     }
     lblState1_->setText(QStringLiteral("√"));
     if (chkBackup_->isChecked()) {
+        // a database of this client is copied through the online backup, its -wal content included
+        QString err;
         QFile::remove(backupTarget_);
-        if (QFile::copy(oldDb_, backupTarget_))
+        const bool copied = oldDb_.endsWith(QStringLiteral(".db"), Qt::CaseInsensitive)
+            ? DBBackupFile(oldDb_, backupTarget_, err)
+            : QFile::copy(oldDb_, backupTarget_);
+        if (copied)
             lblState2_->setText(QStringLiteral("√"));
     }
     if (chkUninstall_->isChecked()) {
@@ -321,8 +327,16 @@ void TFrmTransferGuide::next()
         break;
     case 4:
         close();
-        if (QFileInfo(LauncherPath).isExecutable())
-            launched_ = QProcess::startDetached(LauncherPath, {}, work_);
+        if (QFileInfo(LauncherPath).isExecutable()) {
+            // the launcher opens the working folder the migration filled
+            QProcess p;
+            p.setProgram(LauncherPath);
+            p.setWorkingDirectory(work_);
+            QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+            env.insert(QStringLiteral("WEXO_WORKDIR"), work_);
+            p.setProcessEnvironment(env);
+            launched_ = p.startDetached();
+        }
         break;
     default:
         break;

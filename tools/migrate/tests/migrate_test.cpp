@@ -14,6 +14,7 @@
 #include <QDir>
 #include <QLabel>
 #include <QProgressBar>
+#include <QThread>
 
 using namespace hoxtest;
 
@@ -420,6 +421,8 @@ TEST_F(MigrateTest, WizardPagesAndFolderRules)
     EXPECT_EQ(child<QLabel>(&w, "lblState1")->text(), QStringLiteral("√"));
     EXPECT_EQ(child<QLabel>(&w, "lblState2")->text(), QStringLiteral("√"));
     EXPECT_TRUE(QFileInfo::exists(bk.file("Data.db")));
+    EXPECT_FALSE(QFileInfo::exists(bk.file("Data.db-wal")));
+    EXPECT_EQ(scalar(bk.file("Data.db"), QStringLiteral("SELECT count(*) FROM KJYWRXXB")).toInt(), 2);   // the -wal rows too
     EXPECT_TRUE(w.Progress()->Renumbered());
     EXPECT_TRUE(w.Progress()->MemoText().startsWith(QStringLiteral("数据迁移完毕！"))) << w.Progress()->MemoText().toStdString();
     EXPECT_TRUE(w.Progress()->MemoText().contains(QStringLiteral("1个操作员的密码已清空")));
@@ -435,6 +438,11 @@ TEST_F(MigrateTest, WizardFailedRunAndRemoval)
     makeOldInstallation();
     wexotest::writeFile(old.path(), QStringLiteral("bin/old.exe"), "x");
     TFrmTransferGuide w(fresh.path());
+    // a launcher that notes the working folder it was given
+    const QString noted = fresh.file("launched.txt");
+    w.LauncherPath = wexotest::writeFile(fresh.path(), QStringLiteral("launcher.sh"),
+                                         QStringLiteral("#!/bin/sh\necho \"$WEXO_WORKDIR\" > '%1'\n").arg(noted).toUtf8());
+    QFile::setPermissions(w.LauncherPath, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     w.show();
     child<TModalSpeedButton>(&w, "btnMigrate")->click();
     child<TTozzelEdit>(&w, "edtFolder")->setText(old.path());
@@ -459,6 +467,11 @@ TEST_F(MigrateTest, WizardFailedRunAndRemoval)
     EXPECT_EQ(child<QLabel>(&w, "lblState3")->text(), QStringLiteral("√"));
     EXPECT_FALSE(QFileInfo::exists(old.file("bin")));
     EXPECT_TRUE(QFileInfo::exists(oldDb));
+    next->click();
+    EXPECT_TRUE(w.LauncherStarted());
+    for (int i = 0; i < 100 && readAll(noted).isEmpty(); ++i)
+        QThread::msleep(20);
+    EXPECT_EQ(readAll(noted).trimmed(), fresh.path().toUtf8());
 }
 
 TEST_F(MigrateTest, Screenshots)
