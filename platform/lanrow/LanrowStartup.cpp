@@ -15,6 +15,8 @@
 #include "f_DataVO.h"
 #include "f_SysUnit.h"
 
+#include <QGuiApplication>
+#include <QScreen>
 #include <QCoreApplication>
 #include <QDir>
 #include <QDirIterator>
@@ -292,6 +294,8 @@ bool TLanrowApp::Start(const QString& installDir, const QString& workDir, QStrin
     SetFrameStatusBar(1, GetSysConfigParam(QStringLiteral("StatusBar"), QStringLiteral("CompanyStatusPromt"))
                              + QStringLiteral("[") + GetCompanyInfoVO()->getStringParameter(QStringLiteral("QYSBH"))
                              + QStringLiteral("]") + GetCompanyInfoVO()->getStringParameter(QStringLiteral("QYMC")));
+    // Maximised; the screen's size also where no window manager maximises (a bare X server).
+    if (QScreen* screen = QGuiApplication::primaryScreen()) frame_->resize(screen->availableGeometry().size());
     frame_->showMaximized();
     // The sub-application's home page, when its module is there (a failure is shown to the
     // operator and leaves the window open).
