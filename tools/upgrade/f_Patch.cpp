@@ -27,7 +27,7 @@ QByteArray utf8Document(const QByteArray& bytes)
 bool parse(pugi::xml_document& doc, const QByteArray& bytes)
 {
     const QByteArray utf8 = utf8Document(bytes);
-    return doc.load_buffer(utf8.constData(), size_t(utf8.size()), pugi::parse_default, pugi::encoding_utf8)
+    return doc.load_buffer(utf8.constData(), size_t(utf8.size()), pugi::parse_default | pugi::parse_declaration, pugi::encoding_utf8)
         && doc.document_element();
 }
 
