@@ -214,6 +214,31 @@ TEST_F(CorrectionTest, StartChecksTheFirstDeclarationOfTheMonth)
     EXPECT_EQ(scalar(QStringLiteral("SELECT sblx FROM sbzb WHERE wysbh = '%1'").arg(kW)).toInt(), 1);
 }
 
+TEST_F(CorrectionTest, TheReadersTakeTheFirstOrTheLatestDeclaration)
+{
+    int sbbz = -1, sblx = -1;
+    GetSBBZ_SBLX(kAgent, kMonth, sbbz, sblx);
+    EXPECT_EQ(sbbz, -1) << "unchanged without a declaration";
+    EXPECT_EQ(GetSBFK(kAgent, kMonth), 0);
+    EXPECT_EQ(GetSBLX(kAgent, kMonth), 0);
+    declaration("A0001_20240120000000", kMonth, 0, 0, 2);
+    declaration(kW, kMonth, 1, 3, 1);
+    GetSBBZ_SBLX(kAgent, kMonth, sbbz, sblx);
+    EXPECT_EQ(sbbz, 1);
+    EXPECT_EQ(sblx, 1);
+    EXPECT_EQ(GetSBFK(kAgent, kMonth), 3);
+    EXPECT_EQ(GetSBLX(kAgent, kMonth), 2);
+    ASSERT_TRUE(StartZC(kAgent, kMonth, "202312"));
+    exec(QStringLiteral("INSERT INTO sbfb (kjywrbm, wysbh, sbyf, sdyf, sbzt) VALUES ('%1', '%2', '%3', '202311', 2), "
+                        "('%1', 'other', '%3', '202310', 2)")
+             .arg(kAgent, kW, kMonth));
+    EXPECT_EQ(CountZCYF(kAgent, kW), 2);
+    bool failed = false;
+    QString msg;
+    EXPECT_EQ(GetMaxXzcs(kW, failed, msg), 0);
+    EXPECT_FALSE(failed);
+}
+
 TEST_F(CorrectionTest, StartCopiesEveryTableAtTheNextLevelAndCancelBringsThemBack)
 {
     seedAccepted();
