@@ -6,6 +6,8 @@
 #include "UnitSelfDef.h"
 #include "Tovrin.h"
 #include "f_BusinFunc.h"
+#include "f_FeedbackPackage.h"
+#include "f_MediumDeclare.h"
 #include "f_HttpInvoker.h"
 #include "f_ProgressUnit.h"
 #include "f_ResultDisplay.h"
@@ -342,7 +344,7 @@ void TDeclarePresenter::DeclareClicked()
     ClearTempFolder();
     if (SendMethod == 1) {
         if (DeclareHooks().MediumDeclare) DeclareHooks().MediumDeclare();
-        else InfoMsgBox(QStringLiteral("本程序未安装介质申报功能，请使用网络申报！"));
+        else MediumDeclare(*this);
     } else {
         NetDeclare();
     }
@@ -495,13 +497,16 @@ void TDeclarePresenter::ImportMediumFeedback()
     if (file.isEmpty()) return;
     QStringList lines;
     bool ok = false;
+    TNoticeHandOver notices;
     runOneTask(QStringLiteral("导入申报反馈信息"), QStringLiteral("导入申报反馈信息..."), [&] {
         QString month;
         if (DeclareHooks().ImportFeedbackPackage)
             ok = DeclareHooks().ImportFeedbackPackage(file, lines, month);
         else
-            lines << QStringLiteral("本程序未安装介质反馈导入功能，请使用网络方式获取反馈！");
+            ok = ImportFeedbackPackage(file, lines, month, &notices);
     });
+    // The notice module and the main window are told here, on the interface thread.
+    ApplyNoticeHandOver(notices);
     lines << ResultLines;
     ResultLines.clear();
     if (ok) {

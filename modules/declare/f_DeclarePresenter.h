@@ -38,8 +38,8 @@ inline const QString Report = QStringLiteral("扣缴个人所得税报告表");
 inline const QString Shares = QStringLiteral("限售股转让收入明细表");
 }  // namespace declaretables
 
-// Pieces bound from elsewhere. MediumDeclare and ImportFeedbackPackage (the media declaration and
-// the media feedback-package import) refuse with a message until they are set. Preview replaces
+// Pieces tests bind in place of the module's own. MediumDeclare and ImportFeedbackPackage replace
+// the media declaration and the media feedback-package import when set. Preview replaces
 // the tax-data module's OpenPrevSBB when set (tests record the call there).
 struct TDeclareHooks {
     // agent, month, category, declaration number, caption, heading, CBBZ filter, by working month
