@@ -8,6 +8,7 @@
 #include <QDate>
 #include <QDateEdit>
 #include <QLineEdit>
+#include <QPixmap>
 #include <QPushButton>
 #include <QRadioButton>
 
@@ -27,9 +28,50 @@ public:
     void SetShadowColor(const QColor& c);
     QColor ShadowColor() const { return colorShadow_; }
 
+    // Painting of its own, as the stand-alone programs' buttons have it (off by default: the
+    // forms keep their styled button). An invalid colour stands for "none" (keep the face colour).
+    enum TModalSpeedButtonStyle { bsNormal, bsEncarta, bsModern };
+    enum TModalSpeedButtonLayout { blGlyphLeft, blGlyphRight, blGlyphTop, blGlyphBottom };
+    void SetOwnerDrawn(bool on);
+    bool OwnerDrawn() const { return owner_; }
+    void SetModalStyle(TModalSpeedButtonStyle s);   // bsModern centres the caption
+    TModalSpeedButtonStyle ModalStyle() const { return modalStyle_; }
+    void SetLightColor(const QColor& c);
+    QColor LightColor() const { return colorLight_; }
+    void SetModalFlat(bool on);
+    void SetTransparent(bool on);
+    void SetLayout(TModalSpeedButtonLayout l);
+    // A strip of equal cells (normal, disabled, pressed, hot); NumGlyphs = width / height.
+    void SetGlyph(const QPixmap& strip);
+    int NumGlyphs() const { return numGlyphs_; }
+    int GlyphCell() const;                   // the cell painted in the present state, -1 none
+    // Buttons of one parent with the same non-zero index are exclusive, like radio buttons.
+    void SetGroupIndex(int index) { groupIndex_ = index; }
+    int GroupIndex() const { return groupIndex_; }
+    void SetAllowAllUp(bool on) { allowAllUp_ = on; }
+    void SetDown(bool down);
+    bool Down() const { return down_; }
+    bool Hot() const { return hot_; }
+
+protected:
+    void paintEvent(QPaintEvent* e) override;
+    void enterEvent(QEnterEvent* e) override;
+    void leaveEvent(QEvent* e) override;
+    void focusInEvent(QFocusEvent* e) override;
+    void focusOutEvent(QFocusEvent* e) override;
+    void mousePressEvent(QMouseEvent* e) override;
+    void mouseReleaseEvent(QMouseEvent* e) override;
+
 private:
     void restyle();
     QColor color_, colorDown_, colorHot_, colorShadow_;
+    bool owner_ = false;
+    TModalSpeedButtonStyle modalStyle_ = bsModern;
+    TModalSpeedButtonLayout layout_ = blGlyphLeft;
+    QColor colorLight_ = QColor(255, 255, 255);
+    bool modalFlat_ = false, transparent_ = false, hot_ = false, down_ = false, allowAllUp_ = false;
+    int groupIndex_ = 0, numGlyphs_ = 0;
+    QPixmap glyph_;
 };
 
 // Input styles of TTozzelEdit.
@@ -95,8 +137,31 @@ public:
     TTesselCheckBox(const QString& caption, QWidget* parent = nullptr);
     void SetColor(const QColor& c);
     QColor Color() const { return color_; }
+
+    // Painting of its own, as the stand-alone programs' check boxes have it (off by default).
+    enum THookStyle { HS_Hook, HS_Rectangle };
+    void SetOwnerDrawn(bool on) { owner_ = on; update(); }
+    void SetHookStyle(THookStyle s) { hookStyle_ = s; update(); }
+    void SetHookColor(const QColor& c) { hook_ = c; update(); }
+    void SetDisabledColor(const QColor& c) { disabledColor_ = c; update(); }
+    // The box square in the present layout (client coordinates).
+    QRect BoxRect() const;
+
+protected:
+    void paintEvent(QPaintEvent* e) override;
+    void enterEvent(QEnterEvent* e) override;
+    void leaveEvent(QEvent* e) override;
+    void mousePressEvent(QMouseEvent* e) override;
+    void mouseReleaseEvent(QMouseEvent* e) override;
+
 private:
     QColor color_;
+    bool owner_ = false, hotBox_ = false, pressedBox_ = false;
+    THookStyle hookStyle_ = HS_Hook;
+    QColor hook_ = QColor(0, 0, 128), disabledColor_ = QColor(128, 128, 128);
+    QColor mouseInBorder_ = QColor(0, 128, 0), mouseInInner_ = QColor(180, 180, 180);
+    QColor mouseOutBorder_ = QColor(0, 0, 128), mouseOutInner_ = QColor(255, 255, 255);
+    QColor pressBorder_ = QColor(180, 180, 180), pressInner_ = QColor(192, 192, 192);
 };
 
 class TTesselRadioButton : public QRadioButton {

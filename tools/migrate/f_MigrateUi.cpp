@@ -28,10 +28,12 @@ void SetFormColor(QWidget* w, unsigned value)
 
 void StyleWhiteButton(TModalSpeedButton* b)
 {
+    b->SetOwnerDrawn(true);
     b->SetColor(Qt::white);
     b->SetHotTrackColor(ColorFromTColor(16446944));
+    b->SetLightColor(ColorFromTColor(16631174));
     b->SetShadowColor(ColorFromTColor(16559174));
-    b->SetColorWhenDown(ColorFromTColor(16631174));
+    b->SetColorWhenDown(ColorFromTColor(7981700));
     b->setMinimumSize(75, 24);
 }
 

@@ -110,6 +110,7 @@ TFrmTransferGuide::TFrmTransferGuide(const QString& workDir, QWidget* parent)
     l3->addWidget(textLabel(QStringLiteral("原系统处理方式："), p3, true));
     chkBackup_ = new TTesselCheckBox(QStringLiteral("备份原系统数据"), p3);
     chkBackup_->setObjectName(QStringLiteral("chkBackup"));
+    chkBackup_->SetOwnerDrawn(true);
     l3->addWidget(chkBackup_);
     auto* r3 = new QHBoxLayout;
     r3->setContentsMargins(20, 0, 0, 0);
@@ -121,6 +122,7 @@ TFrmTransferGuide::TFrmTransferGuide(const QString& workDir, QWidget* parent)
     l3->addLayout(r3);
     chkUninstall_ = new TTesselCheckBox(QStringLiteral("自动卸载"), p3);
     chkUninstall_->setObjectName(QStringLiteral("chkUninstall"));
+    chkUninstall_->SetOwnerDrawn(true);
     l3->addWidget(chkUninstall_);
     l3->addStretch();
     edtBackup_->setEnabled(false);
