@@ -6,6 +6,9 @@
 #include "ScriptedAnswers.h"
 #include "c_income_process.h"
 #include "f_DeclarePresenter.h"
+#include "f_MainFrame.h"
+#include "Tessel.h"
+#include "TesselTreeList.h"
 #include "f_taxdata_build.h"
 
 using namespace declaretest;
@@ -114,6 +117,16 @@ TEST_F(Road, EnteredBuiltDeclaredAndAccepted)
     EXPECT_TRUE(ScriptedAnswers::asked().contains(QStringLiteral("Result: 反馈信息下载结果")));
     ASSERT_TRUE(p.LoadDeclareList(0, message));
     EXPECT_TRUE(p.Rows.isEmpty()) << "an accepted declaration is done";
+
+    // The main page's list of past months shows the month as declared and accepted.
+    Quenda::Tfrm_MainFrame home;
+    home.LoadPastMonths(kAgent, QStringLiteral("201201"));
+    TTreeListModel* past = home.tlWY->Model();
+    int month = -1;
+    for (int r = 0; r < past->RowCount(); ++r)
+        if (past->Text(r, 1) == QStringLiteral("2011年12月")) month = r;
+    ASSERT_GE(month, 0) << "rows: " << past->RowCount();
+    EXPECT_EQ(past->Text(month, 4), QStringLiteral("申报成功"));
 }
 
 TEST_F(Road, FailuresOnTheWayLeaveAStateToActOn)
