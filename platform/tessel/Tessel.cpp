@@ -79,6 +79,11 @@ void TTozzelEdit::SetInputStyle(TInputStyle s)
         setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
         return;
     }
+    if (shownForm_) {
+        setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("\\d{0,15}(\\.\\d*)?")), this));
+        setText(hasFocus() ? QString::number(value_, 'f', decimals_) : ShownText(value_));
+        return;
+    }
     // Signed decimal with at most `decimals_` digits after the point (no exponent, no grouping).
     const QString pattern = decimals_ > 0 ? QStringLiteral("-?\\d{0,15}(\\.\\d{0,%1})?").arg(decimals_)
                                           : QStringLiteral("-?\\d{0,15}");
@@ -94,14 +99,56 @@ void TTozzelEdit::SetDecimals(int d)
 
 void TTozzelEdit::SetValue(double v)
 {
+    if (shownForm_) {
+        if (style_ == ISText)
+            return;
+        value_ = v;
+        setText(hasFocus() ? QString::number(v, 'f', decimals_) : ShownText(v));
+        return;
+    }
     setText(QString::number(v, 'f', decimals_));
 }
 
 double TTozzelEdit::Value() const
 {
+    QString t = text().trimmed();
+    if (shownForm_) {
+        if (style_ == ISPercent && t.endsWith(QLatin1Char('%')))
+            t.chop(1);
+        if (style_ == IsCurrency && t.startsWith(QChar(0xFFE5)))
+            t.remove(0, 1);
+        if (t.isEmpty())
+            return 0.0;
+    }
     bool ok = false;
-    const double v = text().trimmed().toDouble(&ok);
+    const double v = t.left(254).toDouble(&ok);
     return ok ? v : 0.0;
+}
+
+void TTozzelEdit::SetShownForm(bool on)
+{
+    shownForm_ = on;
+    value_ = Value();
+    SetInputStyle(style_);
+}
+
+QString TTozzelEdit::ShownText(double v) const
+{
+    const QString n = QString::number(v, 'f', decimals_);
+    if (style_ == ISPercent)
+        return n + QLatin1Char('%');
+    if (style_ == IsCurrency)
+        return QChar(0xFFE5) + n;
+    return n;
+}
+
+void TTozzelEdit::focusOutEvent(QFocusEvent* e)
+{
+    QLineEdit::focusOutEvent(e);
+    if (shownForm_ && style_ != ISText) {
+        value_ = Value();
+        setText(ShownText(value_));
+    }
 }
 
 void TTozzelEdit::SetBorderColor(const QColor& c)
@@ -146,6 +193,10 @@ void TTozzelEdit::restyle()
 void TTozzelEdit::focusInEvent(QFocusEvent* e)
 {
     QLineEdit::focusInEvent(e);
+    if (shownForm_ && style_ != ISText) {
+        value_ = Value();
+        setText(QString::number(value_, 'f', decimals_));
+    }
     Q_EMIT entered();
 }
 

@@ -100,11 +100,21 @@ public:
     void SetUnfocusedColor(const QColor& c);
     void SetBottomLineOnly(bool on);
 
+    // The stand-alone programs' numeric input (off by default, so that the forms keep their
+    // signed numbers): only digits and one "." are typed; unfocused the number shows with
+    // exactly Decimals() digits, "%" behind it (ISPercent) or "￥" in front (IsCurrency), focused
+    // bare for editing; an emptied edit becomes 0 when it is left.
+    void SetShownForm(bool on);
+    bool ShownForm() const { return shownForm_; }
+    // The text the number shows with in the present style.
+    QString ShownText(double v) const;
+
 Q_SIGNALS:
     void entered();                          // the edit received the focus (OnEnter)
 
 protected:
     void focusInEvent(QFocusEvent* e) override;
+    void focusOutEvent(QFocusEvent* e) override;
 
 private:
     void restyle();
@@ -113,6 +123,8 @@ private:
     QString imeMode_, imeName_;
     QColor border_, disabled_, unfocused_;
     bool bottomOnly_ = false;
+    bool shownForm_ = false;
+    double value_ = 0;
 };
 
 class TTesselComboBox : public QComboBox {

@@ -173,3 +173,45 @@ TEST(Controls, CheckMarks)
 }
 
 }  // namespace
+
+namespace {
+
+TEST(Controls, NumericEdit)
+{
+    QWidget parent;
+    auto* e = new TTozzelEdit(&parent);
+    e->SetShownForm(true);
+    e->SetInputStyle(ISPercent);
+    e->SetDecimals(2);
+    e->SetValue(12.5);
+    parent.show();
+    EXPECT_EQ(e->text(), QStringLiteral("12.50%"));
+    EXPECT_DOUBLE_EQ(e->Value(), 12.5);
+    focusIn(*e);
+    EXPECT_EQ(e->text(), QStringLiteral("12.50"));
+    // a second "." and a sign are refused
+    e->clear();
+    QTest::keyClicks(e, QStringLiteral("1.2.3-4"));
+    EXPECT_EQ(e->text(), QStringLiteral("1.234"));
+    focusOut(*e);
+    EXPECT_EQ(e->text(), QStringLiteral("1.23%"));
+    EXPECT_NEAR(e->Value(), 1.23, 1e-9);
+
+    // a cleared currency edit that is left shows 0
+    e->SetInputStyle(IsCurrency);
+    e->SetDecimals(0);
+    focusIn(*e);
+    e->clear();
+    focusOut(*e);
+    EXPECT_EQ(e->text(), QStringLiteral("￥0"));
+    EXPECT_DOUBLE_EQ(e->Value(), 0.0);
+
+    // the forms' numeric edits keep their sign
+    auto* forms = new TTozzelEdit(&parent);
+    forms->SetInputStyle(ISNumber);
+    QTest::keyClicks(forms, QStringLiteral("-12.5"));
+    EXPECT_EQ(forms->text(), QStringLiteral("-12.5"));
+    EXPECT_DOUBLE_EQ(forms->Value(), -12.5);
+}
+
+}  // namespace
