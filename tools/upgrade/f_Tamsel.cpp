@@ -130,10 +130,12 @@ TFrm_Main::TFrm_Main(TTamsel& tamsel, QWidget* parent) : QDialog(parent), t_(tam
     auto* desc = new QLabel(TamselSuccessText(), this);
     desc->setObjectName(QStringLiteral("lblDesc"));
     desc->setWordWrap(true);
+    desc->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    bullet->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     auto* body = new QHBoxLayout;
     body->setContentsMargins(20, 16, 20, 8);
     body->addWidget(bullet, 0, Qt::AlignTop);
-    body->addWidget(desc, 1);
+    body->addWidget(desc, 1, Qt::AlignTop);
     auto* bevel = new QFrame(this);
     bevel->setFrameShape(QFrame::HLine);
     bevel->setFrameShadow(QFrame::Sunken);
