@@ -446,6 +446,7 @@ bool ExportMediumMonths(const QString& chosenFolder, QStringList& resultLines, Q
         resultLines << GetLastErrMsg(6401003);
         return false;
     }
+    QDir().mkpath(tempFolder());
     QString folder = chosenFolder;
     if (!folder.endsWith(QLatin1Char('/'))) folder += QLatin1Char('/');
     QStringList outerFiles, success;

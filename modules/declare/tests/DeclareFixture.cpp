@@ -1,5 +1,7 @@
 #include "DeclareFixture.h"
 
+#include "ExchangeTestSupport.h"
+
 #include "Cyrrel.h"
 #include "Kestrine.h"
 #include "KestrineHost.h"
@@ -26,17 +28,8 @@ TDBParams Bind(const QVariantList& values)
 void DeclareTest::SetUp()
 {
     RulesTest::SetUp();
-    CyrrelSetKeyFilePath(dir.file(QStringLiteral("keys/cyrrel.key")));
-    SkarnSetKeyFilePath(dir.file(QStringLiteral("keys/skarn.key")));
-    KestrineHost::SetPaths(dir.path(), dir.path());
-    gsSysConfigFile = dir.file(QStringLiteral("GsConfig.ini"));
-    wexotest::writeFile(dir.path(), QStringLiteral("GsConfig.ini"), "[SysConfig]\r\nPKIType=4\r\n");
-    wexotest::writeFile(dir.path(), QStringLiteral("Action.ini"), "[ACTION]\r\n");
-    WriteIniValueString(gsSysConfigFile, QStringLiteral("PKI"), QStringLiteral("ModuleName"), QStringLiteral("pki"));
-    WriteIniValueString(gsSysConfigFile, QStringLiteral("PKI"), QStringLiteral("ModuleClass"), QStringLiteral("PkiClass"));
-    WriteIniValueString(gsSysConfigFile, QStringLiteral("HTTP"), QStringLiteral("ACTION_INI_FILE"),
-                        QStringLiteral("(f)Action.ini"));
-    WriteIniValueString(gsSysConfigFile, QStringLiteral("HTTP"), QStringLiteral("USE_SSL"), QStringLiteral("0"));
+    wexotest::useWorkFolder(dir, QStringLiteral("GsConfig.ini"), "[SysConfig]\r\nPKIType=4\r\n");
+    ASSERT_TRUE(wexotest::writeExchangeSettings(dir.path(), gsSysConfigFile));
     QString err;
     InitErrorMsgList(err, wexotest::installSourceDir() + QStringLiteral("AppComs/ErrMsgList.xml"));
     gsCurrentEnterpriseName = QStringLiteral("某公司");
@@ -59,15 +52,7 @@ void DeclareTest::SetUp()
 
     ASSERT_TRUE(server.start());
     server.setExpectedSender(kAgent);
-    auto* cfg = new TCommuniConfigImpl;
-    cfg->SetServerType(0);
-    cfg->SetTimeOut(5);
-    auto* s = new TCommuniServer;
-    s->Address = server.address();
-    s->Port = server.port();
-    s->Path = server.path();
-    cfg->AddServer(s);
-    GetComConfigVO(GetCurSubAppCode())->setObjectParameter(QStringLiteral("GRSDSFSJSCOMMUNICATION"), cfg);
+    wexotest::pointExchangeAt(server);
     ScriptedAnswers::enable();
 }
 

@@ -151,6 +151,40 @@ TEST_F(Media, FiveHundredAndOneReportRowsFormOneValidFile)
     EXPECT_EQ(doc.select_nodes("/DZSBB/SB_KJGRSDSBGB/RECORDS/RECORD/ROW").size(), 501u);
 }
 
+TEST_F(Media, ReportRowsCarryTheMonthlyAndYearlyHousingFundCaps)
+{
+    gsSDYF = QStringLiteral("201112");
+    Exec(QStringLiteral("INSERT INTO pzb (LXID, KJYWRBM, GXSJ, XMLWJ) VALUES ('1016', 'A1', '2011-12-01', "
+                        "'<ZHCS><DDZGPJGZ>4000</DDZGPJGZ></ZHCS>')"));
+    Declaration(kW1, 0, 0);
+    ReportRow(kW1, QStringLiteral("110101198001010011"), QStringLiteral("201112"), 9000, 345);
+    ReportRow(kW1, QStringLiteral("110101198001010022"), QStringLiteral("201112"), 90000, 345);
+    Exec(QStringLiteral("UPDATE kjsdsbgb SET zfgjj = 2000 WHERE zzhm = '110101198001010011'"));
+    Exec(QStringLiteral("UPDATE kjsdsbgb SET zfgjj = 20000, sdxm = '0106' WHERE zzhm = '110101198001010022'"));
+    const QString package = MediumPackageName(out, kW1, 0, 1);
+    QString message;
+    ASSERT_TRUE(ExportMediumBatch(package, mkReport, kW1, 0, 1, message, false)) << message.toStdString();
+    const QString report = Find(OpenPackage(package), QStringLiteral("0603"));
+    // 3 x 4000 x 0.12 a month, twelve of them a year; the row keeps its own amount in ZFGJJ.
+    EXPECT_TRUE(report.contains(QStringLiteral("ZFGJJ=\"2000\""))) << report.toStdString();
+    EXPECT_TRUE(report.contains(QStringLiteral("ZYKCZFGJJ=\"1440\""))) << report.toStdString();
+    EXPECT_TRUE(report.contains(QStringLiteral("ZYKCZFGJJ=\"17280\""))) << report.toStdString();
+}
+
+TEST_F(Media, AFailingWriterLeavesNoPackageAndNoFiles)
+{
+    Declaration(kW1, 0, 0, 0, {1, 3});
+    ReportRow(kW1, QStringLiteral("110101198001010011"), QStringLiteral("201112"), 9000, 345);
+    Exec(QStringLiteral("UPDATE kjsdsbgb SET nsrxm = :p1"), {QString::fromUtf8("张\xF0\x9F\x98\x80")});
+    const QString package = MediumPackageName(out, kW1, 0, 1);
+    QString message;
+    EXPECT_FALSE(ExportMediumBatch(package, mkAgent | mkReport, kW1, 0, 1, message, false));
+    EXPECT_TRUE(message.contains(QStringLiteral("GBK"))) << message.toStdString();
+    EXPECT_FALSE(QFileInfo::exists(package));
+    EXPECT_TRUE(filesIn(dir.file(QStringLiteral("Temp"))).filter(QStringLiteral(".XML")).isEmpty())
+        << filesIn(dir.file(QStringLiteral("Temp"))).join(' ').toStdString();
+}
+
 TEST_F(Media, SummaryFilesStayInTempOutsideThePackage)
 {
     giNeedGenHZWJ = 1;
@@ -274,6 +308,19 @@ TEST_F(MediaMonths, ThreeMonthsGiveThreeInnerPackagesAndThreeIndexRows)
     const QString index = FromGBK(readAll(dir.file(QStringLiteral("outer/BLGJ_HJXX.XML"))));
     EXPECT_EQ(index.count(QStringLiteral("<ROW ")), 3) << index.toStdString();
     for (const QString& m : months) EXPECT_EQ(State(QStringLiteral("A1_2012010100000000") + m.right(1)), "1/0/0");
+}
+
+TEST_F(MediaMonths, MonthsWithoutOpenDeclarationsPackTheIndexAlone)
+{
+    glsSDYF = QStringList{QStringLiteral("201101")};
+    QStringList lines;
+    QString outer;
+    ASSERT_TRUE(ExportMediumMonths(out, lines, outer, false)) << lines.join('|').toStdString();
+    QStringList inner;
+    ASSERT_TRUE(UnZipFileList(outer, dir.file(QStringLiteral("outer/")), inner));
+    ASSERT_EQ(inner.size(), 1);
+    EXPECT_TRUE(inner.first().endsWith(QStringLiteral("/BLGJ_HJXX.XML")));
+    EXPECT_FALSE(FromGBK(readAll(inner.first())).contains(QStringLiteral("<ROW")));
 }
 
 TEST_F(MediaMonths, AFailingMonthLeavesNoOuterPackageAndNoMonthRecorded)
