@@ -747,6 +747,7 @@ int TIncomeProcess::ImportFile(const QString& fileName, TRec_Btxx& header, int m
                 if (keys.contains(key)) reason = GetErrMsgByCode(6301078);
                 else {
                     QString m;
+                    if (BeforeCalcRow) BeforeCalcRow(*this, c.row);
                     if (hooks && hooks->PrepareRow && !hooks->PrepareRow(*this, c.row, m))
                         reason = m;
                     else if (!Rules.Calc(*Business, c.row, 0, m) || !Rules.Check(*Business, c.row, 0, m))

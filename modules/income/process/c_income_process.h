@@ -74,6 +74,10 @@ public:
     TDataDivPageProp PageProp;  // paging state, set by the page (key "id", 100 rows a page)
     bool Paged = false;         // while true the list query runs page by page
     QString LastListSql;        // the SQL of the last list query QueryList built
+    // Run by ImportFile on every row that passed the identity checks, before the kind's own
+    // preparation and the computation (the self-examination import takes the declared amounts
+    // here); unset: nothing.
+    std::function<void(TIncomeProcess&, TIncomeRow&)> BeforeCalcRow;
 
     // ---- The family ----------------------------------------------------------------------
     // A new row of the kind with its defaults (agent, item, pay month gsSDYF, the period of the

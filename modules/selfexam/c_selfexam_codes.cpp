@@ -1,0 +1,254 @@
+#include "c_selfexam_codes.h"
+
+#include "Palvere.h"
+#include "c_taxdata_build.h"
+#include "f_Encoding.h"
+
+namespace {
+
+QString S(const char* t)
+{
+    return QString::fromUtf8(t);
+}
+
+const QString kUnknown = QStringLiteral("9");
+
+// A document dictionary read by the dictionary package's loader.
+class TDocumentList : public TBMZD {
+public:
+    bool Load(const QString& typeId, const QString& kind, const char* nameAttr, const char* codeAttr)
+    {
+        return loadDocument(typeId, kind, nameAttr, codeAttr, gsCurrentEnterpriseId) && Count() > 1;
+    }
+};
+
+// Name (or code) to code over a list; the prompt entry is no value.
+QString listCode(const TBMZD* list, const QString& text)
+{
+    if (!list) return kUnknown;
+    const QString t = text.trimmed();
+    if (t.isEmpty() || t == kBMZDPromptBM) return kUnknown;
+    for (int i = 1; i < list->MCList().size(); ++i)
+        if (list->MCList()[i] == t) return list->BMList()[i];
+    for (int i = 1; i < list->BMList().size(); ++i)
+        if (list->BMList()[i] == t) return t;
+    return kUnknown;
+}
+
+QString listName(const TBMZD* list, const QString& code)
+{
+    if (!list) return kUnknown;
+    const QString t = code.trimmed();
+    for (int i = 1; i < list->BMList().size(); ++i)
+        if (list->BMList()[i] == t) return list->MCList()[i];
+    return kUnknown;
+}
+
+struct TPair {
+    const char* code;
+    const char* name;
+};
+
+QString fixedCode(std::initializer_list<TPair> pairs, const QString& text)
+{
+    const QString t = text.trimmed();
+    for (const TPair& p : pairs)
+        if (t == QLatin1String(p.code) || t == S(p.name)) return QLatin1String(p.code);
+    return kUnknown;
+}
+
+QString fixedName(std::initializer_list<TPair> pairs, const QString& code)
+{
+    const QString t = code.trimmed();
+    bool number = false;
+    t.toInt(&number);
+    if (!number) return kUnknown;
+    for (const TPair& p : pairs)
+        if (t == QLatin1String(p.code)) return S(p.name);
+    return kUnknown;
+}
+
+}  // namespace
+
+TSelfExamCodes::TSelfExamCodes() = default;
+TSelfExamCodes::~TSelfExamCodes() = default;
+
+bool TSelfExamCodes::LoadCountryCodes()
+{
+    auto l = std::make_unique<TDocumentList>();
+    const bool ok = l->Load(QStringLiteral("1007"), S("国家地区"), "Gjjc", "Gjdm");
+    countries_ = std::move(l);
+    return ok;
+}
+
+bool TSelfExamCodes::LoadEducationCodes()
+{
+    auto l = std::make_unique<TDocumentList>();
+    const bool ok = l->Load(QStringLiteral("1013"), S("学历"), "Xlmc", "Xldm");
+    education_ = std::move(l);
+    return ok;
+}
+
+bool TSelfExamCodes::LoadOccupationCodes()
+{
+    auto l = std::make_unique<TDocumentList>();
+    const bool ok = l->Load(QStringLiteral("1014"), S("职业"), "Zymc", "Zydm");
+    occupations_ = std::move(l);
+    return ok;
+}
+
+void TSelfExamCodes::LoadAll()
+{
+    LoadCountryCodes();
+    LoadOccupationCodes();
+    LoadEducationCodes();
+}
+
+QString TSelfExamCodes::CountryCode(const QString& text) const { return listCode(countries_.get(), text); }
+QString TSelfExamCodes::EducationCode(const QString& text) const { return listCode(education_.get(), text); }
+QString TSelfExamCodes::OccupationCode(const QString& text) const { return listCode(occupations_.get(), text); }
+QString TSelfExamCodes::CountryName(const QString& code) const { return listName(countries_.get(), code); }
+QString TSelfExamCodes::EducationName(const QString& code) const { return listName(education_.get(), code); }
+QString TSelfExamCodes::OccupationName(const QString& code) const { return listName(occupations_.get(), code); }
+
+QString TSelfExamCodes::CountryDisplayName(const QString& code) const
+{
+    const QString n = CountryName(code.trimmed());
+    return n == kUnknown ? QString() : n;
+}
+
+int TSelfExamCodes::CountryCount() const
+{
+    return countries_ ? std::max(0, int(countries_->BMList().size()) - 1) : 0;
+}
+
+int TSelfExamCodes::OccupationCount() const
+{
+    return occupations_ ? std::max(0, int(occupations_->BMList().size()) - 1) : 0;
+}
+
+// ---- Fixed vocabularies ------------------------------------------------------------------------
+
+#define ID_TYPES {"10", "身份证"}, {"99", "外籍人编码"}, {"30", "军官证"}, {"40", "士兵证"}
+QString IdTypeCode(const QString& t) { return fixedCode({ID_TYPES}, t); }
+QString IdTypeName(const QString& c) { return fixedName({ID_TYPES, {"50", "特别证件"}}, c); }
+QString StatusCode(const QString& t) { return fixedCode({{"0", "正常"}, {"1", "非正常"}}, t); }
+QString StatusName(const QString& c) { return fixedName({{"0", "正常"}, {"1", "非正常"}}, c); }
+QString YesNoCode(const QString& t) { return fixedCode({{"1", "有"}, {"1", "是"}, {"0", "无"}, {"0", "否"}}, t); }
+QString YesNoName(const QString& c) { return fixedName({{"0", "否"}, {"1", "是"}}, c); }
+QString DomicileName(const QString& c) { return fixedName({{"0", "无"}, {"1", "有"}}, c); }
+QString SexCode(const QString& t) { return fixedCode({{"1", "男"}, {"2", "女"}}, t); }
+QString SexName(const QString& c) { return c.trimmed() == QLatin1String("2") ? S("女") : S("男"); }
+QString PostLevelCode(const QString& t) { return fixedCode({{"1", "高层"}, {"2", "中层"}, {"3", "普通"}}, t); }
+QString PostLevelName(const QString& c) { return fixedName({{"1", "高层"}, {"2", "中层"}, {"3", "普通"}}, c); }
+QString PermitCode(const QString& t) { return fixedCode({{"1", "居留证"}, {"2", "回乡证"}, {"3", "台胞证"}}, t); }
+QString PermitName(const QString& c)
+{
+    return fixedName({{"1", "居留证"}, {"2", "回乡证"}, {"3", "台胞证"}, {"4", "-请选择-"}}, c);
+}
+#undef ID_TYPES
+
+// ---- Helpers -------------------------------------------------------------------------------
+
+bool IsForeignOrNoDomicile(const TSelfExamCodes& codes, const QString& gj, const QString& sfyzs)
+{
+    return !(codes.CountryCode(gj) == QLatin1String("156") && YesNoCode(sfyzs) == QLatin1String("1"));
+}
+
+QDate ParseDateText(const QString& text)
+{
+    const QStringList parts = text.trimmed().split(QLatin1Char('-'));
+    if (parts.size() != 3) return {};
+    bool a = false, b = false, c = false;
+    const int y = parts[0].toInt(&a), m = parts[1].toInt(&b), d = parts[2].toInt(&c);
+    if (!a || !b || !c || parts[0].size() != 4 || parts[1].isEmpty() || parts[1].size() > 2 || parts[2].isEmpty() ||
+        parts[2].size() > 2)
+        return {};
+    return QDate(y, m, d);
+}
+
+bool IsValidDate(const QString& text)
+{
+    return ParseDateText(text).isValid();
+}
+
+QString NormalizeDateText(const QString& text)
+{
+    for (const QString sep : {QStringLiteral("."), QStringLiteral("/")}) {
+        if (text.contains(sep)) {
+            QString r = ReplaceFirst(text, sep, QStringLiteral("-"));
+            if (r.contains(sep)) r = ReplaceFirst(r, sep, QStringLiteral("-"));
+            return r;
+        }
+    }
+    if (text.size() == 8 && !text.contains(QLatin1Char('-')))
+        return text.left(4) + QLatin1Char('-') + text.mid(4, 2) + QLatin1Char('-') + text.mid(6, 2);
+    return text;
+}
+
+QString ValidDateText(const QString& text)
+{
+    const QString r = NormalizeDateText(text);
+    return IsValidDate(r) ? r : QString();
+}
+
+QDate MonthToDate(const QString& ym)
+{
+    return QDate(ym.left(4).toInt(), ym.mid(4, 2).toInt(), 1);
+}
+
+QString NextMonthText(const QDate& date)
+{
+    return QDate(date.year(), date.month(), 1).addMonths(1).toString(QStringLiteral("yyyyMM"));
+}
+
+QChar IdCheckChar(const QString& first17)
+{
+    static const int weights[17] = {7, 9, 10, 5, 8, 4, 2, 1, 6, 3, 7, 9, 10, 5, 8, 4, 2};
+    if (first17.size() != 17) return QChar();
+    int sum = 0;
+    for (int i = 0; i < 17; ++i) {
+        const QChar c = first17[i];
+        if (c < QLatin1Char('0') || c > QLatin1Char('9')) return QChar();
+        sum += (c.unicode() - '0') * weights[i];
+    }
+    return QLatin1String("10X98765432")[sum % 11];
+}
+
+QString WidenIdNumber(const QString& id15)
+{
+    if (id15.size() != 15) return {};
+    const QString first17 = id15.left(6) + QStringLiteral("19") + id15.mid(6);
+    const QChar check = IdCheckChar(first17);
+    return check.isNull() ? QString() : first17 + check;
+}
+
+QString NarrowIdNumber(const QString& id18)
+{
+    return id18.left(6) + id18.mid(8, 9);
+}
+
+QString IdNumberBirthDate(const QString& id18)
+{
+    return id18.mid(6, 4) + QLatin1Char('-') + id18.mid(10, 2) + QLatin1Char('-') + id18.mid(12, 2);
+}
+
+QString FoldFullWidth(const QString& text)
+{
+    const QByteArray bytes = ToGBK(text);
+    if (bytes.size() <= 18) return text;
+    QByteArray out;
+    out.reserve(bytes.size());
+    for (int i = 0; i < bytes.size(); ++i) {
+        const auto b = quint8(bytes[i]);
+        if ((b == 0xA3 || b == 0xA1) && i + 1 < bytes.size()) {
+            if (b == 0xA3) out.append(char(quint8(bytes[i + 1]) - 0x80));
+            ++i;
+            continue;
+        }
+        out.append(char(b));
+        // The second byte of another double-byte character is kept with it.
+        if (b >= 0x81 && i + 1 < bytes.size()) out.append(bytes[++i]);
+    }
+    return FromGBK(out);
+}

@@ -1,0 +1,1039 @@
+#include "c_selfexam_nsrxx.h"
+
+#include "Dorneth.h"
+#include "ImportRunner.h"
+#include "Palvere.h"
+#include "f_BusinFunc.h"
+#include "f_Encoding.h"
+#include "f_SysUnit.h"
+
+#include <QDateTime>
+#include <QFileInfo>
+#include <cmath>
+
+namespace {
+
+QString S(const char* t)
+{
+    return QString::fromUtf8(t);
+}
+
+const QString kSeparator = QString(73, QLatin1Char('-'));
+const QString kNsr = QStringLiteral("NSRJCXXZB");
+const QString kWjry = QStringLiteral("WJRYJCXXB");
+
+QString nowText()
+{
+    return QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd hh:mm:sszzz"));
+}
+
+QString today()
+{
+    return QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd"));
+}
+
+bool exec(const QString& sql, const TDBParams& p)
+{
+    TADOQuery q;
+    return ExecADOQuery(sql, q, false, p);
+}
+
+bool open(const QString& sql, const TDBParams& p, TADOQuery& q)
+{
+    return ExecADOQuery(sql, q, true, p);
+}
+
+// The person's key: agent, ID type code and number.
+TDBParams person(const QString& zzlx, const QString& zzhm)
+{
+    return {{QStringLiteral("agent"), gsCurrentEnterpriseId}, {QStringLiteral("zzlx"), zzlx.toInt()},
+            {QStringLiteral("zzhm"), zzhm}};
+}
+const QString kPersonWhere = QStringLiteral(" kjywrbm = :agent and zzlx = :zzlx and zzhm = :zzhm ");
+
+int toInt(const QString& code, int def = 9)
+{
+    bool ok = false;
+    const int v = code.toInt(&ok);
+    return ok ? v : def;
+}
+
+QVariant dateValue(const QString& text)
+{
+    const QString d = ValidDateText(text.trimmed());
+    return d.isEmpty() ? QVariant() : QVariant(ParseDateText(d).toString(QStringLiteral("yyyy-MM-dd")));
+}
+
+int gbk(const QString& t)
+{
+    return GbkLength(t);
+}
+
+bool allOf(const QString& t, bool (*pred)(QChar))
+{
+    for (QChar c : t)
+        if (!pred(c)) return false;
+    return true;
+}
+bool isAsciiAlnum(QChar c)
+{
+    return c.unicode() < 128 && (c.isLetterOrNumber());
+}
+bool isDigit(QChar c)
+{
+    return c >= QLatin1Char('0') && c <= QLatin1Char('9');
+}
+
+// A text turned into a number ("0" when it is none).
+double number(const QString& t, bool* ok = nullptr)
+{
+    bool good = false;
+    const double v = t.trimmed().toDouble(&good);
+    if (ok) *ok = good;
+    return good ? v : 0;
+}
+
+}  // namespace
+
+// ---- Validators -------------------------------------------------------------------------------
+
+bool IsAlnumText(const QString& t)
+{
+    return allOf(t, isAsciiAlnum);
+}
+bool IsDigitsText(const QString& t)
+{
+    return allOf(t, isDigit);
+}
+bool IsForeignerCodeText(const QString& t)
+{
+    if (t.size() != 18) return false;
+    for (QChar c : t)
+        if (!isDigit(c) && !(c >= QLatin1Char('A') && c <= QLatin1Char('Z'))) return false;
+    return true;
+}
+bool IsPhoneText(const QString& text)
+{
+    QString t = text;
+    t.replace(S("（"), QStringLiteral("(")).replace(S("）"), QStringLiteral(")"));
+    for (QChar c : t)
+        if (!isDigit(c) && c != QLatin1Char('(') && c != QLatin1Char(')') && c != QLatin1Char('-')) return false;
+    return true;
+}
+bool IsMilitaryIdText(const QString& text)
+{
+    if (text.trimmed().isEmpty()) return false;
+    const QByteArray b = ToGBK(text.toLower());
+    auto alnum = [](quint8 c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z'); };
+    int i = 0;
+    while (i < b.size()) {
+        const quint8 c1 = quint8(b[i]);
+        const bool missing = i + 1 >= b.size();
+        const quint8 c2 = missing ? quint8('a') : quint8(b[i + 1]);
+        if (alnum(c1) && alnum(c2)) i += 2;
+        else if (c1 > 0xAF && c2 > 0xA0) i += 2;
+        else if (c1 <= 0xAF && c2 >= 0xA1) i += 1;
+        else return false;
+    }
+    return true;
+}
+bool IsEmailText(const QString& t)
+{
+    if (t.isEmpty()) return true;
+    const int at = t.indexOf(QLatin1Char('@'));
+    if (at < 1 || t.count(QLatin1Char('@')) != 1 || !t.contains(QLatin1Char('.'))) return false;
+    if (!isAsciiAlnum(t[0])) return false;
+    for (int i = 1; i < at; ++i)
+        if (!isAsciiAlnum(t[i]) && t[i] != QLatin1Char('-') && t[i] != QLatin1Char('_')) return false;
+    QString s = t.mid(at + 1);
+    const int d = int(t.count(QLatin1Char('.')));
+    if (s.isEmpty() || s == QLatin1String(".")) return false;
+    for (int k = 0; k < d - 1; ++k) {
+        const int p = s.indexOf(QLatin1Char('.'));
+        s = p < 0 ? QString() : s.mid(p + 1);
+        if (s.isEmpty() || s == QLatin1String(".")) return false;
+    }
+    return true;
+}
+
+// ---- Rule and lines ----------------------------------------------------------------------------
+
+int ParseNsrxxImportRule(const QString& ruleText, QList<TImpCofig>& mapping)
+{
+    const QString rule = ruleText.trimmed();
+    if (rule.isEmpty() || (rule[0] != QLatin1Char('0') && rule[0] != QLatin1Char('1'))) return 0;
+    const int result = rule[0] == QLatin1Char('1') ? 2 : 1;
+    mapping.clear();
+    const QString rest = rule.mid(2);
+    const int k = GetColCount(rest, QLatin1Char('|'));
+    if (rule.size() >= 2 && rule[1] == QLatin1Char('|') && k > 0)
+        for (int i = 0; i <= k; ++i) mapping << TImpCofig{GetCol(rest, i, QLatin1Char('|')), i};
+    return result;
+}
+
+void RemoveBlankLines(QStringList& lines)
+{
+    for (int i = int(lines.size()) - 1; i >= 0; --i) {
+        QString t = lines[i];
+        t.remove(QLatin1Char('\t'));
+        if (t.trimmed().isEmpty()) lines.removeAt(i);
+    }
+}
+
+TNsrxxInfo NewLineRecord()
+{
+    TNsrxxInfo r;
+    r.YLBX = r.YLOBX = r.SYBX = r.ZFGJJ = 1;
+    r.SFGRJD = QStringLiteral("0");
+    return r;
+}
+
+void InitTaxpayerRecord(TNsrxxInfo& r)
+{
+    r = TNsrxxInfo();
+    r.ZZLX = S("身份证");
+    r.GJ = S("中国");
+    r.XB = S("男");
+    r.CSNY = today();
+    r.SFGD = S("否");
+    r.SFGY = S("是");
+    r.NSRZT = S("正常");
+    r.SFYZS = S("有");
+    r.GRGBZE = QStringLiteral("0");
+    r.XDGJM = S("否");
+    r.YJLJSJ = r.RJSJ = today();
+    r.YLBX = r.YLOBX = r.SYBX = r.ZFGJJ = r.GXBZ = r.DRBZ = 1;
+}
+
+TNsrxxImport::TNsrxxImport(const TSelfExamCodes& codes, double shareCapital) : codes_(codes), shareCapital_(shareCapital)
+{
+}
+
+QString TNsrxxImport::msg(int code, const QString& param) const
+{
+    return GetLastErrMsg(code, param);
+}
+
+bool TNsrxxImport::IsForeign(const TNsrxxInfo& rec) const
+{
+    return IsForeignOrNoDomicile(codes_, rec.GJ, rec.SFYZS);
+}
+
+void TNsrxxImport::ReadLine(const QString& line, const QList<TImpCofig>& mapping, TNsrxxInfo& r) const
+{
+    struct TTarget {
+        const char* caption;
+        QString TNsrxxInfo::*field;
+    };
+    static const TTarget targets[] = {
+        {"工号", &TNsrxxInfo::GH},         {"姓名", &TNsrxxInfo::XM},           {"英文姓名", &TNsrxxInfo::XMYW},
+        {"*性别", &TNsrxxInfo::XB},        {"*出生年月", &TNsrxxInfo::CSNY},    {"*证照类型", &TNsrxxInfo::ZZLX},
+        {"*证照号码", &TNsrxxInfo::ZZHM},  {"*国家或地区", &TNsrxxInfo::GJ},    {"*是否股东", &TNsrxxInfo::SFGD},
+        {"*是否雇员", &TNsrxxInfo::SFGY},  {"*是否有住所", &TNsrxxInfo::SFYZS}, {"学历", &TNsrxxInfo::XL},
+        {"职业", &TNsrxxInfo::ZY},         {"职务", &TNsrxxInfo::ZW},           {"个人股本额", &TNsrxxInfo::GRGBZE},
+        {"工作单位", &TNsrxxInfo::GZDW},   {"电子邮件地址", &TNsrxxInfo::DZYJ}, {"联系电话", &TNsrxxInfo::DH},
+        {"*邮政编码", &TNsrxxInfo::YZBM},  {"*通信地址", &TNsrxxInfo::ZZ},      {"户籍所在地", &TNsrxxInfo::HJSZD},
+    };
+    for (const TImpCofig& m : mapping) {
+        if (m.caption.isEmpty()) continue;
+        for (const TTarget& t : targets)
+            if (m.caption == S(t.caption)) {
+                QString v = GetCol(line, m.column, QLatin1Char('\t')).trimmed();
+                if (t.field == &TNsrxxInfo::CSNY) v = NormalizeDateText(v);
+                r.*(t.field) = v;
+                break;
+            }
+        // The insurance captions are recognised; their flags are always 1 (completion).
+    }
+}
+
+void TNsrxxImport::CompleteRecord(TNsrxxInfo& r) const
+{
+    r.YLBX = r.YLOBX = r.SYBX = r.ZFGJJ = 1;
+    r.ZZHM = FoldFullWidth(r.ZZHM);
+    if (r.ZY.isEmpty() || codes_.OccupationCode(r.ZY) == QLatin1String("9"))
+        r.ZY = codes_.OccupationName(QStringLiteral("020000"));
+    if (r.ZW.isEmpty() || PostLevelCode(r.ZW) == QLatin1String("9")) r.ZW = S("普通");
+    if (r.GJ.isEmpty() || codes_.CountryCode(r.GJ) == QLatin1String("9")) r.GJ = codes_.CountryName(QStringLiteral("156"));
+    if (SexCode(r.XB) == QLatin1String("9")) r.XB = S("男");
+    if (!IsValidDate(r.CSNY)) r.CSNY = QStringLiteral("1980-01-01");
+    if (IdTypeCode(r.ZZLX) == QLatin1String("10") && (r.ZZHM.size() == 15 || r.ZZHM.size() == 18)) {
+        const QString full = r.ZZHM.size() == 15 ? WidenIdNumber(r.ZZHM) : r.ZZHM;
+        if (full.size() == 18) {
+            r.CSNY = IdNumberBirthDate(full);
+            r.XB = QStringLiteral("02468").contains(full[16]) ? S("女") : S("男");
+        }
+    }
+    r.NSRZT = S("正常");
+    r.GXBZ = 1;
+    r.WYSBH.clear();
+    r.ZFDD = -1;
+    r.DRBZ = IsForeign(r) ? 0 : 1;
+    bool ok = false;
+    const double g = number(r.GRGBZE, &ok);
+    if (r.GRGBZE.trimmed().isEmpty() || YesNoCode(r.SFGD) != QLatin1String("1") || !ok || g < 0)
+        r.GRGBZE = QStringLiteral("0");
+}
+
+// ---- Checks ------------------------------------------------------------------------------------
+
+bool TNsrxxImport::CheckNsrxxRow(TNsrxxInfo& r, QString& text) const
+{
+    return CheckNsrxxGeneral(r, text) && CheckNsrxxShareholder(r, text) && CheckNsrxxEmployee(r, text) &&
+           CheckNsrxxNonEmployee(r, text);
+}
+
+bool TNsrxxImport::CheckNsrxxGeneral(TNsrxxInfo& r, QString& text) const
+{
+    const QString before = text;
+    auto add = [&](const QString& t) { text += t + QStringLiteral("\r\n"); };
+    const QString now = today();
+    for (auto [field, what] : {std::pair{&TNsrxxInfo::SFGD, "是否股东导入有误！"}, std::pair{&TNsrxxInfo::SFGY, "是否雇员导入有误！"}}) {
+        const QString c = YesNoCode(r.*field);
+        if (c == QLatin1String("9")) add(S(what));
+        else r.*field = c == QLatin1String("1") ? S("是") : S("否");
+    }
+    r.SFYZS = S("有");
+    if (r.XM.trimmed().isEmpty()) add(msg(6200133));
+    r.XDGJM = S("否");
+    if (r.XM.trimmed().size() > 40 || gbk(r.XMYW.trimmed()) > 100) add(msg(6200134));
+    const QString type = IdTypeCode(r.ZZLX);
+    if (type != QLatin1String("10") && type != QLatin1String("30") && type != QLatin1String("40") &&
+        type != QLatin1String("99"))
+        add(msg(6200135));
+    if (r.ZZHM.isEmpty()) {
+        add(msg(6200136));
+    } else {
+        const QString id = r.ZZHM.trimmed().toUpper();
+        if (gbk(id) > 32) add(msg(6200138));
+        if (type == QLatin1String("10")) {
+            QString check;
+            if (ValidateIdCardNumber(id, check)) {
+                const QString full = id.size() == 15 ? WidenIdNumber(id) : id;
+                if (IdNumberBirthDate(full) > now) add(msg(6200139));
+            } else {
+                text += check;
+            }
+        } else if (type == QLatin1String("30") && !IsMilitaryIdText(id)) {
+            add(msg(6200140));
+        } else if (type == QLatin1String("40") && !IsMilitaryIdText(id)) {
+            add(msg(6200141));
+        } else if (type == QLatin1String("99") && !IsForeignerCodeText(id)) {
+            add(msg(6200162));
+        }
+    }
+    if (type == QLatin1String("99")) add(msg(6200089));
+    const QString csny = r.CSNY.trimmed();
+    if (IsValidDate(csny)) {
+        if (ParseDateText(NormalizeDateText(csny)).toString(QStringLiteral("yyyy-MM-dd")) > now) add(msg(6200172));
+    } else {
+        add(msg(6200170));
+    }
+    const QString mail = r.DZYJ.trimmed();
+    if (!r.DZYJ.isEmpty()) {
+        if (gbk(mail) > 50) add(msg(6200142));
+        if (!IsEmailText(mail)) add(msg(6200143));
+    }
+    const QString dh = r.DH.trimmed();
+    if (!dh.isEmpty()) {
+        if (gbk(dh) > 32) add(S("电话号码超过32个字符的长度！"));
+        if (!IsPhoneText(dh)) add(msg(6200144));
+    }
+    const QString zz = r.ZZ.trimmed();
+    if (zz.isEmpty()) add(msg(6200145));
+    else if (gbk(zz) > 80) add(msg(6200146));
+    const QString yzbm = r.YZBM.trimmed();
+    if (yzbm.isEmpty()) add(msg(6200147));
+    else if (yzbm.size() != 6 || !IsDigitsText(yzbm)) add(msg(6200148));
+    return text == before;
+}
+
+bool TNsrxxImport::CheckNsrxxShareholder(TNsrxxInfo& r, QString& text) const
+{
+    if (YesNoCode(r.SFGD) == QLatin1String("0")) return true;
+    const QString before = text;
+    const double g = number(r.GRGBZE);
+    if (g > shareCapital_ + 0.00005 || std::fabs(g) < 0.0001) text += msg(6200083) + QStringLiteral("\r\n");
+    if (r.HJSZD.isEmpty()) text += msg(6200033) + QStringLiteral("\r\n");
+    return text == before;
+}
+
+bool TNsrxxImport::CheckNsrxxEmployee(TNsrxxInfo& r, QString& text) const
+{
+    if (YesNoCode(r.SFGY) == QLatin1String("0")) return true;
+    const QString before = text;
+    auto add = [&](const QString& t) { text += t + QStringLiteral("\r\n"); };
+    if (!IsAlnumText(r.GH)) add(msg(6200155));
+    if (gbk(r.GH.trimmed()) > 20) add(msg(6200154));
+    if (IsWorkNumberTaken(IdTypeCode(r.ZZLX), r.ZZHM.trimmed(), r.GH.trimmed(), kNsr)) add(msg(6200156));
+    if (codes_.OccupationCode(r.ZY) == QLatin1String("9")) add(msg(6200042));
+    if (r.HJSZD.isEmpty()) add(msg(6200033));
+    else if (gbk(r.HJSZD.trimmed()) > 80) add(msg(6200150));
+    return text == before;
+}
+
+bool TNsrxxImport::CheckNsrxxNonEmployee(TNsrxxInfo& r, QString& text) const
+{
+    if (YesNoCode(r.SFGY) == QLatin1String("1") || YesNoCode(r.SFGD) == QLatin1String("1")) return true;
+    const QString before = text;
+    const QString gzdw = r.GZDW.trimmed();
+    if (gzdw.isEmpty()) text += msg(6200045) + QStringLiteral("\r\n");
+    else if (gbk(gzdw) > 80) text += msg(6200158) + QStringLiteral("\r\n");
+    r.HJSZD.clear();
+    return text == before;
+}
+
+bool TNsrxxImport::ValidateIdCardNumber(const QString& number, QString& text)
+{
+    QString id = number.trimmed();
+    if (id.size() == 15) id = WidenIdNumber(id);
+    if (id.size() != 18) {
+        text += GetLastErrMsg(6200129) + QLatin1Char('\r');
+        return false;
+    }
+    if (!IsDigitsText(id.left(17)) || !IsValidDate(IdNumberBirthDate(id))) {
+        text += GetLastErrMsg(6200132) + QLatin1Char('\r');
+        return false;
+    }
+    const QChar check = IdCheckChar(id.left(17));
+    if (check != id[17].toUpper()) {
+        text += GetLastErrMsg(6200132, QString(check)) + S("校验位应为") + QString(check) + QLatin1Char('\r');
+        return false;
+    }
+    return true;
+}
+
+bool TNsrxxImport::IsWorkNumberTaken(const QString& zzlx, const QString& zzhm, const QString& gh, const QString& table)
+{
+    if (gh.isEmpty()) return false;
+    if (table.compare(kNsr, Qt::CaseInsensitive) != 0 && table.compare(kWjry, Qt::CaseInsensitive) != 0) return true;
+    TADOQuery q;
+    if (!open(QStringLiteral("select zzlx, zzhm from ") + table +
+                  QStringLiteral(" where gh = :gh and nsrzt = 0 and kjywrbm = :agent limit 1"),
+              {{QStringLiteral("gh"), gh}, {QStringLiteral("agent"), gsCurrentEnterpriseId}}, q))
+        return true;
+    if (q.IsEmpty()) return false;
+    return q.AsString(QStringLiteral("zzhm")).trimmed() != zzhm.trimmed() ||
+           q.AsString(QStringLiteral("zzlx")).trimmed() != zzlx.trimmed();
+}
+
+// ---- Look-up and insert ------------------------------------------------------------------------
+
+int TNsrxxImport::FindTaxpayerState(const QString& zzlx, const QString& zzhm)
+{
+    TADOQuery q;
+    TDBParams p = person(zzlx, zzhm);
+    p.append({QStringLiteral("m"), gsSDYF});
+    if (!open(QStringLiteral("select scbz from NSRJCXXZB where") + kPersonWhere +
+                  QStringLiteral("and sdyf <= :m and bdyf >= :m limit 1"),
+              p, q) ||
+        q.IsEmpty())
+        return -1;
+    return q.FieldByName(QStringLiteral("scbz")).AsInteger();
+}
+
+bool TNsrxxImport::GetNextVersionStart(const QString& zzlx, const QString& zzhm, const QString& table, QString& start)
+{
+    start.clear();
+    if (table.compare(kNsr, Qt::CaseInsensitive) != 0 && table.compare(kWjry, Qt::CaseInsensitive) != 0) return false;
+    TADOQuery q;
+    TDBParams p = person(zzlx, zzhm);
+    p.append({QStringLiteral("m"), gsSDYF});
+    if (!open(QStringLiteral("select min(sdyf) as s from ") + table + QStringLiteral(" where") + kPersonWhere +
+                  QStringLiteral("and sdyf > :m"),
+              p, q))
+        return false;
+    if (!q.IsEmpty()) start = q.AsString(QStringLiteral("s")).trimmed();
+    return true;
+}
+
+bool TNsrxxImport::InsertNsrjcxx(TNsrxxInfo r, QString* error) const
+{
+    const QString zzlx = IdTypeCode(r.ZZLX);
+    QString end = gbSFBL ? gsBLZZYF : QStringLiteral("999999");
+    QString next;
+    if (!GetNextVersionStart(zzlx, r.ZZHM, kNsr, next)) return false;
+    if (!next.isEmpty()) {
+        const QString before = PrevMonthText(next);
+        end = gbSFBL ? std::min(before, gsBLZZYF) : before;
+    }
+    const QString dqyf = giSBLX == 1 && gsCBBZ == 0 ? gsDQYF : QString();
+    TNsrxxInfo rec = r;
+    rec.BMID = gsBMID;
+    rec.BMXX.clear();
+    rec.WYSBH.clear();
+    rec.NSRZT = S("正常");
+    rec.GXBZ = 1;
+    if (!InsertNsrjcxxVersion(zzlx, r.ZZHM, gsSDYF, 0, rec, gsCBBZ, dqyf, end)) {
+        if (error) *error = DBLastError();
+        return false;
+    }
+    return true;
+}
+
+// ---- Period versions ---------------------------------------------------------------------------
+
+bool TNsrxxImport::ReadCurrentVersion(const QString& zzlx, const QString& zzhm, const QString& table, QString& start,
+                                      QString& end, QString& dqyf, QString& cbbz)
+{
+    end = gbSFBL ? gsBLZZYF : QStringLiteral("999999");
+    dqyf.clear();
+    if (table.compare(kNsr, Qt::CaseInsensitive) != 0 && table.compare(kWjry, Qt::CaseInsensitive) != 0) return false;
+    TADOQuery q;
+    TDBParams p = person(zzlx, zzhm);
+    p.append({QStringLiteral("m"), gsSDYF});
+    if (!open(QStringLiteral("select sdyf, bdyf, dqyf, cbbz from ") + table + QStringLiteral(" where") + kPersonWhere +
+                  QStringLiteral("and sdyf <= :m and bdyf >= :m limit 1"),
+              p, q))
+        return false;
+    if (!q.IsEmpty()) {
+        start = q.AsString(QStringLiteral("sdyf")).trimmed();
+        end = q.AsString(QStringLiteral("bdyf")).trimmed();
+        dqyf = q.AsString(QStringLiteral("dqyf")).trimmed();
+        cbbz = q.AsString(QStringLiteral("cbbz")).trimmed();
+    }
+    return true;
+}
+
+bool TNsrxxImport::HasSnapshotVersion(const QString& zzlx, const QString& zzhm, int cbbz)
+{
+    TADOQuery q;
+    TDBParams p = person(zzlx, zzhm);
+    p.append({QStringLiteral("m"), gsSDYF});
+    QString sql = QStringLiteral("select 1 from NSRJCXXZB where") + kPersonWhere +
+                  QStringLiteral("and sdyf = :m and bdyf = '000000'");
+    // A negative flag asks for a snapshot of the month whatever run kept it.
+    if (cbbz >= 0) {
+        sql += QStringLiteral(" and cbbz = :cbbz");
+        p.append({QStringLiteral("cbbz"), cbbz});
+    }
+    return open(sql + QStringLiteral(" limit 1"), p, q) && !q.IsEmpty();
+}
+
+namespace {
+
+// The columns every taxpayer version takes from a record (codes of its names).
+TDBParams versionValues(const TSelfExamCodes& codes, const TNsrxxInfo& r)
+{
+    auto code = [](const QString& c) { return toInt(c); };
+    return {{QStringLiteral("gh"), r.GH},
+            {QStringLiteral("xm"), r.XM},
+            {QStringLiteral("xmyw"), r.XMYW},
+            {QStringLiteral("gj"), codes.CountryCode(r.GJ)},
+            {QStringLiteral("xb"), code(SexCode(r.XB))},
+            {QStringLiteral("csny"), dateValue(r.CSNY)},
+            {QStringLiteral("zz"), r.ZZ},
+            {QStringLiteral("dh"), r.DH},
+            {QStringLiteral("hjszd"), r.HJSZD},
+            {QStringLiteral("yzbm"), r.YZBM},
+            {QStringLiteral("dzyj"), r.DZYJ},
+            {QStringLiteral("sfgd"), code(YesNoCode(r.SFGD))},
+            {QStringLiteral("sfgy"), code(YesNoCode(r.SFGY))},
+            {QStringLiteral("sfyzs"), code(YesNoCode(r.SFYZS))},
+            {QStringLiteral("gzdw"), r.GZDW},
+            {QStringLiteral("xdgjm"), code(YesNoCode(r.XDGJM))},
+            {QStringLiteral("nsrzt"), code(StatusCode(r.NSRZT))},
+            {QStringLiteral("zy"), codes.OccupationCode(r.ZY)},
+            {QStringLiteral("zw"), code(PostLevelCode(r.ZW))},
+            {QStringLiteral("gxbz"), r.GXBZ},
+            {QStringLiteral("drbz"), r.DRBZ},
+            {QStringLiteral("gxsj"), nowText()},
+            {QStringLiteral("grgbze"), number(r.GRGBZE)},
+            {QStringLiteral("xl"), codes.EducationCode(r.XL)},
+            {QStringLiteral("ylbx"), r.YLBX},
+            {QStringLiteral("ylobx"), r.YLOBX},
+            {QStringLiteral("sybx"), r.SYBX},
+            {QStringLiteral("zfgjj"), r.ZFGJJ},
+            {QStringLiteral("sfgrjd"), toInt(YesNoCode(r.SFGRJD), 0)}};
+}
+
+}  // namespace
+
+bool TNsrxxImport::UpdateTaxpayerVersion(const QString& zzlx, const QString& zzhm, const QString& start, int scbz,
+                                         const TNsrxxInfo& r, int keyCbbz, const QString& dqyf,
+                                         const QString& keyEnd) const
+{
+    TDBParams p = versionValues(codes_, r) + person(zzlx, zzhm);
+    p += TDBParams{{QStringLiteral("scbz"), scbz},  {QStringLiteral("dqyf"), dqyf},
+                   {QStringLiteral("start"), start}, {QStringLiteral("kend"), keyEnd},
+                   {QStringLiteral("kcbbz"), keyCbbz}};
+    return exec(QStringLiteral("update NSRJCXXZB set GH = :gh, XM = :xm, XMYW = :xmyw, GJ = :gj, XB = :xb, "
+                               "CSNY = :csny, ZZ = :zz, DH = :dh, HJSZD = :hjszd, YZBM = :yzbm, DZYJ = :dzyj, "
+                               "SFGD = :sfgd, SFGY = :sfgy, SFYZS = :sfyzs, GZDW = :gzdw, XDGJM = :xdgjm, "
+                               "NSRZT = :nsrzt, PYM = '', ZY = :zy, ZW = :zw, GXBZ = :gxbz, SCBZ = :scbz, "
+                               "DRBZ = :drbz, GXSJ = :gxsj, GRGBZE = :grgbze, XL = :xl, YLBX = :ylbx, "
+                               "YLOBX = :ylobx, SYBX = :sybx, ZFGJJ = :zfgjj, DQYF = :dqyf, SFGRJD = :sfgrjd "
+                               "where") +
+                    kPersonWhere + QStringLiteral("and sdyf = :start and bdyf = :kend and cbbz = :kcbbz"),
+                p);
+}
+
+bool TNsrxxImport::CloseTaxpayerVersion(const QString& table, const QString& zzlx, const QString& zzhm,
+                                        const QString& month, int scbz, int keyCbbz, const QString& dqyf,
+                                        const QString& newEnd)
+{
+    if (table.compare(kNsr, Qt::CaseInsensitive) != 0 && table.compare(kWjry, Qt::CaseInsensitive) != 0) return false;
+    TDBParams p = person(zzlx, zzhm);
+    p += TDBParams{{QStringLiteral("m"), month},     {QStringLiteral("scbz"), scbz}, {QStringLiteral("k"), keyCbbz},
+                   {QStringLiteral("dqyf"), dqyf},   {QStringLiteral("e"), newEnd}};
+    return exec(QStringLiteral("update ") + table +
+                    QStringLiteral(" set bdyf = :e, dqyf = :dqyf, scbz = :scbz where") + kPersonWhere +
+                    QStringLiteral("and sdyf <= :m and bdyf >= :m and cbbz = :k"),
+                p);
+}
+
+bool TNsrxxImport::InsertNsrjcxxVersion(const QString& zzlx, const QString& zzhm, const QString& start, int scbz,
+                                        const TNsrxxInfo& r, int cbbz, const QString& dqyf, const QString& end) const
+{
+    TDBParams p = versionValues(codes_, r);
+    p += TDBParams{{QStringLiteral("agent"), gsCurrentEnterpriseId},
+                   {QStringLiteral("zzlx"), toInt(IdTypeCode(zzlx).isEmpty() ? zzlx : IdTypeCode(zzlx))},
+                   {QStringLiteral("zzhm"), zzhm},
+                   {QStringLiteral("bmxx"), r.BMXX},
+                   {QStringLiteral("wysbh"), r.WYSBH},
+                   {QStringLiteral("gsgbze"), shareCapital_},
+                   {QStringLiteral("bmid"), r.BMID},
+                   {QStringLiteral("scbz"), scbz},
+                   {QStringLiteral("sdyf"), start},
+                   {QStringLiteral("bdyf"), end},
+                   {QStringLiteral("dqyf"), dqyf},
+                   {QStringLiteral("cbbz"), cbbz}};
+    return exec(QStringLiteral("insert into NSRJCXXZB (GH, KJYWRBM, ZZLX, ZZHM, XM, GJ, XB, CSNY, ZZ, DH, HJSZD, "
+                               "YZBM, DZYJ, SFGD, SFGY, SFYZS, GZDW, XDGJM, NSRZT, BMXX, PYM, GXBZ, ZY, ZW, DRBZ, "
+                               "WYSBH, GSGBZE, GRGBZE, XL, YLBX, YLOBX, SYBX, ZFGJJ, BMID, SCBZ, SDYF, BDYF, DQYF, "
+                               "CBBZ, GXSJ, XMYW, SFGRJD) values (:gh, :agent, :zzlx, :zzhm, :xm, :gj, :xb, :csny, "
+                               ":zz, :dh, :hjszd, :yzbm, :dzyj, :sfgd, :sfgy, :sfyzs, :gzdw, :xdgjm, :nsrzt, :bmxx, "
+                               "'', :gxbz, :zy, :zw, :drbz, :wysbh, :gsgbze, :grgbze, :xl, :ylbx, :ylobx, :sybx, "
+                               ":zfgjj, :bmid, :scbz, :sdyf, :bdyf, :dqyf, :cbbz, :gxsj, :xmyw, :sfgrjd)"),
+                p);
+}
+
+bool TNsrxxImport::InsertWjryjcxxVersion(const QString& zzlx, const QString& zzhm, const QString& start, int scbz,
+                                         const TNsrxxInfo& r, int cbbz, const QString& dqyf, const QString& end) const
+{
+    const QString permit = PermitCode(r.JLZLX);
+    TDBParams p{{QStringLiteral("agent"), gsCurrentEnterpriseId},
+                {QStringLiteral("gh"), r.GH},
+                {QStringLiteral("xm"), r.XM},
+                {QStringLiteral("xmyw"), r.XMYW},
+                {QStringLiteral("zzlx"), toInt(IdTypeCode(zzlx))},
+                {QStringLiteral("zzhm"), zzhm.trimmed()},
+                {QStringLiteral("hzhm"), r.HZHM},
+                {QStringLiteral("xb"), toInt(SexCode(r.XB))},
+                {QStringLiteral("csny"), dateValue(r.CSNY)},
+                {QStringLiteral("gj"), codes_.CountryCode(r.GJ)},
+                {QStringLiteral("xdgjm"), toInt(YesNoCode(r.XDGJM))},
+                {QStringLiteral("jlzlx"), permit == QLatin1String("9") ? 4 : permit.toInt()},
+                {QStringLiteral("jlzhm"), r.JLZHM},
+                {QStringLiteral("lxdz"), r.ZZ},
+                {QStringLiteral("yzbm"), r.YZBM},
+                {QStringLiteral("lxdh"), r.DH},
+                {QStringLiteral("zy"), codes_.OccupationCode(r.ZY)},
+                {QStringLiteral("jnzw"), toInt(PostLevelCode(r.ZW))},
+                {QStringLiteral("jwzw"), toInt(PostLevelCode(r.JWZW))},
+                {QStringLiteral("rjsj"), dateValue(r.RJSJ)},
+                {QStringLiteral("zfdd"), r.ZFDD},
+                {QStringLiteral("sfgy"), toInt(YesNoCode(r.SFGY))},
+                {QStringLiteral("nsrzt"), toInt(StatusCode(r.NSRZT))},
+                {QStringLiteral("wysbh"), r.WYSBH},
+                {QStringLiteral("gxbz"), r.GXBZ},
+                {QStringLiteral("drbz"), r.DRBZ},
+                {QStringLiteral("scbz"), scbz},
+                {QStringLiteral("sdyf"), start},
+                {QStringLiteral("bdyf"), end},
+                {QStringLiteral("dqyf"), dqyf},
+                {QStringLiteral("cbbz"), cbbz},
+                {QStringLiteral("gxsj"), nowText()}};
+    return exec(QStringLiteral("insert into WJRYJCXXB (KJYWRBM, GH, XMZW, XMYW, ZZLX, ZZHM, HZHM, XB, CSNY, GJ, "
+                               "XDGJM, JLZLX, JLZHM, LXDZ, YZBM, LXDH, ZY, JNZW, JWZW, RJSJ, ZFDD, SFGY, NSRZT, "
+                               "WYSBH, GXBZ, DRBZ, SCBZ, SDYF, BDYF, DQYF, CBBZ, GXSJ) values (:agent, :gh, :xm, "
+                               ":xmyw, :zzlx, :zzhm, :hzhm, :xb, :csny, :gj, :xdgjm, :jlzlx, :jlzhm, :lxdz, :yzbm, "
+                               ":lxdh, :zy, :jnzw, :jwzw, :rjsj, :zfdd, :sfgy, :nsrzt, :wysbh, :gxbz, :drbz, :scbz, "
+                               ":sdyf, :bdyf, :dqyf, :cbbz, :gxsj)"),
+                p);
+}
+
+bool TNsrxxImport::InsertTaxpayerVersion(const QString& zzlx, const QString& zzhm, const QString& start, int scbz,
+                                         const TNsrxxInfo& rec, int cbbz, const QString& dqyf, const QString& end,
+                                         QString* error) const
+{
+    if (!InsertNsrjcxxVersion(zzlx, zzhm, start, scbz, rec, cbbz, dqyf, end)) {
+        if (error) *error = msg(6200020);
+        return false;
+    }
+    if (!IsForeign(rec)) return true;
+    if (!InsertWjryjcxxVersion(zzlx, zzhm, start, scbz, rec, cbbz, dqyf, end)) {
+        if (error) *error = msg(6200022);
+        return false;
+    }
+    return DeleteEntryExitRows(IdTypeCode(zzlx), zzhm) && InsertEntryExitRows(IdTypeCode(zzlx), zzhm, rec.Crjjl);
+}
+
+bool TNsrxxImport::InsertEntryExitRows(const QString& zzlx, const QString& zzhm, const QList<TCRJJL>& list)
+{
+    bool ok = true;
+    for (const TCRJJL& e : list) {
+        TDBParams p = person(zzlx, zzhm.trimmed());
+        p += TDBParams{{QStringLiteral("r"), dateValue(e.RJSJ)}, {QStringLiteral("l"), dateValue(e.LJSJ)},
+                       {QStringLiteral("g"), nowText()}};
+        ok = exec(QStringLiteral("insert into WJRYRCXXB (KJYWRBM, ZZLX, ZZHM, RJSJ, LJSJ, GXSJ) values "
+                                 "(:agent, :zzlx, :zzhm, :r, :l, :g)"),
+                  p) && ok;
+    }
+    return ok;
+}
+
+bool TNsrxxImport::DeleteTaxpayerVersion(const QString& table, const QString& zzlx, const QString& zzhm)
+{
+    if (table.compare(kNsr, Qt::CaseInsensitive) != 0 && table.compare(kWjry, Qt::CaseInsensitive) != 0) return false;
+    TDBParams p = person(zzlx, zzhm);
+    p.append({QStringLiteral("m"), gsSDYF});
+    return exec(QStringLiteral("delete from ") + table + QStringLiteral(" where") + kPersonWhere +
+                    QStringLiteral("and sdyf <= :m and bdyf >= :m"),
+                p);
+}
+
+bool TNsrxxImport::DeleteEntryExitRows(const QString& zzlx, const QString& zzhm)
+{
+    return exec(QStringLiteral("delete from WJRYRCXXB where") + kPersonWhere, person(zzlx, zzhm));
+}
+
+bool TNsrxxImport::DeleteCurrentVersions(const QString& zzlx, const QString& zzhm)
+{
+    return DeleteTaxpayerVersion(kNsr, zzlx, zzhm) && DeleteTaxpayerVersion(kWjry, zzlx, zzhm) &&
+           DeleteEntryExitRows(zzlx, zzhm);
+}
+
+// ---- Revival -----------------------------------------------------------------------------------
+
+bool TNsrxxImport::ReadTaxpayerRecord(const QString& zzlx, const QString& zzhm, TNsrxxInfo& r) const
+{
+    TADOQuery q;
+    TDBParams p = person(zzlx, zzhm);
+    p.append({QStringLiteral("m"), gsSDYF});
+    if (!open(QStringLiteral("select * from NSRJCXXZB where") + kPersonWhere +
+                  QStringLiteral("and sdyf <= :m and bdyf >= :m limit 1"),
+              p, q))
+        return false;
+    auto t = [&](const char* c) { return q.AsString(QLatin1String(c)).trimmed(); };
+    if (!q.IsEmpty()) {
+        r.GH = t("GH");
+        r.KJYWRBM = gsCurrentEnterpriseId;
+        r.ZZLX = IdTypeName(t("ZZLX"));
+        r.ZZHM = t("ZZHM");
+        r.XM = t("XM");
+        r.PYM = t("PYM");
+        r.XMYW = t("XMYW");
+        r.GJ = codes_.CountryName(t("GJ"));
+        r.XB = SexName(t("XB"));
+        const QDate d = ParseDateText(t("CSNY").left(10));
+        r.CSNY = d.isValid() ? d.toString(QStringLiteral("yyyy-MM-dd")) : t("CSNY");
+        r.ZZ = t("ZZ");
+        r.DH = t("DH");
+        r.HJSZD = t("HJSZD");
+        r.YZBM = t("YZBM");
+        r.DZYJ = t("DZYJ");
+        r.SFGRJD = t("SFGRJD");
+        r.SFGD = t("SFGD") == QLatin1String("1") ? S("是") : S("否");
+        r.SFGY = t("SFGY") == QLatin1String("1") ? S("是") : S("否");
+        r.XDGJM = t("XDGJM") == QLatin1String("1") ? S("是") : S("否");
+        r.SFYZS = t("SFYZS") == QLatin1String("1") ? S("有") : S("无");
+        r.NSRZT = StatusName(t("NSRZT"));
+        r.ZY = codes_.OccupationName(t("ZY"));
+        r.ZW = PostLevelName(t("ZW"));
+        r.XL = codes_.EducationName(t("XL"));
+        r.GZDW = t("GZDW");
+        r.GXBZ = t("GXBZ").toInt();
+        r.DRBZ = t("DRBZ").toInt();
+        r.SCBZ = t("SCBZ").toInt();
+        r.BMID = t("BMID");
+        r.BMXX = t("BMXX");
+        r.WYSBH = t("WYSBH");
+        r.GRGBZE = t("GRGBZE");
+        r.YLBX = t("YLBX").toInt();
+        r.YLOBX = t("YLOBX").toInt();
+        r.SYBX = t("SYBX").toInt();
+        r.ZFGJJ = t("ZFGJJ").toInt();
+    }
+    if (!IsForeign(r)) {
+        r.XDGJM = S("否");
+        return true;
+    }
+    r.HJSZD.clear();
+    TADOQuery w;
+    if (!open(QStringLiteral("select * from WJRYJCXXB where") + kPersonWhere +
+                  QStringLiteral("and sdyf <= :m and bdyf >= :m limit 1"),
+              p, w))
+        return false;
+    if (!w.IsEmpty()) {
+        auto f = [&](const char* c) { return w.AsString(QLatin1String(c)).trimmed(); };
+        r.XMYW = f("XMYW");
+        r.CSDZW = f("CSDZW");
+        r.CSDYW = f("CSDYW");
+        r.JWDZZW = f("JWDZZW");
+        r.JWDZYW = f("JWDZYW");
+        r.JLZLX = PermitName(f("JLZLX"));
+        r.JLZHM = f("JLZHM");
+        r.HZHM = f("HZHM");
+        r.LDJYZHM = f("LDJYZHM");
+        r.JWZW = PostLevelName(f("JWZW"));
+        r.RZQX = f("RZQX");
+        r.YJZHSJ = f("YJZHSJ");
+        r.YJLJSJ = f("YJLJSJ");
+        r.JNRZDW = f("JNRZDW");
+        r.JNRZDWSWDJH = f("JNRZDWSWDJH");
+        r.JNRZDWDZ = f("JNRZDWDZ");
+        r.JNRZDWYZBM = f("JNRZDWYZBM");
+        r.JNRZDWDH = f("JNRZDWDH");
+        r.JNSPDWMC = f("JNSPDWMC");
+        r.JNSPDWSWDJH = f("JNSPDWSWDJH");
+        r.JNSPDWDZ = f("JNSPDWDZ");
+        r.JNSPDWYZBM = f("JNSPDWYZBM");
+        r.JNSPDWDH = f("JNSPDWDH");
+        r.JWPQDWMCZW = f("JWPQDWMCZW");
+        r.JWPQDWMCYW = f("JWPQDWMCYW");
+        r.JWPQDWDZZW = f("JWPQDWDZZW");
+        r.JWPQDWDZYW = f("JWPQDWDZYW");
+        r.ZFDD = f("ZFDD").toInt();
+    }
+    TADOQuery e;
+    if (!open(QStringLiteral("select rjsj, ljsj from WJRYRCXXB where") + kPersonWhere + QStringLiteral("order by rjsj"),
+              person(zzlx, zzhm), e))
+        return false;
+    r.Crjjl.clear();
+    for (e.First(); !e.Eof(); e.Next())
+        r.Crjjl << TCRJJL{e.AsString(QStringLiteral("rjsj")).left(10), e.AsString(QStringLiteral("ljsj")).left(10)};
+    return true;
+}
+
+bool TNsrxxImport::ReviveTaxpayer(const QString& zzlx, const QString& zzhm, TNsrxxInfo& rec, QString* error)
+{
+    try {
+        TNsrxxInfo stored;
+        InitTaxpayerRecord(stored);
+        if (!ReadTaxpayerRecord(zzlx, zzhm, stored)) return false;
+        rec.WYSBH = stored.WYSBH;
+        bool ok = false;
+        if (gbSFBL) ok = reviveNormal(zzlx, zzhm, stored, rec, false, error);
+        else if (gsCBBZ == 2) ok = reviveSelfCheck(zzlx, zzhm, stored, rec, error);
+        else if (giSBLX == 0) ok = reviveNormal(zzlx, zzhm, stored, rec, false, error);
+        else if (giSBLX == 1) ok = reviveNormal(zzlx, zzhm, stored, rec, true, error);
+        else return false;
+        if (!ok) return false;
+        SetSBBUpdateStatus(2, true);
+        if (IsForeign(rec)) SetSBBUpdateStatus(20, true);
+        return true;
+    } catch (...) {
+        return false;
+    }
+}
+
+bool TNsrxxImport::reviveNormal(const QString& zzlx, const QString& zzhm, const TNsrxxInfo& stored,
+                                const TNsrxxInfo& rec, bool correction, QString* error)
+{
+    QString s = gsSDYF, e, d, c;
+    if (!ReadCurrentVersion(zzlx, zzhm, kNsr, s, e, d, c)) return false;
+    if (!DBBeginTran()) return false;
+    bool ok = true;
+    const QString prev = PrevMonthText(gsSDYF);
+    const QString newDqyf = correction ? gsDQYF : QString();
+    if (correction && !HasSnapshotVersion(zzlx, zzhm, 0))
+        ok = InsertTaxpayerVersion(zzlx, zzhm, gsSDYF, stored.SCBZ, stored, 0, d, QStringLiteral("000000"), error);
+    if (ok && s != gsSDYF) {
+        const QString closeDqyf = correction ? d : QString();
+        ok = CloseTaxpayerVersion(kNsr, zzlx, zzhm, gsSDYF, 1, 0, closeDqyf, prev) &&
+             CloseTaxpayerVersion(kWjry, zzlx, zzhm, gsSDYF, 1, 0, closeDqyf, prev) &&
+             InsertTaxpayerVersion(zzlx, zzhm, gsSDYF, 0, rec, 0, newDqyf, e, error);
+    } else if (ok) {
+        ok = UpdateTaxpayerVersion(zzlx, zzhm, gsSDYF, 0, rec, 0, newDqyf, e);
+        if (ok && IsForeign(stored) && !IsForeign(rec)) ok = DeleteTaxpayerVersion(kWjry, zzlx, zzhm);
+        ok = ok && DeleteEntryExitRows(zzlx, zzhm) && InsertEntryExitRows(zzlx, zzhm, rec.Crjjl);
+    }
+    if (ok && DBCommit()) return true;
+    DBRollback();
+    return false;
+}
+
+bool TNsrxxImport::reviveSelfCheck(const QString& zzlx, const QString& zzhm, const TNsrxxInfo& stored,
+                                   const TNsrxxInfo& rec, QString* error)
+{
+    QString s = gsSDYF, e, d, c;
+    if (!ReadCurrentVersion(zzlx, zzhm, kNsr, s, e, d, c)) return false;
+    if (!DBBeginTran()) return false;
+    const QString m = gsSDYF, prev = PrevMonthText(m), next = NextMonthText(MonthToDate(m));
+    bool ok = true;
+    if (s < m) ok = InsertTaxpayerVersion(zzlx, zzhm, s, 1, stored, 0, QString(), prev, error);
+    if (ok && m < e) ok = InsertTaxpayerVersion(zzlx, zzhm, next, 1, stored, 0, QString(), e, error);
+    // One snapshot of the person and month, whichever revival of the month kept it.
+    if (ok && !HasSnapshotVersion(zzlx, zzhm, -1))
+        ok = InsertTaxpayerVersion(zzlx, zzhm, m, stored.SCBZ, stored, c.toInt(), gsDQYF, QStringLiteral("000000"),
+                                   error);
+    ok = ok && DeleteCurrentVersions(zzlx, zzhm) && InsertTaxpayerVersion(zzlx, zzhm, m, 0, rec, 2, gsDQYF, m, error);
+    if (ok && DBCommit()) return true;
+    DBRollback();
+    return false;
+}
+
+// ---- The run -----------------------------------------------------------------------------------
+
+bool TNsrxxImport::ImportNsrxxFromText(const QString& file, const QString& rule, QStringList& messages,
+                                       TProgressText& progress, TProgressPos& position)
+{
+    return run(false, file, rule, messages, progress, position);
+}
+
+bool TNsrxxImport::ImportNsrxxFromExcel(const QString& file, const QString& rule, QStringList& messages,
+                                        TProgressText& progress, TProgressPos& position)
+{
+    return run(true, file, rule, messages, progress, position);
+}
+
+bool TNsrxxImport::run(bool excel, const QString& file, const QString& rule, QStringList& messages,
+                       TProgressText& progress, TProgressPos& position)
+{
+    Total = Imported = Foreigners = 0;
+    Wrote = false;
+    const int head = int(messages.size());
+    // The closing step of every road: the category is marked only when something was written.
+    struct TClose {
+        TNsrxxImport& self;
+        ~TClose()
+        {
+            if (self.Wrote) SetSBBUpdateStatus(2, true);
+        }
+    } closing{*this};
+
+    // The file as lines of tab-joined cells: text by the encoding its bytes show, a workbook
+    // (.xls or .xlsx) read directly.
+    QString err;
+    std::unique_ptr<TImportRowSource> src = OpenImportRows(file, err);
+    QStringList lines;
+    if (src) {
+        for (int i = 0; i < src->RowCount(); ++i) lines << src->Row(i).join(QLatin1Char('\t'));
+    } else if (excel || !QFileInfo::exists(file)) {
+        // An empty text file is a file without lines; anything else unreadable stops the run.
+        messages << (err.isEmpty() ? msg(6200214) : err);
+        return false;
+    }
+    RemoveBlankLines(lines);
+    QList<TImpCofig> mapping;
+    const int kind = ParseNsrxxImportRule(rule, mapping);
+    if (kind == 0) {
+        messages << msg(6200215);
+        return false;
+    }
+    if (kind == 2 && !lines.isEmpty()) lines.removeFirst();
+    const int n = int(lines.size());
+    if (n > giMaxRec) {
+        messages << S("导入记录数超过") + QString::number(giMaxRec) + S("条，不能导入！");
+        return false;
+    }
+    if (n > giPrompt &&
+        !ConfirmMsgBoxA(S("您本次导入的申报明细信息超过") + QString::number(giPrompt) +
+                        S("条，可能会持续一段时间，是否继续？"))) {
+        messages << S("您已经取消了导入过程！");
+        return false;
+    }
+    Total = n;
+
+    auto blockA = [&](const QString& label, const QString& text, int i) {
+        messages << label << QString() << text + QLatin1Char('\r') + msg(6200217, QString::number(i + 1)) << kSeparator;
+    };
+    auto blockB = [&](const QString& label, const QString& text) {
+        messages << label << QString() << text << kSeparator << QString();
+    };
+    // Lines are written in blocks, each line in a savepoint of its own.
+    bool inBlock = false;
+    int inBlockLines = 0;
+    auto endBlock = [&] {
+        if (inBlock) DBCommit();
+        inBlock = false;
+        inBlockLines = 0;
+    };
+    auto lineBegin = [&] {
+        if (!inBlock) inBlock = DBBeginTran();
+        return DBBeginTran();
+    };
+    for (int i = 0; i < n; ++i) {
+        progress = S("正在导入...");
+        position = int(std::lround((i + 1) * (excel ? 90.0 : 100.0) / n));
+        TNsrxxInfo r = NewLineRecord();
+        ReadLine(lines[i], mapping, r);
+        const QString label = S("姓名：") + r.XM + S("  证照类型：") + r.ZZLX + S("  证照号码：") + r.ZZHM;
+        CompleteRecord(r);
+        if (IsForeign(r)) {
+            r.Message = S("不能导入外籍人和无住所纳税人信息！");
+            blockA(label, r.Message, i);
+            continue;
+        }
+        QString check;
+        if (!CheckNsrxxRow(r, check)) {
+            r.Message = check;
+            blockA(label, check, i);
+            continue;
+        }
+        const QString zzlx = IdTypeCode(r.ZZLX);
+        QString key = r.ZZHM;
+        int state = FindTaxpayerState(zzlx, key);
+        if (state == -1 && zzlx == QLatin1String("10")) {
+            const QString other = r.ZZHM.size() == 15 ? WidenIdNumber(r.ZZHM)
+                                  : r.ZZHM.size() == 18 ? NarrowIdNumber(r.ZZHM)
+                                                        : QString();
+            if (!other.isEmpty()) {
+                const int s2 = FindTaxpayerState(zzlx, other);
+                if (s2 != -1) {
+                    state = s2;
+                    key = other;
+                }
+            }
+        }
+        if (state == 1) {
+            QString why;
+            if (lineBegin() && ReviveTaxpayer(zzlx, key, r, &why) && DBCommit()) {
+                ++Imported;
+                Wrote = true;
+            } else {
+                if (DBTranLevel() > (inBlock ? 1 : 0)) DBRollback();
+                r.Message = why.isEmpty() ? msg(6200216) : why + QStringLiteral("\r\n") + msg(6200216);
+                blockB(label, r.Message);
+            }
+        } else if (state != -1) {
+            r.Message = msg(6200216);
+            blockB(label, r.Message);
+        } else if (!r.GH.trimmed().isEmpty() && IsWorkNumberTaken(zzlx, r.ZZHM.trimmed(), r.GH.trimmed(), kNsr)) {
+            r.Message = msg(6200156);
+            blockB(label, r.Message);
+        } else {
+            r.ZZHM = r.ZZHM.toUpper();
+            if (lineBegin() && InsertNsrjcxx(r) && DBCommit()) {
+                ++Imported;
+                Wrote = true;
+            } else {
+                if (DBTranLevel() > (inBlock ? 1 : 0)) DBRollback();
+                r.Message = S("纳税人基础信息插入纳税人基础信息总表失败！");
+                messages << label << QString() << r.Message << kSeparator;
+            }
+        }
+        if (inBlock && ++inBlockLines >= BlockSize) endBlock();
+    }
+    endBlock();
+
+    QStringList summary;
+    summary << S("%1%2人，成功导入%3人，需要修改%4人，未导入%5人")
+                   .arg(S("纳税人基础信息共有"))
+                   .arg(n)
+                   .arg(Imported)
+                   .arg(Foreigners)
+                   .arg(n - Imported - Foreigners)
+            << QString() << msg(6200220);
+    if (n != Imported) {
+        if (excel) summary << QString() << msg(6200221) << QString() << kSeparator;
+        else summary << QString() << kSeparator;
+    }
+    for (int k = 0; k < summary.size(); ++k) messages.insert(head + k, summary[k]);
+    if (!excel) {
+        progress = S("数据导入已完成！");
+        position = 100;
+    }
+    return true;
+}

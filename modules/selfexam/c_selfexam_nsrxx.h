@@ -1,0 +1,137 @@
+#pragma once
+// The taxpayer basic-information import of the self-examination page: a tab-separated text file
+// or a workbook read by the column rule of template "NSRXX", each line completed, checked, and
+// then inserted as a new taxpayer, used to revive a removed one, or refused with a block of
+// lines in the message list, under a summary.
+//
+// A run (TNsrxxImport) belongs to one import: it holds the page's code lists and the agent's
+// share capital, and runs on the worker thread of the simple progress runner; it touches no
+// widget. The operator's question about a long file is asked before anything is written, and
+// no box is shown inside a transaction: a failed write becomes the line's refusal text.
+//
+// Every line's writes run in a savepoint of their own inside the run's block transaction, so a
+// failed line undoes only itself; the lines are committed in blocks.
+//
+// Period versions: NSRJCXXZB keeps a person as rows valid from SDYF to BDYF ("YYYYMM" texts;
+// "999999" open, "000000" a snapshot kept by a correction or self-check run), SCBZ the removal
+// mark, CBBZ the declaration flag of the run that wrote the row.
+#include "c_selfexam_codes.h"
+#include "f_ProgressVars.h"
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+struct TCRJJL {
+    QString RJSJ;   // entry date
+    QString LJSJ;   // exit date
+};
+
+// One person as the import reads, checks and writes them (texts as read; names or codes).
+struct TNsrxxInfo {
+    QString GH, KJYWRBM, XM, PYM, ZZLX, ZZHM, GJ, XB, CSNY, SFGD, SFGY, SFGRJD, NSRZT, SFYZS, DZYJ, DH, HJSZD,
+        ZZ, YZBM, ZY, ZW, XL;
+    int YLBX = 0, YLOBX = 0, SYBX = 0, ZFGJJ = 0;
+    QString GRGBZE, GZDW, WYSBH;
+    int GXBZ = 0, DRBZ = 0, SCBZ = 0;
+    QString BMID, BMXX, XMYW, XDGJM;
+    // Foreigners' fields, filled only when a stored foreign person is read back.
+    QString CSDZW, CSDYW, JWDZZW, JWDZYW, JLZLX, JLZHM, LDJYZHM, HZHM, JWPQDWMCZW, JWPQDWMCYW, JWPQDWDZZW,
+        JWPQDWDZYW, JWZW, JNRZDW, JNRZDWSWDJH, JNRZDWDZ, JNRZDWYZBM, JNRZDWDH, JNSPDWMC, JNSPDWSWDJH, JNSPDWDZ,
+        JNSPDWYZBM, JNSPDWDH, RZQX, YJZHSJ, YJLJSJ, RJSJ;
+    int ZFDD = 0;
+    QList<TCRJJL> Crjjl;
+    QString Message;   // the last refusal text of the line
+};
+
+// One column of the rule: the template caption mapped to it ("不导入", empty) and its position.
+struct TImpCofig {
+    QString caption;
+    int column = 0;
+};
+
+// 0 invalid rule (the list stays as it was), 1 no title line, 2 title line.
+int ParseNsrxxImportRule(const QString& rule, QList<TImpCofig>& mapping);
+// Deletes, from the last line to the first, every line that is blank once its tabs are removed.
+void RemoveBlankLines(QStringList& lines);
+// The start values of a line's record: insurance flags 1, SFGRJD "0", the rest empty.
+TNsrxxInfo NewLineRecord();
+// The stored record's defaults before it is read back.
+void InitTaxpayerRecord(TNsrxxInfo& rec);
+
+class TNsrxxImport {
+public:
+    TNsrxxImport(const TSelfExamCodes& codes, double shareCapital);
+
+    // The two entry points: true when the data lines were processed (whatever single lines
+    // did), false when the run stopped before them. `messages` receives the blocks and the summary.
+    bool ImportNsrxxFromText(const QString& file, const QString& rule, QStringList& messages,
+                             TProgressText& progress, TProgressPos& position);
+    bool ImportNsrxxFromExcel(const QString& file, const QString& rule, QStringList& messages,
+                              TProgressText& progress, TProgressPos& position);
+
+    // ---- One line ------------------------------------------------------------------------------
+    // The mapped fields of one tab-separated line into the record, then the completion.
+    void ReadLine(const QString& line, const QList<TImpCofig>& mapping, TNsrxxInfo& rec) const;
+    void CompleteRecord(TNsrxxInfo& rec) const;
+    bool IsForeign(const TNsrxxInfo& rec) const;
+
+    // ---- Checks (groups A to D; each appends one entry per failed rule) ------------------------
+    bool CheckNsrxxRow(TNsrxxInfo& rec, QString& text) const;
+    bool CheckNsrxxGeneral(TNsrxxInfo& rec, QString& text) const;
+    bool CheckNsrxxShareholder(TNsrxxInfo& rec, QString& text) const;
+    bool CheckNsrxxEmployee(TNsrxxInfo& rec, QString& text) const;
+    bool CheckNsrxxNonEmployee(TNsrxxInfo& rec, QString& text) const;
+    static bool ValidateIdCardNumber(const QString& number, QString& text);
+    static bool IsWorkNumberTaken(const QString& zzlx, const QString& zzhm, const QString& gh, const QString& table);
+
+    // ---- Look-up and insert ------------------------------------------------------------------
+    // SCBZ of the person's version covering gsSDYF; -1 when none or the query fails.
+    static int FindTaxpayerState(const QString& zzlx, const QString& zzhm);
+    static bool GetNextVersionStart(const QString& zzlx, const QString& zzhm, const QString& table, QString& start);
+    bool InsertNsrjcxx(TNsrxxInfo rec, QString* error = nullptr) const;
+
+    // ---- Revival -------------------------------------------------------------------------------
+    bool ReviveTaxpayer(const QString& zzlx, const QString& zzhm, TNsrxxInfo& rec, QString* error = nullptr);
+    bool ReadTaxpayerRecord(const QString& zzlx, const QString& zzhm, TNsrxxInfo& rec) const;
+
+    // ---- Period versions (inside the caller's transaction) -------------------------------------
+    static bool ReadCurrentVersion(const QString& zzlx, const QString& zzhm, const QString& table, QString& start,
+                                   QString& end, QString& dqyf, QString& cbbz);
+    static bool HasSnapshotVersion(const QString& zzlx, const QString& zzhm, int cbbz);
+    bool UpdateTaxpayerVersion(const QString& zzlx, const QString& zzhm, const QString& start, int scbz,
+                               const TNsrxxInfo& rec, int keyCbbz, const QString& dqyf, const QString& keyEnd) const;
+    static bool CloseTaxpayerVersion(const QString& table, const QString& zzlx, const QString& zzhm,
+                                     const QString& month, int scbz, int keyCbbz, const QString& dqyf,
+                                     const QString& newEnd);
+    // Failures leave the numbered text (6200020 / 6200022) in `error`.
+    bool InsertTaxpayerVersion(const QString& zzlx, const QString& zzhm, const QString& start, int scbz,
+                               const TNsrxxInfo& rec, int cbbz, const QString& dqyf, const QString& end,
+                               QString* error) const;
+    bool InsertNsrjcxxVersion(const QString& zzlx, const QString& zzhm, const QString& start, int scbz,
+                              const TNsrxxInfo& rec, int cbbz, const QString& dqyf, const QString& end) const;
+    bool InsertWjryjcxxVersion(const QString& zzlx, const QString& zzhm, const QString& start, int scbz,
+                               const TNsrxxInfo& rec, int cbbz, const QString& dqyf, const QString& end) const;
+    static bool InsertEntryExitRows(const QString& zzlx, const QString& zzhm, const QList<TCRJJL>& list);
+    static bool DeleteTaxpayerVersion(const QString& table, const QString& zzlx, const QString& zzhm);
+    static bool DeleteEntryExitRows(const QString& zzlx, const QString& zzhm);
+    static bool DeleteCurrentVersions(const QString& zzlx, const QString& zzhm);
+
+    // Counters of the last run.
+    int Total = 0, Imported = 0, Foreigners = 0;
+    bool Wrote = false;   // a line was written (category 2 then marked changed)
+    // Lines per committed block.
+    int BlockSize = 200;
+
+private:
+    bool run(bool excel, const QString& file, const QString& rule, QStringList& messages, TProgressText& progress,
+             TProgressPos& position);
+    bool reviveNormal(const QString& zzlx, const QString& zzhm, const TNsrxxInfo& stored, const TNsrxxInfo& rec,
+                      bool correction, QString* error);
+    bool reviveSelfCheck(const QString& zzlx, const QString& zzhm, const TNsrxxInfo& stored, const TNsrxxInfo& rec,
+                         QString* error);
+    QString msg(int code, const QString& param = QString()) const;
+
+    const TSelfExamCodes& codes_;
+    double shareCapital_;
+};

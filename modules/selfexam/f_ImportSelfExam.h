@@ -1,0 +1,59 @@
+#pragma once
+// The self-examination import page: in a self-check declaration (gsCBBZ 2) the operator
+// chooses one of eleven kinds, sees the self-check month's rows of it and imports a text file or
+// a workbook of the kind. Outside self-check mode the page shows no month and offers nothing.
+//
+// Each page owns its code lists, its tax-rule object and its current view; a second call of the
+// entry while a page is open shows that page again.
+#include "f_CustomForm.h"
+#include "f_SelfExamReport.h"
+
+#include <memory>
+
+class QLabel;
+class TIncomeBusiness;
+class TModalSpeedButton;
+class TTesselComboBox;
+class TTreeListGrid;
+
+class TfrmImportSelfExam : public Tfrm_Custom {
+    Q_OBJECT
+public:
+    explicit TfrmImportSelfExam(QWidget* parent = nullptr);
+    ~TfrmImportSelfExam() override;
+
+    QAction* ToolButton1 = nullptr;
+    QWidget* pnlInfo = nullptr;
+    QLabel* lblSdyf = nullptr;
+    TTesselComboBox* cbxImportType = nullptr;
+    TModalSpeedButton* btnImpt = nullptr;
+    TTreeListGrid* TLMain = nullptr;
+    QLabel* lblFooter = nullptr;
+
+    TBaseReport* Report() const { return report_.get(); }
+    TSelfExamCodes& Codes() { return codes_; }
+
+    void FillImportTypes();
+    void ShowSelfExamMonth();
+    void cbxImportTypeChange();
+    void btnImptClick();
+    // After FillImportTypes / ShowSelfExamMonth when the page is shown.
+    void PageShown();
+    void SetXPControls() override;
+
+protected:
+    void showEvent(QShowEvent* e) override;
+    bool eventFilter(QObject* o, QEvent* e) override;
+
+private:
+    void updateFooter();
+    TSelfExamCodes codes_;
+    std::unique_ptr<TIncomeBusiness> business_;
+    std::unique_ptr<TBaseReport> report_;
+};
+
+extern "C" {
+// Bound by the host by name (function code 03081-10-01-00-00).
+__attribute__((visibility("default"))) void ShowImportSelfExamProc(intptr_t appHandle, intptr_t parentWindow,
+                                                                   char* params);
+}

@@ -1,0 +1,413 @@
+// The self-examination import over a new desktop database: the taxpayer helpers and the
+// taxpayer import (inserts, revivals, refusals), the wage-kind import with the originally
+// declared amounts, and the page driven through its widgets in self-check mode.
+#include "RulesFixture.h"
+
+#include "ScriptedAnswers.h"
+#include "Tessel.h"
+#include "TesselTreeList.h"
+#include "c_income_process.h"
+#include "c_selfexam_declared.h"
+#include "c_selfexam_nsrxx.h"
+#include "f_Encoding.h"
+#include "f_ImportSelfExam.h"
+#include "f_SelfExamReport.h"
+#include "f_SysUnit.h"
+#include "f_import_config.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QLabel>
+#include <QPointer>
+
+namespace {
+
+using rulestest::kAgent;
+
+QString U(const char* s)
+{
+    return QString::fromUtf8(s);
+}
+
+const char* kCountries = R"(<?xml version="1.0" encoding="UTF-8"?>
+<GJDQ><Record><Row Gjdm="156" Gjjc="中国"/><Row Gjdm="840" Gjjc="美国"/></Record></GJDQ>)";
+const char* kOccupations = R"(<?xml version="1.0" encoding="UTF-8"?>
+<ZY><Record><Row Zydm="020000" Zymc="专业技术人员"/><Row Zydm="030000" Zymc="办事人员"/></Record></ZY>)";
+
+// Valid resident IDs (GB 11643 check characters).
+const QString kNew = QStringLiteral("110101198001010010");
+const QString kRemoved = QStringLiteral("110101199003070011");
+const QString kInForce = QStringLiteral("110101198506150027");
+
+class SelfExam : public rulestest::RulesTest {
+protected:
+    void SetUp() override
+    {
+        rulestest::RulesTest::SetUp();
+        rulestest::StoreDocument(QStringLiteral("1007"), kAgent, U(kCountries));
+        rulestest::StoreDocument(QStringLiteral("1014"), kAgent, U(kOccupations));
+        gsSysConfigFile = wexotest::writeFile(dir.path(), QStringLiteral("SysConfig.ini"), "[DRXXGZ]\n");
+        gsSDYF = QStringLiteral("201106");
+        gsAccountantYM = QStringLiteral("201112");
+        gsCBBZ = 2;
+        giSBLX = 2;
+        gbSFBL = false;
+        giMaxRec = 10000;
+        giPrompt = 10000;
+        codes.LoadAll();
+        ScriptedAnswers::enable(true);
+    }
+    void TearDown() override
+    {
+        ScriptedAnswers::disable();
+        SetImportWizardHook({});
+        gsCBBZ = 0;
+        giSBLX = 0;
+        rulestest::RulesTest::TearDown();
+    }
+    void Person(const QString& zzhm, const QString& gh, int scbz, const QString& sdyf, const QString& bdyf,
+                int cbbz = 0)
+    {
+        TADOQuery q;
+        ASSERT_TRUE(ExecADOQuery(
+            QStringLiteral("insert into NSRJCXXZB (GH, KJYWRBM, ZZLX, ZZHM, XM, GJ, XB, SFGD, SFGY, SFYZS, NSRZT, "
+                           "DRBZ, SCBZ, CBBZ, SDYF, BDYF, ZZ, YZBM, HJSZD) values (:gh, :a, 10, :h, :xm, '156', 1, 0, "
+                           "1, 1, 0, 1, :scbz, :cbbz, :s, :e, 'old', '100000', 'old')"),
+            q, false,
+            TDBParams{{QStringLiteral("gh"), gh}, {QStringLiteral("a"), kAgent}, {QStringLiteral("h"), zzhm},
+                      {QStringLiteral("xm"), U("旧名")}, {QStringLiteral("scbz"), scbz},
+                      {QStringLiteral("cbbz"), cbbz}, {QStringLiteral("s"), sdyf}, {QStringLiteral("e"), bdyf}}))
+            << DBLastError().toStdString();
+    }
+    // The person's versions as "SDYF-BDYF/SCBZ/CBBZ", in start order.
+    QStringList Versions(const QString& zzhm)
+    {
+        TADOQuery q;
+        EXPECT_TRUE(ExecADOQuery(QStringLiteral("select sdyf, bdyf, scbz, cbbz from NSRJCXXZB where zzhm = :h "
+                                                "order by sdyf, bdyf"),
+                                 q, true, TDBParams{{QStringLiteral("h"), zzhm}}));
+        QStringList out;
+        for (q.First(); !q.Eof(); q.Next())
+            out << q.AsString(QStringLiteral("sdyf")) + QLatin1Char('-') + q.AsString(QStringLiteral("bdyf")) +
+                       QLatin1Char('/') + q.AsString(QStringLiteral("scbz")) + QLatin1Char('/') +
+                       q.AsString(QStringLiteral("cbbz"));
+        return out;
+    }
+    QString Line(const QString& gh, const QString& xm, const QString& zzhm, const QString& gj = U("中国"),
+                 const QString& yzs = U("是"))
+    {
+        return gh + QLatin1Char('\t') + xm + U("\t身份证\t") + zzhm + QLatin1Char('\t') + gj + U("\t否\t是\t") + yzs +
+               U("\t北京市\t100000\t北京\t男\t1980-01-01");
+    }
+    const QString kRule = U("1|工号|姓名|*证照类型|*证照号码|*国家或地区|*是否股东|*是否雇员|*是否有住所|*通信地址|*邮政编码|户籍所在地|*性别|*出生年月");
+    QString Write(const QString& name, const QStringList& lines)
+    {
+        return wexotest::writeFile(dir.path(), name, ToGBK(kRule.mid(2).split(QLatin1Char('|')).join(QLatin1Char('\t')) + QLatin1Char('\n') + lines.join(QLatin1Char('\n'))));
+    }
+    TSelfExamCodes codes;
+};
+
+TEST_F(SelfExam, HelpersConvertNamesDatesAndIdNumbers)
+{
+    EXPECT_EQ(YesNoCode(U(" 是 ")), QStringLiteral("1"));
+    EXPECT_EQ(YesNoCode(QStringLiteral("Y")), QStringLiteral("9"));
+    EXPECT_EQ(IdTypeCode(U("特别证件")), QStringLiteral("9"));
+    EXPECT_EQ(IdTypeName(QStringLiteral("50")), U("特别证件"));
+    EXPECT_EQ(SexName(QString()), U("男"));
+    EXPECT_EQ(codes.CountryCode(QStringLiteral("156")), QStringLiteral("156"));
+    EXPECT_EQ(codes.CountryCode(U("美国")), QStringLiteral("840"));
+    EXPECT_EQ(codes.CountryCode(U("火星")), QStringLiteral("9"));
+    EXPECT_EQ(codes.CountryDisplayName(QStringLiteral("999")), QString());
+    struct Case {
+        const char* in;
+        const char* normalized;
+        bool valid;
+    };
+    for (const Case& c : {Case{"1980.5.6", "1980-5-6", true}, Case{"1980/05/06", "1980-05-06", true},
+                          Case{"19800506", "1980-05-06", true}, Case{"5/6", "5-6", false},
+                          Case{"1980-13-01", "1980-13-01", false}}) {
+        EXPECT_EQ(NormalizeDateText(U(c.in)), U(c.normalized)) << c.in;
+        EXPECT_EQ(IsValidDate(NormalizeDateText(U(c.in))), c.valid) << c.in;
+    }
+    EXPECT_EQ(WidenIdNumber(QStringLiteral("110101800506001")), QStringLiteral("11010119800506001") +
+                                                                    QString(IdCheckChar(QStringLiteral("11010119800506001"))));
+    EXPECT_EQ(WidenIdNumber(QStringLiteral("11010180050600A")), QString());
+    EXPECT_EQ(NarrowIdNumber(QStringLiteral("110101198005060015")), QStringLiteral("110101800506001"));
+    EXPECT_EQ(NextMonthText(QDate(2011, 12, 5)), QStringLiteral("201201"));
+    // A full-width number of 36 bytes becomes ASCII; 18 ASCII characters are never touched.
+    EXPECT_EQ(FoldFullWidth(U("１１０１０１１９８００１０１００１０")), kNew);
+    EXPECT_EQ(FoldFullWidth(kNew), kNew);
+    QList<TImpCofig> mapping;
+    EXPECT_EQ(ParseNsrxxImportRule(QStringLiteral("1|a|b"), mapping), 2);
+    EXPECT_EQ(mapping.size(), 2);
+    EXPECT_EQ(ParseNsrxxImportRule(QStringLiteral("0|a"), mapping), 1);
+    EXPECT_TRUE(mapping.isEmpty());
+    mapping << TImpCofig{};
+    EXPECT_EQ(ParseNsrxxImportRule(QStringLiteral("x|a|b"), mapping), 0);
+    EXPECT_EQ(mapping.size(), 1) << "an invalid rule leaves the list";
+}
+
+TEST_F(SelfExam, LineCompletionAndChecks)
+{
+    TNsrxxImport run(codes, 1000);
+    QList<TImpCofig> mapping;
+    ParseNsrxxImportRule(U("0|*证照类型|*证照号码|*性别|*出生年月|个人股本额|*是否股东"), mapping);
+    TNsrxxInfo r = NewLineRecord();
+    // A 15-digit card gives birth date and sex; a non-shareholder's share capital is 0.
+    run.ReadLine(U("身份证\t110101800506001\t女\t1999.1.1\t500\t否"), mapping, r);
+    run.CompleteRecord(r);
+    EXPECT_EQ(r.CSNY, QStringLiteral("1980-05-06"));
+    EXPECT_EQ(r.XB, U("男"));
+    EXPECT_EQ(r.ZZHM, QStringLiteral("110101800506001"));
+    EXPECT_EQ(r.GRGBZE, QStringLiteral("0"));
+    EXPECT_EQ(r.GJ, U("中国"));
+    EXPECT_EQ(r.ZY, U("专业技术人员"));
+    EXPECT_EQ(r.ZW, U("普通"));
+
+    // Check groups: a wrong check character, a five-digit postal code, an e-mail address.
+    struct Case {
+        const char* zzhm;
+        const char* yzbm;
+        const char* mail;
+        int code;   // expected numbered text (0: passes)
+    };
+    for (const Case& c : {Case{"110101198001010010", "100000", "", 0}, Case{"110101198001010019", "100000", "", 6200132},
+                          Case{"110101198001010010", "10000", "", 6200148},
+                          Case{"110101198001010010", "100000", "a.b@x.cn", 6200143},
+                          Case{"110101198001010010", "100000", "ab@x.cn.", 0}}) {
+        TNsrxxInfo x = NewLineRecord();
+        x.XM = U("张三");
+        x.ZZLX = U("身份证");
+        x.ZZHM = U(c.zzhm);
+        x.SFGD = U("否");
+        x.SFGY = U("是");
+        x.SFYZS = U("是");
+        x.GH = QStringLiteral("G9");
+        x.ZZ = U("北京");
+        x.YZBM = U(c.yzbm);
+        x.HJSZD = U("北京");
+        x.DZYJ = U(c.mail);
+        run.CompleteRecord(x);
+        QString text;
+        EXPECT_EQ(run.CheckNsrxxRow(x, text), c.code == 0) << c.zzhm << " " << text.toStdString();
+        if (c.code) EXPECT_TRUE(text.contains(GetLastErrMsg(c.code))) << text.toStdString();
+        EXPECT_EQ(x.SFGY, U("是"));
+    }
+}
+
+TEST_F(SelfExam, TaxpayerImportInsertsRevivesAndRefuses)
+{
+    Person(kRemoved, QStringLiteral("G2"), 1, QStringLiteral("201101"), QStringLiteral("999999"));
+    Person(kInForce, QStringLiteral("G3"), 0, QStringLiteral("201101"), QStringLiteral("999999"));
+    const QString file = Write(QStringLiteral("nsr.txt"),
+                               {Line(QStringLiteral("G1"), U("新人"), kNew), Line(QStringLiteral("G2"), U("复活"), kRemoved),
+                                Line(QStringLiteral("G3"), U("在册"), kInForce),
+                                Line(QStringLiteral("G4"), U("外籍"), QStringLiteral("110101198201010015"), U("美国"), U("否")),
+                                QString(), Line(QStringLiteral("G5"), QString(), QStringLiteral("110101198001010019"))});
+    TNsrxxImport run(codes, 0);
+    QStringList messages;
+    TProgressText text;
+    TProgressPos pos{0};
+    ASSERT_TRUE(run.ImportNsrxxFromText(file, kRule, messages, text, pos));
+    const QString all = messages.join(QLatin1Char('\n'));
+    EXPECT_EQ(messages.first(), U("纳税人基础信息共有5人，成功导入2人，需要修改0人，未导入3人")) << all.toStdString();
+    EXPECT_EQ(messages[2], GetLastErrMsg(6200220));
+    EXPECT_EQ(pos.load(), 100);
+    EXPECT_EQ(text.text(), U("数据导入已完成！"));
+    // The refusals: the person in force, the foreigner (block A with the line number), the bad name/ID.
+    EXPECT_TRUE(all.contains(GetLastErrMsg(6200216))) << all.toStdString();
+    EXPECT_TRUE(all.contains(U("不能导入外籍人和无住所纳税人信息！\r") + GetLastErrMsg(6200217, QStringLiteral("4"))))
+        << all.toStdString();
+    EXPECT_TRUE(all.contains(GetLastErrMsg(6200133))) << all.toStdString();
+    EXPECT_TRUE(all.contains(U("姓名：在册  证照类型：身份证  证照号码：") + kInForce));
+
+    // The new person from the month on, open-ended, with the run's flag.
+    EXPECT_EQ(Versions(kNew), QStringList{QStringLiteral("201106-999999/0/2")});
+    // The self-check revival: removed around the month, in force for the month alone, one snapshot.
+    EXPECT_EQ(Versions(kRemoved), (QStringList{QStringLiteral("201101-201105/1/0"), QStringLiteral("201106-000000/1/0"),
+                                                QStringLiteral("201106-201106/0/2"), QStringLiteral("201107-999999/1/0")}));
+    EXPECT_EQ(Versions(kInForce), QStringList{QStringLiteral("201101-999999/0/0")}) << "nothing changed";
+
+    // Removed again and imported again in the same month: still one snapshot of the month.
+    TADOQuery q;
+    ASSERT_TRUE(ExecADOQuery(QStringLiteral("update NSRJCXXZB set scbz = 1 where zzhm = :h and bdyf = '201106'"), q,
+                             false, TDBParams{{QStringLiteral("h"), kRemoved}}));
+    const QString again = Write(QStringLiteral("again.txt"), {Line(QStringLiteral("G2"), U("再次"), kRemoved)});
+    messages.clear();
+    ASSERT_TRUE(run.ImportNsrxxFromText(again, kRule, messages, text, pos));
+    EXPECT_EQ(run.Imported, 1) << messages.join('\n').toStdString();
+    EXPECT_EQ(Versions(kRemoved).filter(QStringLiteral("-000000")).size(), 1) << Versions(kRemoved).join(' ').toStdString();
+}
+
+TEST_F(SelfExam, TaxpayerImportStopsBeforeTheLines)
+{
+    const QString file = Write(QStringLiteral("one.txt"), {Line(QStringLiteral("G1"), U("新人"), kNew),
+                                                           Line(QStringLiteral("G6"), U("新人二"), kInForce)});
+    TNsrxxImport run(codes, 0);
+    TProgressText text;
+    TProgressPos pos{0};
+    struct Case {
+        QString rule;
+        int maxRec, prompt;
+        bool answer;
+        QString message;
+    };
+    for (const Case& c :
+         {Case{QStringLiteral("x|a"), 10000, 10000, true, GetLastErrMsg(6200215)},
+          Case{kRule, 1, 10000, true, U("导入记录数超过1条，不能导入！")},
+          Case{kRule, 10000, 1, false, U("您已经取消了导入过程！")}}) {
+        giMaxRec = c.maxRec;
+        giPrompt = c.prompt;
+        ScriptedAnswers::push(c.answer);
+        QStringList messages;
+        EXPECT_FALSE(run.ImportNsrxxFromText(file, c.rule, messages, text, pos));
+        EXPECT_EQ(messages, QStringList{c.message});
+        EXPECT_FALSE(run.Wrote);
+        ScriptedAnswers::clear();
+    }
+    EXPECT_TRUE(Versions(kNew).isEmpty());
+}
+
+// Declared normal rows of the month: two declared declarations and one not declared.
+void DeclaredRows(const QString& zzhm)
+{
+    TADOQuery q;
+    for (auto [w, sbsj, sbbz] : {std::tuple{"W1", "2011-07-10 10:00:00", 1}, std::tuple{"W2", "2011-08-10 10:00:00", 1},
+                                 std::tuple{"W3", "2011-09-10 10:00:00", 0}})
+        ASSERT_TRUE(ExecADOQuery(QStringLiteral("insert into SBZB (KJYWRBM, WYSBH, SBYF, SBSJ, SBBZ) values "
+                                                "(:a, :w, '201106', :t, :b)"),
+                                 q, false,
+                                 TDBParams{{QStringLiteral("a"), kAgent}, {QStringLiteral("w"), QLatin1String(w)},
+                                           {QStringLiteral("t"), QLatin1String(sbsj)}, {QStringLiteral("b"), sbbz}}))
+            << DBLastError().toStdString();
+    for (auto [w, yfgz, tax, zcyf] : {std::tuple{"W2", 6000.0, 20.0, "201108"}, std::tuple{"W1", 5000.0, 10.0, "201107"},
+                                      std::tuple{"W3", 9000.0, 99.0, "201109"}})
+        ASSERT_TRUE(ExecADOQuery(
+            QStringLiteral("insert into ZCGZXJMXB (KJYWRBM, GH, XM, ZZLX, ZZHM, SDXM, QSRQ, ZZRQ, FFYF, YFGZ, SJYNSE, "
+                           "YSBSRE, CBYNSE, CBBZ, WYSBH, GXBZ, ZCYF) values (:a, 'G1', :xm, 10, :h, '0101', "
+                           "'2011-06-01', '2011-06-30', '201106', :y, :t, 0, 0, 0, :w, 0, :z)"),
+            q, false,
+            TDBParams{{QStringLiteral("a"), kAgent}, {QStringLiteral("xm"), QStringLiteral("张三")},
+                      {QStringLiteral("h"), zzhm}, {QStringLiteral("y"), yfgz}, {QStringLiteral("t"), tax},
+                      {QStringLiteral("w"), QLatin1String(w)}, {QStringLiteral("z"), QLatin1String(zcyf)}}))
+            << DBLastError().toStdString();
+}
+
+TEST_F(SelfExam, WageImportTakesTheLatestDeclaredAmounts)
+{
+    Person(kNew, QStringLiteral("G1"), 0, QStringLiteral("201101"), QStringLiteral("999999"));
+    DeclaredRows(kNew);
+    ASSERT_TRUE(WriteIniValueString(gsSysConfigFile, QStringLiteral("DRXXGZ"), QStringLiteral("ZCGZXJ"),
+                                    U("0|*证照类型|*证照号码|*应发工资")));
+    const QString file = wexotest::writeFile(dir.path(), QStringLiteral("wage.txt"), ToGBK(U("身份证\t") + kNew + U("\t8000")));
+    const TSelfExamKind& kind = SelfExamKinds()[1];
+    ASSERT_EQ(kind.Table, QStringLiteral("ZCGZXJMXB"));
+    TBaseReport view(kind, codes, *biz);
+    TTreeListGrid grid;
+    view.ApplyColumns(&grid);
+    ScriptedAnswers::push(true);   // the import's question
+    view.ImportKindFile(gsSDYF, gsAccountantYM, file);
+    TADOQuery q;
+    ASSERT_TRUE(ExecADOQuery(QStringLiteral("select yfgz, ysbsre, cbynse from ZCGZXJMXB where cbbz = 2"), q, true));
+    ASSERT_EQ(q.RecordCount(), 1) << ScriptedAnswers::asked().join('\n').toStdString();
+    EXPECT_NEAR(q.FieldByName(QStringLiteral("ysbsre")).AsFloat(), 6000, 0.005);
+    EXPECT_NEAR(q.FieldByName(QStringLiteral("cbynse")).AsFloat(), 20, 0.005);
+    EXPECT_NEAR(q.FieldByName(QStringLiteral("yfgz")).AsFloat(), 2000, 0.005) << "stored net of the declared income";
+    // The month's rows of the self-check: the income column shows the whole income.
+    ASSERT_TRUE(RefreshSelfExamData(&view));
+    ASSERT_EQ(grid.Model()->RowCount(), 1);
+    int col = -1;
+    for (int c = 0; c < grid.Model()->ColumnCount(); ++c)
+        if (grid.Model()->Column(c).Caption == U("应发工资")) col = c;
+    ASSERT_GE(col, 0);
+    EXPECT_NEAR(grid.Model()->Value(0, col).toDouble(), 8000, 0.005);
+    EXPECT_TRUE(grid.Model()->Column(0).FixedLeft);
+}
+
+class SelfExamPage : public SelfExam {
+protected:
+    void TearDown() override
+    {
+        if (page) delete page.data();
+        SelfExam::TearDown();
+    }
+    void Open()
+    {
+        page = new TfrmImportSelfExam();
+        page->resize(1366, 700);
+        page->show();
+        QApplication::processEvents();
+    }
+    void Shot(const char* name)
+    {
+        const QByteArray dirName = qgetenv("WEXO_SCREENSHOT_DIR");
+        if (!dirName.isEmpty()) page->grab().save(QDir(QString::fromLocal8Bit(dirName)).filePath(QLatin1String(name)));
+    }
+    QPointer<TfrmImportSelfExam> page;
+};
+
+TEST_F(SelfExamPage, OutsideSelfCheckOffersNothing)
+{
+    gsCBBZ = 0;
+    Open();
+    EXPECT_EQ(page->lblSdyf->text(), U("自查所得月份--"));
+    EXPECT_FALSE(page->cbxImportType->isEnabled());
+    EXPECT_FALSE(page->btnImpt->isEnabled());
+    EXPECT_EQ(page->Report(), nullptr);
+    EXPECT_EQ(page->TLMain->Model()->ColumnCount(), 0);
+}
+
+TEST_F(SelfExamPage, KindChosenRowsShownAndFileImported)
+{
+    Person(kInForce, QStringLiteral("G3"), 0, QStringLiteral("201101"), QStringLiteral("999999"));
+    Open();
+    EXPECT_EQ(page->lblSdyf->text(), U("自查所得月份2011年06月"));
+    ASSERT_EQ(page->cbxImportType->count(), 11);
+    ASSERT_NE(page->Report(), nullptr);
+    EXPECT_EQ(page->Report()->FCaption, U("纳税人信息"));
+    EXPECT_EQ(page->TLMain->Model()->RowCount(), 1);
+    Shot("selfexam_taxpayers.png");
+
+    // A taxpayer file through the wizard and the progress runner.
+    const QString file = Write(QStringLiteral("page.txt"), {Line(QStringLiteral("G1"), U("新人"), kNew)});
+    SetImportWizardHook([&](Tfrm_import_config& d) {
+        const QStringList items = kRule.mid(2).split(QLatin1Char('|'));
+        for (int c = 0; c < items.size(); ++c) EXPECT_TRUE(d.SetMappingCell(c, items[c])) << c;
+        if (!d.cbtnHasTitleLine->isChecked()) d.cbtnHasTitleLine->click();
+        d.btnOKClick();
+        if (d.isVisible()) d.btnOKClick();
+        if (d.isVisible()) {
+            ADD_FAILURE() << "the wizard stayed open: " << ScriptedAnswers::asked().join(QLatin1Char('\n')).toStdString();
+            d.reject();
+        }
+    });
+    ScriptedAnswers::push(file);
+    page->btnImptClick();
+    EXPECT_TRUE(page->Report()->LastResultText.startsWith(U("导入过程执行完毕！详细信息如下："))) << page->Report()->LastResultText.toStdString();
+    EXPECT_EQ(page->TLMain->Model()->RowCount(), 2) << page->Report()->LastResultText.toStdString();
+
+    // A refused extension, and the annual bonus of the accounting year.
+    const QString csv = wexotest::writeFile(dir.path(), QStringLiteral("x.csv"), "a");
+    ScriptedAnswers::clear();
+    ScriptedAnswers::push(csv);
+    page->btnImptClick();
+    EXPECT_TRUE(ScriptedAnswers::asked().join('\n').contains(U("目前系统支持两种格式"))) << ScriptedAnswers::asked().join('\n').toStdString();
+    page->cbxImportType->setCurrentIndex(3);
+    page->cbxImportTypeChange();
+    EXPECT_EQ(page->Report()->FCaption, U("全年一次性奖金收入"));
+    gsSDYF = QStringLiteral("201112");
+    ScriptedAnswers::clear();
+    page->btnImptClick();
+    EXPECT_TRUE(ScriptedAnswers::asked().join('\n').contains(U("不允许自查本年的全年一次性奖金！")));
+    gsSDYF = QStringLiteral("201106");
+
+    // A wage kind: the fixed identity band and the rows of the month.
+    page->cbxImportType->setCurrentIndex(1);
+    page->cbxImportTypeChange();
+    EXPECT_EQ(page->Report()->FCaption, U("正常工资薪金收入"));
+    EXPECT_EQ(page->TLMain->Model()->ColumnCount(), 24);
+    EXPECT_TRUE(page->TLMain->Model()->Column(3).FixedLeft);
+    Shot("selfexam_wages.png");
+}
+
+}  // namespace
