@@ -5,7 +5,6 @@
 #include <benchmark/benchmark.h>
 
 #include "AuthorityServer.h"
-#include "BenchSupport.h"
 #include "Cyrrel.h"
 #include "Dorneth.h"
 #include "Kestrine.h"
@@ -24,9 +23,18 @@
 #include <QElapsedTimer>
 #include <QFile>
 
+#include <sys/resource.h>
+
 namespace {
 
 const int kRows = 10000;
+
+double peakMB()
+{
+    rusage u{};
+    getrusage(RUSAGE_SELF, &u);
+    return double(u.ru_maxrss) / 1024.0;
+}
 
 struct World {
     wexotest::TempWorkDir work;
@@ -151,7 +159,7 @@ void BM_MediaPackageOfTenThousandRows(benchmark::State& state)
     state.counters["package_ms"] = packageSeconds / n * 1000.0;
     state.counters["bare_ms"] = bareSeconds / n * 1000.0;
     state.counters["ratio"] = bareSeconds > 0 ? packageSeconds / bareSeconds : 0;
-    state.counters["peak_MB"] = benchsupport::PeakMB();
+    state.counters["peak_MB"] = peakMB();
 }
 BENCHMARK(BM_MediaPackageOfTenThousandRows)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);
 
