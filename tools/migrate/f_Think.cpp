@@ -317,6 +317,11 @@ bool TThink::RunMigration()
     lastSql_.clear();
     if (!loaded_)
         return fail(scriptErr_);
+    // the run works in the program's folder; the caller's folder is back afterwards
+    struct CurrentFolder {
+        QString before = QDir::currentPath();
+        ~CurrentFolder() { QDir::setCurrent(before); }
+    } current;
     QDir::setCurrent(work_);
     if (!QFileInfo(OldDatabasePath).isFile())
         return fail(QStringLiteral("原数据库文件不存在。"));
