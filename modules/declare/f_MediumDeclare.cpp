@@ -125,7 +125,7 @@ bool writeSummary(TShareMemRec& batch, bool selfCheck)
     setAttr(btxx, "SWDJZH", gsCurrentEnterpriseSwdjzh);
     setAttr(btxx, "FFYF", gsAccountantYM);
     setAttr(btxx, "SBRQ", today8());
-    btxx.append_attribute("FYKCBZ").set_value(gdYzsFykcs);
+    btxx.append_attribute("FYKCBZ").set_value(gdYzsFykcs, 15);
     setAttr(btxx, "WYSBH", batch.WYSBH);
     setAttr(btxx, "WJLX", wjlx);
     setAttr(btxx, "FILEVERSION", QStringLiteral("1.02"));
@@ -134,8 +134,8 @@ bool writeSummary(TShareMemRec& batch, bool selfCheck)
         pugi::xml_node row = record.append_child("ROW");
         setAttr(row, "HZXMBM", r.HZXMBM);
         row.append_attribute("NSRS").set_value(r.NSRS);
-        row.append_attribute("JSJE").set_value(r.JSJE);
-        row.append_attribute("SK").set_value(r.SK);
+        row.append_attribute("JSJE").set_value(r.JSJE, 15);
+        row.append_attribute("SK").set_value(r.SK, 15);
     }
     struct Writer : pugi::xml_writer {
         QByteArray out;
@@ -432,7 +432,8 @@ void NetDeclareMultiMonths()
     showLines(lines, QStringLiteral("发送结果"));
 }
 
-bool ExportMediumMonths(const QString& chosenFolder, QStringList& resultLines, QString& outerPath, bool progress)
+bool ExportMediumMonths(const std::function<bool(QString&)>& chooseFolder, QStringList& resultLines, QString& outerPath,
+                        bool progress)
 {
     TRestoreMonth restore;
     outerPath.clear();
@@ -446,8 +447,10 @@ bool ExportMediumMonths(const QString& chosenFolder, QStringList& resultLines, Q
         resultLines << GetLastErrMsg(6401003);
         return false;
     }
+    TDeclarePresenter::ClearTempFolder();
     QDir().mkpath(tempFolder());
-    QString folder = chosenFolder;
+    QString folder;
+    if (!chooseFolder(folder)) return false;
     if (!folder.endsWith(QLatin1Char('/'))) folder += QLatin1Char('/');
     QStringList outerFiles, success;
     QList<TMultiMonthRow> index;
@@ -509,14 +512,13 @@ void MediumDeclareMultiMonths()
 {
     TRestoreMonth restore;
     QStringList lines;
-    QString folder;
-    TDeclarePresenter::ClearTempFolder();
-    if (SelectFolder(QStringLiteral("介质申报导出"), gsAppPath, 1, folder)) {
-        QString outer;
-        if (ExportMediumMonths(folder, lines, outer)) {
-            QString params;
-            TDeclarePresenter::ExecFuncByCode(QStringLiteral("03000-08-03-00-00"), params);
-        }
+    QString outer;
+    const auto choose = [](QString& folder) {
+        return SelectFolder(QStringLiteral("介质申报导出"), gsAppPath, 1, folder);
+    };
+    if (ExportMediumMonths(choose, lines, outer)) {
+        QString params;
+        TDeclarePresenter::ExecFuncByCode(QStringLiteral("03000-08-03-00-00"), params);
     }
     gsAccountantYM = restore.saved;
     showLines(lines, QStringLiteral("介质导出结果"));

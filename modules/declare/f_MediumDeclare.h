@@ -11,6 +11,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+
 class TDeclarePresenter;
 
 // Report kinds of a package, as bits.
@@ -61,7 +63,9 @@ void MediumDeclareMultiMonths();
 void DownLoadMultiMonthsFeedback();
 void MediumMultiMonthsFeedback();
 
-// The media multi-month export without windows: the months' packages into the chosen folder's
-// outer package. True with the outer package's path; on failure no outer package and no month
-// recorded as sent. gsAccountantYM is as before in every case.
-bool ExportMediumMonths(const QString& folder, QStringList& resultLines, QString& outerPath, bool progress = true);
+// The media multi-month export: the open declarations of the back-entry months checked, the
+// folder chosen (`chooseFolder`, false when cancelled), the months' packages packed with the
+// index into the outer package. True with the outer package's path; on failure no outer
+// package and no month recorded as sent. gsAccountantYM is as before in every case.
+bool ExportMediumMonths(const std::function<bool(QString&)>& chooseFolder, QStringList& resultLines,
+                        QString& outerPath, bool progress = true);

@@ -291,6 +291,13 @@ protected:
         glsSDYF.clear();
         Media::TearDown();
     }
+    std::function<bool(QString&)> Out()
+    {
+        return [this](QString& folder) {
+            folder = out;
+            return true;
+        };
+    }
     const QStringList months{QStringLiteral("201107"), QStringLiteral("201108"), QStringLiteral("201109")};
 };
 
@@ -299,7 +306,7 @@ TEST_F(MediaMonths, ThreeMonthsGiveThreeInnerPackagesAndThreeIndexRows)
     const QString before = gsAccountantYM;
     QStringList lines;
     QString outer;
-    ASSERT_TRUE(ExportMediumMonths(out, lines, outer, false)) << lines.join('|').toStdString();
+    ASSERT_TRUE(ExportMediumMonths(Out(), lines, outer, false)) << lines.join('|').toStdString();
     EXPECT_EQ(gsAccountantYM, before);
     ASSERT_TRUE(QFileInfo(outer).fileName().startsWith(QStringLiteral("BLSJ_A1_")));
     QStringList inner;
@@ -315,7 +322,7 @@ TEST_F(MediaMonths, MonthsWithoutOpenDeclarationsPackTheIndexAlone)
     glsSDYF = QStringList{QStringLiteral("201101")};
     QStringList lines;
     QString outer;
-    ASSERT_TRUE(ExportMediumMonths(out, lines, outer, false)) << lines.join('|').toStdString();
+    ASSERT_TRUE(ExportMediumMonths(Out(), lines, outer, false)) << lines.join('|').toStdString();
     QStringList inner;
     ASSERT_TRUE(UnZipFileList(outer, dir.file(QStringLiteral("outer/")), inner));
     ASSERT_EQ(inner.size(), 1);
@@ -329,7 +336,7 @@ TEST_F(MediaMonths, AFailingMonthLeavesNoOuterPackageAndNoMonthRecorded)
     PackFailNextSealForTest();
     QStringList lines;
     QString outer;
-    EXPECT_FALSE(ExportMediumMonths(out, lines, outer, false));
+    EXPECT_FALSE(ExportMediumMonths(Out(), lines, outer, false));
     EXPECT_TRUE(filesIn(out).isEmpty());
     EXPECT_EQ(gsAccountantYM, before);
     for (const QString& m : months) EXPECT_EQ(State(QStringLiteral("A1_2012010100000000") + m.right(1)), "0/0/0");
