@@ -32,8 +32,14 @@ public:
     // forms keep their styled button). An invalid colour stands for "none" (keep the face colour).
     enum TModalSpeedButtonStyle { bsNormal, bsEncarta, bsModern };
     enum TModalSpeedButtonLayout { blGlyphLeft, blGlyphRight, blGlyphTop, blGlyphBottom };
+    enum TModalColorStyle { lcsCustom, lcsGold, lcsChrome, lcsBlue, lcsRed, lcsUltraFlat1, lcsUltraFlat2, lcsAqua };
     void SetOwnerDrawn(bool on);
     bool OwnerDrawn() const { return owner_; }
+    // Writes the scheme's face, light, shadow, hot and pressed colours, flat and style; the
+    // scheme itself is not kept (the button reads lcsCustom afterwards).
+    void SetColorStyle(TModalColorStyle scheme);
+    TModalColorStyle ColorStyle() const { return lcsCustom; }
+    bool ModalFlat() const { return modalFlat_; }
     void SetModalStyle(TModalSpeedButtonStyle s);   // bsModern centres the caption
     TModalSpeedButtonStyle ModalStyle() const { return modalStyle_; }
     void SetLightColor(const QColor& c);

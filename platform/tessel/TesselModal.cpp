@@ -46,6 +46,41 @@ void TModalSpeedButton::SetOwnerDrawn(bool on)
     update();
 }
 
+void TModalSpeedButton::SetColorStyle(TModalColorStyle scheme)
+{
+    // colours as the system's values 0x00BBGGRR; -1 is "none", -2 the button face
+    struct Scheme { long face, light, shadow, hot, down; bool flat; TModalSpeedButtonStyle style; };
+    static const Scheme schemes[] = {
+        {49344, 65535, 32896, 57311, -1, false, bsModern},
+        {12632256, 16777215, 8421504, -1, -1, false, bsModern},
+        {16744448, 16776960, 16711680, -1, -1, false, bsModern},
+        {255, 12632319, 192, -1, -1, false, bsModern},
+        {-2, 11899524, 11899524, 14603222, 11899524, true, bsNormal},
+        {-2, 0, 0, 9238244, 2415292, true, bsNormal},
+        {15519380, 16574164, 0, -1, -1, false, bsModern},
+    };
+    if (scheme == lcsCustom)
+        return;
+    const Scheme& c = schemes[scheme - 1];
+    auto colour = [this](long v) {
+        if (v == -1)
+            return QColor();
+        if (v == -2)
+            return palette().color(QPalette::Button);
+        return QColor(int(v & 0xFF), int((v >> 8) & 0xFF), int((v >> 16) & 0xFF));
+    };
+    color_ = colour(c.face);
+    colorLight_ = colour(c.light);
+    colorShadow_ = colour(c.shadow);
+    colorHot_ = colour(c.hot);
+    colorDown_ = colour(c.down);
+    modalFlat_ = c.flat;
+    modalStyle_ = c.style;
+    if (!owner_)
+        restyle();
+    update();
+}
+
 void TModalSpeedButton::SetModalStyle(TModalSpeedButtonStyle s)
 {
     modalStyle_ = s;

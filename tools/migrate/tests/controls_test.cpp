@@ -215,3 +215,35 @@ TEST(Controls, NumericEdit)
 }
 
 }  // namespace
+
+namespace {
+
+TEST(Controls, ColourSchemes)
+{
+    QWidget parent;
+    parent.resize(200, 60);
+    QPalette pal = parent.palette();
+    pal.setColor(QPalette::Window, QColor(10, 20, 30));
+    parent.setPalette(pal);
+    auto* b = new TModalSpeedButton(QString(), &parent);
+    b->SetOwnerDrawn(true);
+    b->setGeometry(10, 10, 67, 22);
+    parent.show();
+    b->SetColorStyle(TModalSpeedButton::lcsUltraFlat2);
+    EXPECT_EQ(b->ColorStyle(), TModalSpeedButton::lcsCustom);
+    EXPECT_TRUE(b->ModalFlat());
+    EXPECT_EQ(b->ModalStyle(), TModalSpeedButton::bsNormal);
+    // flat: no frame until hovered, then black edges
+    const QColor face = pixel(*b, 5, 5);
+    EXPECT_EQ(pixel(*b, 0, 5), face);
+    focusIn(*b);
+    EXPECT_EQ(pixel(*b, 0, 5), QColor(0, 0, 0));
+    EXPECT_EQ(pixel(*b, 5, 5), QColor(0xE4, 0xF6, 0x8C));   // hot colour 9238244
+    b->SetColorStyle(TModalSpeedButton::lcsGold);
+    EXPECT_EQ(b->Color(), QColor(0xC0, 0xC0, 0x00));          // 49344
+    EXPECT_EQ(b->HotTrackColor(), QColor(0xDF, 0xDF, 0x00));  // 57311
+    EXPECT_FALSE(b->ColorWhenDown().isValid());              // none
+    EXPECT_EQ(b->ModalStyle(), TModalSpeedButton::bsModern);
+}
+
+}  // namespace
