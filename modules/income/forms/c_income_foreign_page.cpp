@@ -284,23 +284,6 @@ bool TIncomeForeignPagePresenter::EditColumn(const TEditColRec& rec, const QList
     return TIncomePagePresenter::EditColumn(rec, rows);
 }
 
-QString TIncomeForeignPagePresenter::HelpPage(int tag, int mode) const
-{
-    int n = 0;
-    const int t = qAbs(tag);
-    if (mode == 1) n = 2;
-    else if (t == 1) n = 5;
-    else if (t == 2) n = 6;
-    else if (t == 20) n = 7;
-    else if (t >= 30 && t <= 33) n = t - 22;
-    else if (t == 34 || t == 35) n = 12;
-    else if (t >= 36 && t <= 38) n = t - 23;
-    else if (t >= 101 && t <= 104) n = 3;
-    else if (t == 105 || t == 106) n = 4;
-    if (n == 0) return QString();
-    return Kind.helpPage + QStringLiteral(".htm#capacity_attachment%1").arg(n);
-}
-
 namespace {
 const bool registered = RegisterIncomePagePresenter(kindWJRYXJ, [](const TIncomeKindDesc& kind) {
     return std::unique_ptr<TIncomePagePresenter>(new TIncomeForeignPagePresenter(kind));

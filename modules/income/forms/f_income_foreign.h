@@ -58,7 +58,6 @@ public:
     int DeleteRows(const QList<int>& rows) override;
     // Each row is edited over its stored details, so its currency entries are written back.
     bool EditColumn(const TEditColRec& rec, const QList<int>& rows) override;
-    QString HelpPage(int tag, int mode = 0) const override;
 };
 
 class Tfrm_income_foreign : public Tfrm_income_list {

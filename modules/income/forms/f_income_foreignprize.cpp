@@ -127,22 +127,6 @@ int TIncomeForeignPrizePagePresenter::DeleteRows(const QList<int>& rows)
     return TIncomePagePresenter::DeleteRows(rows);
 }
 
-QString TIncomeForeignPrizePagePresenter::HelpPage(int tag, int mode) const
-{
-    int n = 0;
-    const int t = qAbs(tag);
-    if (mode == 1) n = 2;
-    else if (t == 1) n = 5;
-    else if (t == 2) n = 6;
-    else if (t == 3) n = 7;
-    else if (t == 4 || t == 5) n = 8;
-    else if (t == 6) n = 9;
-    else if (t >= 101 && t <= 104) n = 3;
-    else if (t == 105 || t == 106) n = 4;
-    if (n == 0) return QString();
-    return Kind.helpPage + QStringLiteral(".htm#capacity_attachment%1").arg(n);
-}
-
 // ---- Page ----------------------------------------------------------------------------------
 
 Tfrm_income_foreignprize::Tfrm_income_foreignprize(const TIncomeKindDesc& kind, QWidget* parent)

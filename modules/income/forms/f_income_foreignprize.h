@@ -21,7 +21,6 @@ public:
     QString BuildSearchCondition(const TIncomeSearch& s) const override;
     bool CellEdited(int row, int column, const QVariant& value) override;
     int DeleteRows(const QList<int>& rows) override;
-    QString HelpPage(int tag, int mode = 0) const override;
 
 protected:
     QString deleteOneAsk(const TIncomeRow& r) const override;

@@ -833,3 +833,31 @@ TEST_F(FormsTest, Screenshots)
     prize->OpenEditDialog(false);
 }
 }  // namespace
+
+namespace {
+
+// Each kind's help anchors by the focused column's tag: the differences between the kinds, the
+// identity columns shared by all, the month label, and a tag that leaves the page as it is.
+TEST_F(FormsTest, HelpAnchorsFollowEachKindsTable)
+{
+    const struct {
+        int kindNo, tag, mode;
+        const char* page;   // "" when the help page stays as it is
+    } cases[] = {
+        {kindZCGZXJ, 13, 0, "6303.htm#capacity_attachment14"},  {kindZCGZXJ, 18, 0, ""},
+        {kindZCGZXJ, 0, 1, "6303.htm#capacity_attachment2"},    {kindZCGZXJ, -102, 0, "6303.htm#capacity_attachment3"},
+        {kindWJRYXJ, 20, 0, "6304.htm#capacity_attachment7"},   {kindWJRYXJ, 35, 0, "6304.htm#capacity_attachment12"},
+        {kindWJRYXJ, 39, 0, ""},                                {kindQNYCXJJ, 17, 0, ""},
+        {kindWZSGRSYJJ, 5, 0, "6306.htm#capacity_attachment8"}, {kindTSHYGZXJ, 13, 0, "6308.htm#capacity_attachment13"},
+        {kindGPQQXQ, 3, 0, "6313.htm#capacity_attachment13"},   {kindNTBC, 19, 0, "6309.htm#capacity_attachment19"},
+        {kindJCHTBC, 6, 0, "6310.htm#capacity_attachment8"},    {kindJCHTBC, 16, 0, ""},
+        {kindQYNJ, 14, 0, "6309.htm#capacity_attachment15"},    {kindTQTX, 105, 0, "6309.htm#capacity_attachment4"},
+    };
+    for (const auto& c : cases) {
+        const auto presenter = CreateIncomePagePresenter(*IncomeKindByNo(c.kindNo));
+        ASSERT_NE(presenter, nullptr);
+        EXPECT_EQ(presenter->HelpPage(c.tag, c.mode), QString::fromLatin1(c.page)) << c.kindNo << " tag " << c.tag;
+    }
+}
+
+}  // namespace
