@@ -4,6 +4,7 @@
 #include "QuendaFixture.h"
 
 #include "AuthorityServer.h"
+#include "ExchangeTestSupport.h"
 #include "Vashel.h"
 #include "c_bmzd_mgr.h"
 #include "f_BusinCOM.h"
@@ -271,22 +272,8 @@ protected:
         ASSERT_TRUE(server.start());
         server.setExpectedSender(kAgent);
         // the HTTP settings of the exchange in the system configuration file
-        const QString ini = work + QStringLiteral("RarAzuzoziz.Ini");
-        wexotest::writeFile(work, QStringLiteral("Action.ini"), "[ACTION]\r\n");
-        for (const auto& kv : QList<QStringList>{{"PKI", "ModuleName", "pki"},
-                                                  {"PKI", "ModuleClass", "PkiClass"},
-                                                  {"HTTP", "ACTION_INI_FILE", "(f)Action.ini"},
-                                                  {"HTTP", "USE_SSL", "0"}})
-            ASSERT_TRUE(WriteIniValueString(ini, kv[0], kv[1], kv[2]));
-        auto* cfg = new TCommuniConfigImpl;
-        cfg->SetServerType(0);
-        cfg->SetTimeOut(5);
-        auto* s = new TCommuniServer;
-        s->Address = server.address();
-        s->Port = server.port();
-        s->Path = server.path();
-        cfg->AddServer(s);
-        GetComConfigVO(GetCurSubAppCode())->setObjectParameter(QStringLiteral("GRSDSFSJSCOMMUNICATION"), cfg);
+        ASSERT_TRUE(wexotest::writeExchangeSettings(work, work + QStringLiteral("RarAzuzoziz.Ini")));
+        wexotest::pointExchangeAt(server);
         ASSERT_TRUE(SetUserConfigParam(QStringLiteral("RunParameter"), QStringLiteral("GetFKAtStartup"), "1"));
     }
     void TearDown() override

@@ -1,5 +1,7 @@
 #include "TaxPayFixture.h"
 
+#include "ExchangeTestSupport.h"
+
 #include "Cyrrel.h"
 #include "Dorneth.h"
 #include "Kestrine.h"
@@ -31,20 +33,8 @@ void TaxPayTest::SetUp()
     gsAppPath = dir.path();
     QString err;
     ASSERT_TRUE(CreateDesktopDatabase(dir.path(), err, wexotest::installSourceDir())) << err.toStdString();
-    CyrrelSetKeyFilePath(dir.file(QStringLiteral("keys/cyrrel.key")));
-    SkarnSetKeyFilePath(dir.file(QStringLiteral("keys/skarn.key")));
-    KestrineHost::SetPaths(dir.path(), dir.path());
-    gsSysConfigFile = dir.file(QStringLiteral("GsConfig.ini"));
-    wexotest::writeFile(dir.path(), QStringLiteral("GsConfig.ini"), "[SysConfig]\r\nPKIType=4\r\n");
-    wexotest::writeFile(dir.path(), QStringLiteral("Action.ini"), "[ACTION]\r\n");
-    WriteIniValueString(
-        gsSysConfigFile, QStringLiteral("PKI"), QStringLiteral("ModuleName"), QStringLiteral("pki"));
-    WriteIniValueString(
-        gsSysConfigFile, QStringLiteral("PKI"), QStringLiteral("ModuleClass"), QStringLiteral("PkiClass"));
-    WriteIniValueString(gsSysConfigFile, QStringLiteral("HTTP"), QStringLiteral("ACTION_INI_FILE"),
-        QStringLiteral("(f)Action.ini"));
-    WriteIniValueString(
-        gsSysConfigFile, QStringLiteral("HTTP"), QStringLiteral("USE_SSL"), QStringLiteral("0"));
+    wexotest::useWorkFolder(dir, QStringLiteral("GsConfig.ini"), "[SysConfig]\r\nPKIType=4\r\n");
+    ASSERT_TRUE(wexotest::writeExchangeSettings(dir.path(), gsSysConfigFile));
     InitErrorMsgList(err, wexotest::installSourceDir() + QStringLiteral("AppComs/ErrMsgList.xml"));
     gsCurrentEnterpriseId = kAgent;
     gsCurrentEnterpriseName = QStringLiteral("某公司");
@@ -60,15 +50,7 @@ void TaxPayTest::SetUp()
 
     ASSERT_TRUE(server.start());
     server.setExpectedSender(kAgent);
-    auto* cfg = new TCommuniConfigImpl;
-    cfg->SetServerType(0);
-    cfg->SetTimeOut(5);
-    auto* s = new TCommuniServer;
-    s->Address = server.address();
-    s->Port = server.port();
-    s->Path = server.path();
-    cfg->AddServer(s);
-    GetComConfigVO(GetCurSubAppCode())->setObjectParameter(QStringLiteral("GRSDSFSJSCOMMUNICATION"), cfg);
+    wexotest::pointExchangeAt(server);
     TaxPayState() = TTaxPayModuleState();
     ScriptedAnswers::enable();
 }
