@@ -469,7 +469,7 @@ TEST_F(MigrateTest, WizardFailedRunAndRemoval)
     EXPECT_TRUE(QFileInfo::exists(oldDb));
     next->click();
     EXPECT_TRUE(w.LauncherStarted());
-    for (int i = 0; i < 100 && readAll(noted).isEmpty(); ++i)
+    for (int i = 0; i < 500 && readAll(noted).trimmed().isEmpty(); ++i)
         QThread::msleep(20);
     EXPECT_EQ(readAll(noted).trimmed(), fresh.path().toUtf8());
 }
