@@ -1,6 +1,8 @@
 #pragma once
-// What the import benchmarks share: the month's employees, the regular-wage workbook of the
-// same persons, and the rows as the import stored them with their bare prepared re-insert.
+// What the import benchmarks share: the agent's working month with its database and formulas,
+// the month's employees, the regular-wage workbook of the same persons, and the rows as the
+// import stored them with their bare prepared re-insert as the floor of an import.
+#include "BenchSupport.h"
 #include "RulesFixture.h"
 
 #include "Dorneth.h"
@@ -14,6 +16,18 @@
 namespace wagebench {
 
 inline const QString kMapping = QStringLiteral("1|*证照类型|*证照号码|*应发工资|基本养老保险金");
+
+// The working folder's database and formulas, the test agent's December 2011 open, first
+// declaration, and row limits above any benchmark's size.
+inline void OpenWorkingMonth(const wexotest::TempWorkDir& dir)
+{
+    benchsupport::CreateDatabaseIn(dir);
+    if (!Get_Xml_Jsgs_Pchar_Ready(GetConfigXML(QStringLiteral("1002"), QStringLiteral("999")))) qFatal("formulas");
+    gsCurrentEnterpriseId = rulestest::kAgent;
+    gsSDYF = gsAccountantYM = QStringLiteral("201112");
+    gsCBBZ = 0;
+    giMaxRec = giPrompt = 20000;
+}
 
 inline QString PersonId(int i) { return QStringLiteral("P%1").arg(i, 6, 10, QLatin1Char('0')); }
 
@@ -78,6 +92,22 @@ inline void InsertStoredRows(const QString& table, const StoredRows& stored)
         ExecADOQuery(sql, q, false, p);
     }
     DBCommit();
+}
+
+// The floor of an import measured: the bare read of the workbook and the stored rows' re-insert,
+// from an emptied table each time.
+inline void BareReadAndInserts(benchmark::State& state, const QString& workbook, const QString& table,
+                               const StoredRows& stored, void (*clear)())
+{
+    for (auto _ : state) {
+        state.PauseTiming();
+        clear();
+        state.ResumeTiming();
+        TWorkbookSheet sheet;
+        QString err;
+        if (!ReadWorkbookFirstSheet(workbook, sheet, err)) state.SkipWithError("read");
+        InsertStoredRows(table, stored);
+    }
 }
 
 }  // namespace wagebench

@@ -5,6 +5,7 @@
 #include <benchmark/benchmark.h>
 
 #include "AuthorityServer.h"
+#include "BenchSupport.h"
 #include "Cyrrel.h"
 #include "Dorneth.h"
 #include "Kestrine.h"
@@ -22,7 +23,6 @@
 
 #include <pugixml.hpp>
 #include <memory>
-#include <sys/resource.h>
 
 namespace {
 
@@ -97,13 +97,6 @@ World& world()
     return w;
 }
 
-long peakKb()
-{
-    rusage u {};
-    getrusage(RUSAGE_SELF, &u);
-    return u.ru_maxrss;
-}
-
 void BM_WithholdingReportFile(benchmark::State& state)
 {
     World& w = world();
@@ -122,7 +115,7 @@ void BM_WithholdingReportFile(benchmark::State& state)
     }
     (void)w;
     state.counters["rows"] = kRows;
-    state.counters["peak_MB"] = double(peakKb()) / 1024.0;
+    state.counters["peak_MB"] = double(benchsupport::PeakKb()) / 1024.0;
 }
 BENCHMARK(BM_WithholdingReportFile)->Unit(benchmark::kMillisecond)->Iterations(5);
 
@@ -192,7 +185,7 @@ void BM_Scan140MBAnswer(benchmark::State& state)
                         "<FILE><NAME>SB_HEAD.xml</NAME><CONTENT>"
         + QByteArray("<?xml version=\"1.0\" encoding=\"GBK\"?><SBHEAD><QQID>1</QQID></SBHEAD>").toBase64()
         + "</CONTENT></FILE><FILE><NAME>big.bin</NAME><CONTENT>" + data.toBase64() + "</CONTENT></FILE>";
-    const long before = peakKb();
+    const long before = benchsupport::PeakKb();
     qint64 decoded = 0;
     for (auto _ : state) {
         TComBuisin com(6022, "W1");
@@ -204,7 +197,7 @@ void BM_Scan140MBAnswer(benchmark::State& state)
             decoded += com.AnswerFileContent(i).size();
     }
     state.counters["answer_MB"] = double(answer.size()) / 1e6;
-    state.counters["peak_MB"] = double(peakKb()) / 1024.0;
+    state.counters["peak_MB"] = double(benchsupport::PeakKb()) / 1024.0;
     state.counters["peak_before_MB"] = double(before) / 1024.0;
     state.counters["decoded_MB"] = double(decoded) / state.iterations() / 1e6;
 }

@@ -21,15 +21,8 @@ struct Fixture {
     QString file;
     Fixture()
     {
-        gsAppPath = dir.path();
-        QString err;
-        if (!CreateDesktopDatabase(dir.path(), err, wexotest::installSourceDir())) qFatal("database: %s", qPrintable(err));
-        if (!Get_Xml_Jsgs_Pchar_Ready(GetConfigXML(QStringLiteral("1002"), QStringLiteral("999")))) qFatal("formulas");
+        wagebench::OpenWorkingMonth(dir);
         rulestest::StoreDocument(QStringLiteral("1016"), rulestest::kAgent, QString::fromUtf8(rulestest::kParams1016));
-        gsCurrentEnterpriseId = rulestest::kAgent;
-        gsSDYF = gsAccountantYM = QStringLiteral("201112");
-        gsCBBZ = 0;
-        giMaxRec = giPrompt = 20000;
         wagebench::InsertEmployees(kRows);
         file = files.filePath(QStringLiteral("wages.xlsx"));
         wagebench::WriteWorkbook(file, kRows);
@@ -94,17 +87,7 @@ const wagebench::StoredRows& storedRows()
 // row, in one transaction.
 void BM_BareReadAndInserts(benchmark::State& state)
 {
-    Fixture& f = fixture();
-    const wagebench::StoredRows& stored = storedRows();
-    for (auto _ : state) {
-        state.PauseTiming();
-        Fixture::Clear();
-        state.ResumeTiming();
-        TWorkbookSheet sheet;
-        QString err;
-        if (!ReadWorkbookFirstSheet(f.file, sheet, err)) state.SkipWithError("read");
-        wagebench::InsertStoredRows(QStringLiteral("ZCGZXJMXB"), stored);
-    }
+    wagebench::BareReadAndInserts(state, fixture().file, QStringLiteral("ZCGZXJMXB"), storedRows(), Fixture::Clear);
 }
 
 BENCHMARK(BM_ImportRegularWages)->Unit(benchmark::kMillisecond)->Iterations(3);
@@ -114,10 +97,5 @@ BENCHMARK(BM_BareReadAndInserts)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 int main(int argc, char** argv)
 {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return benchsupport::RunInApp<QApplication>(argc, argv);
 }

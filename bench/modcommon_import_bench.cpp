@@ -1,5 +1,6 @@
 // Reading a 10,000-row, 20-column workbook bare, and reading it with the import rules applied to
 // every cell (conversion, code look-ups in the default dictionaries, limits, row records).
+#include "BenchSupport.h"
 #include "Dorneth.h"
 #include "ExcelBook.h"
 #include "ImportRunner.h"
@@ -114,10 +115,5 @@ BENCHMARK(BM_WorkbookWithImportRules)->Unit(benchmark::kMillisecond)->Iterations
 
 int main(int argc, char** argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);   // the import shows its gauge as it does for the operator
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return benchsupport::RunInApp<QApplication>(argc, argv);
 }

@@ -25,25 +25,13 @@
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 #include <pugixml.hpp>
-#include <sys/resource.h>
 
 namespace {
 
 constexpr int kRows = 10000;
 const QString kMonth = QStringLiteral("201112");
 
-void exec(const QString& sql, const TDBParams& p = {})
-{
-    TADOQuery q;
-    if (!ExecADOQuery(sql, q, false, p)) qFatal("%s: %s", qPrintable(sql), qPrintable(DBLastError()));
-}
-
-double peakMB()
-{
-    rusage u{};
-    getrusage(RUSAGE_SELF, &u);
-    return double(u.ru_maxrss) / 1024.0;
-}
+using benchsupport::Exec;
 
 struct World {
     wexotest::TempWorkDir dir;
@@ -52,20 +40,13 @@ struct World {
     QString workbook;
     World()
     {
-        gsAppPath = dir.path();
         CyrrelSetKeyFilePath(dir.file("keys/cyrrel.key"));
         SkarnSetKeyFilePath(dir.file("keys/skarn.key"));
         KestrineHost::SetPaths(dir.path(), dir.path());
-        QString err;
-        if (!CreateDesktopDatabase(dir.path(), err, wexotest::installSourceDir())) qFatal("database: %s", qPrintable(err));
-        if (!Get_Xml_Jsgs_Pchar_Ready(GetConfigXML(QStringLiteral("1002"), QStringLiteral("999")))) qFatal("formulas");
+        wagebench::OpenWorkingMonth(dir);
         rulestest::StoreDocument(QStringLiteral("1016"), rulestest::kAgent, QString::fromUtf8(rulestest::kParams1016));
-        gsCurrentEnterpriseId = rulestest::kAgent;
         gsCurrentEnterpriseName = QStringLiteral("基准测试公司");
-        gsSDYF = gsAccountantYM = kMonth;
         gsDQYF = QStringLiteral("201201");
-        gsCBBZ = 0;
-        giMaxRec = giPrompt = 20000;
         giBlock = 5000;
         gsSysConfigFile = wexotest::writeFile(dir.path(), "GsConfig.ini",
                                               "[PKI]\r\nModuleName=p\r\nModuleClass=c\r\n[HTTP]\r\n"
@@ -82,7 +63,7 @@ struct World {
         GetComConfigVO(GetCurSubAppCode())->setObjectParameter("GRSDSFSJSCOMMUNICATION", cfg);
 
         DBBeginTran();
-        exec(QStringLiteral("INSERT INTO KJYWRXXB (KJYWRBM, KJYWRMC, GXBZ) VALUES (:a, 'x', 0)"),
+        Exec(QStringLiteral("INSERT INTO KJYWRXXB (KJYWRBM, KJYWRMC, GXBZ) VALUES (:a, 'x', 0)"),
              TDBParams{{QStringLiteral("a"), rulestest::kAgent}});
         DBCommit();
         wagebench::InsertEmployees(kRows);
@@ -116,7 +97,7 @@ double importMonth(const World& w)
 double importFloor(const World& w)
 {
     const wagebench::StoredRows rows = wagebench::ReadStoredRows(QStringLiteral("ZCGZXJMXB"));
-    exec(QStringLiteral("delete from ZCGZXJMXB"));
+    Exec(QStringLiteral("delete from ZCGZXJMXB"));
     QElapsedTimer t;
     t.start();
     TWorkbookSheet sheet;
@@ -145,17 +126,17 @@ double buildMonth()
 // into a copy of the report table's shape in the same database, so that the built declaration stays.
 double buildFloor()
 {
-    exec(QStringLiteral("create table floor_report as select * from KJSDSBGB where 0"));
+    Exec(QStringLiteral("create table floor_report as select * from KJSDSBGB where 0"));
     QString sql = TTaxDataBuildProcess::CopyStatement(bkRegularWage, true, 0);
     sql.replace(QStringLiteral(" AND wysbh = :n AND cbbz = 0 AND ID > :lo AND ID <= :hi"), QString());
     sql.replace(QStringLiteral("INSERT INTO KJSDSBGB"), QStringLiteral("INSERT INTO floor_report"), Qt::CaseInsensitive);
     QElapsedTimer t;
     t.start();
     DBBeginTran();
-    exec(sql, TDBParams{{QStringLiteral("a"), rulestest::kAgent}});
+    Exec(sql, TDBParams{{QStringLiteral("a"), rulestest::kAgent}});
     DBCommit();
     const double ms = msSince(t);
-    exec(QStringLiteral("drop table floor_report"));
+    Exec(QStringLiteral("drop table floor_report"));
     return ms;
 }
 
@@ -212,7 +193,7 @@ void BM_WholeMonth(benchmark::State& state)
 {
     static World w;
     for (auto _ : state) {
-        exec(QStringLiteral("delete from ZCGZXJMXB"));
+        Exec(QStringLiteral("delete from ZCGZXJMXB"));
         const double import = importMonth(w);
         const double import0 = importFloor(w);
         const double build = buildMonth();
@@ -228,7 +209,7 @@ void BM_WholeMonth(benchmark::State& state)
         state.counters["file_floor_ms"] = file0;
         state.counters["total_ms"] = import + build + file;
     }
-    state.counters["peak_MB"] = peakMB();
+    state.counters["peak_MB"] = benchsupport::PeakMB();
 }
 BENCHMARK(BM_WholeMonth)->Unit(benchmark::kMillisecond)->Iterations(1);
 
@@ -236,10 +217,5 @@ BENCHMARK(BM_WholeMonth)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 int main(int argc, char** argv)
 {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return benchsupport::RunInApp<QApplication>(argc, argv);
 }

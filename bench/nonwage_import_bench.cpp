@@ -24,14 +24,7 @@ struct Fixture {
     QString file;
     Fixture()
     {
-        gsAppPath = dir.path();
-        QString err;
-        if (!CreateDesktopDatabase(dir.path(), err, wexotest::installSourceDir())) qFatal("database: %s", qPrintable(err));
-        if (!Get_Xml_Jsgs_Pchar_Ready(GetConfigXML(QStringLiteral("1002"), QStringLiteral("999")))) qFatal("formulas");
-        gsCurrentEnterpriseId = rulestest::kAgent;
-        gsSDYF = gsAccountantYM = QStringLiteral("201112");
-        gsCBBZ = 0;
-        giMaxRec = giPrompt = 20000;
+        wagebench::OpenWorkingMonth(dir);
         gsSysConfigFile = dir.file(QStringLiteral("RarAzuzoziz.Ini"));
         wexotest::writeFile(dir.path(), QStringLiteral("RarAzuzoziz.Ini"), "[SystemLog]\r\nSQLLog=0\r\n");
         WriteIniValueString(gsSysConfigFile, QStringLiteral("DRXXGZ"), QStringLiteral("FGZXJEXCEL"),
@@ -44,6 +37,7 @@ struct Fixture {
         for (int r = 1; r <= kRows; ++r)
             w.writeRow(r, {QString::fromUtf8("身份证"), wagebench::PersonId(r), QString::fromUtf8("劳务报酬所得"),
                            QStringLiteral("20111201"), QStringLiteral("20111231"), QString::number(3000 + r)});
+        QString err;
         if (!w.close(err)) qFatal("workbook: %s", qPrintable(err));
         ScriptedAnswers::enable(QVariant(true));
         LoadSdxmLists();
@@ -100,17 +94,7 @@ const wagebench::StoredRows& storedRows()
 // The floor: the bare workbook read and one prepared insert of every column per stored row.
 void BM_BareReadAndInserts(benchmark::State& state)
 {
-    Fixture& f = fixture();
-    const wagebench::StoredRows& stored = storedRows();
-    for (auto _ : state) {
-        state.PauseTiming();
-        Fixture::Clear();
-        state.ResumeTiming();
-        TWorkbookSheet sheet;
-        QString err;
-        if (!ReadWorkbookFirstSheet(f.file, sheet, err)) state.SkipWithError("read");
-        wagebench::InsertStoredRows(QStringLiteral("FGZXJB"), stored);
-    }
+    wagebench::BareReadAndInserts(state, fixture().file, QStringLiteral("FGZXJB"), storedRows(), Fixture::Clear);
 }
 
 BENCHMARK(BM_ImportNonWage)->Unit(benchmark::kMillisecond)->Iterations(3);
@@ -120,10 +104,5 @@ BENCHMARK(BM_BareReadAndInserts)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 int main(int argc, char** argv)
 {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return benchsupport::RunInApp<QApplication>(argc, argv);
 }

@@ -2,6 +2,7 @@
 // report rows (first page of a search, next page, last page, go-to page), each against the bare
 // statement of the same 100 rows; the history page over 120 monthly declarations of twelve
 // categories each, against the bare join of SBZB and SBCB.
+#include "BenchSupport.h"
 #include "Dorneth.h"
 #include "Palvere.h"
 #include "PagingBar.h"
@@ -25,11 +26,7 @@ namespace {
 constexpr int kRows = 1000000;
 constexpr int kMonths = 120;
 
-void exec(const QString& sql, const TDBParams& p = {})
-{
-    TADOQuery q;
-    if (!ExecADOQuery(sql, q, false, p)) qFatal("%s: %s", qPrintable(sql), qPrintable(DBLastError()));
-}
+using benchsupport::Exec;
 
 QString month(int i)
 {
@@ -41,16 +38,14 @@ struct Fixture {
     wexotest::TempWorkDir dir;
     Fixture()
     {
-        gsAppPath = dir.path();
-        QString err;
-        if (!CreateDesktopDatabase(dir.path(), err, wexotest::installSourceDir())) qFatal("database: %s", qPrintable(err));
+        benchsupport::CreateDatabaseIn(dir);
         gsCurrentEnterpriseId = QStringLiteral("A1");
         gsAccountantYM = QStringLiteral("201112");
         gsSysConfigFile = dir.file(QStringLiteral("RarAzuzoziz.Ini"));
         wexotest::writeFile(dir.path(), QStringLiteral("RarAzuzoziz.Ini"), "[SystemLog]\r\nSQLLog=0\r\n");
         DBBeginTran();
         // Ten years: 8,333 or 8,334 rows a month, in the order the build writes them.
-        exec(QStringLiteral(
+        Exec(QStringLiteral(
                  "WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM n WHERE i + 1 < :rows), "
                  "r(i, mi) AS (SELECT i, i * :months / :rows FROM n) "
                  "INSERT INTO KJSDSBGB (KJYWRBM, WYSBH, NSRXM, ZZLX, ZZHM, SDXM, FFYF, QSRQ, ZZRQ, SRE, YNSSDE, SL, SSKCS, "
@@ -63,20 +58,20 @@ struct Fixture {
         const int cats[] = {1, 2, 3, 4, 5, 6, 7, 9, 10, 11, 12, 15};
         for (int mi = 0; mi < kMonths; ++mi) {
             const QString n = QStringLiteral("N%1").arg(mi);
-            exec(QStringLiteral("INSERT INTO SBZB (KJYWRBM, WYSBH, SBYF, SBSJ, SBBZ, SBFK, KKFK, SBFS, FKFS, SBLX, SBCS) "
+            Exec(QStringLiteral("INSERT INTO SBZB (KJYWRBM, WYSBH, SBYF, SBSJ, SBBZ, SBFK, KKFK, SBFS, FKFS, SBLX, SBCS) "
                                 "VALUES ('A1', :n, :m, '2012-01-10 10:00:00', 1, 3, 1, 0, 0, 0, 1)"),
                  {{QStringLiteral("n"), n}, {QStringLiteral("m"), month(mi)}});
             for (int c : cats) {
-                exec(QStringLiteral("INSERT INTO SBCB (KJYWRBM, WYSBH, LBID, GXBZ) VALUES ('A1', :n, :l, 0)"),
+                Exec(QStringLiteral("INSERT INTO SBCB (KJYWRBM, WYSBH, LBID, GXBZ) VALUES ('A1', :n, :l, 0)"),
                      {{QStringLiteral("n"), n}, {QStringLiteral("l"), c}});
                 if (c == 4)
-                    exec(QStringLiteral("INSERT INTO ZCGZXJMXB (KJYWRBM, XM, ZZLX, ZZHM, SDXM, FFYF, WYSBH, CBBZ, GXBZ, "
+                    Exec(QStringLiteral("INSERT INTO ZCGZXJMXB (KJYWRBM, XM, ZZLX, ZZHM, SDXM, FFYF, WYSBH, CBBZ, GXBZ, "
                                         "ZCYF, QSRQ, ZZRQ) VALUES ('A1', 'x', 10, 'P1', '0101', :m, :n, 0, 0, :m, "
                                         "'2011-12-01', '2011-12-31')"),
                          {{QStringLiteral("n"), n}, {QStringLiteral("m"), month(mi)}});
             }
         }
-        exec(QStringLiteral("INSERT INTO NSRJCXXZB (KJYWRBM, ZZLX, ZZHM, XM, GJ, SFGY, SFYZS, NSRZT, DRBZ, SCBZ, CBBZ, GXBZ, "
+        Exec(QStringLiteral("INSERT INTO NSRJCXXZB (KJYWRBM, ZZLX, ZZHM, XM, GJ, SFGY, SFYZS, NSRZT, DRBZ, SCBZ, CBBZ, GXBZ, "
                             "SDYF, BDYF) VALUES ('A1', 10, 'P1', 'x', '156', 1, 1, 0, 1, 0, 0, 1, '200101', '999912')"));
         DBCommit();
         DBRefreshPlannerStats();
@@ -209,10 +204,5 @@ BENCHMARK(BM_HistoryAllMonths)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv)
 {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return benchsupport::RunInApp<QApplication>(argc, argv);
 }

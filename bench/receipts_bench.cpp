@@ -1,6 +1,7 @@
 // Receipts of 1,000 taxpayers printed to one PDF through the receipt process (each receipt
 // loaded from the declaration tables, laid out, printed and marked printed) against the same
 // filled pages rendered bare: QTextDocument straight to a QPdfWriter.
+#include "BenchSupport.h"
 #include "Dorneth.h"
 #include "Palvere.h"
 #include "ScriptedAnswers.h"
@@ -21,11 +22,7 @@ namespace {
 
 constexpr int kTaxpayers = 1000;
 
-void exec(const QString& sql, const TDBParams& p = {})
-{
-    TADOQuery q;
-    if (!ExecADOQuery(sql, q, false, p)) qFatal("%s: %s", qPrintable(sql), qPrintable(DBLastError()));
-}
+using benchsupport::Exec;
 
 QString person(int i)
 {
@@ -37,24 +34,22 @@ struct Fixture {
     QStringList pages;   // the filled sheets of every receipt
     Fixture()
     {
-        gsAppPath = dir.path();
-        QString err;
-        if (!CreateDesktopDatabase(dir.path(), err, wexotest::installSourceDir())) qFatal("database: %s", qPrintable(err));
+        benchsupport::CreateDatabaseIn(dir);
         gsCurrentEnterpriseId = QStringLiteral("A1");
         gsAccountantYM = QStringLiteral("201112");
         DBBeginTran();
-        exec(QStringLiteral("INSERT INTO KJYWRXXB (KJYWRBM, KJYWRMC, DZ, ZGSWJGMC, DJZCLX, GXBZ) VALUES ('A1', '某公司', "
+        Exec(QStringLiteral("INSERT INTO KJYWRXXB (KJYWRBM, KJYWRMC, DZ, ZGSWJGMC, DJZCLX, GXBZ) VALUES ('A1', '某公司', "
                             "'深圳市南山区', '南山区税务局', '110', 0)"));
         for (int m = 1; m <= 3; ++m)
-            exec(QStringLiteral("INSERT INTO SBZB (KJYWRBM, WYSBH, SBYF, SBBZ, SBFK, KKFK) VALUES ('A1', :w, :m, 1, 3, 1)"),
+            Exec(QStringLiteral("INSERT INTO SBZB (KJYWRBM, WYSBH, SBYF, SBBZ, SBFK, KKFK) VALUES ('A1', :w, :m, 1, 3, 1)"),
                  {{QStringLiteral("w"), QStringLiteral("D%1").arg(m)}, {QStringLiteral("m"), QStringLiteral("20110%1").arg(m)}});
         for (int i = 1; i <= kTaxpayers; ++i) {
-            exec(QStringLiteral("INSERT INTO NSRJCXXZB (GH, KJYWRBM, ZZLX, ZZHM, XM, ZZ, SCBZ, SDYF, BDYF) VALUES "
+            Exec(QStringLiteral("INSERT INTO NSRJCXXZB (GH, KJYWRBM, ZZLX, ZZHM, XM, ZZ, SCBZ, SDYF, BDYF) VALUES "
                                 "(:g, 'A1', 10, :h, :x, '北京市', 0, '200901', '999999')"),
                  {{QStringLiteral("g"), QString::number(i)}, {QStringLiteral("h"), person(i)},
                   {QStringLiteral("x"), QStringLiteral("张%1").arg(i)}});
             for (int m = 1; m <= 3; ++m)
-                exec(QStringLiteral("INSERT INTO KJSDSBGB (KJYWRBM, WYSBH, NSRXM, ZZLX, ZZHM, SDXM, FFYF, QSRQ, SRE, YNSSDE, "
+                Exec(QStringLiteral("INSERT INTO KJSDSBGB (KJYWRBM, WYSBH, NSRXM, ZZLX, ZZHM, SDXM, FFYF, QSRQ, SRE, YNSSDE, "
                                     "SL, SJYNSE, BS) VALUES ('A1', :w, :x, 10, :h, :s, :f, :q, 8000, 4500, 0.1, 345, 0)"),
                      {{QStringLiteral("w"), QStringLiteral("D%1").arg(m)}, {QStringLiteral("x"), QStringLiteral("张%1").arg(i)},
                       {QStringLiteral("h"), person(i)}, {QStringLiteral("s"), m == 3 ? QStringLiteral("0401") : QStringLiteral("0101")},
@@ -85,7 +80,7 @@ void BM_ReceiptsPrinted(benchmark::State& state)
     ScriptedAnswers::enable();
     for (auto _ : state) {
         state.PauseTiming();
-        exec(QStringLiteral("update KJSDSBGB set SFDY=null"));
+        Exec(QStringLiteral("update KJSDSBGB set SFDY=null"));
         state.ResumeTiming();
         TTaxPrintProcess p(QStringLiteral("A1"), QStringLiteral("201112"));
         ScriptedAnswers::push(pdf);
@@ -137,10 +132,5 @@ BENCHMARK(BM_BarePages)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 int main(int argc, char** argv)
 {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return benchsupport::RunInApp<QApplication>(argc, argv);
 }

@@ -1,6 +1,7 @@
 // Speed of the common services that run per file or per row: digests and Base64 of request
 // files, sealing and opening of encrypted files and settings, the operation log and the change
 // marks that every saved row goes through.
+#include "BenchSupport.h"
 #include "Dorneth.h"
 #include "Palvere.h"
 #include "Skarn.h"
@@ -111,10 +112,5 @@ BENCHMARK(BM_SetSBBUpdateStatus_Row);
 
 int main(int argc, char** argv)
 {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return benchsupport::RunInApp<QApplication>(argc, argv);
 }

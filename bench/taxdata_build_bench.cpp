@@ -1,6 +1,7 @@
 // Building a month of 10,000 regular-wage rows and a few hundred rows of three other kinds (the
 // report, its summary and the bookkeeping in one transaction) against a bare INSERT ... SELECT
 // of the same rows into the report table.
+#include "BenchSupport.h"
 #include "Dorneth.h"
 #include "Palvere.h"
 #include "TestSupport.h"
@@ -15,26 +16,20 @@ namespace {
 constexpr int kWages = 10000;
 constexpr int kOthers = 300;
 
-void exec(const QString& sql)
-{
-    TADOQuery q;
-    if (!ExecADOQuery(sql, q, false)) qFatal("%s: %s", qPrintable(sql), qPrintable(DBLastError()));
-}
+using benchsupport::Exec;
 
 struct Fixture {
     wexotest::TempWorkDir dir;
     Fixture()
     {
-        gsAppPath = dir.path();
-        QString err;
-        if (!CreateDesktopDatabase(dir.path(), err, wexotest::installSourceDir())) qFatal("database: %s", qPrintable(err));
+        benchsupport::CreateDatabaseIn(dir);
         if (!Get_Xml_Jsgs_Pchar_Ready(GetConfigXML(QStringLiteral("1002"), QStringLiteral("999")))) qFatal("formulas");
         gsCurrentEnterpriseId = QStringLiteral("A1");
         gsSDYF = gsAccountantYM = QStringLiteral("201112");
         gsDQYF = QStringLiteral("201201");
         giBlock = 5000;
         DBBeginTran();
-        exec(QStringLiteral("INSERT INTO KJYWRXXB (KJYWRBM, KJYWRMC, GXBZ) VALUES ('A1', 'x', 0)"));
+        Exec(QStringLiteral("INSERT INTO KJYWRXXB (KJYWRBM, KJYWRMC, GXBZ) VALUES ('A1', 'x', 0)"));
         TADOQuery q;
         auto rows = [&](const QString& sql, int n) {
             for (int i = 1; i <= n; ++i)
@@ -66,9 +61,9 @@ struct Fixture {
     static void Reset()
     {
         DBBeginTran();
-        for (const char* t : {"KJSDSBGB", "KJSBHZB", "SBZB", "SBCB"}) exec(QStringLiteral("DELETE FROM %1").arg(QLatin1String(t)));
+        for (const char* t : {"KJSDSBGB", "KJSBHZB", "SBZB", "SBCB"}) Exec(QStringLiteral("DELETE FROM %1").arg(QLatin1String(t)));
         for (const char* t : {"ZCGZXJMXB", "WJRYXJMXB", "QNYCXSR", "FGZXJB"})
-            exec(QStringLiteral("UPDATE %1 SET wysbh = NULL, gxbz = 1").arg(QLatin1String(t)));
+            Exec(QStringLiteral("UPDATE %1 SET wysbh = NULL, gxbz = 1").arg(QLatin1String(t)));
         DBCommit();
     }
 };

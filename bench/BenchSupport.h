@@ -1,0 +1,60 @@
+#pragma once
+// What the benchmark programs share: a fresh desktop database in a working folder, the bare
+// statement that must not fail, the process's peak memory, and the run itself.
+#include "Dorneth.h"
+#include "Palvere.h"
+#include "TestSupport.h"
+#include "f_DBUpgrade.h"
+
+#include <QByteArray>
+#include <QString>
+#include <benchmark/benchmark.h>
+#include <sys/resource.h>
+
+namespace benchsupport {
+
+// The working folder becomes the application's, with the desktop database created in it.
+inline void CreateDatabaseIn(const wexotest::TempWorkDir& dir)
+{
+    gsAppPath = dir.path();
+    QString err;
+    if (!CreateDesktopDatabase(dir.path(), err, wexotest::installSourceDir())) qFatal("database: %s", qPrintable(err));
+}
+
+// A statement of the set-up; a failing one ends the run.
+inline void Exec(const QString& sql, const TDBParams& p = {})
+{
+    TADOQuery q;
+    if (!ExecADOQuery(sql, q, false, p)) qFatal("%s: %s", qPrintable(sql), qPrintable(DBLastError()));
+}
+
+// The process's peak resident memory so far.
+inline long PeakKb()
+{
+    rusage u{};
+    getrusage(RUSAGE_SELF, &u);
+    return u.ru_maxrss;
+}
+
+inline double PeakMB() { return double(PeakKb()) / 1024.0; }
+
+// The registered benchmarks, run once with the command line's options.
+inline int Run(int& argc, char** argv)
+{
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
+
+// The same inside an application object of type App (QApplication for the forms and the
+// operator's gauges), off screen unless the environment names a platform.
+template <class App>
+int RunInApp(int argc, char** argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    App app(argc, argv);
+    return Run(argc, argv);
+}
+
+}  // namespace benchsupport
