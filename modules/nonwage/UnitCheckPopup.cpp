@@ -164,6 +164,55 @@ void TNonWageInputDlg::setMonthDates()
     EDTZZRQ->setDate(DateToQt(YMLastDate(gsSDYF)));
 }
 
+QLabel* TNonWageInputDlg::amountLabel(const char* name)
+{
+    auto* l = new QLabel(QStringLiteral("0.00"), this);
+    l->setObjectName(QString::fromLatin1(name));
+    return l;
+}
+
+void TNonWageInputDlg::addRateField(QComboBox* rate, int row, int col)
+{
+    auto* w = new QWidget(this);
+    auto* h = new QHBoxLayout(w);
+    h->setContentsMargins(0, 0, 0, 0);
+    h->addWidget(rate, 1);
+    h->addWidget(new QLabel(QStringLiteral("%"), w));
+    addField(w, row, col);
+}
+
+bool TNonWageInputDlg::openNewOrStored()
+{
+    if (Page && !Page->FDeclarationKnown) {
+        edtYSBSRE->setEnabled(true);
+        edtCBYNSE->setEnabled(true);
+    }
+    LoadTaxFormulas();
+    if (FMode != 1) return false;
+    setMonthDates();
+    return true;
+}
+
+template <class Row>
+bool TNonWageInputDlg::takeTaxpayer(Row& row, bool (*loadDeclared)(Row&))
+{
+    row.KJYWRBM = gsCurrentEnterpriseId;
+    row.XM = CBXM->currentText().trimmed();
+    row.ZZLX = GetZZLXCode(CBZZLX->text());
+    row.ZZHM = CBZZHM->currentText().trimmed();
+    row.QSRQ = DateFromQt(EDTQSRQ->date());
+    row.ZZRQ = DateFromQt(EDTZZRQ->date());
+    row.ID = SelectedZcid();
+    if (row.XM.isEmpty() && row.ZZHM.isEmpty()) return false;
+    if (gsCBBZ == 2) {
+        loadDeclared(row);
+        row.XM = CBXM->currentText().trimmed();
+        row.ZZLX = GetZZLXCode(CBZZLX->text());
+        row.ZZHM = CBZZHM->currentText().trimmed();
+    }
+    return true;
+}
+
 void TNonWageInputDlg::findTaxpayers(bool byName)
 {
     const QString name = CBXM->currentText().trimmed();
@@ -336,12 +385,7 @@ void TFrmInPut::build()
     EdtJMSE = numberEdit("EdtJMSE", 2, 12);
     EdtSL = new TTesselComboBox(this);
     EdtSL->setObjectName(QStringLiteral("EdtSL"));
-    auto label = [this](const char* name) {
-        auto* l = new QLabel(QStringLiteral("0.00"), this);
-        l->setObjectName(QString::fromLatin1(name));
-        l->setMinimumWidth(130);
-        return l;
-    };
+    auto label = [this](const char* name) { return amountLabel(name); };
     EdtFYKCBZ = label("EdtFYKCBZ");
     EdtYNSSDE = label("EdtYNSSDE");
     EdtSSKCS = label("EdtSSKCS");
@@ -378,14 +422,7 @@ void TFrmInPut::build()
     ++r;
     addLabel(S("应纳税所得额："), r, 0), addField(EdtYNSSDE, r, 1);
     addLabel(S("税率："), r, 2);
-    {
-        auto* w = new QWidget(this);
-        auto* h = new QHBoxLayout(w);
-        h->setContentsMargins(0, 0, 0, 0);
-        h->addWidget(EdtSL, 1);
-        h->addWidget(new QLabel(QStringLiteral("%"), w));
-        addField(w, r, 3);
-    }
+    addRateField(EdtSL, r, 3);
     addLabel(S("速算扣除数："), r, 4), addField(EdtSSKCS, r, 5);
     ++r;
     addLabel(S("应纳税额："), r, 0), addField(EdtYNSE, r, 1);
@@ -692,20 +729,7 @@ void TFrmInPut::loadTaxpayerRow()
         EdtGZDW->setText(unit);
     }
     LoadRateList();
-    FRow.KJYWRBM = gsCurrentEnterpriseId;
-    FRow.XM = CBXM->currentText().trimmed();
-    FRow.ZZLX = GetZZLXCode(CBZZLX->text());
-    FRow.ZZHM = CBZZHM->currentText().trimmed();
-    FRow.QSRQ = DateFromQt(EDTQSRQ->date());
-    FRow.ZZRQ = DateFromQt(EDTZZRQ->date());
-    FRow.ID = SelectedZcid();
-    if (FRow.XM.isEmpty() && FRow.ZZHM.isEmpty()) return;
-    if (gsCBBZ == 2) {
-        LoadDeclaredFGZXJRow(FRow);
-        FRow.XM = CBXM->currentText().trimmed();
-        FRow.ZZLX = GetZZLXCode(CBZZLX->text());
-        FRow.ZZHM = CBZZHM->currentText().trimmed();
-    }
+    if (!takeTaxpayer(FRow, LoadDeclaredFGZXJRow)) return;
     showWorkingRow();
     Recalculate();
 }
@@ -734,15 +758,7 @@ void TFrmInPut::showWorkingRow()
 
 void TFrmInPut::PrepareShow()
 {
-    if (Page && !Page->FDeclarationKnown) {
-        edtYSBSRE->setEnabled(true);
-        edtCBYNSE->setEnabled(true);
-    }
-    LoadTaxFormulas();
-    if (FMode == 1) {
-        setMonthDates();
-        return;
-    }
+    if (openNewOrStored()) return;
     const TRec_FGZXJ& r = FOrigRow;
     updating_ = true;
     const int i = EdtSDXM->findText(GetSdxmName(r.SDXM));
@@ -936,12 +952,7 @@ void TFrm_XSGInPut::build()
         e->setMaxLength(maxLen);
         return e;
     };
-    auto label = [this](const char* name) {
-        auto* l = new QLabel(QStringLiteral("0.00"), this);
-        l->setObjectName(QString::fromLatin1(name));
-        l->setMinimumWidth(120);
-        return l;
-    };
+    auto label = [this](const char* name) { return amountLabel(name); };
     edtZQZH = text("edtZQZH", 20);
     edtGPDM = text("edtGPDM", 6);
     edtGPMC = text("edtGPMC", 20);
@@ -986,14 +997,7 @@ void TFrm_XSGInPut::build()
     ++r;
     addLabel(S("应纳税所得额："), r, 0), addField(lblYNSSDE, r, 1);
     addLabel(S("税率："), r, 2);
-    {
-        auto* w = new QWidget(this);
-        auto* h = new QHBoxLayout(w);
-        h->setContentsMargins(0, 0, 0, 0);
-        h->addWidget(cbxSL, 1);
-        h->addWidget(new QLabel(QStringLiteral("%"), w));
-        addField(w, r, 3);
-    }
+    addRateField(cbxSL, r, 3);
     addLabel(S("应纳税额："), r, 4), addField(lblYNSE, r, 5);
     ++r;
     addLabel(S("减免税额："), r, 0), addField(edtJMSE, r, 1);
@@ -1093,15 +1097,7 @@ void TFrm_XSGInPut::showEvent(QShowEvent* e)
     Tfrm_CustomDlg::showEvent(e);
     if (shown_) return;
     shown_ = true;
-    if (Page && !Page->FDeclarationKnown) {
-        edtYSBSRE->setEnabled(true);
-        edtCBYNSE->setEnabled(true);
-    }
-    LoadTaxFormulas();
-    if (FMode == 1) {
-        setMonthDates();
-        return;
-    }
+    if (openNewOrStored()) return;
     showRow(FOrigRow);
     cbZCID->clear();
     cbZCID->addItem(QString::number(FOrigRow.ZCID));
@@ -1120,20 +1116,7 @@ QString TFrm_XSGInPut::zcidSql(TDBParams& p) const
 
 void TFrm_XSGInPut::loadTaxpayerRow()
 {
-    FRow.KJYWRBM = gsCurrentEnterpriseId;
-    FRow.XM = CBXM->currentText().trimmed();
-    FRow.ZZLX = GetZZLXCode(CBZZLX->text());
-    FRow.ZZHM = CBZZHM->currentText().trimmed();
-    FRow.QSRQ = DateFromQt(EDTQSRQ->date());
-    FRow.ZZRQ = DateFromQt(EDTZZRQ->date());
-    FRow.ID = SelectedZcid();
-    if (FRow.XM.isEmpty() && FRow.ZZHM.isEmpty()) return;
-    if (gsCBBZ == 2) {
-        LoadDeclaredXSGZRRow(FRow);
-        FRow.XM = CBXM->currentText().trimmed();
-        FRow.ZZLX = GetZZLXCode(CBZZLX->text());
-        FRow.ZZHM = CBZZHM->currentText().trimmed();
-    }
+    if (!takeTaxpayer(FRow, LoadDeclaredXSGZRRow)) return;
     if (gsCBBZ == 2) showRow(FRow);
     else Recalculate();
 }

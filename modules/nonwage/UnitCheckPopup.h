@@ -13,6 +13,7 @@
 #include <QHash>
 #include <functional>
 
+class QComboBox;
 class QGridLayout;
 class QLabel;
 class TModalSpeedButton;
@@ -76,7 +77,18 @@ protected:
     QLabel* addLabel(const QString& text, int row, int col);
     void addField(QWidget* w, int row, int col, int span = 1);
     TTozzelEdit* numberEdit(const char* name, int decimals, int maxLen);
+    // A computed amount shown as text, "0.00" until there is one.
+    QLabel* amountLabel(const char* name);
+    // The rate box with its "%" sign, as one field.
+    void addRateField(QComboBox* rate, int row, int col);
     void setMonthDates();
+    // What every opening does first: the declared amounts open where the declaration is not
+    // known, the formulas loaded, a new row's month dates. True for a new row (nothing to show).
+    bool openNewOrStored();
+    // The working row's taxpayer keys from the fields; false while no taxpayer is chosen. A
+    // correction takes the declared row's amounts (through loadDeclared) under the chosen keys.
+    template <class Row>
+    bool takeTaxpayer(Row& row, bool (*loadDeclared)(Row&));
     bool selfCheckRowFree(const QString& sql, const TDBParams& p);
 
 private:
