@@ -1011,9 +1011,44 @@ void NodeToFGZXJRow(TTreeListGrid* grid, int node, TRec_FGZXJ& r)
     r.ZCID = m->Text(node, 23).toInt();
 }
 
-bool InsertFGZXJRow(TADOQuery& q, const TRec_FGZXJ& row, QString& message, int mode)
+namespace {
+
+// The stored columns both the insert and the update write; a correction stores the income above
+// the declared one. The insert writes the amounts at two decimals.
+TDBParams fgzxjParams(const TRec_FGZXJ& row, bool twoDecimals)
 {
     const Currency sre = gsCBBZ == 2 ? row.SRE - row.YSBSRE : row.SRE;
+    auto m = [&](Currency c) { return twoDecimals ? money2(c) : money(c); };
+    return P({{"XM", GbkLeft(row.XM, kLenXM)},
+              {"ZZLX", row.ZZLX},
+              {"ZZHM", GbkLeft(row.ZZHM, kLenZZHM)},
+              {"GZDW", GbkLeft(row.GZDW, kLenGZDW)},
+              {"SDXM", row.SDXM},
+              {"QSRQ", isoDate(row.QSRQ)},
+              {"ZZRQ", isoDate(row.ZZRQ)},
+              {"FFYF", row.FFYF},
+              {"SRE", m(sre)},
+              {"YXKCSF", m(row.YXKCSF)},
+              {"FYKCBZ", m(row.FYKCBZ)},
+              {"SJJZE", m(row.SJJZE)},
+              {"ZYKCJZE", m(row.ZYKCJZE)},
+              {"YNSSDE", m(row.YNSSDE)},
+              {"SL", money(row.SL)},
+              {"SSKCS", m(row.SSKCS)},
+              {"YNSE", m(row.YNSE)},
+              {"JMSE", m(row.JMSE)},
+              {"SJYNSE", m(row.SJYNSE)},
+              {"XDSL", row.XDSL},
+              {"GXBZ", row.GXBZ},
+              {"CBBZ", row.CBBZ},
+              {"YSBSRE", m(row.YSBSRE)},
+              {"CBYNSE", m(row.CBYNSE)}});
+}
+
+}  // namespace
+
+bool InsertFGZXJRow(TADOQuery& q, const TRec_FGZXJ& row, QString& message, int mode)
+{
     QString sql;
     const QString cols = QStringLiteral(
         "KJYWRBM, XM, ZZLX, ZZHM, GZDW, SDXM, QSRQ, ZZRQ, FFYF, SRE, YXKCSF, FYKCBZ, SJJZE, ZYKCJZE, YNSSDE, SL, SSKCS, "
@@ -1027,34 +1062,11 @@ bool InsertFGZXJRow(TADOQuery& q, const TRec_FGZXJ& row, QString& message, int m
         sql = QStringLiteral("insert into fgzxjb (ID, %1) values (SEQ_FGZXJB.NEXTVAL, %2)").arg(cols, vals);
     else
         return false;
-    const TDBParams p = P({{"KJYWRBM", GbkLeft(row.KJYWRBM, kLenKJYWRBM)},
-                           {"XM", GbkLeft(row.XM, kLenXM)},
-                           {"ZZLX", row.ZZLX},
-                           {"ZZHM", GbkLeft(row.ZZHM, kLenZZHM)},
-                           {"GZDW", GbkLeft(row.GZDW, kLenGZDW)},
-                           {"SDXM", row.SDXM},
-                           {"QSRQ", isoDate(row.QSRQ)},
-                           {"ZZRQ", isoDate(row.ZZRQ)},
-                           {"FFYF", row.FFYF},
-                           {"SRE", money2(sre)},
-                           {"YXKCSF", money2(row.YXKCSF)},
-                           {"FYKCBZ", money2(row.FYKCBZ)},
-                           {"SJJZE", money2(row.SJJZE)},
-                           {"ZYKCJZE", money2(row.ZYKCJZE)},
-                           {"YNSSDE", money2(row.YNSSDE)},
-                           {"SL", money(row.SL)},
-                           {"SSKCS", money2(row.SSKCS)},
-                           {"YNSE", money2(row.YNSE)},
-                           {"JMSE", money2(row.JMSE)},
-                           {"SJYNSE", money2(row.SJYNSE)},
-                           {"XDSL", row.XDSL},
-                           {"WYSBH", row.WYSBH},
-                           {"GXBZ", row.GXBZ},
-                           {"CBBZ", row.CBBZ},
-                           {"ZCYF", WorkingMonth()},
-                           {"YSBSRE", money2(row.YSBSRE)},
-                           {"CBYNSE", money2(row.CBYNSE)},
-                           {"ZCID", row.ZCID}});
+    TDBParams p = fgzxjParams(row, true);
+    p.append({QStringLiteral("KJYWRBM"), GbkLeft(row.KJYWRBM, kLenKJYWRBM)});
+    p.append({QStringLiteral("WYSBH"), row.WYSBH});
+    p.append({QStringLiteral("ZCYF"), WorkingMonth()});
+    p.append({QStringLiteral("ZCID"), row.ZCID});
     if (!execWrite(q, sql, p)) return false;
     message = GetErrMsgByCode(mode == 0 ? 6312001 : 6312008);
     LiWriteSysLog(S("增加纳税人【%1】的非工资项目【%2】成功。").arg(row.XM, row.SDXM));
@@ -1063,38 +1075,14 @@ bool InsertFGZXJRow(TADOQuery& q, const TRec_FGZXJ& row, QString& message, int m
 
 bool UpdateFGZXJRow(TADOQuery& q, int id, const QString& agent, QString& message, const TRec_FGZXJ& row)
 {
-    const Currency sre = gsCBBZ == 2 ? row.SRE - row.YSBSRE : row.SRE;
     const QString sql = QStringLiteral(
         "update fgzxjb Set XM = :XM, ZZLX = :ZZLX, ZZHM = :ZZHM, GZDW = :GZDW, SDXM = :SDXM, QSRQ = :QSRQ, ZZRQ = :ZZRQ, "
         "FFYF = :FFYF, SRE = :SRE, YXKCSF = :YXKCSF, FYKCBZ = :FYKCBZ, SJJZE = :SJJZE, ZYKCJZE = :ZYKCJZE, YNSSDE = "
         ":YNSSDE, SL = :SL, SSKCS = :SSKCS, YNSE = :YNSE, JMSE = :JMSE, SJYNSE = :SJYNSE, XDSL = :XDSL, GXBZ = :GXBZ, "
         "CBBZ = :CBBZ, YSBSRE = :YSBSRE, CBYNSE = :CBYNSE Where ID = :ID and KJYWRBM = :AGENT");
-    const TDBParams p = P({{"XM", GbkLeft(row.XM, kLenXM)},
-                           {"ZZLX", row.ZZLX},
-                           {"ZZHM", GbkLeft(row.ZZHM, kLenZZHM)},
-                           {"GZDW", GbkLeft(row.GZDW, kLenGZDW)},
-                           {"SDXM", row.SDXM},
-                           {"QSRQ", isoDate(row.QSRQ)},
-                           {"ZZRQ", isoDate(row.ZZRQ)},
-                           {"FFYF", row.FFYF},
-                           {"SRE", money(sre)},
-                           {"YXKCSF", money(row.YXKCSF)},
-                           {"FYKCBZ", money(row.FYKCBZ)},
-                           {"SJJZE", money(row.SJJZE)},
-                           {"ZYKCJZE", money(row.ZYKCJZE)},
-                           {"YNSSDE", money(row.YNSSDE)},
-                           {"SL", money(row.SL)},
-                           {"SSKCS", money(row.SSKCS)},
-                           {"YNSE", money(row.YNSE)},
-                           {"JMSE", money(row.JMSE)},
-                           {"SJYNSE", money(row.SJYNSE)},
-                           {"XDSL", row.XDSL},
-                           {"GXBZ", row.GXBZ},
-                           {"CBBZ", row.CBBZ},
-                           {"YSBSRE", money(row.YSBSRE)},
-                           {"CBYNSE", money(row.CBYNSE)},
-                           {"ID", id},
-                           {"AGENT", agent}});
+    TDBParams p = fgzxjParams(row, false);
+    p.append({QStringLiteral("ID"), id});
+    p.append({QStringLiteral("AGENT"), agent});
     if (!execWrite(q, sql, p)) return false;
     message = GetErrMsgByCode(6312003);
     LiWriteSysLog(S("修改纳税人【%1】的非工资项目【%2】成功。").arg(row.XM, row.SDXM));
