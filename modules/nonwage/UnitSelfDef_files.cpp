@@ -102,6 +102,64 @@ bool commitImport(QStringList& results)
     return true;
 }
 
+// The keys an imported row starts from: the working agent and month, the ID type and number.
+template <class Row>
+void takeKeys(Row& r, const TLineFields& f)
+{
+    r.ZCID = 0;
+    r.KJYWRBM = gsCurrentEnterpriseId;
+    r.FFYF = gsSDYF;
+    r.ZZLX = GetZZLXCode(f.Text(S("*证照类型")));
+    r.ZZHM = GbkLeft(f.Text(S("*证照号码")), kLenZZHM);
+}
+
+// The row's income period; false, with the reason given to fail, when it is no valid one.
+template <class Row, class Fail>
+bool takePeriod(Row& r, const TLineFields& f, const Fail& fail)
+{
+    if (!ImportStrToDate(f.Text(S("*所得起始日期")), r.QSRQ)) {
+        fail(S("所得起始日期格式有误!"));
+        return false;
+    }
+    if (!ImportStrToDate(f.Text(S("*所得终止日期")), r.ZZRQ)) {
+        fail(S("所得终止日期格式有误!"));
+        return false;
+    }
+    QString periodMsg;
+    if (!CheckIncomePeriod(r.QSRQ, r.ZZRQ, periodMsg)) {
+        fail(periodMsg);
+        return false;
+    }
+    return true;
+}
+
+// The name and work unit from the file, or else the taxpayer's own.
+template <class Row>
+void takeNameUnit(TADOQuery& look, Row& r, const TLineFields& f)
+{
+    QString unit, name;
+    GetTaxpayerNameUnit(look, r.ZZLX, r.ZZHM, unit, name);
+    r.XM = GbkLeft(f.Mapped(S("姓名")) ? f.Text(S("姓名")) : name, kLenXM);
+    r.GZDW = GbkLeft(f.Mapped(S("工作单位")) ? f.Text(S("工作单位")) : unit, kLenGZDW);
+}
+
+// The end of an import after its rows: the commit, the stored rows into the grid and
+// the summary; true when any row was stored.
+template <class Rows>
+bool finishImport(QStringList& results, TTreeListGrid* grid, Rows& rows, void (*show)(Rows&, TTreeListGrid*, bool),
+                  int total, int stored)
+{
+    if (!commitImport(results)) return false;
+    if (grid) {
+        grid->Model()->BeginUpdate();
+        show(rows, grid, true);
+        grid->Model()->EndUpdate();
+    }
+    results << S("校验导入数据结束！");
+    results << S("本次导入共需导入%1条数据，其中有%2条数据检查成功可以导入！").arg(total).arg(stored);
+    return stored > 0;
+}
+
 bool writeGbkLines(const QString& file, const QStringList& lines)
 {
     QFile f(file);
@@ -218,11 +276,7 @@ bool ImportFGZXJ(TADOQuery& query, const QString& file, const TBtxx& header, boo
             r.XDSL = 0;
             r.GXBZ = 0;
             const TLineFields f(rule, lines[i]);
-            r.ZCID = 0;
-            r.KJYWRBM = gsCurrentEnterpriseId;
-            r.FFYF = gsSDYF;
-            r.ZZLX = GetZZLXCode(f.Text(S("*证照类型")));
-            r.ZZHM = GbkLeft(f.Text(S("*证照号码")), kLenZZHM);
+            takeKeys(r, f);
             const QString P = prefixOf(n, r.ZZLX, r.ZZHM);
             auto fail = [&](const QString& text) {
                 results << P + text;
@@ -237,19 +291,7 @@ bool ImportFGZXJ(TADOQuery& query, const QString& file, const TBtxx& header, boo
                 continue;
             }
             r.SDXM = code;
-            if (!ImportStrToDate(f.Text(S("*所得起始日期")), r.QSRQ)) {
-                fail(S("所得起始日期格式有误!"));
-                continue;
-            }
-            if (!ImportStrToDate(f.Text(S("*所得终止日期")), r.ZZRQ)) {
-                fail(S("所得终止日期格式有误!"));
-                continue;
-            }
-            QString periodMsg;
-            if (!CheckIncomePeriod(r.QSRQ, r.ZZRQ, periodMsg)) {
-                fail(periodMsg);
-                continue;
-            }
+            if (!takePeriod(r, f, fail)) continue;
             const QString sreText = f.Mapped(S("*收入额")) ? f.Amount(S("*收入额")) : QStringLiteral("0");
             if (!Currency::TryParse(CommaTrim(sreText), r.SRE)) {
                 fail(S("的收入额不正确，请检查!"));
@@ -263,10 +305,7 @@ bool ImportFGZXJ(TADOQuery& query, const QString& file, const TBtxx& header, boo
                 fail(S("的收入额过大!"));
                 continue;
             }
-            QString unit, name;
-            GetTaxpayerNameUnit(look, r.ZZLX, r.ZZHM, unit, name);
-            r.XM = GbkLeft(f.Mapped(S("姓名")) ? f.Text(S("姓名")) : name, kLenXM);
-            r.GZDW = GbkLeft(f.Mapped(S("工作单位")) ? f.Text(S("工作单位")) : unit, kLenGZDW);
+            takeNameUnit(look, r, f);
             struct A {
                 const char* caption;
                 Currency TRec_FGZXJ::*field;
@@ -332,15 +371,7 @@ bool ImportFGZXJ(TADOQuery& query, const QString& file, const TBtxx& header, boo
         results << GetErrMsgByCode(6312064);
         return false;
     }
-    if (!commitImport(results)) return false;
-    if (grid) {
-        grid->Model()->BeginUpdate();
-        ShowFGZXJRows(rows, grid, true);
-        grid->Model()->EndUpdate();
-    }
-    results << S("校验导入数据结束！");
-    results << S("本次导入共需导入%1条数据，其中有%2条数据检查成功可以导入！").arg(count).arg(stored);
-    return stored > 0;
+    return finishImport(results, grid, rows, ShowFGZXJRows, count, stored);
 }
 
 // ---- Restricted-share import ----------------------------------------------------------------------
@@ -377,31 +408,12 @@ bool ImportXSGZR(TADOQuery& query, const QString& file, const TBtxx& header, TTr
             r.ZZLX = 0;
             r.GXBZ = 0;
             const TLineFields f(rule, lines[i]);
-            r.ZCID = 0;
-            r.KJYWRBM = gsCurrentEnterpriseId;
-            r.FFYF = gsSDYF;
-            r.ZZLX = GetZZLXCode(f.Text(S("*证照类型")));
-            r.ZZHM = GbkLeft(f.Text(S("*证照号码")), kLenZZHM);
+            takeKeys(r, f);
             const QString P = prefixOf(n, r.ZZLX, r.ZZHM);
             auto fail = [&](const QString& text) { results << P + text; };
             r.SDXM = QStringLiteral("0904");
-            if (!ImportStrToDate(f.Text(S("*所得起始日期")), r.QSRQ)) {
-                fail(S("所得起始日期格式有误!"));
-                continue;
-            }
-            if (!ImportStrToDate(f.Text(S("*所得终止日期")), r.ZZRQ)) {
-                fail(S("所得终止日期格式有误!"));
-                continue;
-            }
-            QString periodMsg;
-            if (!CheckIncomePeriod(r.QSRQ, r.ZZRQ, periodMsg)) {
-                fail(periodMsg);
-                continue;
-            }
-            QString unit, name;
-            GetTaxpayerNameUnit(look, r.ZZLX, r.ZZHM, unit, name);
-            r.XM = GbkLeft(f.Mapped(S("姓名")) ? f.Text(S("姓名")) : name, kLenXM);
-            r.GZDW = GbkLeft(f.Mapped(S("工作单位")) ? f.Text(S("工作单位")) : unit, kLenGZDW);
+            if (!takePeriod(r, f, fail)) continue;
+            takeNameUnit(look, r, f);
             r.ZQZH = GbkLeft(f.Text(S("*证券账户号")), kLenZQZH);
             if (r.ZQZH.isEmpty()) {
                 fail(S("的证券账户号长度不正确!"));
@@ -490,15 +502,7 @@ bool ImportXSGZR(TADOQuery& query, const QString& file, const TBtxx& header, TTr
         results << GetErrMsgByCode(6312064);
         return false;
     }
-    if (!commitImport(results)) return false;
-    if (grid) {
-        grid->Model()->BeginUpdate();
-        ShowXSGZRRows(rows, grid, true);
-        grid->Model()->EndUpdate();
-    }
-    results << S("校验导入数据结束！");
-    results << S("本次导入共需导入%1条数据，其中有%2条数据检查成功可以导入！").arg(total).arg(count);
-    return count > 0;
+    return finishImport(results, grid, rows, ShowXSGZRRows, total, count);
 }
 
 // ---- Export targets --------------------------------------------------------------------------------
