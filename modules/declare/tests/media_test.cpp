@@ -457,6 +457,30 @@ TEST_F(FeedbackImport, ClearPackageAndReadOnlySourceFolder)
     EXPECT_EQ(Stored(0), 1);
 }
 
+TEST_F(FeedbackImport, MultiMonthPackageSealedOrRefusedByItsName)
+{
+    const QByteArray answer =
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?><BLGJ_FKXX><BTXX KJYWRBM=\"A1\" WJLX=\"02\"/><RECORDS>"
+        "<ROW FFYF=\"201101\" SFCG=\"10\"/></RECORDS></BLGJ_FKXX>";
+    QStringList messages;
+    // Third part: 17-digit time, crypt type 4, a check character.
+    const QString sealed = Package({{"SB_HEAD.xml", "<x/>"}, {"fk.xml", answer}},
+                                   QStringLiteral("BLFK_A1_2012010100000000049.zip"));
+    EXPECT_TRUE(ImportMultiMonthPackage(sealed, messages)) << messages.join('|').toStdString();
+    EXPECT_EQ(messages.value(0), QStringLiteral("更新反馈信息成功！"));
+    EXPECT_TRUE(QDir(dir.file(QStringLiteral("Temp"))).entryList({QStringLiteral("tmpZip*")}, QDir::Dirs).isEmpty());
+
+    messages.clear();
+    const QString misnamed = Package({{"fk.xml", answer}}, QStringLiteral("BLFK__2012010100000000049.zip"));
+    EXPECT_FALSE(ImportMultiMonthPackage(misnamed, messages));
+    EXPECT_EQ(messages.value(0), GetLastErrMsg(1004079));
+
+    messages.clear();
+    const QString climbing = Package({{"../fk.xml", answer}}, QStringLiteral("BLFK_A1_2012010100000000049.zip"));
+    EXPECT_FALSE(ImportMultiMonthPackage(climbing, messages));
+    EXPECT_EQ(messages.value(0), GetLastErrMsg(6405002));
+}
+
 // ---------------------------------------------------------------------------------------------
 // Notices
 
@@ -543,6 +567,23 @@ TEST_F(Notices, FeedbackIsStoredDespiteNoticesWithoutContent)
     EXPECT_TRUE(Import(package, messages, &handOver)) << messages.join('|').toStdString();
     EXPECT_FALSE(handOver.Handed);
     EXPECT_EQ(Stored(0), 1);
+}
+
+// 获取反馈 with the media way: the package chosen first, imported on the worker, the notices
+// handed to the notice module afterwards on the interface thread.
+TEST_F(Notices, PageImportsThePackageAndHandsTheNoticesOver)
+{
+    Declaration(kW1, 1, 0);
+    const QString package =
+        Package({{"TZGGXX.zip", NoticesPackage("20120105093000.zip", {"N1"}, {"N1"})}, {"s.xml", Sbfk()}}, Name());
+    TDeclarePresenter page;
+    page.SendMethod = 1;
+    ScriptedAnswers::push(package);
+    page.FeedbackClicked();
+    EXPECT_EQ(Stored(0), 1);
+    EXPECT_EQ(State(kW1), QStringLiteral("1/3/0"));
+    EXPECT_EQ(Cookie("lastTime"), QStringLiteral("20120105"));
+    ASSERT_EQ(NovielKeptNotices(dir.path()).size(), 1);
 }
 
 }  // namespace
