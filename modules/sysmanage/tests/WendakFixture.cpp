@@ -1,5 +1,7 @@
 #include "WendakFixture.h"
 
+#include "ExchangeTestSupport.h"
+
 #include "Cyrrel.h"
 #include "KestrineHost.h"
 #include "ScriptedAnswers.h"
@@ -22,12 +24,8 @@ TDBParams Bind(const QVariantList& values)
 void WendakTest::SetUp()
 {
     ASSERT_TRUE(dir.isValid());
-    CyrrelSetKeyFilePath(dir.file(QStringLiteral("keys/cyrrel.key")));
-    SkarnSetKeyFilePath(dir.file(QStringLiteral("keys/skarn.key")));
-    KestrineHost::SetPaths(dir.path(), dir.path());
+    wexotest::useWorkFolder(dir, QStringLiteral("RarAzuzoziz.Ini"), "[SysConfig]\r\n");
     gsAppPath = dir.path();
-    gsSysConfigFile = dir.file(QStringLiteral("RarAzuzoziz.Ini"));
-    wexotest::writeFile(dir.path(), QStringLiteral("RarAzuzoziz.Ini"), "[SysConfig]\r\n");
     QString err;
     ASSERT_TRUE(CreateDesktopDatabase(dir.path(), err, wexotest::installSourceDir())) << err.toStdString();
     ASSERT_TRUE(InitErrorMsgList(err, wexotest::installSourceDir() + QStringLiteral("AppComs/ErrMsgList.xml")));

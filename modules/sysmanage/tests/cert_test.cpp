@@ -1,6 +1,8 @@
 // Certificate type and declaration password; run parameters; screenshots of every page and dialog.
 #include "WendakFixture.h"
 
+#include "ExchangeTestSupport.h"
+
 #include "AuthorityServer.h"
 #include "Kestrine.h"
 #include "KestrineHost.h"
@@ -123,22 +125,10 @@ TEST_F(CertTest, DeclarationPasswordAnswersOfTheAuthority)
 {
     wexoauth::AuthorityServer server;
     ASSERT_TRUE(server.start());
-    wexotest::writeFile(dir.path(), QStringLiteral("Action.ini"), "[ACTION]\r\n");
-    WriteIniValueString(gsSysConfigFile, QStringLiteral("PKI"), QStringLiteral("ModuleName"), QStringLiteral("pki"));
-    WriteIniValueString(gsSysConfigFile, QStringLiteral("PKI"), QStringLiteral("ModuleClass"), QStringLiteral("PkiClass"));
-    WriteIniValueString(gsSysConfigFile, QStringLiteral("HTTP"), QStringLiteral("ACTION_INI_FILE"), QStringLiteral("(f)Action.ini"));
-    WriteIniValueString(gsSysConfigFile, QStringLiteral("HTTP"), QStringLiteral("USE_SSL"), QStringLiteral("0"));
+    ASSERT_TRUE(wexotest::writeExchangeSettings(dir.path(), gsSysConfigFile));
     gsCurrentEnterpriseName = QStringLiteral("某公司");
     gsAppVersion = QStringLiteral("V1.0.0");
-    auto* cfg = new TCommuniConfigImpl;
-    cfg->SetServerType(0);
-    cfg->SetTimeOut(5);
-    auto* s = new TCommuniServer;
-    s->Address = server.address();
-    s->Port = server.port();
-    s->Path = server.path();
-    cfg->AddServer(s);
-    GetComConfigVO(GetCurSubAppCode())->setObjectParameter(QStringLiteral("GRSDSFSJSCOMMUNICATION"), cfg);
+    wexotest::pointExchangeAt(server);
 
     Tfrm_CertConfigInner page;
     struct Case {

@@ -2,6 +2,8 @@
 // configuration packages imported from media, each in one transaction.
 #include "WendakFixture.h"
 
+#include "ExchangeTestSupport.h"
+
 #include "AuthorityServer.h"
 #include "Calvet.h"
 #include "Kestrine.h"
@@ -60,11 +62,7 @@ protected:
     void SetUp() override
     {
         WendakTest::SetUp();
-        wexotest::writeFile(dir.path(), QStringLiteral("Action.ini"), "[ACTION]\r\n");
-        WriteIniValueString(gsSysConfigFile, QStringLiteral("PKI"), QStringLiteral("ModuleName"), QStringLiteral("pki"));
-        WriteIniValueString(gsSysConfigFile, QStringLiteral("PKI"), QStringLiteral("ModuleClass"), QStringLiteral("PkiClass"));
-        WriteIniValueString(gsSysConfigFile, QStringLiteral("HTTP"), QStringLiteral("ACTION_INI_FILE"), QStringLiteral("(f)Action.ini"));
-        WriteIniValueString(gsSysConfigFile, QStringLiteral("HTTP"), QStringLiteral("USE_SSL"), QStringLiteral("0"));
+        ASSERT_TRUE(wexotest::writeExchangeSettings(dir.path(), gsSysConfigFile));
         gsCurrentEnterpriseName = QStringLiteral("某公司");
         gsCurrentEnterpriseSwdjzh = QStringLiteral("440300123");
         gsAppVersion = QStringLiteral("V1.0.0");
@@ -72,15 +70,7 @@ protected:
         gsSDYF = QStringLiteral("202401");
         ASSERT_TRUE(server.start());
         server.setExpectedSender(kAgent);
-        auto* cfg = new TCommuniConfigImpl;
-        cfg->SetServerType(0);
-        cfg->SetTimeOut(5);
-        auto* s = new TCommuniServer;
-        s->Address = server.address();
-        s->Port = server.port();
-        s->Path = server.path();
-        cfg->AddServer(s);
-        GetComConfigVO(GetCurSubAppCode())->setObjectParameter(QStringLiteral("GRSDSFSJSCOMMUNICATION"), cfg);
+        wexotest::pointExchangeAt(server);
         gWriteBacks = 0;
         SetCompanyWriteBack([](const char*, const TDataVO*) { return ++gWriteBacks > 0; },
                             [](const char*, const TDataVO*) { return ++gWriteBacks > 0; });
