@@ -99,18 +99,13 @@ Tfrm_Log::Tfrm_Log(QWidget* parent) : Tfrm_Custom(parent)
     setObjectName(QStringLiteral("frm_Log"));
     setAttribute(Qt::WA_DeleteOnClose);
     QToolBar* bar = ModuleToolbar();
-    auto act = [&](const char* name, const QString& caption) {
-        QAction* a = bar->addAction(caption);
-        a->setObjectName(QLatin1String(name));
-        return a;
-    };
-    tbtnSelectAll = act("tbtnSelectAll", QStringLiteral("全选"));
+    tbtnSelectAll = AddToolAction(bar, "tbtnSelectAll", QStringLiteral("全选"));
     tbtnSelectAll->setCheckable(true);
-    tbtnExpLog = act("tbtnExpLog", QStringLiteral("导出"));
-    tbtnDelete = act("tbtnDelete", QStringLiteral("删除"));
-    tbtnFind = act("tbtnFind", QStringLiteral("查找"));
+    tbtnExpLog = AddToolAction(bar, "tbtnExpLog", QStringLiteral("导出"));
+    tbtnDelete = AddToolAction(bar, "tbtnDelete", QStringLiteral("删除"));
+    tbtnFind = AddToolAction(bar, "tbtnFind", QStringLiteral("查找"));
     tbtnFind->setCheckable(true);
-    tbtnClose = act("tbtnClose", QStringLiteral("关闭(&X)"));
+    tbtnClose = AddToolAction(bar, "tbtnClose", QStringLiteral("关闭(&X)"));
     connect(tbtnSelectAll, &QAction::triggered, this, [this] { tbtnSelectAllClick(); });
     connect(tbtnExpLog, &QAction::triggered, this, [this] { ExportLogs(); });
     connect(tbtnDelete, &QAction::triggered, this, [this] { DeleteCheckedLogs(); });

@@ -40,17 +40,12 @@ Tfrm_OperatorMgr::Tfrm_OperatorMgr(QWidget* parent) : Tfrm_Custom(parent)
     setObjectName(QStringLiteral("frm_OperatorMgr"));
     setAttribute(Qt::WA_DeleteOnClose);
     QToolBar* bar = ModuleToolbar();
-    auto act = [&](const char* name, const QString& caption) {
-        QAction* a = bar->addAction(caption);
-        a->setObjectName(QLatin1String(name));
-        return a;
-    };
-    tbtnAddOperator = act("tbtnAddOperator", QStringLiteral("新增"));
-    tbtnEditOperator = act("tbtnEditOperator", QStringLiteral("修改"));
-    tbtnCancelOperator = act("tbtnCancelOperator", QStringLiteral("注销"));
-    tbtnQuery = act("tbtnQuery", QStringLiteral("查找"));
+    tbtnAddOperator = AddToolAction(bar, "tbtnAddOperator", QStringLiteral("新增"));
+    tbtnEditOperator = AddToolAction(bar, "tbtnEditOperator", QStringLiteral("修改"));
+    tbtnCancelOperator = AddToolAction(bar, "tbtnCancelOperator", QStringLiteral("注销"));
+    tbtnQuery = AddToolAction(bar, "tbtnQuery", QStringLiteral("查找"));
     tbtnQuery->setCheckable(true);
-    tbtnClose = act("tbtnClose", QStringLiteral("关闭(&X)"));
+    tbtnClose = AddToolAction(bar, "tbtnClose", QStringLiteral("关闭(&X)"));
     connect(tbtnAddOperator, &QAction::triggered, this, [this] { tbtnAddOperatorClick(); });
     connect(tbtnEditOperator, &QAction::triggered, this, [this] { tbtnEditOperatorClick(); });
     connect(tbtnCancelOperator, &QAction::triggered, this, [this] { tbtnCancelOperatorClick(); });

@@ -3,8 +3,10 @@
 #include "ScriptedAnswers.h"
 #include "TesselTreeList.h"
 
+#include <QAction>
 #include <QDialog>
 #include <QFileDialog>
+#include <QToolBar>
 #include <QStringList>
 
 bool gbConfigInfoOpen = false;
@@ -81,4 +83,11 @@ TTreeListColumn MakeColumn(const char* name, const QString& caption, TColumnKind
     c.Visible = visible;
     c.ReadOnly = readOnly;
     return c;
+}
+
+QAction* AddToolAction(QToolBar* bar, const char* name, const QString& caption)
+{
+    QAction* a = bar->addAction(caption);
+    a->setObjectName(QLatin1String(name));
+    return a;
 }

@@ -5,7 +5,9 @@
 #include <QString>
 #include <functional>
 
+class QAction;
 class QDialog;
+class QToolBar;
 class QWidget;
 struct TTreeListColumn;
 enum class TColumnKind;
@@ -30,3 +32,6 @@ TTreeListColumn MakeColumn(const char* name, const QString& caption, TColumnKind
 
 // Set while a configuration-information dialog with a loaded list is open.
 extern bool gbConfigInfoOpen;
+
+// An action of a page's toolbar, named (object name) for lookups and tests.
+QAction* AddToolAction(QToolBar* bar, const char* name, const QString& caption);
