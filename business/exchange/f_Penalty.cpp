@@ -205,12 +205,7 @@ bool TComBuisin::DealWithXZCFWJ(const QString& filePath, const QString&, const Q
 
 bool TComBuisin::DownLoadCFJDS(QString& message)
 {
-    return RunPayExchange(*this,
-        { QStringLiteral("正在准备“获取行政处罚决定书请求”..."), QStringLiteral("准备“获取行政处罚决定书请求”时出错！"),
-            QStringLiteral("准备“获取行政处罚决定书请求”时出错。\r\n"), QStringLiteral("“获取行政处罚决定书请求”准备完毕！"),
-            QStringLiteral("“获取行政处罚决定书”操作出错。"), QStringLiteral("正在处理“行政处罚决定书”信息..."),
-            QStringLiteral("“获取行政处罚决定书”操作完成！"), QStringLiteral("“获取行政处罚决定书”操作完成。\r\n"),
-            QStringLiteral("处理“行政处罚决定书”信息时出错！") },
+    return RunPayExchange(*this, PayExchangeTexts(QStringLiteral("获取行政处罚决定书"), QStringLiteral("行政处罚决定书")),
         [this](QString& m) { return BuildHQCFJDSQQ(m); },
         [this](QString& m) {
             bool refused = false;

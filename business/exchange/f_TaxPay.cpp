@@ -59,6 +59,19 @@ double cents(double amount)
 
 } // namespace paydetail
 
+TPayExchangeTexts PayExchangeTexts(const QString& operation, const QString& information)
+{
+    const QString request = QStringLiteral("“%1请求”").arg(operation);
+    const QString op = QStringLiteral("“%1”").arg(operation);
+    const QString info = QStringLiteral("“%1”信息").arg(information);
+    return { QStringLiteral("正在准备") + request + QStringLiteral("..."),
+        QStringLiteral("准备") + request + QStringLiteral("时出错！"),
+        QStringLiteral("准备") + request + QStringLiteral("时出错。\r\n"), request + QStringLiteral("准备完毕！"),
+        op + QStringLiteral("操作出错。"), QStringLiteral("正在处理") + info + QStringLiteral("..."),
+        op + QStringLiteral("操作完成！"), op + QStringLiteral("操作完成。\r\n"),
+        QStringLiteral("处理") + info + QStringLiteral("时出错！") };
+}
+
 bool RunPayExchange(TComBuisin& com, const TPayExchangeTexts& t, const std::function<bool(QString&)>& build,
     const std::function<bool(QString&)>& deal, QString& message)
 {
@@ -187,12 +200,7 @@ bool PayWithLateFeeCleared(QString& message)
 
 bool TComBuisin::DownLoadZNJ(QString& message)
 {
-    return RunPayExchange(*this,
-        { QStringLiteral("正在准备“获取滞纳金请求”..."), QStringLiteral("准备“获取滞纳金请求”时出错！"),
-            QStringLiteral("准备“获取滞纳金请求”时出错。\r\n"), QStringLiteral("“获取滞纳金请求”准备完毕！"),
-            QStringLiteral("“获取滞纳金”操作出错。"), QStringLiteral("正在处理“滞纳金”信息..."),
-            QStringLiteral("“获取滞纳金”操作完成！"), QStringLiteral("“获取滞纳金”操作完成。\r\n"),
-            QStringLiteral("处理“滞纳金”信息时出错！") },
+    return RunPayExchange(*this, PayExchangeTexts(QStringLiteral("获取滞纳金"), QStringLiteral("滞纳金")),
         [this](QString& m) { return BuildHQZNJQQ(m); }, [this](QString& m) { return DealWithHQZNJ(m); }, message);
 }
 
@@ -398,12 +406,9 @@ bool TComBuisin::DealWithHQZNJ(QString& message)
 
 bool TComBuisin::UpLoadSKJN(QString& message)
 {
-    return RunPayExchange(*this,
-        { QStringLiteral("正在准备“税款缴纳请求”..."), QStringLiteral("准备“税款缴纳请求”时出错！"),
-            QStringLiteral("准备“税款缴纳请求”时出错。\r\n"), QStringLiteral("“税款缴纳请求”准备完毕！"),
-            QStringLiteral("“税款缴纳”操作出错。"), QStringLiteral("正在处理“税款缴纳”信息..."),
-            QStringLiteral("“税款缴纳”操作完成！"), QStringLiteral("“税款缴纳”操作完成。\r\n"),
-            QStringLiteral("正在处理“税款缴纳”信息...") },
+    TPayExchangeTexts texts = PayExchangeTexts(QStringLiteral("税款缴纳"), QStringLiteral("税款缴纳"));
+    texts.handlingFailed = texts.handling; // the payment keeps its progress text when the answer fails
+    return RunPayExchange(*this, texts,
         [this](QString& m) { return BuildSKJNQQ(m); }, [this](QString& m) { return DealWithSKJN(m); }, message);
 }
 

@@ -20,6 +20,10 @@ struct TPayExchangeTexts {
     QString handlingFailed; // progress text when the answer could not be handled
 };
 
+// The texts of an exchange named by its operation (“获取滞纳金”) and by the information its answer
+// carries (“滞纳金”).
+TPayExchangeTexts PayExchangeTexts(const QString& operation, const QString& information);
+
 bool RunPayExchange(TComBuisin& com, const TPayExchangeTexts& texts, const std::function<bool(QString&)>& build,
     const std::function<bool(QString&)>& deal, QString& message);
 
