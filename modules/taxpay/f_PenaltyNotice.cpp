@@ -34,6 +34,15 @@ TDBParams OrderParams()
         { QStringLiteral("agent"), gsCurrentEnterpriseId } };
 }
 
+// Reads the current order's rows of a document table; a failed read is logged under where.
+bool OpenOrderRows(TADOQuery& q, const QString& sql, const QString& where)
+{
+    if (ExecADOQuery(sql, q, true, OrderParams()))
+        return true;
+    LogFailedRead(where, sql);
+    return false;
+}
+
 } // namespace
 
 // ---- Overdue rows ----------------------------------------------------------------------------
@@ -41,8 +50,7 @@ TDBParams OrderParams()
 bool FillOverdueList(TTreeListGrid* list, const TBMZDZSPM& zspm, QString& message)
 {
     TADOQuery q;
-    if (!ExecADOQuery(OverdueRowsSql(), q, true, OrderParams())) {
-        LogFailedRead(QStringLiteral("FillOverdueList"), OverdueRowsSql());
+    if (!OpenOrderRows(q, OverdueRowsSql(), QStringLiteral("FillOverdueList"))) {
         message = kOverdueFailed;
         return false;
     }
@@ -63,8 +71,7 @@ bool FillOverdueList(TTreeListGrid* list, const TBMZDZSPM& zspm, QString& messag
 bool TPrintYQXX::OpenOverdueRows(TReportData& data, QString& message)
 {
     TADOQuery q;
-    if (!ExecADOQuery(OverdueRowsSql(), q, true, OrderParams())) {
-        LogFailedRead(QStringLiteral("TPrintYQXX.OpenOverdueRows"), OverdueRowsSql());
+    if (!OpenOrderRows(q, OverdueRowsSql(), QStringLiteral("TPrintYQXX.OpenOverdueRows"))) {
         message = kOverdueFailed;
         return false;
     }
@@ -193,6 +200,17 @@ void TPenaltyDocument::AddWidget(QWidget* w)
     page_->layout()->addWidget(w);
 }
 
+TModalSpeedButton* TPenaltyDocument::AddButton(const QString& name, const QString& caption)
+{
+    auto* b = new TModalSpeedButton(caption, this);
+    b->setObjectName(name);
+    b->setFixedSize(75, 22);
+    b->setAutoDefault(false);
+    auto* buttons = static_cast<QHBoxLayout*>(ButtonLayout());
+    buttons->insertWidget(buttons->count() - 1, b);
+    return b;
+}
+
 void TPenaltyDocument::PrintDocument(const QString& templateName, const QStringList& params)
 {
     if (TLMain->Model()->RowCount() == 0) {
@@ -289,18 +307,9 @@ Tfrm_Cfgz::Tfrm_Cfgz(QWidget* parent)
         true));
     static_cast<QVBoxLayout*>(Page()->layout())->addStretch();
 
-    BtnAccept = new TModalSpeedButton(QStringLiteral("接受"), this);
-    BtnAccept->setObjectName(QStringLiteral("BtnAccept"));
-    BtnPrint = new TModalSpeedButton(QStringLiteral("打印"), this);
-    BtnPrint->setObjectName(QStringLiteral("BtnPrint"));
-    BtnRefuse = new TModalSpeedButton(QStringLiteral("不接受"), this);
-    BtnRefuse->setObjectName(QStringLiteral("BtnRefuse"));
-    auto* buttons = static_cast<QHBoxLayout*>(ButtonLayout());
-    for (TModalSpeedButton* b : { BtnAccept, BtnPrint, BtnRefuse }) {
-        b->setFixedSize(75, 22);
-        b->setAutoDefault(false);
-        buttons->insertWidget(buttons->count() - 1, b);
-    }
+    BtnAccept = AddButton(QStringLiteral("BtnAccept"), QStringLiteral("接受"));
+    BtnPrint = AddButton(QStringLiteral("BtnPrint"), QStringLiteral("打印"));
+    BtnRefuse = AddButton(QStringLiteral("BtnRefuse"), QStringLiteral("不接受"));
     connect(BtnAccept, &QPushButton::clicked, this, &Tfrm_Cfgz::BtnAcceptClick);
     connect(BtnPrint, &QPushButton::clicked, this, &Tfrm_Cfgz::BtnPrintClick);
     connect(BtnRefuse, &QPushButton::clicked, this, &Tfrm_Cfgz::BtnRefuseClick);
@@ -319,8 +328,7 @@ void Tfrm_Cfgz::LoadNotification()
     TADOQuery q;
     const QString sql = QStringLiteral("SELECT SWJG_MC, FJ, FJ_CN, WSBH_CFGZS, FSRQ_CFGZS FROM SWXZCFGZS "
                                        "WHERE WYSBH = :order AND KJYWRBM = :agent");
-    if (!ExecADOQuery(sql, q, true, OrderParams())) {
-        LogFailedRead(QStringLiteral("Tfrm_Cfgz.LoadNotification"), sql);
+    if (!OpenOrderRows(q, sql, QStringLiteral("Tfrm_Cfgz.LoadNotification"))) {
         ErrorMsgBox(failed);
         return;
     }
@@ -337,8 +345,7 @@ void Tfrm_Cfgz::LoadNotification()
     }
     const QString order
         = QStringLiteral("SELECT GZQX FROM ZLXQGZTZS WHERE WYSBH = :order AND KJYWRBM = :agent");
-    if (!ExecADOQuery(order, q, true, OrderParams())) {
-        LogFailedRead(QStringLiteral("Tfrm_Cfgz.LoadNotification"), order);
+    if (!OpenOrderRows(q, order, QStringLiteral("Tfrm_Cfgz.LoadNotification"))) {
         ErrorMsgBox(failed);
         return;
     }
@@ -428,16 +435,8 @@ Tfrm_Cfjd::Tfrm_Cfjd(QWidget* parent)
     AddLine({ edtRq }, true);
     static_cast<QVBoxLayout*>(Page()->layout())->addStretch();
 
-    BtnOK = new TModalSpeedButton(QStringLiteral("确定"), this);
-    BtnOK->setObjectName(QStringLiteral("BtnOK"));
-    BtnPrint = new TModalSpeedButton(QStringLiteral("打印"), this);
-    BtnPrint->setObjectName(QStringLiteral("BtnPrint"));
-    auto* buttons = static_cast<QHBoxLayout*>(ButtonLayout());
-    for (TModalSpeedButton* b : { BtnOK, BtnPrint }) {
-        b->setFixedSize(75, 22);
-        b->setAutoDefault(false);
-        buttons->insertWidget(buttons->count() - 1, b);
-    }
+    BtnOK = AddButton(QStringLiteral("BtnOK"), QStringLiteral("确定"));
+    BtnPrint = AddButton(QStringLiteral("BtnPrint"), QStringLiteral("打印"));
     connect(BtnOK, &QPushButton::clicked, this, &Tfrm_Cfjd::BtnOKClick);
     connect(BtnPrint, &QPushButton::clicked, this, &Tfrm_Cfjd::BtnPrintClick);
 }
@@ -453,8 +452,7 @@ void Tfrm_Cfjd::LoadDecision()
     TADOQuery q;
     const QString sql = QStringLiteral("SELECT SWJG_MC, FJ, FLYJ, WSBH_CFJDS, FSRQ_CFJDS FROM SWXZCFJDS "
                                        "WHERE WYSBH = :order AND KJYWRBM = :agent");
-    if (!ExecADOQuery(sql, q, true, OrderParams())) {
-        LogFailedRead(QStringLiteral("Tfrm_Cfjd.LoadDecision"), sql);
+    if (!OpenOrderRows(q, sql, QStringLiteral("Tfrm_Cfjd.LoadDecision"))) {
         ErrorMsgBox(failed);
         return;
     }

@@ -57,6 +57,8 @@ protected:
     QLabel* Text(const QString& text, bool wrap = false);
     void AddLine(std::initializer_list<QWidget*> parts, bool rightAligned = false);
     void AddWidget(QWidget* w);
+    // A button of the row below the document, after the buttons added before it.
+    TModalSpeedButton* AddButton(const QString& name, const QString& caption);
     // The print of the document: its template, the parameters and the order's overdue rows.
     void PrintDocument(const QString& templateName, const QStringList& params);
 
