@@ -933,29 +933,44 @@ bool LoadFGZXJRows(TADOQuery& q, TArrayFGZXJ& rows, QString& message, const TNon
     return true;
 }
 
-void ShowFGZXJRows(TArrayFGZXJ& rows, TTreeListGrid* grid, bool appendValid)
+namespace {
+
+// Rows into the grid under a gauge, then given up. With `stored` they are added to the list, only
+// those `kept` accepts; else they take the list's place. The gauge moves every 50 rows, or on
+// every row with `everyStep`.
+template <class Row, class Kept, class Values>
+void showRows(std::vector<Row>& rows, TTreeListGrid* grid, const QString& caption, bool stored, bool everyStep,
+              Kept kept, Values values)
 {
     if (!grid) {
         rows.clear();
         return;
     }
     TTreeListModel* m = grid->Model();
-    if (!appendValid) m->Clear();
+    if (!stored) m->Clear();
     const int n = int(rows.size());
     if (n > 0) {
-        TProcBar bar(S("非工资薪金收入明细表"), S("数据载入"), false);
+        TProcBar bar(caption, S("数据载入"), false);
         bar.SetRange(n, 0);
         bar.ShowStep(S("当前载入：[0/%1]").arg(n), 0);
         m->BeginUpdate();
         for (int i = 0; i < n; ++i) {
-            const TRec_FGZXJ& r = rows[size_t(i)];
-            if (appendValid && !r.Valid) continue;
-            m->AppendRow(fgzxjValues(r, false), r.ID);
-            if (appendValid || i % 50 == 0) bar.ShowStep(S("正在载入第[%1/%2]条信息...").arg(i + 1).arg(n), i + 1);
+            const Row& r = rows[size_t(i)];
+            if (stored && !kept(r)) continue;
+            m->AppendRow(values(r), r.ID);
+            if (everyStep || i % 50 == 0) bar.ShowStep(S("正在载入第[%1/%2]条信息...").arg(i + 1).arg(n), i + 1);
         }
         m->EndUpdate();
     }
     rows.clear();
+}
+
+}  // namespace
+
+void ShowFGZXJRows(TArrayFGZXJ& rows, TTreeListGrid* grid, bool appendValid)
+{
+    showRows(rows, grid, S("非工资薪金收入明细表"), appendValid, appendValid,
+             [](const TRec_FGZXJ& r) { return r.Valid; }, [](const TRec_FGZXJ& r) { return fgzxjValues(r, false); });
 }
 
 namespace {
@@ -1343,27 +1358,8 @@ bool QueryXSGZRList(TADOQuery& q, TTreeListGrid* grid, QString& message, const T
 
 void ShowXSGZRRows(TArrayXSGZR& rows, TTreeListGrid* grid, bool acceptedOnly)
 {
-    if (!grid) {
-        rows.clear();
-        return;
-    }
-    TTreeListModel* m = grid->Model();
-    if (!acceptedOnly) m->Clear();
-    const int n = int(rows.size());
-    if (n > 0) {
-        TProcBar bar(S("限售股转让收入明细表"), S("数据载入"), false);
-        bar.SetRange(n, 0);
-        bar.ShowStep(S("当前载入：[0/%1]").arg(n), 0);
-        m->BeginUpdate();
-        for (int i = 0; i < n; ++i) {
-            const TRec_XSGZR& r = rows[size_t(i)];
-            if (acceptedOnly && !r.Accepted) continue;
-            m->AppendRow(xsgzrValues(r, false), r.ID);
-            if (i % 50 == 0) bar.ShowStep(S("正在载入第[%1/%2]条信息...").arg(i + 1).arg(n), i + 1);
-        }
-        m->EndUpdate();
-    }
-    rows.clear();
+    showRows(rows, grid, S("限售股转让收入明细表"), acceptedOnly, false,
+             [](const TRec_XSGZR& r) { return r.Accepted; }, [](const TRec_XSGZR& r) { return xsgzrValues(r, false); });
 }
 
 void NodeToXSGZRRow(TTreeListGrid* grid, int node, TRec_XSGZR& r)
