@@ -115,9 +115,14 @@ TEST_F(Media, PackageHoldsTheDeclarationFilesAsGbkEscapedOnce)
     EXPECT_NE(readAll(package).left(2), QByteArray("PK")) << "the package is sealed";
 
     const QMap<QString, QString> files = OpenPackage(package);
-    for (const QString& name : files.keys())
-        EXPECT_TRUE(QRegularExpression(QStringLiteral("^SB_06\\d\\d_A1_\\d{17}\\.XML$")).match(name).hasMatch())
-            << name.toStdString();
+    EXPECT_EQ(files.size(), 2);
+    for (auto it = files.begin(); it != files.end(); ++it) {
+        EXPECT_TRUE(QRegularExpression(QStringLiteral("^SB_06\\d\\d_A1_\\d{17}\\.XML$")).match(it.key()).hasMatch())
+            << it.key().toStdString();
+        pugi::xml_document doc;
+        EXPECT_TRUE(doc.load_string(it.value().section(QLatin1Char('>'), 1).toUtf8().constData())) << it.key().toStdString();
+        EXPECT_STREQ(doc.document_element().name(), "DZSBB");
+    }
     const QString report = Find(files, QStringLiteral("0603"));
     ASSERT_FALSE(report.isEmpty());
     EXPECT_TRUE(report.startsWith(QStringLiteral("<?xml version=\"1.0\" encoding=\"GBK\"?>")));
