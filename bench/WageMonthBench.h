@@ -12,6 +12,7 @@
 #include <QString>
 #include <QStringList>
 #include <QVariant>
+#include <functional>
 
 namespace wagebench {
 
@@ -73,6 +74,16 @@ inline StoredRows ReadStoredRows(const QString& table)
         for (const QString& c : s.columns) row << q.Value(c);
         s.rows << row;
     }
+    return s;
+}
+
+// The rows exactly as one import into the emptied table stores them, the table emptied again.
+inline StoredRows RowsOfOneImport(const QString& table, void (*clear)(), const std::function<void()>& importOnce)
+{
+    clear();
+    importOnce();
+    StoredRows s = ReadStoredRows(table);
+    clear();
     return s;
 }
 

@@ -61,25 +61,26 @@ void BM_ImportRegularWages(benchmark::State& state)
     }
 }
 
+// One import of the whole workbook, which must store every row.
+void importAll()
+{
+    Fixture& f = fixture();
+    auto p = CreateIncomeProcess(*IncomeKindByItem(QStringLiteral("0101")), rulestest::kAgent,
+                                 QStringLiteral("201112"), QStringLiteral("201112"));
+    TRec_Btxx h;
+    h.KJYWRBM = rulestest::kAgent;
+    h.FFYF = QStringLiteral("201112");
+    QStringList messages;
+    QString message, period;
+    if (p->ImportFile(f.file, h, fmExcel, wagebench::kMapping, messages, message, period, false) != irAllImported)
+        qFatal("first import: %s", qPrintable(messages.join('\n').left(400)));
+}
+
 // The rows exactly as the import stores them (every column), taken once from a first import.
 const wagebench::StoredRows& storedRows()
 {
-    static const wagebench::StoredRows stored = [] {
-        Fixture& f = fixture();
-        Fixture::Clear();
-        auto p = CreateIncomeProcess(*IncomeKindByItem(QStringLiteral("0101")), rulestest::kAgent,
-                                     QStringLiteral("201112"), QStringLiteral("201112"));
-        TRec_Btxx h;
-        h.KJYWRBM = rulestest::kAgent;
-        h.FFYF = QStringLiteral("201112");
-        QStringList messages;
-        QString message, period;
-        if (p->ImportFile(f.file, h, fmExcel, wagebench::kMapping, messages, message, period, false) != irAllImported)
-            qFatal("first import: %s", qPrintable(messages.join('\n').left(400)));
-        wagebench::StoredRows s = wagebench::ReadStoredRows(QStringLiteral("ZCGZXJMXB"));
-        Fixture::Clear();
-        return s;
-    }();
+    static const wagebench::StoredRows stored =
+        wagebench::RowsOfOneImport(QStringLiteral("ZCGZXJMXB"), Fixture::Clear, importAll);
     return stored;
 }
 
@@ -87,7 +88,8 @@ const wagebench::StoredRows& storedRows()
 // row, in one transaction.
 void BM_BareReadAndInserts(benchmark::State& state)
 {
-    wagebench::BareReadAndInserts(state, fixture().file, QStringLiteral("ZCGZXJMXB"), storedRows(), Fixture::Clear);
+    const Fixture& f = fixture();
+    wagebench::BareReadAndInserts(state, f.file, QStringLiteral("ZCGZXJMXB"), storedRows(), Fixture::Clear);
 }
 
 BENCHMARK(BM_ImportRegularWages)->Unit(benchmark::kMillisecond)->Iterations(3);

@@ -81,20 +81,16 @@ void BM_ImportNonWage(benchmark::State& state)
 
 const wagebench::StoredRows& storedRows()
 {
-    static const wagebench::StoredRows stored = [] {
-        Fixture::Clear();
-        importOnce(nullptr);
-        wagebench::StoredRows s = wagebench::ReadStoredRows(QStringLiteral("FGZXJB"));
-        Fixture::Clear();
-        return s;
-    }();
+    static const wagebench::StoredRows stored =
+        wagebench::RowsOfOneImport(QStringLiteral("FGZXJB"), Fixture::Clear, [] { importOnce(nullptr); });
     return stored;
 }
 
 // The floor: the bare workbook read and one prepared insert of every column per stored row.
 void BM_BareReadAndInserts(benchmark::State& state)
 {
-    wagebench::BareReadAndInserts(state, fixture().file, QStringLiteral("FGZXJB"), storedRows(), Fixture::Clear);
+    const Fixture& f = fixture();
+    wagebench::BareReadAndInserts(state, f.file, QStringLiteral("FGZXJB"), storedRows(), Fixture::Clear);
 }
 
 BENCHMARK(BM_ImportNonWage)->Unit(benchmark::kMillisecond)->Iterations(3);
