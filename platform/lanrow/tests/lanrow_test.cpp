@@ -294,7 +294,7 @@ TEST(LanrowMenu, InstalledMenuBindsTheCodesModulesRun)
         {"03021-02-15-00-00", "corvane", "ExecTaxdataBuild"},
         {"03022-02-11-00-01", "sabrel", "ShowLimitedSalesStock"},
         {"03031-03-02-00-00", "harlox", "NetDeclareMultiMonthsProc"},
-        {"03031-03-05-00-00", "harlox", "DownLoadMultiMonthsFeedbackProc"},
+        {"03031-03-04-00-00", "harlox", "DownLoadMultiMonthsFeedbackProc"},
         {"03012-01-05-00-00", "tolvane", "ShowTaxpayerInfo"},
         // Functions of sub-applications this installation does not have: listed, not bound.
         {"03023-02-13-00-00", "", ""},
