@@ -211,6 +211,18 @@ TModalSpeedButton* TPenaltyDocument::AddButton(const QString& name, const QStrin
     return b;
 }
 
+void TPenaltyDocument::ShowHead(TADOQuery& q, const QString& numberColumn, const QString& dateColumn)
+{
+    const QString office = q.AsString(QStringLiteral("SWJG_MC"));
+    edtSwjgmc->setText(office);
+    edtSwjgmc2->setText(office);
+    edtSwjgmc3->setText(office);
+    edtKjywrmc->setText(gsCurrentEnterpriseName);
+    edtFj->setText(q.AsString(QStringLiteral("FJ")));
+    edtWsbh->setText(q.AsString(numberColumn));
+    edtRq->setText(DateToChineseNumerals(q.AsString(dateColumn)));
+}
+
 void TPenaltyDocument::PrintDocument(const QString& templateName, const QStringList& params)
 {
     if (TLMain->Model()->RowCount() == 0) {
@@ -333,15 +345,8 @@ void Tfrm_Cfgz::LoadNotification()
         return;
     }
     if (!q.IsEmpty()) {
-        const QString office = q.AsString(QStringLiteral("SWJG_MC"));
-        edtSwjgmc->setText(office);
-        edtSwjgmc2->setText(office);
-        edtSwjgmc3->setText(office);
-        edtKjywrmc->setText(gsCurrentEnterpriseName);
-        edtFj->setText(q.AsString(QStringLiteral("FJ")));
+        ShowHead(q, QStringLiteral("WSBH_CFGZS"), QStringLiteral("FSRQ_CFGZS"));
         edtFjcn->setText(q.AsString(QStringLiteral("FJ_CN")));
-        edtWsbh->setText(q.AsString(QStringLiteral("WSBH_CFGZS")));
-        edtRq->setText(DateToChineseNumerals(q.AsString(QStringLiteral("FSRQ_CFGZS"))));
     }
     const QString order
         = QStringLiteral("SELECT GZQX FROM ZLXQGZTZS WHERE WYSBH = :order AND KJYWRBM = :agent");
@@ -457,17 +462,10 @@ void Tfrm_Cfjd::LoadDecision()
         return;
     }
     if (!q.IsEmpty()) {
-        const QString office = q.AsString(QStringLiteral("SWJG_MC"));
-        edtSwjgmc->setText(office);
-        edtSwjgmc2->setText(office);
-        edtSwjgmc3->setText(office);
-        edtKjywrmc->setText(gsCurrentEnterpriseName);
-        edtFj->setText(q.AsString(QStringLiteral("FJ")));
+        ShowHead(q, QStringLiteral("WSBH_CFJDS"), QStringLiteral("FSRQ_CFJDS"));
         double fine = 0;
         edtFjcn->setText(TryStrToFloat(edtFj->text(), fine) ? AmountToChineseCapitals(fine) : QString());
         edtFlyj->setText(q.AsString(QStringLiteral("FLYJ")));
-        edtWsbh->setText(q.AsString(QStringLiteral("WSBH_CFJDS")));
-        edtRq->setText(DateToChineseNumerals(q.AsString(QStringLiteral("FSRQ_CFJDS"))));
     }
     QString message;
     if (!FillOverdueList(TLMain, *Zspm, message))

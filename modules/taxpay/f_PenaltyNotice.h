@@ -11,6 +11,7 @@
 #include <memory>
 
 class QLabel;
+class TADOQuery;
 class TBMZDZSPM;
 class TModalSpeedButton;
 class TTozzelEdit;
@@ -50,6 +51,10 @@ public:
 
     TTreeListGrid* TLMain = nullptr;
     std::unique_ptr<TBMZDZSPM> Zspm;
+    // The fields both documents have; each document makes them in its own order.
+    TTozzelEdit *edtSwjgmc = nullptr, *edtWsbh = nullptr, *edtKjywrmc = nullptr, *edtFj = nullptr,
+                *edtFjcn = nullptr, *edtSwjgmc2 = nullptr, *edtSwjgmc3 = nullptr, *edtRq = nullptr;
+    TModalSpeedButton* BtnPrint = nullptr;
 
 protected:
     QWidget* Page() const { return page_; }
@@ -59,6 +64,9 @@ protected:
     void AddWidget(QWidget* w);
     // A button of the row below the document, after the buttons added before it.
     TModalSpeedButton* AddButton(const QString& name, const QString& caption);
+    // The head of the document from its stored row: the office (three times), the withholding
+    // agent, the fine, the document's number and its date in Chinese numerals.
+    void ShowHead(TADOQuery& q, const QString& numberColumn, const QString& dateColumn);
     // The print of the document: its template, the parameters and the order's overdue rows.
     void PrintDocument(const QString& templateName, const QStringList& params);
 
@@ -77,10 +85,8 @@ public:
     void BtnRefuseClick();
     void BtnPrintClick();
 
-    TTozzelEdit *edtSwjgmc = nullptr, *edtWsbh = nullptr, *edtKjywrmc = nullptr, *edtFj = nullptr,
-                *edtFjcn = nullptr, *edtGzqxN = nullptr, *edtGzqxY = nullptr, *edtGzqxR = nullptr,
-                *edtSwjgmc2 = nullptr, *edtSwjgmc3 = nullptr, *edtRq = nullptr;
-    TModalSpeedButton *BtnAccept = nullptr, *BtnPrint = nullptr, *BtnRefuse = nullptr;
+    TTozzelEdit *edtGzqxN = nullptr, *edtGzqxY = nullptr, *edtGzqxR = nullptr;
+    TModalSpeedButton *BtnAccept = nullptr, *BtnRefuse = nullptr;
 
     QStringList MessageLines;
     bool ExchangeSucceeded = false;
@@ -97,8 +103,6 @@ public:
     void BtnOKClick();
     void BtnPrintClick();
 
-    TTozzelEdit *edtSwjgmc = nullptr, *edtWsbh = nullptr, *edtKjywrmc = nullptr, *edtFlyj = nullptr,
-                *edtFj = nullptr, *edtFjcn = nullptr, *edtSwjgmc2 = nullptr, *edtSwjgmc3 = nullptr,
-                *edtRq = nullptr;
-    TModalSpeedButton *BtnOK = nullptr, *BtnPrint = nullptr;
+    TTozzelEdit* edtFlyj = nullptr;
+    TModalSpeedButton* BtnOK = nullptr;
 };
