@@ -242,14 +242,8 @@ bool TComBuisin::DealWithHQCFJDS(QString& message, bool& authorityError)
     }
     for (const QString& name : std::as_const(ResponseFiles)) {
         pugi::xml_document doc;
-        QString text;
-        if (!LoadXmlFile(TempPath + name, text, doc)) {
-            message = GetLastErrMsg(1004029);
-            return false;
-        }
-        const pugi::xml_node head = firstElement(doc.document_element());
-        const pugi::xml_node btxx = head.child("BTXX");
-        if (!head || !btxx) {
+        pugi::xml_node head, btxx;
+        if (paydetail::openAnswerFile(TempPath + name, doc, head, btxx) != paydetail::TAnswerFile::Read) {
             message = GetLastErrMsg(1004029);
             return false;
         }

@@ -57,6 +57,16 @@ double cents(double amount)
     return DecimalRound(amount, 2);
 }
 
+TAnswerFile openAnswerFile(const QString& path, pugi::xml_document& doc, pugi::xml_node& head, pugi::xml_node& btxx)
+{
+    QString text;
+    if (!LoadXmlFile(path, text, doc))
+        return TAnswerFile::Unreadable;
+    head = firstElement(doc.document_element());
+    btxx = head.child("BTXX");
+    return head && btxx ? TAnswerFile::Read : TAnswerFile::Headless;
+}
+
 } // namespace paydetail
 
 TPayExchangeTexts PayExchangeTexts(const QString& operation, const QString& information)
@@ -273,16 +283,13 @@ bool TComBuisin::DealWithHQZNJ(QString& message)
     QStringList order;
     for (const QString& name : std::as_const(ResponseFiles)) {
         pugi::xml_document doc;
-        QString text;
-        if (!LoadXmlFile(TempPath + name, text, doc)) {
+        pugi::xml_node head, btxx;
+        const paydetail::TAnswerFile opened = paydetail::openAnswerFile(TempPath + name, doc, head, btxx);
+        if (opened != paydetail::TAnswerFile::Read) {
             message = GetLastErrMsg(1004029);
-            return false;
-        }
-        const pugi::xml_node head = firstElement(doc.document_element());
-        const pugi::xml_node btxx = head.child("BTXX");
-        if (!head || !btxx) {
-            message = GetLastErrMsg(1004029);
-            continue;
+            if (opened == paydetail::TAnswerFile::Unreadable)
+                return false;
+            continue; // a file without its head block is passed over
         }
         if (attr(btxx, "WJLX") != QLatin1String("34")) {
             message = QStringLiteral("文件类型有错！");

@@ -36,4 +36,7 @@ QString attr(const pugi::xml_node& node, const char* name);
 bool parseWhole(const QString& text, int& out);
 // An amount rounded to the cent (half away from zero on its decimal value).
 double cents(double amount);
+// An answer file opened: its first element (head) and the head's BTXX block.
+enum class TAnswerFile { Read, Unreadable, Headless };
+TAnswerFile openAnswerFile(const QString& path, pugi::xml_document& doc, pugi::xml_node& head, pugi::xml_node& btxx);
 } // namespace paydetail
