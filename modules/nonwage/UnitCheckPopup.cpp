@@ -164,6 +164,21 @@ void TNonWageInputDlg::setMonthDates()
     EDTZZRQ->setDate(DateToQt(YMLastDate(gsSDYF)));
 }
 
+void TNonWageInputDlg::openOn(int id, const QString& agent, int mode, bool canEdit)
+{
+    FRowID = id;
+    FAgentCode = GbkLeft(agent, 32);
+    FMode = mode;
+    FCanEdit = canEdit;
+}
+
+void TNonWageInputDlg::clearTaxpayer()
+{
+    QSignalBlocker b1(CBXM), b2(CBZZHM);
+    CBXM->setEditText(QString());
+    CBZZHM->setEditText(QString());
+}
+
 QLabel* TNonWageInputDlg::amountLabel(const char* name)
 {
     auto* l = new QLabel(QStringLiteral("0.00"), this);
@@ -355,10 +370,7 @@ TFrmInPut::TFrmInPut(TNonWagePage* page, bool canEdit, int mode, const TRec_FGZX
     : TNonWageInputDlg(page, 12, parent)
 {
     build();
-    FRowID = id;
-    FAgentCode = GbkLeft(agent, 32);
-    FMode = mode;
-    FCanEdit = canEdit;
+    openOn(id, agent, mode, canEdit);
     if (mode == 0) {
         FOrigRow = row;
         for (QWidget* w : std::initializer_list<QWidget*>{CBXM, EdtSDXM, EDTQSRQ, EDTZZRQ, CBZZHM, chkSSGSGDZ})
@@ -507,11 +519,7 @@ Currency TFrmInPut::chosenRate() const
 void TFrmInPut::resetFields()
 {
     updating_ = true;
-    {
-        QSignalBlocker b1(CBXM), b2(CBZZHM);
-        CBXM->setEditText(QString());
-        CBZZHM->setEditText(QString());
-    }
+    clearTaxpayer();
     EdtGZDW->clear();
     CBZZLX->clear();
     cbZCID->clear();
@@ -931,10 +939,7 @@ TFrm_XSGInPut::TFrm_XSGInPut(TNonWagePage* page, int id, const QString& agent, c
     : TNonWageInputDlg(page, 22, parent)
 {
     build();
-    FRowID = id;
-    FAgentCode = GbkLeft(agent, 32);
-    FMode = mode;
-    FCanEdit = editable;
+    openOn(id, agent, mode, editable);
     if (mode == 0) {
         FOrigRow = row;
         FLoadedStockCode = row.GPDM;
@@ -1239,11 +1244,7 @@ void TFrm_XSGInPut::afterAdd()
 
 void TFrm_XSGInPut::resetFields()
 {
-    {
-        QSignalBlocker b1(CBXM), b2(CBZZHM);
-        CBXM->setEditText(QString());
-        CBZZHM->setEditText(QString());
-    }
+    clearTaxpayer();
     CBZZLX->clear();
     for (TTozzelEdit* e : {edtZQZH, edtGPDM, edtGPMC}) e->clear();
     for (TTozzelEdit* e : {edtMGJSJG, edtYSBSRE, edtXSGYZ, edtHLSF, edtYZSFHJ, edtCBYNSE, edtJMSE}) setField(e, Currency());

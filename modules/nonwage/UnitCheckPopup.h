@@ -82,6 +82,10 @@ protected:
     // The rate box with its "%" sign, as one field.
     void addRateField(QComboBox* rate, int row, int col);
     void setMonthDates();
+    // The stored row the dialog opens on (mode 0 modifies it, 1 adds a new one).
+    void openOn(int id, const QString& agent, int mode, bool canEdit);
+    // The taxpayer's name and ID fields emptied without a new search.
+    void clearTaxpayer();
     // What every opening does first: the declared amounts open where the declaration is not
     // known, the formulas loaded, a new row's month dates. True for a new row (nothing to show).
     bool openNewOrStored();
