@@ -724,57 +724,70 @@ void LockDialogInputs(QWidget* dialog, bool allowed, QAbstractButton* saveButton
 
 // ---- Non-wage rows ---------------------------------------------------------------------------------
 
-QList<TTreeListColumn> FGZXJColumns()
+namespace {
+
+// A list column as the tables below give it.
+struct TColumnDef {
+    const char* name;
+    const char* caption;
+    int width;
+    bool visible;
+    int kind;   // 0 text, 1 amount, 2 integer
+    bool sum;
+    int tag;
+};
+
+// The list's columns; the first three stay at the left.
+template <size_t N>
+QList<TTreeListColumn> columnsOf(const TColumnDef (&cols)[N])
 {
-    struct C {
-        const char* name;
-        const char* caption;
-        int width;
-        bool visible;
-        bool number;
-        bool sum;
-        int tag;
-    };
-    static const C cols[] = {
-        {"TLColumnXM", "姓名", 80, true, false, false, 0},
-        {"TLColumnZZLX", "证照类型", 80, true, false, false, 0},
-        {"TLColumnZZHM", "证照号码", 165, true, false, false, 0},
-        {"TLColumnGZDW", "工作单位", 120, true, false, false, 0},
-        {"TLColumnSDXM", "所得项目", 110, true, false, false, 0},
-        {"TLColumnQSRQ", "所得起始日期", 90, false, false, false, 0},
-        {"TLColumnZZRQ", "所得终止日期", 90, false, false, false, 0},
-        {"TLColumnSRE", "收入额", 90, true, true, true, 0},
-        {"TLColumnYXKCSF", "允许扣除的税费", 100, true, true, true, 0},
-        {"TLColumnFYKCBZ", "费用扣除标准", 90, true, true, false, 0},
-        {"TLColumnSJJZE", "实际捐赠额", 90, true, true, true, 0},
-        {"TLColumnZYKCJZE", "准予扣除捐赠额", 100, true, true, true, 0},
-        {"TLColumnYNSSDE", "应纳税所得额", 100, true, true, true, 0},
-        {"TLColumnSL", "税率", 60, true, false, false, 0},
-        {"TLColumnSSKCS", "速算扣除数", 80, true, true, false, 0},
-        {"TLColumnYNSE", "应纳税额", 90, true, true, true, 0},
-        {"TLColumnJMSE", "减免税额", 80, true, true, true, 0},
-        {"TLColumnSJYNSE", "实际应纳税额", 100, true, true, true, 0},
-        {"TLColumnYSBSRE", "已申报收入额", 100, true, true, true, 0},
-        {"TLColumnCBYNSE", "查补已纳税额", 100, true, true, true, 0},
-        {"SYXDSL", "适用协定税率", 90, true, false, false, 0},
-        {"TLColumnKJYWRBM", "扣缴义务人编码", 80, false, false, false, -1},
-        {"TLColumnID", "主键ID", 60, false, false, false, -1},
-        {"TLColumnZCID", "自查ID", 60, false, false, false, -1},
-    };
     QList<TTreeListColumn> out;
-    for (const C& c : cols) {
+    for (const TColumnDef& c : cols) {
         TTreeListColumn t;
         t.Name = QString::fromLatin1(c.name);
         t.Caption = S(c.caption);
         t.Width = c.width;
         t.Visible = c.visible;
-        t.Kind = c.number ? TColumnKind::Number : TColumnKind::Text;
+        t.Kind = c.kind == 1 ? TColumnKind::Number : c.kind == 2 ? TColumnKind::Integer : TColumnKind::Text;
         t.FooterSum = c.sum;
         t.Tag = c.tag;
         t.FixedLeft = out.size() < 3;
         out << t;
     }
     return out;
+}
+
+}  // namespace
+
+QList<TTreeListColumn> FGZXJColumns()
+{
+    static const TColumnDef cols[] = {
+        {"TLColumnXM", "姓名", 80, true, 0, false, 0},
+        {"TLColumnZZLX", "证照类型", 80, true, 0, false, 0},
+        {"TLColumnZZHM", "证照号码", 165, true, 0, false, 0},
+        {"TLColumnGZDW", "工作单位", 120, true, 0, false, 0},
+        {"TLColumnSDXM", "所得项目", 110, true, 0, false, 0},
+        {"TLColumnQSRQ", "所得起始日期", 90, false, 0, false, 0},
+        {"TLColumnZZRQ", "所得终止日期", 90, false, 0, false, 0},
+        {"TLColumnSRE", "收入额", 90, true, 1, true, 0},
+        {"TLColumnYXKCSF", "允许扣除的税费", 100, true, 1, true, 0},
+        {"TLColumnFYKCBZ", "费用扣除标准", 90, true, 1, false, 0},
+        {"TLColumnSJJZE", "实际捐赠额", 90, true, 1, true, 0},
+        {"TLColumnZYKCJZE", "准予扣除捐赠额", 100, true, 1, true, 0},
+        {"TLColumnYNSSDE", "应纳税所得额", 100, true, 1, true, 0},
+        {"TLColumnSL", "税率", 60, true, 0, false, 0},
+        {"TLColumnSSKCS", "速算扣除数", 80, true, 1, false, 0},
+        {"TLColumnYNSE", "应纳税额", 90, true, 1, true, 0},
+        {"TLColumnJMSE", "减免税额", 80, true, 1, true, 0},
+        {"TLColumnSJYNSE", "实际应纳税额", 100, true, 1, true, 0},
+        {"TLColumnYSBSRE", "已申报收入额", 100, true, 1, true, 0},
+        {"TLColumnCBYNSE", "查补已纳税额", 100, true, 1, true, 0},
+        {"SYXDSL", "适用协定税率", 90, true, 0, false, 0},
+        {"TLColumnKJYWRBM", "扣缴义务人编码", 80, false, 0, false, -1},
+        {"TLColumnID", "主键ID", 60, false, 0, false, -1},
+        {"TLColumnZCID", "自查ID", 60, false, 0, false, -1},
+    };
+    return columnsOf(cols);
 }
 
 namespace {
@@ -793,7 +806,9 @@ QVariantList fgzxjValues(const TRec_FGZXJ& r, bool listForm)
     return v;
 }
 
-void readFGZXJ(TADOQuery& q, TRec_FGZXJ& r)
+// The columns every income row has: its id, the agent, the taxpayer, the item and period.
+template <class Row>
+void readKeys(TADOQuery& q, Row& r)
 {
     r.ID = num(q, "ID");
     r.KJYWRBM = txt(q, "KJYWRBM", kLenKJYWRBM);
@@ -805,6 +820,11 @@ void readFGZXJ(TADOQuery& q, TRec_FGZXJ& r)
     r.QSRQ = date(q, "QSRQ");
     r.ZZRQ = date(q, "ZZRQ");
     r.FFYF = txt(q, "FFYF", 6);
+}
+
+void readFGZXJ(TADOQuery& q, TRec_FGZXJ& r)
+{
+    readKeys(q, r);
     r.SRE = cur(q, "SRE");
     r.YXKCSF = cur(q, "YXKCSF");
     r.FYKCBZ = cur(q, "FYKCBZ");
@@ -1171,16 +1191,7 @@ bool LoadDeclaredFGZXJRow(TRec_FGZXJ& row)
 
 QList<TTreeListColumn> XSGZRColumns()
 {
-    struct C {
-        const char* name;
-        const char* caption;
-        int width;
-        bool visible;
-        int kind;   // 0 text, 1 amount, 2 integer
-        bool sum;
-        int tag;
-    };
-    static const C cols[] = {
+    static const TColumnDef cols[] = {
         {"TLMainXM", "姓名", 80, true, 0, false, 0},
         {"TLMainZZLX", "证照类型", 80, true, 0, false, 0},
         {"TLMainZZHM", "证照号码", 165, true, 0, false, 0},
@@ -1208,20 +1219,7 @@ QList<TTreeListColumn> XSGZRColumns()
         {"TLMainKJYWRBM", "扣缴义务人编码", 80, false, 0, false, -1},
         {"TLMainSSKCS", "速算扣除数", 80, false, 1, false, -1},
     };
-    QList<TTreeListColumn> out;
-    for (const C& c : cols) {
-        TTreeListColumn t;
-        t.Name = QString::fromLatin1(c.name);
-        t.Caption = S(c.caption);
-        t.Width = c.width;
-        t.Visible = c.visible;
-        t.Kind = c.kind == 1 ? TColumnKind::Number : c.kind == 2 ? TColumnKind::Integer : TColumnKind::Text;
-        t.FooterSum = c.sum;
-        t.Tag = c.tag;
-        t.FixedLeft = out.size() < 3;
-        out << t;
-    }
-    return out;
+    return columnsOf(cols);
 }
 
 namespace {
@@ -1240,16 +1238,7 @@ QVariantList xsgzrValues(const TRec_XSGZR& r, bool withZcid)
 
 void readXSGZR(TADOQuery& q, TRec_XSGZR& r, bool declared)
 {
-    r.ID = num(q, "ID");
-    r.KJYWRBM = txt(q, "KJYWRBM", kLenKJYWRBM);
-    r.XM = txt(q, "XM", kLenXM);
-    r.ZZLX = num(q, "ZZLX");
-    r.ZZHM = txt(q, "ZZHM", kLenZZHM);
-    r.GZDW = txt(q, "GZDW", kLenGZDW);
-    r.SDXM = txt(q, "SDXM", kLenSDXM);
-    r.QSRQ = date(q, "QSRQ");
-    r.ZZRQ = date(q, "ZZRQ");
-    r.FFYF = txt(q, "FFYF", 6);
+    readKeys(q, r);
     r.ZQZH = txt(q, "ZQZH", kLenZQZH);
     r.GPMC = txt(q, "GPMC", kLenGPMC);
     r.GPDM = txt(q, "GPDM", kLenGPDM);
