@@ -1013,6 +1013,15 @@ TDateTime cellDate(TTreeListModel* m, int row, int col)
     return DateOf(d);
 }
 
+// A rate as the list shows it ("20.00%"); 0 when it is no number.
+Currency rateCell(TTreeListModel* m, int row, int col)
+{
+    QString sl = CommaTrim(m->Text(row, col));
+    sl.chop(1);
+    Currency c;
+    return Currency::TryParse(sl, c) ? c : Currency();
+}
+
 }  // namespace
 
 void NodeToFGZXJRow(TTreeListGrid* grid, int node, TRec_FGZXJ& r)
@@ -1031,10 +1040,7 @@ void NodeToFGZXJRow(TTreeListGrid* grid, int node, TRec_FGZXJ& r)
     r.SJJZE = cell(m, node, 10);
     r.ZYKCJZE = cell(m, node, 11);
     r.YNSSDE = cell(m, node, 12);
-    QString sl = CommaTrim(m->Text(node, 13));
-    sl.chop(1);
-    Currency c;
-    r.SL = Currency::TryParse(sl, c) ? c : Currency();
+    r.SL = rateCell(m, node, 13);
     r.SSKCS = cell(m, node, 14);
     r.YNSE = cell(m, node, 15);
     r.JMSE = cell(m, node, 16);
@@ -1370,10 +1376,7 @@ void NodeToXSGZRRow(TTreeListGrid* grid, int node, TRec_XSGZR& r)
     r.HLSF = cell(m, node, 13);
     r.YZSFHJ = cell(m, node, 14);
     r.YNSSDE = cell(m, node, 15);
-    QString sl = CommaTrim(m->Text(node, 16));
-    sl.chop(1);
-    Currency c;
-    r.SL = Currency::TryParse(sl, c) ? c : Currency();
+    r.SL = rateCell(m, node, 16);
     r.YNSE = cell(m, node, 17);
     r.JMSE = cell(m, node, 18);
     r.SJYNSE = cell(m, node, 19);
