@@ -1,5 +1,6 @@
 #include "DeclareFixture.h"
 
+#include "DbTestSupport.h"
 #include "ExchangeTestSupport.h"
 
 #include "Cyrrel.h"
@@ -16,14 +17,7 @@
 
 namespace declaretest {
 
-namespace {
-TDBParams Bind(const QVariantList& values)
-{
-    TDBParams p;
-    for (int i = 0; i < values.size(); ++i) p.append({QStringLiteral("p%1").arg(i + 1), values[i]});
-    return p;
-}
-}  // namespace
+using wexotest::numberedParams;
 
 void DeclareTest::SetUp()
 {
@@ -69,20 +63,20 @@ void DeclareTest::Exec(const QString& sql, const QVariantList& values)
 {
     TADOQuery q;
     QString msg;
-    ASSERT_TRUE(ExecADOQuery(sql, q, false, Bind(values), &msg)) << sql.toStdString() << ": " << msg.toStdString();
+    ASSERT_TRUE(ExecADOQuery(sql, q, false, numberedParams(values), &msg)) << sql.toStdString() << ": " << msg.toStdString();
 }
 
 QVariant DeclareTest::Scalar(const QString& sql, const QVariantList& values)
 {
     TADOQuery q;
-    if (!ExecADOQuery(sql, q, true, Bind(values)) || q.IsEmpty()) return QVariant();
+    if (!ExecADOQuery(sql, q, true, numberedParams(values)) || q.IsEmpty()) return QVariant();
     return q.Fields(0).Value();
 }
 
 QString DeclareTest::State(const QString& wysbh)
 {
     TADOQuery q;
-    if (!ExecADOQuery(QStringLiteral("SELECT sbbz, sbfk, kkfk FROM sbzb WHERE wysbh = :p1"), q, true, Bind({wysbh})) ||
+    if (!ExecADOQuery(QStringLiteral("SELECT sbbz, sbfk, kkfk FROM sbzb WHERE wysbh = :p1"), q, true, numberedParams({wysbh})) ||
         q.IsEmpty())
         return QStringLiteral("<none>");
     return QStringLiteral("%1/%2/%3").arg(q.AsString(QStringLiteral("sbbz")), q.AsString(QStringLiteral("sbfk")),

@@ -1,5 +1,6 @@
 #include "WendakFixture.h"
 
+#include "DbTestSupport.h"
 #include "ExchangeTestSupport.h"
 
 #include "Cyrrel.h"
@@ -12,14 +13,7 @@
 
 namespace wendaktest {
 
-namespace {
-TDBParams Bind(const QVariantList& values)
-{
-    TDBParams p;
-    for (int i = 0; i < values.size(); ++i) p.append({QStringLiteral("p%1").arg(i + 1), values[i]});
-    return p;
-}
-}  // namespace
+using wexotest::numberedParams;
 
 void WendakTest::SetUp()
 {
@@ -55,13 +49,13 @@ void WendakTest::Exec(const QString& sql, const QVariantList& values)
 {
     TADOQuery q;
     QString msg;
-    ASSERT_TRUE(ExecADOQuery(sql, q, false, Bind(values), &msg)) << sql.toStdString() << ": " << msg.toStdString();
+    ASSERT_TRUE(ExecADOQuery(sql, q, false, numberedParams(values), &msg)) << sql.toStdString() << ": " << msg.toStdString();
 }
 
 QVariant WendakTest::Scalar(const QString& sql, const QVariantList& values)
 {
     TADOQuery q;
-    if (!ExecADOQuery(sql, q, true, Bind(values)) || q.IsEmpty()) return QVariant();
+    if (!ExecADOQuery(sql, q, true, numberedParams(values)) || q.IsEmpty()) return QVariant();
     return q.Fields(0).Value();
 }
 

@@ -1,5 +1,6 @@
 #include "TaxPayFixture.h"
 
+#include "DbTestSupport.h"
 #include "ExchangeTestSupport.h"
 
 #include "Cyrrel.h"
@@ -17,15 +18,7 @@
 
 namespace taxpaytest {
 
-namespace {
-TDBParams Bind(const QVariantList& values)
-{
-    TDBParams p;
-    for (int i = 0; i < values.size(); ++i)
-        p.append({ QStringLiteral("p%1").arg(i + 1), values[i] });
-    return p;
-}
-} // namespace
+using wexotest::numberedParams;
 
 void TaxPayTest::SetUp()
 {
@@ -68,14 +61,14 @@ void TaxPayTest::Exec(const QString& sql, const QVariantList& values)
 {
     TADOQuery q;
     QString msg;
-    ASSERT_TRUE(ExecADOQuery(sql, q, false, Bind(values), &msg))
+    ASSERT_TRUE(ExecADOQuery(sql, q, false, numberedParams(values), &msg))
         << sql.toStdString() << ": " << msg.toStdString();
 }
 
 QVariant TaxPayTest::Scalar(const QString& sql, const QVariantList& values)
 {
     TADOQuery q;
-    if (!ExecADOQuery(sql, q, true, Bind(values)) || q.IsEmpty())
+    if (!ExecADOQuery(sql, q, true, numberedParams(values)) || q.IsEmpty())
         return QVariant();
     return q.Fields(0).Value();
 }
