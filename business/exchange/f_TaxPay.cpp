@@ -224,39 +224,47 @@ void fillBtxx(TComBuisin& com, pugi::xml_node btxx, const QString& wjlx)
     com.BuildXMLAttrNode(btxx);
 }
 
-void setAttr(pugi::xml_node row, const char* name, const QString& value)
+// One request row's attribute and the JKMXXX column it is read from.
+struct TRequestAttr {
+    const char* attribute;
+    const char* column;
+};
+
+// A payment-side request: the head block, then one ROW a payment-detail row of the query with the
+// current agent bound as :agent, saved under the file prefix. False with failedText when the read
+// fails.
+bool BuildRowsRequest(TComBuisin& com, const char* rootName, const QString& wjlx, const QString& sql,
+    const char* listName, std::initializer_list<TRequestAttr> attrs, const QString& failedText,
+    const QString& filePrefix, QString& message)
 {
-    row.append_attribute(name) = value.toUtf8().constData();
+    message.clear();
+    pugi::xml_document doc;
+    pugi::xml_node root = doc.append_child("DZSBB").append_child(rootName);
+    fillBtxx(com, root.append_child("BTXX"), wjlx);
+    TADOQuery q;
+    if (!ExecADOQuery(sql, q, true, TDBParams { { QStringLiteral("agent"), gsCurrentEnterpriseId } })) {
+        message = failedText;
+        return false;
+    }
+    pugi::xml_node list = root.append_child(listName);
+    for (q.First(); !q.Eof(); q.Next()) {
+        pugi::xml_node row = list.append_child("ROW");
+        for (const TRequestAttr& a : attrs)
+            row.append_attribute(a.attribute) = q.FieldByName(QLatin1String(a.column)).AsString().toUtf8().constData();
+    }
+    return com.SaveRequestDocument(doc, message, filePrefix);
 }
 } // namespace
 
 bool TComBuisin::BuildHQZNJQQ(QString& message)
 {
-    message.clear();
-    pugi::xml_document doc;
-    pugi::xml_node root = doc.append_child("DZSBB").append_child("ZNJQQXX");
-    fillBtxx(*this, root.append_child("BTXX"), QStringLiteral("33"));
-    TADOQuery q;
-    if (!ExecADOQuery(QStringLiteral("SELECT WYSBH, SBBH, SJYNSE, BCJNJE, ZSXM_DM, ZSPM_DM, SKSSQ_S, SKSSQ_Z FROM JKMXXX WHERE "
-                                     "KJYWRBM = :agent AND JKZT IN (0, 2) AND SKSX IN ('10', '30')"),
-            q, true, TDBParams { { QStringLiteral("agent"), gsCurrentEnterpriseId } })) {
-        message = QStringLiteral("组织获取滞纳金请求信息出错！");
-        return false;
-    }
-    pugi::xml_node list = root.append_child("ZNJMX");
-    for (q.First(); !q.Eof(); q.Next()) {
-        pugi::xml_node row = list.append_child("ROW");
-        auto s = [&](const char* n) { return q.FieldByName(QLatin1String(n)).AsString(); };
-        setAttr(row, "WYSBH", s("WYSBH"));
-        setAttr(row, "SBBH", s("SBBH"));
-        setAttr(row, "SJYNSE", s("SJYNSE"));
-        setAttr(row, "BCJSZE", s("BCJNJE"));
-        setAttr(row, "ZSXM_DM", s("ZSXM_DM"));
-        setAttr(row, "ZSPM_DM", s("ZSPM_DM"));
-        setAttr(row, "SKSSQ_S", s("SKSSQ_S"));
-        setAttr(row, "SKSSQ_Z", s("SKSSQ_Z"));
-    }
-    return SaveRequestDocument(doc, message, QStringLiteral("KK_0701_"));
+    return BuildRowsRequest(*this, "ZNJQQXX", QStringLiteral("33"),
+        QStringLiteral("SELECT WYSBH, SBBH, SJYNSE, BCJNJE, ZSXM_DM, ZSPM_DM, SKSSQ_S, SKSSQ_Z FROM JKMXXX WHERE "
+                       "KJYWRBM = :agent AND JKZT IN (0, 2) AND SKSX IN ('10', '30')"),
+        "ZNJMX",
+        { { "WYSBH", "WYSBH" }, { "SBBH", "SBBH" }, { "SJYNSE", "SJYNSE" }, { "BCJSZE", "BCJNJE" },
+            { "ZSXM_DM", "ZSXM_DM" }, { "ZSPM_DM", "ZSPM_DM" }, { "SKSSQ_S", "SKSSQ_S" }, { "SKSSQ_Z", "SKSSQ_Z" } },
+        QStringLiteral("组织获取滞纳金请求信息出错！"), QStringLiteral("KK_0701_"), message);
 }
 
 namespace {
@@ -421,32 +429,14 @@ bool TComBuisin::UpLoadSKJN(QString& message)
 
 bool TComBuisin::BuildSKJNQQ(QString& message)
 {
-    message.clear();
-    pugi::xml_document doc;
-    pugi::xml_node root = doc.append_child("DZSBB").append_child("JKQQXX");
-    fillBtxx(*this, root.append_child("BTXX"), QStringLiteral("35"));
-    TADOQuery q;
-    if (!ExecADOQuery(QStringLiteral("SELECT WYSBH, SBBH, ZSXM_DM, ZSPM_DM, SKSSQ_S, SKSSQ_Z, BCJNJE, YHZL_DM, ZH_DM FROM JKMXXX "
-                                     "WHERE KJYWRBM = :agent AND JKZT IN (0, 2)"),
-            q, true, TDBParams { { QStringLiteral("agent"), gsCurrentEnterpriseId } })) {
-        message = QStringLiteral("税款缴纳出错！");
-        return false;
-    }
-    pugi::xml_node list = root.append_child("JKXX");
-    for (q.First(); !q.Eof(); q.Next()) {
-        pugi::xml_node row = list.append_child("ROW");
-        auto s = [&](const char* n) { return q.FieldByName(QLatin1String(n)).AsString(); };
-        setAttr(row, "WYSBH", s("WYSBH"));
-        setAttr(row, "SBBH", s("SBBH"));
-        setAttr(row, "ZSXM_DM", s("ZSXM_DM"));
-        setAttr(row, "ZSPM_DM", s("ZSPM_DM"));
-        setAttr(row, "SKSSQ_S", s("SKSSQ_S"));
-        setAttr(row, "SKSSQ_Z", s("SKSSQ_Z"));
-        setAttr(row, "BCKKJE", s("BCJNJE"));
-        setAttr(row, "YHZL_DM", s("YHZL_DM"));
-        setAttr(row, "ZH_DM", s("ZH_DM"));
-    }
-    return SaveRequestDocument(doc, message, QStringLiteral("KK_0703_"));
+    return BuildRowsRequest(*this, "JKQQXX", QStringLiteral("35"),
+        QStringLiteral("SELECT WYSBH, SBBH, ZSXM_DM, ZSPM_DM, SKSSQ_S, SKSSQ_Z, BCJNJE, YHZL_DM, ZH_DM FROM JKMXXX "
+                       "WHERE KJYWRBM = :agent AND JKZT IN (0, 2)"),
+        "JKXX",
+        { { "WYSBH", "WYSBH" }, { "SBBH", "SBBH" }, { "ZSXM_DM", "ZSXM_DM" }, { "ZSPM_DM", "ZSPM_DM" },
+            { "SKSSQ_S", "SKSSQ_S" }, { "SKSSQ_Z", "SKSSQ_Z" }, { "BCKKJE", "BCJNJE" }, { "YHZL_DM", "YHZL_DM" },
+            { "ZH_DM", "ZH_DM" } },
+        QStringLiteral("税款缴纳出错！"), QStringLiteral("KK_0703_"), message);
 }
 
 bool TComBuisin::DealWithSKJN(QString& message)
