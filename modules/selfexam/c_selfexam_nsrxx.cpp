@@ -432,6 +432,33 @@ int TNsrxxImport::FindTaxpayerState(const QString& zzlx, const QString& zzhm)
     return q.FieldByName(QStringLiteral("scbz")).AsInteger();
 }
 
+int TNsrxxImport::FindTaxpayerState(const QString& zzlx, const QString& zzhm, const QString& other, QString& found)
+{
+    found = zzhm;
+    if (other.isEmpty()) return FindTaxpayerState(zzlx, zzhm);
+    TADOQuery q;
+    TDBParams p{{QStringLiteral("agent"), gsCurrentEnterpriseId}, {QStringLiteral("zzlx"), zzlx.toInt()},
+                {QStringLiteral("a"), zzhm}, {QStringLiteral("b"), other}, {QStringLiteral("m"), gsSDYF}};
+    if (!open(QStringLiteral("select zzhm, scbz from NSRJCXXZB where kjywrbm = :agent and zzlx = :zzlx and "
+                             "zzhm in (:a, :b) and sdyf <= :m and bdyf >= :m"),
+              p, q))
+        return -1;
+    int state = -1;
+    for (q.First(); !q.Eof(); q.Next()) {
+        const QString h = q.AsString(QStringLiteral("zzhm"));
+        // The number as written goes before its other form.
+        if (h.compare(zzhm, Qt::CaseInsensitive) == 0) {
+            found = zzhm;
+            return q.FieldByName(QStringLiteral("scbz")).AsInteger();
+        }
+        if (state == -1) {
+            state = q.FieldByName(QStringLiteral("scbz")).AsInteger();
+            found = h;
+        }
+    }
+    return state;
+}
+
 bool TNsrxxImport::GetNextVersionStart(const QString& zzlx, const QString& zzhm, const QString& table, QString& start)
 {
     start.clear();
@@ -973,20 +1000,12 @@ bool TNsrxxImport::run(bool excel, const QString& file, const QString& rule, QSt
             continue;
         }
         const QString zzlx = IdTypeCode(r.ZZLX);
-        QString key = r.ZZHM;
-        int state = FindTaxpayerState(zzlx, key);
-        if (state == -1 && zzlx == QLatin1String("10")) {
-            const QString other = r.ZZHM.size() == 15 ? WidenIdNumber(r.ZZHM)
-                                  : r.ZZHM.size() == 18 ? NarrowIdNumber(r.ZZHM)
-                                                        : QString();
-            if (!other.isEmpty()) {
-                const int s2 = FindTaxpayerState(zzlx, other);
-                if (s2 != -1) {
-                    state = s2;
-                    key = other;
-                }
-            }
-        }
+        QString key;
+        const QString other = zzlx != QLatin1String("10") ? QString()
+                              : r.ZZHM.size() == 15   ? WidenIdNumber(r.ZZHM)
+                              : r.ZZHM.size() == 18   ? NarrowIdNumber(r.ZZHM)
+                                                      : QString();
+        const int state = FindTaxpayerState(zzlx, r.ZZHM, other, key);
         if (state == 1) {
             QString why;
             if (lineBegin() && ReviveTaxpayer(zzlx, key, r, &why) && DBCommit()) {
@@ -1000,7 +1019,9 @@ bool TNsrxxImport::run(bool excel, const QString& file, const QString& rule, QSt
         } else if (state != -1) {
             r.Message = msg(6200216);
             blockB(label, r.Message);
-        } else if (!r.GH.trimmed().isEmpty() && IsWorkNumberTaken(zzlx, r.ZZHM.trimmed(), r.GH.trimmed(), kNsr)) {
+        } else if (!r.GH.trimmed().isEmpty() && YesNoCode(r.SFGY) != QLatin1String("1") &&
+                   IsWorkNumberTaken(zzlx, r.ZZHM.trimmed(), r.GH.trimmed(), kNsr)) {
+            // Only a non-employee's work number is looked up here: the checks looked up an employee's.
             r.Message = msg(6200156);
             blockB(label, r.Message);
         } else {

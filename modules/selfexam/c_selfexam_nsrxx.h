@@ -88,6 +88,9 @@ public:
     // ---- Look-up and insert ------------------------------------------------------------------
     // SCBZ of the person's version covering gsSDYF; -1 when none or the query fails.
     static int FindTaxpayerState(const QString& zzlx, const QString& zzhm);
+    // The same for a number or, when it has none, its other form (`other`, may be empty), in one
+    // look-up; `found` gets the number whose version was found.
+    static int FindTaxpayerState(const QString& zzlx, const QString& zzhm, const QString& other, QString& found);
     static bool GetNextVersionStart(const QString& zzlx, const QString& zzhm, const QString& table, QString& start);
     bool InsertNsrjcxx(TNsrxxInfo rec, QString* error = nullptr) const;
 
@@ -121,7 +124,7 @@ public:
     int Total = 0, Imported = 0, Foreigners = 0;
     bool Wrote = false;   // a line was written (category 2 then marked changed)
     // Lines per committed block.
-    int BlockSize = 200;
+    int BlockSize = 2000;
 
 private:
     bool run(bool excel, const QString& file, const QString& rule, QStringList& messages, TProgressText& progress,

@@ -75,6 +75,9 @@ TfrmImportSelfExam::TfrmImportSelfExam(QWidget* parent) : Tfrm_Custom(parent)
     PageLayout()->addWidget(TLMain, 1);
     lblFooter = new QLabel(this);
     lblFooter->setObjectName(QStringLiteral("lblFooter"));
+    // The sums never widen the page: a long footer is cut at the page's edge.
+    lblFooter->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    lblFooter->setMinimumWidth(0);
     PageLayout()->addWidget(lblFooter);
 
     codes_.LoadAll();
@@ -183,7 +186,7 @@ void TfrmImportSelfExam::btnImptClick()
     updateFooter();
 }
 
-void ShowImportSelfExamProc(intptr_t appHandle, intptr_t parentWindow, char* params)
+int ShowImportSelfExamProc(intptr_t appHandle, intptr_t parentWindow, char* params)
 {
     try {
         if (GetMainFrameInfo()->Version.contains(QStringLiteral("1.1"))) SendMainFrameCopyData(1316, QString());
@@ -194,6 +197,8 @@ void ShowImportSelfExamProc(intptr_t appHandle, intptr_t parentWindow, char* par
             gPage->setAttribute(Qt::WA_DeleteOnClose);
         }
         ShowFormInMainFrame(parentWindow, gPage.data(), params ? QString::fromUtf8(params) : QString());
+        return 1;
     } catch (...) {
+        return 0;
     }
 }

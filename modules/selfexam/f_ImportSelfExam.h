@@ -53,7 +53,7 @@ private:
 };
 
 extern "C" {
-// Bound by the host by name (function code 03081-10-01-00-00).
-__attribute__((visibility("default"))) void ShowImportSelfExamProc(intptr_t appHandle, intptr_t parentWindow,
+// Bound by the host by name (function code 03081-10-01-00-00); 1 when the page is shown.
+__attribute__((visibility("default"))) int ShowImportSelfExamProc(intptr_t appHandle, intptr_t parentWindow,
                                                                    char* params);
 }

@@ -411,3 +411,25 @@ TEST_F(SelfExamPage, KindChosenRowsShownAndFileImported)
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(SelfExamPage, SecondEntryCallShowsTheOpenPage)
+{
+    auto pages = [] {
+        int n = 0;
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (qobject_cast<TfrmImportSelfExam*>(w) && w->isVisible()) ++n;
+        return n;
+    };
+    EXPECT_EQ(ShowImportSelfExamProc(0, 0, nullptr), 1);
+    EXPECT_EQ(ShowImportSelfExamProc(0, 0, nullptr), 1);
+    QApplication::processEvents();
+    EXPECT_EQ(pages(), 1);
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (auto* p = qobject_cast<TfrmImportSelfExam*>(w)) page = p;
+    ASSERT_TRUE(page);
+    EXPECT_EQ(page->cbxImportType->count(), 11);
+}
+
+}  // namespace

@@ -1,0 +1,115 @@
+// The taxpayer import of the self-examination page: 10,000 new persons read, completed, checked,
+// looked up and inserted, against bare prepared inserts of the same rows in one transaction in
+// the same run (counter "ratio": import time / bare time; the goal is at most 3).
+#include "BenchSupport.h"
+
+#include "c_selfexam_nsrxx.h"
+#include "f_Encoding.h"
+
+#include <QCoreApplication>
+#include <QDate>
+#include <QElapsedTimer>
+#include <QFile>
+
+namespace {
+
+const int kLines = 10000;
+
+QString U(const char* s)
+{
+    return QString::fromUtf8(s);
+}
+
+QString IdOf(int i)
+{
+    const QString first17 =
+        QStringLiteral("110101") + QDate(1960, 1, 1).addDays(i).toString(QStringLiteral("yyyyMMdd")) + QStringLiteral("001");
+    return first17 + IdCheckChar(first17);
+}
+
+void Fresh(wexotest::TempWorkDir& dir)
+{
+    benchsupport::CreateDatabaseIn(dir);
+    gsCurrentEnterpriseId = QStringLiteral("A1");
+    gsSDYF = QStringLiteral("201106");
+    gsCBBZ = 2;
+    giSBLX = 2;
+    giMaxRec = giPrompt = 100000;
+    benchsupport::Exec(QStringLiteral("insert into pzb (LXID, KJYWRBM, GXSJ, XMLWJ) values ('1007', 'A1', "
+                                      "'2099-01-01 00:00:00', :x)"),
+                       {{QStringLiteral("x"), U("<G><Record><Row Gjdm=\"156\" Gjjc=\"中国\"/></Record></G>").toUtf8()}});
+    benchsupport::Exec(QStringLiteral("insert into pzb (LXID, KJYWRBM, GXSJ, XMLWJ) values ('1014', 'A1', "
+                                      "'2099-01-01 00:00:00', :x)"),
+                       {{QStringLiteral("x"), U("<Z><Record><Row Zydm=\"020000\" Zymc=\"专业技术人员\"/></Record></Z>").toUtf8()}});
+    QString err;
+    InitErrorMsgList(err, ErrMsgListFile(wexotest::installSourceDir()));
+}
+
+void BM_TaxpayerImport(benchmark::State& state)
+{
+    double importMs = 0, bareMs = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        wexotest::TempWorkDir dir;
+        Fresh(dir);
+        QStringList lines{U("工号\t姓名\t*证照类型\t*证照号码\t*是否股东\t*是否雇员\t*是否有住所\t*通信地址\t*邮政编码\t户籍所在地")};
+        for (int i = 0; i < kLines; ++i)
+            lines << QStringLiteral("G%1\t").arg(i) + U("张三\t身份证\t") + IdOf(i) + U("\t否\t是\t是\t北京\t100000\t北京");
+        const QString file = wexotest::writeFile(dir.path(), QStringLiteral("nsr.txt"), ToGBK(lines.join('\n')));
+        TSelfExamCodes codes;
+        codes.LoadAll();
+        state.ResumeTiming();
+
+        QElapsedTimer t;
+        t.start();
+        TNsrxxImport run(codes, 0);
+        QStringList messages;
+        TProgressText text;
+        TProgressPos pos{0};
+        if (!run.ImportNsrxxFromText(file, lines.isEmpty() ? QString() :
+                                     U("1|工号|姓名|*证照类型|*证照号码|*是否股东|*是否雇员|*是否有住所|*通信地址|*邮政编码|户籍所在地"),
+                                     messages, text, pos) || run.Imported != kLines) {
+            const QByteArray why = messages.mid(0, 8).join('\n').toUtf8();
+            state.SkipWithError(why.constData());
+            break;
+        }
+        importMs += double(t.nsecsElapsed()) / 1e6;
+
+        state.PauseTiming();
+        benchsupport::Exec(QStringLiteral("delete from NSRJCXXZB"));
+        QElapsedTimer b;
+        b.start();
+        DBBeginTran();
+        // The same rows, every column the import writes, bound as the import binds them.
+        for (int i = 0; i < kLines; ++i)
+            benchsupport::Exec(
+                QStringLiteral("insert into NSRJCXXZB (GH, KJYWRBM, ZZLX, ZZHM, XM, GJ, XB, CSNY, ZZ, DH, HJSZD, YZBM, "
+                               "DZYJ, SFGD, SFGY, SFYZS, GZDW, XDGJM, NSRZT, BMXX, PYM, GXBZ, ZY, ZW, DRBZ, WYSBH, "
+                               "GSGBZE, GRGBZE, XL, YLBX, YLOBX, SYBX, ZFGJJ, BMID, SCBZ, SDYF, BDYF, DQYF, CBBZ, GXSJ, "
+                               "XMYW, SFGRJD) values (:gh, 'A1', 10, :h, :xm, '156', 1, :csny, :zz, '', :hj, '100000', "
+                               "'', 0, 1, 1, '', 0, 0, '', '', 1, '020000', 3, 1, '', 0, 0, '9', 1, 1, 1, 1, '', 0, "
+                               "'201106', '999999', '', 2, :gxsj, '', 0)"),
+                {{QStringLiteral("gh"), QStringLiteral("G%1").arg(i)},
+                 {QStringLiteral("h"), IdOf(i)},
+                 {QStringLiteral("xm"), U("张三")},
+                 {QStringLiteral("csny"), QDate(1960, 1, 1).addDays(i).toString(QStringLiteral("yyyy-MM-dd"))},
+                 {QStringLiteral("zz"), U("北京")},
+                 {QStringLiteral("hj"), U("北京")},
+                 {QStringLiteral("gxsj"), QStringLiteral("2011-06-01 10:00:00000")}});
+        DBCommit();
+        bareMs += double(b.nsecsElapsed()) / 1e6;
+        DBCloseDatabase();
+        state.ResumeTiming();
+    }
+    state.counters["import_ms"] = importMs / double(state.iterations());
+    state.counters["bare_ms"] = bareMs / double(state.iterations());
+    state.counters["ratio"] = bareMs > 0 ? importMs / bareMs : 0;
+}
+BENCHMARK(BM_TaxpayerImport)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    return benchsupport::RunInApp<QCoreApplication>(argc, argv);
+}
