@@ -1,6 +1,7 @@
 #pragma once
 // What the benchmark programs share: a fresh desktop database in a working folder, the bare
-// statement that must not fail, the process's peak memory, and the run itself.
+// statement that must not fail, the process's peak memory, the run itself, and for the programs
+// that talk to the simulated authority the client's settings and the running server.
 #include "Dorneth.h"
 #include "Palvere.h"
 #include "TestSupport.h"
@@ -10,6 +11,11 @@
 #include <QString>
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
+
+#if __has_include("AuthorityServer.h")
+#include "ExchangeTestSupport.h"
+#define WEXO_BENCH_AUTHORITY 1
+#endif
 
 namespace benchsupport {
 
@@ -56,5 +62,25 @@ int RunInApp(int argc, char** argv)
     App app(argc, argv);
     return Run(argc, argv);
 }
+
+#ifdef WEXO_BENCH_AUTHORITY
+// The working folder as the client's: its keys, the host's folders, and the settings file (PKI
+// switch, plain HTTP, its action list).
+inline void UseClientFolder(const wexotest::TempWorkDir& dir)
+{
+    wexotest::useWorkFolder(dir, QStringLiteral("GsConfig.ini"),
+                            "[PKI]\r\nModuleName=p\r\nModuleClass=c\r\n[HTTP]\r\n"
+                            "ACTION_INI_FILE=(f)Action.ini\r\nUSE_SSL=0\r\n[SysConfig]\r\nPKIType=4\r\n");
+    wexotest::writeFile(dir.path(), "Action.ini", "[A]\r\n");
+}
+
+// The simulated authority started on 127.0.0.1 and made the client's server, with time for the
+// benchmarks' large envelopes.
+inline void ConnectClientTo(wexoauth::AuthorityServer& server)
+{
+    server.start();
+    wexotest::pointExchangeAt(server, 60);
+}
+#endif
 
 }  // namespace benchsupport

@@ -37,14 +37,8 @@ struct World {
     wexoauth::AuthorityServer server;
     World()
     {
-        CyrrelSetKeyFilePath(work.file("keys/cyrrel.key"));
-        SkarnSetKeyFilePath(work.file("keys/skarn.key"));
-        KestrineHost::SetPaths(work.path(), work.path());
+        benchsupport::UseClientFolder(work);
         gsAppPath = work.path();
-        gsSysConfigFile = wexotest::writeFile(work.path(), "GsConfig.ini",
-            "[PKI]\r\nModuleName=p\r\nModuleClass=c\r\n[HTTP]\r\n"
-            "ACTION_INI_FILE=(f)Action.ini\r\nUSE_SSL=0\r\n[SysConfig]\r\nPKIType=4\r\n");
-        wexotest::writeFile(work.path(), "Action.ini", "[A]\r\n");
         QDir().mkpath(work.file("Data"));
         QString err;
         DBOpenDatabase(work.file("Data/Data.db"), err);
@@ -53,15 +47,7 @@ struct World {
         gsCurrentEnterpriseName = QStringLiteral("基准测试公司");
         gsAccountantYM = "202401";
         gsSDYF = "202401";
-        server.start();
-        auto* cfg = new TCommuniConfigImpl;
-        cfg->SetTimeOut(60);
-        auto* s = new TCommuniServer;
-        s->Address = server.address();
-        s->Port = server.port();
-        s->Path = server.path();
-        cfg->AddServer(s);
-        GetComConfigVO(GetCurSubAppCode())->setObjectParameter("GRSDSFSJSCOMMUNICATION", cfg);
+        benchsupport::ConnectClientTo(server);
         TADOQuery q;
         ExecADOQuery(
             "INSERT INTO sbzb (kjywrbm, wysbh, sbyf, sblx, sbcs) VALUES ('A0001', 'W1', '202401', '0', '1')",

@@ -40,27 +40,13 @@ struct World {
     QString workbook;
     World()
     {
-        CyrrelSetKeyFilePath(dir.file("keys/cyrrel.key"));
-        SkarnSetKeyFilePath(dir.file("keys/skarn.key"));
-        KestrineHost::SetPaths(dir.path(), dir.path());
+        benchsupport::UseClientFolder(dir);
         wagebench::OpenWorkingMonth(dir);
         rulestest::StoreDocument(QStringLiteral("1016"), rulestest::kAgent, QString::fromUtf8(rulestest::kParams1016));
         gsCurrentEnterpriseName = QStringLiteral("基准测试公司");
         gsDQYF = QStringLiteral("201201");
         giBlock = 5000;
-        gsSysConfigFile = wexotest::writeFile(dir.path(), "GsConfig.ini",
-                                              "[PKI]\r\nModuleName=p\r\nModuleClass=c\r\n[HTTP]\r\n"
-                                              "ACTION_INI_FILE=(f)Action.ini\r\nUSE_SSL=0\r\n[SysConfig]\r\nPKIType=4\r\n");
-        wexotest::writeFile(dir.path(), "Action.ini", "[A]\r\n");
-        server.start();
-        auto* cfg = new TCommuniConfigImpl;
-        cfg->SetTimeOut(60);
-        auto* s = new TCommuniServer;
-        s->Address = server.address();
-        s->Port = server.port();
-        s->Path = server.path();
-        cfg->AddServer(s);
-        GetComConfigVO(GetCurSubAppCode())->setObjectParameter("GRSDSFSJSCOMMUNICATION", cfg);
+        benchsupport::ConnectClientTo(server);
 
         DBBeginTran();
         Exec(QStringLiteral("INSERT INTO KJYWRXXB (KJYWRBM, KJYWRMC, GXBZ) VALUES (:a, 'x', 0)"),

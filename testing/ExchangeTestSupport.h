@@ -40,12 +40,13 @@ inline bool writeExchangeSettings(const QString& folder, const QString& iniFile)
     return true;
 }
 
-// The tax server of the current sub-application's exchange is the simulated authority server.
-inline void pointExchangeAt(const wexoauth::AuthorityServer& server)
+// The tax server of the current sub-application's exchange is the simulated authority server,
+// answering within timeoutSeconds.
+inline void pointExchangeAt(const wexoauth::AuthorityServer& server, int timeoutSeconds = 5)
 {
     auto* cfg = new TCommuniConfigImpl;
     cfg->SetServerType(0);
-    cfg->SetTimeOut(5);
+    cfg->SetTimeOut(timeoutSeconds);
     auto* s = new TCommuniServer;
     s->Address = server.address();
     s->Port = server.port();
