@@ -28,6 +28,20 @@ template <class F> int Guarded(const char* entry, F&& body)
     return 0;
 }
 
+// Shows a penalty document; once it is accepted, the entry that comes after it.
+template <class TDocument> void ShowDocumentThen(int (*next)(intptr_t, intptr_t, char*))
+{
+    int result = 0;
+    {
+        TDocument dlg;
+        dlg.FormShow();
+        result = RunModalDialog(dlg);
+    }
+    TTaxPayModuleState& s = TaxPayState();
+    if (result == QDialog::Accepted)
+        next(s.AppHandle, s.ParentWindow, s.Params());
+}
+
 } // namespace
 
 int ShowNoticeZlxqgz(intptr_t appHandle, intptr_t parentWindow, char* params)
@@ -61,32 +75,12 @@ int ShowNoticeZlxqgz(intptr_t appHandle, intptr_t parentWindow, char* params)
 
 int ShowNoticeCfgz(intptr_t, intptr_t, char*)
 {
-    return Guarded("ShowNoticeCfgz", [] {
-        int result = 0;
-        {
-            Tfrm_Cfgz dlg;
-            dlg.FormShow();
-            result = RunModalDialog(dlg);
-        }
-        TTaxPayModuleState& s = TaxPayState();
-        if (result == QDialog::Accepted)
-            ShowNoticeCfjd(s.AppHandle, s.ParentWindow, s.Params());
-    });
+    return Guarded("ShowNoticeCfgz", [] { ShowDocumentThen<Tfrm_Cfgz>(ShowNoticeCfjd); });
 }
 
 int ShowNoticeCfjd(intptr_t, intptr_t, char*)
 {
-    return Guarded("ShowNoticeCfjd", [] {
-        int result = 0;
-        {
-            Tfrm_Cfjd dlg;
-            dlg.FormShow();
-            result = RunModalDialog(dlg);
-        }
-        TTaxPayModuleState& s = TaxPayState();
-        if (result == QDialog::Accepted)
-            ShowTaxPay(s.AppHandle, s.ParentWindow, s.Params());
-    });
+    return Guarded("ShowNoticeCfjd", [] { ShowDocumentThen<Tfrm_Cfjd>(ShowTaxPay); });
 }
 
 int ShowTaxPay(intptr_t, intptr_t, char*)
