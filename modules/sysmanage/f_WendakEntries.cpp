@@ -49,6 +49,18 @@ void showLiveUpdatePrompt()
     ConfirmMsgBoxC(GetLastErrMsg(6100041) + QStringLiteral("\r\n") + GetLastErrMsg(6100042));
 }
 
+// The entry of a modal dialog: 1 once it has run, 0 when it failed.
+int runDialogEntry(intptr_t appHandle, void (*show)())
+{
+    SetModuleAppHandle(appHandle);
+    try {
+        show();
+    } catch (...) {
+        return 0;
+    }
+    return 1;
+}
+
 }  // namespace
 
 int ShowOperatorMgr(intptr_t appHandle, intptr_t parentWindow, char* params)
@@ -73,35 +85,17 @@ int ShowLogMgr(intptr_t appHandle, intptr_t parentWindow, char* params)
 
 int ShowOperatorPwd(intptr_t appHandle, intptr_t, char*)
 {
-    SetModuleAppHandle(appHandle);
-    try {
-        ShowOperatorPwdDlg();
-    } catch (...) {
-        return 0;
-    }
-    return 1;
+    return runDialogEntry(appHandle, ShowOperatorPwdDlg);
 }
 
 int ShowSeverParamSet(intptr_t appHandle, intptr_t, char*)
 {
-    SetModuleAppHandle(appHandle);
-    try {
-        showServerParamDlg();
-    } catch (...) {
-        return 0;
-    }
-    return 1;
+    return runDialogEntry(appHandle, showServerParamDlg);
 }
 
 int ShowSysRunParam(intptr_t appHandle, intptr_t, char*)
 {
-    SetModuleAppHandle(appHandle);
-    try {
-        showRunParamDlg();
-    } catch (...) {
-        return 0;
-    }
-    return 1;
+    return runDialogEntry(appHandle, showRunParamDlg);
 }
 
 int ShowConfigInfoMgr(intptr_t appHandle, intptr_t, char*)
