@@ -239,6 +239,29 @@ TEST_F(SelfExam, TaxpayerImportInsertsRevivesAndRefuses)
     EXPECT_EQ(Versions(kRemoved).filter(QStringLiteral("-000000")).size(), 1) << Versions(kRemoved).join(' ').toStdString();
 }
 
+TEST_F(SelfExam, FailedRevivalLeavesThePersonAsBefore)
+{
+    Person(kRemoved, QStringLiteral("G2"), 1, QStringLiteral("201101"), QStringLiteral("999999"));
+    // The last write of the revival (the month's own version) fails.
+    TADOQuery q;
+    ASSERT_TRUE(ExecADOQuery(QStringLiteral("create trigger fail_month before insert on NSRJCXXZB when new.sdyf = "
+                                            "new.bdyf begin select raise(abort, 'refused'); end"),
+                             q, false));
+    const QString file = Write(QStringLiteral("fail.txt"), {Line(QStringLiteral("G2"), U("复活"), kRemoved),
+                                                            Line(QStringLiteral("G1"), U("新人"), kNew)});
+    TNsrxxImport run(codes, 0);
+    QStringList messages;
+    TProgressText text;
+    TProgressPos pos{0};
+    ASSERT_TRUE(run.ImportNsrxxFromText(file, kRule, messages, text, pos));
+    const QString all = messages.join(QLatin1Char('\n'));
+    EXPECT_TRUE(all.contains(GetLastErrMsg(6200020))) << all.toStdString();
+    EXPECT_TRUE(all.contains(GetLastErrMsg(6200216))) << all.toStdString();
+    EXPECT_EQ(Versions(kRemoved), QStringList{QStringLiteral("201101-999999/1/0")});
+    EXPECT_EQ(Versions(kNew), QStringList{QStringLiteral("201106-999999/0/2")}) << "the next line is written";
+    EXPECT_EQ(run.Imported, 1);
+}
+
 TEST_F(SelfExam, TaxpayerImportStopsBeforeTheLines)
 {
     const QString file = Write(QStringLiteral("one.txt"), {Line(QStringLiteral("G1"), U("新人"), kNew),
