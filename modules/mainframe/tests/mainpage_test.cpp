@@ -220,8 +220,9 @@ TEST_F(MainPageTest, ShownInTheHostItReloadsOn1361AndRunsFunctionsByCode)
     QPushButton none;
     p->FuncButtonClick(&none);
     EXPECT_TRUE(Asked().contains(QStringLiteral("当前模块没有配置功能编号，请核实！")));
+    // (the fiscal unified-payroll paid tax belongs to a sub-application this installation has not)
     ScriptedAnswers::clear();
-    QTest::mouseClick(p->sbtnNsrxx, Qt::LeftButton);
+    p->PopupMenu1->actions().last()->trigger();
     EXPECT_TRUE(Asked().startsWith(QStringLiteral("MsgBox:"))) << Asked().toStdString();
 
     const QString out = qEnvironmentVariable("WEXO_SCREENSHOT_MAINPAGE");
