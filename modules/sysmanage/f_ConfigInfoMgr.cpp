@@ -92,9 +92,7 @@ Tfrm_ConfigInfoMgr::Tfrm_ConfigInfoMgr(QWidget* parent) : Tfrm_CustomDlg(parent)
     cxTLDownloadItems->SetHeaderColor(QColor(gclModuleToolBarColor));
     vl->addWidget(cxTLDownloadItems, 1);
     ClientLayout()->addWidget(body);
-    sBtnOK = new TModalSpeedButton(QStringLiteral("下载"), this);
-    sBtnOK->setObjectName(QStringLiteral("sBtnOK"));
-    if (auto* bl = qobject_cast<QBoxLayout*>(ButtonLayout())) bl->insertWidget(bl->indexOf(sBtnClose), sBtnOK);
+    sBtnOK = AddButtonBefore(this, ButtonLayout(), sBtnClose, "sBtnOK", QStringLiteral("下载"));
     sBtnClose->setText(QStringLiteral("关闭"));
     SetXPCtrls(this);
     SetTitles(QStringLiteral("税务局信息获取"), QStringLiteral("税务局信息获取"));

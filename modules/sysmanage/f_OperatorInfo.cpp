@@ -56,9 +56,7 @@ Tfrm_OperatorInfo::Tfrm_OperatorInfo(bool adding, QWidget* parent) : Tfrm_Custom
     grid->addWidget(cbxPopedom, row, 1, 1, 2);
     ClientLayout()->addWidget(body);
 
-    sBtnSave = new TModalSpeedButton(QStringLiteral("确定"), this);
-    sBtnSave->setObjectName(QStringLiteral("sBtnSave"));
-    if (auto* bl = qobject_cast<QBoxLayout*>(ButtonLayout())) bl->insertWidget(bl->indexOf(sBtnClose), sBtnSave);
+    sBtnSave = AddButtonBefore(this, ButtonLayout(), sBtnClose, "sBtnSave", QStringLiteral("确定"));
     sBtnClose->setText(QStringLiteral("取消"));
     connect(sBtnSave, &QPushButton::clicked, this, [this] { sbtnSaveClick(); });
     SetXPCtrls(this);
@@ -123,6 +121,17 @@ QStringList Tfrm_OperatorInfo::CheckedAgents() const
     return out;
 }
 
+bool Tfrm_OperatorInfo::PasswordsAgree(int errorCode)
+{
+    if (edtPassword->text() == edtConfirmPassword->text())
+        return true;
+    InfoMsgBox(GetLastErrMsg(errorCode));
+    edtPassword->clear();
+    edtConfirmPassword->clear();
+    edtPassword->setFocus();
+    return false;
+}
+
 // ---------------------------------------------------------------------------------------------
 
 Tfrm_OpAdd::Tfrm_OpAdd(QWidget* parent) : Tfrm_OperatorInfo(true, parent)
@@ -154,13 +163,8 @@ void Tfrm_OpAdd::sbtnSaveClick()
         edtOpId->setFocus();
         return;
     }
-    if (edtPassword->text() != edtConfirmPassword->text()) {
-        InfoMsgBox(GetLastErrMsg(6100068));
-        edtPassword->clear();
-        edtConfirmPassword->clear();
-        edtPassword->setFocus();
+    if (!PasswordsAgree(6100068))
         return;
-    }
     op.SetOperatorCode(code);
     op.SetOperatorName(name);
     op.SetPassword(edtPassword->text());
@@ -202,13 +206,8 @@ void Tfrm_OpModify::sbtnSaveClick()
         edtOpName->setFocus();
         return;
     }
-    if (edtPassword->text() != edtConfirmPassword->text()) {
-        InfoMsgBox(GetLastErrMsg(6100080));
-        edtPassword->clear();
-        edtConfirmPassword->clear();
-        edtPassword->setFocus();
+    if (!PasswordsAgree(6100080))
         return;
-    }
     Operator->SetOperatorName(name);
     // Both boxes empty: the stored password stays; name and rights are stored all the same.
     if (!edtPassword->text().isEmpty()) Operator->SetPassword(edtPassword->text());

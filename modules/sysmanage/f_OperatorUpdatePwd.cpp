@@ -47,9 +47,7 @@ Tfrm_OperatorUpdatePwd::Tfrm_OperatorUpdatePwd(QWidget* parent) : Tfrm_CustomDlg
     grid->addWidget(new QLabel(hint, body), 4, 2);
     grid->setRowStretch(5, 1);
     ClientLayout()->addWidget(body);
-    sBtnSave = new TModalSpeedButton(QStringLiteral("确定"), this);
-    sBtnSave->setObjectName(QStringLiteral("sBtnSave"));
-    if (auto* bl = qobject_cast<QBoxLayout*>(ButtonLayout())) bl->insertWidget(bl->indexOf(sBtnClose), sBtnSave);
+    sBtnSave = AddButtonBefore(this, ButtonLayout(), sBtnClose, "sBtnSave", QStringLiteral("确定"));
     sBtnClose->setText(QStringLiteral("取消"));
     connect(sBtnSave, &QPushButton::clicked, this, [this] { sBtnSaveClick(); });
     SetTitles(QStringLiteral("修改密码"), QStringLiteral("修改密码"));

@@ -6,6 +6,7 @@
 #include "Tessel.h"
 #include "f_HttpInvoker.h"
 #include "f_SysUnit.h"
+#include "f_WendakCommon.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -149,9 +150,7 @@ Tfrm_ServerParamSet::Tfrm_ServerParamSet(QWidget* parent) : Tfrm_CustomDlg(paren
     serverPage("edtRevSvrAddress", "edtRevSvrPort", "sBtnRevTestCon", edtRevSvrAddress, edtRevSvrPort, sBtnRevTestCon);
     ClientLayout()->addWidget(body);
 
-    sbtnSave = new TModalSpeedButton(QStringLiteral("确定"), this);
-    sbtnSave->setObjectName(QStringLiteral("sbtnSave"));
-    if (auto* bl = qobject_cast<QBoxLayout*>(ButtonLayout())) bl->insertWidget(bl->indexOf(sBtnClose), sbtnSave);
+    sbtnSave = AddButtonBefore(this, ButtonLayout(), sBtnClose, "sbtnSave", QStringLiteral("确定"));
     sBtnClose->setText(QStringLiteral("取消"));
 
     SetXPCtrls(this);

@@ -6,6 +6,7 @@
 #include "Tessel.h"
 #include "f_Operator.h"
 #include "f_SysUnit.h"
+#include "f_WendakCommon.h"
 
 #include <QBoxLayout>
 #include <QFileInfo>
@@ -72,9 +73,7 @@ Tfrm_SysRunParam::Tfrm_SysRunParam(QWidget* parent) : Tfrm_CustomDlg(parent)
     kl->addWidget(imgSheme);
     vl->addWidget(skin);
     ClientLayout()->addWidget(body);
-    sBtnOK = new TModalSpeedButton(QStringLiteral("确定"), this);
-    sBtnOK->setObjectName(QStringLiteral("sBtnOK"));
-    if (auto* bl = qobject_cast<QBoxLayout*>(ButtonLayout())) bl->insertWidget(bl->indexOf(sBtnClose), sBtnOK);
+    sBtnOK = AddButtonBefore(this, ButtonLayout(), sBtnClose, "sBtnOK", QStringLiteral("确定"));
     sBtnClose->setText(QStringLiteral("取消"));
     SetXPCtrls(this);
     SetTitles(QStringLiteral("运行参数设置"), QStringLiteral("运行参数设置"));

@@ -1,9 +1,11 @@
 #include "f_WendakCommon.h"
 
 #include "ScriptedAnswers.h"
+#include "Tessel.h"
 #include "TesselTreeList.h"
 
 #include <QAction>
+#include <QBoxLayout>
 #include <QDialog>
 #include <QFileDialog>
 #include <QToolBar>
@@ -90,4 +92,13 @@ QAction* AddToolAction(QToolBar* bar, const char* name, const QString& caption)
     QAction* a = bar->addAction(caption);
     a->setObjectName(QLatin1String(name));
     return a;
+}
+
+TModalSpeedButton* AddButtonBefore(QWidget* dialog, QLayout* buttons, QWidget* close, const char* name,
+                                   const QString& caption)
+{
+    auto* b = new TModalSpeedButton(caption, dialog);
+    b->setObjectName(QLatin1String(name));
+    if (auto* bl = qobject_cast<QBoxLayout*>(buttons)) bl->insertWidget(bl->indexOf(close), b);
+    return b;
 }

@@ -7,6 +7,8 @@
 
 class QAction;
 class QDialog;
+class QLayout;
+class TModalSpeedButton;
 class QToolBar;
 class QWidget;
 struct TTreeListColumn;
@@ -35,3 +37,6 @@ extern bool gbConfigInfoOpen;
 
 // An action of a page's toolbar, named (object name) for lookups and tests.
 QAction* AddToolAction(QToolBar* bar, const char* name, const QString& caption);
+// A button of a dialog's button row (buttons), placed before the row's close button.
+TModalSpeedButton* AddButtonBefore(QWidget* dialog, QLayout* buttons, QWidget* close, const char* name,
+                                   const QString& caption);
