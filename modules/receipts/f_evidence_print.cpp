@@ -468,6 +468,16 @@ QString Tfrm_evidence_print::rowName(int row) const
     return TLMain->Model()->Value(row, colXM).toString();
 }
 
+bool Tfrm_evidence_print::ConfirmRows(const QList<int>& rows, const QString& verb) const
+{
+    const QString ask =
+        rows.size() == 1
+            ? QStringLiteral("您选择了纳税人[") + rowName(rows.first()) + QStringLiteral("]，是否要") + verb +
+                  QStringLiteral("代扣代收税款凭证？")
+            : QStringLiteral("您选择了%1名纳税人，是否要批量").arg(rows.size()) + verb + QStringLiteral("代扣代收税款凭证？");
+    return ConfirmMsgBoxA(ask);
+}
+
 QString Tfrm_evidence_print::rowState(int row) const
 {
     return TLMain->Model()->Value(row, colState).toString();
@@ -612,11 +622,7 @@ void Tfrm_evidence_print::BatchPrint(bool plain)
 {
     const QList<int> rows = TLMain->SelectedRows();
     if (rows.isEmpty()) return;
-    const QString ask = rows.size() == 1
-                            ? QStringLiteral("您选择了纳税人[") + rowName(rows.first()) +
-                                  QStringLiteral("]，是否要打印代扣代收税款凭证？")
-                            : QStringLiteral("您选择了%1名纳税人，是否要批量打印代扣代收税款凭证？").arg(rows.size());
-    if (!ConfirmMsgBoxA(ask)) return;
+    if (!ConfirmRows(rows, QStringLiteral("打印"))) return;
     TTaxPrintProcess* p = Process();
     QStringList errors;
     bool cancelled = false;
@@ -660,11 +666,7 @@ void Tfrm_evidence_print::btnCancelClick()
 {
     const QList<int> rows = TLMain->SelectedRows();
     if (rows.isEmpty()) return;
-    const QString ask = rows.size() == 1
-                            ? QStringLiteral("您选择了纳税人[") + rowName(rows.first()) +
-                                  QStringLiteral("]，是否要作废代扣代收税款凭证？")
-                            : QStringLiteral("您选择了%1名纳税人，是否要批量作废代扣代收税款凭证？").arg(rows.size());
-    if (!ConfirmMsgBoxA(ask)) return;
+    if (!ConfirmRows(rows, QStringLiteral("作废"))) return;
     QStringList errors;
     {
         TProcBar bar(kCaption, QStringLiteral("批量作废代扣代收税款凭证..."));

@@ -105,6 +105,8 @@ protected:
 
 private:
     QString rowName(int row) const;
+    // Asks whether the receipts of the chosen rows are to be printed or cancelled (verb).
+    bool ConfirmRows(const QList<int>& rows, const QString& verb) const;
     QString rowState(int row) const;
     bool rowKey(int row, QString& zzlx, QString& zzhm, QString& begin, QString& end) const;
     void runList(const QString& listSQL);
