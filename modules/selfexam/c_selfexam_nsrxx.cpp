@@ -9,6 +9,8 @@
 
 #include <QDateTime>
 #include <QFileInfo>
+#include <QCoreApplication>
+#include <QThread>
 #include <cmath>
 
 namespace {
@@ -951,12 +953,21 @@ bool TNsrxxImport::run(bool excel, const QString& file, const QString& rule, QSt
     }
     if (kind == 2 && !lines.isEmpty()) lines.removeFirst();
     const int n = int(lines.size());
+    // The question goes to the interface thread; the worker waits for the answer.
+    auto ask = [this](const QString& question) {
+        if (Confirm) return Confirm(question);
+        QCoreApplication* app = QCoreApplication::instance();
+        if (!app || QThread::currentThread() == app->thread()) return ConfirmMsgBoxA(question);
+        bool answer = false;
+        QMetaObject::invokeMethod(app, [&] { answer = ConfirmMsgBoxA(question); }, Qt::BlockingQueuedConnection);
+        return answer;
+    };
     if (n > giMaxRec) {
         messages << S("导入记录数超过") + QString::number(giMaxRec) + S("条，不能导入！");
         return false;
     }
     if (n > giPrompt &&
-        !ConfirmMsgBoxA(S("您本次导入的申报明细信息超过") + QString::number(giPrompt) +
+        !ask(S("您本次导入的申报明细信息超过") + QString::number(giPrompt) +
                         S("条，可能会持续一段时间，是否继续？"))) {
         messages << S("您已经取消了导入过程！");
         return false;

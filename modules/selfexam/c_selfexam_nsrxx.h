@@ -19,6 +19,7 @@
 #include "f_ProgressVars.h"
 
 #include <QList>
+#include <functional>
 #include <QString>
 #include <QStringList>
 
@@ -119,6 +120,10 @@ public:
     static bool DeleteTaxpayerVersion(const QString& table, const QString& zzlx, const QString& zzhm);
     static bool DeleteEntryExitRows(const QString& zzlx, const QString& zzhm);
     static bool DeleteCurrentVersions(const QString& zzlx, const QString& zzhm);
+
+    // Asks the operator (the question about a long file, before anything is written); unset:
+    // ConfirmMsgBoxA on the interface thread, the worker waiting for the answer.
+    std::function<bool(const QString&)> Confirm;
 
     // Counters of the last run.
     int Total = 0, Imported = 0, Foreigners = 0;

@@ -404,8 +404,12 @@ TEST_F(SelfExamPage, KindChosenRowsShownAndFileImported)
             d.reject();
         }
     });
+    // The question about a long file is asked on the interface thread while the worker waits.
+    giPrompt = 0;
     ScriptedAnswers::push(file);
     page->btnImptClick();
+    giPrompt = 10000;
+    EXPECT_TRUE(ScriptedAnswers::asked().join('\n').contains(U("可能会持续一段时间"))) << ScriptedAnswers::asked().join('\n').toStdString();
     EXPECT_TRUE(page->Report()->LastResultText.startsWith(U("导入过程执行完毕！详细信息如下："))) << page->Report()->LastResultText.toStdString();
     EXPECT_EQ(page->TLMain->Model()->RowCount(), 2) << page->Report()->LastResultText.toStdString();
 
