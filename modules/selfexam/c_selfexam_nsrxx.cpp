@@ -673,12 +673,44 @@ bool TNsrxxImport::InsertWjryjcxxVersion(const QString& zzlx, const QString& zzh
                 {QStringLiteral("dqyf"), dqyf},
                 {QStringLiteral("cbbz"), cbbz},
                 {QStringLiteral("gxsj"), nowText()}};
-    return exec(QStringLiteral("insert into WJRYJCXXB (KJYWRBM, GH, XMZW, XMYW, ZZLX, ZZHM, HZHM, XB, CSNY, GJ, "
-                               "XDGJM, JLZLX, JLZHM, LXDZ, YZBM, LXDH, ZY, JNZW, JWZW, RJSJ, ZFDD, SFGY, NSRZT, "
-                               "WYSBH, GXBZ, DRBZ, SCBZ, SDYF, BDYF, DQYF, CBBZ, GXSJ) values (:agent, :gh, :xm, "
-                               ":xmyw, :zzlx, :zzhm, :hzhm, :xb, :csny, :gj, :xdgjm, :jlzlx, :jlzhm, :lxdz, :yzbm, "
-                               ":lxdh, :zy, :jnzw, :jwzw, :rjsj, :zfdd, :sfgy, :nsrzt, :wysbh, :gxbz, :drbz, :scbz, "
-                               ":sdyf, :bdyf, :dqyf, :cbbz, :gxsj)"),
+    // The foreigner's own texts, as read back or entered.
+    const std::pair<const char*, const QString*> texts[] = {
+        {"CSDZW", &r.CSDZW},
+        {"CSDYW", &r.CSDYW},
+        {"JWDZZW", &r.JWDZZW},
+        {"JWDZYW", &r.JWDZYW},
+        {"LDJYZHM", &r.LDJYZHM},
+        {"RZQX", &r.RZQX},
+        {"YJZHSJ", &r.YJZHSJ},
+        {"YJLJSJ", &r.YJLJSJ},
+        {"JNRZDW", &r.JNRZDW},
+        {"JNRZDWDZ", &r.JNRZDWDZ},
+        {"JNRZDWSWDJH", &r.JNRZDWSWDJH},
+        {"JNRZDWYZBM", &r.JNRZDWYZBM},
+        {"JNRZDWDH", &r.JNRZDWDH},
+        {"JNSPDWMC", &r.JNSPDWMC},
+        {"JNSPDWDZ", &r.JNSPDWDZ},
+        {"JNSPDWSWDJH", &r.JNSPDWSWDJH},
+        {"JNSPDWYZBM", &r.JNSPDWYZBM},
+        {"JNSPDWDH", &r.JNSPDWDH},
+        {"JWPQDWMCZW", &r.JWPQDWMCZW},
+        {"JWPQDWMCYW", &r.JWPQDWMCYW},
+        {"JWPQDWDZZW", &r.JWPQDWDZZW},
+        {"JWPQDWDZYW", &r.JWPQDWDZYW},
+    };
+    QString columns = QStringLiteral("KJYWRBM, GH, XMZW, XMYW, ZZLX, ZZHM, HZHM, XB, CSNY, GJ, XDGJM, JLZLX, JLZHM, "
+                                     "LXDZ, YZBM, LXDH, ZY, JNZW, JWZW, RJSJ, ZFDD, SFGY, NSRZT, WYSBH, GXBZ, DRBZ, "
+                                     "SCBZ, SDYF, BDYF, DQYF, CBBZ, GXSJ, SFXZ");
+    QString values = QStringLiteral(":agent, :gh, :xm, :xmyw, :zzlx, :zzhm, :hzhm, :xb, :csny, :gj, :xdgjm, :jlzlx, "
+                                    ":jlzhm, :lxdz, :yzbm, :lxdh, :zy, :jnzw, :jwzw, :rjsj, :zfdd, :sfgy, :nsrzt, "
+                                    ":wysbh, :gxbz, :drbz, :scbz, :sdyf, :bdyf, :dqyf, :cbbz, :gxsj, 1");
+    for (const auto& [column, value] : texts) {
+        columns += QStringLiteral(", ") + QLatin1String(column);
+        values += QStringLiteral(", :") + QString::fromLatin1(column).toLower();
+        p.append({QString::fromLatin1(column).toLower(), *value});
+    }
+    return exec(QStringLiteral("insert into WJRYJCXXB (") + columns + QStringLiteral(") values (") + values +
+                    QLatin1Char(')'),
                 p);
 }
 

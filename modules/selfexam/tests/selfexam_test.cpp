@@ -262,6 +262,32 @@ TEST_F(SelfExam, FailedRevivalLeavesThePersonAsBefore)
     EXPECT_EQ(run.Imported, 1);
 }
 
+TEST_F(SelfExam, RevivalKeepsAForeignPersonsStoredDataInTheForeignersTable)
+{
+    Person(kRemoved, QStringLiteral("G2"), 1, QStringLiteral("201101"), QStringLiteral("999999"));
+    TADOQuery q;
+    ASSERT_TRUE(ExecADOQuery(QStringLiteral("update NSRJCXXZB set gj = '840', sfyzs = 0 where zzhm = :h"), q, false,
+                             TDBParams{{QStringLiteral("h"), kRemoved}}));
+    ASSERT_TRUE(ExecADOQuery(QStringLiteral("insert into WJRYJCXXB (KJYWRBM, ZZLX, ZZHM, XMZW, GJ, JNRZDW, SCBZ, CBBZ, "
+                                            "SDYF, BDYF) values ('A1', 10, :h, 'x', '840', :dw, 1, 0, '201101', "
+                                            "'999999')"),
+                             q, false, TDBParams{{QStringLiteral("h"), kRemoved}, {QStringLiteral("dw"), U("某公司")}}));
+    const QString file = Write(QStringLiteral("f.txt"), {Line(QStringLiteral("G2"), U("复活"), kRemoved)});
+    TNsrxxImport run(codes, 0);
+    QStringList messages;
+    TProgressText text;
+    TProgressPos pos{0};
+    ASSERT_TRUE(run.ImportNsrxxFromText(file, kRule, messages, text, pos));
+    EXPECT_EQ(run.Imported, 1) << messages.join('\n').toStdString();
+    ASSERT_TRUE(ExecADOQuery(QStringLiteral("select sdyf, bdyf, jnrzdw from WJRYJCXXB where zzhm = :h order by sdyf, bdyf"),
+                             q, true, TDBParams{{QStringLiteral("h"), kRemoved}}));
+    QStringList rows;
+    for (q.First(); !q.Eof(); q.Next())
+        rows << q.AsString(QStringLiteral("sdyf")) + QLatin1Char('-') + q.AsString(QStringLiteral("bdyf")) +
+                    QLatin1Char('/') + q.AsString(QStringLiteral("jnrzdw"));
+    EXPECT_EQ(rows, (QStringList{U("201101-201105/某公司"), U("201106-000000/某公司"), U("201107-999999/某公司")}));
+}
+
 TEST_F(SelfExam, TaxpayerImportStopsBeforeTheLines)
 {
     const QString file = Write(QStringLiteral("one.txt"), {Line(QStringLiteral("G1"), U("新人"), kNew),
