@@ -77,28 +77,12 @@ bool TPrintYQXX::OpenOverdueRows(TReportData& data, QString& message)
     }
     counter_ = 0;
     data = TReportData();
-    data.Fields = q.FieldNames();
-    const int zsxm = data.FieldIndex(QStringLiteral("ZSXM_DM"));
-    const int zspm = data.FieldIndex(QStringLiteral("ZSPM_DM"));
-    const int start = data.FieldIndex(QStringLiteral("SKSSQ_S"));
-    const int end = data.FieldIndex(QStringLiteral("SKSSQ_Z"));
-    const int nbbh = data.FieldIndex(QStringLiteral("NBBH"));
-    for (q.First(); !q.Eof(); q.Next()) {
-        QStringList row;
-        for (int i = 0; i < q.FieldCount(); ++i)
-            row << q.Fields(i).AsString();
-        if (zsxm >= 0)
-            row[zsxm] = GetZsxmText(row[zsxm]);
-        if (zspm >= 0)
-            row[zspm] = GetZspmText(row[zspm]);
-        if (start >= 0)
-            row[start] = GetPeriodDateText(row[start]);
-        if (end >= 0)
-            row[end] = GetPeriodDateText(row[end]);
-        if (nbbh >= 0)
-            row[nbbh] = GetRowNumberText();
-        data.Rows << row;
-    }
+    const auto period = [this](const QString& v) { return GetPeriodDateText(v); };
+    FillReportData(q, data,
+        { { QStringLiteral("ZSXM_DM"), [this](const QString& v) { return GetZsxmText(v); } },
+            { QStringLiteral("ZSPM_DM"), [this](const QString& v) { return GetZspmText(v); } },
+            { QStringLiteral("SKSSQ_S"), period }, { QStringLiteral("SKSSQ_Z"), period },
+            { QStringLiteral("NBBH"), [this](const QString&) { return GetRowNumberText(); } } });
     if (data.Rows.isEmpty()) {
         message = QStringLiteral("数据为空！");
         return false;

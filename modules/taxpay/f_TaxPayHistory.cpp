@@ -235,28 +235,11 @@ void Tfrm_TaxPayHistory::BtnPrintClick()
         return;
     }
     TReportData data;
-    data.Fields = q.FieldNames();
-    const int zsxm = data.FieldIndex(QStringLiteral("ZSXM_DM"));
-    const int zspm = data.FieldIndex(QStringLiteral("ZSPM_DM"));
-    const int start = data.FieldIndex(QStringLiteral("SKSSQ_S"));
-    const int end = data.FieldIndex(QStringLiteral("SKSSQ_Z"));
-    const int sksx = data.FieldIndex(QStringLiteral("SKSX"));
-    for (q.First(); !q.Eof(); q.Next()) {
-        QStringList row;
-        for (int i = 0; i < q.FieldCount(); ++i)
-            row << q.Fields(i).AsString();
-        if (zsxm >= 0)
-            row[zsxm] = GetHistoryZsxmText(row[zsxm]);
-        if (zspm >= 0)
-            row[zspm] = Zspm->GetMC(row[zspm]);
-        if (start >= 0)
-            row[start] = FormatDateText(row[start]);
-        if (end >= 0)
-            row[end] = FormatDateText(row[end]);
-        if (sksx >= 0)
-            row[sksx] = GetSksxText(row[sksx]);
-        data.Rows << row;
-    }
+    FillReportData(q, data,
+        { { QStringLiteral("ZSXM_DM"), GetHistoryZsxmText },
+            { QStringLiteral("ZSPM_DM"), [this](const QString& v) { return Zspm->GetMC(v); } },
+            { QStringLiteral("SKSSQ_S"), FormatDateText }, { QStringLiteral("SKSSQ_Z"), FormatDateText },
+            { QStringLiteral("SKSX"), GetSksxText } });
     QString message;
     const bool ok = PrintReport(gsAppPath + QStringLiteral("report/rpt_TaxPayHistory.rav"),
         gsAppPath + QStringLiteral("report/rpt_TaxPayHistory.xml"),

@@ -1,5 +1,8 @@
 #include "f_TaxPayList.h"
 
+#include "Dorneth.h"
+#include "Rembow.h"
+
 #include "Morvid.h"
 #include "Yarrel.h"
 #include "f_MathUtils.h"
@@ -105,4 +108,23 @@ QString TaxKindText(const QString& zsxm, bool codeWhenOther)
     if (zsxm == QStringLiteral("06"))
         return QStringLiteral("个人所得税");
     return codeWhenOther ? zsxm : QString();
+}
+
+void FillReportData(TADOQuery& q, TReportData& data, const QList<TReportColumnText>& shown)
+{
+    data.Fields = q.FieldNames();
+    QList<QPair<int, const TReportColumnText*>> columns;
+    for (const TReportColumnText& c : shown) {
+        const int i = data.FieldIndex(c.column);
+        if (i >= 0)
+            columns.append({ i, &c });
+    }
+    for (q.First(); !q.Eof(); q.Next()) {
+        QStringList row;
+        for (int i = 0; i < q.FieldCount(); ++i)
+            row << q.Fields(i).AsString();
+        for (const auto& c : columns)
+            row[c.first] = c.second->text(row[c.first]);
+        data.Rows << row;
+    }
 }
