@@ -379,4 +379,6 @@ void TIncomeNomalProcess::GetNextPeriodMonth(QString& month)
         ++y;
     }
     month = QStringLiteral("%1%2").arg(y, 4, 10, QLatin1Char('0')).arg(m, 2, 10, QLatin1Char('0'));
+    // A month entered before later ones (back-entry) has no period after itself.
+    if (month > PayMonth) month = PayMonth;
 }

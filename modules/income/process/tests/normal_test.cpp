@@ -63,6 +63,22 @@ TEST_F(NormalProcess, OpeningAMonthWithRowsAddsZeroRowsForTheMissingEmployeesOnl
     EXPECT_FALSE(p->Editable);
 }
 
+// An empty month's period follows the latest period entered under another pay month, but never
+// lies after the pay month itself (an earlier month entered later, as in back-entry).
+TEST_F(NormalProcess, AnEmptyMonthsPeriodNeverLiesAfterItsPayMonth)
+{
+    Staff(1);
+    auto later = MakeNormal(QStringLiteral("201111"));
+    ASSERT_EQ(later->InsertRow(Wage(QStringLiteral("201111"), QStringLiteral("P001"), 9000)), 0);
+    const struct { const char* pay; const char* period; } cases[] = {{"201112", "201112"}, {"201105", "201105"}};
+    for (const auto& c : cases) {
+        auto p = MakeNormal(QLatin1String(c.pay));
+        QString month = QLatin1String(c.pay);
+        p->GetNextPeriodMonth(month);
+        EXPECT_EQ(month, QLatin1String(c.period)) << c.pay;
+    }
+}
+
 TEST_F(NormalProcess, ZeroRowGenerationCoversEveryEmployeeAcrossBlocks)
 {
     Staff(5);
