@@ -18,6 +18,8 @@ TModalSpeedButton::TModalSpeedButton(QWidget* parent) : QPushButton(parent)
 {
     setFocusPolicy(Qt::StrongFocus);
     resize(67, 22);
+    // connected first, so the menu is open before any other receiver of clicked() runs
+    connect(this, &QAbstractButton::clicked, this, &TModalSpeedButton::openMenu);
 }
 
 TModalSpeedButton::TModalSpeedButton(const QString& caption, QWidget* parent) : TModalSpeedButton(parent)
@@ -145,6 +147,11 @@ QString TTozzelEdit::ShownText(double v) const
 void TTozzelEdit::focusOutEvent(QFocusEvent* e)
 {
     QLineEdit::focusOutEvent(e);
+    if (owner_) {
+        hot_ = false;
+        selectOnRelease_ = false;
+        update();
+    }
     if (shownForm_ && style_ != ISText) {
         value_ = Value();
         setText(ShownText(value_));
@@ -177,6 +184,10 @@ void TTozzelEdit::SetBottomLineOnly(bool on)
 
 void TTozzelEdit::restyle()
 {
+    if (owner_) {
+        update();   // painted by the edit itself
+        return;
+    }
     const QString un = unfocused_.isValid() ? colorCss(unfocused_) : QStringLiteral("#7f9db9");
     QString css;
     if (bottomOnly_)
@@ -193,6 +204,11 @@ void TTozzelEdit::restyle()
 void TTozzelEdit::focusInEvent(QFocusEvent* e)
 {
     QLineEdit::focusInEvent(e);
+    if (owner_) {
+        hot_ = true;
+        selectOnRelease_ = true;
+        update();
+    }
     if (shownForm_ && style_ != ISText) {
         value_ = Value();
         setText(QString::number(value_, 'f', decimals_));
@@ -264,8 +280,11 @@ TTesselCheckBox::TTesselCheckBox(const QString& caption, QWidget* parent) : QChe
 void TTesselCheckBox::SetColor(const QColor& c)
 {
     color_ = c;
-    if (c.isValid())
+    if (transparent_)
+        setStyleSheet(QStringLiteral("TTesselCheckBox{background:transparent;}"));
+    else if (c.isValid())
         setStyleSheet(QStringLiteral("TTesselCheckBox{background-color:%1;}").arg(colorCss(c)));
+    update();
 }
 
 TTesselRadioButton::TTesselRadioButton(QWidget* parent) : QRadioButton(parent) {}

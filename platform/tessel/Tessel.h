@@ -8,7 +8,9 @@
 #include <QDate>
 #include <QDateEdit>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPixmap>
+#include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
 
@@ -58,6 +60,22 @@ public:
     void SetDown(bool down);
     bool Down() const { return down_; }
     bool Hot() const { return hot_; }
+    bool Transparent() const { return transparent_; }
+    // Horizontal placement of caption and glyph (Qt::AlignLeft, AlignRight or AlignHCenter);
+    // bsModern always centres.
+    void SetAlignment(Qt::Alignment a);
+    Qt::Alignment Alignment() const { return alignment_; }
+    // The menu opened below the button on every click (before clicked() reaches the others);
+    // the button then shows the drop-down arrow. Not owned.
+    void SetPopupMenu(QMenu* menu);
+    QMenu* PopupMenu() const { return menu_; }
+    // Colour depth the style rule sees (0: the screen's). Screens of 8 bits or less keep bsNormal.
+    static void SetColourDepthOverride(int bits);
+    static int ColourDepth();
+
+Q_SIGNALS:
+    void mouseEntered();                     // OnMouseEnter (enabled only)
+    void mouseExited();                      // OnMouseExit (enabled only)
 
 protected:
     void paintEvent(QPaintEvent* e) override;
@@ -67,9 +85,16 @@ protected:
     void focusOutEvent(QFocusEvent* e) override;
     void mousePressEvent(QMouseEvent* e) override;
     void mouseReleaseEvent(QMouseEvent* e) override;
+    void keyPressEvent(QKeyEvent* e) override;
+    void keyReleaseEvent(QKeyEvent* e) override;
+    void changeEvent(QEvent* e) override;
 
 private:
     void restyle();
+    void refresh();                          // invalidate when transparent, else paint at once
+    void openMenu();
+    Qt::Alignment alignment_ = Qt::AlignHCenter;
+    QPointer<QMenu> menu_;
     QColor color_, colorDown_, colorHot_, colorShadow_;
     bool owner_ = false;
     TModalSpeedButtonStyle modalStyle_ = bsModern;
@@ -115,14 +140,39 @@ public:
     // The text the number shows with in the present style.
     QString ShownText(double v) const;
 
+    // The stand-alone programs' edit (off by default, so that the forms keep their look): a
+    // one-pixel frame in the disabled, hot (mouse over or focus) or unfocused colour with the
+    // sides of SideLines only, Enter moving on (TabOnEnter), the first click after entering
+    // selecting all, and mouseMovedIn/Out. Defaults: olive hot frame, the window colour otherwise.
+    enum TSideLine { SL_LEFT = 1, SL_RIGHT = 2, SL_TOP = 4, SL_BUTTOM = 8 };
+    void SetOwnerDrawn(bool on);
+    bool OwnerDrawn() const { return owner_; }
+    void SetSideLines(int sides);            // an or of TSideLine
+    int SideLines() const { return sides_; }
+    void SetTabOnEnter(bool on) { tabOnEnter_ = on; }
+    bool TabOnEnter() const { return tabOnEnter_; }
+    bool Hot() const { return hot_; }
+    // The frame colour in the present state (owner-drawn).
+    QColor FrameColor() const;
+
 Q_SIGNALS:
     void entered();                          // the edit received the focus (OnEnter)
+    void mouseMovedIn();                     // OnMouseMoveIn
+    void mouseMovedOut();                    // OnMouseMoveOut
 
 protected:
     void focusInEvent(QFocusEvent* e) override;
     void focusOutEvent(QFocusEvent* e) override;
+    void paintEvent(QPaintEvent* e) override;
+    void enterEvent(QEnterEvent* e) override;
+    void leaveEvent(QEvent* e) override;
+    void keyPressEvent(QKeyEvent* e) override;
+    void mouseReleaseEvent(QMouseEvent* e) override;
+    void contextMenuEvent(QContextMenuEvent* e) override;
 
 private:
+    bool owner_ = false, tabOnEnter_ = true, hot_ = false, selectOnRelease_ = false;
+    int sides_ = SL_LEFT | SL_RIGHT | SL_TOP | SL_BUTTOM;
     void restyle();
     TInputStyle style_ = ISText;
     int decimals_ = 2;
@@ -162,8 +212,12 @@ public:
     void SetHookStyle(THookStyle s) { hookStyle_ = s; update(); }
     void SetHookColor(const QColor& c) { hook_ = c; update(); }
     void SetDisabledColor(const QColor& c) { disabledColor_ = c; update(); }
+    // Not opaque: the parent shows through around the box and caption.
+    void SetTransparent(bool on);
+    bool Transparent() const { return transparent_; }
     // The box square in the present layout (client coordinates).
     QRect BoxRect() const;
+    bool PressedLook() const { return pressedBox_; }
 
 protected:
     void paintEvent(QPaintEvent* e) override;
@@ -171,10 +225,15 @@ protected:
     void leaveEvent(QEvent* e) override;
     void mousePressEvent(QMouseEvent* e) override;
     void mouseReleaseEvent(QMouseEvent* e) override;
+    void mouseDoubleClickEvent(QMouseEvent* e) override;
+    void keyPressEvent(QKeyEvent* e) override;
+    void keyReleaseEvent(QKeyEvent* e) override;
+    void focusInEvent(QFocusEvent* e) override;
+    void focusOutEvent(QFocusEvent* e) override;
 
 private:
     QColor color_;
-    bool owner_ = false, hotBox_ = false, pressedBox_ = false;
+    bool owner_ = false, hotBox_ = false, pressedBox_ = false, transparent_ = false;
     THookStyle hookStyle_ = HS_Hook;
     QColor hook_ = QColor(0, 0, 128), disabledColor_ = QColor(128, 128, 128);
     QColor mouseInBorder_ = QColor(0, 128, 0), mouseInInner_ = QColor(180, 180, 180);

@@ -2,9 +2,12 @@
 #include "Tessel.h"
 
 #include <QApplication>
+#include <QContextMenuEvent>
 #include <QEnterEvent>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QScreen>
 #include <QStyle>
 
 namespace {
@@ -30,6 +33,21 @@ void gradient(QPainter& p, int x0, int x1, int y0, int y1, const QColor& from, c
                        from.blue() + (to.blue() - from.blue()) * i / 31);
         p.fillRect(QRect(x0, top, x1 - x0, bottom - top), c);
     }
+}
+
+int depthOverride = 0;
+
+// The drop-down arrow: a small black triangle pointing down, 7 x 4.
+void dropArrow(QPainter& p, int x, int y)
+{
+    for (int i = 0; i < 4; ++i)
+        p.fillRect(QRect(x + i, y + i, 7 - 2 * i, 1), Qt::black);
+}
+
+// Enter, Return or Space.
+bool clickKey(const QKeyEvent* e)
+{
+    return e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter || e->key() == Qt::Key_Space;
 }
 
 }  // namespace
@@ -75,47 +93,121 @@ void TModalSpeedButton::SetColorStyle(TModalColorStyle scheme)
     colorHot_ = colour(c.hot);
     colorDown_ = colour(c.down);
     modalFlat_ = c.flat;
-    modalStyle_ = c.style;
+    modalStyle_ = ColourDepth() > 8 ? c.style : bsNormal;
     if (!owner_)
         restyle();
     update();
 }
 
+void TModalSpeedButton::SetColourDepthOverride(int bits)
+{
+    depthOverride = bits;
+}
+
+int TModalSpeedButton::ColourDepth()
+{
+    if (depthOverride > 0)
+        return depthOverride;
+    const QScreen* s = QGuiApplication::primaryScreen();
+    return s ? s->depth() : 32;
+}
+
 void TModalSpeedButton::SetModalStyle(TModalSpeedButtonStyle s)
 {
-    modalStyle_ = s;
-    update();
+    modalStyle_ = ColourDepth() > 8 ? s : bsNormal;
+    if (modalStyle_ == bsModern)
+        alignment_ = Qt::AlignHCenter;
+    refresh();
+}
+
+void TModalSpeedButton::SetAlignment(Qt::Alignment a)
+{
+    a &= Qt::AlignHorizontal_Mask;
+    alignment_ = modalStyle_ == bsModern ? Qt::AlignHCenter : (a & (Qt::AlignLeft | Qt::AlignRight)) ? a : Qt::AlignHCenter;
+    refresh();
+}
+
+void TModalSpeedButton::SetPopupMenu(QMenu* menu)
+{
+    menu_ = menu;
+    refresh();
+}
+
+void TModalSpeedButton::openMenu()
+{
+    if (owner_ && menu_)
+        menu_->popup(mapToGlobal(rect().bottomLeft() + QPoint(0, 1)));
+}
+
+void TModalSpeedButton::refresh()
+{
+    if (transparent_)
+        update();
+    else
+        repaint();
+}
+
+void TModalSpeedButton::keyPressEvent(QKeyEvent* e)
+{
+    if (owner_ && clickKey(e)) {
+        if (!e->isAutoRepeat() && isEnabled()) {
+            SetDown(true);
+            click();
+            refresh();
+        }
+        e->accept();
+        return;
+    }
+    QPushButton::keyPressEvent(e);
+}
+
+void TModalSpeedButton::keyReleaseEvent(QKeyEvent* e)
+{
+    if (owner_ && clickKey(e)) {
+        if (!e->isAutoRepeat())
+            SetDown(false);
+        e->accept();
+        return;
+    }
+    QPushButton::keyReleaseEvent(e);
+}
+
+void TModalSpeedButton::changeEvent(QEvent* e)
+{
+    if (e->type() == QEvent::EnabledChange && owner_)
+        refresh();
+    QPushButton::changeEvent(e);
 }
 
 void TModalSpeedButton::SetLightColor(const QColor& c)
 {
     colorLight_ = c;
-    update();
+    refresh();
 }
 
 void TModalSpeedButton::SetModalFlat(bool on)
 {
     modalFlat_ = on;
-    update();
+    refresh();
 }
 
 void TModalSpeedButton::SetTransparent(bool on)
 {
     transparent_ = on;
-    update();
+    refresh();
 }
 
 void TModalSpeedButton::SetLayout(TModalSpeedButtonLayout l)
 {
     layout_ = l;
-    update();
+    refresh();
 }
 
 void TModalSpeedButton::SetGlyph(const QPixmap& strip)
 {
     glyph_ = strip;
     numGlyphs_ = strip.isNull() || strip.height() == 0 ? 0 : strip.width() / strip.height();
-    update();
+    refresh();
 }
 
 void TModalSpeedButton::SetDown(bool down)
@@ -146,8 +238,10 @@ int TModalSpeedButton::GlyphCell() const
 
 void TModalSpeedButton::enterEvent(QEnterEvent* e)
 {
-    if (isEnabled())
+    if (isEnabled()) {
         hot_ = true;
+        Q_EMIT mouseEntered();
+    }
     update();
     QPushButton::enterEvent(e);
 }
@@ -156,6 +250,8 @@ void TModalSpeedButton::leaveEvent(QEvent* e)
 {
     if (!hasFocus())
         hot_ = false;
+    if (isEnabled())
+        Q_EMIT mouseExited();
     update();
     QPushButton::leaveEvent(e);
 }
@@ -250,22 +346,39 @@ void TModalSpeedButton::paintEvent(QPaintEvent* e)
     const int tw = caption.isEmpty() ? 0 : fm.horizontalAdvance(caption);
     const int th = caption.isEmpty() ? 0 : fm.height();
     int gx = 0, gy = 0, tx = 0, ty = 0;
-    const bool centre = modalStyle_ == bsModern;   // bsModern forces the centre
+    const Qt::Alignment align = modalStyle_ == bsModern ? Qt::AlignHCenter : alignment_;   // bsModern centres
+    const bool left = align & Qt::AlignLeft, right = align & Qt::AlignRight;
     if (layout_ == blGlyphLeft || layout_ == blGlyphRight) {
         gy = (h - gh) / 2;
         ty = (h - th) / 2;
         const int c = (w - tw - gw) / 2;
         if (layout_ == blGlyphLeft) {
-            gx = centre ? c : 4;
-            tx = centre ? c + gw : gw + 4;
+            if (left) {
+                gx = 4;
+                tx = gw + 4;
+            } else if (right) {
+                tx = w - tw - 4;
+                gx = tx - gw;
+            } else {
+                gx = c;
+                tx = c + gw;
+            }
         } else {
-            tx = centre ? c : 4;
-            gx = centre ? c + tw : tw + 4;
+            if (left) {
+                tx = 4;
+                gx = tw + 4;
+            } else if (right) {
+                gx = w - gw - 4;
+                tx = w - tw - gw - 4;
+            } else {
+                tx = c;
+                gx = c + tw;
+            }
         }
     } else {
         const int u = (h - th - gh) / 2;
-        tx = (w - tw) / 2;
-        gx = (w - gw) / 2;
+        tx = left ? 4 : right ? w - tw - 4 : (w - tw) / 2;
+        gx = left ? 4 : right ? w - gw - 4 : (w - gw) / 2;
         if (layout_ == blGlyphTop) {
             gy = u;
             ty = u + gh;
@@ -278,6 +391,113 @@ void TModalSpeedButton::paintEvent(QPaintEvent* e)
         p.drawText(QRect(tx + o, ty + o, tw, th), Qt::AlignCenter, caption);
     if (cell >= 0)
         p.drawPixmap(gx + o, gy + o, glyph_, cell * gw, 0, gw, gh);
+    if (menu_)
+        dropArrow(p, w - 11, h / 2 - 1);
+}
+
+// ---- TTozzelEdit ----------------------------------------------------------------------------
+
+void TTozzelEdit::SetOwnerDrawn(bool on)
+{
+    owner_ = on;
+    if (on) {
+        setStyleSheet(QString());
+        setFrame(false);
+        setTextMargins(2, 1, 2, 1);
+        if (!border_.isValid())
+            border_ = QColor(128, 128, 0);
+    } else {
+        setFrame(true);
+        setTextMargins(0, 0, 0, 0);
+        restyle();
+    }
+    update();
+}
+
+void TTozzelEdit::SetSideLines(int sides)
+{
+    sides_ = sides & (SL_LEFT | SL_RIGHT | SL_TOP | SL_BUTTOM);
+    update();
+}
+
+QColor TTozzelEdit::FrameColor() const
+{
+    const QColor background = palette().color(QPalette::Window);
+    if (!isEnabled())
+        return disabled_.isValid() ? disabled_ : background;
+    if (hot_)
+        return border_.isValid() ? border_ : QColor(128, 128, 0);
+    return unfocused_.isValid() ? unfocused_ : background;
+}
+
+void TTozzelEdit::paintEvent(QPaintEvent* e)
+{
+    QLineEdit::paintEvent(e);
+    if (!owner_)
+        return;
+    QPainter p(this);
+    const int w = width(), h = height();
+    p.setPen(FrameColor());
+    p.drawRect(0, 0, w - 1, h - 1);
+    const QColor face = palette().color(QPalette::Base);
+    if (!(sides_ & SL_LEFT))
+        p.fillRect(0, 0, 1, h, face);
+    if (!(sides_ & SL_RIGHT))
+        p.fillRect(w - 1, 0, 1, h, face);
+    if (!(sides_ & SL_TOP))
+        p.fillRect(0, 0, w, 1, face);
+    if (!(sides_ & SL_BUTTOM))
+        p.fillRect(0, h - 1, w, 1, face);
+}
+
+void TTozzelEdit::enterEvent(QEnterEvent* e)
+{
+    QLineEdit::enterEvent(e);
+    if (!owner_)
+        return;
+    hot_ = true;
+    update();
+    Q_EMIT mouseMovedIn();
+}
+
+void TTozzelEdit::leaveEvent(QEvent* e)
+{
+    QLineEdit::leaveEvent(e);
+    if (!owner_)
+        return;
+    if (!hasFocus())
+        hot_ = false;
+    update();
+    Q_EMIT mouseMovedOut();
+}
+
+void TTozzelEdit::keyPressEvent(QKeyEvent* e)
+{
+    if (owner_ && tabOnEnter_ && (e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter)) {
+        // moves on as a Tab would; the Enter itself goes no further (no default button)
+        QCoreApplication::postEvent(this, new QKeyEvent(QEvent::KeyPress, Qt::Key_Tab, Qt::NoModifier));
+        e->accept();
+        return;
+    }
+    QLineEdit::keyPressEvent(e);
+}
+
+void TTozzelEdit::mouseReleaseEvent(QMouseEvent* e)
+{
+    QLineEdit::mouseReleaseEvent(e);
+    if (owner_ && selectOnRelease_ && e->button() == Qt::LeftButton) {
+        selectOnRelease_ = false;
+        selectAll();
+    }
+}
+
+void TTozzelEdit::contextMenuEvent(QContextMenuEvent* e)
+{
+    if ((owner_ || shownForm_) && style_ != ISText) {
+        e->accept();
+        return;
+    }
+    QLineEdit::contextMenuEvent(e);
 }
 
 // ---- TTesselCheckBox -------------------------------------------------------------------------
@@ -317,6 +537,66 @@ void TTesselCheckBox::mouseReleaseEvent(QMouseEvent* e)
 {
     pressedBox_ = false;
     QCheckBox::mouseReleaseEvent(e);
+}
+
+void TTesselCheckBox::mouseDoubleClickEvent(QMouseEvent* e)
+{
+    // the second click of a double click counts as a click of its own
+    if (owner_ && e->button() == Qt::LeftButton) {
+        mousePressEvent(e);
+        return;
+    }
+    QCheckBox::mouseDoubleClickEvent(e);
+}
+
+void TTesselCheckBox::keyPressEvent(QKeyEvent* e)
+{
+    if (owner_ && isEnabled()) {
+        if (e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter) {
+            QCoreApplication::postEvent(this, new QKeyEvent(QEvent::KeyPress, Qt::Key_Tab, Qt::NoModifier));
+            e->accept();
+            return;
+        }
+        if (e->key() == Qt::Key_Space && !e->isAutoRepeat()) {
+            pressedBox_ = true;
+            update();
+        }
+    }
+    QCheckBox::keyPressEvent(e);
+}
+
+void TTesselCheckBox::keyReleaseEvent(QKeyEvent* e)
+{
+    if (owner_ && e->key() == Qt::Key_Space && !e->isAutoRepeat()) {
+        pressedBox_ = false;
+        update();
+    }
+    QCheckBox::keyReleaseEvent(e);
+}
+
+void TTesselCheckBox::focusInEvent(QFocusEvent* e)
+{
+    hotBox_ = true;
+    update();
+    QCheckBox::focusInEvent(e);
+}
+
+void TTesselCheckBox::focusOutEvent(QFocusEvent* e)
+{
+    hotBox_ = underMouse();
+    pressedBox_ = false;
+    update();
+    QCheckBox::focusOutEvent(e);
+}
+
+void TTesselCheckBox::SetTransparent(bool on)
+{
+    transparent_ = on;
+    setAttribute(Qt::WA_NoSystemBackground, on);
+    setAutoFillBackground(false);
+    if (!on && !color_.isValid())
+        setStyleSheet(QString());
+    SetColor(color_);
 }
 
 void TTesselCheckBox::paintEvent(QPaintEvent* e)

@@ -119,6 +119,7 @@ TEST(Controls, SpeedButtonGroupAndGlyphCells)
     TModalSpeedButton* g = b[2];
     g->SetGroupIndex(0);
     g->SetModalStyle(TModalSpeedButton::bsNormal);
+    g->SetAlignment(Qt::AlignLeft);   // glyph at x 4
     g->SetGlyph(strip);
     EXPECT_EQ(g->NumGlyphs(), 4);
     const int gy = (22 - 8) / 2;
