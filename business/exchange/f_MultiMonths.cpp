@@ -445,6 +445,9 @@ bool DealWithMultiMonthsSBFKXX(TComBuisin& com, QString& message)
         return false;
     }
     if (authorityError) {
+        // The authority refused the request (its text is in the message): nothing of the run was
+        // received, so every month goes back to not sent and can be sent again.
+        resetRun(com, message);
         tran.Commit();
         return true;
     }

@@ -302,6 +302,10 @@ TEST_F(MultiMonthTest, FailuresBeforeAnAnswerResetEveryMonthAndBrokenAnswersRoll
     refused.kind = AnswerKind::AuthorityError;
     refused.errorCode = "9001";
     refused.errorText = QStringLiteral("系统繁忙");
+    Answer malformed;
+    malformed.kind = AnswerKind::AuthorityError;
+    malformed.errorCode = "1001";
+    malformed.errorText = QStringLiteral("请求报文错误");
     Answer notXml;
     notXml.files << AuthorityFile { "BLGJ_FKXX.xml", "not xml at all" };
     Answer badCode = wexoauth::multiMonthAnswer({ { "202401", "3", "" }, { "202312", "1;DROP", "" } });
@@ -310,6 +314,7 @@ TEST_F(MultiMonthTest, FailuresBeforeAnAnswerResetEveryMonthAndBrokenAnswersRoll
     const QList<Case> cases {
         { "transport error", http, false, "0/0/", "0/0/", QStringLiteral("“数据”操作出错。") },
         { "authority error block 9001", refused, true, "0/0/", "0/0/", QStringLiteral("系统繁忙") },
+        { "authority error block 1001", malformed, true, "0/0/", "0/0/", QStringLiteral("请求报文错误") },
         { "no result (9999)", code(9999), false, "0/0/", "0/0/", GetLastErrMsg(1004028) },
         { "result file not XML", notXml, false, "1/0/", "1/0/", GetLastErrMsg(1004029) },
         { "SFCG not a number", badCode, false, "1/0/", "1/0/", GetLastErrMsg(1004029) },
