@@ -75,7 +75,10 @@ TTozzelEdit::TTozzelEdit(QWidget* parent) : QLineEdit(parent) {}
 
 void TTozzelEdit::SetInputStyle(TInputStyle s)
 {
+    const bool toText = shownForm_ && s == ISText && style_ != ISText;
     style_ = s;
+    if (toText)
+        clear();
     if (s == ISText) {
         setValidator(nullptr);
         setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
@@ -273,9 +276,21 @@ void TTesselComboBox::restyle()
 
 // ---- TTesselCheckBox, TTesselRadioButton -----------------------------------------------------
 
-TTesselCheckBox::TTesselCheckBox(QWidget* parent) : QCheckBox(parent) {}
+TTesselCheckBox::TTesselCheckBox(QWidget* parent) : QCheckBox(parent)
+{
+    // a new check state drops the hot look (owner-drawn)
+    connect(this, &QCheckBox::stateChanged, this, [this] {
+        if (owner_) {
+            hotBox_ = false;
+            update();
+        }
+    });
+}
 
-TTesselCheckBox::TTesselCheckBox(const QString& caption, QWidget* parent) : QCheckBox(caption, parent) {}
+TTesselCheckBox::TTesselCheckBox(const QString& caption, QWidget* parent) : TTesselCheckBox(parent)
+{
+    setText(caption);
+}
 
 void TTesselCheckBox::SetColor(const QColor& c)
 {

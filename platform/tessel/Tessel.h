@@ -218,6 +218,11 @@ public:
     // The box square in the present layout (client coordinates).
     QRect BoxRect() const;
     bool PressedLook() const { return pressedBox_; }
+    bool HotLook() const { return hotBox_; }
+
+Q_SIGNALS:
+    void mouseEntered();
+    void mouseExited();
 
 protected:
     void paintEvent(QPaintEvent* e) override;

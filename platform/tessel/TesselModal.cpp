@@ -516,6 +516,7 @@ void TTesselCheckBox::enterEvent(QEnterEvent* e)
 {
     hotBox_ = true;
     update();
+    Q_EMIT mouseEntered();
     QCheckBox::enterEvent(e);
 }
 
@@ -523,6 +524,7 @@ void TTesselCheckBox::leaveEvent(QEvent* e)
 {
     hotBox_ = hasFocus();
     update();
+    Q_EMIT mouseExited();
     QCheckBox::leaveEvent(e);
 }
 
@@ -609,7 +611,7 @@ void TTesselCheckBox::paintEvent(QPaintEvent* e)
     p.fillRect(box, color_.isValid() ? color_ : parentColor(this));
     box.adjust(2, 2, -2, -2);
     const bool grayed = checkState() == Qt::PartiallyChecked;
-    const bool hot = hotBox_ || hasFocus();
+    const bool hot = hotBox_;
     const QColor fill = grayed ? QColor(192, 192, 192) : pressedBox_ ? pressInner_ : hot ? mouseInInner_ : mouseOutInner_;
     const QColor frame = !isEnabled() ? disabledColor_ : grayed ? palette().color(QPalette::Dark)
                        : pressedBox_ ? pressBorder_ : hot ? mouseInBorder_ : mouseOutBorder_;

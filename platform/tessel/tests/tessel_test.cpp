@@ -342,6 +342,11 @@ TEST(TesselControls, NumberEditEnterMovesOnAndShowsItsForm)
     EXPECT_TRUE(next->hasFocus());
     EXPECT_EQ(e->text(), QStringLiteral("￥12"));
     EXPECT_DOUBLE_EQ(e->Value(), 12.0);
+    // back to plain text: the number goes
+    e->SetInputStyle(ISText);
+    EXPECT_TRUE(e->text().isEmpty());
+    e->SetInputStyle(IsCurrency);
+    EXPECT_EQ(e->text(), QStringLiteral("￥12"));
     // the context menu is suppressed in the numeric styles
     QContextMenuEvent menu(QContextMenuEvent::Mouse, QPoint(5, 5), e->mapToGlobal(QPoint(5, 5)));
     QApplication::sendEvent(e, &menu);
@@ -422,6 +427,7 @@ TEST(TesselControls, CheckBoxDoubleClickEnterAndSpace)
     QTest::keyRelease(c, Qt::Key_Space);
     EXPECT_FALSE(c->PressedLook());
     EXPECT_TRUE(c->isChecked());
+    EXPECT_FALSE(c->HotLook());   // a new state drops the hot look of the focus
     // Enter moves on, leaving the state alone
     QTest::keyClick(c, Qt::Key_Return);
     QApplication::processEvents();
