@@ -528,8 +528,9 @@ void DownLoadMultiMonthsFeedback()
 {
     QStringList lines;
     TADOQuery q;
-    if (!ExecADOQuery(QStringLiteral("SELECT wysbh FROM sbzb WHERE kjywrbm = :a AND sbbz = 1 AND kkfk <> 1 AND "
-                                     "kkfk <> 3 AND sbyf <= :m"),
+    // A declaration just sent has no deduction state yet (NULL): it counts as 0, still to fetch.
+    if (!ExecADOQuery(QStringLiteral("SELECT wysbh FROM sbzb WHERE kjywrbm = :a AND sbbz = 1 AND "
+                                     "COALESCE(kkfk, 0) NOT IN (1, 3) AND sbyf <= :m"),
                       q, true, P({{"a", gsCurrentEnterpriseId}, {"m", gsBLZZYF}}))) {
         InfoMsgBox(GetLastErrMsg(6402021));
     } else if (q.IsEmpty()) {

@@ -592,3 +592,26 @@ TEST_F(Notices, PageImportsThePackageAndHandsTheNoticesOver)
 }
 
 }  // namespace
+
+namespace {
+
+// The network feedback of the back-entry months asks for every sent month whose deduction state
+// is not settled, also the months just sent, whose state is still empty.
+TEST_F(MediaMonths, NetworkFeedbackFetchesTheMonthsJustSent)
+{
+    Exec(QStringLiteral("UPDATE sbzb SET sbbz = 1, sbfk = 1, kkfk = NULL"));
+    gsBLZZYF = months.last();
+    bool asked = false;
+    server.setHandler(6024, [&](const wexoauth::ReceivedRequest&) {
+        asked = true;
+        return wexoauth::multiMonthAnswer({{QStringLiteral("201107"), QStringLiteral("10"), QString()},
+                                           {QStringLiteral("201108"), QStringLiteral("10"), QString()},
+                                           {QStringLiteral("201109"), QStringLiteral("10"), QString()}});
+    });
+    DownLoadMultiMonthsFeedback();
+    EXPECT_TRUE(asked) << ScriptedAnswers::asked().join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(Scalar(QStringLiteral("SELECT count(*) FROM sbzb WHERE sbfk = 10")).toInt(), 3);
+    gsBLZZYF.clear();
+}
+
+}  // namespace

@@ -4,7 +4,9 @@
 // declaration feedback for the number asked about, a declaration-password check (6028) passes.
 // A penalty-decision request (6025) brings a decision of 200 yuan for the number asked about, a
 // late-fee request (6026) a fee of 0.05 % a day over 10 days on every row it lists, and a
-// payment (6027) is accepted. Every other request gets an answer without files.
+// payment (6027) is accepted. A multi-month upload (6013) is accepted, and the multi-month
+// feedback request (6024) that follows brings every month of it as audited successfully (10). Every other request
+// gets an answer without files.
 //
 //   wexo_authority_app [--port N]      (default 18012; Ctrl-C ends it)
 #include "AuthorityServer.h"
@@ -30,6 +32,19 @@ QString RequestMonth(const ReceivedRequest& r)
         if (m.hasMatch()) return m.captured(1);
     }
     return QDate::currentDate().addMonths(-1).toString(QStringLiteral("yyyyMM"));
+}
+
+// The months of a multi-month upload: FFYF of each ROW of its summary file BLGJ_HJXX.XML.
+QStringList UploadMonths(const ReceivedRequest& r)
+{
+    static const QRegularExpression ffyf(QStringLiteral("<ROW[^>]*FFYF=\"(\\d{6})\""));
+    QStringList months;
+    for (const AuthorityFile& f : r.files) {
+        if (f.name != QLatin1String("BLGJ_HJXX.XML")) continue;
+        auto it = ffyf.globalMatch(fromGbk(f.content));
+        while (it.hasNext()) months << it.next().captured(1);
+    }
+    return months;
 }
 
 }  // namespace
@@ -61,6 +76,27 @@ int main(int argc, char** argv)
                                  .arg(RequestMonth(r), r.sender, r.wysbh);
         a.files << AuthorityFile{QStringLiteral("FK_%1.xml").arg(r.wysbh), toGbk(text)};
         return a;
+    });
+    // The months of the last multi-month upload, whose feedback the next 6024 brings.
+    QStringList uploadedMonths;
+    server.setHandler(6013, [&uploadedMonths](const ReceivedRequest& r) {
+        Answer a;
+        if (!r.problems.isEmpty()) {
+            a.kind = AnswerKind::AuthorityError;
+            a.errorCode = QStringLiteral("1001");
+            a.errorText = QStringLiteral("请求报文错误：") + r.problems.join(QStringLiteral("；"));
+            return a;
+        }
+        uploadedMonths = UploadMonths(r);
+        a.kind = AnswerKind::Code;
+        a.code = 7001;
+        return a;
+    });
+    server.setHandler(6024, [&uploadedMonths](const ReceivedRequest&) {
+        QList<MultiMonthResult> rows;
+        for (const QString& m : std::as_const(uploadedMonths)) rows << MultiMonthResult{m, QStringLiteral("10"), QString()};
+        uploadedMonths.clear();
+        return multiMonthAnswer(rows);
     });
     server.setHandler(6028, [](const ReceivedRequest&) {
         Answer a;
