@@ -98,6 +98,7 @@ TFrmTransferGuide::TFrmTransferGuide(const QString& workDir, QWidget* parent)
     auto* r2 = new QHBoxLayout;
     edtFolder_ = new TTozzelEdit(p2);
     edtFolder_->setObjectName(QStringLiteral("edtFolder"));
+    edtFolder_->SetOwnerDrawn(true);
     btnBrowse_ = button(QStringLiteral("浏览..."), "btnBrowse", p2);
     r2->addWidget(edtFolder_, 1);
     r2->addWidget(btnBrowse_);
@@ -116,6 +117,7 @@ TFrmTransferGuide::TFrmTransferGuide(const QString& workDir, QWidget* parent)
     r3->setContentsMargins(20, 0, 0, 0);
     edtBackup_ = new TTozzelEdit(p3);
     edtBackup_->setObjectName(QStringLiteral("edtBackup"));
+    edtBackup_->SetOwnerDrawn(true);
     btnBrowseBackup_ = button(QStringLiteral("浏览..."), "btnBrowseBackup", p3);
     r3->addWidget(edtBackup_, 1);
     r3->addWidget(btnBrowseBackup_);
