@@ -9,14 +9,12 @@
 #include "Palvere.h"
 #include "Pundle.h"
 #include "Ulveth.h"
+#include "CertTestSupport.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 
-#include <openssl/evp.h>
-#include <openssl/pem.h>
-#include <openssl/x509.h>
 
 #include <pugixml.hpp>
 
@@ -27,40 +25,7 @@ using wexoauth::MultiMonthResult;
 
 namespace {
 
-// A throwaway RSA key and self-signed certificate as PEM files.
-bool makeCertificate(const QString& keyFile, const QString& certFile)
-{
-    EVP_PKEY* key = EVP_RSA_gen(2048);
-    X509* cert = X509_new();
-    bool ok = key && cert;
-    if (ok) {
-        ASN1_INTEGER_set(X509_get_serialNumber(cert), 7);
-        X509_gmtime_adj(X509_getm_notBefore(cert), 0);
-        X509_gmtime_adj(X509_getm_notAfter(cert), 3600);
-        X509_set_pubkey(cert, key);
-        X509_NAME* name = X509_get_subject_name(cert);
-        X509_NAME_add_entry_by_txt(name, "CN", MBSTRING_ASC, reinterpret_cast<const unsigned char*>("A0001"), -1, -1, 0);
-        X509_set_issuer_name(cert, name);
-        ok = X509_sign(cert, key, EVP_sha256()) > 0;
-    }
-    FILE* kf = ok ? fopen(QFile::encodeName(keyFile).constData(), "wb") : nullptr;
-    ok = kf && PEM_write_PrivateKey(kf, key, nullptr, nullptr, 0, nullptr, nullptr) == 1;
-    if (kf)
-        fclose(kf);
-    FILE* cf = ok ? fopen(QFile::encodeName(certFile).constData(), "wb") : nullptr;
-    ok = cf && PEM_write_X509(cf, cert) == 1;
-    if (cf)
-        fclose(cf);
-    X509_free(cert);
-    EVP_PKEY_free(key);
-    return ok;
-}
-
-QByteArray readBytes(const QString& path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
+using wexotest::readBytes;
 
 } // namespace
 
@@ -154,7 +119,7 @@ TEST_F(PackTest, AnyFailureLeavesNothingAtThePackagePath)
 TEST_F(PackTest, CertificatePackageOpensWithItsKeyOnly)
 {
     wexotest::writeFile(work.path(), "certs/.keep", "");
-    ASSERT_TRUE(makeCertificate(work.file("certs/a.key"), work.file("certs/a.pem")));
+    ASSERT_TRUE(wexotest::makeCertificate(work.file("certs/a.key"), work.file("certs/a.pem"), "A0001"));
     setIni("PKI", "CertFile_0007", "certs/a.pem");
     gsPKIType = "0007";
     giMDclrUseExPKI = 1;

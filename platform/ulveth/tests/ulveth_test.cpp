@@ -2,51 +2,16 @@
 #include "Palvere.h"
 #include "TestSupport.h"
 #include "Ulveth.h"
+#include "CertTestSupport.h"
 
 #include <QFile>
 #include <QFileInfo>
 #include <gtest/gtest.h>
 
-#include <openssl/evp.h>
-#include <openssl/pem.h>
-#include <openssl/x509.h>
 
 namespace {
 
-// A throwaway RSA key and self-signed certificate, written as PEM files.
-bool makeCertificate(const QString& keyFile, const QString& certFile)
-{
-    EVP_PKEY* key = EVP_RSA_gen(2048);
-    X509* cert = X509_new();
-    bool ok = key && cert;
-    if (ok) {
-        ASN1_INTEGER_set(X509_get_serialNumber(cert), 1);
-        X509_gmtime_adj(X509_getm_notBefore(cert), 0);
-        X509_gmtime_adj(X509_getm_notAfter(cert), 3600);
-        X509_set_pubkey(cert, key);
-        X509_NAME* name = X509_get_subject_name(cert);
-        X509_NAME_add_entry_by_txt(name, "CN", MBSTRING_ASC, reinterpret_cast<const unsigned char*>("agent"), -1, -1, 0);
-        X509_set_issuer_name(cert, name);
-        ok = X509_sign(cert, key, EVP_sha256()) > 0;
-    }
-    FILE* kf = ok ? fopen(QFile::encodeName(keyFile).constData(), "wb") : nullptr;
-    ok = kf && PEM_write_PrivateKey(kf, key, nullptr, nullptr, 0, nullptr, nullptr) == 1;
-    if (kf)
-        fclose(kf);
-    FILE* cf = ok ? fopen(QFile::encodeName(certFile).constData(), "wb") : nullptr;
-    ok = cf && PEM_write_X509(cf, cert) == 1;
-    if (cf)
-        fclose(cf);
-    X509_free(cert);
-    EVP_PKEY_free(key);
-    return ok;
-}
-
-QByteArray readBytes(const QString& path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
+using wexotest::readBytes;
 
 class UlvethTest : public ::testing::Test {
 protected:
@@ -57,7 +22,7 @@ protected:
         gsAppPath = dir.path();
         gsSysConfigFile = wexotest::writeFile(dir.path(), "RarAzuzoziz.Ini", "[PKI]\r\nCertFile_0007=certs/agent.pem\r\n");
         wexotest::writeFile(dir.path(), "certs/.keep", "");
-        ASSERT_TRUE(makeCertificate(dir.file("certs/agent.key"), dir.file("certs/agent.pem")));
+        ASSERT_TRUE(wexotest::makeCertificate(dir.file("certs/agent.key"), dir.file("certs/agent.pem")));
     }
     void TearDown() override
     {
@@ -89,7 +54,7 @@ TEST_F(UlvethTest, SealsInPlaceSoThatOnlyTheKeyOpensIt)
     EXPECT_EQ(plain, zip);
 
     // another key does not open it
-    ASSERT_TRUE(makeCertificate(dir.file("certs/other.key"), dir.file("certs/other.pem")));
+    ASSERT_TRUE(wexotest::makeCertificate(dir.file("certs/other.key"), dir.file("certs/other.pem")));
     EXPECT_FALSE(CaPacketDecrypt(path, dir.file("certs/other.key"), dir.file("certs/other.pem"), plain));
     EXPECT_TRUE(plain.isEmpty());
 }
