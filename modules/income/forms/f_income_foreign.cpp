@@ -137,24 +137,29 @@ void SetForeignDetailHook(std::function<void(Tfrm_CustomDlg&)> hook)
 
 // ---- Page ----------------------------------------------------------------------------------
 
-Tfrm_income_foreign::Tfrm_income_foreign(const TIncomeKindDesc& kind, QWidget* parent) : Tfrm_income_list(kind, parent)
+TTesselComboBox* AddCountrySearch(Tfrm_income_list& page, QString& country)
 {
-    // The country beside the other search fields.
-    if (auto* sl = qobject_cast<QHBoxLayout*>(PnlSearch->layout())) {
-        const int at = sl->indexOf(btnSearch);
-        cbGJ = new TTesselComboBox(PnlSearch);
-        cbGJ->setObjectName(QStringLiteral("cbGJ"));
-        cbGJ->setFixedWidth(130);
-        cbGJ->addItem(kChoose);
-        sl->insertWidget(at, new QLabel(QStringLiteral("国家或地区："), PnlSearch));
-        sl->insertWidget(at + 1, cbGJ);
+    TTesselComboBox* cb = new TTesselComboBox(page.PnlSearch);
+    cb->setObjectName(QStringLiteral("cbGJ"));
+    cb->setFixedWidth(130);
+    cb->addItem(kChoose);
+    if (auto* sl = qobject_cast<QHBoxLayout*>(page.PnlSearch->layout())) {
+        const int at = sl->indexOf(page.btnSearch);
+        sl->insertWidget(at, new QLabel(QStringLiteral("国家或地区："), page.PnlSearch));
+        sl->insertWidget(at + 1, cb);
     }
-    connect(cbGJ, qOverload<int>(&QComboBox::currentIndexChanged), this, [this](int i) {
-        TIncomeForeignPagePresenter& p = Foreign();
-        p.Country = (i > 0 && p.Process && p.Business().Countries) ? p.Business().Countries->GetBM(cbGJ->currentText())
+    TIncomePagePresenter* p = page.Presenter.get();
+    QObject::connect(cb, qOverload<int>(&QComboBox::currentIndexChanged), cb, [p, cb, &country](int i) {
+        country = (i > 0 && p->Process && p->Business().Countries) ? p->Business().Countries->GetBM(cb->currentText())
                                                                   : QString();
     });
-    connect(btnClear, &QPushButton::clicked, this, [this] { cbGJ->setCurrentIndex(0); });
+    QObject::connect(page.btnClear, &QPushButton::clicked, cb, [cb] { cb->setCurrentIndex(0); });
+    return cb;
+}
+
+Tfrm_income_foreign::Tfrm_income_foreign(const TIncomeKindDesc& kind, QWidget* parent) : Tfrm_income_list(kind, parent)
+{
+    cbGJ = AddCountrySearch(*this, Foreign().Country);
     // The toolbar's delete takes the chosen persons.
     disconnect(ActDeleteRows, &QAction::triggered, this, nullptr);
     connect(ActDeleteRows, &QAction::triggered, this, [this] { Guarded([this] { DeletePersons(); }); });

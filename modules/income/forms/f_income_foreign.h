@@ -60,6 +60,10 @@ public:
     bool EditColumn(const TEditColRec& rec, const QList<int>& rows) override;
 };
 
+// The country search field of the foreigners' pages, beside the other search fields: the chosen
+// country's code goes into `country` ("" for any), and 清除 resets it.
+TTesselComboBox* AddCountrySearch(Tfrm_income_list& page, QString& country);
+
 class Tfrm_income_foreign : public Tfrm_income_list {
     Q_OBJECT
 public:

@@ -132,21 +132,7 @@ int TIncomeForeignPrizePagePresenter::DeleteRows(const QList<int>& rows)
 Tfrm_income_foreignprize::Tfrm_income_foreignprize(const TIncomeKindDesc& kind, QWidget* parent)
     : Tfrm_income_list(kind, parent)
 {
-    if (auto* sl = qobject_cast<QHBoxLayout*>(PnlSearch->layout())) {
-        const int at = sl->indexOf(btnSearch);
-        cbGJ = new TTesselComboBox(PnlSearch);
-        cbGJ->setObjectName(QStringLiteral("cbGJ"));
-        cbGJ->setFixedWidth(130);
-        cbGJ->addItem(kChoose);
-        sl->insertWidget(at, new QLabel(QStringLiteral("国家或地区："), PnlSearch));
-        sl->insertWidget(at + 1, cbGJ);
-    }
-    connect(cbGJ, qOverload<int>(&QComboBox::currentIndexChanged), this, [this](int i) {
-        TIncomeForeignPrizePagePresenter& p = Prize();
-        p.Country = (i > 0 && p.Process && p.Business().Countries) ? p.Business().Countries->GetBM(cbGJ->currentText())
-                                                                  : QString();
-    });
-    connect(btnClear, &QPushButton::clicked, this, [this] { cbGJ->setCurrentIndex(0); });
+    cbGJ = AddCountrySearch(*this, Prize().Country);
     // No drop-down export, no whole-month clearing, no paging bar.
     if (auto* exp = qobject_cast<QToolButton*>(ModuleToolbar()->widgetForAction(ActExport))) exp->setMenu(nullptr);
     PopupMenu1->removeAction(ActDelete);
