@@ -76,26 +76,49 @@ void BM_TaxpayerImport(benchmark::State& state)
         importMs += double(t.nsecsElapsed()) / 1e6;
 
         state.PauseTiming();
-        benchsupport::Exec(QStringLiteral("delete from NSRJCXXZB"));
+        DBCloseDatabase();
+        // The floor: the same rows with every column bound, prepared once, into a new database
+        // of the same schema in one transaction.
+        wexotest::TempWorkDir bareDir;
+        benchsupport::CreateDatabaseIn(bareDir);
+        QList<TDBParams> rows;
+        rows.reserve(kLines);
+        for (int i = 0; i < kLines; ++i) {
+            const QString id = IdOf(i);
+            rows << TDBParams{{QStringLiteral("gh"), QStringLiteral("G%1").arg(i)}, {QStringLiteral("xm"), U("张三")},
+                              {QStringLiteral("xmyw"), QString()}, {QStringLiteral("gj"), QStringLiteral("156")},
+                              {QStringLiteral("xb"), 1},
+                              {QStringLiteral("csny"), QDate(1960, 1, 1).addDays(i).toString(QStringLiteral("yyyy-MM-dd"))},
+                              {QStringLiteral("zz"), U("北京")}, {QStringLiteral("dh"), QString()},
+                              {QStringLiteral("hjszd"), U("北京")}, {QStringLiteral("yzbm"), QStringLiteral("100000")},
+                              {QStringLiteral("dzyj"), QString()}, {QStringLiteral("sfgd"), 0},
+                              {QStringLiteral("sfgy"), 1}, {QStringLiteral("sfyzs"), 1},
+                              {QStringLiteral("gzdw"), QString()}, {QStringLiteral("xdgjm"), 0},
+                              {QStringLiteral("nsrzt"), 0}, {QStringLiteral("zy"), QStringLiteral("020000")},
+                              {QStringLiteral("zw"), 3}, {QStringLiteral("gxbz"), 1}, {QStringLiteral("drbz"), 1},
+                              {QStringLiteral("gxsj"), QStringLiteral("2011-06-01 10:00:00000")},
+                              {QStringLiteral("grgbze"), 0.0}, {QStringLiteral("xl"), QStringLiteral("9")},
+                              {QStringLiteral("ylbx"), 1}, {QStringLiteral("ylobx"), 1}, {QStringLiteral("sybx"), 1},
+                              {QStringLiteral("zfgjj"), 1}, {QStringLiteral("sfgrjd"), 0},
+                              {QStringLiteral("agent"), QStringLiteral("A1")}, {QStringLiteral("zzlx"), 10},
+                              {QStringLiteral("zzhm"), id}, {QStringLiteral("bmxx"), QString()},
+                              {QStringLiteral("wysbh"), QString()}, {QStringLiteral("gsgbze"), 0.0},
+                              {QStringLiteral("bmid"), QString()}, {QStringLiteral("scbz"), 0},
+                              {QStringLiteral("sdyf"), QStringLiteral("201106")},
+                              {QStringLiteral("bdyf"), QStringLiteral("999999")}, {QStringLiteral("dqyf"), QString()},
+                              {QStringLiteral("cbbz"), 2}};
+        }
+        const QString insert = QStringLiteral(
+            "insert into NSRJCXXZB (GH, XM, XMYW, GJ, XB, CSNY, ZZ, DH, HJSZD, YZBM, DZYJ, SFGD, SFGY, SFYZS, GZDW, "
+            "XDGJM, NSRZT, ZY, ZW, GXBZ, DRBZ, GXSJ, GRGBZE, XL, YLBX, YLOBX, SYBX, ZFGJJ, SFGRJD, KJYWRBM, ZZLX, ZZHM, "
+            "BMXX, WYSBH, GSGBZE, BMID, SCBZ, SDYF, BDYF, DQYF, CBBZ, PYM) values (:gh, :xm, :xmyw, :gj, :xb, :csny, "
+            ":zz, :dh, :hjszd, :yzbm, :dzyj, :sfgd, :sfgy, :sfyzs, :gzdw, :xdgjm, :nsrzt, :zy, :zw, :gxbz, :drbz, "
+            ":gxsj, :grgbze, :xl, :ylbx, :ylobx, :sybx, :zfgjj, :sfgrjd, :agent, :zzlx, :zzhm, :bmxx, :wysbh, "
+            ":gsgbze, :bmid, :scbz, :sdyf, :bdyf, :dqyf, :cbbz, '')");
         QElapsedTimer b;
         b.start();
         DBBeginTran();
-        // The same rows, every column the import writes, bound as the import binds them.
-        for (int i = 0; i < kLines; ++i)
-            benchsupport::Exec(
-                QStringLiteral("insert into NSRJCXXZB (GH, KJYWRBM, ZZLX, ZZHM, XM, GJ, XB, CSNY, ZZ, DH, HJSZD, YZBM, "
-                               "DZYJ, SFGD, SFGY, SFYZS, GZDW, XDGJM, NSRZT, BMXX, PYM, GXBZ, ZY, ZW, DRBZ, WYSBH, "
-                               "GSGBZE, GRGBZE, XL, YLBX, YLOBX, SYBX, ZFGJJ, BMID, SCBZ, SDYF, BDYF, DQYF, CBBZ, GXSJ, "
-                               "XMYW, SFGRJD) values (:gh, 'A1', 10, :h, :xm, '156', 1, :csny, :zz, '', :hj, '100000', "
-                               "'', 0, 1, 1, '', 0, 0, '', '', 1, '020000', 3, 1, '', 0, 0, '9', 1, 1, 1, 1, '', 0, "
-                               "'201106', '999999', '', 2, :gxsj, '', 0)"),
-                {{QStringLiteral("gh"), QStringLiteral("G%1").arg(i)},
-                 {QStringLiteral("h"), IdOf(i)},
-                 {QStringLiteral("xm"), U("张三")},
-                 {QStringLiteral("csny"), QDate(1960, 1, 1).addDays(i).toString(QStringLiteral("yyyy-MM-dd"))},
-                 {QStringLiteral("zz"), U("北京")},
-                 {QStringLiteral("hj"), U("北京")},
-                 {QStringLiteral("gxsj"), QStringLiteral("2011-06-01 10:00:00000")}});
+        for (const TDBParams& row : std::as_const(rows)) benchsupport::Exec(insert, row);
         DBCommit();
         bareMs += double(b.nsecsElapsed()) / 1e6;
         DBCloseDatabase();

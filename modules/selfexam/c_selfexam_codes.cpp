@@ -1,5 +1,6 @@
 #include "c_selfexam_codes.h"
 
+
 #include "Palvere.h"
 #include "c_taxdata_build.h"
 #include "f_Encoding.h"
@@ -49,24 +50,35 @@ struct TPair {
     const char* name;
 };
 
-QString fixedCode(std::initializer_list<TPair> pairs, const QString& text)
-{
-    const QString t = text.trimmed();
-    for (const TPair& p : pairs)
-        if (t == QLatin1String(p.code) || t == S(p.name)) return QLatin1String(p.code);
-    return kUnknown;
-}
+// A fixed vocabulary, its texts made once.
+class TFixedList {
+public:
+    TFixedList(std::initializer_list<TPair> pairs)
+    {
+        for (const TPair& p : pairs) pairs_.append({QLatin1String(p.code), S(p.name)});
+    }
+    // Name or code to code.
+    QString Code(const QString& text) const
+    {
+        const QString t = text.trimmed();
+        for (const auto& [code, name] : pairs_)
+            if (t == code || t == name) return code;
+        return kUnknown;
+    }
+    QString Name(const QString& code) const
+    {
+        const QString t = code.trimmed();
+        bool number = false;
+        t.toInt(&number);
+        if (!number) return kUnknown;
+        for (const auto& [c, name] : pairs_)
+            if (t == c) return name;
+        return kUnknown;
+    }
 
-QString fixedName(std::initializer_list<TPair> pairs, const QString& code)
-{
-    const QString t = code.trimmed();
-    bool number = false;
-    t.toInt(&number);
-    if (!number) return kUnknown;
-    for (const TPair& p : pairs)
-        if (t == QLatin1String(p.code)) return S(p.name);
-    return kUnknown;
-}
+private:
+    QList<std::pair<QString, QString>> pairs_;
+};
 
 }  // namespace
 
@@ -130,22 +142,26 @@ int TSelfExamCodes::OccupationCount() const
 // ---- Fixed vocabularies ------------------------------------------------------------------------
 
 #define ID_TYPES {"10", "身份证"}, {"99", "外籍人编码"}, {"30", "军官证"}, {"40", "士兵证"}
-QString IdTypeCode(const QString& t) { return fixedCode({ID_TYPES}, t); }
-QString IdTypeName(const QString& c) { return fixedName({ID_TYPES, {"50", "特别证件"}}, c); }
-QString StatusCode(const QString& t) { return fixedCode({{"0", "正常"}, {"1", "非正常"}}, t); }
-QString StatusName(const QString& c) { return fixedName({{"0", "正常"}, {"1", "非正常"}}, c); }
-QString YesNoCode(const QString& t) { return fixedCode({{"1", "有"}, {"1", "是"}, {"0", "无"}, {"0", "否"}}, t); }
-QString YesNoName(const QString& c) { return fixedName({{"0", "否"}, {"1", "是"}}, c); }
-QString DomicileName(const QString& c) { return fixedName({{"0", "无"}, {"1", "有"}}, c); }
-QString SexCode(const QString& t) { return fixedCode({{"1", "男"}, {"2", "女"}}, t); }
+#define FIXED(function, op, ...)                         \
+    QString function(const QString& t)                   \
+    {                                                    \
+        static const TFixedList list{__VA_ARGS__};       \
+        return list.op(t);                               \
+    }
+FIXED(IdTypeCode, Code, ID_TYPES)
+FIXED(IdTypeName, Name, ID_TYPES, {"50", "特别证件"})
+FIXED(StatusCode, Code, {"0", "正常"}, {"1", "非正常"})
+FIXED(StatusName, Name, {"0", "正常"}, {"1", "非正常"})
+FIXED(YesNoCode, Code, {"1", "有"}, {"1", "是"}, {"0", "无"}, {"0", "否"})
+FIXED(YesNoName, Name, {"0", "否"}, {"1", "是"})
+FIXED(DomicileName, Name, {"0", "无"}, {"1", "有"})
+FIXED(SexCode, Code, {"1", "男"}, {"2", "女"})
 QString SexName(const QString& c) { return c.trimmed() == QLatin1String("2") ? S("女") : S("男"); }
-QString PostLevelCode(const QString& t) { return fixedCode({{"1", "高层"}, {"2", "中层"}, {"3", "普通"}}, t); }
-QString PostLevelName(const QString& c) { return fixedName({{"1", "高层"}, {"2", "中层"}, {"3", "普通"}}, c); }
-QString PermitCode(const QString& t) { return fixedCode({{"1", "居留证"}, {"2", "回乡证"}, {"3", "台胞证"}}, t); }
-QString PermitName(const QString& c)
-{
-    return fixedName({{"1", "居留证"}, {"2", "回乡证"}, {"3", "台胞证"}, {"4", "-请选择-"}}, c);
-}
+FIXED(PostLevelCode, Code, {"1", "高层"}, {"2", "中层"}, {"3", "普通"})
+FIXED(PostLevelName, Name, {"1", "高层"}, {"2", "中层"}, {"3", "普通"})
+FIXED(PermitCode, Code, {"1", "居留证"}, {"2", "回乡证"}, {"3", "台胞证"})
+FIXED(PermitName, Name, {"1", "居留证"}, {"2", "回乡证"}, {"3", "台胞证"}, {"4", "-请选择-"})
+#undef FIXED
 #undef ID_TYPES
 
 // ---- Helpers -------------------------------------------------------------------------------
@@ -157,7 +173,7 @@ bool IsForeignOrNoDomicile(const TSelfExamCodes& codes, const QString& gj, const
 
 QDate ParseDateText(const QString& text)
 {
-    const QStringList parts = text.trimmed().split(QLatin1Char('-'));
+    const QList<QStringView> parts = QStringView(text).trimmed().split(QLatin1Char('-'));
     if (parts.size() != 3) return {};
     bool a = false, b = false, c = false;
     const int y = parts[0].toInt(&a), m = parts[1].toInt(&b), d = parts[2].toInt(&c);

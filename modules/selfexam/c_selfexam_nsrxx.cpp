@@ -8,6 +8,8 @@
 #include "f_SysUnit.h"
 
 #include <QDateTime>
+#include <QHash>
+#include <QSet>
 #include <QFileInfo>
 #include <QCoreApplication>
 #include <QThread>
@@ -24,8 +26,13 @@ const QString kSeparator = QString(73, QLatin1Char('-'));
 const QString kNsr = QStringLiteral("NSRJCXXZB");
 const QString kWjry = QStringLiteral("WJRYJCXXB");
 
+// The update time written with a version. A run writes one time for all its lines: reading the
+// clock in local time looks the time zone up again each call, which dominated a long import.
+thread_local QString tlRunStamp;
+
 QString nowText()
 {
+    if (!tlRunStamp.isEmpty()) return tlRunStamp;
     return QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd hh:mm:sszzz"));
 }
 
@@ -62,8 +69,11 @@ int toInt(const QString& code, int def = 9)
 
 QVariant dateValue(const QString& text)
 {
-    const QString d = ValidDateText(text.trimmed());
-    return d.isEmpty() ? QVariant() : QVariant(ParseDateText(d).toString(QStringLiteral("yyyy-MM-dd")));
+    const QDate d = ParseDateText(NormalizeDateText(text.trimmed()));
+    if (!d.isValid()) return QVariant();
+    // A completed line's date is in the stored form already.
+    if (text.size() == 10 && text[4] == QLatin1Char('-') && text[7] == QLatin1Char('-')) return text;
+    return d.toString(QStringLiteral("yyyy-MM-dd"));
 }
 
 int gbk(const QString& t)
@@ -207,9 +217,12 @@ void InitTaxpayerRecord(TNsrxxInfo& r)
     r.YLBX = r.YLOBX = r.SYBX = r.ZFGJJ = r.GXBZ = r.DRBZ = 1;
 }
 
-TNsrxxImport::TNsrxxImport(const TSelfExamCodes& codes, double shareCapital) : codes_(codes), shareCapital_(shareCapital)
+TNsrxxImport::TNsrxxImport(const TSelfExamCodes& codes, double shareCapital)
+    : codes_(codes), shareCapital_(shareCapital), today_(today())
 {
 }
+
+TNsrxxImport::~TNsrxxImport() = default;
 
 QString TNsrxxImport::msg(int code, const QString& param) const
 {
@@ -224,23 +237,29 @@ bool TNsrxxImport::IsForeign(const TNsrxxInfo& rec) const
 void TNsrxxImport::ReadLine(const QString& line, const QList<TImpCofig>& mapping, TNsrxxInfo& r) const
 {
     struct TTarget {
-        const char* caption;
+        QString caption;
         QString TNsrxxInfo::*field;
     };
-    static const TTarget targets[] = {
-        {"工号", &TNsrxxInfo::GH},         {"姓名", &TNsrxxInfo::XM},           {"英文姓名", &TNsrxxInfo::XMYW},
-        {"*性别", &TNsrxxInfo::XB},        {"*出生年月", &TNsrxxInfo::CSNY},    {"*证照类型", &TNsrxxInfo::ZZLX},
-        {"*证照号码", &TNsrxxInfo::ZZHM},  {"*国家或地区", &TNsrxxInfo::GJ},    {"*是否股东", &TNsrxxInfo::SFGD},
-        {"*是否雇员", &TNsrxxInfo::SFGY},  {"*是否有住所", &TNsrxxInfo::SFYZS}, {"学历", &TNsrxxInfo::XL},
-        {"职业", &TNsrxxInfo::ZY},         {"职务", &TNsrxxInfo::ZW},           {"个人股本额", &TNsrxxInfo::GRGBZE},
-        {"工作单位", &TNsrxxInfo::GZDW},   {"电子邮件地址", &TNsrxxInfo::DZYJ}, {"联系电话", &TNsrxxInfo::DH},
-        {"*邮政编码", &TNsrxxInfo::YZBM},  {"*通信地址", &TNsrxxInfo::ZZ},      {"户籍所在地", &TNsrxxInfo::HJSZD},
-    };
+    static const QList<TTarget> targets = [] {
+        const std::pair<const char*, QString TNsrxxInfo::*> list[] = {
+            {"工号", &TNsrxxInfo::GH},         {"姓名", &TNsrxxInfo::XM},           {"英文姓名", &TNsrxxInfo::XMYW},
+            {"*性别", &TNsrxxInfo::XB},        {"*出生年月", &TNsrxxInfo::CSNY},    {"*证照类型", &TNsrxxInfo::ZZLX},
+            {"*证照号码", &TNsrxxInfo::ZZHM},  {"*国家或地区", &TNsrxxInfo::GJ},    {"*是否股东", &TNsrxxInfo::SFGD},
+            {"*是否雇员", &TNsrxxInfo::SFGY},  {"*是否有住所", &TNsrxxInfo::SFYZS}, {"学历", &TNsrxxInfo::XL},
+            {"职业", &TNsrxxInfo::ZY},         {"职务", &TNsrxxInfo::ZW},           {"个人股本额", &TNsrxxInfo::GRGBZE},
+            {"工作单位", &TNsrxxInfo::GZDW},   {"电子邮件地址", &TNsrxxInfo::DZYJ}, {"联系电话", &TNsrxxInfo::DH},
+            {"*邮政编码", &TNsrxxInfo::YZBM},  {"*通信地址", &TNsrxxInfo::ZZ},      {"户籍所在地", &TNsrxxInfo::HJSZD},
+        };
+        QList<TTarget> t;
+        for (const auto& [caption, field] : list) t << TTarget{S(caption), field};
+        return t;
+    }();
+    const QList<QStringView> cells = QStringView(line).split(QLatin1Char('\t'));
     for (const TImpCofig& m : mapping) {
         if (m.caption.isEmpty()) continue;
         for (const TTarget& t : targets)
-            if (m.caption == S(t.caption)) {
-                QString v = GetCol(line, m.column, QLatin1Char('\t')).trimmed();
+            if (m.caption == t.caption) {
+                QString v = m.column >= 0 && m.column < cells.size() ? cells[m.column].trimmed().toString() : QString();
                 if (t.field == &TNsrxxInfo::CSNY) v = NormalizeDateText(v);
                 r.*(t.field) = v;
                 break;
@@ -289,7 +308,7 @@ bool TNsrxxImport::CheckNsrxxGeneral(TNsrxxInfo& r, QString& text) const
 {
     const QString before = text;
     auto add = [&](const QString& t) { text += t + QStringLiteral("\r\n"); };
-    const QString now = today();
+    const QString now = today_;
     for (auto [field, what] : {std::pair{&TNsrxxInfo::SFGD, "是否股东导入有误！"}, std::pair{&TNsrxxInfo::SFGY, "是否雇员导入有误！"}}) {
         const QString c = YesNoCode(r.*field);
         if (c == QLatin1String("9")) add(S(what));
@@ -367,7 +386,7 @@ bool TNsrxxImport::CheckNsrxxEmployee(TNsrxxInfo& r, QString& text) const
     auto add = [&](const QString& t) { text += t + QStringLiteral("\r\n"); };
     if (!IsAlnumText(r.GH)) add(msg(6200155));
     if (gbk(r.GH.trimmed()) > 20) add(msg(6200154));
-    if (IsWorkNumberTaken(IdTypeCode(r.ZZLX), r.ZZHM.trimmed(), r.GH.trimmed(), kNsr)) add(msg(6200156));
+    if (workNumberTaken(IdTypeCode(r.ZZLX), r.ZZHM.trimmed(), r.GH.trimmed())) add(msg(6200156));
     if (codes_.OccupationCode(r.ZY) == QLatin1String("9")) add(msg(6200042));
     if (r.HJSZD.isEmpty()) add(msg(6200033));
     else if (gbk(r.HJSZD.trimmed()) > 80) add(msg(6200150));
@@ -481,7 +500,7 @@ bool TNsrxxImport::InsertNsrjcxx(TNsrxxInfo r, QString* error) const
     const QString zzlx = IdTypeCode(r.ZZLX);
     QString end = gbSFBL ? gsBLZZYF : QStringLiteral("999999");
     QString next;
-    if (!GetNextVersionStart(zzlx, r.ZZHM, kNsr, next)) return false;
+    if (!nextVersionStart(zzlx, r.ZZHM, next)) return false;
     if (!next.isEmpty()) {
         const QString before = PrevMonthText(next);
         end = gbSFBL ? std::min(before, gsBLZZYF) : before;
@@ -541,40 +560,42 @@ bool TNsrxxImport::HasSnapshotVersion(const QString& zzlx, const QString& zzhm, 
 
 namespace {
 
-// The columns every taxpayer version takes from a record (codes of its names).
-TDBParams versionValues(const TSelfExamCodes& codes, const TNsrxxInfo& r)
+// Appends the columns every taxpayer version takes from a record (codes of its names).
+void appendVersionValues(TDBParams& p, const TSelfExamCodes& codes, const TNsrxxInfo& r)
 {
     auto code = [](const QString& c) { return toInt(c); };
-    return {{QStringLiteral("gh"), r.GH},
-            {QStringLiteral("xm"), r.XM},
-            {QStringLiteral("xmyw"), r.XMYW},
-            {QStringLiteral("gj"), codes.CountryCode(r.GJ)},
-            {QStringLiteral("xb"), code(SexCode(r.XB))},
-            {QStringLiteral("csny"), dateValue(r.CSNY)},
-            {QStringLiteral("zz"), r.ZZ},
-            {QStringLiteral("dh"), r.DH},
-            {QStringLiteral("hjszd"), r.HJSZD},
-            {QStringLiteral("yzbm"), r.YZBM},
-            {QStringLiteral("dzyj"), r.DZYJ},
-            {QStringLiteral("sfgd"), code(YesNoCode(r.SFGD))},
-            {QStringLiteral("sfgy"), code(YesNoCode(r.SFGY))},
-            {QStringLiteral("sfyzs"), code(YesNoCode(r.SFYZS))},
-            {QStringLiteral("gzdw"), r.GZDW},
-            {QStringLiteral("xdgjm"), code(YesNoCode(r.XDGJM))},
-            {QStringLiteral("nsrzt"), code(StatusCode(r.NSRZT))},
-            {QStringLiteral("zy"), codes.OccupationCode(r.ZY)},
-            {QStringLiteral("zw"), code(PostLevelCode(r.ZW))},
-            {QStringLiteral("gxbz"), r.GXBZ},
-            {QStringLiteral("drbz"), r.DRBZ},
-            {QStringLiteral("gxsj"), nowText()},
-            {QStringLiteral("grgbze"), number(r.GRGBZE)},
-            {QStringLiteral("xl"), codes.EducationCode(r.XL)},
-            {QStringLiteral("ylbx"), r.YLBX},
-            {QStringLiteral("ylobx"), r.YLOBX},
-            {QStringLiteral("sybx"), r.SYBX},
-            {QStringLiteral("zfgjj"), r.ZFGJJ},
-            {QStringLiteral("sfgrjd"), toInt(YesNoCode(r.SFGRJD), 0)}};
+    auto add = [&p](const QString& name, QVariant value) { p.emplaceBack(TDBParam{name, std::move(value)}); };
+    add(QStringLiteral("gh"), r.GH);
+    add(QStringLiteral("xm"), r.XM);
+    add(QStringLiteral("xmyw"), r.XMYW);
+    add(QStringLiteral("gj"), codes.CountryCode(r.GJ));
+    add(QStringLiteral("xb"), code(SexCode(r.XB)));
+    add(QStringLiteral("csny"), dateValue(r.CSNY));
+    add(QStringLiteral("zz"), r.ZZ);
+    add(QStringLiteral("dh"), r.DH);
+    add(QStringLiteral("hjszd"), r.HJSZD);
+    add(QStringLiteral("yzbm"), r.YZBM);
+    add(QStringLiteral("dzyj"), r.DZYJ);
+    add(QStringLiteral("sfgd"), code(YesNoCode(r.SFGD)));
+    add(QStringLiteral("sfgy"), code(YesNoCode(r.SFGY)));
+    add(QStringLiteral("sfyzs"), code(YesNoCode(r.SFYZS)));
+    add(QStringLiteral("gzdw"), r.GZDW);
+    add(QStringLiteral("xdgjm"), code(YesNoCode(r.XDGJM)));
+    add(QStringLiteral("nsrzt"), code(StatusCode(r.NSRZT)));
+    add(QStringLiteral("zy"), codes.OccupationCode(r.ZY));
+    add(QStringLiteral("zw"), code(PostLevelCode(r.ZW)));
+    add(QStringLiteral("gxbz"), r.GXBZ);
+    add(QStringLiteral("drbz"), r.DRBZ);
+    add(QStringLiteral("gxsj"), nowText());
+    add(QStringLiteral("grgbze"), number(r.GRGBZE));
+    add(QStringLiteral("xl"), codes.EducationCode(r.XL));
+    add(QStringLiteral("ylbx"), r.YLBX);
+    add(QStringLiteral("ylobx"), r.YLOBX);
+    add(QStringLiteral("sybx"), r.SYBX);
+    add(QStringLiteral("zfgjj"), r.ZFGJJ);
+    add(QStringLiteral("sfgrjd"), toInt(YesNoCode(r.SFGRJD), 0));
 }
+
 
 }  // namespace
 
@@ -582,7 +603,10 @@ bool TNsrxxImport::UpdateTaxpayerVersion(const QString& zzlx, const QString& zzh
                                          const TNsrxxInfo& r, int keyCbbz, const QString& dqyf,
                                          const QString& keyEnd) const
 {
-    TDBParams p = versionValues(codes_, r) + person(zzlx, zzhm);
+    TDBParams p;
+    p.reserve(40);
+    appendVersionValues(p, codes_, r);
+    p += person(zzlx, zzhm);
     p += TDBParams{{QStringLiteral("scbz"), scbz},  {QStringLiteral("dqyf"), dqyf},
                    {QStringLiteral("start"), start}, {QStringLiteral("kend"), keyEnd},
                    {QStringLiteral("kcbbz"), keyCbbz}};
@@ -614,26 +638,29 @@ bool TNsrxxImport::CloseTaxpayerVersion(const QString& table, const QString& zzl
 bool TNsrxxImport::InsertNsrjcxxVersion(const QString& zzlx, const QString& zzhm, const QString& start, int scbz,
                                         const TNsrxxInfo& r, int cbbz, const QString& dqyf, const QString& end) const
 {
-    TDBParams p = versionValues(codes_, r);
-    p += TDBParams{{QStringLiteral("agent"), gsCurrentEnterpriseId},
-                   {QStringLiteral("zzlx"), toInt(IdTypeCode(zzlx).isEmpty() ? zzlx : IdTypeCode(zzlx))},
-                   {QStringLiteral("zzhm"), zzhm},
-                   {QStringLiteral("bmxx"), r.BMXX},
-                   {QStringLiteral("wysbh"), r.WYSBH},
-                   {QStringLiteral("gsgbze"), shareCapital_},
-                   {QStringLiteral("bmid"), r.BMID},
-                   {QStringLiteral("scbz"), scbz},
-                   {QStringLiteral("sdyf"), start},
-                   {QStringLiteral("bdyf"), end},
-                   {QStringLiteral("dqyf"), dqyf},
-                   {QStringLiteral("cbbz"), cbbz}};
-    return exec(QStringLiteral("insert into NSRJCXXZB (GH, KJYWRBM, ZZLX, ZZHM, XM, GJ, XB, CSNY, ZZ, DH, HJSZD, "
-                               "YZBM, DZYJ, SFGD, SFGY, SFYZS, GZDW, XDGJM, NSRZT, BMXX, PYM, GXBZ, ZY, ZW, DRBZ, "
-                               "WYSBH, GSGBZE, GRGBZE, XL, YLBX, YLOBX, SYBX, ZFGJJ, BMID, SCBZ, SDYF, BDYF, DQYF, "
-                               "CBBZ, GXSJ, XMYW, SFGRJD) values (:gh, :agent, :zzlx, :zzhm, :xm, :gj, :xb, :csny, "
-                               ":zz, :dh, :hjszd, :yzbm, :dzyj, :sfgd, :sfgy, :sfyzs, :gzdw, :xdgjm, :nsrzt, :bmxx, "
-                               "'', :gxbz, :zy, :zw, :drbz, :wysbh, :gsgbze, :grgbze, :xl, :ylbx, :ylobx, :sybx, "
-                               ":zfgjj, :bmid, :scbz, :sdyf, :bdyf, :dqyf, :cbbz, :gxsj, :xmyw, :sfgrjd)"),
+    TDBParams p;
+    p.reserve(41);
+    appendVersionValues(p, codes_, r);
+    p.emplaceBack(TDBParam{QStringLiteral("agent"), gsCurrentEnterpriseId});
+    p.emplaceBack(TDBParam{QStringLiteral("zzlx"), toInt(IdTypeCode(zzlx).isEmpty() ? zzlx : IdTypeCode(zzlx))});
+    p.emplaceBack(TDBParam{QStringLiteral("zzhm"), zzhm});
+    p.emplaceBack(TDBParam{QStringLiteral("bmxx"), r.BMXX});
+    p.emplaceBack(TDBParam{QStringLiteral("wysbh"), r.WYSBH});
+    p.emplaceBack(TDBParam{QStringLiteral("gsgbze"), shareCapital_});
+    p.emplaceBack(TDBParam{QStringLiteral("bmid"), r.BMID});
+    p.emplaceBack(TDBParam{QStringLiteral("scbz"), scbz});
+    p.emplaceBack(TDBParam{QStringLiteral("sdyf"), start});
+    p.emplaceBack(TDBParam{QStringLiteral("bdyf"), end});
+    p.emplaceBack(TDBParam{QStringLiteral("dqyf"), dqyf});
+    p.emplaceBack(TDBParam{QStringLiteral("cbbz"), cbbz});
+    // Columns in the order of the values, which binds them without a search by name.
+    return exec(QStringLiteral("insert into NSRJCXXZB (GH, XM, XMYW, GJ, XB, CSNY, ZZ, DH, HJSZD, YZBM, DZYJ, SFGD, "
+                               "SFGY, SFYZS, GZDW, XDGJM, NSRZT, ZY, ZW, GXBZ, DRBZ, GXSJ, GRGBZE, XL, YLBX, YLOBX, "
+                               "SYBX, ZFGJJ, SFGRJD, KJYWRBM, ZZLX, ZZHM, BMXX, WYSBH, GSGBZE, BMID, SCBZ, SDYF, BDYF, "
+                               "DQYF, CBBZ, PYM) values (:gh, :xm, :xmyw, :gj, :xb, :csny, :zz, :dh, :hjszd, :yzbm, "
+                               ":dzyj, :sfgd, :sfgy, :sfyzs, :gzdw, :xdgjm, :nsrzt, :zy, :zw, :gxbz, :drbz, :gxsj, "
+                               ":grgbze, :xl, :ylbx, :ylobx, :sybx, :zfgjj, :sfgrjd, :agent, :zzlx, :zzhm, :bmxx, "
+                               ":wysbh, :gsgbze, :bmid, :scbz, :sdyf, :bdyf, :dqyf, :cbbz, '')"),
                 p);
 }
 
@@ -935,6 +962,136 @@ bool TNsrxxImport::reviveSelfCheck(const QString& zzlx, const QString& zzhm, con
     return false;
 }
 
+// ---- The run's index of stored persons ---------------------------------------------------------
+//
+// A run reads the agent's taxpayer versions once and keeps, per person, the removal mark of the
+// version covering the month and the start of the next version, and per work number the persons
+// holding it in a version of normal state; each line written updates it. Keys follow the
+// columns' case-blind comparison.
+
+struct TNsrxxImport::TPersonIndex {
+    struct TPerson {
+        QString zzhm;          // the number as stored
+        int state = -1;        // SCBZ of the version covering the month; -1 none
+        QString next;          // smallest SDYF after the month; empty none
+        QStringList ghs;       // work numbers of its versions of normal state (upper case)
+    };
+    QHash<QString, TPerson> persons;
+    QHash<QString, QStringList> holders;     // work number -> person keys
+
+    static QString key(const QString& zzlx, const QString& zzhm)
+    {
+        return QString::number(zzlx.toInt()) + QLatin1Char('|') + zzhm.trimmed().toUpper();
+    }
+    void clearPerson(const QString& k)
+    {
+        auto it = persons.find(k);
+        if (it == persons.end()) return;
+        for (const QString& g : std::as_const(it->ghs)) {
+            auto h = holders.find(g);
+            if (h == holders.end()) continue;
+            h->removeAll(k);
+            if (h->isEmpty()) holders.erase(h);
+        }
+        persons.erase(it);
+    }
+    void addRow(const QString& zzlx, const QString& zzhm, const QString& gh, int nsrzt, int scbz, const QString& sdyf,
+                const QString& bdyf)
+    {
+        const QString k = key(zzlx, zzhm);
+        TPerson& p = persons[k];
+        if (p.zzhm.isEmpty()) p.zzhm = zzhm;
+        if (p.state == -1 && sdyf <= gsSDYF && bdyf >= gsSDYF) p.state = scbz;
+        if (sdyf > gsSDYF && (p.next.isEmpty() || sdyf < p.next)) p.next = sdyf;
+        const QString g = gh.trimmed().toUpper();
+        if (nsrzt == 0 && !g.isEmpty() && !p.ghs.contains(g)) {
+            p.ghs << g;
+            holders[g] << k;
+        }
+    }
+    // Reads the rows of one person (all persons when zzhm is empty) into the index.
+    bool read(const QString& zzlx = QString(), const QString& zzhm = QString())
+    {
+        TADOQuery q;
+        QString sql = QStringLiteral("select zzlx, zzhm, gh, nsrzt, scbz, sdyf, bdyf from NSRJCXXZB where kjywrbm = :agent");
+        TDBParams p{{QStringLiteral("agent"), gsCurrentEnterpriseId}};
+        if (!zzhm.isEmpty()) {
+            sql += QStringLiteral(" and zzlx = :zzlx and zzhm = :zzhm");
+            p << TDBParam{QStringLiteral("zzlx"), zzlx.toInt()} << TDBParam{QStringLiteral("zzhm"), zzhm};
+        }
+        if (!ExecADOQuery(sql + QStringLiteral(" order by id"), q, true, p)) return false;
+        const TField& fl = q.FieldByName(QStringLiteral("zzlx"));
+        const TField& fh = q.FieldByName(QStringLiteral("zzhm"));
+        const TField& fg = q.FieldByName(QStringLiteral("gh"));
+        const TField& fn = q.FieldByName(QStringLiteral("nsrzt"));
+        const TField& fs = q.FieldByName(QStringLiteral("scbz"));
+        const TField& fa = q.FieldByName(QStringLiteral("sdyf"));
+        const TField& fb = q.FieldByName(QStringLiteral("bdyf"));
+        for (q.First(); !q.Eof(); q.Next())
+            addRow(fl.AsString(), fh.AsString(), fg.AsString(), fn.AsInteger(), fs.AsInteger(), fa.AsString().trimmed(),
+                   fb.AsString().trimmed());
+        return true;
+    }
+};
+
+bool TNsrxxImport::loadIndex()
+{
+    auto index = std::make_unique<TPersonIndex>();
+    if (!index->read()) return false;
+    index_ = std::move(index);
+    return true;
+}
+
+void TNsrxxImport::refreshIndexedPerson(const QString& zzlx, const QString& zzhm)
+{
+    if (!index_) return;
+    index_->clearPerson(TPersonIndex::key(zzlx, zzhm));
+    // A failed read leaves no index: the run's later look-ups query the table.
+    if (!index_->read(zzlx, zzhm)) index_.reset();
+}
+
+int TNsrxxImport::personState(const QString& zzlx, const QString& zzhm, const QString& other, QString& found) const
+{
+    if (!index_) return FindTaxpayerState(zzlx, zzhm, other, found);
+    found = zzhm;
+    for (const QString& h : {zzhm, other}) {
+        if (h.isEmpty()) continue;
+        auto it = index_->persons.constFind(TPersonIndex::key(zzlx, h));
+        if (it != index_->persons.constEnd() && it->state != -1) {
+            found = it->zzhm;
+            return it->state;
+        }
+    }
+    return -1;
+}
+
+bool TNsrxxImport::nextVersionStart(const QString& zzlx, const QString& zzhm, QString& start) const
+{
+    if (!index_) return GetNextVersionStart(zzlx, zzhm, kNsr, start);
+    auto it = index_->persons.constFind(TPersonIndex::key(zzlx, zzhm));
+    start = it == index_->persons.constEnd() ? QString() : it->next;
+    return true;
+}
+
+bool TNsrxxImport::workNumberTaken(const QString& zzlx, const QString& zzhm, const QString& gh) const
+{
+    if (!index_) return IsWorkNumberTaken(zzlx, zzhm, gh, kNsr);
+    if (gh.isEmpty()) return false;
+    auto it = index_->holders.constFind(gh.trimmed().toUpper());
+    if (it == index_->holders.constEnd()) return false;
+    const QString self = TPersonIndex::key(zzlx, zzhm);
+    for (const QString& k : *it)
+        if (k != self) return true;
+    return false;
+}
+
+void TNsrxxImport::noteInserted(const QString& zzlx, const TNsrxxInfo& rec)
+{
+    if (!index_) return;
+    // The new version: from the month, normal state, not removed.
+    index_->addRow(zzlx, rec.ZZHM, rec.GH, 0, 0, gsSDYF, QStringLiteral("999999"));
+}
+
 // ---- The run -----------------------------------------------------------------------------------
 
 bool TNsrxxImport::ImportNsrxxFromText(const QString& file, const QString& rule, QStringList& messages,
@@ -961,8 +1118,11 @@ bool TNsrxxImport::run(bool excel, const QString& file, const QString& rule, QSt
         ~TClose()
         {
             if (self.Wrote) SetSBBUpdateStatus(2, true);
+            self.index_.reset();
+            tlRunStamp.clear();
         }
     } closing{*this};
+    tlRunStamp = QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd hh:mm:sszzz"));
 
     // The file as lines of tab-joined cells: text by the encoding its bytes show, a workbook
     // (.xls or .xlsx) read directly.
@@ -1012,17 +1172,35 @@ bool TNsrxxImport::run(bool excel, const QString& file, const QString& rule, QSt
     auto blockB = [&](const QString& label, const QString& text) {
         messages << label << QString() << text << kSeparator << QString();
     };
-    // Lines are written in blocks, each line in a savepoint of its own.
+    // Lines are written in blocks. A new person is one statement, which the database applies
+    // whole or not at all; a revival runs in a savepoint of its own. A block whose commit fails
+    // has lost its lines: they are counted again as not imported, with their refusal.
+    loadIndex();
     bool inBlock = false;
-    int inBlockLines = 0;
+    QStringList blockLabels;   // the lines the open block wrote
     auto endBlock = [&] {
-        if (inBlock) DBCommit();
+        const bool committed = inBlock && DBCommit();
+        if (committed && !blockLabels.isEmpty()) Wrote = true;
+        if (inBlock && !committed) {
+            if (DBTranLevel() > 0) DBRollback();
+            Imported -= int(blockLabels.size());
+            for (const QString& l : std::as_const(blockLabels))
+                messages << l << QString() << S("纳税人基础信息插入纳税人基础信息总表失败！") << kSeparator;
+            // What the index learnt from the lost lines is wrong now: it is read again.
+            if (index_) loadIndex();
+        }
         inBlock = false;
-        inBlockLines = 0;
+        blockLabels.clear();
     };
-    auto lineBegin = [&] {
-        if (!inBlock) inBlock = DBBeginTran();
-        return DBBeginTran();
+    auto written = [&](const QString& label) {
+        ++Imported;
+        blockLabels << label;
+    };
+    // A failed line ends its block: what the block wrote before it is kept, and a transaction the
+    // database gave up cannot take the next lines.
+    auto failed = [&] {
+        while (DBTranLevel() > (inBlock ? 1 : 0)) DBRollback();
+        endBlock();
     };
     for (int i = 0; i < n; ++i) {
         progress = S("正在导入...");
@@ -1048,14 +1226,16 @@ bool TNsrxxImport::run(bool excel, const QString& file, const QString& rule, QSt
                               : r.ZZHM.size() == 15   ? WidenIdNumber(r.ZZHM)
                               : r.ZZHM.size() == 18   ? NarrowIdNumber(r.ZZHM)
                                                       : QString();
-        const int state = FindTaxpayerState(zzlx, r.ZZHM, other, key);
+        const int state = personState(zzlx, r.ZZHM, other, key);
+        if (!inBlock && (state == 1 || state == -1)) inBlock = DBBeginTran();
         if (state == 1) {
             QString why;
-            if (lineBegin() && ReviveTaxpayer(zzlx, key, r, &why) && DBCommit()) {
-                ++Imported;
-                Wrote = true;
+            if (DBBeginTran() && ReviveTaxpayer(zzlx, key, r, &why) && DBCommit()) {
+                written(label);
+                refreshIndexedPerson(zzlx, key);
             } else {
-                if (DBTranLevel() > (inBlock ? 1 : 0)) DBRollback();
+                failed();
+                refreshIndexedPerson(zzlx, key);
                 r.Message = why.isEmpty() ? msg(6200216) : why + QStringLiteral("\r\n") + msg(6200216);
                 blockB(label, r.Message);
             }
@@ -1063,22 +1243,22 @@ bool TNsrxxImport::run(bool excel, const QString& file, const QString& rule, QSt
             r.Message = msg(6200216);
             blockB(label, r.Message);
         } else if (!r.GH.trimmed().isEmpty() && YesNoCode(r.SFGY) != QLatin1String("1") &&
-                   IsWorkNumberTaken(zzlx, r.ZZHM.trimmed(), r.GH.trimmed(), kNsr)) {
+                   workNumberTaken(zzlx, r.ZZHM.trimmed(), r.GH.trimmed())) {
             // Only a non-employee's work number is looked up here: the checks looked up an employee's.
             r.Message = msg(6200156);
             blockB(label, r.Message);
         } else {
             r.ZZHM = r.ZZHM.toUpper();
-            if (lineBegin() && InsertNsrjcxx(r) && DBCommit()) {
-                ++Imported;
-                Wrote = true;
+            if (inBlock && InsertNsrjcxx(r)) {
+                written(label);
+                noteInserted(zzlx, r);
             } else {
-                if (DBTranLevel() > (inBlock ? 1 : 0)) DBRollback();
+                failed();
                 r.Message = S("纳税人基础信息插入纳税人基础信息总表失败！");
                 messages << label << QString() << r.Message << kSeparator;
             }
         }
-        if (inBlock && ++inBlockLines >= BlockSize) endBlock();
+        if (inBlock && blockLabels.size() >= BlockSize) endBlock();
     }
     endBlock();
 

@@ -20,6 +20,7 @@
 
 #include <QList>
 #include <functional>
+#include <memory>
 #include <QString>
 #include <QStringList>
 
@@ -63,6 +64,7 @@ void InitTaxpayerRecord(TNsrxxInfo& rec);
 class TNsrxxImport {
 public:
     TNsrxxImport(const TSelfExamCodes& codes, double shareCapital);
+    ~TNsrxxImport();
 
     // The two entry points: true when the data lines were processed (whatever single lines
     // did), false when the run stopped before them. `messages` receives the blocks and the summary.
@@ -132,6 +134,15 @@ public:
     int BlockSize = 2000;
 
 private:
+    struct TPersonIndex;
+    // The run's index of the agent's stored persons (null outside a run: the look-ups query).
+    bool loadIndex();
+    void refreshIndexedPerson(const QString& zzlx, const QString& zzhm);
+    int personState(const QString& zzlx, const QString& zzhm, const QString& other, QString& found) const;
+    bool nextVersionStart(const QString& zzlx, const QString& zzhm, QString& start) const;
+    bool workNumberTaken(const QString& zzlx, const QString& zzhm, const QString& gh) const;
+    void noteInserted(const QString& zzlx, const TNsrxxInfo& rec);
+
     bool run(bool excel, const QString& file, const QString& rule, QStringList& messages, TProgressText& progress,
              TProgressPos& position);
     bool reviveNormal(const QString& zzlx, const QString& zzhm, const TNsrxxInfo& stored, const TNsrxxInfo& rec,
@@ -142,4 +153,6 @@ private:
 
     const TSelfExamCodes& codes_;
     double shareCapital_;
+    QString today_;   // "yyyy-MM-dd" of the day the run was made
+    std::unique_ptr<TPersonIndex> index_;
 };

@@ -317,6 +317,62 @@ TEST_F(SelfExam, TaxpayerImportStopsBeforeTheLines)
     EXPECT_TRUE(Versions(kNew).isEmpty());
 }
 
+// The run reads the stored persons once: what its own lines wrote counts for its later lines,
+// and a number stored in upper case is found from a line in lower case.
+TEST_F(SelfExam, TaxpayerImportSeesWhatItsEarlierLinesWrote)
+{
+    const QString stored = QStringLiteral("11010119800102106X");
+    Person(stored, QStringLiteral("G9"), 1, QStringLiteral("201101"), QStringLiteral("999999"));
+    const QString file = Write(QStringLiteral("twice.txt"),
+                               {Line(QStringLiteral("G1"), U("新人"), kNew), Line(QStringLiteral("G1"), U("新人"), kNew),
+                                Line(QStringLiteral("G1"), U("同号"), kInForce),
+                                Line(QStringLiteral("G9"), U("复活"), stored.toLower()),
+                                Line(QStringLiteral("G9"), U("复活"), stored)});
+    TNsrxxImport run(codes, 0);
+    QStringList messages;
+    TProgressText text;
+    TProgressPos pos{0};
+    ASSERT_TRUE(run.ImportNsrxxFromText(file, kRule, messages, text, pos));
+    const QString all = messages.join(QLatin1Char('\n'));
+    EXPECT_EQ(run.Imported, 2) << all.toStdString();
+    EXPECT_EQ(Versions(kNew), QStringList{QStringLiteral("201106-999999/0/2")}) << "the second line is refused";
+    EXPECT_TRUE(Versions(kInForce).isEmpty()) << "work number G1 is held by the first line's person";
+    EXPECT_TRUE(all.contains(GetLastErrMsg(6200156))) << all.toStdString();
+    // The lower-case line revived the stored person; the line after it finds them in force.
+    EXPECT_EQ(Versions(stored).filter(QStringLiteral("201106-201106/0/2")).size(), 1) << Versions(stored).join(' ').toStdString();
+    EXPECT_EQ(all.count(GetLastErrMsg(6200216)), 2) << all.toStdString();
+}
+
+// A line whose write makes the database give up the whole transaction loses the block's earlier
+// lines: they are reported and not counted, and the lines after it go into a new block.
+TEST_F(SelfExam, TaxpayerImportReportsTheLinesOfALostBlock)
+{
+    TADOQuery q;
+    ASSERT_TRUE(ExecADOQuery(QStringLiteral("create trigger lose_block before insert on NSRJCXXZB when new.gh = 'BAD' "
+                                            "begin select raise(rollback, 'lost'); end"),
+                             q, false));
+    const QStringList ids{QStringLiteral("110101198001010010"), QStringLiteral("110101198001010029"),
+                          QStringLiteral("110101198001010037"), QStringLiteral("110101198001010045"),
+                          QStringLiteral("110101198001010053")};
+    for (const QString& id : ids) ASSERT_EQ(IdCheckChar(id.left(17)), id[17]) << id.toStdString();
+    const QString file = Write(QStringLiteral("lost.txt"),
+                               {Line(QStringLiteral("G1"), U("甲"), ids[0]), Line(QStringLiteral("G2"), U("乙"), ids[1]),
+                                Line(QStringLiteral("BAD"), U("丙"), ids[2]), Line(QStringLiteral("G4"), U("丁"), ids[3]),
+                                Line(QStringLiteral("G5"), U("戊"), ids[4])});
+    TNsrxxImport run(codes, 0);
+    QStringList messages;
+    TProgressText text;
+    TProgressPos pos{0};
+    ASSERT_TRUE(run.ImportNsrxxFromText(file, kRule, messages, text, pos));
+    const QString all = messages.join(QLatin1Char('\n'));
+    EXPECT_EQ(run.Imported, 2) << all.toStdString();
+    EXPECT_EQ(messages.first(), U("纳税人基础信息共有5人，成功导入2人，需要修改0人，未导入3人")) << all.toStdString();
+    EXPECT_EQ(all.count(U("纳税人基础信息插入纳税人基础信息总表失败！")), 3) << all.toStdString();
+    for (int i : {0, 1, 2}) EXPECT_TRUE(Versions(ids[i]).isEmpty()) << i;
+    for (int i : {3, 4}) EXPECT_EQ(Versions(ids[i]).size(), 1) << i;
+    EXPECT_EQ(DBTranLevel(), 0);
+}
+
 // Declared normal rows of the month: two declared declarations and one not declared.
 void DeclaredRows(const QString& zzhm)
 {
