@@ -3,9 +3,14 @@
 #include <QComboBox>
 #include <QDateEdit>
 #include <QDoubleSpinBox>
+#include <QApplication>
 #include <QHeaderView>
 #include <QLineEdit>
+#include <QLocale>
 #include <QMouseEvent>
+#include <QPainter>
+#include <QScrollBar>
+#include <QSignalBlocker>
 #include <QStyledItemDelegate>
 
 #include <algorithm>
@@ -276,9 +281,20 @@ double TTreeListModel::ColumnSum(int col) const
 
 QString TTreeListModel::FooterText(int col) const
 {
-    if (col < 0 || col >= ColumnCount() || !columns_[col].FooterSum)
+    if (col < 0 || col >= ColumnCount())
         return QString();
-    return QString::number(ColumnSum(col), 'f', columns_[col].Decimals);
+    const TTreeListColumn& c = columns_[col];
+    QString value;
+    if (c.FooterSum) {
+        const double sum = ColumnSum(col);
+        value = c.FooterThousands ? QLocale(QLocale::English).toString(sum, 'f', c.Decimals)
+                                  : QString::number(sum, 'f', c.Decimals);
+    } else if (c.FooterCount) {
+        value = QString::number(RowCount());
+    } else {
+        return QString();
+    }
+    return c.FooterFormat.isEmpty() ? value : c.FooterFormat.arg(value);
 }
 
 int TTreeListModel::rowCount(const QModelIndex& parent) const
@@ -366,6 +382,169 @@ void TTreeListModel::sort(int column, Qt::SortOrder order)
     Q_EMIT layoutChanged();
 }
 
+// ---- Frozen band and footer helpers --------------------------------------------------------
+
+// The grid's header once the band or the footer is asked for: after the header's geometries it
+// keeps the footer's room under the rows (the tree view sets the viewport's margins just before).
+class TTreeListHeader : public QHeaderView {
+public:
+    explicit TTreeListHeader(TTreeListGrid* grid) : QHeaderView(Qt::Horizontal, grid), grid_(grid) {}
+
+protected:
+    void updateGeometries() override
+    {
+        QHeaderView::updateGeometries();
+        grid_->reserveFooter();
+    }
+
+private:
+    TTreeListGrid* grid_;
+};
+
+namespace {
+
+// The band's editors; rows as high as the grid lays them out, so both views keep in step.
+class BandDelegate : public ColumnDelegate {
+public:
+    BandDelegate(TTreeListGrid* grid, QObject* parent) : ColumnDelegate(grid->Model(), parent), grid_(grid) {}
+
+    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override
+    {
+        QSize s = ColumnDelegate::sizeHint(option, index);
+        const int h = grid_->RowHeight(index.row());
+        if (h > 0)
+            s.setHeight(h);
+        return s;
+    }
+
+private:
+    TTreeListGrid* grid_;
+};
+
+// The view of the frozen band, laid over the left of the grid's rows and header.
+class BandView : public QTreeView {
+public:
+    explicit BandView(TTreeListGrid* grid) : QTreeView(grid), grid_(grid)
+    {
+        setObjectName(QStringLiteral("TLFrozenBand"));
+        setFrameStyle(QFrame::NoFrame);
+        setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        setRootIsDecorated(false);
+        setModel(grid->Model());
+        setSelectionModel(grid->selectionModel());
+        setItemDelegate(new BandDelegate(grid, this));
+        header()->setStretchLastSection(false);
+        header()->setSectionsMovable(false);
+    }
+
+    bool EditCell(const QModelIndex& index, EditTrigger trigger, QEvent* event) { return edit(index, trigger, event); }
+
+protected:
+    void mouseDoubleClickEvent(QMouseEvent* e) override
+    {
+        const QModelIndex i = indexAt(e->pos());
+        QTreeView::mouseDoubleClickEvent(e);
+        if (i.isValid())
+            Q_EMIT grid_->rowDoubleClicked(i.row());
+    }
+    void keyPressEvent(QKeyEvent* e) override
+    {
+        // Sideways keys scroll the grid, as they do in the grid itself.
+        if (e->key() == Qt::Key_Left || e->key() == Qt::Key_Right) {
+            QCoreApplication::sendEvent(grid_, e);
+            return;
+        }
+        QTreeView::keyPressEvent(e);
+    }
+    void paintEvent(QPaintEvent* e) override
+    {
+        QTreeView::paintEvent(e);
+        // The band's edge, so the scrolling columns are seen to pass under it.
+        QPainter p(viewport());
+        p.setPen(palette().color(QPalette::Mid));
+        p.drawLine(viewport()->width() - 1, 0, viewport()->width() - 1, viewport()->height());
+    }
+    void wheelEvent(QWheelEvent* e) override
+    {
+        if (std::abs(e->angleDelta().x()) > std::abs(e->angleDelta().y())) {
+            QCoreApplication::sendEvent(grid_->horizontalScrollBar(), e);
+            return;
+        }
+        QTreeView::wheelEvent(e);
+    }
+
+private:
+    TTreeListGrid* grid_;
+};
+
+// The footer row: one cell per shown column under it, the band's cells fixed at the left.
+class FooterRow : public QWidget {
+public:
+    explicit FooterRow(TTreeListGrid* grid) : QWidget(grid), grid_(grid)
+    {
+        setObjectName(QStringLiteral("TLFooter"));
+        setAutoFillBackground(true);
+    }
+
+    void Refresh()
+    {
+        texts_.clear();
+        const TTreeListModel* m = grid_->Model();
+        for (int c = 0; c < m->ColumnCount(); ++c)
+            texts_ << m->FooterText(c);
+        update();
+    }
+    QString Text(int col) const { return texts_.value(col); }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter p(this);
+        const QColor back = palette().color(QPalette::Button);
+        const QColor line = palette().color(QPalette::Mid);
+        p.fillRect(rect(), back);
+        const TTreeListModel* m = grid_->Model();
+        const int band = grid_->FrozenColumnCount();
+        const int bandWidth = band > 0 ? std::min(grid_->FrozenWidth(), width()) : 0;
+        auto cell = [&](int col) {
+            const QRect r = grid_->FooterCellRect(col);
+            if (r.isEmpty())
+                return;
+            p.setPen(line);
+            p.drawLine(r.topRight(), r.bottomRight());
+            const QString t = texts_.value(col);
+            if (t.isEmpty())
+                return;
+            const QRect inner = r.adjusted(3, 0, -4, 0);
+            const Qt::Alignment align = (m->Column(col).FooterSum ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignVCenter;
+            p.setPen(palette().color(QPalette::ButtonText));
+            p.drawText(inner, int(align), fontMetrics().elidedText(t, Qt::ElideRight, inner.width()));
+        };
+        p.save();
+        if (bandWidth > 0)
+            p.setClipRect(QRect(bandWidth, 0, width() - bandWidth, height()));
+        for (int c = band; c < m->ColumnCount(); ++c)
+            cell(c);
+        p.restore();
+        if (bandWidth > 0) {
+            p.fillRect(QRect(0, 0, bandWidth, height()), back);
+            for (int c = 0; c < band; ++c)
+                cell(c);
+            p.setPen(line);
+            p.drawLine(bandWidth - 1, 0, bandWidth - 1, height());
+        }
+        p.setPen(line);
+        p.drawLine(0, 0, width(), 0);
+    }
+
+private:
+    TTreeListGrid* grid_;
+    QStringList texts_;
+};
+
+}  // namespace
+
 // ---- TTreeListGrid ---------------------------------------------------------------------------
 
 TTreeListGrid::TTreeListGrid(QWidget* parent) : QTreeView(parent), model_(new TTreeListModel(this))
@@ -393,6 +572,10 @@ void TTreeListGrid::ApplyColumns()
         if (c.Width > 0)
             setColumnWidth(i, c.Width);
     }
+    if (frozen_) {
+        syncBand();
+        layoutExtras();
+    }
 }
 
 void TTreeListGrid::SetColumnVisible(int col, bool visible)
@@ -401,6 +584,10 @@ void TTreeListGrid::SetColumnVisible(int col, bool visible)
         return;
     model_->ColumnRef(col).Visible = visible;
     setColumnHidden(col, !visible);
+    if (frozen_) {
+        syncBand();
+        layoutExtras();
+    }
 }
 
 int TTreeListGrid::FocusedRow() const
@@ -447,6 +634,8 @@ QList<int> TTreeListGrid::SelectedRows() const
 void TTreeListGrid::SetMultiSelect(bool on)
 {
     setSelectionMode(on ? QAbstractItemView::ExtendedSelection : QAbstractItemView::SingleSelection);
+    if (frozen_)
+        frozen_->setSelectionMode(selectionMode());
 }
 
 void TTreeListGrid::SelectAll()
@@ -463,11 +652,15 @@ void TTreeListGrid::SetHeaderColor(const QColor& c)
                                     .arg(c.name()));
     else
         header()->setStyleSheet(QString());
+    if (frozen_)
+        frozen_->header()->setStyleSheet(header()->styleSheet());
 }
 
 void TTreeListGrid::SetSortingAllowed(bool on)
 {
     setSortingEnabled(on);
+    if (frozen_)
+        syncBand();
 }
 
 void TTreeListGrid::currentChanged(const QModelIndex& current, const QModelIndex& previous)
@@ -477,6 +670,14 @@ void TTreeListGrid::currentChanged(const QModelIndex& current, const QModelIndex
         Q_EMIT focusedRowChanged(current.isValid() ? current.row() : -1);
     if (current.column() != previous.column())
         Q_EMIT focusedColumnChanged(current.isValid() ? current.column() : -1);
+    // The keyboard follows the focused cell between the band and the scrolling columns.
+    if (bandActive() && current.isValid()) {
+        const bool inBand = current.column() < FrozenColumnCount();
+        if (inBand && hasFocus())
+            frozen_->setFocus();
+        else if (!inBand && frozen_->hasFocus())
+            setFocus();
+    }
 }
 
 void TTreeListGrid::mouseDoubleClickEvent(QMouseEvent* e)
@@ -485,4 +686,255 @@ void TTreeListGrid::mouseDoubleClickEvent(QMouseEvent* e)
     QTreeView::mouseDoubleClickEvent(e);
     if (i.isValid())
         Q_EMIT rowDoubleClicked(i.row());
+}
+
+// ---- Frozen band and footer ----------------------------------------------------------------
+
+void TTreeListGrid::ensureExtras()
+{
+    if (extras_)
+        return;
+    extras_ = true;
+    // A header that keeps the footer's room; it takes over the old one's state.
+    QHeaderView* old = header();
+    const QByteArray state = old->saveState();
+    const QString style = old->styleSheet();
+    auto* h = new TTreeListHeader(this);
+    h->setSectionsMovable(old->sectionsMovable());
+    h->setStretchLastSection(old->stretchLastSection());
+    h->setDefaultAlignment(old->defaultAlignment());
+    setHeader(h);
+    h->restoreState(state);
+    h->setStyleSheet(style);
+    auto changed = [this] {
+        if (syncing_)
+            return;
+        syncBand();
+        layoutExtras();
+    };
+    connect(h, &QHeaderView::sectionResized, this, changed);
+    connect(h, &QHeaderView::sectionMoved, this, changed);
+    connect(horizontalScrollBar(), &QScrollBar::valueChanged, this, [this] {
+        if (footer_)
+            footer_->update();
+    });
+}
+
+void TTreeListGrid::SetFrozenBand(bool on)
+{
+    if (on == bandOn_)
+        return;
+    bandOn_ = on;
+    if (on) {
+        ensureExtras();
+        if (!frozen_) {
+            auto* f = new BandView(this);
+            frozen_ = f;
+            // Rows scroll together; the band's own scroll bar stays hidden.
+            connect(f->verticalScrollBar(), &QScrollBar::valueChanged, verticalScrollBar(), &QScrollBar::setValue);
+            connect(verticalScrollBar(), &QScrollBar::valueChanged, f->verticalScrollBar(), &QScrollBar::setValue);
+            connect(f->verticalScrollBar(), &QScrollBar::rangeChanged, this,
+                    [this] { frozen_->verticalScrollBar()->setValue(verticalScrollBar()->value()); });
+            // A column resized in the band's header resizes the grid's column.
+            connect(f->header(), &QHeaderView::sectionResized, this, [this](int col, int, int size) {
+                if (syncing_ || size <= 0 || col >= FrozenColumnCount() || frozen_->isColumnHidden(col))
+                    return;
+                setColumnWidth(col, size);
+            });
+            // Sorting from the band's header sorts the grid; the indicator is shown in both.
+            connect(f->header(), &QHeaderView::sortIndicatorChanged, this, [this](int col, Qt::SortOrder order) {
+                if (!syncing_ && isSortingEnabled())
+                    header()->setSortIndicator(col, order);
+            });
+            connect(header(), &QHeaderView::sortIndicatorChanged, this, [this](int col, Qt::SortOrder order) {
+                const QSignalBlocker block(frozen_->header());
+                frozen_->header()->setSortIndicator(col, order);
+                frozen_->header()->viewport()->update();
+            });
+            // The band's header sections come back with every new set of columns.
+            auto columnsChanged = [this] {
+                syncBand();
+                layoutExtras();
+            };
+            connect(model_, &QAbstractItemModel::modelReset, f, columnsChanged);
+            connect(model_, &QAbstractItemModel::columnsInserted, f, columnsChanged);
+            connect(model_, &QAbstractItemModel::columnsRemoved, f, columnsChanged);
+        }
+        movableBeforeBand_ = header()->sectionsMovable();
+        header()->setSectionsMovable(false);
+    } else if (frozen_) {
+        header()->setSectionsMovable(movableBeforeBand_);
+    }
+    syncBand();
+    updateGeometries();
+}
+
+void TTreeListGrid::SetFooterVisible(bool on)
+{
+    if (on == footerOn_)
+        return;
+    footerOn_ = on;
+    if (on) {
+        ensureExtras();
+        if (!footer_) {
+            auto* f = new FooterRow(this);
+            footer_ = f;
+            auto refresh = [f] { f->Refresh(); };
+            connect(model_, &QAbstractItemModel::dataChanged, f, refresh);
+            connect(model_, &QAbstractItemModel::rowsInserted, f, refresh);
+            connect(model_, &QAbstractItemModel::rowsRemoved, f, refresh);
+            connect(model_, &QAbstractItemModel::modelReset, f, refresh);
+            connect(model_, &QAbstractItemModel::layoutChanged, f, refresh);
+            connect(model_, &QAbstractItemModel::columnsInserted, f, refresh);
+            connect(model_, &QAbstractItemModel::columnsRemoved, f, refresh);
+        }
+        static_cast<FooterRow*>(footer_)->Refresh();
+    }
+    updateGeometries();
+}
+
+int TTreeListGrid::FrozenColumnCount() const
+{
+    if (!bandOn_)
+        return 0;
+    int n = 0;
+    while (n < model_->ColumnCount() && model_->Column(n).FixedLeft)
+        ++n;
+    return n;
+}
+
+int TTreeListGrid::FrozenWidth() const
+{
+    int w = 0;
+    for (int c = 0, n = FrozenColumnCount(); c < n; ++c)
+        if (!isColumnHidden(c))
+            w += columnWidth(c);
+    return w;
+}
+
+bool TTreeListGrid::bandActive() const
+{
+    return frozen_ && FrozenColumnCount() > 0;
+}
+
+QString TTreeListGrid::FooterCellText(int col) const
+{
+    return footer_ ? static_cast<FooterRow*>(footer_)->Text(col) : QString();
+}
+
+QRect TTreeListGrid::FooterCellRect(int col) const
+{
+    if (!footerOn_ || !footer_ || col < 0 || col >= model_->ColumnCount() || isColumnHidden(col))
+        return QRect();
+    if (bandActive() && col < FrozenColumnCount())
+        return QRect(frozen_->header()->sectionViewportPosition(col), 0, frozen_->columnWidth(col), footer_->height());
+    return QRect(header()->sectionViewportPosition(col), 0, columnWidth(col), footer_->height());
+}
+
+int TTreeListGrid::RowHeight(int row) const
+{
+    return row >= 0 && row < model_->RowCount() ? rowHeight(model_->index(row, 0)) : 0;
+}
+
+void TTreeListGrid::syncBand()
+{
+    if (!frozen_)
+        return;
+    syncing_ = true;
+    const int n = FrozenColumnCount();
+    for (int c = 0; c < model_->ColumnCount(); ++c) {
+        const bool hidden = c >= n || isColumnHidden(c);
+        frozen_->setColumnHidden(c, hidden);
+        if (!hidden && frozen_->columnWidth(c) != columnWidth(c))
+            frozen_->setColumnWidth(c, columnWidth(c));
+    }
+    frozen_->setSelectionMode(selectionMode());
+    frozen_->setSelectionBehavior(selectionBehavior());
+    frozen_->setEditTriggers(editTriggers());
+    frozen_->setAlternatingRowColors(alternatingRowColors());
+    frozen_->setUniformRowHeights(uniformRowHeights());
+    frozen_->setVerticalScrollMode(verticalScrollMode());
+    frozen_->header()->setStyleSheet(header()->styleSheet());
+    frozen_->header()->setSectionsClickable(header()->sectionsClickable());
+    frozen_->header()->setSortIndicatorShown(header()->isSortIndicatorShown());
+    {
+        const QSignalBlocker block(frozen_->header());
+        frozen_->header()->setSortIndicator(header()->sortIndicatorSection(), header()->sortIndicatorOrder());
+    }
+    syncing_ = false;
+}
+
+void TTreeListGrid::reserveFooter()
+{
+    const int want = footerOn_ ? fontMetrics().height() + 8 : 0;
+    const QMargins m = viewportMargins();
+    if (m.bottom() != want)
+        setViewportMargins(m.left(), m.top(), m.right(), want);
+}
+
+void TTreeListGrid::updateGeometries()
+{
+    QTreeView::updateGeometries();
+    layoutExtras();
+}
+
+void TTreeListGrid::layoutExtras()
+{
+    const QRect vg = viewport()->geometry();
+    if (frozen_) {
+        if (bandActive()) {
+            const bool noHeader = header()->isHidden();
+            const int hh = noHeader ? 0 : header()->height();
+            frozen_->header()->setHidden(noHeader);
+            if (!noHeader && frozen_->header()->height() != hh)
+                frozen_->header()->setFixedHeight(hh);
+            frozen_->setGeometry(vg.x(), vg.y() - hh, std::min(FrozenWidth(), vg.width()), vg.height() + hh);
+            frozen_->show();
+        } else {
+            frozen_->hide();
+        }
+    }
+    if (footer_) {
+        if (footerOn_) {
+            footer_->setGeometry(vg.x(), vg.y() + vg.height(), vg.width(), viewportMargins().bottom());
+            footer_->show();
+            footer_->update();
+        } else {
+            footer_->hide();
+        }
+    }
+}
+
+bool TTreeListGrid::edit(const QModelIndex& index, EditTrigger trigger, QEvent* event)
+{
+    // A cell of the band is edited in the band's view, which lies over it; the band follows
+    // its own focused cell.
+    if (bandActive() && index.isValid() && index.column() < FrozenColumnCount()) {
+        if (trigger == CurrentChanged)
+            return false;
+        if (!static_cast<BandView*>(frozen_)->EditCell(index, trigger, event))
+            return false;
+        return true;
+    }
+    return QTreeView::edit(index, trigger, event);
+}
+
+void TTreeListGrid::scrollTo(const QModelIndex& index, ScrollHint hint)
+{
+    if (!bandActive() || !index.isValid()) {
+        QTreeView::scrollTo(index, hint);
+        return;
+    }
+    QScrollBar* h = horizontalScrollBar();
+    const int before = h->value();
+    QTreeView::scrollTo(index, hint);
+    if (index.column() < FrozenColumnCount()) {
+        h->setValue(before);   // the band never scrolls sideways
+        return;
+    }
+    // A column partly under the band is brought out beside it.
+    const int x = header()->sectionViewportPosition(index.column());
+    const int band = FrozenWidth();
+    if (x < band)
+        h->setValue(h->value() - (band - x));
 }

@@ -5,9 +5,13 @@
 //
 // Rows are flat (a list of rows of values in column order); each row carries a 64-bit tag for
 // the caller (a key id, an index into the page's records).
+//
+// Two opt-in parts: the frozen band (the leading FixedLeft columns stay in place while the rest
+// scrolls sideways) and the footer row (each column's FooterText under its column).
 #include <QAbstractTableModel>
 #include <QColor>
 #include <QList>
+#include <QRect>
 #include <QStringList>
 #include <QTreeView>
 #include <QVariant>
@@ -35,6 +39,9 @@ struct TTreeListColumn {
     bool FixedLeft = false;     // belongs to the left-fixed identity band
     bool FooterSum = false;     // summed in the footer
     int MaxLength = 0;          // text editors: at most this many characters (0: no limit)
+    bool FooterCount = false;   // the number of rows in the footer
+    QString FooterFormat;       // footer pattern, "%1" takes the sum or the count; empty: the value alone
+    bool FooterThousands = false;  // footer sums with thousands separators ("1,234.50")
 };
 
 class TTreeListModel : public QAbstractTableModel {
@@ -71,7 +78,9 @@ public:
     int FindRowByTag(qint64 tag) const;                 // -1 when none
 
     double ColumnSum(int col) const;                    // sum of the numeric values of a column
-    QString FooterText(int col) const;                  // the sum (FooterSum columns) or ""
+    // The footer of a column: its sum (FooterSum) or the row count (FooterCount) through the
+    // column's FooterFormat; "" for other columns.
+    QString FooterText(int col) const;
 
     // QAbstractItemModel.
     int rowCount(const QModelIndex& parent = QModelIndex()) const override;
@@ -130,11 +139,51 @@ Q_SIGNALS:
     void rowDoubleClicked(int row);
     void cellEdited(int row, int col);
 
+public:
+    // The frozen band: the leading FixedLeft columns are shown by a second view over the same
+    // model and selection, laid over the left of the rows, so they stay in place while the other
+    // columns scroll sideways. Off by default. The first of SetFrozenBand(true) and
+    // SetFooterVisible(true) gives the grid a new header (with the old one's state): connect to
+    // header() after it.
+    void SetFrozenBand(bool on);
+    bool FrozenBand() const { return bandOn_; }
+    int FrozenColumnCount() const;           // leading FixedLeft columns (0 when the band is off)
+    int FrozenWidth() const;                 // their shown width in pixels
+    QTreeView* FrozenView() const { return frozen_; }   // null until the band is first switched on
+    // The footer row under the rows: each column's FooterText, aligned with the column. Off by default.
+    void SetFooterVisible(bool on);
+    bool FooterVisible() const { return footerOn_; }
+    QWidget* Footer() const { return footer_; }         // null until the footer is first switched on
+    QString FooterCellText(int col) const;  // the text the footer shows for a column
+    QRect FooterCellRect(int col) const;    // where, in the footer's coordinates; empty when not shown
+    int RowHeight(int row) const;           // the height of a row as laid out
+
 protected:
     void currentChanged(const QModelIndex& current, const QModelIndex& previous) override;
     void mouseDoubleClickEvent(QMouseEvent* e) override;
+    void updateGeometries() override;
+    bool edit(const QModelIndex& index, EditTrigger trigger, QEvent* event) override;
+
+public:
+    using QTreeView::edit;
+    // A cell of a scrolling column is never left under the frozen band.
+    void scrollTo(const QModelIndex& index, ScrollHint hint = EnsureVisible) override;
 
 private:
     TTreeListModel* model_;
     QColor header_;
+
+    friend class TTreeListHeader;
+    void ensureExtras();
+    void syncBand();
+    void layoutExtras();
+    void reserveFooter();
+    bool bandActive() const;
+    bool bandOn_ = false;
+    bool footerOn_ = false;
+    bool extras_ = false;
+    bool movableBeforeBand_ = true;
+    bool syncing_ = false;
+    QTreeView* frozen_ = nullptr;
+    QWidget* footer_ = nullptr;
 };

@@ -4,7 +4,10 @@
 #include <QApplication>
 #include <QContextMenuEvent>
 #include <QEnterEvent>
+#include <QHeaderView>
+#include <QLineEdit>
 #include <QMenu>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -457,4 +460,257 @@ TEST(TesselControls, CheckBoxTransparent)
     c->SetTransparent(true);
     EXPECT_TRUE(c->Transparent());
     EXPECT_EQ(parent.grab().toImage().pixelColor(x, y), QColor(10, 120, 10));
+}
+
+// ---- Frozen band and footer row ----------------------------------------------------------------
+
+namespace {
+
+// A shown grid of three fixed columns (60 wide) and ten scrolling ones (100 wide), 40 rows.
+struct BandGrid {
+    TTreeListGrid grid;
+    TTreeListModel* m = grid.Model();
+    explicit BandGrid(bool band = true, bool footer = false)
+    {
+        QList<TTreeListColumn> cols;
+        for (int c = 0; c < 13; ++c) {
+            TTreeListColumn col;
+            col.Name = QStringLiteral("C%1").arg(c);
+            col.Caption = col.Name;
+            col.FixedLeft = c < 3;
+            col.Width = c < 3 ? 60 : 100;
+            col.ReadOnly = c != 1 && c != 5;
+            col.Kind = c >= 4 ? TColumnKind::Number : TColumnKind::Text;
+            cols << col;
+        }
+        cols[1].FooterCount = true;
+        cols[1].FooterFormat = QStringLiteral("本页记录数：%1");
+        cols[5].FooterSum = true;
+        cols[5].FooterThousands = true;
+        cols[6].FooterSum = true;
+        m->SetColumns(cols);
+        m->BeginUpdate();
+        for (int r = 0; r < 40; ++r) {
+            QVariantList v{QStringLiteral("G%1").arg(r), QStringLiteral("N%1").arg(r), QStringLiteral("Z%1").arg(r)};
+            for (int c = 3; c < 13; ++c)
+                v << (c == 5 ? 1000.25 : double(r));
+            m->AppendRow(v, r);
+        }
+        m->EndUpdate();
+        grid.SetFrozenBand(band);
+        grid.SetFooterVisible(footer);
+        grid.resize(600, 320);
+        grid.show();
+        grid.activateWindow();
+        QApplication::setActiveWindow(&grid);
+        EXPECT_TRUE(QTest::qWaitForWindowActive(&grid));
+        QApplication::processEvents();
+    }
+    QTreeView* band() const { return grid.FrozenView(); }
+    // A cell's place on the grid as the operator sees it.
+    QPoint bandCell(int row, int col) const
+    {
+        return band()->viewport()->mapTo(&grid, band()->visualRect(m->index(row, col)).topLeft());
+    }
+    QPoint gridCell(int row, int col) const
+    {
+        return grid.viewport()->mapTo(&grid, grid.visualRect(m->index(row, col)).topLeft());
+    }
+};
+
+}  // namespace
+
+TEST(TesselTreeListBand, FixedColumnsStayWhileTheOthersScroll)
+{
+    BandGrid g;
+    ASSERT_NE(g.band(), nullptr);
+    EXPECT_TRUE(g.band()->isVisible());
+    EXPECT_EQ(g.grid.FrozenColumnCount(), 3);
+    EXPECT_EQ(g.grid.FrozenWidth(), 180);
+    EXPECT_EQ(g.band()->width(), 180);
+    EXPECT_FALSE(g.band()->isColumnHidden(2));
+    EXPECT_TRUE(g.band()->isColumnHidden(3));
+    EXPECT_FALSE(g.grid.header()->sectionsMovable());   // nothing is dragged in front of the band
+
+    const QPoint fixed = g.bandCell(0, 1);
+    const QPoint moving = g.gridCell(0, 6);
+    g.grid.horizontalScrollBar()->setValue(150);
+    QApplication::processEvents();
+    EXPECT_EQ(g.bandCell(0, 1), fixed);
+    EXPECT_EQ(g.gridCell(0, 6), moving - QPoint(150, 0));
+    EXPECT_EQ(g.band()->horizontalScrollBar()->value(), 0);
+
+    // Rows scroll together, either way, and are as high in both.
+    g.grid.verticalScrollBar()->setValue(10);
+    EXPECT_EQ(g.band()->verticalScrollBar()->value(), 10);
+    EXPECT_EQ(g.band()->indexAt(QPoint(5, 2)).row(), 10);
+    g.band()->verticalScrollBar()->setValue(4);
+    EXPECT_EQ(g.grid.verticalScrollBar()->value(), 4);
+    EXPECT_EQ(g.bandCell(7, 0).y(), g.gridCell(7, 8).y());
+    EXPECT_EQ(g.band()->visualRect(g.m->index(7, 0)).height(), g.grid.visualRect(g.m->index(7, 8)).height());
+    EXPECT_EQ(g.band()->header()->height(), g.grid.header()->height());
+
+    // Widths follow both ways; a hidden band column leaves the band.
+    g.grid.setColumnWidth(1, 90);
+    EXPECT_EQ(g.band()->columnWidth(1), 90);
+    EXPECT_EQ(g.band()->width(), 210);
+    g.band()->header()->resizeSection(2, 80);
+    EXPECT_EQ(g.grid.columnWidth(2), 80);
+    EXPECT_EQ(g.band()->width(), 230);
+    g.grid.SetColumnVisible(0, false);
+    EXPECT_TRUE(g.band()->isColumnHidden(0));
+    EXPECT_EQ(g.band()->width(), 170);
+
+    // A scrolling cell focused from the keyboard is never left under the band.
+    g.grid.horizontalScrollBar()->setValue(g.grid.horizontalScrollBar()->maximum());
+    g.grid.scrollTo(g.m->index(4, 3));
+    EXPECT_GE(g.grid.header()->sectionViewportPosition(3), g.grid.FrozenWidth());
+    g.grid.scrollTo(g.m->index(4, 0));
+    EXPECT_GE(g.grid.header()->sectionViewportPosition(3), g.grid.FrozenWidth());
+
+    // Switched off: the band goes, the header's sections move again.
+    g.grid.SetFrozenBand(false);
+    EXPECT_FALSE(g.band()->isVisible());
+    EXPECT_TRUE(g.grid.header()->sectionsMovable());
+    EXPECT_EQ(g.grid.FrozenColumnCount(), 0);
+}
+
+TEST(TesselTreeListBand, ClicksKeysEditingAndDoubleClicksInTheBand)
+{
+    BandGrid g;
+    g.m->SetEditable(true);
+    QSignalSpy focus(&g.grid, &TTreeListGrid::focusedRowChanged);
+    QSignalSpy dbl(&g.grid, &TTreeListGrid::rowDoubleClicked);
+    QSignalSpy edited(&g.grid, &TTreeListGrid::cellEdited);
+    QWidget* vp = g.band()->viewport();
+    const QRect r3 = g.band()->visualRect(g.m->index(3, 0));
+    QTest::mouseClick(vp, Qt::LeftButton, {}, r3.center());
+    EXPECT_EQ(g.grid.FocusedRow(), 3);
+    ASSERT_EQ(focus.count(), 1);
+    EXPECT_EQ(focus.at(0).at(0).toInt(), 3);
+    EXPECT_TRUE(g.band()->hasFocus());
+    QTest::keyClick(g.band(), Qt::Key_Down);
+    EXPECT_EQ(g.grid.FocusedRow(), 4);
+    EXPECT_EQ(g.grid.SelectedRows(), QList<int>{4});
+
+    // Double click: the signal of the grid, and the editor of the band's editable cell.
+    const QRect r4 = g.band()->visualRect(g.m->index(4, 1));
+    QTest::mousePress(vp, Qt::LeftButton, {}, r4.center());   // a double click as the system delivers it
+    QTest::mouseRelease(vp, Qt::LeftButton, {}, r4.center());
+    QTest::mouseDClick(vp, Qt::LeftButton, {}, r4.center());
+    ASSERT_EQ(dbl.count(), 1);
+    EXPECT_EQ(dbl.at(0).at(0).toInt(), 4);
+    auto* editor = vp->findChild<QLineEdit*>();
+    ASSERT_NE(editor, nullptr);
+    editor->setText(QStringLiteral("改名"));
+    QTest::keyClick(editor, Qt::Key_Return);
+    QApplication::processEvents();
+    EXPECT_EQ(g.m->Value(4, 1).toString(), QStringLiteral("改名"));
+    ASSERT_EQ(edited.count(), 1);
+    EXPECT_EQ(edited.at(0).at(1).toInt(), 1);
+
+    // Editing a band cell from the grid opens the editor where it is seen, in the band.
+    g.grid.setFocus();
+    g.grid.edit(g.m->index(6, 1));
+    editor = vp->findChild<QLineEdit*>();
+    ASSERT_NE(editor, nullptr);
+    EXPECT_EQ(g.grid.viewport()->findChild<QLineEdit*>(), nullptr);
+    QTest::keyClick(editor, Qt::Key_Escape);
+    QApplication::processEvents();
+
+    // A click on a scrolling column takes the keyboard back to the grid.
+    const QRect rs = g.grid.visualRect(g.m->index(2, 4));
+    QTest::mouseClick(g.grid.viewport(), Qt::LeftButton, {}, rs.center());
+    EXPECT_EQ(g.grid.FocusedRow(), 2);
+    EXPECT_EQ(g.grid.FocusedColumn(), 4);
+    EXPECT_TRUE(g.grid.hasFocus());
+}
+
+TEST(TesselTreeListBand, FooterShowsSumsAndCountsAndFollowsRowsEditsAndScrolling)
+{
+    BandGrid g(true, true);
+    QWidget* footer = g.grid.Footer();
+    ASSERT_NE(footer, nullptr);
+    EXPECT_TRUE(footer->isVisible());
+    EXPECT_EQ(g.grid.FooterCellText(1), QStringLiteral("本页记录数：40"));
+    EXPECT_EQ(g.grid.FooterCellText(5), QStringLiteral("40,010.00"));
+    EXPECT_EQ(g.grid.FooterCellText(6), QStringLiteral("780.00"));   // no separators unless asked
+    EXPECT_EQ(g.grid.FooterCellText(0), QString());
+
+    // Under the rows, above the scroll bar; the last row is still reachable.
+    const QRect vg = g.grid.viewport()->geometry();
+    EXPECT_EQ(footer->geometry().top(), vg.bottom() + 1);
+    EXPECT_EQ(footer->x(), vg.x());
+    EXPECT_EQ(footer->width(), vg.width());
+    EXPECT_LE(footer->geometry().bottom(), g.grid.horizontalScrollBar()->mapTo(&g.grid, QPoint(0, 0)).y());
+    EXPECT_EQ(g.band()->height(), vg.height() + g.grid.header()->height());
+    g.grid.scrollToBottom();
+    QApplication::processEvents();
+    const QRect last = g.grid.visualRect(g.m->index(39, 8));
+    EXPECT_LE(last.bottom(), g.grid.viewport()->height());
+    EXPECT_EQ(g.band()->verticalScrollBar()->value(), g.grid.verticalScrollBar()->value());
+
+    // Cells follow their columns: scrolling ones move, the band's stay.
+    EXPECT_EQ(g.grid.FooterCellRect(6).x(), g.grid.header()->sectionViewportPosition(6));
+    const QRect band1 = g.grid.FooterCellRect(1);
+    g.grid.horizontalScrollBar()->setValue(120);
+    EXPECT_EQ(g.grid.FooterCellRect(6).x(), g.grid.header()->sectionViewportPosition(6));
+    EXPECT_EQ(g.grid.FooterCellRect(1), band1);
+    g.grid.setColumnWidth(6, 140);
+    EXPECT_EQ(g.grid.FooterCellRect(6).width(), 140);
+    g.grid.SetColumnVisible(6, false);
+    EXPECT_TRUE(g.grid.FooterCellRect(6).isEmpty());
+
+    // Edits, new and removed rows, a bulk load and clearing.
+    g.m->SetEditable(true);
+    g.m->setData(g.m->index(0, 5), 5000.0, Qt::EditRole);
+    EXPECT_EQ(g.grid.FooterCellText(5), QStringLiteral("44,009.75"));
+    g.m->AppendRow({QStringLiteral("G"), QStringLiteral("N"), QStringLiteral("Z"), 0.0, 0.0, -50000.0, 1.0});
+    EXPECT_EQ(g.grid.FooterCellText(1), QStringLiteral("本页记录数：41"));
+    EXPECT_EQ(g.grid.FooterCellText(5), QStringLiteral("-5,990.25"));
+    g.m->RemoveRow(40);
+    EXPECT_EQ(g.grid.FooterCellText(1), QStringLiteral("本页记录数：40"));
+    g.m->BeginUpdate();
+    g.m->SetValue(1, 6, 1000.0);
+    g.m->AppendRow({QStringLiteral("G"), QStringLiteral("N")});
+    g.m->EndUpdate();
+    EXPECT_EQ(g.grid.FooterCellText(6), QStringLiteral("1779.00"));
+    EXPECT_EQ(g.grid.FooterCellText(1), QStringLiteral("本页记录数：41"));
+    g.m->Clear();
+    EXPECT_EQ(g.grid.FooterCellText(1), QStringLiteral("本页记录数：0"));
+    EXPECT_EQ(g.grid.FooterCellText(5), QStringLiteral("0.00"));
+
+    // Off again: the rows take the room back.
+    g.grid.SetFooterVisible(false);
+    EXPECT_FALSE(footer->isVisible());
+    EXPECT_EQ(g.grid.viewport()->geometry().bottom() + 1, g.grid.horizontalScrollBar()->mapTo(&g.grid, QPoint(0, 0)).y());
+}
+
+TEST(TesselTreeListBand, PictureOfBandAndFooter)
+{
+    BandGrid g(true, true);
+    g.grid.SetHeaderColor(QColor(218, 230, 216));
+    g.grid.horizontalScrollBar()->setValue(230);
+    g.grid.SetFocusedRow(2);
+    QApplication::processEvents();
+    const QImage shot = g.grid.grab().toImage();
+    shot.save(QStringLiteral("/tmp/tessel_band_footer.png"));
+    // The band's header keeps the grid header's colour.
+    EXPECT_EQ(g.band()->header()->styleSheet(), g.grid.header()->styleSheet());
+    EXPECT_EQ(g.band()->header()->height(), g.grid.header()->height());
+}
+
+TEST(TesselTreeListBand, GridThatDoesNotAskHasNoExtraViews)
+{
+    BandGrid g(false, false);
+    EXPECT_EQ(g.grid.FrozenView(), nullptr);
+    EXPECT_EQ(g.grid.Footer(), nullptr);
+    EXPECT_TRUE(g.grid.findChildren<QTreeView*>().isEmpty());
+    EXPECT_EQ(g.grid.viewport()->geometry().bottom() + 1, g.grid.horizontalScrollBar()->mapTo(&g.grid, QPoint(0, 0)).y());
+    EXPECT_EQ(g.grid.FrozenColumnCount(), 0);
+    EXPECT_TRUE(g.grid.header()->sectionsMovable());
+    // Without the band the fixed columns scroll like the others.
+    const QPoint fixed = g.gridCell(0, 1);
+    g.grid.horizontalScrollBar()->setValue(50);
+    EXPECT_EQ(g.gridCell(0, 1), fixed - QPoint(50, 0));
 }
