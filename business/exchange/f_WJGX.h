@@ -5,6 +5,10 @@
 #include <QString>
 #include <QVector>
 
+// The change file's persons. Another library of the process (the self-examination import) has
+// records of the same names and other fields, so these live in a namespace of their own.
+namespace wjgx {
+
 struct TCRJJL {
     QString RJSJ; // date of entry
     QString LJSJ; // date of departure
@@ -20,6 +24,9 @@ struct TNsrxxInfo {
     QString ZJRJRQ; // latest entry date, set when the person is applied
     QVector<TCRJJL> CRJJL;
 };
+}  // namespace wjgx
+using wjgx::TCRJJL;
+using wjgx::TNsrxxInfo;
 using TNsrInfoList = QVector<TNsrxxInfo>;
 
 bool ParseWJChangeZZHM(const QString& fileName, TNsrInfoList& list, QString& reason);

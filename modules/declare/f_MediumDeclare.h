@@ -35,6 +35,8 @@ QString MediumPackageName(const QString& folder, const QString& wysbh, int sblx,
 // "SB06_" + "212000000000" + everything after its first "_".
 QString AdjustPackageName(const QString& fileName);
 
+// The build of the declaration data has a record of the same name; this one is the declaration's.
+namespace mediumdeclare {
 // The batch of one package, shared by its writers.
 struct TShareMemRec {
     QString WYSBH;
@@ -46,6 +48,8 @@ struct TShareMemRec {
     QStringList Files; // declaration files of the package, full paths
     QStringList Extra; // summary files (kept in Temp/, not packed)
 };
+}  // namespace mediumdeclare
+using mediumdeclare::TShareMemRec;
 
 // Writes the declaration files of a package and packs them into `packagePath` (already
 // adjusted). With `progress` the writers run behind the multi-task progress window; without,

@@ -99,6 +99,12 @@ HostLibrary* bindLibrary(const QString& name, QString& err)
     if (!h) {
         const char* why = dlerror();
         err = QStringLiteral("功能模块%1无法加载：%2").arg(name, QString::fromLocal8Bit(why ? why : ""));
+        // The functions of the library are left out of the navigation; say why, once a library.
+        static QSet<QString> told;
+        if (!told.contains(file)) {
+            told.insert(file);
+            qWarning("%s", qUtf8Printable(err));
+        }
         return nullptr;
     }
     HostLibrary lib;
