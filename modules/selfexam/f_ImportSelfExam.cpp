@@ -72,13 +72,11 @@ TfrmImportSelfExam::TfrmImportSelfExam(QWidget* parent) : Tfrm_Custom(parent)
     TLMain->setObjectName(QStringLiteral("TLMain"));
     TLMain->setRootIsDecorated(false);
     TLMain->SetMultiSelect(true);
+    // The wage kinds' identity columns stay at the left; the footer row carries the sums and
+    // the row count under their columns.
+    TLMain->SetFrozenBand(true);
+    TLMain->SetFooterVisible(true);
     PageLayout()->addWidget(TLMain, 1);
-    lblFooter = new QLabel(this);
-    lblFooter->setObjectName(QStringLiteral("lblFooter"));
-    // The sums never widen the page: a long footer is cut at the page's edge.
-    lblFooter->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-    lblFooter->setMinimumWidth(0);
-    PageLayout()->addWidget(lblFooter);
 
     codes_.LoadAll();
     business_ = std::make_unique<TIncomeBusiness>(gsCurrentEnterpriseId, gsSDYF, gsSDYF);
@@ -146,17 +144,6 @@ void TfrmImportSelfExam::cbxImportTypeChange()
     if (!report_) return;
     report_->ApplyColumns(TLMain);
     RefreshSelfExamData(report_.get());
-    updateFooter();
-}
-
-void TfrmImportSelfExam::updateFooter()
-{
-    QStringList parts{S("本页记录数：%1").arg(TLMain->Model()->RowCount())};
-    TTreeListModel* m = TLMain->Model();
-    for (int c = 0; c < m->ColumnCount(); ++c)
-        if (m->Column(c).FooterSum && m->Column(c).Visible)
-            parts << m->Column(c).Caption + S("：") + m->FooterText(c);
-    lblFooter->setText(parts.join(QStringLiteral("    ")));
 }
 
 void TfrmImportSelfExam::btnImptClick()
@@ -183,7 +170,6 @@ void TfrmImportSelfExam::btnImptClick()
     }
     report_->ImportFromFile(file);
     RefreshSelfExamData(report_.get());
-    updateFooter();
 }
 
 int ShowImportSelfExamProc(intptr_t appHandle, intptr_t parentWindow, char* params)

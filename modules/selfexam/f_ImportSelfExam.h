@@ -28,7 +28,6 @@ public:
     TTesselComboBox* cbxImportType = nullptr;
     TModalSpeedButton* btnImpt = nullptr;
     TTreeListGrid* TLMain = nullptr;
-    QLabel* lblFooter = nullptr;
 
     TBaseReport* Report() const { return report_.get(); }
     TSelfExamCodes& Codes() { return codes_; }
@@ -46,7 +45,6 @@ protected:
     bool eventFilter(QObject* o, QEvent* e) override;
 
 private:
-    void updateFooter();
     TSelfExamCodes codes_;
     std::unique_ptr<TIncomeBusiness> business_;
     std::unique_ptr<TBaseReport> report_;

@@ -18,8 +18,11 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QHeaderView>
 #include <QLabel>
 #include <QPointer>
+#include <QScrollBar>
+#include <QTest>
 
 namespace {
 
@@ -455,6 +458,100 @@ TEST_F(SelfExamPage, SecondEntryCallShowsTheOpenPage)
         if (auto* p = qobject_cast<TfrmImportSelfExam*>(w)) page = p;
     ASSERT_TRUE(page);
     EXPECT_EQ(page->cbxImportType->count(), 11);
+}
+
+}  // namespace
+
+namespace {
+
+// Self-check rows of the regular wages: two of the month, one entered in normal mode.
+void SelfCheckWageRows()
+{
+    TADOQuery q;
+    for (auto [gh, zzhm, yfgz, ysbsre, cbbz] : {std::tuple{"G1", kInForce, 1500000.0, 2500.0, 2},
+                                                std::tuple{"G2", kNew, 2500.5, 0.0, 2},
+                                                std::tuple{"G3", kRemoved, 9999.0, 0.0, 0}})
+        ASSERT_TRUE(ExecADOQuery(
+            QStringLiteral("insert into ZCGZXJMXB (KJYWRBM, GH, XM, ZZLX, ZZHM, SDXM, QSRQ, ZZRQ, FFYF, YFGZ, SJYNSE, "
+                           "YSBSRE, CBYNSE, CBBZ, WYSBH, GXBZ, ZCYF) values (:a, :gh, :xm, 10, :h, '0101', "
+                           "'2011-06-01', '2011-06-30', '201106', :y, 10, :d, 0, :c, '', 0, '201106')"),
+            q, false,
+            TDBParams{{QStringLiteral("a"), kAgent}, {QStringLiteral("gh"), QLatin1String(gh)},
+                      {QStringLiteral("xm"), U("张三")}, {QStringLiteral("h"), zzhm},
+                      {QStringLiteral("y"), yfgz}, {QStringLiteral("d"), ysbsre}, {QStringLiteral("c"), cbbz}}))
+            << DBLastError().toStdString();
+}
+
+int ColumnOf(TTreeListGrid* grid, const char* caption)
+{
+    for (int c = 0; c < grid->Model()->ColumnCount(); ++c)
+        if (grid->Model()->Column(c).Caption == U(caption)) return c;
+    return -1;
+}
+
+TEST_F(SelfExamPage, FixedBandAndFooterOfTheKinds)
+{
+    Person(kInForce, QStringLiteral("G1"), 0, QStringLiteral("201101"), QStringLiteral("999999"));
+    SelfCheckWageRows();
+    Open();
+    TTreeListGrid* grid = page->TLMain;
+
+    // The taxpayers: no fixed band, the row count under the name.
+    ASSERT_EQ(page->Report()->FCaption, U("纳税人信息"));
+    EXPECT_EQ(grid->FrozenColumnCount(), 0);
+    ASSERT_NE(grid->FrozenView(), nullptr);
+    EXPECT_FALSE(grid->FrozenView()->isVisible());
+    ASSERT_NE(grid->Footer(), nullptr);
+    EXPECT_TRUE(grid->Footer()->isVisible());
+    EXPECT_EQ(grid->FooterCellText(ColumnOf(grid, "姓名")), U("本页记录数：1"));
+    EXPECT_EQ(grid->FooterCellText(ColumnOf(grid, "工号")), QString());
+
+    // The regular wages: the four identity columns fixed, sums with separators, the count.
+    page->cbxImportType->setCurrentIndex(1);
+    page->cbxImportTypeChange();
+    ASSERT_EQ(page->Report()->FCaption, U("正常工资薪金收入"));
+    EXPECT_EQ(grid->FrozenColumnCount(), 4);
+    EXPECT_TRUE(grid->FrozenView()->isVisible());
+    EXPECT_EQ(grid->FrozenWidth(), 54 + 90 + 79 + 135);
+    ASSERT_EQ(grid->Model()->RowCount(), 2);
+    const int yfgz = ColumnOf(grid, "应发工资");
+    ASSERT_GE(yfgz, 4);
+    EXPECT_EQ(grid->FooterCellText(ColumnOf(grid, "姓名")), U("本页记录数：2"));
+    EXPECT_EQ(grid->FooterCellText(yfgz), QStringLiteral("1,505,000.50"));
+    EXPECT_EQ(grid->FooterCellText(ColumnOf(grid, "已申报收入额")), QStringLiteral("2,500.00"));
+    EXPECT_EQ(grid->FooterCellText(ColumnOf(grid, "费用扣除标准")), QString());
+    EXPECT_EQ(grid->FooterCellText(ColumnOf(grid, "税率")), QString());
+
+    // Sideways: the identity columns and their footer stay, the amounts move with their footer.
+    QTreeView* band = grid->FrozenView();
+    const QModelIndex name = grid->Model()->index(0, ColumnOf(grid, "姓名"));
+    const QPoint namePlace = band->viewport()->mapTo(grid, band->visualRect(name).topLeft());
+    const QRect nameFooter = grid->FooterCellRect(name.column());
+    const int amountX = grid->header()->sectionViewportPosition(yfgz);
+    grid->horizontalScrollBar()->setValue(300);
+    QApplication::processEvents();
+    EXPECT_EQ(band->viewport()->mapTo(grid, band->visualRect(name).topLeft()), namePlace);
+    EXPECT_EQ(grid->FooterCellRect(name.column()), nameFooter);
+    EXPECT_EQ(grid->header()->sectionViewportPosition(yfgz), amountX - 300);
+    EXPECT_EQ(grid->FooterCellRect(yfgz).x(), amountX - 300);
+    Shot("selfexam_wages_band_footer.png");
+
+    // A click in the band focuses the row; the several-months bonus fixes the country too,
+    // without the hidden ID type.
+    QTest::mouseClick(band->viewport(), Qt::LeftButton, {}, band->visualRect(grid->Model()->index(1, 0)).center());
+    EXPECT_EQ(grid->FocusedRow(), 1);
+    page->cbxImportType->setCurrentIndex(4);
+    page->cbxImportTypeChange();
+    ASSERT_EQ(page->Report()->FCaption, U("无住所个人取得数月奖金收入"));
+    EXPECT_EQ(grid->FrozenColumnCount(), 5);
+    EXPECT_EQ(grid->FrozenWidth(), 54 + 95 + 135 + 88);
+    EXPECT_EQ(grid->FooterCellText(ColumnOf(grid, "姓名")), U("本页记录数：0"));
+    EXPECT_EQ(grid->FooterCellText(ColumnOf(grid, "当月取得数月奖金额")), QStringLiteral("0.00"));
+
+    // Back to the taxpayers: the band goes again.
+    page->cbxImportType->setCurrentIndex(0);
+    page->cbxImportTypeChange();
+    EXPECT_FALSE(grid->FrozenView()->isVisible());
 }
 
 }  // namespace
