@@ -159,13 +159,13 @@ const QList<TSelfExamKind>& SelfExamKinds()
         {S("内退一次性补偿收入"), QStringLiteral("NTBCB"), kindNTBC, 9, 6309016, 6309017, 6309019, 6309020, true, false,
          true, kNTBCLayout},
         {S("提前退休一次性补贴收入"), QStringLiteral("TQTXBTB"), kindTQTX, 23, 6313010, 6313011, 6313009, 6313013, true,
-         true, false, kTQTXLayout},
+         true, false, kTQTXLayout, "提前退休一次性补贴收入明细表"},
         {S("解除劳动合同一次性补偿收入"), QStringLiteral("JCHTBCB"), kindJCHTBC, 10, 6310015, 6310016, 6310018, 6310019,
          true, false, true, kJCHTBCLayout},
         {S("股票期权行权收入"), QStringLiteral("GPQQXQSRMXB"), kindGPQQXQ, 15, 6313010, 6313011, 6313009, 6313013, true,
          true, true, kGPQQXQLayout},
         {S("企业年金（企业缴纳部分）"), QStringLiteral("QYNJB"), kindQYNJ, 21, 6313010, 6313011, 6313009, 6313013, true,
-         true, false, kQYNJLayout},
+         true, false, kQYNJLayout, "企业年金收入"},
     };
     return kinds;
 }
@@ -292,7 +292,7 @@ bool TBaseReport::FillTree(TADODataSet& ds, TTreeListGrid* grid)
     const TIncomeKindDesc* desc = Kind.Desc();
     std::unique_ptr<TProcBar> bar;
     if (desc && Kind.LoadingWindow) {
-        bar = std::make_unique<TProcBar>(desc->title, S("数据装载"), false);
+        bar = std::make_unique<TProcBar>(Kind.ImportTitle(), S("数据装载"), false);
         bar->SetRange(ds.RecordCount(), 0);
     }
     // Grid columns in band order: the model's column i stands for the layout entry of its tag.
@@ -394,9 +394,9 @@ bool TBaseReport::ImportFromFile(const QString& file)
         return true;
     }
     if (excel) {
-        if (!ShowImportExcel(desc->title, desc->title, desc->ruleKey, file)) return false;
+        if (!ShowImportExcel(Kind.ImportTitle(), Kind.ImportTitle(), desc->ruleKey, file)) return false;
     } else if (ext == QLatin1String(".txt")) {
-        if (!ShowImportConfig(desc->title, desc->title, desc->ruleKey, file)) return false;
+        if (!ShowImportConfig(Kind.ImportTitle(), Kind.ImportTitle(), desc->ruleKey, file)) return false;
     }
     ImportKindFile(gsSDYF, gsAccountantYM, file);
     return true;
@@ -438,15 +438,15 @@ void TBaseReport::ImportKindFile(const QString& month, const QString& accountMon
     QString period = month;
     const int r = process->ImportFile(file, header, mode, mapping, messages, message, period, true);
     const QString logMonth = YMToChnText(accountMonth.isEmpty() ? month : accountMonth);
-    const QString failed = desc->title + S("，外部数据导入") + YMToChnText(accountMonth) + S("信息失败！");
+    const QString failed = Kind.ImportTitle() + S("，外部数据导入") + YMToChnText(accountMonth) + S("信息失败！");
     switch (r) {
     case 0:
     case 2:
         InfoMsgBox(message);
-        if (Kind.SuccessLog) LiWriteSysLog(desc->title + S("，外部数据导入") + logMonth + S("信息成功！"));
+        if (Kind.SuccessLog) LiWriteSysLog(Kind.ImportTitle() + S("，外部数据导入") + logMonth + S("信息成功！"));
         break;
     case 1:
-        ShowIncomeMsgList(desc->title, GetErrMsgByCode(Kind.ListTitle, YMToChnText(month)),
+        ShowIncomeMsgList(Kind.ImportTitle(), GetErrMsgByCode(Kind.ListTitle, YMToChnText(month)),
                           GetErrMsgByCode(Kind.ListHeading), messages.isEmpty() ? QStringList{message} : messages);
         LiWriteSysLog(failed);
         break;

@@ -49,7 +49,10 @@ struct TSelfExamKind {
     bool LoadingWindow = false;
     bool FirstDayPeriod = false;   // listed by the first day of the month as period start
     const char* Layout = nullptr;  // "caption|column[+Y]|width|show|flags|footer" lines
+    const char* Title = nullptr;   // what a wage kind's import carries, when not its caption
     const TIncomeKindDesc* Desc() const { return KindNo ? IncomeKindByNo(KindNo) : nullptr; }
+    // The title of a wage kind's import: its wizard, result list, operation log and loading window.
+    QString ImportTitle() const { return Title ? QString::fromUtf8(Title) : Caption; }
 };
 
 // The eleven kinds in the order of the page's list.

@@ -695,6 +695,11 @@ int TIncomeProcess::ImportFile(const QString& fileName, TRec_Btxx& header, int m
                 if (Kind.kindNo == kindZCGZXJ) {
                     c.row.SetValue(QStringLiteral("QSRQ"), first);
                     c.row.SetValue(QStringLiteral("ZZRQ"), last);
+                } else if (Kind.kindNo != kindTSHYGZXJ && period.size() == 6) {
+                    // The period month the caller imports into, which need not be the one the
+                    // process was made for (a self-check import passes its self-check month).
+                    c.row.SetValue(QStringLiteral("QSRQ"), YMFirstDate(period));
+                    c.row.SetValue(QStringLiteral("ZZRQ"), YMLastDate(period));
                 }
                 c.row.SetValue(QStringLiteral("ZZLX"), -1);
                 c.row.SetValue(QStringLiteral("ZZHM"), QString());
