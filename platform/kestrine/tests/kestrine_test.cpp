@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <dlfcn.h>
 #include <cstring>
 #include <thread>
 
@@ -298,4 +299,21 @@ TEST(KestrineText, StatusBarAndHelpGoToTheHandlers)
     EXPECT_EQ(shownOn, QThread::currentThreadId());
     KestrineHost::SetStatusBarHandler(nullptr);
     KestrineHost::SetHelpHandler(nullptr);
+}
+
+extern "C" int BindAskA();
+
+// Two libraries of the process with a same-named class whose inline member differs: the one
+// loaded by name, as the host loads a module, runs its own member and not the one of the
+// library that came first.
+TEST(ModuleBinding, ALibraryLoadedByNameRunsItsOwnInlineCode)
+{
+    ASSERT_EQ(BindAskA(), 1);
+    const QString file = QCoreApplication::applicationDirPath() + QStringLiteral("/libwexo_bind_b.so");
+    void* h = dlopen(QFile::encodeName(file).constData(), RTLD_NOW | RTLD_LOCAL);
+    ASSERT_NE(h, nullptr) << dlerror();
+    auto ask = reinterpret_cast<int (*)()>(dlsym(h, "BindAskB"));
+    ASSERT_NE(ask, nullptr);
+    EXPECT_EQ(ask(), 2) << "the module ran the other library's member";
+    dlclose(h);
 }
