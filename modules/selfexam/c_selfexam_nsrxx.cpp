@@ -105,6 +105,16 @@ double number(const QString& t, bool* ok = nullptr)
     return good ? v : 0;
 }
 
+// The other form of a resident card number (15 characters widened to 18, 18 narrowed to 15);
+// empty for other ID types and lengths. Both forms name one person.
+QString otherCardForm(const QString& zzlx, const QString& zzhm)
+{
+    if (zzlx.trimmed() != QLatin1String("10")) return QString();
+    if (zzhm.size() == 15) return WidenIdNumber(zzhm);
+    if (zzhm.size() == 18) return NarrowIdNumber(zzhm);
+    return QString();
+}
+
 }  // namespace
 
 // ---- Validators -------------------------------------------------------------------------------
@@ -434,8 +444,12 @@ bool TNsrxxImport::IsWorkNumberTaken(const QString& zzlx, const QString& zzhm, c
               {{QStringLiteral("gh"), gh}, {QStringLiteral("agent"), gsCurrentEnterpriseId}}, q))
         return true;
     if (q.IsEmpty()) return false;
-    return q.AsString(QStringLiteral("zzhm")).trimmed() != zzhm.trimmed() ||
-           q.AsString(QStringLiteral("zzlx")).trimmed() != zzlx.trimmed();
+    // The same person: the number as written or its other form, letters in any case.
+    const QString held = q.AsString(QStringLiteral("zzhm")).trimmed();
+    const QString other = otherCardForm(zzlx, zzhm.trimmed());
+    const bool same = held.compare(zzhm.trimmed(), Qt::CaseInsensitive) == 0 ||
+                      (!other.isEmpty() && held.compare(other, Qt::CaseInsensitive) == 0);
+    return !same || q.AsString(QStringLiteral("zzlx")).trimmed() != zzlx.trimmed();
 }
 
 // ---- Look-up and insert ------------------------------------------------------------------------
@@ -1080,8 +1094,10 @@ bool TNsrxxImport::workNumberTaken(const QString& zzlx, const QString& zzhm, con
     auto it = index_->holders.constFind(gh.trimmed().toUpper());
     if (it == index_->holders.constEnd()) return false;
     const QString self = TPersonIndex::key(zzlx, zzhm);
+    const QString other = otherCardForm(zzlx, zzhm);
+    const QString selfOther = other.isEmpty() ? self : TPersonIndex::key(zzlx, other);
     for (const QString& k : *it)
-        if (k != self) return true;
+        if (k != self && k != selfOther) return true;
     return false;
 }
 
@@ -1222,10 +1238,7 @@ bool TNsrxxImport::run(bool excel, const QString& file, const QString& rule, QSt
         }
         const QString zzlx = IdTypeCode(r.ZZLX);
         QString key;
-        const QString other = zzlx != QLatin1String("10") ? QString()
-                              : r.ZZHM.size() == 15   ? WidenIdNumber(r.ZZHM)
-                              : r.ZZHM.size() == 18   ? NarrowIdNumber(r.ZZHM)
-                                                      : QString();
+        const QString other = otherCardForm(zzlx, r.ZZHM);
         const int state = personState(zzlx, r.ZZHM, other, key);
         if (!inBlock && (state == 1 || state == -1)) inBlock = DBBeginTran();
         if (state == 1) {

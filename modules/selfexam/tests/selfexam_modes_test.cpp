@@ -232,6 +232,57 @@ TEST_F(SelfExamModes, UnknownRunKindRefusesTheRevival)
     EXPECT_EQ(DBTranLevel(), 0);
 }
 
+// A resident card stored in its other length (15 or 18 characters) is found by the run and
+// revived under the number it is stored with.
+TEST_F(SelfExamModes, RunRevivesByTheOtherFormOfACardNumber)
+{
+    gsCBBZ = 0;
+    giSBLX = 0;
+    const QString n15 = QStringLiteral("110101800506001");
+    const QString n18 = WidenIdNumber(n15);
+    ASSERT_EQ(n18.size(), 18);
+    for (auto [stored, line] : {std::pair{n18, n15}, std::pair{n15, n18}}) {
+        SCOPED_TRACE(line.toStdString());
+        Exec(QStringLiteral("delete from NSRJCXXZB"));
+        Person(stored, QStringLiteral("G2"), 1, QStringLiteral("201103"), QStringLiteral("999999"));
+        // The work number is the person's own under either form; another person's it is not.
+        EXPECT_FALSE(TNsrxxImport::IsWorkNumberTaken(QStringLiteral("10"), line, QStringLiteral("G2"), QStringLiteral("NSRJCXXZB")));
+        EXPECT_TRUE(TNsrxxImport::IsWorkNumberTaken(QStringLiteral("10"), kNew, QStringLiteral("G2"), QStringLiteral("NSRJCXXZB")));
+        const QString file = Write(QStringLiteral("other.txt"), {Line(QStringLiteral("G2"), U("复活"), line)});
+        TNsrxxImport run(codes, 0);
+        QStringList messages;
+        TProgressText text;
+        TProgressPos pos{0};
+        ASSERT_TRUE(run.ImportNsrxxFromText(file, kRule, messages, text, pos));
+        EXPECT_EQ(run.Imported, 1) << messages.join('\n').toStdString();
+        EXPECT_EQ(Rows(stored), (QStringList{U("201103-201105/1/0//旧名"), U("201106-999999/0/0//复活")}));
+        EXPECT_TRUE(Rows(line).isEmpty());
+    }
+}
+
+// A normal revival whose new version cannot be written leaves the closed version as it was.
+TEST_F(SelfExamModes, FailedNormalRevivalUndoesTheClosing)
+{
+    gsCBBZ = 0;
+    giSBLX = 0;
+    Person(kRemoved, QStringLiteral("G2"), 1, QStringLiteral("201103"), QStringLiteral("999999"));
+    Exec(QStringLiteral("create trigger fail_new before insert on NSRJCXXZB when new.sdyf = '201106' begin "
+                        "select raise(abort, 'refused'); end"));
+    const QString file = Write(QStringLiteral("fail.txt"), {Line(QStringLiteral("G2"), U("复活"), kRemoved)});
+    TNsrxxImport run(codes, 0);
+    QStringList messages;
+    TProgressText text;
+    TProgressPos pos{0};
+    ASSERT_TRUE(run.ImportNsrxxFromText(file, kRule, messages, text, pos));
+    const QString all = messages.join(QLatin1Char('\n'));
+    EXPECT_TRUE(all.contains(GetLastErrMsg(6200020) + QStringLiteral("\r\n") + GetLastErrMsg(6200216)))
+        << all.toStdString();
+    EXPECT_EQ(run.Imported, 0);
+    EXPECT_FALSE(run.Wrote);
+    EXPECT_EQ(Rows(kRemoved), QStringList{U("201103-999999/1/0//旧名")});
+    EXPECT_EQ(DBTranLevel(), 0);
+}
+
 // ---- Wage kinds: the originally declared amounts --------------------------------------------------
 
 // The ten kinds with the table and the income column their declared rows give YSBSRE from.
