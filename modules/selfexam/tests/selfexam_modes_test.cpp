@@ -500,4 +500,51 @@ TEST_F(SelfExamWages, AnnuityImportMatchesTheExactPeriod)
     EXPECT_EQ(Log().join('\n').toStdString(), U("企业年金收入，外部数据导入2011年12月信息成功！").toStdString());
 }
 
+// Each kind of Chinese residents imported in a self-check month earlier than the accounting
+// month: the row is stored for the self-check month with the declared amounts of its person.
+TEST_F(SelfExamWages, EveryResidentKindImportsIntoTheSelfCheckMonth)
+{
+    Person(kNew, QStringLiteral("G1"), 0, QStringLiteral("201101"), QStringLiteral("999999"));
+    Declaration("W1", "2011-07-10 10:00:00", 1);
+    struct Case {
+        int kind;            // index in kDeclaredKinds
+        const char* rule;    // rule key
+        const char* items;   // the columns after the ID type and number
+        const char* cells;
+    };
+    const Case cases[] = {
+        {0, "ZCGZXJ", "*应发工资", "8000"},
+        {2, "QNYCXJJ", "*全年一次性奖金额", "12000"},
+        {4, "TSHYGZXJ", "*年应发工资总额", "120000"},
+        {5, "NTBC", "*内退一次性补偿额|*分摊月份数", "60000\t12"},
+        {6, "JCHTBC", "*补偿额|免征额|*实际工作年限", "100000\t50000\t5"},
+        {7, "GPQQXQ", "*行权收入|*规定月份数", "120000\t12"},
+        {8, "QYNJ", "*企业缴费额|*减免税额|*所得起始日期|*所得终止日期", "6000\t0\t20110601\t20110630"},
+        {9, "TQTXYCXBT", "*一次性补贴额|*分摊月份数", "360000\t36"},
+    };
+    for (const Case& c : cases) {
+        const TDeclaredKind& k = kDeclaredKinds[c.kind];
+        Detail(k, kNew, "201106", "2011-06-01", "2011-06-30", 0, "W1", 5000, 10);
+    }
+    for (const Case& c : cases) {
+        const TDeclaredKind& k = kDeclaredKinds[c.kind];
+        SCOPED_TRACE(k.item);
+        ASSERT_TRUE(WriteIniValueString(gsSysConfigFile, QStringLiteral("DRXXGZ"), QLatin1String(c.rule),
+                                        U("0|*证照类型|*证照号码|") + U(c.items)));
+        const QString file = wexotest::writeFile(dir.path(), QStringLiteral("kind.txt"),
+                                                 ToGBK(U("身份证\t") + kNew + QLatin1Char('\t') + U(c.cells)));
+        ScriptedAnswers::clear();
+        ScriptedAnswers::push(true);
+        TBaseReport view(KindOfTable(k.table), codes, *biz);
+        view.ImportKindFile(gsSDYF, QStringLiteral("201112"), file);
+        TADOQuery q;
+        ASSERT_TRUE(ExecADOQuery(QStringLiteral("select ffyf, ysbsre, cbynse from %1 where cbbz = 2").arg(QLatin1String(k.table)),
+                                 q, true));
+        ASSERT_EQ(q.RecordCount(), 1) << ScriptedAnswers::asked().join('\n').toStdString();
+        EXPECT_EQ(q.AsString(QStringLiteral("ffyf")), QStringLiteral("201106"));
+        EXPECT_NEAR(q.FieldByName(QStringLiteral("ysbsre")).AsFloat(), 5000, 0.005);
+        EXPECT_NEAR(q.FieldByName(QStringLiteral("cbynse")).AsFloat(), 10, 0.005);
+    }
+}
+
 }  // namespace
