@@ -121,7 +121,10 @@ bool prepareImportedRow(TIncomeProcess& process, TIncomeRow& row, QString& messa
     } else {
         setDays(row, "JNTS", nearestHalf(r.JNTS));
         setDays(row, "JWTS", nearestHalf(r.JWTS));
-        const QString period = fp->PeriodMonth.size() == 6 ? fp->PeriodMonth : fp->ImportMonth();
+        // The caller's period month, else the process's.
+        const QString period = fp->ImportPeriod().size() == 6 ? fp->ImportPeriod()
+                               : fp->PeriodMonth.size() == 6  ? fp->PeriodMonth
+                                                              : fp->ImportMonth();
         if (period.size() == 6) {
             r.QSRQ = YMFirstDate(period);
             r.ZZRQ = YMLastDate(period);
@@ -709,6 +712,7 @@ int TIncomeForeignProcess::ImportFile(const QString& fileName, TRec_Btxx& header
 {
     importMode_ = mode;
     importMonth_ = header.FFYF;
+    importPeriod_ = period.trimmed();
     int r = irStopped;
     try {
         r = TIncomeProcess::ImportFile(fileName, header, mode, mapping, messages, message, period, showList);

@@ -108,6 +108,8 @@ private:
     TZeroRowShape zeroRowShape() const;
     int importMode_ = -1;
     QString importMonth_;   // the header's pay month of the import running now
+    QString importPeriod_;  // the period month its caller gave (may be empty)
 public:
     const QString& ImportMonth() const { return importMonth_; }
+    const QString& ImportPeriod() const { return importPeriod_; }
 };

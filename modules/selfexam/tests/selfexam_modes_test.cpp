@@ -500,20 +500,28 @@ TEST_F(SelfExamWages, AnnuityImportMatchesTheExactPeriod)
     EXPECT_EQ(Log().join('\n').toStdString(), U("企业年金收入，外部数据导入2011年12月信息成功！").toStdString());
 }
 
-// Each kind of Chinese residents imported in a self-check month earlier than the accounting
-// month: the row is stored for the self-check month with the declared amounts of its person.
-TEST_F(SelfExamWages, EveryResidentKindImportsIntoTheSelfCheckMonth)
+// Each kind imported in a self-check month earlier than the accounting month: the row is stored
+// for the self-check month with the declared amounts of its person.
+TEST_F(SelfExamWages, EveryKindImportsIntoTheSelfCheckMonth)
 {
     Person(kNew, QStringLiteral("G1"), 0, QStringLiteral("201101"), QStringLiteral("999999"));
+    const QString foreigner = QStringLiteral("F001");
+    Person(foreigner, QStringLiteral("G2"), 0, QStringLiteral("201101"), QStringLiteral("999999"));
+    Exec(QStringLiteral("update NSRJCXXZB set gj = '840', sfyzs = 0 where zzhm = 'F001'"));
     Declaration("W1", "2011-07-10 10:00:00", 1);
+    const QString formula = biz->Formulas->GetBMToJC(QStringLiteral("0"));
+    ASSERT_FALSE(formula.isEmpty());
     struct Case {
         int kind;            // index in kDeclaredKinds
         const char* rule;    // rule key
         const char* items;   // the columns after the ID type and number
-        const char* cells;
+        QString cells;
+        bool foreign;
     };
     const Case cases[] = {
         {0, "ZCGZXJ", "*应发工资", "8000"},
+        {1, "WJRYXJ", "*适用公式|境内天数|境内收入境内雇主支付人民币", formula + QStringLiteral("\t20\t30000"), true},
+        {3, "WZSGRSYJJ", "境内工作天数|*奖金额", "20\t30000", true},
         {2, "QNYCXJJ", "*全年一次性奖金额", "12000"},
         {4, "TSHYGZXJ", "*年应发工资总额", "120000"},
         {5, "NTBC", "*内退一次性补偿额|*分摊月份数", "60000\t12"},
@@ -524,7 +532,7 @@ TEST_F(SelfExamWages, EveryResidentKindImportsIntoTheSelfCheckMonth)
     };
     for (const Case& c : cases) {
         const TDeclaredKind& k = kDeclaredKinds[c.kind];
-        Detail(k, kNew, "201106", "2011-06-01", "2011-06-30", 0, "W1", 5000, 10);
+        Detail(k, c.foreign ? foreigner : kNew, "201106", "2011-06-01", "2011-06-30", 0, "W1", 5000, 10);
     }
     for (const Case& c : cases) {
         const TDeclaredKind& k = kDeclaredKinds[c.kind];
@@ -532,7 +540,7 @@ TEST_F(SelfExamWages, EveryResidentKindImportsIntoTheSelfCheckMonth)
         ASSERT_TRUE(WriteIniValueString(gsSysConfigFile, QStringLiteral("DRXXGZ"), QLatin1String(c.rule),
                                         U("0|*证照类型|*证照号码|") + U(c.items)));
         const QString file = wexotest::writeFile(dir.path(), QStringLiteral("kind.txt"),
-                                                 ToGBK(U("身份证\t") + kNew + QLatin1Char('\t') + U(c.cells)));
+                                                 ToGBK(U("身份证\t") + (c.foreign ? foreigner : kNew) + QLatin1Char('\t') + c.cells));
         ScriptedAnswers::clear();
         ScriptedAnswers::push(true);
         TBaseReport view(KindOfTable(k.table), codes, *biz);
