@@ -1,6 +1,7 @@
 #include "TesselTreeList.h"
 
 #include <QComboBox>
+#include <QContextMenuEvent>
 #include <QDateEdit>
 #include <QDoubleSpinBox>
 #include <QApplication>
@@ -487,19 +488,23 @@ public:
         setAutoFillBackground(true);
     }
 
+    // Rows or values changed: the texts are made again when next shown or asked for, so a
+    // page that sets many values one by one sums the rows once, not once a value.
     void Refresh()
     {
-        texts_.clear();
-        const TTreeListModel* m = grid_->Model();
-        for (int c = 0; c < m->ColumnCount(); ++c)
-            texts_ << m->FooterText(c);
+        dirty_ = true;
         update();
     }
-    QString Text(int col) const { return texts_.value(col); }
+    QString Text(int col) const
+    {
+        texts();
+        return texts_.value(col);
+    }
 
 protected:
     void paintEvent(QPaintEvent*) override
     {
+        texts();
         QPainter p(this);
         const QColor back = palette().color(QPalette::Button);
         const QColor line = palette().color(QPalette::Mid);
@@ -539,8 +544,19 @@ protected:
     }
 
 private:
+    void texts() const
+    {
+        if (!dirty_)
+            return;
+        texts_.clear();
+        const TTreeListModel* m = grid_->Model();
+        for (int c = 0; c < m->ColumnCount(); ++c)
+            texts_ << m->FooterText(c);
+        dirty_ = false;
+    }
     TTreeListGrid* grid_;
-    QStringList texts_;
+    mutable QStringList texts_;
+    mutable bool dirty_ = true;
 };
 
 }  // namespace
@@ -751,6 +767,21 @@ void TTreeListGrid::SetFrozenBand(bool on)
                 frozen_->header()->setSortIndicator(col, order);
                 frozen_->header()->viewport()->update();
             });
+            // The item signals of the band are the grid's; so is a context menu asked for in it.
+            connect(f, &QAbstractItemView::pressed, this, &QAbstractItemView::pressed);
+            connect(f, &QAbstractItemView::clicked, this, &QAbstractItemView::clicked);
+            connect(f, &QAbstractItemView::doubleClicked, this, &QAbstractItemView::doubleClicked);
+            connect(f, &QAbstractItemView::activated, this, &QAbstractItemView::activated);
+            f->setContextMenuPolicy(Qt::CustomContextMenu);
+            connect(f, &QWidget::customContextMenuRequested, this, [this](const QPoint& pos) {
+                const QPoint at = viewport()->mapFrom(this, frozen_->viewport()->mapTo(this, pos));
+                if (contextMenuPolicy() == Qt::CustomContextMenu) {
+                    Q_EMIT customContextMenuRequested(at);
+                } else if (contextMenuPolicy() == Qt::DefaultContextMenu) {
+                    QContextMenuEvent e(QContextMenuEvent::Mouse, at, viewport()->mapToGlobal(at));
+                    QCoreApplication::sendEvent(viewport(), &e);
+                }
+            });
             // The band's header sections come back with every new set of columns.
             auto columnsChanged = [this] {
                 syncBand();
@@ -843,7 +874,8 @@ void TTreeListGrid::syncBand()
     syncing_ = true;
     const int n = FrozenColumnCount();
     for (int c = 0; c < model_->ColumnCount(); ++c) {
-        const bool hidden = c >= n || isColumnHidden(c);
+        // A column being hidden is reported resized to 0 before it counts as hidden.
+        const bool hidden = c >= n || isColumnHidden(c) || columnWidth(c) == 0;
         frozen_->setColumnHidden(c, hidden);
         if (!hidden && frozen_->columnWidth(c) != columnWidth(c))
             frozen_->setColumnWidth(c, columnWidth(c));

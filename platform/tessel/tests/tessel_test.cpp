@@ -560,6 +560,24 @@ TEST(TesselTreeListBand, FixedColumnsStayWhileTheOthersScroll)
     g.grid.SetColumnVisible(0, false);
     EXPECT_TRUE(g.band()->isColumnHidden(0));
     EXPECT_EQ(g.band()->width(), 170);
+    g.grid.setColumnHidden(2, true);   // straight on the view, too
+    EXPECT_TRUE(g.band()->isColumnHidden(2));
+    EXPECT_EQ(g.band()->width(), 90);
+    g.grid.setColumnHidden(2, false);
+    EXPECT_EQ(g.band()->width(), 170);
+
+    // Sorting from the band's header sorts the grid's rows, the indicator shown in both.
+    g.grid.SetSortingAllowed(true);
+    g.m->sort(0, Qt::AscendingOrder);
+    const int section2 = g.band()->header()->sectionViewportPosition(2) + 10;
+    QTest::mouseClick(g.band()->header()->viewport(), Qt::LeftButton, {}, QPoint(section2, 5));
+    QTest::mouseClick(g.band()->header()->viewport(), Qt::LeftButton, {}, QPoint(section2, 5));
+    EXPECT_EQ(g.grid.header()->sortIndicatorSection(), 2);
+    const QString first = g.m->Value(0, 2).toString(), last = g.m->Value(39, 2).toString();
+    EXPECT_TRUE((first == QStringLiteral("Z9") && last == QStringLiteral("Z0")) ||
+                (first == QStringLiteral("Z0") && last == QStringLiteral("Z9"))) << first.toStdString();
+    EXPECT_EQ(g.band()->header()->sortIndicatorSection(), 2);
+    EXPECT_EQ(g.band()->header()->sortIndicatorOrder(), g.grid.header()->sortIndicatorOrder());
 
     // A scrolling cell focused from the keyboard is never left under the band.
     g.grid.horizontalScrollBar()->setValue(g.grid.horizontalScrollBar()->maximum());
@@ -591,6 +609,18 @@ TEST(TesselTreeListBand, ClicksKeysEditingAndDoubleClicksInTheBand)
     EXPECT_TRUE(g.band()->hasFocus());
     QTest::keyClick(g.band(), Qt::Key_Down);
     EXPECT_EQ(g.grid.FocusedRow(), 4);
+    // The band's clicks and context menus are the grid's, at the grid's rows.
+    QSignalSpy clicked(&g.grid, &QAbstractItemView::clicked);
+    QSignalSpy menu(&g.grid, &QWidget::customContextMenuRequested);
+    g.grid.setContextMenuPolicy(Qt::CustomContextMenu);
+    QTest::mouseClick(vp, Qt::LeftButton, {}, r3.center());
+    ASSERT_EQ(clicked.count(), 1);
+    EXPECT_EQ(clicked.at(0).at(0).toModelIndex().row(), 3);
+    QContextMenuEvent ask(QContextMenuEvent::Mouse, r3.center(), vp->mapToGlobal(r3.center()));
+    QApplication::sendEvent(vp, &ask);
+    ASSERT_EQ(menu.count(), 1);
+    EXPECT_EQ(g.grid.indexAt(menu.at(0).at(0).toPoint()).row(), 3);
+    QTest::keyClick(g.band(), Qt::Key_Down);
     EXPECT_EQ(g.grid.SelectedRows(), QList<int>{4});
 
     // Double click: the signal of the grid, and the editor of the band's editable cell.
