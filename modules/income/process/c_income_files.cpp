@@ -616,7 +616,8 @@ int TIncomeProcess::ImportFile(const QString& fileName, TRec_Btxx& header, int m
     message = GetErrMsgByCode(6301030);
     if (period.isEmpty()) period = PeriodMonth;
     QList<Candidate> candidates;
-    const QString periodMonth = PeriodMonth.isEmpty() ? header.FFYF : PeriodMonth;
+    // The question names the period month the rows are imported into.
+    const QString periodMonth = period.size() == 6 ? period : PeriodMonth.isEmpty() ? header.FFYF : PeriodMonth;
     const TIncomeImportHooks* hooks = IncomeImportHooks(Kind.kindNo);
     const QString question = hooks && hooks->Question ? hooks->Question(*this, periodMonth)
                                                       : msg2(6301093, YMToChnText(periodMonth), kindWord(Kind, true));
