@@ -17,7 +17,9 @@
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
+#include <QDialog>
 #include <QTest>
+#include <QTimer>
 #include <gtest/gtest.h>
 
 #include <QSet>
@@ -442,4 +444,51 @@ TEST_F(LanrowStart, OlderWorkingFolderIsBroughtCurrentAtStart)
     EXPECT_FALSE(GetConfigXML(QStringLiteral("1002"), QStringLiteral("110101000000001")).isEmpty());
     EXPECT_EQ(QFileInfo(work).permissions() & kGroupOrOther, 0);
     EXPECT_EQ(QFileInfo(work + QStringLiteral("Data/Data.db")).permissions() & kGroupOrOther, 0);
+}
+
+// Every page of the navigation bar opens and closes again in one session: the module libraries,
+// loaded into the one process one after another, each keep to their own code.
+TEST_F(LanrowStart, EveryNavigationPageOpensInOneSession)
+{
+    Lanrow::TLanrowApp app;
+    ASSERT_NO_FATAL_FAILURE(firstStart(app));
+    Tfrm_MainFrame* frame = app.MainFrame();
+    QStringList opened, without;
+    // A function that is a modal window of its own is closed again as soon as it shows.
+    int modal = 0;
+    QTimer closer;
+    QObject::connect(&closer, &QTimer::timeout, [&] {
+        if (auto* d = qobject_cast<QDialog*>(QApplication::activeModalWidget())) {
+            ++modal;
+            d->reject();
+        }
+    });
+    closer.start(20);
+    for (const TFuncEntry& e : KestrineHost::FuncEntries()) {
+        if (e.EntryKind != TFuncEntry::Show || e.Library.isEmpty() || e.Library.startsWith(QLatin1String("wexo_")) ||
+            !frame->NavBar()->ButtonByCode(e.Code))
+            continue;
+        ScriptedAnswers::clear();
+        const int modalBefore = modal;
+        frame->RunFunction(e.Code);
+        QCoreApplication::processEvents();
+        if (modal > modalBefore) {
+            opened << e.Caption;
+            continue;
+        }
+        // A function that opens nothing on a new folder (the back entry before any declaration)
+        // tells the operator why.
+        if (frame->PageTabs()->count() == 0) {
+            if (ScriptedAnswers::asked().isEmpty()) without << e.Caption;
+            continue;
+        }
+        opened << e.Caption;
+        while (frame->PageTabs()->count() > 0) {
+            Q_EMIT frame->PageTabs()->tabCloseRequested(0);
+            QCoreApplication::processEvents();
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        }
+    }
+    EXPECT_GE(opened.size(), 20) << opened.join(QLatin1Char(' ')).toStdString();
+    for (const QString& w : std::as_const(without)) ADD_FAILURE() << "no page: " << w.toStdString();
 }
