@@ -417,6 +417,7 @@ void TBaseReport::ImportKindFile(const QString& month, const QString& accountMon
     }
     std::unique_ptr<TIncomeProcess> process = CreateIncomeProcess(*desc, gsCurrentEnterpriseId, month, accountMonth);
     UseDeclaredAmounts(*process);
+    process->ImportTitle = Kind.ImportTitle();
     const int mode = ext == QLatin1String("txt") ? fmText : fmExcel;
     TDrGZSZ rule;
     const QString mapping = mode == fmText ? rule.LoadTextRule(desc->ruleKey) : rule.LoadExcelRule(desc->ruleKey);

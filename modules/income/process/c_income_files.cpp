@@ -783,11 +783,12 @@ int TIncomeProcess::ImportFile(const QString& fileName, TRec_Btxx& header, int m
     if (accepted.size() != total) {
         const QString subtitle = msg2(6301053, YMToChnText(header.FFYF), kindWord(Kind, false));
         const QString count = GetErrMsgByCode(6301054, QString::number(total - accepted.size()));
+        const QString listTitle = ImportTitle.isEmpty() ? Kind.title : ImportTitle;
         if (accepted.isEmpty()) {
-            if (showList) ShowIncomeMsgList(Kind.title, subtitle, GetErrMsgByCode(6301057, count), messages);
+            if (showList) ShowIncomeMsgList(listTitle, subtitle, GetErrMsgByCode(6301057, count), messages);
             return irNoValidRow;
         }
-        if (!AskContinueImport(Kind.title, subtitle, GetErrMsgByCode(6301056, count), messages)) return irUserStopped;
+        if (!AskContinueImport(listTitle, subtitle, GetErrMsgByCode(6301056, count), messages)) return irUserStopped;
         result = irSomeImported;
     }
     if (hooks && hooks->BeforeSave) {

@@ -78,6 +78,8 @@ public:
     // preparation and the computation (the self-examination import takes the declared amounts
     // here); unset: nothing.
     std::function<void(TIncomeProcess&, TIncomeRow&)> BeforeCalcRow;
+    // Caption of the lists of refused rows ImportFile shows; empty: the kind's title.
+    QString ImportTitle;
 
     // ---- The family ----------------------------------------------------------------------
     // A new row of the kind with its defaults (agent, item, pay month gsSDYF, the period of the
