@@ -557,7 +557,7 @@ bool TNsrxxImport::ReadCurrentVersion(const QString& zzlx, const QString& zzhm, 
     return true;
 }
 
-bool TNsrxxImport::HasSnapshotVersion(const QString& zzlx, const QString& zzhm, int cbbz)
+bool TNsrxxImport::HasSnapshotVersion(const QString& zzlx, const QString& zzhm, int cbbz, const QString* dqyf)
 {
     TADOQuery q;
     TDBParams p = person(zzlx, zzhm);
@@ -568,6 +568,10 @@ bool TNsrxxImport::HasSnapshotVersion(const QString& zzlx, const QString& zzhm, 
     if (cbbz >= 0) {
         sql += QStringLiteral(" and cbbz = :cbbz");
         p.append({QStringLiteral("cbbz"), cbbz});
+    }
+    if (dqyf) {
+        sql += QStringLiteral(" and coalesce(dqyf, '') = :dqyf");
+        p.append({QStringLiteral("dqyf"), *dqyf});
     }
     return open(sql + QStringLiteral(" limit 1"), p, q) && !q.IsEmpty();
 }
@@ -966,8 +970,10 @@ bool TNsrxxImport::reviveSelfCheck(const QString& zzlx, const QString& zzhm, con
     bool ok = true;
     if (s < m) ok = InsertTaxpayerVersion(zzlx, zzhm, s, 1, stored, 0, QString(), prev, error);
     if (ok && m < e) ok = InsertTaxpayerVersion(zzlx, zzhm, next, 1, stored, 0, QString(), e, error);
-    // One snapshot of the person and month, whichever revival of the month kept it.
-    if (ok && !HasSnapshotVersion(zzlx, zzhm, -1))
+    // One snapshot of the person and month a self-check keeps: the one its cancel puts back
+    // (the month's, of this current month). A second revival of the month finds it; a snapshot
+    // a correction run kept is not this run's and does not stand in for it.
+    if (ok && !HasSnapshotVersion(zzlx, zzhm, -1, &gsDQYF))
         ok = InsertTaxpayerVersion(zzlx, zzhm, m, stored.SCBZ, stored, c.toInt(), gsDQYF, QStringLiteral("000000"),
                                    error);
     ok = ok && DeleteCurrentVersions(zzlx, zzhm) && InsertTaxpayerVersion(zzlx, zzhm, m, 0, rec, 2, gsDQYF, m, error);

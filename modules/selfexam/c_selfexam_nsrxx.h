@@ -104,7 +104,10 @@ public:
     // ---- Period versions (inside the caller's transaction) -------------------------------------
     static bool ReadCurrentVersion(const QString& zzlx, const QString& zzhm, const QString& table, QString& start,
                                    QString& end, QString& dqyf, QString& cbbz);
-    static bool HasSnapshotVersion(const QString& zzlx, const QString& zzhm, int cbbz);
+    // A snapshot ("000000") of the person for gsSDYF with that CBBZ (any when negative) and,
+    // when given, that DQYF.
+    static bool HasSnapshotVersion(const QString& zzlx, const QString& zzhm, int cbbz,
+                                   const QString* dqyf = nullptr);
     bool UpdateTaxpayerVersion(const QString& zzlx, const QString& zzhm, const QString& start, int scbz,
                                const TNsrxxInfo& rec, int keyCbbz, const QString& dqyf, const QString& keyEnd) const;
     static bool CloseTaxpayerVersion(const QString& table, const QString& zzlx, const QString& zzhm,

@@ -131,11 +131,12 @@ bool numeric(TColumnShow s)
            s == TColumnShow::DaysCount;
 }
 
-// A stored value without trailing zeros ("0.03" stays, "3" stays).
+// A rate is stored as a number of percent (10 for 10 %): at most four decimals without trailing
+// zeros, then "%".
 QString rateText(double v)
 {
     if (std::fabs(v) < 1e-12) return QStringLiteral("0");
-    QString t = QString::number(v * 100, 'f', 4);
+    QString t = QString::number(v, 'f', 4);
     while (t.contains(QLatin1Char('.')) && (t.endsWith(QLatin1Char('0')) || t.endsWith(QLatin1Char('.')))) t.chop(1);
     return t + QLatin1Char('%');
 }

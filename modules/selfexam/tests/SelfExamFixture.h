@@ -94,6 +94,15 @@ protected:
     {
         return wexotest::writeFile(dir.path(), name, ToGBK(kRule.mid(2).split(QLatin1Char('|')).join(QLatin1Char('\t')) + QLatin1Char('\n') + lines.join(QLatin1Char('\n'))));
     }
+    // The taxpayer import of a text file by the fixture's rule; `messages` gets its list, and the
+    // list joined by lines comes back.
+    QString Import(TNsrxxImport& run, const QString& file, QStringList& messages)
+    {
+        TProgressText text;
+        TProgressPos pos{0};
+        EXPECT_TRUE(run.ImportNsrxxFromText(file, kRule, messages, text, pos));
+        return messages.join(QLatin1Char('\n'));
+    }
     TSelfExamCodes codes;
 };
 

@@ -64,6 +64,18 @@ protected:
         TADOQuery q;
         ASSERT_TRUE(ExecADOQuery(sql, q, false, p)) << sql.toStdString() << " " << DBLastError().toStdString();
     }
+    // A correction run of current month 201108 revives kRemoved (removed since 201103) with the
+    // name given, and the version of the month it made is removed again.
+    void CorrectionRevivalRemovedAgain(TNsrxxImport& run, const QString& xm)
+    {
+        gsCBBZ = 0;
+        giSBLX = 1;
+        gsDQYF = QStringLiteral("201108");
+        Person(kRemoved, QStringLiteral("G2"), 1, QStringLiteral("201103"), QStringLiteral("999999"));
+        TNsrxxInfo rec = Rec(run, QStringLiteral("G2"), xm, kRemoved);
+        ASSERT_TRUE(run.ReviveTaxpayer(QStringLiteral("10"), kRemoved, rec));
+        Exec(QStringLiteral("update NSRJCXXZB set scbz = 1 where sdyf = '201106' and bdyf = '999999'"));
+    }
     QList<TImpCofig> mapping;
     QString savedOperator;
 };
@@ -113,9 +125,7 @@ TEST_F(SelfExamModes, BackEntryRunEndsNewPersonsByTheirLaterVersions)
                                                           Line(QStringLiteral("G3"), U("无后"), kInForce)});
     TNsrxxImport run(codes, 0);
     QStringList messages;
-    TProgressText text;
-    TProgressPos pos{0};
-    ASSERT_TRUE(run.ImportNsrxxFromText(file, kRule, messages, text, pos));
+    Import(run, file, messages);
     EXPECT_EQ(run.Imported, 3) << messages.join('\n').toStdString();
     EXPECT_EQ(Rows(kNew).first(), U("201106-201107/0/0//新人"));
     EXPECT_EQ(Rows(kRemoved).first(), U("201106-201109/0/0//后来"));
@@ -163,19 +173,29 @@ TEST_F(SelfExamModes, RevivalInNormalCorrectionAndBackEntryRuns)
     }
 }
 
+// A self-check of a month that a correction revived before keeps a snapshot of its own, the one
+// with its current month that its cancel puts back, next to the correction's.
+TEST_F(SelfExamModes, SelfCheckAfterACorrectionKeepsItsOwnSnapshot)
+{
+    TNsrxxImport run(codes, 0);
+    ASSERT_NO_FATAL_FAILURE(CorrectionRevivalRemovedAgain(run, U("修正")));
+    gsCBBZ = 2;
+    gsDQYF = QStringLiteral("201112");
+    TNsrxxInfo rec = Rec(run, QStringLiteral("G2"), U("自查"), kRemoved);
+    ASSERT_TRUE(run.ReviveTaxpayer(QStringLiteral("10"), kRemoved, rec));
+    const QStringList rows = Rows(kRemoved);
+    EXPECT_EQ(rows.filter(QStringLiteral("201106-000000/")).size(), 2) << rows.join(' ').toStdString();
+    EXPECT_EQ(rows.filter(QStringLiteral("201106-000000/1/0/201112/")).size(), 1) << rows.join(' ').toStdString();
+    EXPECT_EQ(rows.filter(U("201106-201106/0/2/201112/自查")).size(), 1) << rows.join(' ').toStdString();
+}
+
 // A second correction revival of the month finds the snapshot of the first and keeps it alone.
 TEST_F(SelfExamModes, SecondCorrectionRevivalAddsNoSnapshot)
 {
-    gsCBBZ = 0;
-    giSBLX = 1;
-    gsDQYF = QStringLiteral("201108");
-    Person(kRemoved, QStringLiteral("G2"), 1, QStringLiteral("201103"), QStringLiteral("999999"));
     TNsrxxImport run(codes, 0);
-    TNsrxxInfo rec = Rec(run, QStringLiteral("G2"), U("复活"), kRemoved);
-    ASSERT_TRUE(run.ReviveTaxpayer(QStringLiteral("10"), kRemoved, rec));
     // Removed again in the month, and revived again: its version of the month is updated in place.
-    Exec(QStringLiteral("update NSRJCXXZB set scbz = 1 where sdyf = '201106' and bdyf = '999999'"));
-    rec = Rec(run, QStringLiteral("G2"), U("再次"), kRemoved);
+    ASSERT_NO_FATAL_FAILURE(CorrectionRevivalRemovedAgain(run, U("复活")));
+    TNsrxxInfo rec = Rec(run, QStringLiteral("G2"), U("再次"), kRemoved);
     ASSERT_TRUE(run.ReviveTaxpayer(QStringLiteral("10"), kRemoved, rec));
     EXPECT_EQ(Rows(kRemoved), (QStringList{U("201103-201105/1/0//旧名"), U("201106-000000/1/0//旧名"),
                                             U("201106-999999/0/0/201108/再次")}));
@@ -220,10 +240,7 @@ TEST_F(SelfExamModes, UnknownRunKindRefusesTheRevival)
                                                             Line(QStringLiteral("G1"), U("新人"), kNew)});
     TNsrxxImport run(codes, 0);
     QStringList messages;
-    TProgressText text;
-    TProgressPos pos{0};
-    ASSERT_TRUE(run.ImportNsrxxFromText(file, kRule, messages, text, pos));
-    const QString all = messages.join(QLatin1Char('\n'));
+    const QString all = Import(run, file, messages);
     EXPECT_TRUE(all.contains(U("姓名：复活  证照类型：身份证  证照号码：") + kRemoved + U("\n\n") + GetLastErrMsg(6200216)))
         << all.toStdString();
     EXPECT_EQ(run.Imported, 1) << all.toStdString();
@@ -271,10 +288,7 @@ TEST_F(SelfExamModes, FailedNormalRevivalUndoesTheClosing)
     const QString file = Write(QStringLiteral("fail.txt"), {Line(QStringLiteral("G2"), U("复活"), kRemoved)});
     TNsrxxImport run(codes, 0);
     QStringList messages;
-    TProgressText text;
-    TProgressPos pos{0};
-    ASSERT_TRUE(run.ImportNsrxxFromText(file, kRule, messages, text, pos));
-    const QString all = messages.join(QLatin1Char('\n'));
+    const QString all = Import(run, file, messages);
     EXPECT_TRUE(all.contains(GetLastErrMsg(6200020) + QStringLiteral("\r\n") + GetLastErrMsg(6200216)))
         << all.toStdString();
     EXPECT_EQ(run.Imported, 0);

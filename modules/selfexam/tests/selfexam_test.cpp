@@ -170,10 +170,7 @@ TEST_F(SelfExam, FailedRevivalLeavesThePersonAsBefore)
                                                             Line(QStringLiteral("G1"), U("新人"), kNew)});
     TNsrxxImport run(codes, 0);
     QStringList messages;
-    TProgressText text;
-    TProgressPos pos{0};
-    ASSERT_TRUE(run.ImportNsrxxFromText(file, kRule, messages, text, pos));
-    const QString all = messages.join(QLatin1Char('\n'));
+    const QString all = Import(run, file, messages);
     EXPECT_TRUE(all.contains(GetLastErrMsg(6200020))) << all.toStdString();
     EXPECT_TRUE(all.contains(GetLastErrMsg(6200216))) << all.toStdString();
     EXPECT_EQ(Versions(kRemoved), QStringList{QStringLiteral("201101-999999/1/0")});
@@ -194,9 +191,7 @@ TEST_F(SelfExam, RevivalKeepsAForeignPersonsStoredDataInTheForeignersTable)
     const QString file = Write(QStringLiteral("f.txt"), {Line(QStringLiteral("G2"), U("复活"), kRemoved)});
     TNsrxxImport run(codes, 0);
     QStringList messages;
-    TProgressText text;
-    TProgressPos pos{0};
-    ASSERT_TRUE(run.ImportNsrxxFromText(file, kRule, messages, text, pos));
+    Import(run, file, messages);
     EXPECT_EQ(run.Imported, 1) << messages.join('\n').toStdString();
     ASSERT_TRUE(ExecADOQuery(QStringLiteral("select sdyf, bdyf, jnrzdw from WJRYJCXXB where zzhm = :h order by sdyf, bdyf"),
                              q, true, TDBParams{{QStringLiteral("h"), kRemoved}}));
@@ -249,10 +244,7 @@ TEST_F(SelfExam, TaxpayerImportSeesWhatItsEarlierLinesWrote)
                                 Line(QStringLiteral("G9"), U("复活"), stored)});
     TNsrxxImport run(codes, 0);
     QStringList messages;
-    TProgressText text;
-    TProgressPos pos{0};
-    ASSERT_TRUE(run.ImportNsrxxFromText(file, kRule, messages, text, pos));
-    const QString all = messages.join(QLatin1Char('\n'));
+    const QString all = Import(run, file, messages);
     EXPECT_EQ(run.Imported, 2) << all.toStdString();
     EXPECT_EQ(Versions(kNew), QStringList{QStringLiteral("201106-999999/0/2")}) << "the second line is refused";
     EXPECT_TRUE(Versions(kInForce).isEmpty()) << "work number G1 is held by the first line's person";
@@ -280,10 +272,7 @@ TEST_F(SelfExam, TaxpayerImportReportsTheLinesOfALostBlock)
                                 Line(QStringLiteral("G5"), U("戊"), ids[4])});
     TNsrxxImport run(codes, 0);
     QStringList messages;
-    TProgressText text;
-    TProgressPos pos{0};
-    ASSERT_TRUE(run.ImportNsrxxFromText(file, kRule, messages, text, pos));
-    const QString all = messages.join(QLatin1Char('\n'));
+    const QString all = Import(run, file, messages);
     EXPECT_EQ(run.Imported, 2) << all.toStdString();
     EXPECT_EQ(messages.first(), U("纳税人基础信息共有5人，成功导入2人，需要修改0人，未导入3人")) << all.toStdString();
     EXPECT_EQ(all.count(U("纳税人基础信息插入纳税人基础信息总表失败！")), 3) << all.toStdString();
@@ -346,6 +335,15 @@ TEST_F(SelfExam, WageImportTakesTheLatestDeclaredAmounts)
     ASSERT_GE(col, 0);
     EXPECT_NEAR(grid.Model()->Value(0, col).toDouble(), 8000, 0.005);
     EXPECT_TRUE(grid.Model()->Column(0).FixedLeft);
+    // The rate is kept as a number of percent and shown as one ("10%", not "1000%").
+    ASSERT_TRUE(ExecADOQuery(QStringLiteral("select sl from ZCGZXJMXB where cbbz = 2"), q, true));
+    const double sl = q.FieldByName(QStringLiteral("sl")).AsFloat();
+    ASSERT_GT(sl, 1);
+    int rate = -1;
+    for (int c = 0; c < grid.Model()->ColumnCount(); ++c)
+        if (grid.Model()->Column(c).Caption == U("税率")) rate = c;
+    ASSERT_GE(rate, 0);
+    EXPECT_EQ(grid.Model()->Text(0, rate), QString::number(sl) + QLatin1Char('%'));
 }
 
 class SelfExamPage : public SelfExam {
