@@ -1,12 +1,14 @@
 // The taxpayer import of the self-examination page: 10,000 new persons read, completed, checked,
 // looked up and inserted, against bare prepared inserts of the same rows in one transaction in
-// the same run (counter "ratio": import time / bare time; the goal is at most 3).
+// the same run (counter "ratio": import time / bare time, each the fastest of five rounds; the
+// goal is at most 3).
 #include "BenchSupport.h"
 
 #include "c_selfexam_nsrxx.h"
 #include "f_Encoding.h"
 
 #include <QCoreApplication>
+#include <algorithm>
 #include <QDate>
 #include <QElapsedTimer>
 #include <QFile>
@@ -47,7 +49,8 @@ void Fresh(wexotest::TempWorkDir& dir)
 
 void BM_TaxpayerImport(benchmark::State& state)
 {
-    double importMs = 0, bareMs = 0;
+    // The fastest of the rounds on each side: a shared machine's other work only ever adds time.
+    double importMs = 1e300, bareMs = 1e300;
     for (auto _ : state) {
         state.PauseTiming();
         wexotest::TempWorkDir dir;
@@ -73,7 +76,7 @@ void BM_TaxpayerImport(benchmark::State& state)
             state.SkipWithError(why.constData());
             break;
         }
-        importMs += double(t.nsecsElapsed()) / 1e6;
+        importMs = std::min(importMs, double(t.nsecsElapsed()) / 1e6);
 
         state.PauseTiming();
         DBCloseDatabase();
@@ -120,15 +123,15 @@ void BM_TaxpayerImport(benchmark::State& state)
         DBBeginTran();
         for (const TDBParams& row : std::as_const(rows)) benchsupport::Exec(insert, row);
         DBCommit();
-        bareMs += double(b.nsecsElapsed()) / 1e6;
+        bareMs = std::min(bareMs, double(b.nsecsElapsed()) / 1e6);
         DBCloseDatabase();
         state.ResumeTiming();
     }
-    state.counters["import_ms"] = importMs / double(state.iterations());
-    state.counters["bare_ms"] = bareMs / double(state.iterations());
+    state.counters["import_ms"] = importMs;
+    state.counters["bare_ms"] = bareMs;
     state.counters["ratio"] = bareMs > 0 ? importMs / bareMs : 0;
 }
-BENCHMARK(BM_TaxpayerImport)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_TaxpayerImport)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 }  // namespace
 
