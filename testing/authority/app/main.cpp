@@ -5,8 +5,9 @@
 // A penalty-decision request (6025) brings a decision of 200 yuan for the number asked about, a
 // late-fee request (6026) a fee of 0.05 % a day over 10 days on every row it lists, and a
 // payment (6027) is accepted. A multi-month upload (6013) is accepted, and the multi-month
-// feedback request (6024) that follows brings every month of it as audited successfully (10). Every other request
-// gets an answer without files.
+// feedback request (6024) that follows brings every month of it as audited successfully (10). A
+// configuration download (6021) brings an update list naming the versions the client already
+// holds, so that nothing is to be downloaded. Every other request gets an answer without files.
 //
 //   wexo_authority_app [--port N]      (default 18012; Ctrl-C ends it)
 #include "AuthorityServer.h"
@@ -143,6 +144,21 @@ int main(int argc, char** argv)
             toGbk(QStringLiteral("<?xml version=\"1.0\" encoding=\"GBK\"?><DZSBB><ZNJ><BTXX WJLX=\"34\"/><ZNJMX>%1</ZNJMX>"
                                  "</ZNJ></DZSBB>")
                       .arg(rows))};
+        return a;
+    });
+    server.setHandler(6021, [](const ReceivedRequest& r) {
+        // The list of the request's own ROWS (type, time, digest): every document is current.
+        static const QRegularExpression rows(QStringLiteral("<ROWS [^>]*/>"));
+        QString list;
+        for (const AuthorityFile& f : r.files) {
+            auto it = rows.globalMatch(fromGbk(f.content));
+            while (it.hasNext()) list += it.next().captured(0);
+        }
+        Answer a;
+        a.files << AuthorityFile{QStringLiteral("ywgzfk.xml"),
+            toGbk(QStringLiteral("<?xml version=\"1.0\" encoding=\"GBK\"?><DZSBB><QQGXLBXX><RECORD>%1</RECORD>"
+                                 "</QQGXLBXX></DZSBB>")
+                      .arg(list))};
         return a;
     });
     server.setHandler(6027, [](const ReceivedRequest&) {
