@@ -152,7 +152,7 @@ void TfrmImportSelfExam::btnImptClick()
         InfoMsgBox(S("不允许自查本年的全年一次性奖金！"));
         return;
     }
-    const QString file = ChooseOpenFile(this, GetImportFileFilter(), QString());
+    const QString file = ChooseOpenFile(this, GetImportFileFilter(), gsAppPath);
     if (file.isEmpty()) return;
     if (!QFileInfo::exists(file)) {
         InfoMsgBox(S("系统没有找到可以导入的文件，请检查！"));
