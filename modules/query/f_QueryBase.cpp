@@ -118,15 +118,12 @@ TFrm_QueryBase::TFrm_QueryBase(const QString& closeCaption, const QString& setti
     TL->Model()->SetEditable(false);
     TL->setStyleSheet(QStringLiteral("QTreeView#TL { background: %1; gridline-color: %2; }")
                           .arg(kBackgroundStyle.name(), kGridLines.name()));
+    // The footer row sits under the rows, white, each text under its own column.
+    TL->SetFooterVisible(true);
+    QPalette footer = TL->Footer()->palette();
+    footer.setColor(QPalette::Button, Qt::white);
+    TL->Footer()->setPalette(footer);
     grid_->addWidget(TL, 1);
-    lblFooter = new QLabel(this);
-    lblFooter->setObjectName(QStringLiteral("lblFooter"));
-    lblFooter->setAutoFillBackground(true);
-    lblFooter->setPalette(pal);
-    lblFooter->setWordWrap(true);
-    lblFooter->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-    lblFooter->setContentsMargins(6, 3, 6, 3);
-    grid_->addWidget(lblFooter);
 }
 
 TFrm_QueryBase::~TFrm_QueryBase() = default;
@@ -141,7 +138,6 @@ bool TFrm_QueryBase::FinishCreate()
     restoreWidths();
     SetXPCtrls(this);
     TL->SetHeaderColor(IsHostColor(gclModuleToolBarColor) ? HostColor(gclModuleToolBarColor) : kHeaderStyle);
-    RefreshFooter();
     bool ran = true;
     if (InitMonthList(ran)) return true;
     InfoMsgBox(ran ? GetErrMsgByCode(6500001) : GetErrMsgByCode(6500007));
@@ -256,13 +252,17 @@ void TFrm_QueryBase::saveWidths()
     WriteIniValueString(gsSysConfigFile, QStringLiteral("TLConfig"), settingsKey_, FormatColumnWidths(widths));
 }
 
-void TFrm_QueryBase::RefreshFooter()
+void TFrm_QueryBase::FooterCountsRows(TTreeListColumn& column)
 {
-    const TTreeListModel* m = TL->Model();
-    QStringList parts{QStringLiteral("记录数：%1").arg(m->RowCount())};
-    for (int c = 0; c < m->ColumnCount(); ++c)
-        if (m->Column(c).FooterSum) parts << m->Column(c).Caption + QStringLiteral("：") + sumText(m->ColumnSum(c));
-    lblFooter->setText(parts.join(QStringLiteral("    ")));
+    column.FooterCount = true;
+    column.FooterFormat = QStringLiteral("记录数：%1");
+}
+
+void TFrm_QueryBase::FooterSumsColumn(TTreeListColumn& column)
+{
+    column.FooterSum = true;
+    column.FooterThousands = true;
+    column.Decimals = 2;
 }
 
 void TFrm_QueryBase::ShowColumnAsAmount(int col)

@@ -1,10 +1,11 @@
 #pragma once
 // TFrm_QueryBase: the frame the two query pages share. Tool buttons 查找 (find, shows and hides
 // the search panel) and 关闭 (tbtnClose); the search panel Panel_serach with the month lists
-// cboFFYF1/cboFFYF2, the page's own filters and 查 找/清 除; the read-only grid TL with a footer
-// line; the loading state with the progress form TFrmBar; the column widths kept under the
-// page's key of section TLConfig; the reload on the host's message 1287; closing, which in
-// back-entry mode first runs the two back-entry functions.
+// cboFFYF1/cboFFYF2, the page's own filters and 查 找/清 除; the read-only grid TL with its
+// footer row (the record count and the sums, each under its column); the loading state with
+// the progress form TFrmBar; the column widths kept under the page's key of section TLConfig;
+// the reload on the host's message 1287; closing, which in back-entry mode first runs the two
+// back-entry functions.
 //
 // A page gives its table and month column, its settings key, its columns and statements
 // (RefreshList, BtnSearchClick); it builds its controls in its constructor and ends it with
@@ -17,11 +18,11 @@
 
 class QAction;
 class QHBoxLayout;
-class QLabel;
 class TFrmBar;
 class TModalSpeedButton;
 class TTesselComboBox;
 class TTreeListGrid;
+struct TTreeListColumn;
 
 class TFrm_QueryBase : public Tfrm_Custom {
     Q_OBJECT
@@ -40,7 +41,6 @@ public:
     TModalSpeedButton* btnSearch = nullptr;
     TModalSpeedButton* btnClear = nullptr;
     TTreeListGrid* TL = nullptr;
-    QLabel* lblFooter = nullptr;      // the grid's footer: record count and sums
 
     // The page's own query, open on the last list.
     TADOQuery Query;
@@ -95,8 +95,10 @@ protected:
 
     void HandlePageMessage(TWinMessage& msg) override;
     void closeEvent(QCloseEvent* e) override;
-    // The footer text of the current grid rows: "记录数：n" and the sums of the FooterSum columns.
-    void RefreshFooter();
+    // What the grid's footer shows under a column: the number of the page's rows ("记录数：n"),
+    // or the column's sum grouped by thousands ("#,##0.00").
+    static void FooterCountsRows(TTreeListColumn& column);
+    static void FooterSumsColumn(TTreeListColumn& column);
     // How the grid draws a column: amounts grouped by thousands ("#,##0.00"), or as a link.
     void ShowColumnAsAmount(int col);
     void ShowColumnAsLink(int col);

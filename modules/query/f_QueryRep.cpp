@@ -61,6 +61,7 @@ void TFrm_Rep::initColumns()
         t.ReadOnly = true;
         list << t;
     }
+    FooterCountsRows(list[cName]);
     TL->Model()->SetColumns(list);
     TL->ApplyColumns();
     ShowColumnAsLink(cName);
@@ -89,7 +90,6 @@ void TFrm_Rep::list(const QString& exact, const QString& lower, const QString& u
     QString message;
     LoadList(message, s.sql, s.params);
     m->EndUpdate();
-    RefreshFooter();
 }
 
 bool TFrm_Rep::LoadList(QString& message, const QString& sql, const TDBParams& params)

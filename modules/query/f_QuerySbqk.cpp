@@ -83,10 +83,10 @@ void TFrm_Sbqk::initColumns()
         t.Visible = i != 0;
         if (c.amount && i != kRateColumn) {
             t.Kind = TColumnKind::Number;
-            t.Decimals = 2;
-            t.FooterSum = true;
+            FooterSumsColumn(t);
             t.Width = 100;
         }
+        if (i == 3) FooterCountsRows(t);
         if (i == 2) t.Width = 150;
         if (i == 4) t.Width = 140;
         list << t;
@@ -134,7 +134,6 @@ void TFrm_Sbqk::newList(const TSbqkFilter& f)
     m->BeginUpdate();
     LoadList();
     m->EndUpdate();
-    RefreshFooter();
     UpdatePageControls();
 }
 
@@ -150,7 +149,6 @@ void TFrm_Sbqk::sbtnFirstClick(const QString& hint)
     m->BeginUpdate();
     LoadList();
     m->EndUpdate();
-    RefreshFooter();
     UpdatePageControls();
     btnSearch->setEnabled(true);
 }

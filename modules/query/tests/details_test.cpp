@@ -50,8 +50,9 @@ TEST_F(Details, PagesThroughTwoHundredFiftyRows)
     EXPECT_EQ(b->sedtGoto->maximum(), 3);
     EXPECT_EQ(p->TL->Model()->RowCount(), 100);
     EXPECT_EQ(Cell(p, 0, 2), S("P0000"));
-    // The footer sums the page: 1000..1099.
-    EXPECT_TRUE(p->lblFooter->text().startsWith(S("记录数：100    收入额：104,950.00"))) << p->lblFooter->text().toStdString();
+    // The footer counts and sums the page, each under its column: 1000..1099.
+    EXPECT_EQ(p->TL->FooterCellText(3), S("记录数：100"));
+    EXPECT_EQ(p->TL->FooterCellText(8), S("104,950.00"));
 
     b->sbtnNext->click();
     EXPECT_EQ(b->Label5->text(), S("2/3"));
@@ -63,6 +64,9 @@ TEST_F(Details, PagesThroughTwoHundredFiftyRows)
     EXPECT_TRUE(b->sbtnPrevious->isEnabled());
     EXPECT_EQ(Cell(p, 49, 2), S("P0249"));
     EXPECT_TRUE(p->btnSearch->isEnabled());
+    // The footer follows the page moves: 1200..1249.
+    EXPECT_EQ(p->TL->FooterCellText(3), S("记录数：50"));
+    EXPECT_EQ(p->TL->FooterCellText(8), S("61,225.00"));
 
     b->sbtnPrevious->click();
     EXPECT_EQ(b->Label5->text(), S("2/3"));
@@ -140,6 +144,7 @@ TEST_F(Details, CodesAsNamesAndAmountsWithTheirFooter)
     Report(S("N1"), kMonth, S("甲"), 50, S("G1"), 1234.5, 10.25, 1, 20);
     Report(S("N1"), kMonth, S("乙"), 90, S("G2"), 100, 0.75, 2, 3);
     Exec(S("UPDATE KJSDSBGB SET SDXM = '9999' WHERE ZZHM = 'G2'"));
+    Exec(S("UPDATE KJSDSBGB SET JMSE = -1500.25 WHERE ZZHM = 'G1'"));
     TFrm_Sbqk* p = EnsureQuerySbqkPage();
     p->RefreshList();
     ASSERT_EQ(p->TL->Model()->RowCount(), 2);
@@ -153,10 +158,17 @@ TEST_F(Details, CodesAsNamesAndAmountsWithTheirFooter)
     EXPECT_FALSE(p->TL->Model()->Column(20).FooterSum);
     EXPECT_TRUE(p->TL->Model()->Column(24).FooterSum);
     EXPECT_TRUE(p->TL->isColumnHidden(0));
-    const QString footer = p->lblFooter->text();
-    EXPECT_TRUE(footer.contains(S("收入额：1,334.50"))) << footer.toStdString();
-    EXPECT_TRUE(footer.contains(S("实际应纳税额：11.00"))) << footer.toStdString();
-    EXPECT_FALSE(footer.contains(S("税率")));
+    // The footer: the count under the shown 姓名, each amount's sum under its own column
+    // ("#,##0.00;-#,##0.00"), nothing under the rate or the text columns.
+    struct FooterCase {
+        int col;
+        const char* text;
+    };
+    for (const FooterCase& c : {FooterCase{0, ""}, FooterCase{2, ""}, FooterCase{3, "记录数：2"},
+                                FooterCase{8, "1,334.50"}, FooterCase{20, ""}, FooterCase{23, "-1,500.25"},
+                                FooterCase{24, "11.00"}, FooterCase{25, ""}})
+        EXPECT_EQ(p->TL->FooterCellText(c.col), QString::fromUtf8(c.text)) << "column " << c.col;
+    EXPECT_TRUE(p->TL->FooterVisible());
     // One page: no go-to.
     EXPECT_FALSE(p->PagingBar->sbtnGoto->isEnabled());
     EXPECT_FALSE(p->PagingBar->sedtGoto->isEnabled());

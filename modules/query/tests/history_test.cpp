@@ -58,7 +58,8 @@ TEST_F(History, ListsOnlyTablesWithSomethingOfTheDeclaration)
     EXPECT_EQ(Names(p), (QStringList{S("扣缴义务人基础信息表@N1"), S("纳税人基础信息表@N1"),
                                      S("扣缴个人所得税报告表@N1"), S("正常工资薪金收入表@N1"),
                                      S("外籍人员基础信息表@N1")}));
-    EXPECT_EQ(p->lblFooter->text(), S("记录数：5"));
+    EXPECT_EQ(p->TL->FooterCellText(0), S("记录数：5"));
+    EXPECT_EQ(p->TL->FooterCellText(1), QString());
 
     // Every month: N0 shows its report table only (category 2 has no taxpayer in 200801,
     // category 4 no row of its number). Agent B2's declaration never shows.
