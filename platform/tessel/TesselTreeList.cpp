@@ -1,5 +1,7 @@
 #include "TesselTreeList.h"
 
+#include <cmath>
+
 #include <QComboBox>
 #include <QContextMenuEvent>
 #include <QDateEdit>
@@ -287,7 +289,10 @@ QString TTreeListModel::FooterText(int col) const
     const TTreeListColumn& c = columns_[col];
     QString value;
     if (c.FooterSum) {
-        const double sum = ColumnSum(col);
+        double sum = ColumnSum(col);
+        // What rounds to nothing is shown as nothing, not as "-0.00".
+        if (std::fabs(sum) * std::pow(10.0, c.Decimals) < 0.5)
+            sum = 0;
         value = c.FooterThousands ? QLocale(QLocale::English).toString(sum, 'f', c.Decimals)
                                   : QString::number(sum, 'f', c.Decimals);
     } else if (c.FooterCount) {

@@ -50,6 +50,10 @@ TEST(TesselTreeList, ValuesByNameTextsSumsAndTags)
     EXPECT_FALSE(m->SetValue(0, 9, 1));
     EXPECT_EQ(m->FooterText(1), QStringLiteral("1234.63"));   // 1234.625 shown with two digits
     EXPECT_EQ(m->FooterText(0), QString());
+    // A sum that rounds to nothing from below shows no sign.
+    m->SetValue(0, 1, -0.003);
+    m->SetValue(1, 1, 0.001);
+    EXPECT_EQ(m->FooterText(1), QStringLiteral("0.00"));
     EXPECT_EQ(m->FindRowByTag(9), 1);
     EXPECT_EQ(m->FindRowByTag(1), -1);
 }
