@@ -321,7 +321,8 @@ bool TTaxDataBuildProcess::IsCategoryChanged(const QString& table, int category)
     // working month cannot run on it), and its category follows the detail tables in the build.
     if (t == QLatin1String("KJSDSBGB"))
         return false;
-    QString sql = QStringLiteral("SELECT count(*) as count1 FROM %1 WHERE kjywrbm = :a AND gxbz = 1 ").arg(t);
+    // Only whether a changed row exists matters: the first one found answers.
+    QString sql = QStringLiteral("SELECT 1 FROM %1 WHERE kjywrbm = :a AND gxbz = 1 ").arg(t);
     TDBParams p{{kA, agent_}};
     if (t == QLatin1String("NSRJCXXZB") || t == QLatin1String("WJRYJCXXB")) {
         if (!gbSFBL) {
@@ -336,32 +337,43 @@ bool TTaxDataBuildProcess::IsCategoryChanged(const QString& table, int category)
         sql += QStringLiteral("AND zcyf = :w");
         p.append({QStringLiteral("w"), workMonth_});
     }
-    int n = 0;
-    if (!count(sql, p, n))
+    bool found = false;
+    if (!exists(sql + QStringLiteral(" LIMIT 1"), p, found))
         return false;
-    if (n > 0)
+    if (found)
         return true;
-    TADOQuery q;
-    return ExecADOQuery(QStringLiteral("select 1 from sbcb where kjywrbm = :a and gxbz = 1 and lbid = :c"), q, true,
-                        TDBParams{{kA, agent_}, {QStringLiteral("c"), category}})
-           && !q.IsEmpty();
+    return exists(QStringLiteral("select 1 from sbcb where kjywrbm = :a and gxbz = 1 and lbid = :c LIMIT 1"),
+                  TDBParams{{kA, agent_}, {QStringLiteral("c"), category}}, found)
+           && found;
 }
+
+namespace {
+// The tables asked by CalcUpdateFlags, in order, with their categories.
+const struct {
+    const char* table;
+    int category;
+} kChangeOrder[] = {{"KJYWRXXB", 1},   {"NSRJCXXZB", 2}, {"WJRYJCXXB", 20},   {"KJSDSBGB", 3},
+                    {"ZCGZXJMXB", 4},  {"WJRYXJMXB", 5}, {"WZSGRSYJJB", 6},   {"QNYCXSR", 7},
+                    {"NTBCB", 9},      {"JCHTBCB", 10},  {"TSHYGZXJB", 11},   {"FGZXJB", 12},
+                    {"GPQQXQSRMXB", 15}, {"QYNJB", 21},  {"XSGZRSDB", 22},    {"TQTXBTB", 23}};
+}  // namespace
 
 void TTaxDataBuildProcess::CalcUpdateFlags(const QString& number)
 {
+    changed_.clear();
+    for (const auto& o : kChangeOrder)
+        changed_.append(IsCategoryChanged(QLatin1String(o.table), o.category));
+    applyChanged(number);
+}
+
+void TTaxDataBuildProcess::applyChanged(const QString& number)
+{
     update_->WYSBH = number;
-    static const struct {
-        const char* table;
-        int category;
-    } order[] = {{"KJYWRXXB", 1},   {"NSRJCXXZB", 2}, {"WJRYJCXXB", 20},   {"KJSDSBGB", 3},
-                 {"ZCGZXJMXB", 4},  {"WJRYXJMXB", 5}, {"WZSGRSYJJB", 6},   {"QNYCXSR", 7},
-                 {"NTBCB", 9},      {"JCHTBCB", 10},  {"TSHYGZXJB", 11},   {"FGZXJB", 12},
-                 {"GPQQXQSRMXB", 15}, {"QYNJB", 21},  {"XSGZRSDB", 22},    {"TQTXBTB", 23}};
-    for (const auto& o : order) {
-        const bool changed = IsCategoryChanged(QLatin1String(o.table), o.category);
-        setFlag(o.category, changed);
-        if (o.category == 3)
-            setFlag(16, changed);
+    for (int i = 0; i < changed_.size() && i < int(std::size(kChangeOrder)); ++i) {
+        const int category = kChangeOrder[i].category;
+        setFlag(category, changed_[i]);
+        if (category == 3)
+            setFlag(16, changed_[i]);
     }
 }
 
@@ -448,6 +460,17 @@ bool TTaxDataBuildProcess::readLatestDeclaration(const QString& agent, const QSt
     return true;
 }
 
+// The flags of the current number from the tables. In normal mode nothing between the reading
+// of the flags and here has changed a table, so the answers read then stand; back-entry mode has
+// just marked taxpayers and asks again.
+void TTaxDataBuildProcess::recalcUpdateFlags()
+{
+    if (gbSFBL || changed_.size() != int(std::size(kChangeOrder)))
+        CalcUpdateFlags(current_);
+    else
+        applyChanged(current_);
+}
+
 bool TTaxDataBuildProcess::GetDeclareState(const QString& agent, const QString& month, int& state, QString& current,
                                            QString& earlier)
 {
@@ -475,7 +498,7 @@ bool TTaxDataBuildProcess::GetDeclareState(const QString& agent, const QString& 
                     || !MarkBackEntryTaxpayers(QStringLiteral("WJRYJCXXB"), agent_, month_))
                     return false;
             }
-            CalcUpdateFlags(current_);
+            recalcUpdateFlags();
             state_ = HasUpdatedTables() ? 2 : 3;
         } else {
             current_ = NewDeclarationNumber();
@@ -485,7 +508,7 @@ bool TTaxDataBuildProcess::GetDeclareState(const QString& agent, const QString& 
                     || !MarkBackEntryTaxpayers(QStringLiteral("WJRYJCXXB"), agent_, month_))
                     return false;
             }
-            CalcUpdateFlags(current_);
+            recalcUpdateFlags();
             state_ = earlier_.isEmpty() ? 1 : 4;
         }
         state = state_;
@@ -517,7 +540,7 @@ int CheckCZTF(const QString& agent, const QString& month, QString& message)
             return 0;
         }
         const TDBParams p{{kA, agent}, {QStringLiteral("d"), MonthFirstDayText(month)}};
-        if (!ExecIncomeSQL(QStringLiteral("SELECT 1 FROM ZCGZXJMXB where kjywrbm = :a and qsrq = :d"), q, true, p))
+        if (!ExecIncomeSQL(QStringLiteral("SELECT 1 FROM ZCGZXJMXB where kjywrbm = :a and qsrq = :d LIMIT 1"), q, true, p))
             return 3;
         if (q.IsEmpty()) {
             message = QStringLiteral("正常工资薪金明细表没有当前所得月份数据,请先填写！");
@@ -593,7 +616,7 @@ bool TTaxDataBuildProcess::HasZeroRateAnnuity(const QString& agent, const QStrin
 {
     bool found = false;
     if (!exists(QStringLiteral("SELECT 1 FROM QYNJB WHERE kjywrbm = :a AND ffyf = :m AND cbbz = 0 AND SL = 0 and "
-                               "ynssde <> 0"),
+                               "ynssde <> 0 LIMIT 1"),
                 TDBParams{{kA, agent}, {kM, month}}, found))
         return true;
     return found;

@@ -155,6 +155,15 @@ public:
     bool UpdateShareholderGroup(const QString& agent, const QString& address, const QString& postalCode);
     static QString NormalizeDateText(const QString& text);
 
+    // The sums of the report rows of one bs per item and rate, as the summary reads them.
+    struct TReportGroup {
+        QString item;
+        int rate;
+        int count;
+        double income;
+        double tax;
+    };
+
     // The SQL text of a copy into the report for a database type (normal: the cbbz 0 rows, in
     // an id range for the kinds copied in blocks; else the rows with cbbz not 0).
     static QString CopyStatement(int kind, bool normal, int dbType);
@@ -182,7 +191,13 @@ private:
     bool readLatestDeclaration(const QString& agent, const QString& month, int& sbbz, int& sbfk,
                                QString& number);
     bool anyUnnumberedRows();
+    void applyChanged(const QString& number);
+    void recalcUpdateFlags();
     QString pendingExclusion(TDBParams& params) const;
+    bool readReportGroups(int source, QList<TReportGroup>& groups);
+    bool writeWageSummary(const QList<TReportGroup>& groups, int source, int target);
+    bool writeLabourSummary(const QList<TReportGroup>& groups, int target);
+    bool writeOtherSummary(const QList<TReportGroup>& groups, int source, int target);
     bool insertSummaryRow(const QString& code, int nsrs, double jsje, double sk, int bs);
     bool flag(int category) const;
     void setFlag(int category, bool value);
@@ -197,4 +212,6 @@ private:
     std::unique_ptr<TSBBUpdate> update_;
     QString current_;
     QString earlier_;
+    // The answers of the last CalcUpdateFlags, one per table in its order.
+    QList<bool> changed_;
 };

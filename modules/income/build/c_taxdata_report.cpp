@@ -155,30 +155,29 @@ bool TTaxDataBuildProcess::HasPendingRows(int kind)
     QString sql;
     switch (kind) {
     case bkAgent:
-        sql = QStringLiteral("select count(*) as count1 from KJYWRXXB where kjywrbm = :a and gxbz = 1");
+        sql = QStringLiteral("select 1 from KJYWRXXB where kjywrbm = :a and gxbz = 1");
         break;
     case bkTaxpayers:
     case bkForeigners:
-        sql = QStringLiteral("select count(*) as count1 from %1 where kjywrbm = :a and nsrzt <> 3 and scbz = 0 and "
-                             "drbz = 1")
+        sql = QStringLiteral("select 1 from %1 where kjywrbm = :a and nsrzt <> 3 and scbz = 0 and drbz = 1")
                   .arg(QLatin1String(kind == bkTaxpayers ? "NSRJCXXZB" : "WJRYJCXXB"));
         sql += pendingExclusion(p);
         break;
     case bkReport:
-        sql = QStringLiteral("select count(*) as count1 from KJSDSBGB where kjywrbm = :a") + pendingExclusion(p);
+        sql = QStringLiteral("select 1 from KJSDSBGB where kjywrbm = :a") + pendingExclusion(p);
         break;
     default: {
         const TBuildKindDesc* d = BuildKindDesc(kind);
         if (!d)
             return false;
         p.append({kW, workMonth_});
-        sql = QStringLiteral("select count(*) as count1 from %1 where kjywrbm = :a and zcyf = :w")
-                  .arg(QLatin1String(d->table)) +
+        sql = QStringLiteral("select 1 from %1 where kjywrbm = :a and zcyf = :w").arg(QLatin1String(d->table)) +
               pendingExclusion(p);
     }
     }
-    int n = 0;
-    return count(sql, p, n) && n > 0;
+    // Pending means at least one row: the first one found answers.
+    bool found = false;
+    return exists(sql + QStringLiteral(" LIMIT 1"), p, found) && found;
 }
 
 bool TTaxDataBuildProcess::DeleteReportRows(int step, TProgressPos& position, int kind)
@@ -250,7 +249,12 @@ bool TTaxDataBuildProcess::StampRows(int kind)
         if (!d)
             return true;
         // The rows of the working month: the same month the pending count and the copy take.
-        sql = QStringLiteral("update %1 set gxbz = 0, wysbh = :n where kjywrbm = :a and zcyf = :w").arg(QLatin1String(d->table)) +
+        // Rows that already carry the number without a mark (a rebuild's unchanged rows) are
+        // left as they are: writing the same values again would only rewrite them and their
+        // number's index entries.
+        sql = QStringLiteral("update %1 set gxbz = 0, wysbh = :n where kjywrbm = :a and zcyf = :w and "
+                             "(gxbz IS NOT 0 OR wysbh IS NOT :n COLLATE BINARY)")
+                  .arg(QLatin1String(d->table)) +
               y;
         p.append({kW, workMonth_});
     }
@@ -343,11 +347,11 @@ bool TTaxDataBuildProcess::ClearZeroBonusRows(QStringList& messages)
     const TDBParams rp{{kA, agent_}, {kN, current_}, {QStringLiteral("x"), QStringLiteral("0103")}};
     const QString report = QStringLiteral("from kjsdsbgb where kjywrbm = :a and wysbh = :n and SRE = 0 and SDXM = :x");
     TADOQuery q;
-    if (!ExecADOQuery(QStringLiteral("select 1 ") + bonus, q, true, bp))
+    if (!ExecADOQuery(QStringLiteral("select 1 ") + bonus + QStringLiteral(" LIMIT 1"), q, true, bp))
         return false;
     bool found = !q.IsEmpty();
     if (!found) {
-        if (!ExecADOQuery(QStringLiteral("select 1 ") + report, q, true, rp))
+        if (!ExecADOQuery(QStringLiteral("select 1 ") + report + QStringLiteral(" LIMIT 1"), q, true, rp))
             return false;
         found = !q.IsEmpty();
     }
@@ -605,7 +609,7 @@ bool TTaxDataBuildProcess::IsCorrection()
 bool TTaxDataBuildProcess::HasSelfCheckRows()
 {
     bool found = false;
-    return exists(QStringLiteral("SELECT 1 FROM kjsdsbgb WHERE kjywrbm = :a AND wysbh = :n AND bs = 2"),
+    return exists(QStringLiteral("SELECT 1 FROM kjsdsbgb WHERE kjywrbm = :a AND wysbh = :n AND bs = 2 LIMIT 1"),
                   TDBParams{{kA, agent_}, {kN, current_}}, found)
            && found;
 }
@@ -631,10 +635,57 @@ struct TGroup {
     int count = 0;
     double income = 0;
     double tax = 0;
+    void add(const TTaxDataBuildProcess::TReportGroup& g)
+    {
+        count += g.count;
+        income += g.income;
+        tax += g.tax;
+    }
 };
+
+// The report rows' items the summary reads: wages, labour, the other incomes.
+const char* const kWageItems[] = {"0101", "0102", "0103", "0104", "0105", "0106",
+                                  "0107", "0108", "0109", "0110", "0111"};
+const char* const kLabourItem = "0401";
+const char* const kOtherItems[] = {"0501", "0601", "0701", "0801", "0901", "0904", "1001", "9901"};
+
+bool isOneOf(const QString& item, const char* const* items, size_t n)
+{
+    for (size_t i = 0; i < n; ++i)
+        if (item == QLatin1String(items[i]))
+            return true;
+    return false;
+}
 }  // namespace
 
+// The sums of one declaration's report rows of one bs per item and rate, read once for the
+// wage, labour and other-income rows of the summary.
+bool TTaxDataBuildProcess::readReportGroups(int source, QList<TReportGroup>& groups)
+{
+    groups.clear();
+    if (!ExecIncomeSQL(QStringLiteral("SELECT sdxm, sl, SUM(sjynse) AS sum_sjynse, SUM(sre) AS sum_sre, COUNT(1) AS count1 "
+                                      "FROM kjsdsbgb WHERE kjywrbm = :a AND wysbh = :n AND bs = :b AND sdxm IN ('0101', "
+                                      "'0102', '0103', '0104', '0105', '0106', '0107', '0108', '0109', '0110', '0111', "
+                                      "'0401', '0501', '0601', '0701', '0801', '0901', '0904', '1001', '9901') "
+                                      "GROUP BY sdxm, sl"),
+                       query_, true, TDBParams{{kA, agent_}, {kN, current_}, {QStringLiteral("b"), source}}))
+        return false;
+    for (query_.First(); !query_.Eof(); query_.Next())
+        groups.append({query_.FieldByName(QStringLiteral("sdxm")).AsString(),
+                       int(std::lround(query_.FieldByName(QStringLiteral("sl")).AsFloat())),
+                       query_.FieldByName(QStringLiteral("count1")).AsInteger(),
+                       query_.FieldByName(QStringLiteral("sum_sre")).AsFloat(),
+                       query_.FieldByName(QStringLiteral("sum_sjynse")).AsFloat()});
+    return true;
+}
+
 bool TTaxDataBuildProcess::WriteWageSummary(int source, int target)
+{
+    QList<TReportGroup> groups;
+    return readReportGroups(source, groups) && writeWageSummary(groups, source, target);
+}
+
+bool TTaxDataBuildProcess::writeWageSummary(const QList<TReportGroup>& read, int source, int target)
 {
     QStringList rateTexts;
     if (source == 2) {
@@ -657,18 +708,9 @@ bool TTaxDataBuildProcess::WriteWageSummary(int source, int target)
     if (rateTexts.isEmpty())
         return false;
     std::map<int, TGroup> groups;
-    if (!ExecIncomeSQL(QStringLiteral("SELECT sl, SUM(sjynse) AS sum_sjynse, SUM(sre) AS sum_sre, COUNT(1) AS count1 "
-                                      "FROM kjsdsbgb WHERE kjywrbm = :a AND wysbh = :n AND sdxm IN ('0101', '0102', "
-                                      "'0103', '0104', '0105', '0106', '0107', '0108', '0109', '0110', '0111') AND "
-                                      "bs = :b GROUP BY sl"),
-                       query_, true, TDBParams{{kA, agent_}, {kN, current_}, {QStringLiteral("b"), source}}))
-        return false;
-    for (query_.First(); !query_.Eof(); query_.Next()) {
-        TGroup& g = groups[int(std::lround(query_.FieldByName(QStringLiteral("sl")).AsFloat()))];
-        g.count += query_.FieldByName(QStringLiteral("count1")).AsInteger();
-        g.income += query_.FieldByName(QStringLiteral("sum_sre")).AsFloat();
-        g.tax += query_.FieldByName(QStringLiteral("sum_sjynse")).AsFloat();
-    }
+    for (const TReportGroup& g : read)
+        if (isOneOf(g.item, kWageItems, std::size(kWageItems)))
+            groups[g.rate].add(g);
     QStringList codes;
     TGroup total;
     for (const QString& text : rateTexts) {
@@ -692,25 +734,25 @@ bool TTaxDataBuildProcess::WriteWageSummary(int source, int target)
 
 bool TTaxDataBuildProcess::WriteLabourSummary(int source, int target)
 {
-    std::map<int, TGroup> groups;
-    if (!ExecIncomeSQL(QStringLiteral("SELECT sl, SUM(sjynse) AS sum_sjynse, SUM(sre) AS sum_sre, COUNT(1) AS count1 "
-                                      "FROM kjsdsbgb WHERE kjywrbm = :a AND wysbh = :n AND sdxm = '0401' AND bs = :b "
-                                      "GROUP BY sl ORDER BY sl"),
-                       query_, true, TDBParams{{kA, agent_}, {kN, current_}, {QStringLiteral("b"), source}}))
-        return false;
-    for (query_.First(); !query_.Eof(); query_.Next()) {
-        const QString code = LabourSummaryCode(int(std::lround(query_.FieldByName(QStringLiteral("sl")).AsFloat())));
-        if (code.isEmpty())
+    QList<TReportGroup> groups;
+    return readReportGroups(source, groups) && writeLabourSummary(groups, target);
+}
+
+bool TTaxDataBuildProcess::writeLabourSummary(const QList<TReportGroup>& read, int target)
+{
+    std::map<QString, TGroup> groups;
+    for (const TReportGroup& g : read) {
+        if (g.item != QLatin1String(kLabourItem))
             continue;
-        TGroup& g = groups[code.toInt()];
-        g.count += query_.FieldByName(QStringLiteral("count1")).AsInteger();
-        g.income += query_.FieldByName(QStringLiteral("sum_sre")).AsFloat();
-        g.tax += query_.FieldByName(QStringLiteral("sum_sjynse")).AsFloat();
+        const QString code = LabourSummaryCode(g.rate);
+        if (!code.isEmpty())
+            groups[code].add(g);
     }
     TGroup total;
-    for (const char* code : {"0420", "0430", "0440"}) {
-        const TGroup g = groups.count(QString::fromLatin1(code).toInt()) ? groups[QString::fromLatin1(code).toInt()] : TGroup{};
-        if (!insertSummaryRow(QLatin1String(code), g.count, g.income, g.tax, target))
+    for (const char* c : {"0420", "0430", "0440"}) {
+        const QString code = QLatin1String(c);
+        const TGroup g = groups.count(code) ? groups[code] : TGroup{};
+        if (!insertSummaryRow(code, g.count, g.income, g.tax, target))
             return false;
         total.count += g.count;
         total.income += cents(g.income);
@@ -721,19 +763,16 @@ bool TTaxDataBuildProcess::WriteLabourSummary(int source, int target)
 
 bool TTaxDataBuildProcess::WriteOtherSummary(int source, int target)
 {
-    const TDBParams src{{kA, agent_}, {kN, current_}, {QStringLiteral("b"), source}};
+    QList<TReportGroup> groups;
+    return readReportGroups(source, groups) && writeOtherSummary(groups, source, target);
+}
+
+bool TTaxDataBuildProcess::writeOtherSummary(const QList<TReportGroup>& read, int source, int target)
+{
     std::map<QString, TGroup> groups;
-    if (!ExecIncomeSQL(QStringLiteral("SELECT sdxm, SUM(sjynse) AS sum_sjynse, SUM(sre) AS sum_sre, COUNT(1) AS count1 "
-                                      "FROM kjsdsbgb WHERE kjywrbm = :a AND wysbh = :n AND sdxm IN ('0501', '0601', "
-                                      "'0701', '0801', '0901', '0904', '1001', '9901') AND bs = :b GROUP BY sdxm"),
-                       query_, true, src))
-        return false;
-    for (query_.First(); !query_.Eof(); query_.Next()) {
-        TGroup& g = groups[query_.FieldByName(QStringLiteral("sdxm")).AsString().left(2) + QStringLiteral("00")];
-        g.count += query_.FieldByName(QStringLiteral("count1")).AsInteger();
-        g.income += query_.FieldByName(QStringLiteral("sum_sre")).AsFloat();
-        g.tax += query_.FieldByName(QStringLiteral("sum_sjynse")).AsFloat();
-    }
+    for (const TReportGroup& g : read)
+        if (isOneOf(g.item, kOtherItems, std::size(kOtherItems)))
+            groups[g.item.left(2) + QStringLiteral("00")].add(g);
     for (int i = 0; i < 7; ++i) {
         const QString code = OtherSummaryCode(i);
         const TGroup g = groups.count(code) ? groups[code] : TGroup{};
@@ -753,7 +792,7 @@ bool TTaxDataBuildProcess::WriteOtherSummary(int source, int target)
                               "kjywrbm = :a AND wysbh = :n AND sdxm IN ('0101', '0102', '0103', '0104', '0105', "
                               "'0106', '0107', '0108', '0109', '0401', '0402', '0501', '0601', '0701', '0801', "
                               "'0901', '1001', '9901', '0904', '0110', '0111') AND bs = :b) t"),
-               src, taxpayers))
+               TDBParams{{kA, agent_}, {kN, current_}, {QStringLiteral("b"), source}}, taxpayers))
         return false;
     return insertSummaryRow(QStringLiteral("0000"), taxpayers, jsje, sk, target);
 }
@@ -795,7 +834,10 @@ void TTaxDataBuildProcess::WriteCorrectionDifference()
 bool TTaxDataBuildProcess::WriteSummary(int bs)
 {
     const int source = bs == 1 ? 0 : bs;
-    if (!WriteWageSummary(source, bs) || !WriteLabourSummary(source, bs) || !WriteOtherSummary(source, bs))
+    // The report rows are read once; the three parts write their rows from the same sums.
+    QList<TReportGroup> groups;
+    if (!readReportGroups(source, groups) || !writeWageSummary(groups, source, bs) || !writeLabourSummary(groups, bs)
+        || !writeOtherSummary(groups, source, bs))
         return false;
     if (bs == 1)
         WriteCorrectionDifference();

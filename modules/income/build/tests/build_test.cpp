@@ -127,6 +127,27 @@ TEST_F(Build, ASecondBuildAfterOneChangeRebuildsOnlyThatCategory)
     EXPECT_EQ(Count(QStringLiteral("SBZB")), 1);
 }
 
+// A rebuild leaves the rows that already carry the number unmarked as they are; every other row
+// of the month ends with exactly the number and no mark, also one whose number differs only in
+// letter case or whose mark is empty.
+TEST_F(Build, ARebuildStampsEveryRowThatIsNotExactlyStampedAlready)
+{
+    Declaration(QStringLiteral("A1_X"), 0);
+    Category(QStringLiteral("A1_X"), 4, 1);
+    Wage(QStringLiteral("P1"), 8000, 10, 327.5, 0, kMonth, QStringLiteral("A1_X"));
+    Wage(QStringLiteral("P2"), 7000, 10, 227.5, 0, kMonth, QStringLiteral("a1_x"));
+    Wage(QStringLiteral("P3"), 6000, 10, 127.5, 0, kMonth, QStringLiteral("A1_X"));
+    Wage(QStringLiteral("P4"), 5000, 3, 39.75);
+    Exec(QStringLiteral("UPDATE ZCGZXJMXB SET gxbz = 0 WHERE zzhm IN ('P1', 'P2')"));
+    Exec(QStringLiteral("UPDATE ZCGZXJMXB SET gxbz = NULL WHERE zzhm = 'P3'"));
+    TTaxDataBuildProcess p(kAgent, kMonth);
+    ASSERT_EQ(Prepare(p), 2);
+    ASSERT_EQ(BuildOnce(p), 0);
+    EXPECT_EQ(Rows(QStringLiteral("SELECT zzhm, wysbh, gxbz FROM ZCGZXJMXB ORDER BY zzhm")),
+              QStringList({"P1|A1_X|0", "P2|A1_X|0", "P3|A1_X|0", "P4|A1_X|0"}));
+    EXPECT_EQ(Count(QStringLiteral("KJSDSBGB"), QStringLiteral("wysbh = 'A1_X' COLLATE BINARY")), 4);
+}
+
 TEST_F(Build, SelfCheckRowsBesideNormalOnesGetTheirOwnSummary)
 {
     Taxpayer(QStringLiteral("P1"));
