@@ -115,10 +115,13 @@ int TIncomeForeignPagePresenter::OpenMonth()
     return state;
 }
 
-QString TIncomeForeignPagePresenter::BuildSearchCondition(const TIncomeSearch& s) const
+QString TIncomeForeignPagePresenter::BuildSearchCondition(const TIncomeSearch& s, TDBParams& params) const
 {
-    QString c = TIncomePagePresenter::BuildSearchCondition(s);
-    if (!Country.isEmpty()) c += QStringLiteral("and gj='") + QuoteSQLText(Country) + QStringLiteral("' ");
+    QString c = TIncomePagePresenter::BuildSearchCondition(s, params);
+    if (!Country.isEmpty()) {
+        c += QStringLiteral("and gj=:s_gj ");
+        params << TDBParam{QStringLiteral("s_gj"), Country};
+    }
     return c;
 }
 

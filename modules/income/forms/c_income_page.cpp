@@ -198,19 +198,25 @@ bool TIncomePagePresenter::LoadList()
     return read;
 }
 
-QString TIncomePagePresenter::BuildSearchCondition(const TIncomeSearch& s) const
+QString TIncomePagePresenter::BuildSearchCondition(const TIncomeSearch& s, TDBParams& params) const
 {
+    // The texts are looked for anywhere in the column, as bound values.
+    auto contains = [&params](const char* column, const QString& value) {
+        const QString name = QStringLiteral("s_") + QLatin1String(column);
+        params << TDBParam{name, QLatin1Char('%') + value + QLatin1Char('%')};
+        return QStringLiteral("and %1 like :%2 ").arg(QLatin1String(column), name);
+    };
     QString c;
     const QString gh = s.gh.trimmed();
     if (gh == QStringLiteral("无"))
         c += QStringLiteral("and gh='' ");
     else if (!gh.isEmpty())
-        c += QStringLiteral("and gh like '%") + QuoteSQLText(gh) + QStringLiteral("%' ");
+        c += contains("gh", gh);
     const QString xm = s.xm.trimmed();
-    if (!xm.isEmpty()) c += QStringLiteral("and xm like'%") + QuoteSQLText(xm) + QStringLiteral("%' ");
+    if (!xm.isEmpty()) c += contains("xm", xm);
     if (s.zzlx >= 0) c += QStringLiteral("and zzlx=%1 ").arg(s.zzlx);
     const QString zzhm = s.zzhm.trimmed();
-    if (!zzhm.isEmpty()) c += QStringLiteral("and zzhm like '%") + QuoteSQLText(zzhm) + QStringLiteral("%' ");
+    if (!zzhm.isEmpty()) c += contains("zzhm", zzhm);
     return c;
 }
 
@@ -218,7 +224,9 @@ void TIncomePagePresenter::Search(const TIncomeSearch& s)
 {
     resetPaging();
     Process->Paged = pagedList();
-    Process->QueryList(PayMonth(), Period, BuildSearchCondition(s));
+    TDBParams params;
+    const QString condition = BuildSearchCondition(s, params);
+    Process->QueryList(PayMonth(), Period, condition, nullptr, QString(), params);
     LoadList();
     Process->Paged = false;
     emitState();
@@ -236,7 +244,7 @@ void TIncomePagePresenter::GotoPage(int direction, int value)
     if (Process->LastListSql.isEmpty()) return;
     SetDataDivPageProp(Process->PageProp, direction, value, 100, QStringLiteral("id"));
     Process->Paged = pagedList();
-    Process->QueryList(QString(), QString(), QString(), nullptr, Process->LastListSql);
+    Process->QueryList(QString(), QString(), QString(), nullptr, Process->LastListSql, Process->LastListParams);
     LoadList();
     Process->Paged = false;
     emitState();
@@ -739,7 +747,8 @@ bool TIncomePagePresenter::Print(QString* messageOut)
     }
     TADOQuery q;
     TReportData data;
-    if (!sql.isEmpty() && Process->QueryList(QString(), QString(), QString(), &q, sql) == false) {
+    if (!sql.isEmpty() &&
+        Process->QueryList(QString(), QString(), QString(), &q, sql, Process->LastListParams) == false) {
         data.Fields = q.FieldNames();
         const int zzlx = data.FieldIndex(QStringLiteral("zzlx"));
         for (q.First(); !q.Eof(); q.Next()) {

@@ -93,8 +93,9 @@ public:
     virtual int OpenMonth();
     // Rows from the process's list query; true when rows were read.
     bool LoadList();
-    // The condition of a search (texts quoted; "无" as work number: rows without one).
-    virtual QString BuildSearchCondition(const TIncomeSearch& s) const;
+    // The condition of a search, its values bound through `params` ("无" as work number: rows
+    // without one).
+    virtual QString BuildSearchCondition(const TIncomeSearch& s, TDBParams& params) const;
     // Lists the shown period's rows matching the search, first page.
     void Search(const TIncomeSearch& s = {});
     // Paging: direction (TDataDivDirection) and value.

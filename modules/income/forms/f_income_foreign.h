@@ -50,7 +50,7 @@ public:
     QString FormulaName(int code) const;
 
     int OpenMonth() override;
-    QString BuildSearchCondition(const TIncomeSearch& s) const override;
+    QString BuildSearchCondition(const TIncomeSearch& s, TDBParams& params) const override;
     void Import() override;
     void AddZeroRowsAfterImport(const QString& month, const QString& target) override;
     // Deletes the persons of the given grid rows (each person's rows of the month) after one

@@ -76,10 +76,13 @@ int TIncomeForeignPrizePagePresenter::OpenMonth()
     return state;
 }
 
-QString TIncomeForeignPrizePagePresenter::BuildSearchCondition(const TIncomeSearch& s) const
+QString TIncomeForeignPrizePagePresenter::BuildSearchCondition(const TIncomeSearch& s, TDBParams& params) const
 {
-    QString c = TIncomePagePresenter::BuildSearchCondition(s);
-    if (!Country.isEmpty()) c += QStringLiteral("and gj='") + QuoteSQLText(Country) + QStringLiteral("' ");
+    QString c = TIncomePagePresenter::BuildSearchCondition(s, params);
+    if (!Country.isEmpty()) {
+        c += QStringLiteral("and gj=:s_gj ");
+        params << TDBParam{QStringLiteral("s_gj"), Country};
+    }
     return c;
 }
 

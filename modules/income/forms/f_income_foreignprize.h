@@ -18,7 +18,7 @@ public:
     QString CountryName(const QString& code) const;
 
     int OpenMonth() override;
-    QString BuildSearchCondition(const TIncomeSearch& s) const override;
+    QString BuildSearchCondition(const TIncomeSearch& s, TDBParams& params) const override;
     bool CellEdited(int row, int column, const QVariant& value) override;
     int DeleteRows(const QList<int>& rows) override;
 

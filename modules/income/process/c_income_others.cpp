@@ -315,9 +315,9 @@ bool TIncomeStockProcess::FillYearSums(TIncomeRow& row, QString& message)
 // ---- 0110 ----------------------------------------------------------------------------------------
 
 bool TIncomeAnnuityProcess::QueryList(const QString& month, const QString& period, const QString& condition,
-                                      TADOQuery* target, const QString& sql)
+                                      TADOQuery* target, const QString& sql, const TDBParams& params)
 {
-    if (!sql.isEmpty()) return TIncomeProcess::QueryList(month, period, condition, target, sql);
+    if (!sql.isEmpty()) return TIncomeProcess::QueryList(month, period, condition, target, sql, params);
     if (month.size() != 6 || period.size() != 6) return true;
     PayMonth = month;
     PeriodMonth = period;
@@ -326,5 +326,6 @@ bool TIncomeAnnuityProcess::QueryList(const QString& month, const QString& perio
                               QStringLiteral(" and ffyf =") + SQLText(month) + QStringLiteral(" ") + condition +
                               QStringLiteral(" and cbbz=%1 ").arg(gsCBBZ);
     LastListSql = statement;
-    return TIncomeProcess::QueryList(month, period, condition, target, statement);
+    LastListParams = params;
+    return TIncomeProcess::QueryList(month, period, condition, target, statement, params);
 }

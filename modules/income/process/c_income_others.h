@@ -94,7 +94,7 @@ public:
     // The list of every annuity row of the pay month (no period condition); both months must
     // have six characters.
     bool QueryList(const QString& month, const QString& period, const QString& condition = {},
-                   TADOQuery* target = nullptr, const QString& sql = {}) override;
+                   TADOQuery* target = nullptr, const QString& sql = {}, const TDBParams& params = {}) override;
 };
 
 // ---- Shared with the special industry ---------------------------------------------------------

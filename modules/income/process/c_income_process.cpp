@@ -283,7 +283,7 @@ int TIncomeProcess::DeleteRow(const TIncomeRow& row, QString* error)
 // ---- The month's list and state --------------------------------------------------------------
 
 bool TIncomeProcess::QueryList(const QString& month, const QString& period, const QString& condition,
-                               TADOQuery* target, const QString& sql)
+                               TADOQuery* target, const QString& sql, const TDBParams& params)
 {
     QString statement = sql;
     if (statement.isEmpty()) {
@@ -300,14 +300,19 @@ bool TIncomeProcess::QueryList(const QString& month, const QString& period, cons
                          DateToSQLValue(YMFirstDate(period));
         statement += QStringLiteral(" ") + condition + QStringLiteral(" and cbbz=%1 ").arg(gsCBBZ);
         LastListSql = statement;
+        LastListParams = params;
     }
     bool ok = false;
-    if (target)
-        ok = ExecIncomeSQL(statement, *target, true);
-    else if (Paged)
+    if (target) {
+        ok = ExecIncomeSQL(statement, *target, true, params);
+    } else if (Paged) {
+        // The page runs bind the query's own values.
+        Query->ClearParams();
+        Query->SetParams(params);
         ok = ExecADODivPageQuery(statement, *Query, PageProp);
-    else
-        ok = ExecIncomeSQL(statement, *Query, true);
+    } else {
+        ok = ExecIncomeSQL(statement, *Query, true, params);
+    }
     return !ok;
 }
 

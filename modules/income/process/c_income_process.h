@@ -74,6 +74,7 @@ public:
     TDataDivPageProp PageProp;  // paging state, set by the page (key "id", 100 rows a page)
     bool Paged = false;         // while true the list query runs page by page
     QString LastListSql;        // the SQL of the last list query QueryList built
+    TDBParams LastListParams;   // the values its condition binds (the operator's search)
     // Run by ImportFile on every row that passed the identity checks, before the kind's own
     // preparation and the computation (the self-examination import takes the declared amounts
     // here); unset: nothing.
@@ -97,9 +98,9 @@ public:
     // The month list: "select id, <catalog columns> from <table> where kjywrbm=? and ffyf=? and
     // qsrq=? <condition> and cbbz=gsCBBZ" (the year kind without the period); the leading row id
     // is the paging key ("id"; ListIdColumn). With `sql` given, runs that text instead and stores
-    // nothing. True when the run FAILED.
+    // nothing. `params` are the values the condition (or `sql`) binds. True when the run FAILED.
     virtual bool QueryList(const QString& month, const QString& period, const QString& condition = {},
-                           TADOQuery* target = nullptr, const QString& sql = {});
+                           TADOQuery* target = nullptr, const QString& sql = {}, const TDBParams& params = {});
     // Loads the month: state (TIncomeMonthState), sets Editable; the message is cleared.
     virtual int LoadMonth(const QString& month, const QString& period, QString& message);
     // True with the kind's message when the person already has a row of the period in this mode.
