@@ -167,20 +167,24 @@ Tfrm_Blgj::Tfrm_Blgj(QWidget* parent) : Tfrm_Custom(parent)
     TTreeListColumn count = column("tlMainNSRS", QStringLiteral("支付人数"), 90, TColumnKind::Integer);
     TTreeListColumn income = column("tlMainSRE", QStringLiteral("收入额"), 140, TColumnKind::Number);
     TTreeListColumn tax = column("tlMainSJYNSE", QStringLiteral("实际应纳税额"), 140, TColumnKind::Number);
+    TTreeListColumn month = column("tlMainSDYF", QStringLiteral("所得月份"), 110);
+    // The footer row: the number of months under 所得月份, the sums under their columns
+    // (taxpayers "##0", money "#,##0.00").
+    month.FooterCount = true;
+    month.FooterFormat = QStringLiteral("合计：%1");
     count.FooterSum = income.FooterSum = tax.FooterSum = true;
-    tlMain->Model()->SetColumns({column("tlMainSelect", QStringLiteral("选择"), 50, TColumnKind::Check),
-                                 column("tlMainSDYF", QStringLiteral("所得月份"), 110), count, income, tax,
-                                 column("tlMainZT", QStringLiteral("状态"), 150)});
+    count.Decimals = 0;
+    income.FooterThousands = tax.FooterThousands = true;
+    tlMain->Model()->SetColumns({column("tlMainSelect", QStringLiteral("选择"), 50, TColumnKind::Check), month, count,
+                                 income, tax, column("tlMainZT", QStringLiteral("状态"), 150)});
     tlMain->ApplyColumns();
+    tlMain->SetFooterVisible(true);
     tlMain->setRootIsDecorated(false);
     tlMain->SetSortingAllowed(false);
     tlMain->setMinimumWidth(480);
     tlMain->header()->setStretchLastSection(true);
     left->addWidget(title);
     left->addWidget(tlMain, 1);
-    lblFooter = new QLabel(this);
-    lblFooter->setObjectName(QStringLiteral("lblFooter"));
-    left->addWidget(lblFooter);
     row->addLayout(left, 1);
 
     auto* buttons = new QVBoxLayout;
@@ -284,16 +288,6 @@ void Tfrm_Blgj::fillRows()
         gsCBBZ = 0;
         giSBLX = 0;
     }
-    updateFooter();
-}
-
-void Tfrm_Blgj::updateFooter()
-{
-    TTreeListModel* m = tlMain->Model();
-    lblFooter->setText(QStringLiteral("合计：%1    支付人数：%2    收入额：%3    实际应纳税额：%4")
-                           .arg(m->RowCount())
-                           .arg(qRound64(m->ColumnSum(colCount)))
-                           .arg(FloatAsComma(m->ColumnSum(colIncome), false), FloatAsComma(m->ColumnSum(colTax), false)));
 }
 
 QString Tfrm_Blgj::RowMonth(int row) const
@@ -418,7 +412,6 @@ void Tfrm_Blgj::RefreshNsrs()
     for (int r = 0; r < m->RowCount(); ++r)
         if (!(RowMonth(r) < gsSDYF))
             m->SetValue(r, colCount, CountMonthTaxpayers(RowMonth(r)));
-    updateFooter();
 }
 
 void Tfrm_Blgj::RefreshMxData()
@@ -433,7 +426,6 @@ void Tfrm_Blgj::RefreshMxData()
         m->SetValue(r, colTax, money(tax));
         break;
     }
-    updateFooter();
 }
 
 void Tfrm_Blgj::RefreshHarlox()

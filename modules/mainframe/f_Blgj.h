@@ -44,7 +44,6 @@ public:
     QString RowMonth(int row) const;
 
     TTreeListGrid* tlMain = nullptr;
-    QLabel* lblFooter = nullptr;
     TModalSpeedButton* sbtnNsrxx = nullptr;
     TModalSpeedButton* sbtnTxbb = nullptr;
     TModalSpeedButton* sBtnBuildData = nullptr;
@@ -62,7 +61,6 @@ public:
 
 private:
     void fillRows();
-    void updateFooter();
     void restoreRunState();
     void popup(TModalSpeedButton* button, QMenu* menu);
 

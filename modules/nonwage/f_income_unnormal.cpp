@@ -297,6 +297,7 @@ void TNonWagePage::buildControls()
     TL = new TTreeListGrid(this);
     TL->setObjectName(QStringLiteral("TL"));
     TL->Model()->SetColumns(Kind.Columns());
+    showFooter();
     TL->ApplyColumns();
     TL->SetMultiSelect(true);
     TL->Model()->SetEditable(false);
@@ -314,12 +315,25 @@ void TNonWagePage::buildControls()
         if (!Kind.Paged) ShowTaxTotal();
     });
     PageLayout()->addWidget(TL, 1);
-    lblFooter = new QLabel(S("记录数：0"), this);
-    lblFooter->setObjectName(QStringLiteral("lblFooter"));
-    // The sums may be wider than the page: they never widen it.
-    lblFooter->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-    lblFooter->setMinimumWidth(1);
-    PageLayout()->addWidget(lblFooter);
+}
+
+void TNonWagePage::showFooter()
+{
+    // The grid's footer row: the number of rows under 姓名, each summed column's sum under it
+    // (counts of shares as "0", amounts as "#,##0.00;-#,##0.00").
+    TTreeListModel* m = TL->Model();
+    for (int c = 0; c < m->ColumnCount(); ++c) {
+        TTreeListColumn& col = m->ColumnRef(c);
+        if (c == 0) {
+            col.FooterCount = true;
+            col.FooterFormat = S("记录数：%1");
+        } else if (col.FooterSum) {
+            const bool whole = col.Kind == TColumnKind::Integer;
+            col.FooterThousands = !whole;
+            col.Decimals = whole ? 0 : 2;
+        }
+    }
+    TL->SetFooterVisible(true);
 }
 
 void TNonWagePage::colour()
@@ -455,20 +469,6 @@ void TNonWagePage::showPageState()
     Pager->Update(gListPageProp);
 }
 
-void TNonWagePage::updateFooter()
-{
-    TTreeListModel* m = TL->Model();
-    QStringList parts;
-    parts << S("记录数：%1").arg(m->RowCount());
-    for (int c = 0; c < m->ColumnCount(); ++c)
-        if (m->Column(c).FooterSum && m->Column(c).Visible)
-            parts << m->Column(c).Caption + S("：") +
-                         (m->Column(c).Kind == TColumnKind::Integer ? FormatFloat(QStringLiteral("0"), m->ColumnSum(c))
-                                                                    : FormatFloat(QStringLiteral("#,##0.00;-#,##0.00"),
-                                                                                  m->ColumnSum(c)));
-    lblFooter->setText(parts.join(QStringLiteral("    ")));
-}
-
 void TNonWagePage::ClearSearch()
 {
     EdtXM->clear();
@@ -486,7 +486,6 @@ bool TNonWagePage::CanEditMonth()
 
 void TNonWagePage::UpdateButtons()
 {
-    updateFooter();
     if (FLoading) return;
     const bool rows = TL->Model()->RowCount() > 0;
     ActPrint->setEnabled(rows);
@@ -650,7 +649,6 @@ void TNonWagePage::Print()
 void TNonWagePage::ChooseColumns()
 {
     ShowCustomCol(TL, Kind.Caption);
-    updateFooter();
 }
 
 void TNonWagePage::CloseAction()

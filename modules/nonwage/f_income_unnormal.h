@@ -94,7 +94,6 @@ public:
     QLabel* lblText = nullptr;
     QLabel* lbl_sjynse = nullptr;
     TTreeListGrid* TL = nullptr;
-    QLabel* lblFooter = nullptr;
 
     // The page's operations, as the buttons run them.
     void InitPage();
@@ -126,7 +125,7 @@ private:
     void guarded(const std::function<void()>& fn);
     void buildControls();
     void showPageState();
-    void updateFooter();
+    void showFooter();
     void colour();
 };
 

@@ -26,7 +26,7 @@ Tfrm_TaxPay::Tfrm_TaxPay(QWidget* parent)
 
     TLMain = new TTreeListGrid(this);
     TLMain->setObjectName(QStringLiteral("TLMain"));
-    AddListColumn(TLMain, QStringLiteral("TLColumnXH"), QStringLiteral("序号"), 45, TColumnKind::Integer);
+    AddListColumn(TLMain, QStringLiteral("TLColumnXH"), QStringLiteral("序号"), 75, TColumnKind::Integer);
     AddListColumn(
         TLMain, QStringLiteral("TLColumnSBBH"), QStringLiteral("申报表号"), 90, TColumnKind::Text, false);
     AddListColumn(TLMain, QStringLiteral("TLColumnZSXM"), QStringLiteral("征收项目"), 90);
@@ -45,15 +45,19 @@ Tfrm_TaxPay::Tfrm_TaxPay(QWidget* parent)
     AddListColumn(
         TLMain, QStringLiteral("TLColumnJKQX"), QStringLiteral("缴款限期"), 85, TColumnKind::Text, false);
     AddListColumn(TLMain, QStringLiteral("TLColumnJKZT"), QString(), 20, TColumnKind::Text, false);
-    TLMain->Model()->ColumnRef(tpcBcjnje).FooterSum = true;
+    // The footer row: the number of rows under 序号, the sum to pay under its column.
+    TLMain->SetFooterVisible(true);
+    TTreeListColumn& count = TLMain->Model()->ColumnRef(tpcXh);
+    count.FooterCount = true;
+    count.FooterFormat = QStringLiteral("合计：%1 条");
+    TTreeListColumn& pay = TLMain->Model()->ColumnRef(tpcBcjnje);
+    pay.FooterSum = true;
+    pay.FooterThousands = true;
+    pay.Decimals = 2;
     ShowAsAmounts(TLMain, { tpcSjynse, tpcSjyjse, tpcDqjkje, tpcBcjnje });
     SetupDialogList(TLMain, true);
     TLMain->sortByColumn(tpcZsxm, Qt::AscendingOrder);
     ClientLayout()->addWidget(TLMain, 1);
-
-    lblFooter = new QLabel(this);
-    lblFooter->setObjectName(QStringLiteral("lblFooter"));
-    ClientLayout()->addWidget(lblFooter);
 
     // The payment method and tax account lists take no part in the payment; they stay out of view.
     pnlAccounts = new QWidget(this);
@@ -89,7 +93,6 @@ Tfrm_TaxPay::Tfrm_TaxPay(QWidget* parent)
     connect(BtnSkjn, &QPushButton::clicked, this, &Tfrm_TaxPay::BtnSkjnClick);
 
     Zspm = std::make_unique<TBMZDZSPM>();
-    updateFooter();
 }
 
 Tfrm_TaxPay::~Tfrm_TaxPay() = default;
@@ -155,7 +158,6 @@ bool Tfrm_TaxPay::LoadPaymentRows()
             r.DQJKJE, r.BCJNJE, FormatDateText(r.JKQX), QString::number(r.JKZT) });
     }
     m->EndUpdate();
-    updateFooter();
     if (m->RowCount() == 0) {
         BtnJs->setEnabled(false);
         BtnSkjn->setEnabled(false);
@@ -199,12 +201,4 @@ void Tfrm_TaxPay::BtnSkjnClick()
             BtnJs->setEnabled(false);
     }
     BtnSkjn->setEnabled(false);
-}
-
-void Tfrm_TaxPay::updateFooter()
-{
-    const TTreeListModel* m = TLMain->Model();
-    lblFooter->setText(QStringLiteral("合计：%1 条    本次缴纳金额：%2")
-                           .arg(m->RowCount())
-                           .arg(AmountText(m->ColumnSum(tpcBcjnje))));
 }

@@ -29,7 +29,6 @@ public:
     void UpdatePayButton();
 
     TTreeListGrid* TLMain = nullptr;
-    QLabel* lblFooter = nullptr;
     TModalSpeedButton* BtnJs = nullptr;
     TModalSpeedButton* BtnSkjn = nullptr;
     QWidget* pnlAccounts = nullptr; // outside the visible area
@@ -40,9 +39,6 @@ public:
     QStringList MessageLines;
     bool ExchangeSucceeded = false;
     QString LastResultText; // what the result window showed last
-
-private:
-    void updateFooter();
 };
 
 // Column positions of TLMain.

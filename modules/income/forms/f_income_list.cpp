@@ -221,10 +221,22 @@ void Tfrm_income_list::buildControls()
     TLMain->setObjectName(QStringLiteral("TLMain"));
     TLMain->SetMultiSelect(true);
     SetupKindGrid(TLMain, Kind);
+    // The grid's footer row: the row count under the kind's count column ("记录数：n"), each
+    // summed column's sum under it (amounts "#,##0.00;-#,##0.00", counts of months "##0").
+    TTreeListModel* model = TLMain->Model();
+    for (int c = 0; c < model->ColumnCount() && c < Kind.columns.size(); ++c) {
+        TTreeListColumn& col = model->ColumnRef(c);
+        if (Kind.columns[c].footer == TColumnFooter::Count) {
+            col.FooterCount = true;
+            col.FooterFormat = QStringLiteral("记录数：%1");
+        } else if (col.FooterSum) {
+            const bool whole = col.Kind == TColumnKind::Integer;
+            col.FooterThousands = !whole;
+            col.Decimals = whole ? 0 : 2;
+        }
+    }
+    TLMain->SetFooterVisible(true);
     PageLayout()->addWidget(TLMain, 1);
-    lblFooter = new QLabel(this);
-    lblFooter->setObjectName(QStringLiteral("lblFooter"));
-    PageLayout()->addWidget(lblFooter);
     connect(TLMain, &TTreeListGrid::cellEdited, this, &Tfrm_income_list::onCellEdited);
     connect(TLMain, &TTreeListGrid::focusedRowChanged, this, &Tfrm_income_list::onFocusedRowChanged);
     connect(TLMain, &TTreeListGrid::focusedColumnChanged, this, &Tfrm_income_list::onFocusedColumnChanged);
@@ -298,15 +310,6 @@ void Tfrm_income_list::refreshState()
         Label5->setText(QStringLiteral("%1/%2").arg(pp.CurrentPage).arg(pp.PageCount));
     }
     lbl_sjynse->setText(Presenter->TaxSum);
-    QStringList footer{QStringLiteral("记录数：%1").arg(Presenter->Rows.size())};
-    const TTreeListModel* m = TLMain->Model();
-    for (int c = 0; c < m->ColumnCount(); ++c) {
-        const TTreeListColumn& col = m->Column(c);
-        if (col.FooterSum && col.Visible &&
-            (col.Caption.contains(QStringLiteral("应纳税额")) || qAbs(col.Tag) == 1 || col.Caption.contains(QStringLiteral("奖金"))))
-            footer << col.Caption + QStringLiteral("：") + QLocale(QLocale::C).toString(m->ColumnSum(c), 'f', 2);
-    }
-    lblFooter->setText(footer.join(QStringLiteral("    ")));
     UpdateEditState();
 }
 

@@ -28,7 +28,6 @@ public:
     std::unique_ptr<TIncomePagePresenter> Presenter;
 
     TTreeListGrid* TLMain = nullptr;
-    QLabel* lblFooter = nullptr;        // "记录数：n" and the sums of the listed rows
     QWidget* PnlSearch = nullptr;
     TTozzelEdit* edGH = nullptr;
     TTozzelEdit* edXM = nullptr;

@@ -265,11 +265,30 @@ TEST_F(BackEntryTest, PageListsTheMonthsAndTransfersOnlyAuditedOnes)
     EXPECT_DOUBLE_EQ(page->tlMain->Model()->Value(0, 4).toDouble(), 300.25);
     EXPECT_EQ(Texts(page->tlMain, 5), (QStringList{"补录数据审核成功", "补录数据审核正在处理", "可编辑"}));
     EXPECT_EQ(gsSDYF + gsAccountantYM, QStringLiteral("202310202310"));
+    // the footer row: the months counted under 所得月份, each sum under its own column
+    struct FooterCase {
+        int col;
+        const char* text;
+    };
+    auto footerIs = [&](std::initializer_list<FooterCase> cases) {
+        EXPECT_TRUE(page->tlMain->FooterVisible());
+        for (const FooterCase& c : cases)
+            EXPECT_EQ(page->tlMain->FooterCellText(c.col), QString::fromUtf8(c.text)) << "column " << c.col;
+    };
+    footerIs({{0, ""}, {1, "合计：3"}, {2, "12"}, {3, "9,000.50"}, {4, "300.25"}, {5, ""}});
 
     // the second month chosen; the build list takes the months without a sent declaration
     page->tlMain->SetFocusedRow(1);
     page->tlMainClick();
     EXPECT_EQ(gsSDYF, QStringLiteral("202311"));
+    // the figures of the chosen month refreshed: the footer follows
+    Taxpayers(2, QStringLiteral("202311"));
+    Exec(QStringLiteral("INSERT INTO FGZXJB (KJYWRBM, ZZLX, ZZHM, FFYF, ZCYF, SRE, SJYNSE, CBBZ) VALUES "
+                        "(:a, 10, 'P3', '202311', '202311', 2500000, 0.75, 0)"),
+         kA1);
+    page->RefreshNsrs();
+    page->RefreshMxData();
+    footerIs({{1, "合计：3"}, {2, "16"}, {3, "2,509,000.50"}, {4, "301.00"}});
     page->sBtnBuildDataClick();
     EXPECT_EQ(glsSDYF, QStringList{"202312"});
     ScriptedAnswers::clear();

@@ -98,11 +98,49 @@ TEST_F(PagesTest, DeclaredMonthLocksThePage)
     EXPECT_FALSE(page->ActExport->isVisible());
 }
 
+namespace {
+
+struct FooterCase {
+    int col;
+    const char* text;
+};
+
+void ExpectFooter(TTreeListGrid* grid, std::initializer_list<FooterCase> cases)
+{
+    EXPECT_TRUE(grid->FooterVisible());
+    for (const FooterCase& c : cases)
+        EXPECT_EQ(grid->FooterCellText(c.col), QString::fromUtf8(c.text)) << "column " << c.col;
+}
+
+}  // namespace
+
+TEST_F(PagesTest, FooterCountsTheRowsAndSumsEachColumnUnderIt)
+{
+    NonWageRows(3);
+    Exec(QStringLiteral("UPDATE FGZXJB SET JMSE = -1234.5 WHERE ID = 1"));
+    Tfrm_income_unnormal* page = OpenNonWage();
+    ASSERT_EQ(page->TL->Model()->RowCount(), 3);
+    // 姓名 counts; the money columns sum ("#,##0.00;-#,##0.00"); 费用扣除标准, 税率 and 速算扣除数 have none.
+    ExpectFooter(page->TL, {{0, "记录数：3"}, {2, ""}, {7, "3,003.00"}, {8, "36.00"}, {9, ""}, {12, "603.00"},
+                            {13, ""}, {14, ""}, {16, "-1,234.50"}, {17, "120.00"}, {20, ""}});
+    // Nothing listed: the count and the sums read nought.
+    page->EdtXM->setText(QStringLiteral("nobody"));
+    page->BtnPanelFind->click();
+    ExpectFooter(page->TL, {{0, "记录数：0"}, {7, "0.00"}, {17, "0.00"}});
+
+    // Restricted shares: 转让股数 sums as a whole number, 每股计税价格 and 税率 have none.
+    ShareRows(3);
+    Tfrm_LimitedSalesStock* shares = OpenShares();
+    ASSERT_EQ(shares->TL->Model()->RowCount(), 3);
+    ExpectFooter(shares->TL, {{0, "记录数：3"}, {9, ""}, {10, "300"}, {11, "3,000.00"}, {16, ""}, {19, "510.00"}});
+}
+
 TEST_F(PagesTest, PagingReusesTheRememberedStatement)
 {
     NonWageRows(250);
     Tfrm_income_unnormal* page = OpenNonWage();
     EXPECT_EQ(page->TL->Model()->RowCount(), 100);
+    EXPECT_EQ(page->TL->FooterCellText(0), S("记录数：100"));  // the page's rows, not the month's
     EXPECT_EQ(page->lblText->text(), S("总共250条记录"));
     EXPECT_EQ(page->Label6->text(), QStringLiteral("1/3"));
     page->EdtXM->setText(QStringLiteral("nobody"));

@@ -106,7 +106,12 @@ TEST_F(PayTest, ComputedAndPaidInFull)
     EXPECT_EQ(m->Text(0, tpcZsxm), QStringLiteral("个人所得税"));
     EXPECT_EQ(m->Text(0, tpcSkssqS), QStringLiteral("2011-12-01"));
     EXPECT_EQ(m->Text(1, tpcJkzt), QStringLiteral("2"));
-    EXPECT_EQ(dlg->lblFooter->text(), QStringLiteral("合计：2 条    本次缴纳金额：1,314.50"));
+    // The footer row: the count under 序号, the sum under 本次缴纳金额, nothing elsewhere.
+    EXPECT_TRUE(dlg->TLMain->FooterVisible());
+    EXPECT_EQ(dlg->TLMain->FooterCellText(tpcXh), QStringLiteral("合计：2 条"));
+    EXPECT_EQ(dlg->TLMain->FooterCellText(tpcBcjnje), QStringLiteral("1,314.50"));
+    for (int col : { tpcZsxm, tpcSjynse, tpcDqjkje })
+        EXPECT_EQ(dlg->TLMain->FooterCellText(col), QString()) << "column " << col;
     EXPECT_TRUE(dlg->BtnJs->isEnabled());
     EXPECT_FALSE(dlg->BtnSkjn->isEnabled());
 
@@ -121,7 +126,8 @@ TEST_F(PayTest, ComputedAndPaidInFull)
                               "WHERE ZSPM_DM = '9900' ORDER BY WYSBH)"))
             .toString(),
         QStringLiteral("W1=1.5 W2=0.8"));
-    EXPECT_EQ(dlg->lblFooter->text(), QStringLiteral("合计：4 条    本次缴纳金额：1,316.80"));
+    EXPECT_EQ(dlg->TLMain->FooterCellText(tpcXh), QStringLiteral("合计：4 条"));
+    EXPECT_EQ(dlg->TLMain->FooterCellText(tpcBcjnje), QStringLiteral("1,316.80"));
     EXPECT_TRUE(dlg->BtnSkjn->isEnabled());
 
     Answer6027(Paid());
@@ -132,6 +138,8 @@ TEST_F(PayTest, ComputedAndPaidInFull)
         << "the declarations' rows paid, the computed late-fee rows gone";
     EXPECT_EQ(Scalar(QStringLiteral("SELECT COUNT(*) FROM JKMXXX WHERE ZSPM_DM = '9900'")).toInt(), 0);
     EXPECT_EQ(m->RowCount(), 0);
+    EXPECT_EQ(dlg->TLMain->FooterCellText(tpcXh), QStringLiteral("合计：0 条"));
+    EXPECT_EQ(dlg->TLMain->FooterCellText(tpcBcjnje), QStringLiteral("0.00"));
     EXPECT_FALSE(dlg->BtnJs->isEnabled());
     EXPECT_FALSE(dlg->BtnSkjn->isEnabled());
     EXPECT_EQ(Requests(caUpLoadSKJN), 1);

@@ -132,6 +132,17 @@ TEST_F(FormsTest, EveryKindOpensThroughItsShowEntry)
             EXPECT_STREQ(page->metaObject()->className(), c.cls);
         }
         EXPECT_EQ(page->TLMain->Model()->ColumnCount(), kind.columns.size());
+        // The footer row of the empty month: the count and the sums read nought, each under its
+        // own column (months as a whole number), nothing under the other columns.
+        EXPECT_TRUE(page->TLMain->FooterVisible());
+        for (int col = 0; col < kind.columns.size(); ++col) {
+            const TKindColumn& k = kind.columns[col];
+            const QString want = k.footer == TColumnFooter::Count ? QStringLiteral("记录数：0")
+                                 : k.footer == TColumnFooter::None ? QString()
+                                 : k.edit == TColumnEdit::Integer  ? QStringLiteral("0")
+                                                                   : QStringLiteral("0.00");
+            EXPECT_EQ(page->TLMain->FooterCellText(col), want) << k.objectName.toStdString();
+        }
         EXPECT_EQ(page->windowTitle(), kind.title);
         EXPECT_EQ(page->cbSDYF->currentText(), QStringLiteral("2011年12月"));
         // A second call shows the same page again.
@@ -160,6 +171,11 @@ TEST_F(FormsTest, RegularWagePageListsPagesAndSearches)
     const int zzlx = page->TLMain->Model()->ColumnIndex(QStringLiteral("TLColumnZZLX"));
     EXPECT_FALSE(page->TLMain->Model()->Value(0, zzlx).toString().isEmpty());
     EXPECT_NE(page->TLMain->Model()->Value(0, zzlx).toString(), QStringLiteral("10"));   // shown by name
+    // The footer counts under 姓名 and sums every listed row under 应发工资, grouped by thousands.
+    const int xm = page->TLMain->Model()->ColumnIndex(QStringLiteral("TLColumnXM"));
+    EXPECT_EQ(page->TLMain->FooterCellText(xm), QStringLiteral("记录数：4"));
+    EXPECT_EQ(page->TLMain->FooterCellText(yfgz), QStringLiteral("21,500.00"));
+    EXPECT_EQ(page->TLMain->FooterCellText(zzlx), QString());
 
     const struct { const char* gh; const char* xm; int rows; } searches[] = {
         {"无", "", 1}, {"", "O'Neil", 1}, {"G", "", 3}, {"", "nobody", 0}};
@@ -168,6 +184,7 @@ TEST_F(FormsTest, RegularWagePageListsPagesAndSearches)
         page->edXM->setText(QString::fromUtf8(s.xm));
         QTest::mouseClick(page->btnSearch, Qt::LeftButton);
         EXPECT_EQ(page->TLMain->Model()->RowCount(), s.rows) << s.gh << "/" << s.xm;
+        EXPECT_EQ(page->TLMain->FooterCellText(xm), QStringLiteral("记录数：%1").arg(s.rows)) << s.gh << "/" << s.xm;
     }
     page->btnClear->click();
     page->btnSearch->click();
@@ -210,6 +227,7 @@ TEST_F(FormsTest, GridCellRecomputesAndStoresOnSave)
     const double taxBefore = pr.Rows[0].Amount(QStringLiteral("SJYNSE"));
     ASSERT_TRUE(pr.CellEdited(0, yfgz, 20000.0));
     EXPECT_TRUE(pr.SaveOn);
+    EXPECT_EQ(page->TLMain->FooterCellText(yfgz), QStringLiteral("20,000.00"));   // the footer follows the cell
     EXPECT_GT(pr.Rows[0].Amount(QStringLiteral("SJYNSE")), taxBefore);
     // Nothing in the database yet; the save stores it.
     EXPECT_NEAR(Number(QStringLiteral("ZCGZXJMXB"), QStringLiteral("YFGZ")), 4500, 0.001);
