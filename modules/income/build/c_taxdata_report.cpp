@@ -298,6 +298,7 @@ bool TTaxDataBuildProcess::CopyToReport(TProgressPos& position, int kind, bool& 
     const int block = giBlock > 0 ? giBlock : 5000;
     const int blocks = total / block + (total % block ? 1 : 0);
     const TDBParams key{{kA, agent_}, {kN, current_}};
+    qint64 copied = 0;   // normal rows copied
     if (!selfCheck) {
         const int start = position;
         if (d->blocks) {
@@ -315,20 +316,31 @@ bool TTaxDataBuildProcess::CopyToReport(TProgressPos& position, int kind, bool& 
                 TDBParams ip = key;
                 ip.append({QStringLiteral("lo"), previous});
                 ip.append({QStringLiteral("hi"), last});
-                if (!exec(CopyStatement(kind, true, gdtLocalDBType), ip)) {
+                int rows = 0;
+                if (!exec(CopyStatement(kind, true, gdtLocalDBType), ip, &rows)) {
                     position = 100;
                     return false;
                 }
+                copied += rows;
                 position = start + roundHalfEven(double(d->copyWeight) * i / blocks);
                 previous = last;
             }
         } else {
-            if (!exec(CopyStatement(kind, true, gdtLocalDBType), key)) {
+            int rows = 0;
+            if (!exec(CopyStatement(kind, true, gdtLocalDBType), key, &rows)) {
                 position = 100;
                 return false;
             }
+            copied += rows;
             position = start + d->copyWeight;
         }
+        // When the normal rows were all the rows of the number, no row is left for the
+        // adjustment copy; the number's index counts them without reading a row.
+        int numbered = 0;
+        const QString numberedSql =
+            QStringLiteral("SELECT count(*) AS count1 FROM %1 WHERE kjywrbm = :a AND wysbh = :n").arg(table);
+        if (copied > 0 && count(numberedSql, key, numbered) && numbered == copied)
+            return true;
     }
     if (!exec(CopyStatement(kind, false, gdtLocalDBType), key)) {
         position = 100;
