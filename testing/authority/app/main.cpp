@@ -48,6 +48,14 @@ QStringList UploadMonths(const ReceivedRequest& r)
     return months;
 }
 
+// An answer carrying one GBK XML file: the declaration, then `body`.
+Answer OneFileAnswer(const QString& name, const QString& body)
+{
+    Answer a;
+    a.files << AuthorityFile{name, toGbk(QStringLiteral("<?xml version=\"1.0\" encoding=\"GBK\"?>") + body)};
+    return a;
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -108,16 +116,14 @@ int main(int argc, char** argv)
         return a;
     });
     server.setHandler(6025, [](const ReceivedRequest& r) {
-        Answer a;
-        const QString text = QStringLiteral("<?xml version=\"1.0\" encoding=\"GBK\"?><DZSBB><CFJDS><BTXX WJLX=\"31\"/>"
+        const QString text = QStringLiteral("<DZSBB><CFJDS><BTXX WJLX=\"31\"/>"
                                             "<SWXZCFJDS><ROW NBBH=\"JD%1\" WYSBH=\"%1\" SBBH=\"%1\" SWJG_MC=\"模拟税务所\" "
                                             "KJYWRBM=\"%2\" WSBH_CFJDS=\"税罚〔%3〕1号\" WFQK=\"未按期申报代扣代缴税款\" "
                                             "FLYJ=\"税收征收管理法第六十二条\" CFLX=\"1\" FJ=\"200\" FSRQ_CFJDS=\"%4\" FWM=\"\"/>"
                                             "</SWXZCFJDS></CFJDS></DZSBB>")
                                  .arg(r.wysbh, r.sender, QDate::currentDate().toString(QStringLiteral("yyyy")),
                                      QDate::currentDate().toString(QStringLiteral("yyyyMMdd")));
-        a.files << AuthorityFile{QStringLiteral("CFJDS_%1.xml").arg(r.wysbh), toGbk(text)};
-        return a;
+        return OneFileAnswer(QStringLiteral("CFJDS_%1.xml").arg(r.wysbh), text);
     });
     server.setHandler(6026, [](const ReceivedRequest& r) {
         static const QRegularExpression row(QStringLiteral("<ROW ([^>]*)/>"));
@@ -139,12 +145,8 @@ int main(int argc, char** argv)
                             .arg(fee, 0, 'f', 2);
             }
         }
-        Answer a;
-        a.files << AuthorityFile{QStringLiteral("ZNJ.xml"),
-            toGbk(QStringLiteral("<?xml version=\"1.0\" encoding=\"GBK\"?><DZSBB><ZNJ><BTXX WJLX=\"34\"/><ZNJMX>%1</ZNJMX>"
-                                 "</ZNJ></DZSBB>")
-                      .arg(rows))};
-        return a;
+        return OneFileAnswer(QStringLiteral("ZNJ.xml"),
+                             QStringLiteral("<DZSBB><ZNJ><BTXX WJLX=\"34\"/><ZNJMX>%1</ZNJMX></ZNJ></DZSBB>").arg(rows));
     });
     server.setHandler(6021, [](const ReceivedRequest& r) {
         // The list of the request's own ROWS (type, time, digest): every document is current.
@@ -154,12 +156,8 @@ int main(int argc, char** argv)
             auto it = rows.globalMatch(fromGbk(f.content));
             while (it.hasNext()) list += it.next().captured(0);
         }
-        Answer a;
-        a.files << AuthorityFile{QStringLiteral("ywgzfk.xml"),
-            toGbk(QStringLiteral("<?xml version=\"1.0\" encoding=\"GBK\"?><DZSBB><QQGXLBXX><RECORD>%1</RECORD>"
-                                 "</QQGXLBXX></DZSBB>")
-                      .arg(list))};
-        return a;
+        return OneFileAnswer(QStringLiteral("ywgzfk.xml"),
+                             QStringLiteral("<DZSBB><QQGXLBXX><RECORD>%1</RECORD></QQGXLBXX></DZSBB>").arg(list));
     });
     server.setHandler(6027, [](const ReceivedRequest&) {
         Answer a;
