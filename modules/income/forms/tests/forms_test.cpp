@@ -178,7 +178,7 @@ TEST_F(FormsTest, RegularWagePageListsPagesAndSearches)
     EXPECT_EQ(page->TLMain->FooterCellText(zzlx), QString());
 
     const struct { const char* gh; const char* xm; int rows; } searches[] = {
-        {"无", "", 1}, {"", "O'Neil", 1}, {"G", "", 3}, {"", "nobody", 0}};
+        {"无", "", 1}, {"", "O'Neil", 1}, {"G", "", 3}, {"", "nobody", 0}, {"", "x' or '1'='1", 0}};
     for (const auto& s : searches) {
         page->edGH->setText(QString::fromUtf8(s.gh));
         page->edXM->setText(QString::fromUtf8(s.xm));
@@ -213,9 +213,13 @@ TEST_F(FormsTest, PagingWalksTheMonthInPagesOfAHundred)
     page->sbtnNext->click();
     for (const TIncomeRow& r : page->Presenter->Rows) seen.insert(r.IdNumber());
     EXPECT_EQ(seen.size(), 105);
-    // A search starts again on the first page.
+    // A search starts again on the first page, and its next page keeps to the search.
+    page->edGH->setText(QStringLiteral("G"));
     page->btnSearch->click();
     EXPECT_EQ(page->Label5->text(), QStringLiteral("1/2"));
+    page->sbtnNext->click();
+    EXPECT_EQ(page->TLMain->Model()->RowCount(), 5);
+    EXPECT_EQ(page->lblText->text(), QStringLiteral("总共105条记录"));
 }
 
 TEST_F(FormsTest, GridCellRecomputesAndStoresOnSave)
