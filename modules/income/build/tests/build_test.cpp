@@ -188,6 +188,21 @@ TEST_F(Build, NumbersOfNormalAndBackEntryDeclarations)
     EXPECT_EQ(PrevMonthText(QStringLiteral("201201")), QStringLiteral("201112"));
 }
 
+// Back-entry mode marks the taxpayers of the back-entry range while it reads the state: their
+// category is changed in the flags it hands to the build.
+TEST_F(Build, BackEntryStateSeesTheTaxpayersItMarked)
+{
+    Taxpayer(QStringLiteral("P1"));
+    Exec(QStringLiteral("UPDATE NSRJCXXZB SET gxbz = 0"));
+    gbSFBL = true;
+    gsBLQSYF = QStringLiteral("200901");
+    gsBLZZYF = QStringLiteral("999912");
+    TTaxDataBuildProcess p(kAgent, kMonth);
+    ASSERT_EQ(Prepare(p), 1);
+    EXPECT_EQ(Count(QStringLiteral("NSRJCXXZB"), QStringLiteral("gxbz = 1")), 1);
+    EXPECT_TRUE(p.UpdateRecord().Flag(2));
+}
+
 TEST_F(Build, ANewDeclarationBesideAnEarlierDeclaredOneTakesOnlyTheNewRows)
 {
     Taxpayer(QStringLiteral("P1"));
