@@ -4,7 +4,10 @@
 //   build    the declaration data build                              | bare INSERT ... SELECT of the same rows
 //   file     the withholding-report file and its request envelope    | bare pugixml serialisation of the same rows
 // One benchmark of one iteration; the stages' times are its counters (milliseconds), with the
-// process's peak memory.
+// process's peak memory. After the stages, build_bare_ms shows what no build of the month can go
+// below on this schema: the bare stamp of the month's rows and one bare INSERT ... SELECT into the
+// report table itself (its indexes kept), one transaction. It is no floor of a stage and takes no
+// part in the total.
 #include "WageMonthBench.h"
 
 #include "AuthorityServer.h"
@@ -126,6 +129,29 @@ double buildFloor()
     return ms;
 }
 
+// The bare stamp and copy of the month, after every stage: the wage rows lose their number and
+// get it back by one statement, and are copied by one statement into the report table with its
+// indexes. The declaration is not used afterwards.
+double buildBare(const QString& wysbh)
+{
+    const TDBParams a{{QStringLiteral("a"), rulestest::kAgent}};
+    DBBeginTran();
+    Exec(QStringLiteral("delete from KJSDSBGB where wysbh = :n"), TDBParams{{QStringLiteral("n"), wysbh}});
+    Exec(QStringLiteral("update ZCGZXJMXB set gxbz = 1, wysbh = NULL where kjywrbm = :a"), a);
+    DBCommit();
+    QString copy = TTaxDataBuildProcess::CopyStatement(bkRegularWage, true, 0);
+    copy.replace(QStringLiteral(" AND ID > :lo AND ID <= :hi"), QString());
+    const TDBParams p{{QStringLiteral("a"), rulestest::kAgent}, {QStringLiteral("n"), wysbh},
+                      {QStringLiteral("w"), kMonth}};
+    QElapsedTimer t;
+    t.start();
+    DBBeginTran();
+    Exec(QStringLiteral("update ZCGZXJMXB set gxbz = 0, wysbh = :n where kjywrbm = :a and zcyf = :w"), p);
+    Exec(copy, p);
+    DBCommit();
+    return msSince(t);
+}
+
 QString declarationNumber()
 {
     TADOQuery q;
@@ -187,10 +213,12 @@ void BM_WholeMonth(benchmark::State& state)
         const QString wysbh = declarationNumber();
         const double file = declarationFile(wysbh);
         const double file0 = fileFloor(w, wysbh);
+        const double bare = buildBare(wysbh);
         state.counters["import_ms"] = import;
         state.counters["import_floor_ms"] = import0;
         state.counters["build_ms"] = build;
         state.counters["build_floor_ms"] = build0;
+        state.counters["build_bare_ms"] = bare;
         state.counters["file_ms"] = file;
         state.counters["file_floor_ms"] = file0;
         state.counters["total_ms"] = import + build + file;
