@@ -21,6 +21,14 @@
 
 namespace {
 
+// A number with `decimals` digits and thousands separators; what rounds to nothing shows no sign.
+QString grouped(double v, int decimals)
+{
+    if (std::fabs(v) * std::pow(10.0, decimals) < 0.5)
+        v = 0;
+    return QLocale(QLocale::English).toString(v, 'f', decimals);
+}
+
 QDate toDate(const QVariant& v)
 {
     if (v.metaType().id() == QMetaType::QDate)
@@ -217,10 +225,12 @@ QString TTreeListModel::Text(int row, int col) const
     case TColumnKind::Number: {
         bool ok = false;
         const double d = v.toDouble(&ok);
-        return ok ? QString::number(d, 'f', c.Decimals) : v.toString();
+        if (!ok)
+            return v.toString();
+        return c.Thousands ? grouped(d, c.Decimals) : QString::number(d, 'f', c.Decimals);
     }
     case TColumnKind::Integer:
-        return QString::number(v.toLongLong());
+        return c.Thousands ? QLocale(QLocale::English).toString(v.toLongLong()) : QString::number(v.toLongLong());
     case TColumnKind::Check:
         return v.toBool() ? QStringLiteral("是") : QStringLiteral("否");
     case TColumnKind::Date: {
@@ -293,8 +303,7 @@ QString TTreeListModel::FooterText(int col) const
         // What rounds to nothing is shown as nothing, not as "-0.00".
         if (std::fabs(sum) * std::pow(10.0, c.Decimals) < 0.5)
             sum = 0;
-        value = c.FooterThousands ? QLocale(QLocale::English).toString(sum, 'f', c.Decimals)
-                                  : QString::number(sum, 'f', c.Decimals);
+        value = c.FooterThousands ? grouped(sum, c.Decimals) : QString::number(sum, 'f', c.Decimals);
     } else if (c.FooterCount) {
         value = QString::number(RowCount());
     } else {
@@ -566,6 +575,31 @@ private:
 
 }  // namespace
 
+// ---- Column settings ------------------------------------------------------------------------
+
+void SetAmountCells(TTreeListColumn& column)
+{
+    column.Kind = TColumnKind::Number;
+    column.Decimals = 2;
+    column.Thousands = true;
+}
+
+void SetFooterCount(TTreeListColumn& column, const QString& format)
+{
+    column.FooterSum = false;
+    column.FooterCount = true;
+    column.FooterFormat = format;
+}
+
+void SetFooterSum(TTreeListColumn& column)
+{
+    const bool whole = column.Kind == TColumnKind::Integer;
+    column.FooterSum = true;
+    column.FooterCount = false;
+    column.FooterThousands = !whole;
+    column.Decimals = whole ? 0 : 2;
+}
+
 // ---- TTreeListGrid ---------------------------------------------------------------------------
 
 TTreeListGrid::TTreeListGrid(QWidget* parent) : QTreeView(parent), model_(new TTreeListModel(this))
@@ -827,6 +861,20 @@ void TTreeListGrid::SetFooterVisible(bool on)
         static_cast<FooterRow*>(footer_)->Refresh();
     }
     updateGeometries();
+}
+
+void TTreeListGrid::ShowUsualFooter(int countColumn, const QString& format)
+{
+    for (int c = 0; c < model_->ColumnCount(); ++c) {
+        TTreeListColumn& col = model_->ColumnRef(c);
+        if (c == countColumn)
+            SetFooterCount(col, format);
+        else if (col.FooterSum)
+            SetFooterSum(col);
+    }
+    if (footer_)
+        static_cast<FooterRow*>(footer_)->Refresh();
+    SetFooterVisible(true);
 }
 
 int TTreeListGrid::FrozenColumnCount() const

@@ -42,7 +42,17 @@ struct TTreeListColumn {
     bool FooterCount = false;   // the number of rows in the footer
     QString FooterFormat;       // footer pattern, "%1" takes the sum or the count; empty: the value alone
     bool FooterThousands = false;  // footer sums with thousands separators ("1,234.50")
+    bool Thousands = false;     // Number and Integer cells shown with thousands separators ("1,234.50")
 };
+
+// The usual settings of the list pages' columns.
+// Amount cells: two decimals, grouped by thousands ("#,##0.00;-#,##0.00").
+void SetAmountCells(TTreeListColumn& column);
+// The footer counts the rows under the column ("记录数：n" unless another pattern is given).
+void SetFooterCount(TTreeListColumn& column, const QString& format = QStringLiteral("记录数：%1"));
+// The footer sums the column: Integer columns as a whole number ("0"), the others as amounts
+// with two decimals grouped by thousands ("#,##0.00;-#,##0.00").
+void SetFooterSum(TTreeListColumn& column);
 
 class TTreeListModel : public QAbstractTableModel {
     Q_OBJECT
@@ -155,6 +165,10 @@ public:
     bool FooterVisible() const { return footerOn_; }
     QWidget* Footer() const { return footer_; }         // null until the footer is first switched on
     QString FooterCellText(int col) const;  // the text the footer shows for a column
+    // The usual footer of the list pages, shown: the row count under `countColumn` (SetFooterCount
+    // with `format`), every FooterSum column's sum as SetFooterSum gives it. For columns set up
+    // before; ApplyColumns is not needed for it.
+    void ShowUsualFooter(int countColumn, const QString& format = QStringLiteral("记录数：%1"));
     QRect FooterCellRect(int col) const;    // where, in the footer's coordinates; empty when not shown
     int RowHeight(int row) const;           // the height of a row as laid out
 

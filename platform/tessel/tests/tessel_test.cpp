@@ -748,3 +748,70 @@ TEST(TesselTreeListBand, GridThatDoesNotAskHasNoExtraViews)
     g.grid.horizontalScrollBar()->setValue(50);
     EXPECT_EQ(g.gridCell(0, 1), fixed - QPoint(50, 0));
 }
+
+TEST(TesselTreeList, ThousandsCellsOnlyWhereAsked)
+{
+    TTreeListModel m;
+    TTreeListColumn amount = col("SRE", TColumnKind::Number);
+    SetAmountCells(amount);
+    TTreeListColumn count = col("RS", TColumnKind::Integer);
+    count.Thousands = true;
+    TTreeListColumn text = col("XM", TColumnKind::Text);
+    text.Thousands = true;   // means nothing for text
+    m.SetColumns({amount, col("PLAIN", TColumnKind::Number), count, text});
+    struct Case {
+        QVariant value;
+        const char* amount;   // grouped, two decimals
+        const char* plain;    // the default look
+    };
+    const Case cases[] = {
+        {9000.5, "9,000.50", "9000.50"},
+        {-1234567.891, "-1,234,567.89", "-1234567.89"},
+        {999.999, "1,000.00", "1000.00"},
+        {-0.004, "0.00", "-0.00"},   // what rounds to nothing shows no sign
+        {0, "0.00", "0.00"},
+        {QStringLiteral("12,5"), "12,5", "12,5"},   // not a number: as it stands
+        {QVariant(), "", ""},
+    };
+    for (const Case& c : cases) {
+        m.Clear();
+        m.AppendRow({c.value, c.value, 1234567, QStringLiteral("1234567")});
+        EXPECT_EQ(m.Text(0, 0), QString::fromUtf8(c.amount)) << c.value.toString().toStdString();
+        EXPECT_EQ(m.Text(0, 1), QString::fromUtf8(c.plain)) << c.value.toString().toStdString();
+        EXPECT_EQ(m.data(m.index(0, 0), Qt::DisplayRole).toString(), QString::fromUtf8(c.amount));
+        // The value stays the number: editors and readers see no separators.
+        EXPECT_EQ(m.data(m.index(0, 0), Qt::EditRole), c.value);
+    }
+    EXPECT_EQ(m.Text(0, 2), QStringLiteral("1,234,567"));
+    EXPECT_EQ(m.Text(0, 3), QStringLiteral("1234567"));
+}
+
+TEST(TesselTreeList, UsualFooterCountsUnderOneColumnAndSumsByKind)
+{
+    TTreeListGrid grid;
+    TTreeListModel* m = grid.Model();
+    TTreeListColumn money = col("SRE", TColumnKind::Number, true, true);
+    money.Decimals = 4;
+    TTreeListColumn shares = col("ZRGS", TColumnKind::Integer, true, true);
+    TTreeListColumn rate = col("SL", TColumnKind::Number);   // not summed: stays empty
+    m->SetColumns({col("XM", TColumnKind::Text), money, shares, rate});
+    m->AppendRow({QStringLiteral("甲"), 1234567.125, 100, 20.0});
+    m->AppendRow({QStringLiteral("乙"), -0.125, 250, 20.0});
+    EXPECT_EQ(grid.Footer(), nullptr);
+    grid.ShowUsualFooter(0);
+    ASSERT_TRUE(grid.FooterVisible());
+    EXPECT_EQ(grid.FooterCellText(0), QStringLiteral("记录数：2"));
+    EXPECT_EQ(grid.FooterCellText(1), QStringLiteral("1,234,567.00"));
+    EXPECT_EQ(grid.FooterCellText(2), QStringLiteral("350"));
+    EXPECT_EQ(grid.FooterCellText(3), QString());
+    EXPECT_EQ(m->Column(1).Decimals, 2);
+    // Asked again on a shown footer (another count column, another pattern): the texts follow.
+    grid.ShowUsualFooter(3, QStringLiteral("合计：%1"));
+    EXPECT_EQ(grid.FooterCellText(3), QStringLiteral("合计：2"));
+    EXPECT_EQ(grid.FooterCellText(0), QStringLiteral("记录数：2"));   // set before, kept
+    // A summed column made the count column counts instead of summing.
+    TTreeListColumn c = money;
+    SetFooterCount(c);
+    EXPECT_FALSE(c.FooterSum);
+    EXPECT_TRUE(c.FooterCount);
+}
