@@ -23,6 +23,8 @@ QList<TTreeListColumn> KindGridColumns(const TIncomeKindDesc& kind)
         c.Tag = k.tag;
         c.FixedLeft = k.fixedBand;
         c.FooterSum = k.footer == TColumnFooter::Sum;
+        // Amounts grouped by thousands ("#,##0.00;-#,##0.00"); rates and counts as they are.
+        if (k.edit == TColumnEdit::Amount || k.edit == TColumnEdit::AmountReadOnly) c.Thousands = true;
         if (k.field == QLatin1String("QSRQ") || k.field == QLatin1String("ZZRQ")) c.Kind = TColumnKind::Date;
         cols << c;
     }

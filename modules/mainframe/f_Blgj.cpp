@@ -168,17 +168,15 @@ Tfrm_Blgj::Tfrm_Blgj(QWidget* parent) : Tfrm_Custom(parent)
     TTreeListColumn income = column("tlMainSRE", QStringLiteral("收入额"), 140, TColumnKind::Number);
     TTreeListColumn tax = column("tlMainSJYNSE", QStringLiteral("实际应纳税额"), 140, TColumnKind::Number);
     TTreeListColumn month = column("tlMainSDYF", QStringLiteral("所得月份"), 110);
-    // The footer row: the number of months under 所得月份, the sums under their columns
-    // (taxpayers "##0", money "#,##0.00").
-    month.FooterCount = true;
-    month.FooterFormat = QStringLiteral("合计：%1");
+    // Money grouped by thousands ("#,##0.00;-#,##0.00"). The footer row: the number of months
+    // under 所得月份, the sums under their columns (taxpayers "##0", money as in the cells).
+    SetAmountCells(income);
+    SetAmountCells(tax);
     count.FooterSum = income.FooterSum = tax.FooterSum = true;
-    count.Decimals = 0;
-    income.FooterThousands = tax.FooterThousands = true;
     tlMain->Model()->SetColumns({column("tlMainSelect", QStringLiteral("选择"), 50, TColumnKind::Check), month, count,
                                  income, tax, column("tlMainZT", QStringLiteral("状态"), 150)});
     tlMain->ApplyColumns();
-    tlMain->SetFooterVisible(true);
+    tlMain->ShowUsualFooter(colMonth, QStringLiteral("合计：%1"));
     tlMain->setRootIsDecorated(false);
     tlMain->SetSortingAllowed(false);
     tlMain->setMinimumWidth(480);

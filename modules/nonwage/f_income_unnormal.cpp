@@ -111,6 +111,7 @@ const TNonWagePageKind& LimitedSalesKind()
     static const TNonWagePageKind k = [] {
         TNonWagePageKind k;
         k.Category = 22;
+        k.FrozenBand = true;
         k.Table = QStringLiteral("XSGZRSDB");
         k.Caption = S("限售股转让所得表");
         k.PageCaption = S("限售股转让收入");
@@ -319,21 +320,14 @@ void TNonWagePage::buildControls()
 
 void TNonWagePage::showFooter()
 {
-    // The grid's footer row: the number of rows under 姓名, each summed column's sum under it
-    // (counts of shares as "0", amounts as "#,##0.00;-#,##0.00").
+    // Amounts grouped by thousands ("#,##0.00;-#,##0.00"); the grid's footer row: the number of
+    // rows under 姓名, each summed column's sum under it (counts of shares as "0", amounts in the
+    // cells' format).
     TTreeListModel* m = TL->Model();
-    for (int c = 0; c < m->ColumnCount(); ++c) {
-        TTreeListColumn& col = m->ColumnRef(c);
-        if (c == 0) {
-            col.FooterCount = true;
-            col.FooterFormat = S("记录数：%1");
-        } else if (col.FooterSum) {
-            const bool whole = col.Kind == TColumnKind::Integer;
-            col.FooterThousands = !whole;
-            col.Decimals = whole ? 0 : 2;
-        }
-    }
-    TL->SetFooterVisible(true);
+    for (int c = 0; c < m->ColumnCount(); ++c)
+        if (m->Column(c).Kind == TColumnKind::Number) SetAmountCells(m->ColumnRef(c));
+    TL->ShowUsualFooter(0);
+    TL->SetFrozenBand(Kind.FrozenBand);
 }
 
 void TNonWagePage::colour()

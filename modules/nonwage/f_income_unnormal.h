@@ -36,6 +36,7 @@ struct TNonWagePageKind {
     QString ImportTitle, ExportTitle;
     QString ModifyNoneText;        // warning when "修改" is pressed without a row
     bool Paged = false;            // list in pages of 100 rows
+    bool FrozenBand = false;       // the leading identity columns stay while the others scroll
     bool ItemSearch = false;       // search by item (non-wage) or by securities account
     int SearchMaxLen = 20;
     int IdColumn = 0, AgentColumn = 0;

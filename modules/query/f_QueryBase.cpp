@@ -19,7 +19,6 @@
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
-#include <QLocale>
 #include <QStyledItemDelegate>
 #include <QToolBar>
 #include <QVBoxLayout>
@@ -31,36 +30,18 @@ const QColor kHeaderStyle(0xDA, 0xE8, 0xD8);
 const QColor kBackgroundStyle(0xEF, 0xF1, 0xF5);
 const QColor kGridLines(0x83, 0x83, 0x83);
 
-QString sumText(double v)
-{
-    QLocale l(QLocale::English);
-    l.setNumberOptions(QLocale::DefaultNumberOptions);
-    return l.toString(v, 'f', 2);
-}
-
-// Draws the cells of one column: amounts grouped by thousands, or text in the look of a link.
-class TColumnLook : public QStyledItemDelegate {
+// Draws the cells of one column as text in the look of a link.
+class TLinkLook : public QStyledItemDelegate {
 public:
-    TColumnLook(bool amount, QObject* parent) : QStyledItemDelegate(parent), amount_(amount) {}
-    QString displayText(const QVariant& value, const QLocale& locale) const override
-    {
-        bool ok = false;
-        const double v = value.toString().toDouble(&ok);
-        if (amount_ && ok) return sumText(v);
-        return QStyledItemDelegate::displayText(value, locale);
-    }
+    using QStyledItemDelegate::QStyledItemDelegate;
 
 protected:
     void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override
     {
         QStyledItemDelegate::initStyleOption(option, index);
-        if (amount_) return;
         option->font.setUnderline(true);
         option->palette.setColor(QPalette::Text, QColor(0, 0, 0xCC));
     }
-
-private:
-    bool amount_;
 };
 
 }  // namespace
@@ -252,27 +233,15 @@ void TFrm_QueryBase::saveWidths()
     WriteIniValueString(gsSysConfigFile, QStringLiteral("TLConfig"), settingsKey_, FormatColumnWidths(widths));
 }
 
-void TFrm_QueryBase::FooterCountsRows(TTreeListColumn& column)
-{
-    column.FooterCount = true;
-    column.FooterFormat = QStringLiteral("记录数：%1");
-}
-
-void TFrm_QueryBase::FooterSumsColumn(TTreeListColumn& column)
-{
-    column.FooterSum = true;
-    column.FooterThousands = true;
-    column.Decimals = 2;
-}
-
 void TFrm_QueryBase::ShowColumnAsAmount(int col)
 {
-    TL->setItemDelegateForColumn(col, new TColumnLook(true, TL));
+    SetAmountCells(TL->Model()->ColumnRef(col));
+    TL->viewport()->update();
 }
 
 void TFrm_QueryBase::ShowColumnAsLink(int col)
 {
-    TL->setItemDelegateForColumn(col, new TColumnLook(false, TL));
+    TL->setItemDelegateForColumn(col, new TLinkLook(TL));
 }
 
 // ---- Loading frame --------------------------------------------------------------------------

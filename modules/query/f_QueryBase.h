@@ -22,7 +22,6 @@ class TFrmBar;
 class TModalSpeedButton;
 class TTesselComboBox;
 class TTreeListGrid;
-struct TTreeListColumn;
 
 class TFrm_QueryBase : public Tfrm_Custom {
     Q_OBJECT
@@ -95,10 +94,6 @@ protected:
 
     void HandlePageMessage(TWinMessage& msg) override;
     void closeEvent(QCloseEvent* e) override;
-    // What the grid's footer shows under a column: the number of the page's rows ("记录数：n"),
-    // or the column's sum grouped by thousands ("#,##0.00").
-    static void FooterCountsRows(TTreeListColumn& column);
-    static void FooterSumsColumn(TTreeListColumn& column);
     // How the grid draws a column: amounts grouped by thousands ("#,##0.00"), or as a link.
     void ShowColumnAsAmount(int col);
     void ShowColumnAsLink(int col);

@@ -61,7 +61,7 @@ void TFrm_Rep::initColumns()
         t.ReadOnly = true;
         list << t;
     }
-    FooterCountsRows(list[cName]);
+    SetFooterCount(list[cName]);
     TL->Model()->SetColumns(list);
     TL->ApplyColumns();
     ShowColumnAsLink(cName);

@@ -83,10 +83,10 @@ void TFrm_Sbqk::initColumns()
         t.Visible = i != 0;
         if (c.amount && i != kRateColumn) {
             t.Kind = TColumnKind::Number;
-            FooterSumsColumn(t);
+            SetFooterSum(t);
             t.Width = 100;
         }
-        if (i == 3) FooterCountsRows(t);
+        if (i == 3) SetFooterCount(t);
         if (i == 2) t.Width = 150;
         if (i == 4) t.Width = 140;
         list << t;

@@ -222,20 +222,13 @@ void Tfrm_income_list::buildControls()
     TLMain->SetMultiSelect(true);
     SetupKindGrid(TLMain, Kind);
     // The grid's footer row: the row count under the kind's count column ("记录数：n"), each
-    // summed column's sum under it (amounts "#,##0.00;-#,##0.00", counts of months "##0").
-    TTreeListModel* model = TLMain->Model();
-    for (int c = 0; c < model->ColumnCount() && c < Kind.columns.size(); ++c) {
-        TTreeListColumn& col = model->ColumnRef(c);
-        if (Kind.columns[c].footer == TColumnFooter::Count) {
-            col.FooterCount = true;
-            col.FooterFormat = QStringLiteral("记录数：%1");
-        } else if (col.FooterSum) {
-            const bool whole = col.Kind == TColumnKind::Integer;
-            col.FooterThousands = !whole;
-            col.Decimals = whole ? 0 : 2;
-        }
-    }
-    TLMain->SetFooterVisible(true);
+    // summed column's sum under it (amounts "#,##0.00;-#,##0.00", counts of months "0").
+    int countColumn = -1;
+    for (int c = 0; c < Kind.columns.size(); ++c)
+        if (Kind.columns[c].footer == TColumnFooter::Count) countColumn = c;
+    TLMain->ShowUsualFooter(countColumn);
+    // The identity columns stay at the left while the others scroll.
+    TLMain->SetFrozenBand(true);
     PageLayout()->addWidget(TLMain, 1);
     connect(TLMain, &TTreeListGrid::cellEdited, this, &Tfrm_income_list::onCellEdited);
     connect(TLMain, &TTreeListGrid::focusedRowChanged, this, &Tfrm_income_list::onFocusedRowChanged);

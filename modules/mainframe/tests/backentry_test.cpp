@@ -289,6 +289,13 @@ TEST_F(BackEntryTest, PageListsTheMonthsAndTransfersOnlyAuditedOnes)
     page->RefreshNsrs();
     page->RefreshMxData();
     footerIs({{1, "合计：3"}, {2, "16"}, {3, "2,509,000.50"}, {4, "301.00"}});
+    // money grouped by thousands in the cells as in the footer ("#,##0.00;-#,##0.00")
+    EXPECT_EQ(Texts(page->tlMain, 3), (QStringList{"9,000.50", "2,500,000.00", "0.00"}));
+    EXPECT_EQ(Texts(page->tlMain, 4), (QStringList{"300.25", "0.75", "0.00"}));
+    page->resize(760, 420);
+    page->show();
+    QApplication::processEvents();
+    page->grab().save(QStringLiteral("/tmp/backentry_page.png"));
     page->sBtnBuildDataClick();
     EXPECT_EQ(glsSDYF, QStringList{"202312"});
     ScriptedAnswers::clear();

@@ -11,6 +11,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QLabel>
+#include <QScrollBar>
 #include <QToolButton>
 
 using namespace sabreltest;
@@ -123,6 +124,23 @@ TEST_F(PagesTest, FooterCountsTheRowsAndSumsEachColumnUnderIt)
     // 姓名 counts; the money columns sum ("#,##0.00;-#,##0.00"); 费用扣除标准, 税率 and 速算扣除数 have none.
     ExpectFooter(page->TL, {{0, "记录数：3"}, {2, ""}, {7, "3,003.00"}, {8, "36.00"}, {9, ""}, {12, "603.00"},
                             {13, ""}, {14, ""}, {16, "-1,234.50"}, {17, "120.00"}, {20, ""}});
+    // The amounts grouped by thousands in the cells too ("#,##0.00;-#,##0.00"); the rate as it is.
+    // The page has no fixed band: every column scrolls.
+    TTreeListModel* m = page->TL->Model();
+    QStringList incomes, reliefs;
+    for (int r = 0; r < m->RowCount(); ++r) {
+        incomes << m->Text(r, 7);
+        reliefs << m->Text(r, 16);
+    }
+    incomes.sort();
+    EXPECT_EQ(incomes, (QStringList{S("1,000.00"), S("1,001.00"), S("1,002.00")}));
+    EXPECT_TRUE(reliefs.contains(S("-1,234.50"))) << reliefs.join(S(" ")).toStdString();
+    EXPECT_EQ(m->Text(0, 13), m->Value(0, 13).toString());   // the rate column keeps its text
+    EXPECT_FALSE(page->TL->FrozenBand());
+    page->resize(900, 500);
+    page->show();
+    QApplication::processEvents();
+    page->grab().save(QStringLiteral("/tmp/nonwage_page.png"));
     // Nothing listed: the count and the sums read nought.
     page->EdtXM->setText(QStringLiteral("nobody"));
     page->BtnPanelFind->click();
@@ -133,6 +151,22 @@ TEST_F(PagesTest, FooterCountsTheRowsAndSumsEachColumnUnderIt)
     Tfrm_LimitedSalesStock* shares = OpenShares();
     ASSERT_EQ(shares->TL->Model()->RowCount(), 3);
     ExpectFooter(shares->TL, {{0, "记录数：3"}, {9, ""}, {10, "300"}, {11, "3,000.00"}, {16, ""}, {19, "510.00"}});
+    // 姓名, 证照类型 and 证照号码 stay at the left; amounts grouped, shares and the rate as they are.
+    EXPECT_TRUE(shares->TL->FrozenBand());
+    EXPECT_EQ(shares->TL->FrozenColumnCount(), 3);
+    Exec(QStringLiteral("UPDATE XSGZRSDB SET SJZRSRE = 1234567.5"));
+    shares->InitPage();
+    TTreeListModel* sm = shares->TL->Model();
+    EXPECT_EQ(sm->Text(0, 11), S("1,234,567.50"));
+    EXPECT_EQ(sm->Text(0, 10), S("100"));
+    EXPECT_EQ(sm->Text(0, 9), S("10.00"));
+    EXPECT_TRUE(sm->Text(0, 16).endsWith(QLatin1Char('%')));
+    EXPECT_EQ(shares->TL->FooterCellText(11), S("3,703,702.50"));
+    shares->resize(900, 500);
+    shares->show();
+    shares->TL->horizontalScrollBar()->setValue(300);
+    QApplication::processEvents();
+    shares->grab().save(QStringLiteral("/tmp/shares_page.png"));
 }
 
 TEST_F(PagesTest, PagingReusesTheRememberedStatement)
@@ -206,7 +240,7 @@ TEST_F(PagesTest, SelfCheckRowsStoreTheDifferenceAndShowTheIncome)
     EXPECT_EQ(Rows(QStringLiteral("SELECT SRE, YSBSRE FROM FGZXJB")), QStringList({QStringLiteral("200|800")}));
     Tfrm_income_unnormal* page = OpenNonWage();
     ASSERT_EQ(page->TL->Model()->RowCount(), 1);
-    EXPECT_EQ(page->TL->Model()->Text(0, 7), QStringLiteral("1000.00"));
+    EXPECT_EQ(page->TL->Model()->Text(0, 7), QStringLiteral("1,000.00"));
     EXPECT_EQ(page->TL->Model()->Text(0, 18), QStringLiteral("800.00"));
     // Normal mode: an income stays what it is however often the row is saved again.
     Exec(QStringLiteral("DELETE FROM FGZXJB"));

@@ -11,6 +11,7 @@
 #include <QLabel>
 #include <QSpinBox>
 #include <QToolButton>
+#include <QApplication>
 
 using namespace querytest;
 
@@ -152,7 +153,9 @@ TEST_F(Details, CodesAsNamesAndAmountsWithTheirFooter)
     EXPECT_EQ(Column(p, 4), (QStringList{S("正常工资薪金所得"), S("其他")}));
     EXPECT_EQ(Column(p, 5), (QStringList{S("2011年12月"), S("2011年12月")}));
     EXPECT_EQ(Column(p, 6), (QStringList{S("2011-12-01"), S("2011-12-01")}));
-    EXPECT_EQ(Column(p, 8), (QStringList{S("1234.50"), S("100.00")}));
+    // Amounts grouped by thousands in the cells as in the footer; the rate as it is.
+    EXPECT_EQ(Column(p, 8), (QStringList{S("1,234.50"), S("100.00")}));
+    EXPECT_EQ(Column(p, 23).value(0), S("-1,500.25"));
     EXPECT_EQ(Column(p, 20), (QStringList{S("20%"), S("3%")}));
     EXPECT_EQ(Column(p, 25), (QStringList{S("正常"), S("自查")}));
     EXPECT_FALSE(p->TL->Model()->Column(20).FooterSum);
@@ -169,6 +172,10 @@ TEST_F(Details, CodesAsNamesAndAmountsWithTheirFooter)
                                 FooterCase{24, "11.00"}, FooterCase{25, ""}})
         EXPECT_EQ(p->TL->FooterCellText(c.col), QString::fromUtf8(c.text)) << "column " << c.col;
     EXPECT_TRUE(p->TL->FooterVisible());
+    p->resize(1000, 420);
+    p->show();
+    QApplication::processEvents();
+    p->grab().save(S("/tmp/query_details_page.png"));
     // One page: no go-to.
     EXPECT_FALSE(p->PagingBar->sbtnGoto->isEnabled());
     EXPECT_FALSE(p->PagingBar->sedtGoto->isEnabled());

@@ -30,6 +30,7 @@
 #include <QThread>
 #include <QTimer>
 #include <QToolButton>
+#include <QScrollBar>
 
 extern "C" {
 int ShowIncomeNormal(intptr_t, intptr_t, char*);
@@ -143,6 +144,12 @@ TEST_F(FormsTest, EveryKindOpensThroughItsShowEntry)
                                                                    : QStringLiteral("0.00");
             EXPECT_EQ(page->TLMain->FooterCellText(col), want) << k.objectName.toStdString();
         }
+        // The leading identity columns stay at the left.
+        int fixed = 0;
+        while (fixed < kind.columns.size() && kind.columns[fixed].fixedBand) ++fixed;
+        EXPECT_GT(fixed, 0);
+        EXPECT_TRUE(page->TLMain->FrozenBand());
+        EXPECT_EQ(page->TLMain->FrozenColumnCount(), fixed);
         EXPECT_EQ(page->windowTitle(), kind.title);
         EXPECT_EQ(page->cbSDYF->currentText(), QStringLiteral("2011年12月"));
         // A second call shows the same page again.
@@ -176,6 +183,18 @@ TEST_F(FormsTest, RegularWagePageListsPagesAndSearches)
     EXPECT_EQ(page->TLMain->FooterCellText(xm), QStringLiteral("记录数：4"));
     EXPECT_EQ(page->TLMain->FooterCellText(yfgz), QStringLiteral("21,500.00"));
     EXPECT_EQ(page->TLMain->FooterCellText(zzlx), QString());
+    // The amounts grouped by thousands in the cells too; the value stays the number.
+    int row = -1;
+    for (int i = 0; i < page->TLMain->Model()->RowCount(); ++i)
+        if (page->TLMain->Model()->Text(i, xm) == QStringLiteral("O'Neil")) row = i;
+    ASSERT_GE(row, 0);
+    EXPECT_EQ(page->TLMain->Model()->Text(row, yfgz), QStringLiteral("5,000.00"));
+    EXPECT_DOUBLE_EQ(page->TLMain->Model()->Value(row, yfgz).toDouble(), 5000);
+    page->resize(900, 420);
+    page->show();
+    page->TLMain->horizontalScrollBar()->setValue(400);
+    QApplication::processEvents();
+    page->grab().save(QStringLiteral("/tmp/income_list_page.png"));
 
     const struct { const char* gh; const char* xm; int rows; } searches[] = {
         {"无", "", 1}, {"", "O'Neil", 1}, {"G", "", 3}, {"", "nobody", 0}, {"", "x' or '1'='1", 0}};
