@@ -247,10 +247,8 @@ void TBaseReport::ApplyColumns(TTreeListGrid* grid)
             c.Tag = i;
             c.FixedLeft = band && info.Fixed;
             // Footer: kind 0 the sum ("#,##0.00"), kind 1 the row count, kind 2 none.
-            c.FooterSum = info.FooterKind == 0;
-            c.FooterThousands = c.FooterSum;
-            c.FooterCount = info.FooterKind == 1;
-            if (c.FooterCount) c.FooterFormat = S("本页记录数：%1");
+            if (info.FooterKind == 0) SetFooterSum(c);
+            else if (info.FooterKind == 1) SetFooterCount(c, S("本页记录数：%1"));
             switch (info.Show) {
             case TColumnShow::Amount: c.Kind = TColumnKind::Number; c.Decimals = 2; break;
             case TColumnShow::Count: c.Kind = TColumnKind::Integer; break;

@@ -47,13 +47,8 @@ Tfrm_TaxPay::Tfrm_TaxPay(QWidget* parent)
     AddListColumn(TLMain, QStringLiteral("TLColumnJKZT"), QString(), 20, TColumnKind::Text, false);
     // The footer row: the number of rows under 序号, the sum to pay under its column.
     TLMain->SetFooterVisible(true);
-    TTreeListColumn& count = TLMain->Model()->ColumnRef(tpcXh);
-    count.FooterCount = true;
-    count.FooterFormat = QStringLiteral("合计：%1 条");
-    TTreeListColumn& pay = TLMain->Model()->ColumnRef(tpcBcjnje);
-    pay.FooterSum = true;
-    pay.FooterThousands = true;
-    pay.Decimals = 2;
+    SetFooterCount(TLMain->Model()->ColumnRef(tpcXh), QStringLiteral("合计：%1 条"));
+    SetFooterSum(TLMain->Model()->ColumnRef(tpcBcjnje));
     ShowAsAmounts(TLMain, { tpcSjynse, tpcSjyjse, tpcDqjkje, tpcBcjnje });
     SetupDialogList(TLMain, true);
     TLMain->sortByColumn(tpcZsxm, Qt::AscendingOrder);
