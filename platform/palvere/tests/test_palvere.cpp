@@ -75,19 +75,22 @@ TEST(MessageList, MissingOrBrokenFileFailsWithATextAndLookupStillNamesTheCode) {
 
 TEST(Progress, TextIsNeverTornBetweenWriterAndReader) {
     const QString a(200, u'甲'), b(300, u'乙');
-    std::atomic<bool> stop{false};
+    std::atomic<bool> stop{false}, reading{false};
     std::thread writer([&] {
+        // The writes start once the reader reads, so that the two overlap on a busy machine too.
+        while (!reading) std::this_thread::yield();
         for (int i = 0; i < 20000; ++i) SetProgress(i % 2 ? a : b, i % 101);
         stop = true;
     });
     int reads = 0;
-    while (!stop) {
+    reading = true;
+    do {
         const QString s = gsPCurrentMsg;
         ASSERT_TRUE(s.isEmpty() || s == a || s == b);
         const int pos = giPCurrentPos;
         ASSERT_TRUE(pos >= 0 && pos <= 100);
         ++reads;
-    }
+    } while (!stop);
     writer.join();
     EXPECT_GT(reads, 0);
     SetProgressPos(250);
