@@ -10,6 +10,7 @@
 #include <QByteArray>
 #include <QString>
 #include <benchmark/benchmark.h>
+#include <functional>
 #include <sys/resource.h>
 
 #if __has_include("AuthorityServer.h")
@@ -44,11 +45,13 @@ inline long PeakKb()
 
 inline double PeakMB() { return double(PeakKb()) / 1024.0; }
 
-// The registered benchmarks, run once with the command line's options.
-inline int Run(int& argc, char** argv)
+// The registered benchmarks, run once with the command line's options; `finish` (servers,
+// the database) runs after them.
+inline int Run(int& argc, char** argv, const std::function<void()>& finish = {})
 {
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
+    if (finish) finish();
     benchmark::Shutdown();
     return 0;
 }

@@ -193,10 +193,8 @@ BENCHMARK(BM_Scan140MBAnswer)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 int main(int argc, char** argv)
 {
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    world().server.stop();
-    DBCloseDatabase();
-    benchmark::Shutdown();
-    return 0;
+    return benchsupport::Run(argc, argv, [] {
+        world().server.stop();
+        DBCloseDatabase();
+    });
 }

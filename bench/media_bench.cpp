@@ -5,6 +5,7 @@
 #include <benchmark/benchmark.h>
 
 #include "AuthorityServer.h"
+#include "BenchSupport.h"
 #include "Cyrrel.h"
 #include "Dorneth.h"
 #include "Kestrine.h"
@@ -23,18 +24,10 @@
 #include <QElapsedTimer>
 #include <QFile>
 
-#include <sys/resource.h>
 
 namespace {
 
 const int kRows = 10000;
-
-double peakMB()
-{
-    rusage u{};
-    getrusage(RUSAGE_SELF, &u);
-    return double(u.ru_maxrss) / 1024.0;
-}
 
 struct World {
     wexotest::TempWorkDir work;
@@ -159,7 +152,7 @@ void BM_MediaPackageOfTenThousandRows(benchmark::State& state)
     state.counters["package_ms"] = packageSeconds / n * 1000.0;
     state.counters["bare_ms"] = bareSeconds / n * 1000.0;
     state.counters["ratio"] = bareSeconds > 0 ? packageSeconds / bareSeconds : 0;
-    state.counters["peak_MB"] = peakMB();
+    state.counters["peak_MB"] = benchsupport::PeakMB();
 }
 BENCHMARK(BM_MediaPackageOfTenThousandRows)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);
 
@@ -167,10 +160,8 @@ BENCHMARK(BM_MediaPackageOfTenThousandRows)->Unit(benchmark::kMillisecond)->UseM
 
 int main(int argc, char** argv)
 {
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    world().server.stop();
-    DBCloseDatabase();
-    benchmark::Shutdown();
-    return 0;
+    return benchsupport::Run(argc, argv, [] {
+        world().server.stop();
+        DBCloseDatabase();
+    });
 }

@@ -66,7 +66,7 @@ QDateTime ReadAnswerDateTime(const QString& text)
     return QDateTime();
 }
 
-bool TComBuisin::SaveRequestDocument(const pugi::xml_document& doc, QString& message, const QString& namePrefix)
+QByteArray GbkXmlBytes(const pugi::xml_document& doc, const char* afterDeclaration)
 {
     struct Writer : pugi::xml_writer {
         QByteArray out;
@@ -76,12 +76,16 @@ bool TComBuisin::SaveRequestDocument(const pugi::xml_document& doc, QString& mes
         }
     } w;
     doc.save(w, "", pugi::format_raw | pugi::format_no_declaration, pugi::encoding_utf8);
+    return QByteArray("<?xml version=\"1.0\" encoding=\"GBK\"?>") + afterDeclaration + ToGBK(QString::fromUtf8(w.out));
+}
+
+bool TComBuisin::SaveRequestDocument(const pugi::xml_document& doc, QString& message, const QString& namePrefix)
+{
     const QString name = namePrefix + RequestFileName();
     const QString path = TempPath + name;
     QFile::remove(path);
     QFile f(path);
-    const QByteArray bytes
-        = QByteArray("<?xml version=\"1.0\" encoding=\"GBK\"?>") + ToGBK(QString::fromUtf8(w.out));
+    const QByteArray bytes = GbkXmlBytes(doc);
     OwnTempFile(name);
     if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size() || !f.flush()) {
         message = QStringLiteral("保存请求文件【%1】失败！").arg(name);

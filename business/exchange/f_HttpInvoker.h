@@ -386,6 +386,9 @@ QString DecodeXmlBytes(const QByteArray& bytes);
 // Reads and parses an answer file. False (document empty) when the file cannot be read or is
 // not well-formed XML; `text` then holds what could be read.
 bool LoadXmlFile(const QString& path, QString& text, pugi::xml_document& doc);
+// The bytes of a document as the authority's files are written: the GBK declaration, then
+// `afterDeclaration`, then the document without formatting, in GBK.
+QByteArray GbkXmlBytes(const pugi::xml_document& doc, const char* afterDeclaration = "");
 // The date and time of an answer file's text (ISO forms, "yyyyMMddhhmmss", "yyyy-MM-dd");
 // invalid when it reads as none.
 QDateTime ReadAnswerDateTime(const QString& text);

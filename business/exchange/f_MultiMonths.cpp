@@ -14,6 +14,8 @@
 
 #include <pugixml.hpp>
 
+#include <functional>
+
 namespace {
 
 const QString kSummaryName = QStringLiteral("BLGJ_HJXX.XML");
@@ -21,19 +23,6 @@ const QString kSummaryName = QStringLiteral("BLGJ_HJXX.XML");
 TDBParams agentAnd(const QString& name, const QVariant& value)
 {
     return { { QStringLiteral("agent"), gsCurrentEnterpriseId }, { name, value } };
-}
-
-QByteArray gbkDocument(const pugi::xml_document& doc)
-{
-    struct Writer : pugi::xml_writer {
-        QByteArray out;
-        void write(const void* data, size_t size) override
-        {
-            out.append(static_cast<const char*>(data), qsizetype(size));
-        }
-    } w;
-    doc.save(w, "", pugi::format_raw | pugi::format_no_declaration, pugi::encoding_utf8);
-    return QByteArray("<?xml version=\"1.0\" encoding=\"GBK\"?>") + ToGBK(QString::fromUtf8(w.out));
 }
 
 void attr(pugi::xml_node& n, const char* name, const QString& value)
@@ -139,6 +128,28 @@ bool applyRows(const QList<TResultRow>& rows, QString& message, int failedCode)
     return true;
 }
 
+// Reads every answer file of the exchange and hands its rows to `apply`; false at the first file
+// that cannot be read (its message) or that `apply` refuses. An answer without files is 1004028.
+bool forEachResultFile(TComBuisin& com, int structureCode, int typeCode, QString& message,
+    const std::function<bool(const QList<TResultRow>&)>& apply)
+{
+    if (com.ResponseFiles.isEmpty()) {
+        message = GetLastErrMsg(1004028);
+        return false;
+    }
+    for (const QString& name : std::as_const(com.ResponseFiles)) {
+        QList<TResultRow> rows;
+        QString why;
+        if (!readResultFile(com.TempPath + name, rows, why, structureCode, typeCode)) {
+            message = why;
+            return false;
+        }
+        if (!apply(rows))
+            return false;
+    }
+    return true;
+}
+
 // Failures before an answer arrived leave every month of the run as not sent.
 void resetRun(TComBuisin& com, QString& message)
 {
@@ -208,7 +219,7 @@ bool SaveMultiMonthSummary(const QString& path, const QList<TMultiMonthRow>& row
         attr(row, "SRE", QString::asprintf("%.2f", r.SRE));
         attr(row, "SJYNSE", QString::asprintf("%.2f", r.SJYNSE));
     }
-    const QByteArray bytes = gbkDocument(doc);
+    const QByteArray bytes = GbkXmlBytes(doc);
     QFile::remove(path);
     QFile f(path);
     if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size() || !f.flush()) {
@@ -462,20 +473,9 @@ bool DealWithMultiMonthsSBFKXX(TComBuisin& com, QString& message)
         }
         return true;
     }
-    if (com.ResponseFiles.isEmpty()) {
-        message = GetLastErrMsg(1004028);
+    if (!forEachResultFile(com, 1004029, 1004030, message,
+            [&](const QList<TResultRow>& rows) { return applyRows(rows, message, 1004060); }))
         return false;
-    }
-    for (const QString& name : std::as_const(com.ResponseFiles)) {
-        QList<TResultRow> rows;
-        QString why;
-        if (!readResultFile(com.TempPath + name, rows, why, 1004029, 1004030)) {
-            message = why;
-            return false;
-        }
-        if (!applyRows(rows, message, 1004060))
-            return false;
-    }
     if (!tran.Commit()) {
         message = GetLastErrMsg(1004060);
         return false;
@@ -512,24 +512,15 @@ bool DealWithMultiMonthsFKXX(TComBuisin& com, QString& message)
         return false;
     if (authorityError)
         return true;
-    if (com.ResponseFiles.isEmpty()) {
-        message = GetLastErrMsg(1004028);
-        return false;
-    }
-    for (const QString& name : std::as_const(com.ResponseFiles)) {
-        QList<TResultRow> rows;
-        QString why;
-        if (!readResultFile(com.TempPath + name, rows, why, 1004029, 1004029)) {
-            message = why;
-            return false;
-        }
+    // Each file in a transaction of its own.
+    return forEachResultFile(com, 1004029, 1004029, message, [&](const QList<TResultRow>& rows) {
         TDBTransaction tran;
         if (!tran.Started() || !applyRows(rows, message, 1004048) || !tran.Commit()) {
             message = GetLastErrMsg(1004048);
             return false;
         }
-    }
-    return true;
+        return true;
+    });
 }
 
 bool DownLoadMultiMonthsFk(TComBuisin& com, QString& message)

@@ -137,12 +137,7 @@ bool writeSummary(TShareMemRec& batch, bool selfCheck)
         row.append_attribute("JSJE").set_value(r.JSJE, 15);
         row.append_attribute("SK").set_value(r.SK, 15);
     }
-    struct Writer : pugi::xml_writer {
-        QByteArray out;
-        void write(const void* data, size_t size) override { out.append(static_cast<const char*>(data), qsizetype(size)); }
-    } w;
-    doc.save(w, "", pugi::format_raw | pugi::format_no_declaration, pugi::encoding_utf8);
-    const QByteArray bytes = QByteArray("<?xml version=\"1.0\" encoding=\"GBK\"?>\r\n") + ToGBK(QString::fromUtf8(w.out));
+    const QByteArray bytes = GbkXmlBytes(doc, "\r\n");
     const QString path = tempFolder() + QStringLiteral("SB_06") + wjlx + QLatin1Char('_') + gsCurrentEnterpriseId +
                          QLatin1Char('_') + batch.Stamp + QStringLiteral(".XML");
     QFile f(path);
