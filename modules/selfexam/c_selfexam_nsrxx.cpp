@@ -9,7 +9,6 @@
 
 #include <QDateTime>
 #include <QHash>
-#include <QSet>
 #include <QFileInfo>
 #include <QCoreApplication>
 #include <QThread>
@@ -1253,8 +1252,8 @@ bool TNsrxxImport::run(bool excel, const QString& file, const QString& rule, QSt
                 written(label);
                 refreshIndexedPerson(zzlx, key);
             } else {
+                // The revival rolled back whole: the person's index entry still holds.
                 failed();
-                refreshIndexedPerson(zzlx, key);
                 r.Message = why.isEmpty() ? msg(6200216) : why + QStringLiteral("\r\n") + msg(6200216);
                 blockB(label, r.Message);
             }
