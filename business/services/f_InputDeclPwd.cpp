@@ -90,7 +90,7 @@ public:
     void BtnMimaOkClick()
     {
         if (EdtMima->text().trimmed().isEmpty()) {
-            Kestrine::InfoMsgBox(QStringLiteral("申报密码不能为空！"), 0);
+            InfoMsgBox(QStringLiteral("申报密码不能为空！"));
             EdtMima->setFocus();
             return;
         }
@@ -98,7 +98,7 @@ public:
             accept();
             return;
         }
-        Kestrine::InfoMsgBox(QStringLiteral("两次输入的申报密码不一致！\r\n请重新输入。"), 0);
+        InfoMsgBox(QStringLiteral("两次输入的申报密码不一致！\r\n请重新输入。"));
         EdtMima->clear();
         EdtReMima->clear();
         EdtMima->setFocus();

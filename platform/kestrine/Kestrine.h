@@ -116,12 +116,6 @@ QString GetgsHelpHtml();
 // The host's current input method (text) and whether the help panel is shown.
 extern QString gsCurrentIME;
 
-// The host's own information and error boxes (answered by ScriptedAnswers in tests).
-namespace Kestrine {
-void InfoMsgBox(const QString& text, intptr_t owner = 0);
-void ErrorMsgBox(const QString& text, intptr_t owner = 0);
-}  // namespace Kestrine
-
 // ---- Module entries --------------------------------------------------------------------------
 // Entries of module libraries, exported extern "C" and bound by name.
 

@@ -3,7 +3,6 @@
 #include "Brevan.h"
 #include "Kestrine.h"
 #include "KestrineHost.h"
-#include "MegMain.h"
 #include "ScriptedAnswers.h"
 #include "Tessel.h"
 #include "f_DataVO.h"
@@ -13,10 +12,21 @@
 #include <QFormLayout>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QMessageBox>
 #include <QRegularExpression>
 #include <QVBoxLayout>
 
 namespace {
+
+// The set-up's own boxes, over the window (a test answers them as message boxes).
+void setupBox(QWidget* owner, QMessageBox::Icon icon, const QString& caption, const QString& text)
+{
+    if (ScriptedAnswers::take(QStringLiteral("MsgBox"), caption + QStringLiteral("：") + text))
+        return;
+    QMessageBox box(icon, caption, text, QMessageBox::Ok, owner);
+    box.button(QMessageBox::Ok)->setText(QStringLiteral("确定"));
+    box.exec();
+}
 
 struct FieldDef {
     const char* key;
@@ -188,11 +198,11 @@ private:
         const Values v = values();
         const QString problem = check(v);
         if (!problem.isEmpty()) {
-            Message::WarningMsgBox(problem);
+            setupBox(this, QMessageBox::Warning, QStringLiteral("警告信息"), problem);
             return;
         }
         if (!writeAgent(v, resultText)) {
-            Message::ErrorMsgBox(resultText);
+            setupBox(this, QMessageBox::Critical, QStringLiteral("错误信息"), resultText);
             return;
         }
         accept();
