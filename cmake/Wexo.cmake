@@ -16,9 +16,25 @@ target_precompile_headers(wexo_pch PRIVATE
   <QtCore/QList> <QtCore/QHash> <QtCore/QMap> <QtCore/QByteArray>
   <memory> <vector> <string> <functional>)
 
-# Warnings and the shared precompiled header for one of our own targets.
+# Warnings, the shared precompiled header and the unity build for one of our own targets. A unity
+# build compiles the target's sources a batch at a time, as one unit each (WEXO_UNITY_BATCH files),
+# so that the headers are read once a batch; a source that cannot share a unit with others is
+# marked SKIP_UNITY_BUILD_INCLUSION where it is listed.
+set(WEXO_UNITY_BATCH 8 CACHE STRING "Sources compiled together as one unit (0: no unity build)")
+file(STRINGS ${CMAKE_SOURCE_DIR}/cmake/unity-skip.txt WEXO_UNITY_SKIP REGEX "^[^#]")
 function(wexo_target target)
   target_compile_options(${target} PRIVATE -Wall -Wextra)
+  if(WEXO_UNITY_BATCH GREATER 0)
+    set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${WEXO_UNITY_BATCH})
+    get_target_property(sources ${target} SOURCES)
+    foreach(s IN LISTS sources)
+      get_filename_component(abs ${s} ABSOLUTE)
+      file(RELATIVE_PATH rel ${CMAKE_SOURCE_DIR} ${abs})
+      if(rel IN_LIST WEXO_UNITY_SKIP)
+        set_source_files_properties(${abs} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
+      endif()
+    endforeach()
+  endif()
   target_compile_definitions(${target} PRIVATE
     WEXO_INSTALL_SOURCE_DIR="${WEXO_INSTALL_SOURCE_DIR}")
   get_target_property(type ${target} TYPE)

@@ -2,7 +2,7 @@
 # Installs the Debian packages the build, the tests and the program need; only those missing.
 set -euo pipefail
 packages=(
-  build-essential cmake ninja-build pkg-config git
+  build-essential cmake ninja-build pkg-config git python3
   qt6-base-dev qt6-base-dev-tools libgl-dev
   libsqlite3-dev libcurl4-openssl-dev libssl-dev libzip-dev libpugixml-dev
   libfreexl-dev libxlsxwriter-dev libmuparser-dev libcpp-httplib-dev

@@ -1,5 +1,6 @@
 #include "LanrowMainFrame.h"
 
+#include "Fendry.h"
 #include "Kestrine.h"
 #include "KestrineHost.h"
 #include "MegMain.h"
@@ -230,12 +231,19 @@ void Tfrm_MainFrame::ApplyColors()
 void Tfrm_MainFrame::RebuildNavBar()
 {
     navBar_->ClearItems();
+    unavailable_.clear();
     const QString images = GetCurSubAppPath() + QStringLiteral("Image/");
     for (const TNavGroup& g : KestrineHost::NavGroups()) {
+        // A function whose module is not installed is not offered; one whose module is installed
+        // but does not load (or lacks the entry) is offered disabled, saying why.
         QStringList codes;
         for (const QString& c : g.Codes)
-            if (KestrineHost::IsFuncAvailable(c))
+            if (KestrineHost::IsFuncInstalled(c)) {
                 codes << c;
+                const QString why = KestrineHost::FuncUnavailableReason(c);
+                if (!why.isEmpty())
+                    unavailable_.insert(c, why);
+            }
         if (codes.isEmpty())
             continue;
         // The group's caption as a picture item.
@@ -262,11 +270,23 @@ void Tfrm_MainFrame::RebuildNavBar()
             a.OnClick = [this](TVektBtnBmp* b) { RunFunction(b->Code); };
             navBar_->AddButton(a);
             if (auto* b = navBar_->ButtonByCode(c)) {
-                b->setToolTip(e && !e->Hint.isEmpty() ? e->Hint : c);
-                b->SetBtnEnabled(!switchedOff_.contains(c));
+                const QString why = unavailable_.value(c);
+                b->setToolTip(!why.isEmpty() ? why : e && !e->Hint.isEmpty() ? e->Hint : c);
+                b->SetBtnEnabled(why.isEmpty() && !switchedOff_.contains(c));
             }
         }
     }
+    ReportModuleFailures();
+}
+
+void Tfrm_MainFrame::ReportModuleFailures()
+{
+    const QStringList failures = KestrineHost::TakeModuleFailures();
+    if (failures.isEmpty())
+        return;
+    for (const QString& f : failures)
+        Error(QStringLiteral("ERROR"), f);
+    Message::ErrorMsgBox(failures.join(QStringLiteral("\r\n")));
 }
 
 int Tfrm_MainFrame::tabOf(QWidget* page) const
@@ -312,6 +332,10 @@ bool Tfrm_MainFrame::RunFunction(const QString& code)
 {
     QString params;
     setStatus(2, QString());
+    if (const QString why = unavailable_.value(code); !why.isEmpty()) {
+        Message::ErrorMsgBox(why);
+        return false;
+    }
     if (switchedOff_.contains(code)) {
         const TFuncEntry* e = KestrineHost::FindFuncEntry(code);
         Message::InfoMsgBox(QStringLiteral("“%1”功能当前不可用！").arg(e && !e->Caption.isEmpty() ? e->Caption : code));

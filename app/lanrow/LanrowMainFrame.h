@@ -5,6 +5,7 @@
 #include "WinMsg.h"
 
 #include <QLabel>
+#include <QHash>
 #include <QList>
 #include <QMainWindow>
 #include <QPointer>
@@ -57,7 +58,13 @@ public:
     QTabBar* PageTabs() const { return tabs_; }
     // Fills the navigation bar with the groups of the menu configuration; functions whose
     // module is not available are left out.
+    // Rebuilds the navigation bar from the menu configuration, then logs and shows (once) the
+    // module libraries that failed to load.
     void RebuildNavBar();
+    void ReportModuleFailures();
+    // Why a function offered in the navigation cannot run (its module failed to load); empty when
+    // it can.
+    QString UnavailableReason(const QString& code) const { return unavailable_.value(code); }
     // Runs a function by code in the page area; failures are shown to the operator. A
     // function switched off (message 1314 with "code=0") is refused until switched on again.
     bool RunFunction(const QString& code);
@@ -84,4 +91,5 @@ private:
     QList<QLabel*> status_;
     QList<TFrameMessage> messages_;
     QSet<QString> switchedOff_;
+    QHash<QString, QString> unavailable_;
 };

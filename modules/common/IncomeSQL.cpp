@@ -267,3 +267,16 @@ bool ExecFuncByCode(QWidget* parentForm, const QString& funcCode, QString& param
     VektFreeMem(buffer);
     return ok;
 }
+
+void AppendTaxpayerName(QString& text, int zzlx, const QString& zzhm, const QString& after)
+{
+    TADOQuery q;
+    if (!ExecIncomeSQL(QStringLiteral("select xm from NSRJCXXZB where kjywrbm = :a and zzlx = :l and zzhm = :h limit 1"),
+                       q, true,
+                       TDBParams{{QStringLiteral("a"), gsCurrentEnterpriseId}, {QStringLiteral("l"), zzlx},
+                                 {QStringLiteral("h"), zzhm}}) ||
+        q.IsEmpty())
+        return;
+    q.First();
+    text += QStringLiteral(" 姓名[") + q.AsString(QStringLiteral("xm")) + QStringLiteral("]") + after;
+}

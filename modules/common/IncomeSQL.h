@@ -108,6 +108,11 @@ bool IsMonthDeclared(const QString& agent, const QString& month, int flag = 1);
 // false, nothing run). domicileKind 1: Chinese with domicile; 2: without domicile or foreign.
 // An ID type that is not a whole number gives false. True when at least one row was found;
 // the rows stay in the query.
+// Appends " 姓名[" + the taxpayer's name + "]" and then `after` to the text when the current agent's
+// register holds the ID type and number (the headings of refused import rows); otherwise the
+// text stays.
+void AppendTaxpayerName(QString& text, int zzlx, const QString& zzhm, const QString& after = QString());
+
 bool GetMonthTaxpayers(TADOQuery& query, const QString& gh, const QString& xm, const QString& zzlx,
                        const QString& zzhm, int domicileKind, bool allStatuses, bool allTaxpayers);
 

@@ -1,2 +1,2 @@
-// Corvane is assembled from the object libraries of its parts (process, build, forms); its
-// exported entries live in those parts.
+// Corvane, the plug-in library of the wage-type income module. Its parts (process, build, forms)
+// are shared libraries of their own; the host finds the exported entries in them through this one.

@@ -696,14 +696,6 @@ bool XSGZRRowExists(int zzlx, const QString& zzhm, const QString& agent, const Q
            !q.IsEmpty();
 }
 
-void AppendTaxpayerName(QString& text, int zzlx, const QString& zzhm)
-{
-    TADOQuery q;
-    if (ExecADOQuery(QStringLiteral("select Xm from NSRJCXXZB where kjywrbm = :a and zzlx = :t and zzhm = :h"), q, true,
-                     P({{"a", gsCurrentEnterpriseId}, {"t", zzlx}, {"h", zzhm}})) &&
-        !q.IsEmpty())
-        text += S(" 姓名[") + q.Fields(0).AsString() + S("]  ");
-}
 
 bool IsLettersDigits(const QString& text)
 {

@@ -229,8 +229,6 @@ void GetTaxpayerNameUnit(TADOQuery& query, int zzlx, const QString& zzhm, QStrin
 bool IsTaxpayerRegistered(int zzlx, const QString& zzhm);
 bool XSGZRRowExists(int zzlx, const QString& zzhm, const QString& agent, const QString& stockCode,
                     const QString& month);
-// " 姓名[" + name + "]  " appended when the agent has the taxpayer.
-void AppendTaxpayerName(QString& text, int zzlx, const QString& zzhm);
 bool IsLettersDigits(const QString& text);
 
 void LockDialogInputs(QWidget* dialog, bool allowed, QAbstractButton* saveButton);

@@ -3,6 +3,7 @@
 
 #include "ImportRunner.h"
 #include "IncomeHelpers.h"
+#include "IncomeSQL.h"
 #include "IncomeUiHelpers.h"
 #include "Palvere.h"
 #include "TesselTreeList.h"
@@ -62,7 +63,7 @@ private:
 QString prefixOf(int n, int zzlx, const QString& zzhm)
 {
     QString p = S("位置：第%1条信息:证照类型[").arg(n) + GetZZLXName(zzlx) + S("] 证照号码[") + zzhm + S("] ");
-    AppendTaxpayerName(p, zzlx, zzhm);
+    AppendTaxpayerName(p, zzlx, zzhm, S("  "));
     return p;
 }
 

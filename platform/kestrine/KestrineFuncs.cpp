@@ -83,6 +83,19 @@ QString libraryFile(const QString& name)
     return QString();
 }
 
+// Keeps why a module library that is installed cannot serve its functions, once a library: the
+// host logs it and tells the operator (TakeModuleFailures), and shows its functions disabled.
+void recordFailure(const QString& name, const QString& reason)
+{
+    HostState& s = state();
+    const QString key = name.toLower();
+    if (s.libraryFailures.contains(key))
+        return;
+    s.libraryFailures.insert(key, reason);
+    s.unreportedFailures.append(reason);
+    qWarning("%s", qUtf8Printable(reason));
+}
+
 // Loads a library once; null with the reason when it cannot be loaded.
 HostLibrary* bindLibrary(const QString& name, QString& err)
 {
@@ -90,6 +103,10 @@ HostLibrary* bindLibrary(const QString& name, QString& err)
     auto it = s.libraries.find(name.toLower());
     if (it != s.libraries.end())
         return &it.value();
+    if (auto failed = s.libraryFailures.constFind(name.toLower()); failed != s.libraryFailures.constEnd()) {
+        err = failed.value();
+        return nullptr;
+    }
     const QString file = libraryFile(name);
     if (file.isEmpty()) {
         err = QStringLiteral("功能模块%1不存在！").arg(name);
@@ -98,13 +115,8 @@ HostLibrary* bindLibrary(const QString& name, QString& err)
     void* h = dlopen(QFile::encodeName(file).constData(), RTLD_NOW | RTLD_LOCAL);
     if (!h) {
         const char* why = dlerror();
-        err = QStringLiteral("功能模块%1无法加载：%2").arg(name, QString::fromLocal8Bit(why ? why : ""));
-        // The functions of the library are left out of the navigation; say why, once a library.
-        static QSet<QString> told;
-        if (!told.contains(file)) {
-            told.insert(file);
-            qWarning("%s", qUtf8Printable(err));
-        }
+        err = QStringLiteral("模块%1加载失败：%2").arg(name, QString::fromLocal8Bit(why ? why : ""));
+        recordFailure(name, err);
         return nullptr;
     }
     HostLibrary lib;
@@ -120,8 +132,10 @@ void* bindEntry(const TFuncEntry& e, QString& err)
         return nullptr;
     dlerror();
     void* sym = dlsym(lib->handle, e.Entry.toUtf8().constData());
-    if (!sym)
-        err = QStringLiteral("功能模块%1中没有入口%2！").arg(e.Library, e.Entry);
+    if (!sym) {
+        err = QStringLiteral("模块%1加载失败：没有入口%2").arg(e.Library, e.Entry);
+        recordFailure(e.Library + QLatin1Char('.') + e.Entry, err);
+    }
     return sym;
 }
 
@@ -441,6 +455,34 @@ bool IsFuncAvailable(const QString& code)
         return false;
     QString err;
     return bindEntry(*e, err) != nullptr;
+}
+
+bool IsFuncInstalled(const QString& code)
+{
+    HostState& s = state();
+    const TFuncEntry* e = FindFuncEntry(code);
+    if (s.hostFunctions.contains(code) && (!e || e->Library.isEmpty()))
+        return true;
+    if (!e || e->Library.isEmpty() || e->Entry.isEmpty())
+        return false;
+    return !libraryFile(e->Library).isEmpty();
+}
+
+QString FuncUnavailableReason(const QString& code)
+{
+    const TFuncEntry* e = FindFuncEntry(code);
+    if (!e || IsFuncAvailable(code))
+        return QString();
+    QString err;
+    bindEntry(*e, err);
+    return err;
+}
+
+QStringList TakeModuleFailures()
+{
+    QStringList out;
+    out.swap(state().unreportedFailures);
+    return out;
 }
 
 void SetCurrentSubApp(const QString& subAppCode)

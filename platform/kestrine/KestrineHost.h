@@ -59,6 +59,16 @@ const TFuncEntry* FindFuncEntry(const QString& code);
 // True when the function's library is found and exports its entry (host functions: true when
 // a handler is registered).
 bool IsFuncAvailable(const QString& code);
+// True when the function's library is installed (its file is found), whether or not it loads.
+// A function whose library is missing altogether is not offered; one whose library is installed
+// but cannot be loaded, or lacks the entry, is offered disabled with the reason.
+bool IsFuncInstalled(const QString& code);
+// Why an installed function cannot run ("模块…加载失败：…", with the loader's reason); empty when
+// it can.
+QString FuncUnavailableReason(const QString& code);
+// The failures of module libraries found since the last call, each once, for the host to log
+// and show; later calls do not repeat them.
+QStringList TakeModuleFailures();
 void SetCurrentSubApp(const QString& subAppCode);
 // A function carried out by the host itself (Library empty in the menu, or overriding it).
 void RegisterHostFunction(const QString& code, std::function<bool(QWidget* parent, QString& params)> fn);

@@ -49,6 +49,8 @@ struct HostState {
     QHash<QString, std::function<bool(QWidget*, QString&)>> hostFunctions;
     QStringList moduleSearchPath;
     QHash<QString, HostLibrary> libraries;                 // by library base name
+    QHash<QString, QString> libraryFailures;               // by library base name (lower): why it did not load
+    QStringList unreportedFailures;                        // operator texts not yet taken by the host
     QString lastExecuteMsg;
 
     QString companyFile;

@@ -5,7 +5,7 @@
 #include <deque>
 
 namespace {
-QMutex gLock;
+QMutex gAnswersLock;
 bool gEnabled = false;
 QVariant gFallback;
 std::deque<QVariant> gQueue;
@@ -16,14 +16,14 @@ namespace ScriptedAnswers {
 
 void enable(const QVariant& fallback)
 {
-    QMutexLocker lock(&gLock);
+    QMutexLocker lock(&gAnswersLock);
     gEnabled = true;
     gFallback = fallback;
 }
 
 void disable()
 {
-    QMutexLocker lock(&gLock);
+    QMutexLocker lock(&gAnswersLock);
     gEnabled = false;
     gFallback = QVariant();
     gQueue.clear();
@@ -32,27 +32,27 @@ void disable()
 
 bool enabled()
 {
-    QMutexLocker lock(&gLock);
+    QMutexLocker lock(&gAnswersLock);
     return gEnabled;
 }
 
 void push(const QVariant& answer)
 {
-    QMutexLocker lock(&gLock);
+    QMutexLocker lock(&gAnswersLock);
     gEnabled = true;
     gQueue.push_back(answer);
 }
 
 void clear()
 {
-    QMutexLocker lock(&gLock);
+    QMutexLocker lock(&gAnswersLock);
     gQueue.clear();
     gAsked.clear();
 }
 
 std::optional<QVariant> take(const QString& kind, const QString& text)
 {
-    QMutexLocker lock(&gLock);
+    QMutexLocker lock(&gAnswersLock);
     if (!gEnabled)
         return std::nullopt;
     gAsked << kind + QStringLiteral(": ") + text;
@@ -65,7 +65,7 @@ std::optional<QVariant> take(const QString& kind, const QString& text)
 
 QStringList asked()
 {
-    QMutexLocker lock(&gLock);
+    QMutexLocker lock(&gAnswersLock);
     return gAsked;
 }
 

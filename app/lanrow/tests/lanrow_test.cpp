@@ -3,6 +3,8 @@
 #include "LanrowStartup.h"
 
 #include "Dorneth.h"
+#include "Fendry.h"
+#include "f_DatabaseGlobal.h"
 #include "Kestrine.h"
 #include "KestrineHost.h"
 #include "ScriptedAnswers.h"
@@ -491,4 +493,89 @@ TEST_F(LanrowStart, EveryNavigationPageOpensInOneSession)
     }
     EXPECT_GE(opened.size(), 20) << opened.join(QLatin1Char(' ')).toStdString();
     for (const QString& w : std::as_const(without)) ADD_FAILURE() << "no page: " << w.toStdString();
+}
+
+TEST_F(LanrowStart, AModuleThatCannotLoadIsShownDisabledWithItsReasonLoggedAndToldOnce)
+{
+    // Two functions whose libraries are installed but cannot serve them: one library needs a
+    // function nothing defines, the other lacks the entry the menu names.
+    QFile menu(install + QStringLiteral("Menu.xml"));
+    ASSERT_TRUE(menu.open(QIODevice::ReadOnly));
+    QByteArray xml = menu.readAll();
+    menu.close();
+    xml.replace("<ITEM code=\"09000-01-05-00-00\"/>",
+                "<ITEM code=\"09000-01-05-00-00\"/><ITEM code=\"09000-01-06-00-00\"/><ITEM code=\"09000-01-07-00-00\"/>");
+    xml.replace("</FOLDER></SUBAPP>",
+                "<FUNC code=\"09000-01-06-00-00\" caption=\"坏模块\" library=\"wexo_brokenmodule\" entry=\"ShowBrokenPage\"/>"
+                "<FUNC code=\"09000-01-07-00-00\" caption=\"缺入口\" library=\"wexo_testmodule\" entry=\"ShowNoSuchPage\"/>"
+                "</FOLDER></SUBAPP>");
+    wexotest::writeFile(install, QStringLiteral("Menu.xml"), xml);
+    SetFendryLogFile(dir.path() + QStringLiteral("fendry.log"));
+
+    Lanrow::TLanrowApp app;
+    firstStart(app);
+    Tfrm_MainFrame* frame = app.MainFrame();
+    ASSERT_NE(frame, nullptr);
+    const struct {
+        const char* code;
+        const char* why;
+    } cases[] = {{"09000-01-06-00-00", "WexoFunctionNoLibraryDefines"}, {"09000-01-07-00-00", "ShowNoSuchPage"}};
+    for (const auto& c : cases) {
+        TVektBtnBmp* b = frame->NavBar()->ButtonByCode(QString::fromLatin1(c.code));
+        ASSERT_NE(b, nullptr) << c.code;
+        EXPECT_FALSE(b->BtnEnabled()) << c.code;
+        EXPECT_TRUE(b->toolTip().startsWith(QStringLiteral("模块"))) << b->toolTip().toStdString();
+        EXPECT_TRUE(b->toolTip().contains(QStringLiteral("加载失败："))) << b->toolTip().toStdString();
+        EXPECT_TRUE(b->toolTip().contains(QString::fromLatin1(c.why))) << b->toolTip().toStdString();
+    }
+    // The working modules stay enabled; the one not installed stays off the bar.
+    EXPECT_TRUE(frame->NavBar()->ButtonByCode(QStringLiteral("09000-01-01-00-00"))->BtnEnabled());
+    EXPECT_EQ(frame->NavBar()->ButtonByCode(QStringLiteral("09000-01-05-00-00")), nullptr);
+
+    // Told once, in one box naming both, and logged with the loader's reason.
+    auto boxes = [] {
+        int n = 0;
+        for (const QString& a : ScriptedAnswers::asked())
+            n += a.startsWith(QStringLiteral("MsgBox")) && a.contains(QStringLiteral("加载失败"));
+        return n;
+    };
+    EXPECT_EQ(boxes(), 1);
+    const QString log = readText(dir.path() + QStringLiteral("fendry.log"));
+    EXPECT_TRUE(log.contains(QStringLiteral("模块wexo_brokenmodule加载失败："))) << log.toStdString();
+    EXPECT_TRUE(log.contains(QStringLiteral("WexoFunctionNoLibraryDefines"))) << log.toStdString();
+    frame->RebuildNavBar();
+    EXPECT_EQ(boxes(), 1);
+
+    // Choosing the disabled function says why instead of running it.
+    ScriptedAnswers::clear();
+    EXPECT_FALSE(frame->RunFunction(QStringLiteral("09000-01-06-00-00")));
+    EXPECT_TRUE(ScriptedAnswers::asked().join(QLatin1Char('\n')).contains(QStringLiteral("模块wexo_brokenmodule加载失败：")));
+    SetFendryLogFile(QString());
+}
+
+// Only the local desktop database is served: a configuration naming a server database kind is
+// refused at start with the system's message, and nothing opens.
+TEST_F(LanrowStart, ServerDatabaseKindsAreRefusedAtStart)
+{
+    {
+        Lanrow::TLanrowApp app;
+        firstStart(app);
+    }
+    for (const char* kind : {"MSSQLSERVER", "ORACLE", "MYSQL"}) {
+        const QString config = QStringLiteral(
+                                   "<DBCONFIG><DATABASES><DATABASE><ENABLE>1</ENABLE><DISPLAY>库</DISPLAY>"
+                                   "<NAME>VURAVMainCon</NAME><DBTYPE>%1</DBTYPE><CONTYPE>ADO</CONTYPE><DETAILS>"
+                                   "<PROVIDER>p</PROVIDER><DATASOURCE>d</DATASOURCE>"
+                                   "<PERSIST_SECURITY_INFO>False</PERSIST_SECURITY_INFO><INITIAL_CATALOG>c</INITIAL_CATALOG>"
+                                   "<USERID>u</USERID><PASSWORD>x</PASSWORD></DETAILS></DATABASE></DATABASES></DBCONFIG>")
+                                   .arg(QString::fromLatin1(kind));
+        QString err;
+        ASSERT_TRUE(FileEncrypt(work + QStringLiteral("AppComs/DBConfig.app"), config, err)) << err.toStdString();
+        ScriptedAnswers::clear();
+        ScriptedAnswers::push(QStringList{QStringLiteral("001"), QStringLiteral("secret123")});
+        Lanrow::TLanrowApp app;
+        EXPECT_FALSE(app.Start(install, work, err)) << kind;
+        EXPECT_TRUE(err.contains(QStringLiteral("创建连接实例时出错，请检查！"))) << kind << ": " << err.toStdString();
+        EXPECT_EQ(app.MainFrame(), nullptr) << kind;
+    }
 }

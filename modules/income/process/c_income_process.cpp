@@ -968,15 +968,3 @@ bool TIncomeProcess::CopyMonthRows(TRec_Import& rec, const TMonthCopy& copy, TPr
     return TaskDone(rec, stored, position);
 }
 
-void AppendTaxpayerName(QString& text, int zzlx, const QString& zzhm)
-{
-    TADOQuery q;
-    if (!ExecIncomeSQL(QStringLiteral("select xm from NSRJCXXZB where kjywrbm = :a and zzlx = :l and zzhm = :h limit 1"),
-                       q, true,
-                       TDBParams{{QStringLiteral("a"), gsCurrentEnterpriseId}, {QStringLiteral("l"), zzlx},
-                                 {QStringLiteral("h"), zzhm}}) ||
-        q.IsEmpty())
-        return;
-    q.First();
-    text += QStringLiteral(" 姓名[") + q.AsString(QStringLiteral("xm")) + QStringLiteral("]");
-}

@@ -23,6 +23,7 @@
 #include "ColumnCatalog.h"
 #include "Dorneth.h"
 #include "IncomeRecords.h"
+#include "IncomeSQL.h"
 #include "c_business_mgr.h"
 #include "c_kind_rules.h"
 #include "f_ProgressVars.h"
@@ -250,9 +251,6 @@ class TIncomeEarlyRetireProcess;   // 0111 early retirement     (c_income_others
 QString IncomeDateColumn(const QString& column);
 QVariant IncomeDayValue(TDateTime d);
 
-// Appends " 姓名[" + the taxpayer's name + "]" to the text when the current agent's register holds
-// the ID type and number (the headings of refused import rows); otherwise the text stays.
-void AppendTaxpayerName(QString& text, int zzlx, const QString& zzhm);
 
 // The process object of a kind: its named class when one is registered, else the plain family.
 std::unique_ptr<TIncomeProcess> CreateIncomeProcess(const TIncomeKindDesc& kind, const QString& agentCode,

@@ -31,6 +31,7 @@ const char* kMenu = R"(<?xml version="1.0" encoding="UTF-8"?>
       <FUNC code="09000-01-05-00-00" caption="未建" library="wexo_notbuilt" entry="ShowX"/>
       <FUNC code="09000-01-06-00-00" caption="无入口" library="wexo_testmodule" entry="NoSuchEntry"/>
       <FUNC code="09000-01-07-00-00" caption="纳税人信息"/>
+      <FUNC code="09000-01-08-00-00" caption="坏模块" library="wexo_brokenmodule" entry="ShowBrokenPage"/>
     </FOLDER>
   </SUBAPP>
   <NAVBAR><GROUP caption="测试"><ITEM code="09000-01-01-00-00"/><ITEM code="09000-01-05-00-00"/></GROUP></NAVBAR>
@@ -139,6 +140,7 @@ TEST_F(Host, FailuresReportThroughExecuteMsg)
         {"09000-01-05-00-00", "wexo_notbuilt"},
         {"09000-01-06-00-00", "NoSuchEntry"},
         {"09000-01-07-00-00", "“纳税人信息”功能（09000-01-07-00-00）没有安装"},
+        {"09000-01-08-00-00", "模块wexo_brokenmodule加载失败："},
     };
     for (const Case& c : cases) {
         char buffer[kExecuteBufferSize] = "A=1;";
@@ -152,6 +154,14 @@ TEST_F(Host, FailuresReportThroughExecuteMsg)
     EXPECT_FALSE(KestrineHost::IsFuncAvailable(QStringLiteral("09000-01-06-00-00")));
     EXPECT_FALSE(KestrineHost::IsFuncAvailable(QStringLiteral("09000-01-07-00-00")));
     EXPECT_TRUE(KestrineHost::IsFuncAvailable(QStringLiteral("09000-01-01-00-00")));
+    // A library not installed is simply absent; one installed that cannot load, or lacks the
+    // entry, is installed with the loader's reason.
+    EXPECT_FALSE(KestrineHost::IsFuncInstalled(QStringLiteral("09000-01-05-00-00")));
+    for (const char* code : {"09000-01-06-00-00", "09000-01-08-00-00"})
+        EXPECT_TRUE(KestrineHost::IsFuncInstalled(QString::fromLatin1(code))) << code;
+    EXPECT_TRUE(KestrineHost::FuncUnavailableReason(QStringLiteral("09000-01-08-00-00"))
+                    .contains(QStringLiteral("WexoFunctionNoLibraryDefines")));
+    EXPECT_TRUE(KestrineHost::FuncUnavailableReason(QStringLiteral("09000-01-01-00-00")).isEmpty());
 }
 
 TEST_F(Host, SmallCallerBufferIsNeverOverrunNorCutInsideACharacter)
