@@ -144,43 +144,18 @@ bool cancelTableHb(const TDetailTable& t, const QString& agent, const QString& m
 // rows were never merged into that month).
 int mergeLevelOf(const QString& agent, const QString& income, const QString& wysbh, bool& failed)
 {
-    int best = 0;
-    for (const TDetailTable& t : DetailTables()) {
-        if (!t.merged)
-            continue;
-        TADOQuery q;
-        if (!Open({ QStringLiteral("SELECT max(xzcs) AS l FROM %1bg WHERE kjywrbm = :a AND ffyf = :m AND xzzclb = 1 AND "
-                                   "wysbh = :w")
-                        .arg(QString::fromLatin1(t.name).toLower()),
-                    { { QStringLiteral("a"), agent }, { QStringLiteral("m"), income }, { QStringLiteral("w"), wysbh } } },
-                q)) {
-            failed = true;
-            return 0;
-        }
-        if (!q.IsEmpty())
-            best = qMax(best, q.FieldByName(QStringLiteral("l")).AsInteger());
-    }
-    return best;
+    const TDBParams p { { QStringLiteral("a"), agent }, { QStringLiteral("m"), income }, { QStringLiteral("w"), wysbh } };
+    return MaxOverDetailTables(QStringLiteral("SELECT max(xzcs) AS l FROM %1bg WHERE kjywrbm = :a AND %2 = :m AND "
+                                              "xzzclb = 1 AND wysbh = :w"),
+        [&](const TDetailTable&) { return p; }, true, failed);
 }
 
+// Whether no row of the row-merged tables was copied at the month's level.
 bool onlyCurrencyRowsAt(const QString& agent, const QString& income, int level, bool& failed)
 {
-    for (const TDetailTable& t : DetailTables()) {
-        if (!t.merged)
-            continue;
-        TADOQuery q;
-        if (!Open({ QStringLiteral("SELECT 1 AS x FROM %1bg WHERE kjywrbm = :a AND ffyf = :m AND xzcs = :l AND xzzclb "
-                                   "IN (-1, 1) LIMIT 1")
-                        .arg(QString::fromLatin1(t.name).toLower()),
-                    amp(agent, income, level) },
-                q)) {
-            failed = true;
-            return false;
-        }
-        if (!q.IsEmpty())
-            return false;
-    }
-    return true;
+    return !AnyDetailRow(QStringLiteral("SELECT 1 AS x FROM %1bg WHERE kjywrbm = :a AND ffyf = :m AND xzcs = :l AND "
+                                        "xzzclb IN (-1, 1) LIMIT 1"),
+               amp(agent, income, level), true, failed);
 }
 
 bool wasAccepted(const QString& agent, const QString& wysbh, bool& failed)
@@ -201,21 +176,13 @@ bool wasAccepted(const QString& agent, const QString& wysbh, bool& failed)
 // looked for under that month.
 int getMaxZccs(const QString& income, const QString& declaration, bool& failed)
 {
-    int best = 0;
-    for (const TDetailTable& t : DetailTables()) {
-        TADOQuery q;
-        if (!Open({ QStringLiteral("SELECT max(xzcs) AS l FROM %1bg WHERE kjywrbm = :a AND %2 = :m AND xzzclb IN (-1, 1)")
-                        .arg(QString::fromLatin1(t.name).toLower(), monthColumn(t)),
-                    { { QStringLiteral("a"), gsCurrentEnterpriseId },
-                        { QStringLiteral("m"), t.merged ? income : declaration } } },
-                q)) {
-            failed = true;
-            return 0;
-        }
-        if (!q.IsEmpty())
-            best = qMax(best, q.FieldByName(QStringLiteral("l")).AsInteger());
-    }
-    return best;
+    return MaxOverDetailTables(
+        QStringLiteral("SELECT max(xzcs) AS l FROM %1bg WHERE kjywrbm = :a AND %2 = :m AND xzzclb IN (-1, 1)"),
+        [&](const TDetailTable& t) {
+            return TDBParams { { QStringLiteral("a"), gsCurrentEnterpriseId },
+                { QStringLiteral("m"), t.merged ? income : declaration } };
+        },
+        false, failed);
 }
 
 bool HBZCMXData(const QString& wysbh)

@@ -452,38 +452,15 @@ namespace {
 // there), and whether the month has detail rows at all.
 bool DetailCopiesHeld(const TXzContext& c, const QString& agent, const QString& month, bool& failed)
 {
-    failed = false;
-    for (const TDetailTable& t : DetailTables()) {
-        TADOQuery q;
-        if (!Open({ QStringLiteral("SELECT 1 AS x FROM %1bg WHERE kjywrbm = :a AND zcyf = :m AND xzcs = :l AND xzzclb = 0 "
-                                   "LIMIT 1")
-                        .arg(lower(t.name)),
-                    { { QStringLiteral("a"), agent }, { QStringLiteral("m"), month }, { QStringLiteral("l"), c.level } } },
-                q)) {
-            failed = true;
-            return false;
-        }
-        if (!q.IsEmpty())
-            return true;
-    }
-    return false;
+    return AnyDetailRow(QStringLiteral("SELECT 1 AS x FROM %1bg WHERE kjywrbm = :a AND zcyf = :m AND xzcs = :l AND "
+                                       "xzzclb = 0 LIMIT 1"),
+        { { QStringLiteral("a"), agent }, { QStringLiteral("m"), month }, { QStringLiteral("l"), c.level } }, false, failed);
 }
 
 bool DetailRowsHeld(const QString& agent, const QString& month, bool& failed)
 {
-    failed = false;
-    for (const TDetailTable& t : DetailTables()) {
-        TADOQuery q;
-        if (!Open({ QStringLiteral("SELECT 1 AS x FROM %1 WHERE kjywrbm = :a AND zcyf = :m LIMIT 1").arg(lower(t.name)),
-                    agentMonth(agent, month) },
-                q)) {
-            failed = true;
-            return false;
-        }
-        if (!q.IsEmpty())
-            return true;
-    }
-    return false;
+    return AnyDetailRow(QStringLiteral("SELECT 1 AS x FROM %1 WHERE kjywrbm = :a AND zcyf = :m LIMIT 1"),
+        agentMonth(agent, month), false, failed);
 }
 } // namespace
 
