@@ -268,22 +268,24 @@ bool TComBuisin::DealWithSBFKWJ(const QString& filePath, const QString& fileText
         message += GetLastErrMsg(1004064);
         return false;
     }
-    bool hasSfcg = false, hasSblx = false, hasSbcs = false;
-    const int sfcg = firstInt(fileText, "SFCG", 0, &hasSfcg);
-    const int sblx = firstInt(fileText, "SBLX", -1, &hasSblx);
-    const int sbcs = firstInt(fileText, "SBCS", -1, &hasSbcs);
+    // A file that does not say how the declaration went reads as a failed declaration, and a
+    // success that does not name its kind and count does not match the declaration either: both
+    // are stored as failed, so that the next feedback can still be fetched.
+    const int sfcg = firstInt(fileText, "SFCG", 0);
+    const int sblx = firstInt(fileText, "SBLX", -1);
+    const int sbcs = firstInt(fileText, "SBCS", -1);
     QString fkxx = firstText(fileText, "FKXX");
     fkxx.remove(kCrLf);
-    // A file that does not say how the declaration went, or a success that does not say which
-    // declaration it accepted, changes nothing.
-    if (!hasSfcg || (sfcg == 1 && (!hasSblx || !hasSbcs))) {
-        message += QStringLiteral("申报反馈文件格式错误（缺少%1），反馈信息不予处理！")
-                       .arg(!hasSfcg ? QStringLiteral("SFCG") : QStringLiteral("SBLX或SBCS"));
-        return false;
-    }
     message += QStringLiteral("申报月份：") + monthText(ffyf) + kCrLf;
 
     const QString agent = gsCurrentEnterpriseId;
+    // The undo of a voided self-check's merge, its text added after the lines written so far.
+    const auto undoMerge = [this, &message] {
+        QString own;
+        const bool done = CancleZcHb(WYSBH, own);
+        message += own;
+        return done;
+    };
     int sbbz = -1, sbfk = -1, sbzt = -1;
     bool setKkfk = false, setSblx0 = false;
     bool ok = true;
@@ -332,7 +334,7 @@ bool TComBuisin::DealWithSBFKWJ(const QString& filePath, const QString& fileText
             ok = DealXzZcSBZF(agent, ffyf, ffyf, WYSBH, 1, gsCBBZ, message, sbcs);
         } else if (sblx == 2) {
             UpdateSbfb(WYSBH, 0);
-            ok = CancleZcHb(WYSBH, message);
+            ok = undoMerge();
             if (ok)
                 UpdateJKMXXX(WYSBH, 2);
         } else if (sblx == 0) {
@@ -340,7 +342,7 @@ bool TComBuisin::DealWithSBFKWJ(const QString& filePath, const QString& fileText
             ok = DealXzZcSBZF(agent, ffyf, ffyf, WYSBH, 0, gsCBBZ, message, 0);
             if (ok) {
                 UpdateSbfb(WYSBH, 0);
-                ok = CancleZcHb(WYSBH, message);
+                ok = undoMerge();
                 if (ok)
                     UpdateJKMXXX(WYSBH, 0);
             }

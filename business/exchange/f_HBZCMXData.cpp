@@ -50,7 +50,8 @@ QString selfCheckMatch(const TDetailTable& t)
     return s;
 }
 
-bool hbTableData(const TDetailTable& t, const QString& agent, const QString& income, int level, int dbType)
+bool hbTableData(const TDetailTable& t, const QString& agent, const QString& income, int level, int dbType,
+    const QString& wysbh)
 {
     const QString table = QString::fromLatin1(t.name).toLower();
     const QString bg = table + QStringLiteral("bg");
@@ -78,11 +79,17 @@ bool hbTableData(const TDetailTable& t, const QString& agent, const QString& inc
     // 4. the self-check rows merged
     if (!Exec({ QStringLiteral("DELETE FROM %1 WHERE kjywrbm = :a AND ffyf = :m AND cbbz = 2").arg(table), p }))
         return false;
-    // 5. the merged rows, as the merge made them
+    // 5. the merged rows, as the merge made them, under the number of the declaration merged, so
+    //    that the undo of that declaration finds its own level
+    TDBParams pw = p;
+    pw << TDBParam { QStringLiteral("w"), wysbh };
     if (!Exec({ QStringLiteral("INSERT INTO %1 (%2, xzcs, xzzclb, cbbz) SELECT %2, :l, 1, 0 FROM %3 WHERE kjywrbm = :a "
                                "AND ffyf = :m AND cbbz = 99")
                     .arg(bg, cols, table),
-            p }))
+            p })
+        || !Exec({ QStringLiteral("UPDATE %1 SET wysbh = :w WHERE kjywrbm = :a AND ffyf = :m AND xzcs = :l AND xzzclb = 1")
+                       .arg(bg),
+            pw }))
         return false;
     // 6. normal rows again
     return Exec({ QStringLiteral("UPDATE %1 SET cbbz = 0 WHERE kjywrbm = :a AND ffyf = :m AND cbbz = 99").arg(table), p });
@@ -133,27 +140,49 @@ bool cancelTableHb(const TDetailTable& t, const QString& agent, const QString& m
             p });
 }
 
+// The level at which the declaration's own merge of the month was copied (0: the declaration's
+// rows were never merged into that month).
+int mergeLevelOf(const QString& agent, const QString& income, const QString& wysbh, bool& failed)
+{
+    const TDBParams p { { QStringLiteral("a"), agent }, { QStringLiteral("m"), income }, { QStringLiteral("w"), wysbh } };
+    return MaxOverDetailTables(QStringLiteral("SELECT max(xzcs) AS l FROM %1bg WHERE kjywrbm = :a AND %2 = :m AND "
+                                              "xzzclb = 1 AND wysbh = :w"),
+        [&](const TDetailTable&) { return p; }, true, failed);
+}
+
+// Whether no row of the row-merged tables was copied at the month's level.
+bool onlyCurrencyRowsAt(const QString& agent, const QString& income, int level, bool& failed)
+{
+    return !AnyDetailRow(QStringLiteral("SELECT 1 AS x FROM %1bg WHERE kjywrbm = :a AND ffyf = :m AND xzcs = :l AND "
+                                        "xzzclb IN (-1, 1) LIMIT 1"),
+               amp(agent, income, level), true, failed);
+}
+
+bool wasAccepted(const QString& agent, const QString& wysbh, bool& failed)
+{
+    TADOQuery q;
+    if (!Open({ QStringLiteral("SELECT 1 AS x FROM sbzb WHERE kjywrbm = :a AND wysbh = :w AND sbfk = 3"),
+                { { QStringLiteral("a"), agent }, { QStringLiteral("w"), wysbh } } },
+            q)) {
+        failed = true;
+        return false;
+    }
+    return !q.IsEmpty();
+}
+
 } // namespace
 
 // The currency-amount rows are merged by the declaration month of the self-check: their level is
 // looked for under that month.
 int getMaxZccs(const QString& income, const QString& declaration, bool& failed)
 {
-    int best = 0;
-    for (const TDetailTable& t : DetailTables()) {
-        TADOQuery q;
-        if (!Open({ QStringLiteral("SELECT max(xzcs) AS l FROM %1bg WHERE kjywrbm = :a AND %2 = :m AND xzzclb IN (-1, 1)")
-                        .arg(QString::fromLatin1(t.name).toLower(), monthColumn(t)),
-                    { { QStringLiteral("a"), gsCurrentEnterpriseId },
-                        { QStringLiteral("m"), t.merged ? income : declaration } } },
-                q)) {
-            failed = true;
-            return 0;
-        }
-        if (!q.IsEmpty())
-            best = qMax(best, q.FieldByName(QStringLiteral("l")).AsInteger());
-    }
-    return best;
+    return MaxOverDetailTables(
+        QStringLiteral("SELECT max(xzcs) AS l FROM %1bg WHERE kjywrbm = :a AND %2 = :m AND xzzclb IN (-1, 1)"),
+        [&](const TDetailTable& t) {
+            return TDBParams { { QStringLiteral("a"), gsCurrentEnterpriseId },
+                { QStringLiteral("m"), t.merged ? income : declaration } };
+        },
+        false, failed);
 }
 
 bool HBZCMXData(const QString& wysbh)
@@ -171,7 +200,7 @@ bool HBZCMXData(const QString& wysbh)
         if (failed)
             return false;
         for (const TDetailTable& t : DetailTables())
-            if (t.merged && !hbTableData(t, agent, m.first, level, gdtLocalDBType))
+            if (t.merged && !hbTableData(t, agent, m.first, level, gdtLocalDBType, wysbh))
                 return false;
         if (!hbWJPZJEPJB(agent, m.second, level, gdtLocalDBType))
             return false;
@@ -189,15 +218,28 @@ bool CancleZcHb(const QString& wysbh, QString& message)
     QList<TMonthPair> pairs;
     if (!readMonths(agent, wysbh, pairs))
         return false;
+    QString notRestored;
     for (const TMonthPair& m : pairs) {
+        // Only this declaration's merge is undone: a self-check that was never merged undoes
+        // nothing, and one under a later merge of the month cannot be taken out from beneath it.
         bool failed = false;
-        const int level = getMaxZccs(m.first, m.second, failed);
+        const int top = getMaxZccs(m.first, m.second, failed);
+        int level = failed ? 0 : mergeLevelOf(agent, m.first, wysbh, failed);
+        // A merge of currency rows alone carries no number: the month's latest one is this
+        // declaration's when it was accepted (and so merged) and no row merge stands at that level.
+        if (!failed && level == 0 && top > 0 && onlyCurrencyRowsAt(agent, m.first, top, failed) && !failed
+            && wasAccepted(agent, wysbh, failed))
+            level = top;
         if (failed)
             return false;
-        if (level > 0) {
+        if (level > 0 && level == top) {
             for (const TDetailTable& t : DetailTables())
                 if (!cancelTableHb(t, agent, t.merged ? m.first : m.second, level, gdtLocalDBType))
                     return false;
+        } else if (level > 0) {
+            notRestored += QStringLiteral("%1的自查申报数据之后已合并了其他自查申报，本地数据未能恢复到合并前的状态，请核对"
+                                          "本地数据！\r\n")
+                               .arg(GetCNYM(m.first));
         }
         QString text;
         if (!DealXzZcSBZF(agent, m.first, m.second, wysbh, 2, 2, text, 0)) {
@@ -205,7 +247,7 @@ bool CancleZcHb(const QString& wysbh, QString& message)
             return false;
         }
     }
-    message.clear();
+    message = notRestored;
     return true;
 }
 

@@ -10,6 +10,8 @@
 
 #include <pugixml.hpp>
 
+#include <cmath>
+
 using paydetail::attr;
 using paydetail::firstElement;
 
@@ -64,6 +66,16 @@ bool upsert(const QString& table, const QStringList& keyColumns, const QStringLi
     if (!ExecADOQuery(QStringLiteral("SELECT 1 FROM %1 WHERE %2").arg(table, where.join(QStringLiteral(" AND "))), q,
             true, key))
         return false;
+    // One row per key: rows an earlier version kept beside each other under a wider key give way
+    // to the one that is updated.
+    if (!q.IsEmpty()) {
+        const QString w = where.join(QStringLiteral(" AND "));
+        TADOQuery d;
+        if (!ExecADOQuery(QStringLiteral("DELETE FROM %1 WHERE %2 AND rowid <> (SELECT min(rowid) FROM %1 WHERE %2)")
+                              .arg(table, w),
+                d, false, key))
+            return false;
+    }
     QString sql;
     TDBParams p;
     if (q.IsEmpty()) {
@@ -95,6 +107,22 @@ void addTexts(TDBParams& p, const pugi::xml_node& row, const QStringList& column
 {
     for (const QString& c : columns)
         p.append({ c, attr(row, c.toLatin1().constData()) });
+}
+
+// The largest amount a currency column holds (a signed 64-bit count of ten-thousandths).
+constexpr double kMaxColumnAmount = 922337203685477.0;
+
+// A fine as the authority sends it: 0 when it is no number; false for a number that no amount
+// column can hold (nothing is computed from it).
+bool readFine(const QString& text, double& fine)
+{
+    fine = StrToFloatDef(text, 0);
+    return std::isfinite(fine) && std::fabs(fine) <= kMaxColumnAmount;
+}
+
+QString fineOutOfRange(const QString& text)
+{
+    return QStringLiteral("罚款金额“%1”超出了允许的范围，文件不予处理！").arg(text.trimmed().left(40));
 }
 
 } // namespace
@@ -133,7 +161,8 @@ bool TComBuisin::DealWithXZCFWJ(const QString& filePath, const QString&, const Q
         }
     }
 
-    const QStringList noticeKey { QStringLiteral("NBBH"), QStringLiteral("WYSBH"), QStringLiteral("KJYWRBM") };
+    // A declaration has one notice of each kind: a later one replaces the earlier, its number too.
+    const QStringList noticeKey { QStringLiteral("KJYWRBM"), QStringLiteral("WYSBH") };
     for (const pugi::xml_node& row : rowsOf(xzcf.child("ZLXQGZTZS"))) {
         TDBParams p;
         addTexts(p, row,
@@ -145,8 +174,9 @@ bool TComBuisin::DealWithXZCFWJ(const QString& filePath, const QString&, const Q
                 { QStringLiteral("NBBH"), QStringLiteral("WYSBH"), QStringLiteral("SWJG_MC"), QStringLiteral("KJYWRBM"),
                     QStringLiteral("WSBH_GZTZS"), QStringLiteral("WFQK"), QStringLiteral("FLYJ"), QStringLiteral("GZQX"),
                     QStringLiteral("FSRQ_GZTZS"), QStringLiteral("FWM"), QStringLiteral("SBBH") },
-                { QStringLiteral("SWJG_MC"), QStringLiteral("WSBH_GZTZS"), QStringLiteral("WFQK"), QStringLiteral("FLYJ"),
-                    QStringLiteral("GZQX"), QStringLiteral("FSRQ_GZTZS"), QStringLiteral("FWM"), QStringLiteral("SBBH") },
+                { QStringLiteral("NBBH"), QStringLiteral("SWJG_MC"), QStringLiteral("WSBH_GZTZS"), QStringLiteral("WFQK"),
+                    QStringLiteral("FLYJ"), QStringLiteral("GZQX"), QStringLiteral("FSRQ_GZTZS"), QStringLiteral("FWM"),
+                    QStringLiteral("SBBH") },
                 QStringLiteral("CLZT = 0"), p)) {
             message += QStringLiteral("解析责令限期改正通知书出错");
             return false;
@@ -160,16 +190,20 @@ bool TComBuisin::DealWithXZCFWJ(const QString& filePath, const QString&, const Q
                 QStringLiteral("FSRQ_CFGZS"), QStringLiteral("FWM"), QStringLiteral("SBBH") });
         p.append({ QStringLiteral("KJYWRBM"), rowAgent(row, fileAgent) });
         // A new notice keeps its fine to the cent; a notice sent again keeps the value as sent.
-        const double fine = StrToFloatDef(attr(row, "FJ"), 0);
+        double fine = 0;
+        if (!readFine(attr(row, "FJ"), fine)) {
+            message += fineOutOfRange(attr(row, "FJ"));
+            return false;
+        }
         p.append({ QStringLiteral("FJ"), fine });
         if (!upsert(QStringLiteral("SWXZCFGZS"), noticeKey,
                 { QStringLiteral("NBBH"), QStringLiteral("WYSBH"), QStringLiteral("SWJG_MC"), QStringLiteral("KJYWRBM"),
                     QStringLiteral("WSBH_CFGZS"), QStringLiteral("WFQK"), QStringLiteral("FLYJ"), QStringLiteral("CFLX"),
                     QStringLiteral("FJ"), QStringLiteral("FJ_CN"), QStringLiteral("FSRQ_CFGZS"), QStringLiteral("FWM"),
                     QStringLiteral("SBBH") },
-                { QStringLiteral("SWJG_MC"), QStringLiteral("WSBH_CFGZS"), QStringLiteral("WFQK"), QStringLiteral("FLYJ"),
-                    QStringLiteral("CFLX"), QStringLiteral("FJ"), QStringLiteral("FJ_CN"), QStringLiteral("FSRQ_CFGZS"),
-                    QStringLiteral("FWM"), QStringLiteral("SBBH") },
+                { QStringLiteral("NBBH"), QStringLiteral("SWJG_MC"), QStringLiteral("WSBH_CFGZS"), QStringLiteral("WFQK"),
+                    QStringLiteral("FLYJ"), QStringLiteral("CFLX"), QStringLiteral("FJ"), QStringLiteral("FJ_CN"),
+                    QStringLiteral("FSRQ_CFGZS"), QStringLiteral("FWM"), QStringLiteral("SBBH") },
                 QStringLiteral("CLZT = 0"), p, { { QStringLiteral("FJ"), paydetail::cents(fine) } })) {
             message += QStringLiteral("解析税务行政处罚告知书出错");
             return false;
@@ -257,32 +291,29 @@ bool TComBuisin::DealWithHQCFJDS(QString& message, bool& authorityError)
                 message += QStringLiteral("行政处罚决定书不属于当前企业！");
                 return false;
             }
-            // A decision is one of its declaration's documents: found by its number as well, so
-            // that a second decision of the declaration is kept beside the first.
-            TDBParams key { { QStringLiteral("NBBH"), attr(row, "NBBH") }, { QStringLiteral("WYSBH"), attr(row, "WYSBH") },
-                { QStringLiteral("KJYWRBM"), agent } };
-            TADOQuery q;
-            if (!ExecADOQuery(QStringLiteral("SELECT 1 FROM SWXZCFJDS WHERE NBBH = :NBBH AND WYSBH = :WYSBH AND KJYWRBM = "
-                                             ":KJYWRBM"),
-                    q, true, key)) {
-                message += QStringLiteral("解析行政处罚决定书出错");
+            // A declaration has one decision: a later one replaces the earlier, its number too.
+            double fine = 0;
+            if (!readFine(attr(row, "FJ"), fine)) {
+                message += fineOutOfRange(attr(row, "FJ"));
                 return false;
             }
-            TDBParams p = key;
+            TDBParams p { { QStringLiteral("NBBH"), attr(row, "NBBH") }, { QStringLiteral("WYSBH"), attr(row, "WYSBH") },
+                { QStringLiteral("KJYWRBM"), agent } };
             addTexts(p, row,
                 { QStringLiteral("SBBH"), QStringLiteral("SWJG_MC"), QStringLiteral("WSBH_CFJDS"), QStringLiteral("WFQK"),
                     QStringLiteral("FLYJ"), QStringLiteral("CFLX"), QStringLiteral("FSRQ_CFJDS"), QStringLiteral("FWM") });
-            const double fine = StrToFloatDef(attr(row, "FJ"), 0);
-            const QString sql = q.IsEmpty()
-                ? QStringLiteral("INSERT INTO SWXZCFJDS (NBBH, WYSBH, SBBH, SWJG_MC, KJYWRBM, WSBH_CFJDS, WFQK, FLYJ, CFLX, FJ, "
-                                 "FSRQ_CFJDS, FWM, CLZT, BZ) VALUES (:NBBH, :WYSBH, :SBBH, :SWJG_MC, :KJYWRBM, :WSBH_CFJDS, "
-                                 ":WFQK, :FLYJ, :CFLX, :FJ, :FSRQ_CFJDS, :FWM, 0, '')")
-                : QStringLiteral("UPDATE SWXZCFJDS SET SBBH = :SBBH, SWJG_MC = :SWJG_MC, WSBH_CFJDS = :WSBH_CFJDS, WFQK = "
-                                 ":WFQK, FLYJ = :FLYJ, CFLX = :CFLX, FJ = :FJ, FSRQ_CFJDS = :FSRQ_CFJDS, FWM = :FWM, CLZT = 0 "
-                                 "WHERE NBBH = :NBBH AND WYSBH = :WYSBH AND KJYWRBM = :KJYWRBM");
-            p.append({ QStringLiteral("FJ"), q.IsEmpty() ? paydetail::cents(fine) : fine });
-            TADOQuery w;
-            if (!ExecADOQuery(sql, w, false, p)) {
+            p.append({ QStringLiteral("FJ"), fine });
+            if (!upsert(QStringLiteral("SWXZCFJDS"), { QStringLiteral("KJYWRBM"), QStringLiteral("WYSBH") },
+                    { QStringLiteral("NBBH"), QStringLiteral("WYSBH"), QStringLiteral("SBBH"), QStringLiteral("SWJG_MC"),
+                        QStringLiteral("KJYWRBM"), QStringLiteral("WSBH_CFJDS"), QStringLiteral("WFQK"),
+                        QStringLiteral("FLYJ"), QStringLiteral("CFLX"), QStringLiteral("FJ"), QStringLiteral("FSRQ_CFJDS"),
+                        QStringLiteral("FWM"), QStringLiteral("CLZT"), QStringLiteral("BZ") },
+                    { QStringLiteral("NBBH"), QStringLiteral("SBBH"), QStringLiteral("SWJG_MC"), QStringLiteral("WSBH_CFJDS"),
+                        QStringLiteral("WFQK"), QStringLiteral("FLYJ"), QStringLiteral("CFLX"), QStringLiteral("FJ"),
+                        QStringLiteral("FSRQ_CFJDS"), QStringLiteral("FWM") },
+                    QStringLiteral("CLZT = 0"), p,
+                    { { QStringLiteral("FJ"), paydetail::cents(fine) }, { QStringLiteral("CLZT"), 0 },
+                        { QStringLiteral("BZ"), QString() } })) {
                 message += QStringLiteral("解析行政处罚决定书出错！");
                 return false;
             }
@@ -299,24 +330,26 @@ bool TComBuisin::ModifyJKMXXX(QString& message)
 {
     const TDBParams key { { QStringLiteral("agent"), gsCurrentEnterpriseId }, { QStringLiteral("wysbh"), WYSBH } };
     TADOQuery q;
-    if (!ExecADOQuery(QStringLiteral("SELECT SBBH, SWJG_MC, FJ FROM SWXZCFJDS WHERE KJYWRBM = :agent AND WYSBH = :wysbh "
-                                     "ORDER BY NBBH"),
+    if (!ExecADOQuery(QStringLiteral("SELECT NBBH, SBBH, SWJG_MC, FJ FROM SWXZCFJDS WHERE KJYWRBM = :agent AND WYSBH = "
+                                     ":wysbh ORDER BY FSRQ_CFJDS DESC, NBBH DESC LIMIT 1"),
             q, true, key)) {
         message = QStringLiteral("执行数据库失败！");
         return false;
     }
     if (q.IsEmpty())
         return true;
-    // The fine row of a declaration holds the fines of all its decisions: the row's key has no
-    // place for the decision's number.
-    qint64 fineCents = 0;
-    QString sbbh, swjg;
-    for (q.First(); !q.Eof(); q.Next()) {
-        sbbh = q.FieldByName(QStringLiteral("SBBH")).AsString();
-        swjg = q.FieldByName(QStringLiteral("SWJG_MC")).AsString();
-        fineCents += DelphiRound(paydetail::cents(q.FieldByName(QStringLiteral("FJ")).AsFloat()) * 100);
+    // The fine row is the declaration's decision: a later decision replaces the amount to pay,
+    // and a decision already known leaves a fine that was paid (or is being settled) as it is.
+    const QString nbbh = q.FieldByName(QStringLiteral("NBBH")).AsString();
+    const QString sbbh = q.FieldByName(QStringLiteral("SBBH")).AsString();
+    const QString swjg = q.FieldByName(QStringLiteral("SWJG_MC")).AsString();
+    const QString stored = q.FieldByName(QStringLiteral("FJ")).AsString();
+    double value = 0;
+    if (!readFine(stored, value)) {
+        message = fineOutOfRange(stored);
+        return false;
     }
-    const double fine = double(fineCents) / 100;
+    const double fine = paydetail::cents(value);
     QString from, to, why;
     if (!GetSKSQ(WYSBH, true, from, why) || !GetSKSQ(WYSBH, false, to, why)) {
         message = QStringLiteral("查询罚金税款属期出错！") + why;
@@ -328,19 +361,29 @@ bool TComBuisin::ModifyJKMXXX(QString& message)
     const QString where = QStringLiteral("WYSBH = :wysbh AND KJYWRBM = :agent AND ZSXM_DM = :zsxm AND ZSPM_DM = :zspm AND "
                                          "SKSSQ_S = :ss AND SKSSQ_Z = :sz");
     TADOQuery e;
-    if (!ExecADOQuery(QStringLiteral("SELECT 1 FROM JKMXXX WHERE ") + where, e, true, rowKey)) {
+    if (!ExecADOQuery(QStringLiteral("SELECT JKZT, BZ, SJYNSE FROM JKMXXX WHERE ") + where, e, true, rowKey)) {
         message = QStringLiteral("执行数据库失败！");
         return false;
     }
+    if (!e.IsEmpty() && e.FieldByName(QStringLiteral("JKZT")).AsInteger() != 0) {
+        const QString source = e.FieldByName(QStringLiteral("BZ")).AsString().trimmed();
+        // A row written before the decision's number was kept: the same amount is the same decision.
+        const bool known = source.isEmpty()
+            ? std::fabs(e.FieldByName(QStringLiteral("SJYNSE")).AsFloat() - fine) < 0.005
+            : source == nbbh;
+        if (known)
+            return true;
+    }
     TDBParams p = rowKey;
     p << TDBParam { QStringLiteral("sdyf"), gsAccountantYM } << TDBParam { QStringLiteral("sbbh"), sbbh }
-      << TDBParam { QStringLiteral("swjg"), swjg } << TDBParam { QStringLiteral("fj"), fine };
+      << TDBParam { QStringLiteral("swjg"), swjg } << TDBParam { QStringLiteral("fj"), fine }
+      << TDBParam { QStringLiteral("nbbh"), nbbh };
     const QString sql = e.IsEmpty()
         ? QStringLiteral("INSERT INTO JKMXXX (WYSBH, SBBH, ZSXM_DM, ZSPM_DM, SKSSQ_S, SKSSQ_Z, SDYF, KJYWRBM, SWJG_MC, SJYNSE, "
-                         "SJYJSE, DQJKJE, BCJNJE, SKSX, JKZT) VALUES (:wysbh, :sbbh, :zsxm, :zspm, :ss, :sz, :sdyf, :agent, "
-                         ":swjg, :fj, 0, 0, :fj, '30', 0)")
+                         "SJYJSE, DQJKJE, BCJNJE, SKSX, JKZT, BZ) VALUES (:wysbh, :sbbh, :zsxm, :zspm, :ss, :sz, :sdyf, "
+                         ":agent, :swjg, :fj, 0, 0, :fj, '30', 0, :nbbh)")
         : QStringLiteral("UPDATE JKMXXX SET SDYF = :sdyf, SBBH = :sbbh, SWJG_MC = :swjg, SJYNSE = :fj, SJYJSE = 0, DQJKJE = 0, "
-                         "BCJNJE = :fj, SKSX = '30', JKZT = 0 WHERE ")
+                         "BCJNJE = :fj, SKSX = '30', JKZT = 0, BZ = :nbbh WHERE ")
             + where;
     TADOQuery w;
     if (!ExecADOQuery(sql, w, false, p)) {

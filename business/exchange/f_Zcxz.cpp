@@ -447,6 +447,23 @@ bool DelKjbgb(const TXzContext& c, const QString& table, const QString& agent, c
     return delByKey(c, table, QStringLiteral("wysbh"), agent, wysbh, message);
 }
 
+namespace {
+// Whether the detail copies of the month hold rows of the level (a copy was taken and is still
+// there), and whether the month has detail rows at all.
+bool DetailCopiesHeld(const TXzContext& c, const QString& agent, const QString& month, bool& failed)
+{
+    return AnyDetailRow(QStringLiteral("SELECT 1 AS x FROM %1bg WHERE kjywrbm = :a AND zcyf = :m AND xzcs = :l AND "
+                                       "xzzclb = 0 LIMIT 1"),
+        { { QStringLiteral("a"), agent }, { QStringLiteral("m"), month }, { QStringLiteral("l"), c.level } }, false, failed);
+}
+
+bool DetailRowsHeld(const QString& agent, const QString& month, bool& failed)
+{
+    return AnyDetailRow(QStringLiteral("SELECT 1 AS x FROM %1 WHERE kjywrbm = :a AND zcyf = :m LIMIT 1"),
+        agentMonth(agent, month), false, failed);
+}
+} // namespace
+
 bool RunCancelSteps(TXzContext& c, const QString& agent, const QString& w, const QString& income,
     const QString& declaration, int sblx, int cbbz, QString& message)
 {
@@ -461,13 +478,46 @@ bool RunCancelSteps(TXzContext& c, const QString& agent, const QString& w, const
     if (!(CancelJCXXB(QStringLiteral("WJRYJCXXB"), agent, income, sblx, cbbz, message)
             && CancelJCXXB(QStringLiteral("NSRJCXXZB"), agent, income, sblx, cbbz, message)))
         return false;
+    // The month's details and the withholding report built from them go back to the copy only
+    // when the copy holds them: once a deduction feedback has removed the detail copies, the
+    // rows stay as they are (with their report) and the operator is told.
+    int detailSblx = sblx;
+    if (sblx == 1) {
+        bool failed = false;
+        const bool held = DetailCopiesHeld(c, agent, declaration, failed);
+        if (failed) {
+            message = QStringLiteral("查询明细数据副本出错！");
+            return false;
+        }
+        if (!held) {
+            const bool live = DetailRowsHeld(agent, declaration, failed);
+            if (failed) {
+                message = QStringLiteral("查询明细数据副本出错！");
+                return false;
+            }
+            if (live) {
+                detailSblx = -1;
+                message += QStringLiteral("本地没有%1修正前的明细数据副本，明细数据和扣缴报告表未能恢复到修正前的状态，"
+                                          "请核对本地数据！")
+                               .arg(GetCNYM(declaration))
+                    + kCrLf;
+            }
+        }
+    }
     for (const TDetailTable& t : DetailTables()) {
         const QString i = QLatin1String(t.name) == QLatin1String("QYNJB") ? QString() : income;
-        if (!CancelMXB(c, t, agent, i, declaration, sblx, cbbz, message, t.blocks))
+        if (!CancelMXB(c, t, agent, i, declaration, detailSblx, cbbz, message, t.blocks))
             return false;
     }
-    if (!CancelKJBGB(c, agent, w, income, sblx, cbbz, message))
+    if (!CancelKJBGB(c, agent, w, income, detailSblx, cbbz, message))
         return false;
+    if (detailSblx != sblx) {
+        // the report's copies of this level and above go as a restore would remove them
+        TXzContext back = c;
+        back.backup = false;
+        if (!DelKjbgb(back, QStringLiteral("kjsdsbgbbg"), agent, w, message))
+            return false;
+    }
     if (cbbz == 2 && !CancelSBFB(agent, declaration, income, message))
         return false;
     return true;

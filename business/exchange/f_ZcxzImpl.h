@@ -1,4 +1,5 @@
 #pragma once
+#include <functional>
 // Inside the correction unit: the one list of tables that starting, cancelling, restoring,
 // cleaning up and merging share, the column lists of the tables and their change copies, the
 // statements of each database type, and the small context that carries the copy direction and
@@ -51,6 +52,12 @@ struct TSql {
 };
 bool Exec(const TSql& s, QString* err = nullptr);
 bool Open(const TSql& s, TADOQuery& q);
+// Walks the detail tables (the row-merged ones only when `mergedOnly`) with one query each, the
+// table's name in lower case standing for "%1" in `sql`: whether any gives a row, and the highest
+// integer "l" any gives (0 when none). `failed` is set when a query fails.
+bool AnyDetailRow(const QString& sql, const TDBParams& params, bool mergedOnly, bool& failed);
+int MaxOverDetailTables(const QString& sql, const std::function<TDBParams(const TDetailTable&)>& params, bool mergedOnly,
+    bool& failed);
 
 // ---- statements (built per database type; tested as text for the server types)
 // The copy between a detail table and its copy for agent and working month (or the report for a

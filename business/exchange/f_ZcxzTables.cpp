@@ -184,6 +184,43 @@ bool Open(const TSql& s, TADOQuery& q)
     return ExecADOQuery(s.text, q, true, s.params);
 }
 
+bool AnyDetailRow(const QString& sql, const TDBParams& params, bool mergedOnly, bool& failed)
+{
+    failed = false;
+    for (const TDetailTable& t : DetailTables()) {
+        if (mergedOnly && !t.merged)
+            continue;
+        TADOQuery q;
+        if (!Open({ sql.arg(QString::fromLatin1(t.name).toLower()), params }, q)) {
+            failed = true;
+            return false;
+        }
+        if (!q.IsEmpty())
+            return true;
+    }
+    return false;
+}
+
+int MaxOverDetailTables(const QString& sql, const std::function<TDBParams(const TDetailTable&)>& params, bool mergedOnly,
+    bool& failed)
+{
+    int best = 0;
+    for (const TDetailTable& t : DetailTables()) {
+        if (mergedOnly && !t.merged)
+            continue;
+        TADOQuery q;
+        if (!Open({ sql.arg(QString::fromLatin1(t.name).toLower(), t.merged ? QStringLiteral("ffyf") : QStringLiteral("zcyf")),
+                        params(t) },
+                q)) {
+            failed = true;
+            return 0;
+        }
+        if (!q.IsEmpty())
+            best = qMax(best, q.FieldByName(QStringLiteral("l")).AsInteger());
+    }
+    return best;
+}
+
 namespace {
 TDBParams keyParams(const QString& agent, const QString& key)
 {

@@ -4,6 +4,7 @@
 #include "ScriptedAnswers.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QPageLayout>
 #include <QPageSize>
 #include <QPainter>
@@ -13,6 +14,17 @@
 
 namespace {
 constexpr double kLayoutDpi = 96.0;
+
+// A PDF file that begins as one and ends with its end-of-file marker.
+bool documentComplete(const QString& path)
+{
+    QFile f(path);
+    const QFileInfo info(path);
+    if (!info.isFile() || info.size() < 16 || !f.open(QIODevice::ReadOnly)) return false;
+    if (!f.read(5).startsWith("%PDF-")) return false;
+    const qint64 tail = qMin<qint64>(info.size(), 1024);
+    return f.seek(info.size() - tail) && f.read(tail).contains("%%EOF");
+}
 }
 
 void DrawHtmlSheet(QPainter& painter, QPagedPaintDevice& device, const QString& html)
@@ -102,6 +114,10 @@ bool TReceiptPrinter::End()
     }
     if (printer_) {
         ok = ok && printer_->printerState() != QPrinter::Error;
+        // A document written to a file is there whole: a full disk or a device that takes
+        // nothing leaves no finished document.
+        if (ok && printer_->outputFormat() == QPrinter::PdfFormat && !printer_->outputFileName().isEmpty())
+            ok = documentComplete(printer_->outputFileName());
         printer_.reset();
     }
     return ok;

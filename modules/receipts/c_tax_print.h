@@ -139,9 +139,21 @@ public:
     QString SheetHtml(int sheet, bool plain);
 
     // A batch keeps one print job open over its receipts (one prompt, one document); the job
-    // ends with EndPrintBatch.
+    // ends with EndPrintBatch. A receipt of the batch is marked printed only once the job that
+    // holds it has ended sound; a job that fails marks none of its receipts, and the job opened
+    // after it asks for the printer again.
     void BeginPrintBatch();
-    void EndPrintBatch();
+    // The same, opening the job at once (the printer is asked for before anything is shown):
+    // 0 open, 1 failed (message), 3 cancelled by the user.
+    int BeginPrintBatch(bool plain, QString& message);
+    // Ends the job and marks its receipts: false, with the message, when the job or the marking
+    // failed (then none of that job's receipts is marked).
+    bool EndPrintBatch();
+    bool EndPrintBatch(QString& message);
+    // The receipts the last batch marked printed, by ReceiptKey.
+    QStringList BatchMarked() const { return marked_; }
+    // The key of a receipt as the list page names it.
+    static QString ReceiptKey(const QString& zzlx, const QString& zzhm, const QString& begin, const QString& end);
 
     TSKPZXX Receipt;                 // the current receipt (last print or preview)
     int PageCount = 0;
@@ -163,4 +175,6 @@ private:
     std::unique_ptr<TReceiptPrinter> printer_;
     TDBParams listParams_;
     bool batch_ = false;
+    QList<TSKPZXX> pending_; // receipts in the open job of the batch, not yet marked
+    QStringList marked_;
 };

@@ -3,6 +3,8 @@
 #include "c_receipt_printer.h"
 #include "c_tax_print.h"
 
+#include "Dorneth.h"
+
 #include "IncomeHelpers.h"
 #include "IncomeSQL.h"
 #include "Palvere.h"
@@ -10,6 +12,8 @@
 #include "c_bmzd_mgr.h"
 #include "f_Encoding.h"
 #include "f_SysUnit.h"
+
+#include <utility>
 
 #include <QHash>
 #include <exception>
@@ -420,16 +424,79 @@ QString TTaxPrintProcess::SheetHtml(int sheet, bool plain)
     return sheetHtml(SheetValues(sheet), GetPageCount(Receipt), plain);
 }
 
-void TTaxPrintProcess::BeginPrintBatch()
+namespace {
+QString keyOf(const TSKPZXX& r)
 {
-    batch_ = true;
+    return QString::number(r.ZZLX) + QLatin1Char('|') + r.ZZHM + QLatin1Char('|') + r.FFYFBgn + QLatin1Char('|') + r.FFYFEnd;
+}
+} // namespace
+
+QString TTaxPrintProcess::ReceiptKey(const QString& zzlx, const QString& zzhm, const QString& begin, const QString& end)
+{
+    TSKPZXX r;
+    r.ZZLX = zzlx.trimmed().toInt();
+    r.ZZHM = GbkLeft(zzhm, 50);
+    r.FFYFBgn = begin.left(6);
+    r.FFYFEnd = end.left(6);
+    return keyOf(r);
 }
 
-void TTaxPrintProcess::EndPrintBatch()
+void TTaxPrintProcess::BeginPrintBatch()
 {
+    EndPrintBatch();
+    batch_ = true;
+    marked_.clear();
+}
+
+int TTaxPrintProcess::BeginPrintBatch(bool plain, QString& message)
+{
+    BeginPrintBatch();
+    message.clear();
+    if (!printer_) printer_ = std::make_unique<TReceiptPrinter>();
+    QString err;
+    if (printer_->Begin(plain ? kPlainTemplate : kOverlayTemplate, true, err)) return 0;
     batch_ = false;
-    if (printer_) printer_->End();
     printer_.reset();
+    if (err == kPrintCancelled) {
+        message = QStringLiteral("用户取消打印！");
+        return 3;
+    }
+    message = err;
+    return 1;
+}
+
+bool TTaxPrintProcess::EndPrintBatch()
+{
+    QString message;
+    return EndPrintBatch(message);
+}
+
+bool TTaxPrintProcess::EndPrintBatch(QString& message)
+{
+    message.clear();
+    const bool wasBatch = batch_;
+    batch_ = false;
+    const bool ended = !printer_ || printer_->End();
+    printer_.reset();
+    const QList<TSKPZXX> held = std::exchange(pending_, {});
+    if (!wasBatch) return true;
+    if (!ended) {
+        if (!held.isEmpty()) message = kReportComponentError;
+        return held.isEmpty();
+    }
+    // One transaction: the job's receipts are marked together or not at all.
+    TDBTransaction tran;
+    bool ok = tran.Started();
+    for (const TSKPZXX& r : held) {
+        if (!ok) break;
+        ok = UpdatePrintState(r, 1);
+    }
+    if (!ok || !tran.Commit()) {
+        message = QStringLiteral("更新凭证打印状态失败！");
+        return false;
+    }
+    for (const TSKPZXX& r : held) marked_ << keyOf(r);
+    return true;
 }
 
 int TTaxPrintProcess::PrintReceiptSheets(bool prompt, QString& message, bool plain)
@@ -448,10 +515,19 @@ int TTaxPrintProcess::PrintReceiptSheets(bool prompt, QString& message, bool pla
     }
     if (!printer_) printer_ = std::make_unique<TReceiptPrinter>();
     // A batch goes on in its open job; a prompt (the first receipt of a batch, a single print)
-    // or another form opens a new one.
-    if (prompt || !printer_->Active() || printer_->TemplateName() != form) {
+    // or another form opens a new one. A batch's job opened after another (one that failed, or
+    // of the other form) asks for the printer again: it never goes to the default one unasked.
+    const bool reopen = !printer_->Active() || printer_->TemplateName() != form;
+    if (prompt || reopen) {
+        if (batch_ && printer_->Active() && !pending_.isEmpty()) {
+            // the open job ends before another starts: its receipts are marked when it ended sound
+            const QList<TSKPZXX> held = std::exchange(pending_, {});
+            if (printer_->End())
+                for (const TSKPZXX& r : held)
+                    if (UpdatePrintState(r, 1)) marked_ << keyOf(r);
+        }
         QString err;
-        if (!printer_->Begin(form, prompt, err)) {
+        if (!printer_->Begin(form, prompt || (batch_ && reopen), err)) {
             if (err == kPrintCancelled) {
                 message = QStringLiteral("用户取消打印！");
                 return 3;
@@ -462,11 +538,17 @@ int TTaxPrintProcess::PrintReceiptSheets(bool prompt, QString& message, bool pla
     }
     for (const QString& html : sheets) {
         if (!printer_->PrintSheet(html, message)) {
+            // The job is lost with every receipt it held.
             printer_->End();
+            pending_.clear();
             return 1;
         }
     }
-    if (!batch_ && !printer_->End()) {
+    if (batch_) {
+        pending_ << Receipt;
+        return 0;
+    }
+    if (!printer_->End()) {
         message = kReportComponentError;
         return 1;
     }

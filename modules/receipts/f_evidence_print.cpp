@@ -590,8 +590,11 @@ bool Tfrm_evidence_print::PrintNode(int row, QString& message, bool batch, bool 
     rowKey(row, zzlx, zzhm, bgn, end);
     switch (Process()->PrintReceipt(zzlx, zzhm, bgn, end, prompt, msg, plain)) {
     case 0:
-        TLMain->Model()->SetValue(row, colState, kStatePrinted);
-        if (!batch) SetButtonStates(kStatePrinted);
+        // In a batch the row is marked when the batch's job has ended.
+        if (!batch) {
+            TLMain->Model()->SetValue(row, colState, kStatePrinted);
+            SetButtonStates(kStatePrinted);
+        }
         return true;
     case 3: message = QStringLiteral("用户取消打印！"); return false;
     default:
@@ -625,21 +628,30 @@ void Tfrm_evidence_print::BatchPrint(bool plain)
     if (!ConfirmRows(rows, QStringLiteral("打印"))) return;
     TTaxPrintProcess* p = Process();
     QStringList errors;
+    // The printer is chosen before the progress shows, so that nothing stands over its dialog.
+    QString opened;
+    switch (p->BeginPrintBatch(plain, opened)) {
+    case 0: break;
+    case 3: return;
+    default:
+        ShowIncomeMsgText(kReportCaption, kCaption, QStringLiteral("批量打印代扣代收税款凭证过程中出现以下错误："), opened);
+        LiWriteSysLog(QStringLiteral("凭证打印，批量打印代扣代收凭证失败！"));
+        return;
+    }
     bool cancelled = false;
+    QList<int> sent; // rows whose receipt went to a job of the batch
+    QString ended;
+    bool endedSound = true;
     {
         TProcBar bar(kCaption, QStringLiteral("批量打印代扣代收税款凭证..."));
         bar.SetRange(int(rows.size()), 0);
-        p->BeginPrintBatch();
-        bool first = true;
         int pos = 0;
         for (int row : rows) {
             bar.ShowStep(QStringLiteral("当前纳税人[") + rowName(row) + QStringLiteral("]..."), ++pos);
             if (rowState(row) != kStateNotPrinted) continue;
             QString message;
-            // The printer is asked for until a receipt has gone to it.
-            const bool ok = PrintNode(row, message, true, plain, first);
-            if (ok) {
-                first = false;
+            if (PrintNode(row, message, true, plain, false)) {
+                sent << row;
                 continue;
             }
             if (message == QStringLiteral("用户取消打印！")) {
@@ -648,9 +660,23 @@ void Tfrm_evidence_print::BatchPrint(bool plain)
             }
             errors << message;
         }
-        p->EndPrintBatch();
+        endedSound = p->EndPrintBatch(ended);
     }
-    if (!cancelled) {
+    // A row reads printed once the job that held its receipt has ended and the receipt was marked.
+    const QStringList marked = p->BatchMarked();
+    QStringList lost;
+    for (int row : std::as_const(sent)) {
+        QString zzlx, zzhm, bgn, end;
+        rowKey(row, zzlx, zzhm, bgn, end);
+        if (marked.contains(TTaxPrintProcess::ReceiptKey(zzlx, zzhm, bgn, end)))
+            TLMain->Model()->SetValue(row, colState, kStatePrinted);
+        else
+            lost << rowName(row);
+    }
+    if (!lost.isEmpty())
+        errors << QStringLiteral("打印作业未能完成，以下纳税人的凭证未标记为已打印：") + lost.join(QStringLiteral("、"))
+                + (endedSound || ended.isEmpty() ? QString() : QStringLiteral("\r\n") + ended);
+    if (!cancelled || !lost.isEmpty()) {
         if (!errors.isEmpty()) {
             ShowIncomeMsgText(kReportCaption, kCaption, QStringLiteral("批量打印代扣代收税款凭证过程中出现以下错误："),
                               errors.join(QStringLiteral("\r\n")));

@@ -322,8 +322,9 @@ void Tfrm_Cfgz::LoadNotification()
 {
     const QString failed = QStringLiteral("初始化税务行政处罚告知书失败！");
     TADOQuery q;
+    // The latest notice of the declaration (an earlier version kept several).
     const QString sql = QStringLiteral("SELECT SWJG_MC, FJ, FJ_CN, WSBH_CFGZS, FSRQ_CFGZS FROM SWXZCFGZS "
-                                       "WHERE WYSBH = :order AND KJYWRBM = :agent");
+                                       "WHERE WYSBH = :order AND KJYWRBM = :agent ORDER BY FSRQ_CFGZS DESC, NBBH DESC");
     if (!OpenOrderRows(q, sql, QStringLiteral("Tfrm_Cfgz.LoadNotification"))) {
         ErrorMsgBox(failed);
         return;
@@ -333,7 +334,8 @@ void Tfrm_Cfgz::LoadNotification()
         edtFjcn->setText(q.AsString(QStringLiteral("FJ_CN")));
     }
     const QString order
-        = QStringLiteral("SELECT GZQX FROM ZLXQGZTZS WHERE WYSBH = :order AND KJYWRBM = :agent");
+        = QStringLiteral("SELECT GZQX FROM ZLXQGZTZS WHERE WYSBH = :order AND KJYWRBM = :agent "
+                         "ORDER BY FSRQ_GZTZS DESC, NBBH DESC");
     if (!OpenOrderRows(q, order, QStringLiteral("Tfrm_Cfgz.LoadNotification"))) {
         ErrorMsgBox(failed);
         return;
@@ -439,8 +441,11 @@ void Tfrm_Cfjd::LoadDecision()
 {
     const QString failed = QStringLiteral("初始化税务行政处罚决定书失败！");
     TADOQuery q;
+    // The decision the fine to pay comes from, else the latest one of the declaration.
     const QString sql = QStringLiteral("SELECT SWJG_MC, FJ, FLYJ, WSBH_CFJDS, FSRQ_CFJDS FROM SWXZCFJDS "
-                                       "WHERE WYSBH = :order AND KJYWRBM = :agent");
+                                       "WHERE WYSBH = :order AND KJYWRBM = :agent ORDER BY COALESCE(NBBH = (SELECT BZ FROM "
+                                       "JKMXXX WHERE WYSBH = :order AND KJYWRBM = :agent AND ZSXM_DM = '06' AND ZSPM_DM = "
+                                       "'9901' LIMIT 1), 0) DESC, FSRQ_CFJDS DESC, NBBH DESC");
     if (!OpenOrderRows(q, sql, QStringLiteral("Tfrm_Cfjd.LoadDecision"))) {
         ErrorMsgBox(failed);
         return;

@@ -73,6 +73,8 @@ TEST_F(FeedbackTest, DeclarationResultsSetTheStateAndKeepTheRecord)
         { "processing", "<WYSBH>W1</WYSBH><SFCG>2</SFCG>", "1/5//QQ20240100001", 1 },
         { "nothing to deduct", "<WYSBH>W1</WYSBH><SFCG>3</SFCG>", "1/3/3/QQ20240100001", 2 },
         { "voided", "<WYSBH>W1</WYSBH><SFCG>6</SFCG><SBLX>0</SBLX>", "0/6//QQ20240100001", 0 },
+        { "without a result", "<WYSBH>W1</WYSBH><FKXX>x</FKXX>", "0/4//QQ20240100001", 0 },
+        { "success without its kind", "<WYSBH>W1</WYSBH><SFCG>1</SFCG><SBCS>1</SBCS>", "0/4//QQ20240100001", 0 },
     };
     for (const Case& c : cases) {
         exec("UPDATE sbzb SET sbbz = 1, sbfk = 1, kkfk = NULL, slxh = 'S1', sblx = 0, sbcs = 1");
@@ -142,8 +144,6 @@ TEST_F(FeedbackTest, MalformedForeignAndPartlyFailingFeedbackChangesNothing)
     };
     const QByteArray good = sbfk("<WYSBH>W1</WYSBH><SFCG>1</SFCG><SBLX>0</SBLX><SBCS>1</SBCS>");
     const QList<Case> cases {
-        { "no SFCG", { { "a.xml", sbfk("<WYSBH>W1</WYSBH><FKXX>x</FKXX>") } }, "SFCG" },
-        { "success without SBLX", { { "a.xml", sbfk("<WYSBH>W1</WYSBH><SFCG>1</SFCG><SBCS>1</SBCS>") } }, "SBLX" },
         { "another agent", { { "a.xml", sbfk("<WYSBH>W1</WYSBH><SFCG>1</SFCG><SBLX>0</SBLX><SBCS>1</SBCS>", "B0002") } },
             QStringLiteral("不属于当前扣缴义务人") },
         { "another declaration", { { "a.xml", sbfk("<WYSBH>W9</WYSBH><SFCG>0</SFCG>") } }, GetLastErrMsg(1004064) },

@@ -251,7 +251,7 @@ TEST_F(PayTest, DeductionFeedbackRowsGetTheirAmountToPayAndTheDeclarationsDeadli
 // ---------------------------------------------------------------------------------------------
 // Penalty feedback file
 
-TEST_F(PayTest, PenaltyFileKeepsEveryNoticeOfADeclarationApart)
+TEST_F(PayTest, PenaltyFileKeepsOneNoticeOfEachKindPerDeclaration)
 {
     const QString body = "<DZSBB><XZCFXX><BTXX KJYWRBM=\"A0001\" WJLX=\"30\" FFYF=\"202401\"/>"
                          "<YQMXXX><R NBBH=\"Y1\" ZSPM_DM=\"0101\" SKSSQ_S=\"20231201\" SKSSQ_Z=\"20231231\" YQTS=\"x\" WYSBH=\"W1\"/></YQMXXX>"
@@ -259,20 +259,28 @@ TEST_F(PayTest, PenaltyFileKeepsEveryNoticeOfADeclarationApart)
                          "<R NBBH=\"Z2\" WYSBH=\"W1\" WFQK=\"第二份\"/></ZLXQGZTZS>"
                          "<SWXZCFGZS><R NBBH=\"G1\" WYSBH=\"W1\" KJYWRBM=\"A0001\" FJ=\"1200.456\"/></SWXZCFGZS>"
                          "</XZCFXX></DZSBB>";
+    // Rows an earlier version kept beside each other give way to the one the file updates.
+    exec("INSERT INTO ZLXQGZTZS (NBBH, WYSBH, KJYWRBM, CLZT) VALUES ('Z0', 'W1', 'A0001', 2), ('Z9', 'W1', 'A0001', 2)");
     QString msg;
     ASSERT_TRUE(penaltyFile(body, msg)) << msg.toStdString();
     EXPECT_TRUE(msg.endsWith(QStringLiteral("处理《行政处罚文件》信息如下：\r\n处理成功！")));
-    EXPECT_EQ(count("SELECT COUNT(*) FROM ZLXQGZTZS WHERE WYSBH = 'W1' AND KJYWRBM = 'A0001'"), 2);
-    EXPECT_EQ(scalar("SELECT WFQK FROM ZLXQGZTZS WHERE NBBH = 'Z1'").toString(), QStringLiteral("逾期'申报"));
+    EXPECT_EQ(scalar("SELECT group_concat(NBBH || '/' || WFQK || '/' || CLZT) FROM ZLXQGZTZS").toString(),
+        QStringLiteral("Z2/第二份/0")) << "the later notice of the declaration replaces the earlier, its number too";
     EXPECT_DOUBLE_EQ(scalar("SELECT FJ FROM SWXZCFGZS").toDouble(), 1200.46);
     EXPECT_EQ(scalar("SELECT ZSXM_DM || '/' || YQTS || '/' || KJYWRBM FROM YQMXXX").toString(), "06/0/A0001");
 
     // Sent again: the same rows, back to unprocessed.
     exec("UPDATE ZLXQGZTZS SET CLZT = 2");
     ASSERT_TRUE(penaltyFile(body, msg)) << msg.toStdString();
-    EXPECT_EQ(count("SELECT COUNT(*) FROM ZLXQGZTZS"), 2);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM ZLXQGZTZS"), 1);
     EXPECT_EQ(count("SELECT SUM(CLZT) FROM ZLXQGZTZS"), 0);
     EXPECT_DOUBLE_EQ(scalar("SELECT FJ FROM SWXZCFGZS").toDouble(), 1200.456);
+
+    // A fine that no amount column holds refuses the file.
+    QString huge = body;
+    huge.replace("1200.456", "1e300");
+    EXPECT_FALSE(penaltyFile(huge, msg));
+    EXPECT_TRUE(msg.contains(QStringLiteral("超出了允许的范围"))) << msg.toStdString();
 }
 
 TEST_F(PayTest, PenaltyFileOfAnotherAgentOrWithAnotherAgentsRowIsRefusedWhole)
@@ -304,29 +312,39 @@ TEST_F(PayTest, PenaltyFileOfAnotherAgentOrWithAnotherAgentsRowIsRefusedWhole)
 // ---------------------------------------------------------------------------------------------
 // Penalty decision (6025)
 
-TEST_F(PayTest, AcceptedDecisionsBecomeOneFineRowAndMarkTheNoticesProcessed)
+TEST_F(PayTest, TheDecisionBecomesTheFineRowAndAPaidFineIsNeverAskedForAgain)
 {
     overdue("W1", "20231101", "20231130", "Y1");
     overdue("W1", "20231201", "20231231", "Y2");
     notices("W1");
-    answerFiles({ { "CFJDS.xml", decisionFile(decision("N1", "W1", "500") + decision("N2", "W1", "abc")) } });
+    const QString fineRow = "SELECT WYSBH || '/' || ZSXM_DM || '/' || ZSPM_DM || '/' || SKSSQ_S || '/' || SKSSQ_Z || '/' || "
+                            "SJYNSE || '/' || BCJNJE || '/' || SJYJSE || '/' || SKSX || '/' || JKZT || '/' || SBBH || '/' || BZ "
+                            "FROM JKMXXX";
+    answerFiles({ { "CFJDS.xml", decisionFile(decision("N1", "W1", "500")) } });
     QString msg;
     ASSERT_TRUE(HttpCom(caDownLoadCFJDS, msg, "W1", "")) << msg.toStdString();
     EXPECT_TRUE(msg.startsWith(QStringLiteral("“获取行政处罚决定书”操作完成。\r\n")));
-    EXPECT_EQ(count("SELECT COUNT(*) FROM SWXZCFJDS WHERE WYSBH = 'W1'"), 2) << "two decisions of one declaration";
-    EXPECT_EQ(scalar("SELECT WYSBH || '/' || ZSXM_DM || '/' || ZSPM_DM || '/' || SKSSQ_S || '/' || SKSSQ_Z || '/' || SJYNSE || "
-                     "'/' || BCJNJE || '/' || SJYJSE || '/' || SKSX || '/' || JKZT || '/' || SBBH FROM JKMXXX")
-                  .toString(),
-        "W1/06/9901/20231101/20231231/500/500/0/30/0/BW1");
+    EXPECT_EQ(scalar(fineRow).toString(), "W1/06/9901/20231101/20231231/500/500/0/30/0/BW1/N1");
     EXPECT_EQ(count("SELECT (SELECT SUM(CLZT) FROM ZLXQGZTZS) + (SELECT SUM(CLZT) FROM SWXZCFGZS) + "
                     "(SELECT SUM(CLZT) FROM SWXZCFJDS)"),
-        8);
+        6);
 
-    // A further decision for the declaration: the fine row holds both fines.
-    answerFiles({ { "CFJDS.xml", decisionFile(decision("N3", "W1", "200.5")) } });
+    // Paid, then the same decision fetched again: the row stays paid.
+    exec("UPDATE JKMXXX SET JKZT = 3");
+    ASSERT_TRUE(HttpCom(caDownLoadCFJDS, msg, "W1", "")) << msg.toStdString();
+    EXPECT_EQ(scalar("SELECT JKZT || '/' || BCJNJE FROM JKMXXX").toString(), "3/500");
+
+    // A later decision replaces the first: its own fine is to pay, not the sum of both.
+    answerFiles({ { "CFJDS.xml", decisionFile(decision("N2", "W1", "200")) } });
     ASSERT_TRUE(HttpCom(caDownLoadCFJDS, msg, "W1", "")) << msg.toStdString();
     EXPECT_EQ(count("SELECT COUNT(*) FROM JKMXXX"), 1);
-    EXPECT_DOUBLE_EQ(scalar("SELECT BCJNJE FROM JKMXXX").toDouble(), 700.5);
+    EXPECT_EQ(scalar("SELECT JKZT || '/' || BCJNJE || '/' || BZ FROM JKMXXX").toString(), "0/200/N2");
+    EXPECT_EQ(scalar("SELECT group_concat(NBBH || '/' || FJ) FROM SWXZCFJDS").toString(), "N2/200");
+
+    // A row stored before the decision's number was kept: the same amount is the same decision.
+    exec("UPDATE JKMXXX SET JKZT = 3, BZ = NULL");
+    ASSERT_TRUE(HttpCom(caDownLoadCFJDS, msg, "W1", "")) << msg.toStdString();
+    EXPECT_EQ(scalar("SELECT JKZT || '/' || BCJNJE FROM JKMXXX").toString(), "3/200");
 }
 
 TEST_F(PayTest, BrokenOrForeignDecisionAnswersStoreNothing)
@@ -345,6 +363,12 @@ TEST_F(PayTest, BrokenOrForeignDecisionAnswersStoreNothing)
         { "another agent's decision", { { "CFJDS.xml", decisionFile(decision("N1", "W1", "5", "B0002")) } },
             QStringLiteral("行政处罚决定书不属于当前企业！") },
         { "no file", {}, GetLastErrMsg(1004028) },
+        { "a fine no amount column holds", { { "CFJDS.xml", decisionFile(decision("N1", "W1", "1e300")) } },
+            QStringLiteral("罚款金额“1e300”超出了允许的范围") },
+        { "two such fines", { { "CFJDS.xml", decisionFile(decision("N1", "W1", "1e300") + decision("N2", "W1", "1e300")) } },
+            QStringLiteral("超出了允许的范围") },
+        { "a fine below the range", { { "CFJDS.xml", decisionFile(decision("N1", "W1", "-922337203685478")) } },
+            QStringLiteral("超出了允许的范围") },
     };
     for (const Case& c : cases) {
         answerFiles(c.files);
@@ -467,5 +491,6 @@ TEST_F(PayTest, PenaltyFileArrivesWithTheDeclarationsFeedback)
                "<R NBBH=\"Z2\" WYSBH=\"W1\"/></ZLXQGZTZS></XZCFXX></DZSBB>") } });
     QString msg;
     ASSERT_TRUE(HttpCom(caDownLoadFKXX, msg, "W1", "")) << msg.toStdString();
-    EXPECT_EQ(count("SELECT COUNT(*) FROM ZLXQGZTZS WHERE WYSBH = 'W1'"), 2);
+    EXPECT_EQ(scalar("SELECT group_concat(NBBH) FROM ZLXQGZTZS WHERE WYSBH = 'W1'").toString(), "Z2")
+        << "the declaration's later notice replaces the earlier";
 }

@@ -166,6 +166,36 @@ TEST_F(ReceiptPageTest, PrintPreviewAndVoidFromThePage)
     EXPECT_EQ(Marks(kP2), S("D06/0101=0"));
 }
 
+// A batch whose job fails marks none of its receipts, and the next batch asks for the printer.
+TEST_F(ReceiptPageTest, ABatchWhoseJobFailsMarksNothing)
+{
+    Tfrm_evidence_print* page = Open();
+    ASSERT_NE(page, nullptr);
+    Search(page);
+    page->TLMain->SelectAll();
+    page->TLMainSelectionChanged();
+    const QString marks = Marks() + S(" | ") + Marks(kP2);
+    ScriptedAnswers::push(true);
+    ScriptedAnswers::push(S("/dev/full"));   // a device that takes nothing: the job cannot end sound
+    ScriptedAnswers::push(true);             // the list of errors
+    page->NPT->trigger();
+    EXPECT_EQ(Column(page, Tfrm_evidence_print::colState), S("未打印,未打印"));
+    EXPECT_EQ(Marks() + S(" | ") + Marks(kP2), marks);
+    const QString asked = Asked();
+    EXPECT_TRUE(asked.contains(S("IncomePromt:"))) << asked.toStdString();
+    EXPECT_EQ(Scalar(S("select count(*) from RZB where cznr like '%批量打印代扣代收凭证失败%'")).toInt(), 1);
+    EXPECT_EQ(Scalar(S("select count(*) from RZB where cznr like '%批量打印代扣代收凭证成功%'")).toInt(), 0);
+
+    QTemporaryDir out;
+    const QString pdf = out.filePath(S("again.pdf"));
+    ScriptedAnswers::push(true);
+    ScriptedAnswers::push(pdf);
+    page->NPT->trigger();
+    EXPECT_EQ(Asked().count(S("PrintReport:")), 1) << "the next job asks for the printer";
+    EXPECT_EQ(Column(page, Tfrm_evidence_print::colState), S("已打印,已打印"));
+    EXPECT_EQ(Marks(kP2), S("D06/0101=1"));
+}
+
 // A taxpayer with rows declared after his receipt was printed is offered voiding only.
 TEST_F(ReceiptPageTest, PartlyPrintedRowIsVoidedOnDoubleClick)
 {

@@ -183,6 +183,31 @@ TEST_F(FlowTest, DeniedOperatorCanOnlyPrintOrRefuse)
     EXPECT_FALSE(acceptEnabled);
 }
 
+// Several documents of one declaration (kept by an earlier version): the notice shown is the
+// latest, the decision shown the one the fine to pay comes from.
+TEST_F(FlowTest, TheDialogsShowTheDocumentTheAmountComesFrom)
+{
+    PenaltyCase(QStringLiteral("Z1"), QStringLiteral("500"), true);
+    Exec(QStringLiteral("INSERT INTO SWXZCFGZS (NBBH, WYSBH, KJYWRBM, SWJG_MC, WSBH_CFGZS, FJ, FJ_CN, FSRQ_CFGZS, CLZT) "
+                        "VALUES ('0', 'Z1', 'A1', '某区税务局', '告字〔2011〕9号', 900, '玖佰圆', '20111201', 0)"));
+    Exec(QStringLiteral("INSERT INTO SWXZCFJDS (NBBH, WYSBH, KJYWRBM, SWJG_MC, WSBH_CFJDS, FJ, FLYJ, FSRQ_CFJDS, CLZT) "
+                        "VALUES ('2', 'Z1', 'A1', '某区税务局', '决字〔2012〕2号', 200, '法', '2012-02-25', 0)"));
+    TaxPayState().CurrentOrder = QStringLiteral("Z1");
+    auto shown = [] {
+        Tfrm_Cfjd j;
+        j.FormShow();
+        return (j.edtWsbh->text() + QLatin1Char('/') + j.edtFj->text()).toStdString();
+    };
+    EXPECT_EQ(shown(), "决字〔2012〕2号/200") << "without a fine row: the latest decision";
+    Exec(QStringLiteral("INSERT INTO JKMXXX (WYSBH, SBBH, ZSXM_DM, ZSPM_DM, SKSSQ_S, SKSSQ_Z, SDYF, KJYWRBM, SJYNSE, BCJNJE, "
+                        "SKSX, JKZT, BZ) VALUES ('Z1', 'B', '06', '9901', '20111101', '20111130', '201201', 'A1', 500, 500, "
+                        "'30', 0, '1')"));
+    EXPECT_EQ(shown(), "决字〔2012〕1号/500") << "the decision of the fine to pay";
+    Tfrm_Cfgz n;
+    n.FormShow();
+    EXPECT_EQ(n.edtWsbh->text(), QStringLiteral("告字〔2012〕1号")) << "the latest notice";
+}
+
 TEST_F(FlowTest, DocumentsEdgeCasesAndPrints)
 {
     PenaltyCase(QStringLiteral("Z1"), QStringLiteral("abc"));

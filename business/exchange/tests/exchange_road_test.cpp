@@ -1,0 +1,281 @@
+// The later turns of the road against the simulated authority that answers from what was posted
+// to it: corrections and voids after the deduction feedback, a voided self-check beside a merged
+// one, a feedback file without a result, and penalty decisions after a paid fine. Each turn
+// posts and fetches through the same calls the declaration, feedback and payment pages make.
+#include "ExchangeFixture.h"
+#include "RoadAuthority.h"
+
+#include "Palvere.h"
+#include "f_Zcxz.h"
+
+#include <QStringList>
+
+namespace {
+
+const QString kMonth = QStringLiteral("202401");
+const QString kW = QStringLiteral("A0001_20240205100000");
+
+} // namespace
+
+class RoadTest : public ExchangeTest {
+protected:
+    void SetUp() override
+    {
+        ExchangeTest::SetUp();
+        road = std::make_unique<wexoauth::RoadAuthority>(server);
+        gsDQYF = kMonth;
+        gdtLocalDBType = 0;
+        giBlock = 3;
+        giNeedGenHZWJ = 1;
+        giSBLX = 0;
+        gsCBBZ = 0;
+    }
+    void script(const QString& text)
+    {
+        QString error;
+        ASSERT_TRUE(road->addScript(text, error)) << error.toStdString();
+    }
+    // The declaration posted as the upload page posts it: its report of the month with its kind,
+    // count and tax; the row then reads declared, waiting for its feedback.
+    void upload(const QString& w, int sblx, int sbcs, const QString& month = kMonth, double tax = 945.1)
+    {
+        TComBuisin com(caUpLoadSBSJ, w);
+        ASSERT_EQ(com.StartError, 0);
+        const QString report = QStringLiteral("<?xml version=\"1.0\" encoding=\"GBK\"?><DZSBB><SB_KJGRSDSBGB><BTXX "
+                                              "KJYWRBM=\"A0001\" WYSBH=\"%1\" WJLX=\"3\"/><RECORDS><RECORD FFYF=\"%2\" "
+                                              "SBLX=\"%3\" SBCS=\"%4\"><ROW ZZHM=\"P1\" SJYNSE=\"%5\"/></RECORD></RECORDS>"
+                                              "</SB_KJGRSDSBGB></DZSBB>")
+                                   .arg(w, month)
+                                   .arg(sblx)
+                                   .arg(sbcs)
+                                   .arg(tax);
+        wexotest::writeFile(com.TempPath, "SB_" + w + ".XML", wexoauth::toGbk(report));
+        com.RequestFiles = QStringList { "SB_" + w + ".XML" };
+        ASSERT_TRUE(com.BuildHttpRequest());
+        ASSERT_EQ(com.PostRequest(), 0);
+        exec("UPDATE sbzb SET sbbz = 1, sbfk = 1 WHERE wysbh = :p1", { w });
+    }
+    bool fetch(const QString& w, QString& msg)
+    {
+        msg.clear();
+        return HttpCom(caDownLoadFKXX, msg, w, "");
+    }
+    std::string state(const QString& w)
+    {
+        return scalar("SELECT sbbz || '/' || sbfk || '/' || COALESCE(kkfk, '') || '/' || sblx || '/' || sbcs FROM sbzb "
+                      "WHERE wysbh = :p1",
+            { w })
+            .toString()
+            .toStdString();
+    }
+    std::string rows(const QString& table, const QString& where = "1 = 1")
+    {
+        TADOQuery q;
+        ExecADOQuery(QStringLiteral("SELECT zzhm, ffyf, yfgz, ynse, cbbz FROM %1 WHERE %2 ORDER BY zzhm, ffyf, cbbz").arg(table, where),
+            q, true);
+        QStringList out;
+        for (q.First(); !q.Eof(); q.Next())
+            out << QStringLiteral("%1/%2/%3/%4/%5")
+                       .arg(q.AsString("zzhm"), q.AsString("ffyf"), q.AsString("yfgz"), q.AsString("ynse"), q.AsString("cbbz"));
+        return out.join(';').toStdString();
+    }
+    void wage(int id, const QString& zzhm, const QString& ffyf, double yfgz, double ynse, int cbbz, const QString& zcyf,
+        const QString& w)
+    {
+        const QString start = ffyf.left(4) + "-" + ffyf.mid(4, 2) + "-01";
+        exec("INSERT INTO zcgzxjmxb (id, kjywrbm, xm, zzlx, zzhm, sdxm, qsrq, zzrq, ffyf, yfgz, ynssde, sl, sskcs, ynse, "
+             "bzssd, sjynse, cbbz, wysbh, zcyf) VALUES (:p1, 'A0001', :p2, 10, :p2, '0100', :p3, :p4, :p5, :p6, :p6, 0.1, 0, "
+             ":p7, 0, :p7, :p8, :p9, :p10)",
+            { id, zzhm, start, GetZzrq(ffyf).toString("yyyy-MM-dd"), ffyf, yfgz, ynse, cbbz, w, zcyf });
+    }
+    // An accepted normal declaration of the month with four wage rows and their report rows.
+    void acceptedMonth()
+    {
+        seedDeclaration(kW, { 4 });
+        exec("UPDATE sbfb SET sbyf = :p1, sdyf = :p1 WHERE wysbh = :p2", { kMonth, kW });
+        for (int i = 1; i <= 4; ++i) {
+            wage(i, QStringLiteral("P%1").arg(i), kMonth, 5000 + i, 10 + i, 0, kMonth, kW);
+            exec("INSERT INTO kjsdsbgb (id, kjywrbm, wysbh, zzlx, zzhm, sdxm, ffyf, sre, ynse, sjynse, bs) VALUES "
+                 "(:p1, 'A0001', :p2, 10, :p3, '0100', :p4, 100, 1, 1, 0)",
+                { i, kW, QStringLiteral("P%1").arg(i), kMonth });
+        }
+        upload(kW, 0, 1);
+        QString msg;
+        ASSERT_TRUE(fetch(kW, msg)) << msg.toStdString();
+        ASSERT_EQ(state(kW), "1/3//0/1");
+    }
+    // A correction of the month started, its rows changed, posted and accepted, and its
+    // deduction fed back.
+    void correctedAndDeducted()
+    {
+        QString msg;
+        ASSERT_TRUE(StartXZ(agent, kMonth, msg)) << msg.toStdString();
+        exec("UPDATE zcgzxjmxb SET yfgz = yfgz + 1000, ynse = ynse + 100 WHERE zcyf = :p1", { kMonth });
+        exec("UPDATE kjsdsbgb SET ynse = 99");
+        upload(kW, 1, 2);
+        ASSERT_TRUE(fetch(kW, msg)) << msg.toStdString();
+        ASSERT_EQ(state(kW), "1/3/0/1/2") << "the correction fetched by hand is accepted as posted";
+        ASSERT_TRUE(fetch(kW, msg)) << msg.toStdString();
+        ASSERT_TRUE(msg.contains(QStringLiteral("扣款反馈信息"))) << msg.toStdString();
+        ASSERT_EQ(state(kW), "1/3/1/1/2");
+        ASSERT_EQ(scalar("SELECT COUNT(*) FROM zcgzxjmxbbg").toInt(), 0) << "the deduction feedback ends the detail copies";
+    }
+
+    std::unique_ptr<wexoauth::RoadAuthority> road;
+};
+
+TEST_F(RoadTest, AVoidAfterTheDeductionFeedbackKeepsTheRowsAndSaysWhatWasNotRestored)
+{
+    struct Case {
+        const char* what;
+        QString voided; // the kind the authority voids
+        const char* sbzb; // sbbz/sbfk/kkfk/sblx/sbcs after the void
+    };
+    const QList<Case> cases {
+        { "the correction voided", "1", "1/3//0/1" },
+        { "the normal declaration voided after the correction", "0", "0/6//0/1" },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (const char* t : { "sbzb", "sbzbbg", "sbcb", "sbcbbg", "sbfb", "fkb", "fkbbg", "zcgzxjmxb", "kjsdsbgb",
+                 "kjsdsbgbbg", "JKMXXX" })
+            exec(QStringLiteral("DELETE FROM %1").arg(QLatin1String(t)));
+        acceptedMonth();
+        correctedAndDeducted();
+        if (HasFatalFailure())
+            return;
+        const std::string corrected = rows("zcgzxjmxb");
+        const std::string report = scalar("SELECT group_concat(ynse) FROM kjsdsbgb").toString().toStdString();
+        script("6022 void " + c.voided);
+        QString msg;
+        ASSERT_TRUE(fetch(kW, msg)) << msg.toStdString();
+        EXPECT_TRUE(msg.contains(QStringLiteral("申报反馈结果：申报作废！"))) << msg.toStdString();
+        EXPECT_TRUE(msg.contains(QStringLiteral("本地没有2024年01月修正前的明细数据副本，明细数据和扣缴报告表未能恢复")))
+            << msg.toStdString();
+        EXPECT_EQ(rows("zcgzxjmxb"), corrected) << "the month's rows stay as they are";
+        EXPECT_EQ(scalar("SELECT COUNT(*) FROM zcgzxjmxb").toInt(), 4);
+        EXPECT_EQ(scalar("SELECT group_concat(ynse) FROM kjsdsbgb").toString().toStdString(), report);
+        EXPECT_EQ(scalar("SELECT COUNT(*) FROM kjsdsbgbbg").toInt(), 0);
+        EXPECT_EQ(state(kW), c.sbzb) << "the declaration's own state goes back to the copy";
+    }
+}
+
+TEST_F(RoadTest, AVoidWhileTheCopiesAreHeldStillRestoresTheMonth)
+{
+    acceptedMonth();
+    ASSERT_FALSE(HasFatalFailure());
+    const std::string accepted = rows("zcgzxjmxb");
+    QString msg;
+    ASSERT_TRUE(StartXZ(agent, kMonth, msg)) << msg.toStdString();
+    exec("UPDATE zcgzxjmxb SET yfgz = yfgz + 1000");
+    exec("DELETE FROM zcgzxjmxb WHERE zzhm = 'P2'");
+    upload(kW, 1, 2);
+    script("6022 void");
+    ASSERT_TRUE(fetch(kW, msg)) << msg.toStdString();
+    EXPECT_FALSE(msg.contains(QStringLiteral("未能恢复"))) << msg.toStdString();
+    EXPECT_EQ(rows("zcgzxjmxb"), accepted);
+    EXPECT_EQ(state(kW), "1/3//0/1");
+}
+
+TEST_F(RoadTest, AVoidedSelfCheckThatWasNeverMergedLeavesTheEarlierMergeInPlace)
+{
+    const QString s1 = QStringLiteral("A0001_20240210000000"), s2 = QStringLiteral("A0001_20240220000000");
+    auto selfCheck = [&](const QString& w) {
+        exec("INSERT INTO sbzb (kjywrbm, wysbh, sbyf, sbbz, sbfk, slxh, sblx, sbcs) VALUES ('A0001', :p1, :p2, 0, 0, '', 2, 1)",
+            { w, kMonth });
+        exec("INSERT INTO sbfb (kjywrbm, wysbh, sbyf, sdyf, sbzt) VALUES ('A0001', :p1, :p2, '202312', 1)", { w, kMonth });
+    };
+    wage(1, "P1", "202312", 1000, 10, 0, "202312", "A0001_20231205000000");
+    wage(2, "P1", "202312", 200, 30, 2, kMonth, s1);
+    selfCheck(s1);
+    upload(s1, 2, 1);
+    QString msg;
+    ASSERT_TRUE(fetch(s1, msg)) << msg.toStdString();
+    ASSERT_EQ(rows("zcgzxjmxb"), "P1/202312/1200/30/0") << "the first self-check merged";
+    const std::string merged = rows("zcgzxjmxb") + "|" + scalar("SELECT COUNT(*) FROM zcgzxjmxbbg").toString().toStdString();
+
+    selfCheck(s2);
+    upload(s2, 2, 1);
+    script("6022 processing\n6022 void");
+    ASSERT_TRUE(fetch(s2, msg)) << msg.toStdString();
+    ASSERT_TRUE(fetch(s2, msg)) << msg.toStdString();
+    EXPECT_TRUE(msg.contains(QStringLiteral("申报反馈结果：申报作废！"))) << msg.toStdString();
+    EXPECT_EQ(rows("zcgzxjmxb") + "|" + scalar("SELECT COUNT(*) FROM zcgzxjmxbbg").toString().toStdString(), merged)
+        << "the first merge is kept";
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM sbzb WHERE wysbh = :p1", { s2 }).toInt(), 0) << "the voided one is gone";
+
+    // The merged one voided in its turn: its own merge is undone.
+    script("6022 void");
+    ASSERT_TRUE(fetch(s1, msg)) << msg.toStdString();
+    EXPECT_EQ(rows("zcgzxjmxb"), "P1/202312/1000/10/0");
+}
+
+TEST_F(RoadTest, AFeedbackFileWithoutAResultIsAFailedDeclarationAndTheNextFetchWorks)
+{
+    seedDeclaration(kW, { 4 });
+    upload(kW, 0, 1);
+    script("6022 noresult");
+    QString msg;
+    ASSERT_TRUE(fetch(kW, msg)) << msg.toStdString();
+    EXPECT_EQ(state(kW), "0/4//0/1");
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM fkb WHERE wysbh = :p1", { kW }).toInt(), 1);
+    ASSERT_TRUE(fetch(kW, msg)) << msg.toStdString();
+    EXPECT_EQ(state(kW), "1/3//0/1");
+    ASSERT_TRUE(fetch(kW, msg)) << msg.toStdString();
+    EXPECT_EQ(state(kW), "1/3/1/0/1") << "the deduction feedback follows the accepted declaration";
+    EXPECT_EQ(scalar("SELECT SJYNSE || '/' || JKZT FROM JKMXXX WHERE WYSBH = :p1", { kW }).toString().toStdString(), "945.1/2")
+        << "the declared tax is to pay";
+}
+
+TEST_F(RoadTest, ASecondDecisionReplacesTheFineAndAPaidFineStaysPaid)
+{
+    seedDeclaration(kW, { 4 });
+    upload(kW, 0, 1);
+    QString msg;
+    script("6022 penalty 500\n6025 decision 500");
+    ASSERT_TRUE(fetch(kW, msg)) << msg.toStdString();
+    ASSERT_EQ(scalar("SELECT COUNT(*) FROM SWXZCFGZS").toInt(), 1);
+    ASSERT_TRUE(HttpCom(caDownLoadCFJDS, msg, kW, "")) << msg.toStdString();
+    const QString fine = "SELECT JKZT || '/' || BCJNJE FROM JKMXXX WHERE ZSPM_DM = '9901'";
+    EXPECT_EQ(scalar(fine).toString().toStdString(), "0/500");
+    ASSERT_TRUE(HttpCom(caUpLoadSKJN, msg, "", "")) << msg.toStdString();
+    EXPECT_EQ(scalar(fine).toString().toStdString(), "3/500");
+
+    // The same decision fetched again leaves the paid fine paid.
+    ASSERT_TRUE(HttpCom(caDownLoadCFJDS, msg, kW, "")) << msg.toStdString();
+    EXPECT_EQ(scalar(fine).toString().toStdString(), "3/500");
+
+    // A second decision: its own fine is to pay, not both.
+    script("6025 decision 200");
+    ASSERT_TRUE(HttpCom(caDownLoadCFJDS, msg, kW, "")) << msg.toStdString();
+    EXPECT_EQ(scalar(fine).toString().toStdString(), "0/200");
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM SWXZCFJDS").toInt(), 1);
+
+    // A refused payment leaves it to pay.
+    script("6027 refused 缴款账户余额不足");
+    EXPECT_FALSE(HttpCom(caUpLoadSKJN, msg, "", ""));
+    EXPECT_TRUE(msg.contains(QStringLiteral("缴款账户余额不足"))) << msg.toStdString();
+    EXPECT_EQ(scalar(fine).toString().toStdString(), "0/200");
+}
+
+TEST_F(RoadTest, TheFirstConfigurationDownloadBringsTheRegionsParametersAndThePasswordCanBeChanged)
+{
+    QString msg;
+    ASSERT_TRUE(HttpCom(caDownLoadGXLBXX, msg, "", "")) << msg.toStdString();
+    const QString stored = QString::fromUtf8(
+        scalar("SELECT XMLWJ FROM pzb WHERE LXID = '1016' AND KJYWRBM = 'A0001'").toByteArray());
+    EXPECT_TRUE(stored.contains(QStringLiteral("<DDZGPJGZ>10000</DDZGPJGZ>"))) << stored.toStdString();
+    ASSERT_TRUE(HttpCom(caDownLoadGXLBXX, msg, "", "")) << msg.toStdString();
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM pzb WHERE LXID = '1016' AND KJYWRBM = 'A0001'").toInt(), 1)
+        << "once held, the document is current";
+
+    msg = "old=new1";
+    ASSERT_TRUE(HttpCom(caUpdateSBMM, msg, "", "")) << msg.toStdString();
+    EXPECT_EQ(msg, "0") << "the first password is set";
+    msg = "wrong=new2";
+    ASSERT_TRUE(HttpCom(caUpdateSBMM, msg, "", "")) << msg.toStdString();
+    EXPECT_EQ(msg, "2") << "the old password must match";
+    msg = "new1=new2";
+    ASSERT_TRUE(HttpCom(caUpdateSBMM, msg, "", "")) << msg.toStdString();
+    EXPECT_EQ(msg, "0");
+}
