@@ -1,7 +1,9 @@
 // Declaration files and posting:
 //  - the withholding report file of 10,000 report rows (query, caps, escaping, GBK, streamed to
 //    disk) against serialising the same rows, already in memory, with pugixml alone;
-//  - a 5 MB request envelope posted to the simulated authority on loopback.
+//  - a 5 MB request envelope posted to the simulated authority on loopback;
+//  - answers and feedback files whose tags of one name nest or come in another letter case, at
+//    two sizes each (doubling the input should about double the time).
 #include <benchmark/benchmark.h>
 
 #include "AuthorityServer.h"
@@ -188,6 +190,49 @@ void BM_Scan140MBAnswer(benchmark::State& state)
     state.counters["decoded_MB"] = double(decoded) / state.iterations() / 1e6;
 }
 BENCHMARK(BM_Scan140MBAnswer)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// range(0) KB of an answer: one FILE element whose content is a run of nested FILE start tags,
+// closed as deep as they open.
+void BM_AnswerWithNestedFileTags(benchmark::State& state)
+{
+    World& w = world();
+    (void)w;
+    const int depth = int(state.range(0) * 1024 / 13);   // "<FILE>" and "</FILE>" per level
+    QByteArray answer = "<SENDER>A0001</SENDER><ACTION_CODE>7001</ACTION_CODE>";
+    for (int i = 0; i < depth; ++i) answer += "<FILE>";
+    answer += "<NAME>a.xml</NAME><CONTENT></CONTENT>";
+    for (int i = 0; i < depth; ++i) answer += "</FILE>";
+    TComBuisin com(6022, "W1");
+    com.ResponseText = TComBuisin::ResponseStr(answer);
+    for (auto _ : state) {
+        QString message;
+        if (!com.ScanAnswerFiles(message) || com.answerFileCount() != 1)
+            state.SkipWithError("scan failed");
+    }
+    state.SetBytesProcessed(state.iterations() * answer.size());
+}
+BENCHMARK(BM_AnswerWithNestedFileTags)->Arg(200)->Arg(400)->Unit(benchmark::kMillisecond);
+
+// range(0) KB of a deduction feedback file: FKXX lines with, every fifty, a lower-case fkxx line
+// and a lower-case wrapper around the next line.
+void BM_DeductionFeedbackWithLowerCaseLines(benchmark::State& state)
+{
+    World& w = world();
+    (void)w;
+    QString text = QStringLiteral("<?xml version=\"1.0\" encoding=\"GBK\"?><DZSBB><KKFK><WYSBH>W1</WYSBH>");
+    for (int i = 0; text.size() < state.range(0) * 1024; ++i) {
+        text += QStringLiteral("<FKXX XXFFYF=\"2024%1\">扣款成功，第%2条</FKXX>").arg(i % 12 + 1, 2, 10, QChar('0')).arg(i);
+        if (i % 50 == 25)
+            text += QStringLiteral("<fkxx>备注</fkxx><fkxx><FKXX XXFFYF=\"202401\">包 %1</FKXX></fkxx>").arg(i);
+    }
+    text += QStringLiteral("</KKFK></DZSBB>");
+    TComBuisin com(6022, "W1");
+    qsizetype lines = 0;
+    for (auto _ : state) lines = com.ParseKkfkXX(text).count(QStringLiteral("\r\n"));
+    state.counters["lines"] = double(lines);
+    state.SetBytesProcessed(state.iterations() * text.size() * 2);
+}
+BENCHMARK(BM_DeductionFeedbackWithLowerCaseLines)->Arg(340)->Arg(680)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

@@ -98,6 +98,20 @@ void BM_FirstOfManyStartTags(benchmark::State& state)
 }
 BENCHMARK(BM_FirstOfManyStartTags)->Unit(benchmark::kMillisecond);
 
+void BM_ListWithOtherCaseTagsBetween(benchmark::State& state)
+{
+    // elements with, between them, a stray start tag, a closed span and a wrapper of the name in
+    // another letter case: these took the removal rule as written (a pass per element)
+    QString doc = QStringLiteral("<fkxx>");
+    for (int i = 0; i < state.range(0); ++i) {
+        doc += QStringLiteral("<FKXX XXFFYF=\"2024%1\">row %2</FKXX>").arg(i % 12 + 1, 2, 10, QChar('0')).arg(i);
+        if (i % 100 == 50) doc += QStringLiteral("<fkxx>note</fkxx><Fkxx><FKXX>in %1</FKXX></Fkxx>").arg(i);
+    }
+    for (auto _ : state) benchmark::DoNotOptimize(GetElementNodeList(doc, QStringLiteral("FKXX")).size());
+    state.SetBytesProcessed(state.iterations() * doc.size() * 2);
+}
+BENCHMARK(BM_ListWithOtherCaseTagsBetween)->Arg(5000)->Arg(10000)->Arg(20000)->Unit(benchmark::kMillisecond);
+
 }  // namespace
 
 BENCHMARK_MAIN();

@@ -638,7 +638,9 @@ qsizetype nextStartTag(QStringView text, QStringView open, qsizetype from)
 enum class TScan { Found, None, Unclosed };
 
 // The element of the tag that starts first at or after `from`, with nested elements of the same
-// tag counted (letter case of the names exact).
+// tag counted (letter case of the names exact). Each search goes on from where it stopped: the
+// next end tag is looked for again only once the walk has passed it, so the text is read once
+// however many nested start tags it holds.
 TScan scanElement(QStringView text, QStringView open, QStringView close, qsizetype from, TSpan& span)
 {
     const qsizetype s = nextStartTag(text, open, from);
@@ -650,19 +652,24 @@ TScan scanElement(QStringView text, QStringView open, QStringView close, qsizety
     qsizetype cur = gt + 1;
     int depth = 0;
     qsizetype nextOpen = nextStartTag(text, open, cur);
+    qsizetype e = text.indexOf(close, cur);
     for (;;) {
-        const qsizetype e = text.indexOf(close, cur);
         if (e < 0)
             return TScan::Unclosed;
         if (nextOpen >= 0 && nextOpen < e) {
             ++depth;
             cur = nextOpen + open.size();
             nextOpen = nextStartTag(text, open, cur);
+            if (e < cur)
+                e = text.indexOf(close, cur);
             continue;
         }
         if (depth > 0) {
             --depth;
             cur = e + close.size();
+            e = text.indexOf(close, cur);
+            if (nextOpen >= 0 && nextOpen < cur)
+                nextOpen = nextStartTag(text, open, cur);
             continue;
         }
         span = { s, gt + 1, e, e + close.size() };

@@ -2,6 +2,7 @@
 // the payment (6027), the payment details of a deduction feedback, and the exchange shape the
 // payment side shares.
 #include "f_TaxPay.h"
+#include "f_Currency.h"
 #include "f_DealFKXX.h"
 #include "f_TaxPayDriver.h"
 
@@ -174,6 +175,14 @@ bool HasBlockingLateFee(const QString& agent, bool& blocked, QString& message)
 
 int PaymentStateOf(double payable, double paid, double deduction, double* toPay)
 {
+    // In range, each amount's cents fit with room to spare, so the difference cannot wrap; an
+    // amount past the range (refused by the readers before) is never read as settled.
+    if (!amountcheck::InColumnRange(payable) || !amountcheck::InColumnRange(paid)
+        || !amountcheck::InColumnRange(deduction)) {
+        if (toPay)
+            *toPay = 0;
+        return jkztRemaining;
+    }
     const qint64 left = DelphiRound(paydetail::cents(payable) * 100) - DelphiRound(paydetail::cents(paid) * 100)
         - DelphiRound(paydetail::cents(deduction) * 100);
     if (toPay)
@@ -318,10 +327,18 @@ bool TComBuisin::DealWithHQZNJ(QString& message)
             fee.jzrq = attr(row, "JZRQ");
             fee.skssqS = attr(row, "SKSSQ_S");
             fee.skssqZ = attr(row, "SKSSQ_Z");
-            const double amount = paydetail::cents(StrToFloatDef(attr(row, "ZNJ"), 0));
-            if (IsZeroMoney(amount))
+            const double given = StrToFloatDef(attr(row, "ZNJ"), 0);
+            const double fine = paydetail::cents(given);
+            if (!amountcheck::InColumnRange(given)) {
+                message = QStringLiteral("滞纳金信息的滞纳金【%1】超出范围，滞纳金信息不予处理！").arg(attr(row, "ZNJ").trimmed());
+                return false;
+            }
+            if (IsZeroMoney(fine))
                 continue;
-            fee.totalCents += DelphiRound(amount * 100);
+            if (!amountcheck::AddCents(fee.totalCents, DelphiRound(fine * 100))) {
+                message = QStringLiteral("滞纳金信息的滞纳金合计超出范围，滞纳金信息不予处理！");
+                return false;
+            }
             int days = 0;
             const QString daysText = attr(row, "ZNTS").trimmed();
             if (!daysText.isEmpty() && !paydetail::parseWhole(daysText, days)) {
@@ -379,7 +396,10 @@ bool TComBuisin::DealWithHQZNJ(QString& message)
             }
             continue;
         }
-        grandCents += fee.totalCents;
+        if (!amountcheck::AddCents(grandCents, fee.totalCents)) {
+            message = QStringLiteral("滞纳金信息的滞纳金合计超出范围，滞纳金信息不予处理！");
+            return false;
+        }
         TDBParams key = agentKey;
         key << TDBParam { QStringLiteral("zsxm"), fee.zsxm } << TDBParam { QStringLiteral("zspm"), QStringLiteral("9900") }
             << TDBParam { QStringLiteral("ss"), monthStart.isEmpty() ? fee.skssqS : monthStart }
@@ -486,7 +506,8 @@ bool TComBuisin::SaveJKMX(const QString& filePath, const QString&, const QString
             const char* names[3] = { "SJYNSE", "SJYJSE", "DQJKJE" };
             for (int i = 0; i < 3; ++i) {
                 const QString v = attr(line, names[i]).trimmed();
-                if (!v.isEmpty() && !TryStrToFloat(v, amounts[i])) {
+                // An amount past what the column holds is no amount the authority sends.
+                if (!v.isEmpty() && (!TryStrToFloat(v, amounts[i]) || !amountcheck::InColumnRange(amounts[i]))) {
                     message = QStringLiteral("插入缴款明细信息表失败！");
                     return false;
                 }

@@ -333,6 +333,27 @@ bool ImportWJNSR_SBDR(TNsrxxInfo& person, QString& message)
     const QString oldNo = trimCtl(q.FieldByName(QStringLiteral("zzhm")).AsString());
     const QString newNo = person.ZZHM;
     const QString stamp = timeStamp();
+    // The new number: never empty, and never one another person of the agent holds (the two
+    // would become one, the other's rows moved onto this person).
+    const QString named = person.ZWXM.trimmed().isEmpty() ? person.YWXM.trimmed() : person.ZWXM.trimmed();
+    if (trimCtl(newNo).trimmed().isEmpty()) {
+        message = QStringLiteral("外籍人员【%1】的新证照号码为空，不予更新！").arg(named);
+        return false;
+    }
+    TADOQuery held;
+    if (!Open({ QStringLiteral("SELECT xm FROM nsrjcxxzb WHERE kjywrbm = :a AND zzlx = 99 AND zzhm = :new AND zzhm <> :old "
+                               "UNION ALL SELECT xmzw FROM wjryjcxxb WHERE kjywrbm = :a AND zzlx = 99 AND zzhm = :new "
+                               "AND zzhm <> :old LIMIT 1"),
+                { { QStringLiteral("a"), agent }, { QStringLiteral("new"), newNo }, { QStringLiteral("old"), oldNo } } },
+            held)) {
+        message = QStringLiteral("查询纳税人基础信息总表时出错！");
+        return false;
+    }
+    if (!held.IsEmpty()) {
+        message = QStringLiteral("证照号码【%1】已是纳税人【%2】的证照号码，外籍人员【%3】不予更新！")
+                      .arg(trimCtl(newNo), held.Fields(0).AsString().trimmed(), named);
+        return false;
+    }
 
     TDBTransaction tran;
     if (!tran.Started()) {

@@ -537,6 +537,8 @@ bool CheckFeedbackExists(const QString& wysbh, QStringList& messages, bool& exis
 
 // ---- The stores ------------------------------------------------------------------------
 
+std::function<void()> OnFeedbackStored;
+
 bool SaveSBFKFeedback(const pugi::xml_node& sbfk, const QString& file, QStringList& messages, QString& month)
 {
     const TFeedbackHead h = ReadHead(sbfk);
@@ -616,17 +618,20 @@ bool SaveSBFKFeedback(const pugi::xml_node& sbfk, const QString& file, QStringLi
         }
         refreshMain = true;
     }
+    // The taxpayers' upload flags go with the stored feedback: apart, a stop between the two
+    // would keep the flags for good (the feedback is not imported twice).
+    if (state.SBFK == 3 && h.ffyf == gsAccountantYM) UpdateNsrjcxxzbSfysc();
     if (!tr.Commit()) {
         messages << DBLastError();
         return false;
     }
+    if (OnFeedbackStored) OnFeedbackStored();
     if (refreshMain) {
         // Posted after the commit, so that the main page reads what was written.
         TComBuisin notify(caDownLoadFKXX, h.wysbh);
         notify.RefreshMainAfterCommit = true;
         notify.NotifyMainAfterCommit();
     }
-    if (state.SBFK == 3 && h.ffyf == gsAccountantYM) UpdateNsrjcxxzbSfysc();
     GetSBBUpdateStatus();
     month = h.ffyf;
     return true;

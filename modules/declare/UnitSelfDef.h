@@ -8,6 +8,7 @@
 // Statements take their outside values through bound parameters. The stores run as one
 // transaction each: a refusal or a failed write leaves the database as it was.
 #include <QDateTime>
+#include <functional>
 #include <QString>
 #include <QStringList>
 
@@ -27,6 +28,8 @@ struct TFKInfor {
 // Declaration feedback (the SBFK element of a feedback file). False with the reason added to
 // `messages`; `month` becomes FFYF of the feedback on success.
 bool SaveSBFKFeedback(const pugi::xml_node& sbfk, const QString& file, QStringList& messages, QString& month);
+// Called right after a declaration feedback's store is committed (unset: nothing).
+extern std::function<void()> OnFeedbackStored;
 // Deduction feedback (the KKFK element). Same contract.
 bool SaveDeductFeedback(const pugi::xml_node& kkfk, const QString& file, QStringList& messages, QString& month);
 // Multi-month feedback files (root BLGJ_FKXX); SB_HEAD.xml of the package is skipped.

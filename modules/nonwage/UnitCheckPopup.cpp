@@ -1188,7 +1188,10 @@ bool TFrm_XSGInPut::readRow(QString& error)
         !amount(edtCBYNSE, r.CBYNSE, "实际应纳税额超出范围。"))
         return false;
     // Income, subtotal, taxable income, rate, quick deduction and tax as the row rules give them.
-    CalcXSGZRRow(r);
+    if (!CalcXSGZRRow(r)) {
+        error = S("实际转让收入额超出范围。");
+        return false;
+    }
     r.GXBZ = 1;
     r.CBBZ = gsCBBZ;
     r.ZCID = SelectedZcid();

@@ -473,7 +473,11 @@ bool CalcFGZXJTax(TRec_FGZXJ& row, const QString& prefix, QStringList& messages)
 
 bool CalcXSGZRRow(TRec_XSGZR& row)
 {
-    row.SJZRSRE = row.MGJSJG.MulInt(row.ZRGS);
+    // Price × shares past what the income column takes (999,999,999.99) refuses the row: a
+    // wrapped product would store a wrong income and tax.
+    Currency income;
+    if (!row.MGJSJG.TryMulInt(row.ZRGS, income) || income > Currency::FromUnits(kImportAmountLimitUnits)) return false;
+    row.SJZRSRE = income;
     if (row.SJZRSRE.IsNegative()) row.SJZRSRE = Currency();
     if (!row.XSGYZ.IsZero() || !row.HLSF.IsZero()) row.YZSFHJ = row.XSGYZ + row.HLSF;
     else row.YZSFHJ = RoundToDigits(-2, row.SJZRSRE.Mul(0.15));

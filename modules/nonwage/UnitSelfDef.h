@@ -200,6 +200,7 @@ bool CheckAgreementRate(TRec_FGZXJ& row, QStringList& messages);
 bool IsForeignTaxpayer(const TRec_FGZXJ& row);
 bool IsForeignTaxpayerNo(const QString& agent, int zzlx, const QString& zzhm);
 
+// False, the row untouched, when price × shares is past what the income column takes.
 bool CalcXSGZRRow(TRec_XSGZR& row);
 
 // The input dialog's computation of a non-wage row while the amounts are typed.

@@ -489,7 +489,10 @@ bool ImportXSGZR(TADOQuery& query, const QString& file, const TBtxx& header, TTr
                 continue;
             }
             r.CBBZ = 0;
-            CalcXSGZRRow(r);
+            if (!CalcXSGZRRow(r)) {
+                fail(S("的实际转让收入额过大!"));
+                continue;
+            }
             if (!InsertXSGZRRow(query, r, message, true)) {
                 fail(S("限售股转让所得信息增加失败!"));
                 continue;

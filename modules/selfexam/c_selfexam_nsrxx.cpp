@@ -1200,10 +1200,19 @@ bool TNsrxxImport::run(bool excel, const QString& file, const QString& rule, QSt
     bool inBlock = false;
     QStringList blockLabels;   // the lines the open block wrote
     auto endBlock = [&] {
+        // The change mark is written with the first block that writes lines, inside its
+        // transaction: a run stopped after any block leaves its taxpayers marked for the build.
+        const bool marking = inBlock && !blockLabels.isEmpty() && !Wrote;
+        if (marking) SetSBBUpdateStatus(2, true);
         const bool committed = inBlock && DBCommit();
-        if (committed && !blockLabels.isEmpty()) Wrote = true;
+        if (committed && !blockLabels.isEmpty()) {
+            Wrote = true;
+            if (OnBlockCommitted) OnBlockCommitted();
+        }
         if (inBlock && !committed) {
             if (DBTranLevel() > 0) DBRollback();
+            // The mark went with the block: the held state is read again.
+            if (marking) GetSBBUpdateStatus();
             Imported -= int(blockLabels.size());
             for (const QString& l : std::as_const(blockLabels))
                 messages << l << QString() << S("纳税人基础信息插入纳税人基础信息总表失败！") << kSeparator;

@@ -135,6 +135,8 @@ public:
     bool Wrote = false;   // a line was written (category 2 then marked changed)
     // Lines per committed block.
     int BlockSize = 2000;
+    // Called after each block that wrote lines is committed (unset: nothing).
+    std::function<void()> OnBlockCommitted;
 
 private:
     struct TPersonIndex;

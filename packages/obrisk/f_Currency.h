@@ -7,10 +7,13 @@
 #include <QString>
 #include <QtGlobal>
 #include <compare>
+#include <limits>
 
 class Currency {
 public:
     constexpr Currency() = default;
+    static constexpr qint64 kMaxUnits = std::numeric_limits<qint64>::max();
+    static constexpr qint64 kMinUnits = std::numeric_limits<qint64>::min();
 
     static constexpr Currency FromUnits(qint64 units) { Currency c; c.units_ = units; return c; }
     // The double's decimal value (15 significant digits) rounded to a ten-thousandth, ties to even.
@@ -33,8 +36,28 @@ public:
     Currency& operator-=(Currency o) { units_ -= o.units_; return *this; }
     // value × factor rounded to a ten-thousandth, ties to even (the factor taken at its decimal value).
     Currency Mul(double factor) const;
-    // value × n exactly.
-    constexpr Currency MulInt(qint64 n) const { return FromUnits(units_ * n); }
+    // value × n exactly; a product past the range gives its nearest end, never a wrapped value.
+    constexpr Currency MulInt(qint64 n) const
+    {
+        qint64 u = 0;
+        if (__builtin_mul_overflow(units_, n, &u)) u = (units_ < 0) != (n < 0) ? kMinUnits : kMaxUnits;
+        return FromUnits(u);
+    }
+    // value × n, value + other: false (out untouched) when the result leaves the range.
+    bool TryMulInt(qint64 n, Currency& out) const
+    {
+        qint64 u = 0;
+        if (__builtin_mul_overflow(units_, n, &u)) return false;
+        out = FromUnits(u);
+        return true;
+    }
+    bool TryAdd(Currency other, Currency& out) const
+    {
+        qint64 u = 0;
+        if (__builtin_add_overflow(units_, other.units_, &u)) return false;
+        out = FromUnits(u);
+        return true;
+    }
     // value × other rounded to a ten-thousandth, ties to even.
     Currency Mul(Currency other) const;
 
@@ -50,3 +73,20 @@ private:
 // Trunc(value / p + 0.500009) × p, for a negative value Trunc(value / p − 0.400009) × p.
 // With digits -2: 0.125 gives 0.13, 0.12499 gives 0.12.
 Currency RoundToDigits(int digits, Currency value);
+
+// Amounts that come as doubles (answers, files, fields): the range a money column holds is the
+// currency's, ±922,337,203,685,477 yuan; NaN and infinities lie outside it. Sums of such amounts
+// are kept in cents and checked, so that a sum past the range is refused and never wraps.
+namespace amountcheck {
+inline constexpr double kColumnLimit = 922337203685477.0;
+inline bool InColumnRange(double value) { return value >= -kColumnLimit && value <= kColumnLimit; }
+// sum += cents; false (sum untouched) when the sum leaves the range a column holds.
+inline bool AddCents(qint64& sum, qint64 cents)
+{
+    constexpr qint64 limit = qint64(kColumnLimit) * 100;
+    qint64 s = 0;
+    if (__builtin_add_overflow(sum, cents, &s) || s > limit || s < -limit) return false;
+    sum = s;
+    return true;
+}
+}  // namespace amountcheck

@@ -336,20 +336,41 @@ std::vector<Span> spansOf(const QString& folded, const QString& open, const QStr
     return spans;
 }
 
-// The removal rule as written, for the texts the one pass does not follow.
-QList<TXmlNode> listByRemoval(const QString& text, const QString& tag)
-{
-    QList<TXmlNode> out;
-    QString w = text;
-    for (int n = 1;; ++n) {
-        TXmlNode node;
-        if (scanElement(w, tag, 0, node) < 0)
-            return out;
-        node.Position = n;
-        w = ReplaceStr(w, node.OuterText, QString());
-        out.append(node);
+// Every pair of start and end tags of the name in the whole text, letter case ignored, paired as
+// they open and close: the start tags' positions in order and, for each, the end of its span
+// (-1 when it never closes). Worked out once, when a gap first holds such a start tag.
+struct TextPairs {
+    std::vector<qsizetype> starts, ends;
+    void build(const QString& text, const QString& open, const QString& endTag)
+    {
+        const QString folded = foldText(text);
+        std::vector<size_t> opened;
+        qsizetype s = findStart(folded, open, 0), e = folded.indexOf(endTag, 0);
+        while (s >= 0 || e >= 0) {
+            if (s >= 0 && (e < 0 || s < e)) {
+                opened.push_back(starts.size());
+                starts.push_back(s);
+                ends.push_back(-1);
+                s = findStart(folded, open, s + open.size());
+            } else {
+                if (!opened.empty()) {
+                    ends[opened.back()] = e + endTag.size();
+                    opened.pop_back();
+                }
+                e = folded.indexOf(endTag, e + endTag.size());
+            }
+        }
     }
-}
+    // The first start tag in [from, to) whose span reaches past `to`, or -1.
+    size_t wrapping(qsizetype from, qsizetype to) const
+    {
+        for (auto i = size_t(std::lower_bound(starts.begin(), starts.end(), from) - starts.begin());
+             i < starts.size() && starts[i] < to; ++i)
+            if (ends[i] > to)
+                return i;
+        return size_t(-1);
+    }
+};
 
 }  // namespace
 
@@ -367,21 +388,58 @@ QList<TXmlNode> GetElementNodeList(const QString& text, const QString& tag)
     Hasher hasher;
     const QString foldedOpen = foldText(QString(u'<' + tag));
     const QString foldedEnd = foldText(QString(QStringLiteral("</") + tag + u'>'));
-    // A start tag of the name in another letter case between the elements may open a span
-    // that holds whole elements and goes with them; such texts take the rule as written.
+    // A start tag of the name in another letter case between the elements may open a span that
+    // holds the elements after it: such a span goes whole when, less what went inside it, it is a
+    // copy of a text listed before (its elements with it); otherwise its elements are listed as
+    // they come. It cannot go while its own elements are being listed: each of them is shorter
+    // than what is left of it. A start tag whose span closes in the gap, or never, holds none.
+    TextPairs pairs;
+    bool paired = false;
     auto gapOpens = [&](qsizetype from, qsizetype to) {
         const QString gap = foldText(QStringView(text).mid(from, to - from));
-        const qsizetype s = findStart(gap, foldedOpen, 0);
-        return s >= 0;
+        return findStart(gap, foldedOpen, 0) >= 0;
     };
+    // Whether the span [b, e) went whole at one of the times listed so far.
+    auto spanGone = [&](qsizetype b, qsizetype e) {
+        if (listed.count() == 0)
+            return false;
+        const QString folded = foldText(QStringView(text).mid(b, e - b));
+        hasher.reset(folded);
+        std::vector<Span> spans = spansOf(folded, foldedOpen, foldedEnd);
+        for (size_t i = spans.size(); i-- > 0;)
+            settle(spans[i], spans, listed, hasher, folded);
+        return spans[0].time != INT_MAX;
+    };
+    const QString exactOpen = u'<' + tag;
     qsizetype pos = 0;
     while (true) {
         TXmlNode node;
         const qsizetype end = scanElement(text, tag, pos, node);
-        if (gapOpens(pos, end < 0 ? text.size() : end - node.OuterText.size()))
-            return listByRemoval(text, tag);
-        if (end < 0)
+        // The element's start, or a start tag that never closes: that ends the list unless a
+        // span that went takes it along.
+        const qsizetype at = end >= 0 ? end - node.OuterText.size() : findStart(text, exactOpen, pos);
+        if (at < 0)
             break;
+        if (end < 0 || gapOpens(pos, at)) {
+            if (!paired) {
+                pairs.build(text, foldedOpen, foldedEnd);
+                paired = true;
+            }
+            const size_t w = pairs.wrapping(pos, end >= 0 ? at : at + 1);
+            if (w != size_t(-1)) {
+                const qsizetype b = pairs.starts[w], e = pairs.ends[w];
+                if (spanGone(b, e)) {
+                    pos = e;
+                    continue;
+                }
+                if (b < at) {
+                    pos = b + 1;
+                    continue;
+                }
+            }
+            if (end < 0)
+                break;
+        }
         pos = end;
         const QString folded = foldText(node.OuterText);
         hasher.reset(folded);

@@ -97,7 +97,11 @@ QString RenewEncryptStr(const QString& cipher)
     bool older = false;
     if (!decrypt(cipher, plain, &older))
         return QString();
-    return older ? EncryptStr(plain) : cipher;
+    if (!older)
+        return cipher;
+    // Not sealed again (no installation key can be kept): the value stays as it was.
+    const QString renewed = EncryptStr(plain);
+    return renewed.isEmpty() ? cipher : renewed;
 }
 
 QString DecryptStr(const QString& cipher)

@@ -14,6 +14,7 @@
 #include <openssl/rand.h>
 
 #include <cerrno>
+#include <cstring>
 #include <fcntl.h>
 #include <memory>
 #include <sys/file.h>
@@ -36,6 +37,7 @@ const char* const kDefaultFileKey = "Wexo#FileKey@2011-GRSDS";
 
 QMutex gKeyLock;
 QString gKeyFileOverride;
+QString gKeyError;   // why the last key file could not be kept (empty: it could)
 
 struct CtxFree {
     void operator()(EVP_CIPHER_CTX* c) const { EVP_CIPHER_CTX_free(c); }
@@ -107,14 +109,22 @@ bool writeAllFd(int fd, const QByteArray& bytes)
 // processes creating the file at once exactly one wins), a file holding no key or the built-in
 // key is replaced by an atomic rename. Returns the key now in the file (the other process's key
 // when it won), or an empty text when nothing could be written.
-QByteArray storeKey(const QByteArray& path, const QByteArray& key, bool replace)
+QByteArray storeKey(const QByteArray& path, const QByteArray& key, bool replace, int& error)
 {
     QByteArray tmp = path + ".XXXXXX";
     const int fd = ::mkstemp(tmp.data());   // O_EXCL, mode 0600
-    if (fd < 0)
+    if (fd < 0) {
+        error = errno;
         return QByteArray();
-    const bool written = ::fchmod(fd, 0600) == 0 && writeAllFd(fd, key + '\n') && ::fsync(fd) == 0;
-    if (::close(fd) != 0 || !written) {
+    }
+    bool written = ::fchmod(fd, 0600) == 0 && writeAllFd(fd, key + '\n') && ::fsync(fd) == 0;
+    if (!written)
+        error = errno;
+    if (::close(fd) != 0 && written) {
+        error = errno;
+        written = false;
+    }
+    if (!written) {
         ::unlink(tmp.constData());
         return QByteArray();
     }
@@ -126,6 +136,7 @@ QByteArray storeKey(const QByteArray& path, const QByteArray& key, bool replace)
         bool exists = false;
         result = readKeyText(path, exists);
     } else if (::rename(tmp.constData(), path.constData()) != 0) {
+        error = errno;
         ::unlink(tmp.constData());
         return QByteArray();
     }
@@ -162,10 +173,15 @@ QString SkarnReadKeyFile(const QString& path, const QString& builtInKey)
     const QByteArray name = QFile::encodeName(path);
     bool exists = false;
     QByteArray key = readKeyText(name, exists);
+    int error = 0;
+    const QString dir = QFileInfo(path).absolutePath();
     if (key.isEmpty() || key == builtIn) {
-        const QString dir = QFileInfo(path).absolutePath();
-        if (!QFileInfo::exists(dir) && QDir().mkpath(dir))
-            QFile::setPermissions(dir, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        if (!QFileInfo::exists(dir)) {
+            if (QDir().mkpath(dir))
+                QFile::setPermissions(dir, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+            else
+                error = errno ? errno : ENOENT;
+        }
         // One process at a time decides on the key of this folder's key files.
         const int dfd = ::open(QFile::encodeName(dir).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
         if (dfd >= 0)
@@ -173,20 +189,33 @@ QString SkarnReadKeyFile(const QString& path, const QString& builtInKey)
         key = readKeyText(name, exists);
         if (key.isEmpty() || key == builtIn) {
             const QByteArray fresh = newKeyText();
-            if (!fresh.isEmpty())
-                key = storeKey(name, fresh, exists);
+            key = fresh.isEmpty() ? QByteArray() : storeKey(name, fresh, exists, error);
         }
         if (dfd >= 0)
             ::close(dfd);   // releases the lock
     }
     const QString text = QString::fromUtf8(key);
     if (text.isEmpty()) {
-        // No key can be kept here: go on with the built-in key, whose values a later installation
-        // key still opens and re-encrypts.
-        return builtInKey;
+        // No key of this installation can be kept: nothing is sealed (the ciphers refuse the empty
+        // key), and values sealed with the built-in key still open, read only.
+        gKeyError = QStringLiteral("本机密钥文件无法保存（目录：%1，原因：%2），不能加密保存信息！")
+                        .arg(QDir::toNativeSeparators(dir),
+                             QString::fromLocal8Bit(::strerror(error ? error : EIO)));
+        qWarning("%s", qPrintable(gKeyError));
+        QStringList& list = olderKeys()[QString()];
+        if (!builtInKey.isEmpty() && !list.contains(builtInKey))
+            list << builtInKey;
+        return QString();
     }
+    gKeyError.clear();
     addOlderKeyLocked(text, builtInKey);
     return text;
+}
+
+QString SkarnKeyError()
+{
+    QMutexLocker lock(&gKeyLock);
+    return gKeyError;
 }
 
 void SkarnAddOlderKey(const QString& key, const QString& older)
@@ -230,7 +259,7 @@ bool SkarnEncryptBytes(const QByteArray& plain, const QString& key, QByteArray& 
 {
     sealed.clear();
     unsigned char k[32];
-    if (!deriveKey(key, k))
+    if (key.isEmpty() || !deriveKey(key, k))
         return false;
     QByteArray out(kHeaderLen + kNonceLen + plain.size() + kTagLen, '\0');
     auto* p = reinterpret_cast<unsigned char*>(out.data());

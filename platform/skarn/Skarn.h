@@ -46,9 +46,14 @@ bool SkarnDecryptBytesWithOlderKeys(const QByteArray& sealed, const QString& key
 // the file is written whole (mode 0600, parents made, a new folder 0700) and put in place by an
 // atomic link or rename under a lock of its folder, so that processes starting at once agree on
 // one key. `builtInKey` is then remembered as an older key of the result (SkarnOlderKeys). When
-// no key file can be written at all, `builtInKey` itself is returned. Used for every key file
-// of the system's ciphers.
+// no key file can be written at all, the text is empty and SkarnKeyError says why: the ciphers
+// seal nothing with the empty key (a secret is never stored under a key every installation
+// knows), and values sealed with `builtInKey` still open with it. Used for every key file of the
+// system's ciphers.
 QString SkarnReadKeyFile(const QString& path, const QString& builtInKey);
+// Why the last key file read could not be kept ("本机密钥文件无法保存（目录：…，原因：…）…"), or
+// empty when it could.
+QString SkarnKeyError();
 
 // The keys that an installation key replaced, in the order to try them (empty for any other
 // text). The ciphers try them, read only, when the installation key does not open a value.

@@ -185,3 +185,48 @@ TEST_F(AnswerTest, TransportFailuresComeBackAsComponentCodes)
     o = exchange(Answer());
     EXPECT_EQ(o.postCode, kFabrinErrConnect);
 }
+
+// Tags of one name nested or in another letter case: the answer's files and the deduction
+// feedback lines are read in one pass with the results of the rules as written.
+TEST_F(AnswerTest, NestedAndOtherCaseTagsOfOneNameGiveTheSameFilesAndLines)
+{
+    struct Case {
+        const char* what;
+        QByteArray answer;
+        bool ok;
+        QStringList names;
+    };
+    const QByteArray head = "<SENDER>A0001</SENDER><ACTION_CODE>6022</ACTION_CODE>";
+    const QByteArray deep = QByteArray("<FILE>").repeated(300) + "<NAME>in.xml</NAME>" + QByteArray("</FILE>").repeated(300);
+    const QList<Case> cases {
+        { "nested start tags: the outermost file", "<FILE><NAME>a.xml</NAME><CONTENT></CONTENT>" + deep + "</FILE>", true,
+            { "a.xml" } },
+        { "a file after the nested one", "<FILE><NAME>a.xml</NAME>" + deep + "</FILE><FILE><NAME>b.xml</NAME></FILE>", true,
+            { "a.xml", "b.xml" } },
+        { "a nested file never closed", "<FILE><NAME>a.xml</NAME><FILE><FILE></FILE></FILE>", false, {} },
+    };
+    for (const Case& c : cases) {
+        TComBuisin com(6022, "W1");
+        com.ResponseText = TComBuisin::ResponseStr(head + c.answer);
+        QString message;
+        EXPECT_EQ(com.ScanAnswerFiles(message), c.ok) << c.what;
+        QStringList names;
+        for (qsizetype i = 0; i < com.answerFileCount(); ++i)
+            names << com.AnswerFileName(i);
+        EXPECT_EQ(names, c.names) << c.what;
+    }
+
+    // A lower-case line and a lower-case wrapper around a line: every upper-case line is told,
+    // in order; a wrapper that is a copy of an earlier line goes with the line inside it.
+    TComBuisin com(caDownLoadFKXX, "W1");
+    const QString lines = com.ParseKkfkXX(
+        "<KKFK><FKXX XXFFYF=\"202401\">甲</FKXX><fkxx>备注</fkxx><fkxx><FKXX XXFFYF=\"202402\">乙</FKXX></fkxx>"
+        "<FKXX XXFFYF=\"202403\"><FKXX>丙</FKXX></FKXX><fkxx xxffyf=\"202403\"><fkxx>丙</fkxx></fkxx>"
+        "<fkxx xxffyf=\"202403\"><FKXX>丙</FKXX></fkxx><FKXX XXFFYF=\"202404\">丁</FKXX></KKFK>");
+    const QStringList told = lines.split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
+    ASSERT_EQ(told.size(), 4) << lines.toStdString();
+    EXPECT_TRUE(told[0].endsWith(QStringLiteral("：甲"))) << told[0].toStdString();
+    EXPECT_TRUE(told[1].endsWith(QStringLiteral("：乙"))) << told[1].toStdString();
+    EXPECT_TRUE(told[2].endsWith(QStringLiteral("：<FKXX>丙</FKXX>"))) << told[2].toStdString();
+    EXPECT_TRUE(told[3].endsWith(QStringLiteral("：丁"))) << told[3].toStdString();
+}

@@ -751,6 +751,42 @@ TEST_F(ForeignChangeTest, AnAmbiguousPersonOrAFailedMoveChangesNothing)
     EXPECT_TEXT(snapshot(), before) << "the person is rolled back whole";
 }
 
+TEST_F(ForeignChangeTest, ANumberHeldByAnotherPersonOrAnEmptyOneIsRefused)
+{
+    // Another foreigner of the agent already holds NEW1, with a wage row of their own.
+    exec(QStringLiteral("INSERT INTO nsrjcxxzb (id, kjywrbm, zzlx, zzhm, xm, xmyw, gj, xb, csny, sdyf, bdyf, cbbz, sfysc) "
+                        "VALUES (3, '%1', 99, 'NEW1', '李四', 'Li Si', '156', 1, '1990-01-01', '202401', '999999', 0, 0)")
+             .arg(kAgent));
+    exec(QStringLiteral("INSERT INTO zcgzxjmxb (id, kjywrbm, zzlx, zzhm, qsrq, zzrq, ffyf, cbbz, zcyf) VALUES (2, '%1', "
+                        "99, 'NEW1', '2024-01-01', '2024-01-31', '202401', 0, '202401')")
+             .arg(kAgent));
+    const QString before = snapshot();
+    struct Case {
+        const char* what;
+        QString number;
+        QString reason;
+    };
+    const QList<Case> cases {
+        { "held", "NEW1", QStringLiteral("证照号码【NEW1】已是纳税人【李四】的证照号码，外籍人员【新名】不予更新！") },
+        { "held, in another letter case", "new1", QStringLiteral("已是纳税人【李四】的证照号码") },
+        { "empty", "", QStringLiteral("外籍人员【新名】的新证照号码为空，不予更新！") },
+        { "blank", "  ", QStringLiteral("外籍人员【新名】的新证照号码为空，不予更新！") },
+    };
+    for (const Case& c : cases) {
+        QString msg;
+        ASSERT_TRUE(ImportWJNSR(file(header(), "<JBXX>" + person(c.number) + "</JBXX>"), msg)) << c.what;
+        EXPECT_TRUE(msg.contains(QStringLiteral("成功导入0条"))) << c.what << ": " << msg.toStdString();
+        EXPECT_TRUE(msg.contains(c.reason)) << c.what << ": " << msg.toStdString();
+        EXPECT_TEXT(snapshot(), before) << c.what;
+    }
+    // Its own number in another letter case is no other person's.
+    QString msg;
+    ASSERT_TRUE(ImportWJNSR(file(header(), "<JBXX>" + person("old1") + "</JBXX>"), msg));
+    EXPECT_TRUE(msg.contains(QStringLiteral("成功导入1条"))) << msg.toStdString();
+    EXPECT_EQ(count("nsrjcxxzb", "zzhm = 'NEW1' AND xm = '李四'"), 1);
+    EXPECT_EQ(count("zcgzxjmxb", "zzhm = 'NEW1'"), 1);
+}
+
 TEST_F(ForeignChangeTest, ParseConversionsAndProgress)
 {
     TNsrInfoList list;

@@ -8,6 +8,8 @@
 
 #include <QFile>
 
+#include <limits>
+
 using wexoauth::Answer;
 using wexoauth::AnswerKind;
 using wexoauth::AuthorityFile;
@@ -209,6 +211,8 @@ TEST_F(PayTest, PaymentStateIsDecidedInCentsAndAnOverpaymentIsSettled)
         { 100, 40, 70, jkztSettled, -10 }, // overpaid
         { 100.004, 0, 100, jkztSettled, 0 },
         { 100.01, 0, 100, jkztRemaining, 0.01 },
+        { 1e300, -1e300, 0, jkztRemaining, 0 }, // wrapped, this was settled with -0.01 to pay
+        { 0, std::numeric_limits<double>::quiet_NaN(), 0, jkztRemaining, 0 },
     };
     for (const Case& c : cases) {
         double toPay = -1;
@@ -243,9 +247,12 @@ TEST_F(PayTest, DeductionFeedbackRowsGetTheirAmountToPayAndTheDeclarationsDeadli
                           "W1/0104/10/1/0/0/A0001" }));
     EXPECT_EQ(scalar("SELECT JKQX FROM JKMXXX WHERE ZSPM_DM = '0102'").toString(), "20240215");
 
-    write(row("0101", "abc", "40", "60"));
-    EXPECT_FALSE(com.SaveJKMX(path, QString(), QString(), msg));
-    EXPECT_EQ(msg, QStringLiteral("插入缴款明细信息表失败！"));
+    for (const char* bad : { "abc", "1e300", "-1e300", "1e15" }) {
+        write(row("0101", "100", bad, "60"));
+        EXPECT_FALSE(com.SaveJKMX(path, QString(), QString(), msg)) << bad;
+        EXPECT_EQ(msg, QStringLiteral("插入缴款明细信息表失败！")) << bad;
+        EXPECT_EQ(scalar("SELECT JKZT || '/' || BCJNJE FROM JKMXXX WHERE ZSPM_DM = '0101'").toString(), "1/0") << bad;
+    }
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -447,6 +454,18 @@ TEST_F(PayTest, LateFeeAnswersThatCannotBeReadAreRolledBackWithoutSql)
         { "days not a number", { { "A.xml", lateFeeFile(lateFee("W1", "0101", "3", "9 OR 1=1")) } }, QStringLiteral("9 OR 1=1") },
         { "state not a number", { { "A.xml", lateFeeFile(lateFee("W1", "0101", "3", "9", "1;")) } }, QStringLiteral("1;") },
         { "wrong kind", { { "A.xml", gbkXml("<DZSBB><ZNJ><BTXX WJLX=\"31\"/></ZNJ></DZSBB>") } }, QStringLiteral("文件类型有错！") },
+        // Amounts no column holds: one alone stored 9.22e16 yuan, two summed to "no fee".
+        { "a fee past the range", { { "A.xml", lateFeeFile(lateFee("W1", "0101", "1e300", "9")) } },
+            QStringLiteral("滞纳金信息的滞纳金【1e300】超出范围，滞纳金信息不予处理！") },
+        { "two fees past the range",
+            { { "A.xml", lateFeeFile(lateFee("W1", "0101", "1e300", "9") + lateFee("W1", "1201", "1e300", "9")) } },
+            QStringLiteral("超出范围") },
+        { "a sum past the range",
+            { { "A.xml", lateFeeFile(lateFee("W1", "0101", "600000000000000", "9") + lateFee("W1", "1201", "600000000000000", "9")) } },
+            QStringLiteral("滞纳金信息的滞纳金合计超出范围，滞纳金信息不予处理！") },
+        { "declarations summing past the range",
+            { { "A.xml", lateFeeFile(lateFee("W1", "0101", "600000000000000", "9") + lateFee("W2", "0101", "600000000000000", "9")) } },
+            QStringLiteral("滞纳金信息的滞纳金合计超出范围，滞纳金信息不予处理！") },
     };
     for (const Case& c : cases) {
         answerFiles(c.files);

@@ -8,6 +8,10 @@
 
 #include <list>
 
+#include <csignal>
+#include <sys/wait.h>
+#include <unistd.h>
+
 using namespace declaretest;
 
 namespace {
@@ -116,6 +120,36 @@ TEST_F(BatchState, AFailedStateWriteUndoesTheStoredFeedback)
     Exec(QStringLiteral("DROP TRIGGER refuse_state"));
     messages.clear();
     EXPECT_TRUE(Store("SBFK", Accepted(), messages)) << "the same package can be imported again";
+}
+
+// A process killed right after the store's commit: the taxpayers' upload flags went with it (a
+// re-import is refused as already stored, so flags left behind would never be mended).
+TEST_F(BatchState, AStoreKilledAfterItsCommitLeavesNoUploadFlagBehind)
+{
+    ASSERT_EQ(gsAccountantYM, kMonth);
+    Declaration(QStringLiteral("W1"), 1, 1);
+    for (int i = 0; i < 300; ++i)
+        Exec(QStringLiteral("INSERT INTO NSRJCXXZB (KJYWRBM, ZZLX, ZZHM, XM, GJ, SFGY, SFYZS, NSRZT, SCBZ, GXBZ, SFYSC, "
+                            "WYSBH, SDYF, BDYF) VALUES ('A1', 10, :p1, '甲', '156', 1, 1, 0, 0, 1, 1, 'W1', '201112', "
+                            "'999912')"),
+             {QStringLiteral("P%1").arg(i)});
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        OnFeedbackStored = [] { raise(SIGKILL); };
+        QStringList messages;
+        Store("SBFK", Accepted(), messages);
+        _exit(3);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFSIGNALED(status)) << "the child must die after the commit";
+    EXPECT_EQ(Scalar(QStringLiteral("SELECT count(*) FROM fkb WHERE fkclbz = 1")).toInt(), 1);
+    EXPECT_EQ(State(QStringLiteral("W1")), QStringLiteral("1/3/0"));
+    EXPECT_EQ(Scalar(QStringLiteral("SELECT count(*) FROM NSRJCXXZB WHERE SFYSC <> 0")).toInt(), 0);
+    QStringList messages;
+    EXPECT_FALSE(Store("SBFK", Accepted(), messages));
+    EXPECT_EQ(messages.value(0), QStringLiteral("该申报反馈信息已经存在，无须再导入！"));
 }
 
 TEST_F(BatchState, AStoredSuccessIsNotImportedTwiceAndAFailureIsRewrittenWithItsHistory)

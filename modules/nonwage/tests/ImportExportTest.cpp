@@ -232,3 +232,29 @@ TEST_F(SabrelTest, RestrictedShareImportExport)
     EXPECT_FALSE(ExportXSGZR(q, dir.file(QStringLiteral("k.txt")), MakeFileHeader(), message, 3));
     EXPECT_FALSE(QFile::exists(dir.file(QStringLiteral("k.txt"))));
 }
+
+TEST_F(SabrelTest, RestrictedShareImportRefusesAnIncomePastTheColumn)
+{
+    Person(QStringLiteral("110101198001010011"), S("张三"));
+    Rule(QStringLiteral("XSGZR"), S("1|*证照类型|*证照号码|*所得起始日期|*所得终止日期|*证券账户号|*股票代码|*股票名称|"
+                                    "每股计税价格|转让股数"));
+    const QString id = QStringLiteral("身份证\t110101198001010011\t20111201\t20111231\t");
+    // Each price and share count lies within the import's limits; only the product does not.
+    const QStringList lines = {
+        S("title"),
+        id + S("A1\t600001\t股票甲\t999999999.99\t999999999"),   // wrapped: 186,470,194,942,302 and tax 0
+        id + S("A2\t600002\t股票乙\t100000000\t10"),             // 1,000,000,000: one cent past
+        id + S("A3\t600003\t股票丙\t999999999.99\t1"),           // the largest income a row takes
+    };
+    const QString file = writeText(dir.path(), QStringLiteral("shares.txt"), lines);
+    TADOQuery q;
+    QStringList results;
+    QString message;
+    ASSERT_TRUE(ImportXSGZR(q, file, MakeFileHeader(), nullptr, message, 2, results, true))
+        << results.join(QLatin1Char('\n')).toStdString();
+    const QString p = S("证照类型[身份证] 证照号码[110101198001010011]  姓名[张三]  ");
+    EXPECT_EQ(results.mid(0, 2), QStringList({S("位置：第1条信息:") + p + S("的实际转让收入额过大!"),
+                                              S("位置：第2条信息:") + p + S("的实际转让收入额过大!")}));
+    EXPECT_EQ(Rows(QStringLiteral("SELECT GPDM, ZRGS, SJZRSRE FROM XSGZRSDB")),
+              QStringList({QStringLiteral("600003|1|999999999.99")}));
+}

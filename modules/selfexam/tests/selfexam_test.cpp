@@ -14,6 +14,7 @@
 #include "f_ImportSelfExam.h"
 #include "f_SelfExamReport.h"
 #include "f_SysUnit.h"
+#include "f_BusinFunc.h"
 #include "f_import_config.h"
 
 #include <QApplication>
@@ -23,6 +24,10 @@
 #include <QPointer>
 #include <QScrollBar>
 #include <QTest>
+
+#include <csignal>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace {
 
@@ -279,6 +284,65 @@ TEST_F(SelfExam, TaxpayerImportReportsTheLinesOfALostBlock)
     for (int i : {0, 1, 2}) EXPECT_TRUE(Versions(ids[i]).isEmpty()) << i;
     for (int i : {3, 4}) EXPECT_EQ(Versions(ids[i]).size(), 1) << i;
     EXPECT_EQ(DBTranLevel(), 0);
+}
+
+// A process killed after the first committed block: the block's taxpayers are stored with the
+// category's change mark, so the next build sees them; a second run takes the rest.
+TEST_F(SelfExam, TaxpayerImportKilledAfterABlockLeavesItsTaxpayersMarkedChanged)
+{
+    TADOQuery q;
+    ASSERT_TRUE(ExecADOQuery(QStringLiteral("insert into SBZB (KJYWRBM, WYSBH, SBYF, SBBZ) values (:a, 'W9', :m, 0)"), q,
+                             false, TDBParams{{QStringLiteral("a"), kAgent}, {QStringLiteral("m"), gsAccountantYM}}));
+    ASSERT_TRUE(ExecADOQuery(QStringLiteral("insert into SBCB (KJYWRBM, WYSBH, LBID, GXBZ) values (:a, 'W9', 2, 0)"), q,
+                             false, TDBParams{{QStringLiteral("a"), kAgent}}));
+    TSBBUpdate held;
+    TSBBUpdate* const savedHeld = gpSBBUpdate;
+    gpSBBUpdate = &held;
+    struct Restore {
+        TSBBUpdate* saved;
+        ~Restore() { gpSBBUpdate = saved; }
+    } restore{savedHeld};
+    ASSERT_TRUE(GetSBBUpdateStatus());
+    ASSERT_EQ(held.WYSBH, QStringLiteral("W9"));
+    auto number = [](const QString& sql) {
+        TADOQuery r;
+        EXPECT_TRUE(ExecADOQuery(sql, r, true, TDBParams{{QStringLiteral("a"), kAgent}}));
+        return r.IsEmpty() ? -1 : r.Fields(0).AsInteger();
+    };
+    auto mark = [&] { return number(QStringLiteral("select gxbz from SBCB where wysbh = 'W9' and lbid = 2 and kjywrbm = :a")); };
+    auto stored = [&] { return number(QStringLiteral("select count(*) from NSRJCXXZB where kjywrbm = :a")); };
+    QStringList lines;
+    for (int i = 0; i < 250; ++i) {
+        const QString id17 = QStringLiteral("11010119800101%1").arg(i, 3, 10, QLatin1Char('0'));
+        lines << Line(QStringLiteral("G%1").arg(i), U("人员"), id17 + IdCheckChar(id17));
+    }
+    const QString file = Write(QStringLiteral("many.txt"), lines);
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        TNsrxxImport run(codes, 0);
+        run.BlockSize = 100;
+        run.OnBlockCommitted = [] { raise(SIGKILL); };
+        QStringList messages;
+        TProgressText text;
+        TProgressPos pos{0};
+        run.ImportNsrxxFromText(file, kRule, messages, text, pos);
+        _exit(3);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFSIGNALED(status)) << "the child must die after its first block";
+    EXPECT_EQ(stored(), 100);
+    EXPECT_EQ(mark(), 1) << "stored taxpayers without the change mark are never built";
+
+    ASSERT_TRUE(GetSBBUpdateStatus());
+    TNsrxxImport run(codes, 0);
+    run.BlockSize = 100;
+    QStringList messages;
+    Import(run, file, messages);
+    EXPECT_EQ(run.Imported, 150) << messages.value(0).toStdString();
+    EXPECT_EQ(stored(), 250);
+    EXPECT_EQ(mark(), 1);
 }
 
 // Declared normal rows of the month: two declared declarations and one not declared.

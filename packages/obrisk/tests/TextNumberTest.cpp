@@ -1,3 +1,4 @@
+#include "f_Currency.h"
 #include "f_SysUnit.h"
 
 #include <gtest/gtest.h>
@@ -302,4 +303,35 @@ TEST(Numbers, ConversionsAndMoney)
     EXPECT_EQ(CompareMoney(1.01, 1.0), 1);
     EXPECT_TRUE(IsZeroMoney(-0.0049));
     EXPECT_FALSE(IsZeroMoney(0.005));
+}
+
+TEST(CheckedAmounts, ProductsAndSumsPastTheRangeAreRefusedNotWrapped)
+{
+    // 999,999,999.99 × 999,999,999 shares: wrapped, this was a small positive income.
+    const Currency price = Currency::FromUnits(9999999999900LL);
+    Currency out = Currency::FromInt(7);
+    EXPECT_FALSE(price.TryMulInt(999999999, out));
+    EXPECT_EQ(out, Currency::FromInt(7));
+    EXPECT_EQ(price.MulInt(999999999).Units(), Currency::kMaxUnits);
+    EXPECT_EQ(price.MulInt(-999999999).Units(), Currency::kMinUnits);
+    EXPECT_TRUE(price.TryMulInt(1000, out));
+    EXPECT_EQ(out, Currency::FromUnits(9999999999900000LL));
+    EXPECT_EQ(Currency::FromInt(3).MulInt(-2), Currency::FromInt(-6));
+    EXPECT_FALSE(Currency::FromUnits(Currency::kMaxUnits).TryAdd(Currency::FromUnits(1), out));
+    EXPECT_TRUE(Currency::FromInt(1).TryAdd(Currency::FromInt(2), out));
+    EXPECT_EQ(out, Currency::FromInt(3));
+
+    struct R { double v; bool in; };
+    for (const R& c : {R{0, true}, R{-922337203685477.0, true}, R{922337203685477.0, true}, R{922337203685478.0, false},
+                       R{1e300, false}, R{-1e300, false}, R{std::numeric_limits<double>::infinity(), false},
+                       R{std::numeric_limits<double>::quiet_NaN(), false}})
+        EXPECT_EQ(amountcheck::InColumnRange(c.v), c.in) << c.v;
+
+    qint64 sum = 0;
+    EXPECT_TRUE(amountcheck::AddCents(sum, 92233720368547700LL));
+    EXPECT_FALSE(amountcheck::AddCents(sum, 1));
+    EXPECT_EQ(sum, 92233720368547700LL);
+    EXPECT_FALSE(amountcheck::AddCents(sum, std::numeric_limits<qint64>::max()));
+    EXPECT_TRUE(amountcheck::AddCents(sum, -92233720368547700LL));
+    EXPECT_EQ(sum, 0);
 }

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <random>
 
 namespace {
@@ -167,6 +168,55 @@ TEST(XmlUnit, ElementListFollowsTheRemovalRule)
         const int n = 1 + int(rng() % 7);
         for (int k = 0; k < n; ++k)
             doc += (rng() % 3 ? QString() : QStringLiteral(" t ")) + randomElement(rng, 1);
+        ASSERT_EQ(outers(GetElementNodeList(doc, "R")), outers(listByRemoval(doc, "R"))) << doc.toStdString();
+    }
+}
+
+// Start tags of the name in another letter case between the elements: a span they open around
+// later elements goes whole when it is a copy of a listed text; stray ones and spans closed in
+// the gap change nothing. The list is the removal rule's, read in one pass.
+TEST(XmlUnit, ElementListWithOtherLetterCaseTagsBetweenTheElements)
+{
+    struct Case { const char* text; QStringList want; };
+    const Case cases[] = {
+        {"<R>a</R><r><R>b</R></r><R>c</R>", {"<R>a</R>", "<R>b</R>", "<R>c</R>"}},
+        // a copy of a listed element in another letter case goes whole, the element inside with it
+        {"<R><R>b</R></R><r><R>b</R></r>", {"<R><R>b</R></R>"}},
+        {"<R><R>z</R></R><r><R>z</R></r><R>q</R>", {"<R><R>z</R></R>", "<R>q</R>"}},
+        {"<R>a</R><r x=\"1\"><R>b</R>", {"<R>a</R>", "<R>b</R>"}},            // never closed
+        {"<R>a</R><r>a</r><R>b</R>", {"<R>a</R>", "<R>b</R>"}},                // closed in the gap
+        {"<r><r><R>1</R></r></r><R>2</R>", {"<R>1</R>", "<R>2</R>"}},           // nested wrappers
+        {"<R><r><R></R></r></R><r><r><R></R></r></r>", {"<R><r><R></R></r></R>"}},
+    };
+    for (const auto& c : cases) {
+        const QList<TXmlNode> got = GetElementNodeList(QString::fromUtf8(c.text), "R");
+        QStringList texts;
+        for (const TXmlNode& n : got)
+            texts.append(n.OuterText);
+        EXPECT_EQ(outers(got), outers(listByRemoval(QString::fromUtf8(c.text), "R"))) << c.text;
+        EXPECT_EQ(texts, c.want) << c.text;
+    }
+
+    // Random documents whose top-level pieces are elements, wrappers in either letter case around
+    // a few of them, stray start tags and small spans of the name.
+    std::mt19937 rng(11);
+    std::function<QString(int)> piece = [&](int depth) -> QString {
+        switch (rng() % 6) {
+        case 0: return QStringLiteral("<r>");
+        case 1: return QStringLiteral("<r>x</r>");
+        case 2:
+            if (depth < 3) {
+                QString w = rng() % 2 ? QStringLiteral("<r>") : QStringLiteral("<r a=\"1\">");
+                for (int i = int(rng() % 3); i >= 0; --i) w += piece(depth + 1);
+                return w + QStringLiteral("</r>");
+            }
+            [[fallthrough]];
+        default: return randomElement(rng, 1);
+        }
+    };
+    for (int i = 0; i < 20000; ++i) {
+        QString doc;
+        for (int k = int(1 + rng() % 6); k > 0; --k) doc += piece(0);
         ASSERT_EQ(outers(GetElementNodeList(doc, "R")), outers(listByRemoval(doc, "R"))) << doc.toStdString();
     }
 }

@@ -186,3 +186,50 @@ TEST_F(SkarnTest, SameInputSealsDifferentlyEachTime)
     ASSERT_TRUE(SkarnEncryptBytes("same", QStringLiteral("k"), b));
     EXPECT_NE(a, b);
 }
+
+TEST_F(SkarnTest, NoSecretIsSealedWithoutTheInstallationsOwnKey)
+{
+    // A value sealed with the built-in key before this installation got a key of its own.
+    QByteArray legacy;
+    ASSERT_TRUE(SkarnEncryptBytes("old secret", QLatin1String(kBuiltInKey), legacy));
+
+    struct Case {
+        const char* what;
+        QString keyFile;
+        bool unlessRoot;   // a read-only folder does not stop root
+    };
+    const QString blocker = wexotest::writeFile(dir.path(), "blocker", "a file, not a folder");
+    QDir().mkpath(dir.file("locked"));
+    ASSERT_TRUE(QFile::setPermissions(dir.file("locked"), QFile::ReadOwner | QFile::ExeOwner));
+    const Case cases[] = {
+        { "the folder cannot be made", blocker + "/keys/skarn.key", false },
+        { "the folder is read-only", dir.file("locked/skarn.key"), true },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.unlessRoot && ::geteuid() == 0)
+            continue;
+        SkarnSetKeyFilePath(c.keyFile);
+        const QString key = SkarnFileKey();
+        EXPECT_TRUE(key.isEmpty()) << "the shared built-in key was used instead";
+        const QString why = SkarnKeyError();
+        EXPECT_TRUE(why.contains(QFileInfo(c.keyFile).absolutePath())) << why.toStdString();
+        EXPECT_TRUE(why.contains(QStringLiteral("原因："))) << why.toStdString();
+
+        QByteArray sealed;
+        EXPECT_FALSE(SkarnEncryptBytes("secret", key, sealed));
+        const QString target = dir.file("secret.dat");
+        EXPECT_FALSE(CommonEncryptBytesToFile("secret", target, key));
+        EXPECT_FALSE(QFile::exists(target));
+        // What was sealed with the built-in key still opens, read only.
+        QByteArray plain;
+        EXPECT_TRUE(SkarnDecryptBytesWithOlderKeys(legacy, key, plain));
+        EXPECT_EQ(plain, QByteArray("old secret"));
+    }
+    QFile::setPermissions(dir.file("locked"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+
+    // Once the key can be kept, it is the installation's own and the reason is gone.
+    SkarnSetKeyFilePath(dir.file("keys/skarn.key"));
+    EXPECT_EQ(SkarnFileKey().size(), 44);
+    EXPECT_TRUE(SkarnKeyError().isEmpty());
+}
