@@ -20,8 +20,10 @@ const bool registered = RegisterIncomeProcess(kindQNYCXJJ, [](const TIncomeKindD
 const bool hooksRegistered = [] {
     TIncomeImportHooks h;
     h.TaxpayerKind = 0;
-    h.FirstCheck = [](TIncomeProcess&, TIncomeRow& row, QString& m) {
-        if (DateToYMDStr(row.PeriodStart()).left(6) != row.PayMonth()) {
+    // The self-examination import, which takes the declared amounts itself (BeforeCalcRow), brings
+    // rows of its own period with their wage.
+    h.FirstCheck = [](TIncomeProcess& p, TIncomeRow& row, QString& m) {
+        if (!p.BeforeCalcRow && DateToYMDStr(row.PeriodStart()).left(6) != row.PayMonth()) {
             m = GetErrMsgByCode(6301098, row.PayMonth());
             return false;
         }
@@ -35,7 +37,7 @@ const bool hooksRegistered = [] {
             m = GetErrMsgByCode(6301099, YMToChnText(other));
             return false;
         }
-        if (prize->LoadMonthWage(row) != 0) {
+        if (!p.BeforeCalcRow && prize->LoadMonthWage(row) != 0) {
             m = GetErrMsgByCode(6301100, YMToChnText(row.PayMonth()));
             return false;
         }
