@@ -514,19 +514,16 @@ bool TIncomeBusiness::CalcQYNJ(TRec_QYNJ& r, int column, QString& message, bool&
         r.SSKCS = QuickDeduction(r.SL);
         r.YNSE = max0(r.YNSSDE * r.SL / 100 - r.SSKCS);
     } else {
+        // The rate of the year's average taxable regular wage (0 without any wage row of the
+        // year); a refused look-up gives no rate and no tax, which the checks then report.
         bool found = false;
         const double avg = max0(avgYearTaxableWage(r, found));
-        if (!found && r.YNSSDE > 0) {
-            // The rate comes from the year's regular wages: without them it cannot be chosen.
-            good = false;
-            err = QStringLiteral("没有找到该纳税人%1年度的正常工资薪金所得，无法确定企业年金的适用税率，请录入税率！")
-                      .arg(DateToQt(r.ZZRQ).year());
-        } else {
-            good = taxLookup(QStringLiteral("0101"), kLevel1, amountKind2(avg), QString(), GetYM(r.QSRQ), t, err);
-        }
-        r.SL = good ? t.SL : 0.0;
+        QString refused;
+        const bool rated =
+            taxLookup(QStringLiteral("0101"), kLevel1, amountKind2(avg), QString(), GetYM(r.QSRQ), t, refused);
+        r.SL = rated ? t.SL : 0.0;
         r.SSKCS = QuickDeduction(r.SL);
-        r.YNSE = good ? max0(r.YNSSDE * r.SL / 100 - r.SSKCS) : 0.0;
+        r.YNSE = rated ? max0(r.YNSSDE * r.SL / 100 - r.SSKCS) : 0.0;
     }
     r.SJYNSE = r.YNSE - r.JMSE - r.CBYNSE;
     return finish(good, err, column, [&](QString& m) { return CheckQYNJ(r, 0, m); }, message, ok);

@@ -177,15 +177,15 @@ void TIncomeForeignPagePresenter::Import()
         rec.TargetYM = target;
         rec.SourceYM = ChnTextToYM(fileOrMonth);
         rec.Result = 1;
-        f_MultitaskProgress::TTaskList list;
-        f_MultitaskProgress::TTask t(task, &rec, [p](void* v, TProgressText& m, TProgressPos& pos) {
+        QString error;
+        const int run = RunMonthTask(task, &rec, [p](void* v, TProgressText& m, TProgressPos& pos) {
             return p->CopyFromMonthTask(v, m, pos);
-        });
-        list.AddTask(&t);
-        DoMultiTaskProgress(&list, task, QStringLiteral("正在生成"));
-        if (rec.Result != 0) {
+        }, &error);
+        if (run == mtCancelled) {
+            InfoMsgBox(kRunCancelled);
+        } else if (rec.Result != 0) {
             // The operator learns why nothing was copied.
-            QString why = rec.Msg.isEmpty() ? list.sError : rec.Msg;
+            QString why = rec.Msg.isEmpty() ? error : rec.Msg;
             if (why.isEmpty()) why = QStringLiteral("从已录入月份导入数据失败！");
             InfoMsgBox(why);
             Log(QStringLiteral("从已录入月份导入") + monthText(target) + QStringLiteral("信息失败！"));
@@ -201,19 +201,19 @@ void TIncomeForeignPagePresenter::Import()
         rec.CurrentYM = month;
         rec.TargetYM = target;
         rec.Result = 1;
+        int run = mtDone;
         if (p->HasManyZeroRows(month, target)) {
-            f_MultitaskProgress::TTaskList list;
-            f_MultitaskProgress::TTask t(task, &rec, [p](void* v, TProgressText& m, TProgressPos& pos) {
+            run = RunMonthTask(task, &rec, [p](void* v, TProgressText& m, TProgressPos& pos) {
                 return p->GenerateZeroRows(v, m, pos);
             });
-            list.AddTask(&t);
-            DoMultiTaskProgress(&list, task, QStringLiteral("正在生成"));
         } else {
             TProgressText text;
             TProgressPos pos{0};
             p->GenerateZeroRows(&rec, text, pos);
         }
-        if (rec.Result != 0) {
+        if (run == mtCancelled) {
+            InfoMsgBox(kRunCancelled);
+        } else if (rec.Result != 0) {
             InfoMsgBox(GetErrMsgByCode(Codes.zeroFailed));
             Log(QStringLiteral("生成") + monthText(target) + QStringLiteral("零工资信息失败！"));
         } else {

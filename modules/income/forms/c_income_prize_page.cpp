@@ -136,14 +136,13 @@ public:
             rec.CurrentYM = month;
             rec.TargetYM = ChnTextToYM(target).size() == 6 ? ChnTextToYM(target) : month;
             rec.Result = 1;
-            f_MultitaskProgress::TTaskList list;
-            f_MultitaskProgress::TTask task(QStringLiteral("生成全年奖金数据"), &rec,
-                                            [p](void* v, TProgressText& m, TProgressPos& pos) {
-                                                return p->GenerateZeroRows(v, m, pos);
-                                            });
-            list.AddTask(&task);
-            DoMultiTaskProgress(&list, QStringLiteral("生成全年奖金数据"), QStringLiteral("正在生成"));
-            if (rec.Result != 0) {
+            const int run = RunMonthTask(QStringLiteral("生成全年奖金数据"), &rec,
+                                         [p](void* v, TProgressText& m, TProgressPos& pos) {
+                                             return p->GenerateZeroRows(v, m, pos);
+                                         });
+            if (run == mtCancelled) {
+                InfoMsgBox(kRunCancelled);
+            } else if (rec.Result != 0) {
                 InfoMsgBox(QStringLiteral("生成零奖金记录失败！"));
                 Log(QStringLiteral("批量生成") + monthText(month) + QStringLiteral("全年奖金数据失败！"));
             } else {

@@ -2,6 +2,8 @@
 // the XML detail-file reader and writer.
 #include "c_income_files.h"
 
+#include "c_income_progress.h"
+
 #include "ExcelBook.h"
 #include "ImportRules.h"
 #include "ImportRunner.h"
@@ -22,6 +24,7 @@
 #include <QSaveFile>
 #include <QSet>
 #include <exception>
+#include <optional>
 #include <sstream>
 
 namespace {
@@ -268,6 +271,12 @@ QString kindWord(const TIncomeKindDesc& kind, bool question)
     QString t = kind.title;
     t.remove(S("收入明细表")).remove(S("明细表"));
     return t;
+}
+
+// The kinds whose month list is every period of the pay month (the year kind, the annuity).
+bool listsWholeMonthKind(const TIncomeKindDesc& kind)
+{
+    return kind.kindNo == kindTSHYGZXJ || kind.kindNo == kindQYNJ;
 }
 
 struct Candidate {
@@ -528,15 +537,12 @@ bool HasTextExport(const TIncomeKindDesc& kind)
     return kind.kindNo != kindGPQQXQ;
 }
 
-QList<TExportField> ExportFields(const TIncomeKindDesc& kind)
+namespace {
+
+QList<TExportField> layoutFields(const TIncomeKindDesc& kind, const TTextLayout& layout)
 {
     QList<TExportField> out;
-    const TTextLayout* layout = textLayout(kind.kindNo);
-    if (!layout) {
-        for (const TKindColumn& c : ExportColumns(kind)) out << TExportField{c.caption.trimmed(), c.field, {}, false, false};
-        return out;
-    }
-    for (const QString& token : S(layout->tokens).split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
+    for (const QString& token : S(layout.tokens).split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
         TExportField f;
         if (token == QLatin1String("@")) {
             f.caption = S("所得项目");
@@ -561,6 +567,17 @@ QList<TExportField> ExportFields(const TIncomeKindDesc& kind)
         }
         out << f;
     }
+    return out;
+}
+
+}  // namespace
+
+QList<TExportField> ExportFields(const TIncomeKindDesc& kind)
+{
+    const TTextLayout* layout = textLayout(kind.kindNo);
+    if (layout) return layoutFields(kind, *layout);
+    QList<TExportField> out;
+    for (const TKindColumn& c : ExportColumns(kind)) out << TExportField{c.caption.trimmed(), c.field, {}, false, false};
     return out;
 }
 
@@ -615,7 +632,6 @@ int TIncomeProcess::ImportFile(const QString& fileName, TRec_Btxx& header, int m
 {
     message = GetErrMsgByCode(6301030);
     if (period.isEmpty()) period = PeriodMonth;
-    QList<Candidate> candidates;
     // The question names the period month the rows are imported into.
     const QString periodMonth = period.size() == 6 ? period : PeriodMonth.isEmpty() ? header.FFYF : PeriodMonth;
     const TIncomeImportHooks* hooks = IncomeImportHooks(Kind.kindNo);
@@ -626,125 +642,175 @@ int TIncomeProcess::ImportFile(const QString& fileName, TRec_Btxx& header, int m
         messages << S("系统提示：") + question << GetErrMsgByCode(6301094);
         return false;
     };
+    const QString gaugeCaption = ImportTitle.isEmpty() ? Kind.title : ImportTitle;
+    const QString gaugeName = GetErrMsgByCode(6301041);
+    // A cancelled run has written nothing (the save's transaction rolled back).
+    auto cancelled = [&] {
+        messages << IncomeRunKeptText();
+        message = IncomeRunKeptText();
+        return irUserStopped;
+    };
+    if (mode != fmXml && mode != fmExcel && mode != fmText) return irStopped;
 
-    try {
-        if (mode == fmXml) {
-            const TIncomeXmlLayout* layout = IncomeXmlLayout(Kind.kindNo);
-            QList<TXmlReadRow> read;
-            if (!layout) {
-                messages << GetErrMsgByCode(6301031);
-                return irStopped;
-            }
-            if (!ReadDetailXml(fileName, header, *layout, *this, read, messages)) return irStopped;
-            if (!confirm()) return irStopped;
-            for (TXmlReadRow& r : read) candidates << Candidate{std::move(r.row), r.label, r.reason};
-        } else if (mode == fmExcel || mode == fmText) {
-            QString text = mapping.trimmed();
-            if (text.isEmpty()) {
-                messages << GetErrMsgByCode(6301079);
-                return irStopped;
-            }
-            TDrGZSZ rule;
-            if (mode == fmExcel) rule.LoadExcelRule(Kind.ruleKey);
-            else rule.LoadTextRule(Kind.ruleKey);
-            bool title = rule.HasTitleLine;
-            if (text.startsWith(QLatin1String("0|")) || text.startsWith(QLatin1String("1|"))) {
-                title = text.startsWith(QLatin1Char('1'));
-                text = text.mid(2);
-            }
-            rule.SetRule(Kind.ruleKey, text, title);
-            // The file is read by what it holds: a workbook of either kind or tab text, whatever
-            // its name says.
-            TWorkbookSheet sheet;
-            QString err;
-            if (!ReadImportWorkbook(fileName, sheet, err)) {
-                messages << (err.isEmpty() ? GetErrMsgByCode(6301060) : err);
-                return irStopped;
-            }
-            QList<QStringList> lines;
-            for (QStringList& r : sheet.rows) {
-                bool blank = true;
-                for (const QString& c : r)
-                    if (!c.trimmed().isEmpty()) { blank = false; break; }
-                if (!blank) lines << std::move(r);
-            }
-            if (!lines.isEmpty() && title) lines.removeFirst();
-            if (lines.isEmpty()) {
-                messages << GetErrMsgByCode(6301061);
-                return irStopped;
-            }
-            if (giMaxRec > 0 && lines.size() > giMaxRec) {
-                messages << S("导入文件的记录数不能超过") + QString::number(giMaxRec) + S("条！");
-                return irStopped;
-            }
-            if (giPrompt > 0 && lines.size() > giPrompt &&
-                !ConfirmMsgBoxA(S("您本次导入的申报明细信息超过") + QString::number(giPrompt) +
-                                S("条，可能会持续一段时间，是否继续？"))) {
-                messages << GetErrMsgByCode(6301094);
-                return irStopped;
-            }
-            if (!confirm()) return irStopped;
-            const int columns = rule.ColumnCount();
-            const TDateTime first = YMFirstDate(header.FFYF), last = YMLastDate(header.FFYF);
-            for (int n = 1; n <= lines.size(); ++n) {
-                QStringList cells = lines[n - 1];
-                while (!cells.isEmpty() && cells.last().trimmed().isEmpty()) cells.removeLast();
-                for (QString& c : cells) c = c.trimmed();
-                Candidate c{NewRow(), {}, {}, true};
-                c.row.SetValue(QStringLiteral("KJYWRBM"), header.KJYWRBM.isEmpty() ? AgentCode : header.KJYWRBM);
-                c.row.SetValue(QStringLiteral("FFYF"), header.FFYF);
-                if (Kind.kindNo == kindZCGZXJ) {
-                    c.row.SetValue(QStringLiteral("QSRQ"), first);
-                    c.row.SetValue(QStringLiteral("ZZRQ"), last);
-                } else if (Kind.kindNo != kindTSHYGZXJ && period.size() == 6) {
-                    // The period month the caller imports into, which need not be the one the
-                    // process was made for (a self-check import passes its self-check month).
-                    c.row.SetValue(QStringLiteral("QSRQ"), YMFirstDate(period));
-                    c.row.SetValue(QStringLiteral("ZZRQ"), YMLastDate(period));
-                }
-                c.row.SetValue(QStringLiteral("ZZLX"), -1);
-                c.row.SetValue(QStringLiteral("ZZHM"), QString());
-                // A line that ends before a later imported column.
-                for (int i = int(cells.size()) + 1; columns > 1 && i < columns; ++i)
-                    if (rule.GetColumnItem(i) != kNotImported) {
-                        c.reason = msg2(6301064, QString::number(i), rule.GetColumnItem(i));
-                        break;
-                    }
-                if (c.reason.isEmpty()) {
-                    RowTarget target(c.row);
-                    QString m;
-                    if (!ConvertImportRow(rule, Kind.ruleKey, cells, target, m))
-                        c.reason = m.isEmpty() ? GetErrMsgByCode(6301062, QString::number(n)) : m;
-                }
-                if (c.reason.isEmpty()) {
-                    c.label = msg3(lineLabelCode(Kind), QString::number(n), idName(*Business, c.row), c.row.IdNumber());
-                } else {
-                    // A line that could not be read: its number, and who it is when that was read.
-                    c.label = GetErrMsgByCode(6301062, QString::number(n));
-                    if (c.row.IdType() != -1 && !c.row.IdNumber().isEmpty())
-                        c.label += S("证照类型[%1] 证照号码[%2]").arg(idName(*Business, c.row), c.row.IdNumber());
-                }
-                candidates << std::move(c);
-            }
-        } else {
+    // ---- Reading: the file's rows or lines, on the worker --------------------------------------
+    QList<TXmlReadRow> read;
+    QList<QStringList> lines;
+    TDrGZSZ rule;
+    if (mode == fmXml) {
+        const TIncomeXmlLayout* layout = IncomeXmlLayout(Kind.kindNo);
+        if (!layout) {
+            messages << GetErrMsgByCode(6301031);
             return irStopped;
         }
-    } catch (const std::exception&) {
-        messages << GetErrMsgByCode(6301060);
-        return irStopped;
+        bool readOk = false;
+        QStringList readMessages;
+        const int run = RunIncomeProgress(gaugeCaption, gaugeName, [&](TProgressText& m, TProgressPos&) {
+            m = gaugeName;
+            try {
+                readOk = ReadDetailXml(fileName, header, *layout, *this, read, readMessages);
+            } catch (const std::exception&) {
+                readMessages << GetErrMsgByCode(6301060);
+                readOk = false;
+            }
+            return !IncomeRunCancelled();
+        });
+        messages << readMessages;
+        if (run == irunCancelled) return cancelled();
+        if (run != irunDone || !readOk) return irStopped;
+        if (!confirm()) return irStopped;
+    } else {
+        QString text = mapping.trimmed();
+        if (text.isEmpty()) {
+            messages << GetErrMsgByCode(6301079);
+            return irStopped;
+        }
+        if (mode == fmExcel) rule.LoadExcelRule(Kind.ruleKey);
+        else rule.LoadTextRule(Kind.ruleKey);
+        bool title = rule.HasTitleLine;
+        if (text.startsWith(QLatin1String("0|")) || text.startsWith(QLatin1String("1|"))) {
+            title = text.startsWith(QLatin1Char('1'));
+            text = text.mid(2);
+        }
+        rule.SetRule(Kind.ruleKey, text, title);
+        // The file is read by what it holds: a workbook of either kind or tab text, whatever its
+        // name says.
+        QString err;
+        bool readOk = false;
+        const int run = RunIncomeProgress(gaugeCaption, gaugeName, [&](TProgressText& m, TProgressPos&) {
+            m = mode == fmExcel ? S("正在读取Excel文件数据") : gaugeName;
+            try {
+                TWorkbookSheet sheet;
+                readOk = ReadImportWorkbook(fileName, sheet, err);
+                if (!readOk) return !IncomeRunCancelled();
+                for (QStringList& r : sheet.rows) {
+                    bool blank = true;
+                    for (const QString& c : r)
+                        if (!c.trimmed().isEmpty()) {
+                            blank = false;
+                            break;
+                        }
+                    if (!blank) lines << std::move(r);
+                }
+            } catch (const std::exception&) {
+                readOk = false;
+                err.clear();
+            }
+            return !IncomeRunCancelled();
+        });
+        if (run == irunCancelled) return cancelled();
+        if (run != irunDone || !readOk) {
+            messages << (err.isEmpty() ? GetErrMsgByCode(6301060) : err);
+            return irStopped;
+        }
+        if (!lines.isEmpty() && title) lines.removeFirst();
+        if (lines.isEmpty()) {
+            messages << GetErrMsgByCode(6301061);
+            return irStopped;
+        }
+        if (giMaxRec > 0 && lines.size() > giMaxRec) {
+            messages << S("导入文件的记录数不能超过") + QString::number(giMaxRec) + S("条！");
+            return irStopped;
+        }
+        if (giPrompt > 0 && lines.size() > giPrompt &&
+            !ConfirmMsgBoxA(S("您本次导入的申报明细信息超过") + QString::number(giPrompt) +
+                            S("条，可能会持续一段时间，是否继续？"))) {
+            messages << GetErrMsgByCode(6301094);
+            return irStopped;
+        }
+        if (!confirm()) return irStopped;
     }
 
-    // Row checks: every row is tested before anything is written.
+    // One text or workbook line as a row of the kind, or the reason it cannot be read.
+    const int columns = rule.ColumnCount();
+    const TDateTime first = YMFirstDate(header.FFYF), last = YMLastDate(header.FFYF);
+    auto readLine = [&](int n) {
+        QStringList cells = lines[n - 1];
+        while (!cells.isEmpty() && cells.last().trimmed().isEmpty()) cells.removeLast();
+        for (QString& c : cells) c = c.trimmed();
+        Candidate c{NewRow(), {}, {}, true};
+        c.row.SetValue(QStringLiteral("KJYWRBM"), header.KJYWRBM.isEmpty() ? AgentCode : header.KJYWRBM);
+        c.row.SetValue(QStringLiteral("FFYF"), header.FFYF);
+        if (Kind.kindNo == kindZCGZXJ) {
+            c.row.SetValue(QStringLiteral("QSRQ"), first);
+            c.row.SetValue(QStringLiteral("ZZRQ"), last);
+        } else if (Kind.kindNo != kindTSHYGZXJ && period.size() == 6) {
+            // The period month the caller imports into, which need not be the one the process was
+            // made for (a self-check import passes its self-check month).
+            c.row.SetValue(QStringLiteral("QSRQ"), YMFirstDate(period));
+            c.row.SetValue(QStringLiteral("ZZRQ"), YMLastDate(period));
+        }
+        c.row.SetValue(QStringLiteral("ZZLX"), -1);
+        c.row.SetValue(QStringLiteral("ZZHM"), QString());
+        // A line that ends before a later imported column.
+        for (int i = int(cells.size()) + 1; columns > 1 && i < columns; ++i)
+            if (rule.GetColumnItem(i) != kNotImported) {
+                c.reason = msg2(6301064, QString::number(i), rule.GetColumnItem(i));
+                break;
+            }
+        if (c.reason.isEmpty()) {
+            RowTarget target(c.row);
+            QString m;
+            if (!ConvertImportRow(rule, Kind.ruleKey, cells, target, m))
+                c.reason = m.isEmpty() ? GetErrMsgByCode(6301062, QString::number(n)) : m;
+        }
+        if (c.reason.isEmpty()) {
+            c.label = msg3(lineLabelCode(Kind), QString::number(n), idName(*Business, c.row), c.row.IdNumber());
+        } else {
+            // A line that could not be read: its number, and who it is when that was read.
+            c.label = GetErrMsgByCode(6301062, QString::number(n));
+            if (c.row.IdType() != -1 && !c.row.IdNumber().isEmpty())
+                c.label += S("证照类型[%1] 证照号码[%2]").arg(idName(*Business, c.row), c.row.IdNumber());
+        }
+        return c;
+    };
+
+    // ---- Row checks, on the worker: every row is tested before anything is written --------------
     QList<TIncomeRow> accepted;
+    QStringList refused;
     QSet<QString> keys;
-    for (Candidate& c : candidates) {
+    auto checkRow = [&](Candidate& c) {
         QString reason = c.reason;
         try {
+            if (reason.isEmpty() && hooks && hooks->FirstCheck) {
+                QString m;
+                if (!hooks->FirstCheck(*this, c.row, m)) reason = m;
+            }
             if (reason.isEmpty()) {
                 QString m;
-                if (!Business->CheckCodeValue(c.row.IdType(), m)) reason = m;
-                else if (!CheckTaxpayer(c.row, m))
+                if (!Business->CheckCodeValue(c.row.IdType(), m)) {
+                    reason = m;
+                } else if (hooks && hooks->TaxpayerKind >= 0) {
+                    QString gh, xm, gj;
+                    if (!Business->CheckTaxpayer(c.row.AgentCode(), c.row.IdType(), c.row.IdNumber(), gh, xm, gj, m,
+                                                 hooks->TaxpayerKind)) {
+                        reason = m;
+                    } else {
+                        c.row.SetValue(QStringLiteral("GH"), gh);
+                        c.row.SetValue(QStringLiteral("XM"), xm);
+                    }
+                } else if (!CheckTaxpayer(c.row, m)) {
                     reason = m.isEmpty() ? S("证照号码[") + c.row.IdNumber() + S("]不是本月可以申报的纳税人") : m;
+                }
             }
             if (reason.isEmpty()) {
                 const QString key = QString::number(c.row.IdType()) + QLatin1Char('|') + c.row.IdNumber().toUpper() +
@@ -756,7 +822,8 @@ int TIncomeProcess::ImportFile(const QString& fileName, TRec_Btxx& header, int m
                     if (BeforeCalcRow) BeforeCalcRow(*this, c.row);
                     if (hooks && hooks->PrepareRow && !hooks->PrepareRow(*this, c.row, m))
                         reason = m;
-                    else if (!Rules.Calc(*Business, c.row, 0, m) || !Rules.Check(*Business, c.row, 0, m))
+                    else if (!Rules.Calc(*Business, c.row, hooks ? hooks->CalcMode : 0, m) ||
+                             !Rules.Check(*Business, c.row, 0, m))
                         reason = m.isEmpty() ? GetErrMsgByCode(6301062, c.label) : m;
                     else if (hooks && hooks->CheckRow && !hooks->CheckRow(*this, c.row, m))
                         reason = m;
@@ -770,11 +837,41 @@ int TIncomeProcess::ImportFile(const QString& fileName, TRec_Btxx& header, int m
             accepted << std::move(c.row);
         } else {
             if (c.line) AppendTaxpayerName(c.label, c.row.IdType(), c.row.IdNumber());
-            messages << c.label << reason;
+            refused << c.label << reason;
         }
+    };
+    const int total = mode == fmXml ? int(read.size()) : int(lines.size());
+    bool checked = false;
+    const int checkRun = RunIncomeProgress(gaugeCaption, gaugeName, [&](TProgressText& m, TProgressPos& pos) {
+        m = GetErrMsgByCode(6301042, QString::number(total));
+        for (int n = 1; n <= total; ++n) {
+            if (IncomeRunCancelled()) return false;
+            Candidate c = [&]() -> Candidate {
+                if (mode == fmXml) {
+                    TXmlReadRow& r = read[n - 1];
+                    return Candidate{std::move(r.row), r.label, r.reason};
+                }
+                try {
+                    return readLine(n);
+                } catch (const std::exception&) {
+                    return Candidate{NewRow(), GetErrMsgByCode(6301062, QString::number(n)), GetErrMsgByCode(6301060),
+                                     true};
+                }
+            }();
+            m = GetErrMsgByCode(6301044, QString::number(n) + QLatin1Char('/') + QString::number(total));
+            pos = IncomeRunPos(n, total);
+            checkRow(c);
+        }
+        checked = true;
+        return true;
+    });
+    messages << refused;
+    if (checkRun == irunCancelled) return cancelled();
+    if (checkRun != irunDone || !checked) {
+        messages << GetErrMsgByCode(6301059);
+        return irStopped;
     }
 
-    const int total = int(candidates.size());
     int result = irAllImported;
     QString summary = msg2(6301050, QString::number(total), QString::number(accepted.size()));
     if (!messages.isEmpty()) messages << GetErrMsgByCode(6301051);
@@ -783,12 +880,11 @@ int TIncomeProcess::ImportFile(const QString& fileName, TRec_Btxx& header, int m
     if (accepted.size() != total) {
         const QString subtitle = msg2(6301053, YMToChnText(header.FFYF), kindWord(Kind, false));
         const QString count = GetErrMsgByCode(6301054, QString::number(total - accepted.size()));
-        const QString listTitle = ImportTitle.isEmpty() ? Kind.title : ImportTitle;
         if (accepted.isEmpty()) {
-            if (showList) ShowIncomeMsgList(listTitle, subtitle, GetErrMsgByCode(6301057, count), messages);
+            if (showList) ShowIncomeMsgList(gaugeCaption, subtitle, GetErrMsgByCode(6301057, count), messages);
             return irNoValidRow;
         }
-        if (!AskContinueImport(listTitle, subtitle, GetErrMsgByCode(6301056, count), messages)) return irUserStopped;
+        if (!AskContinueImport(gaugeCaption, subtitle, GetErrMsgByCode(6301056, count), messages)) return irUserStopped;
         result = irSomeImported;
     }
     if (hooks && hooks->BeforeSave) {
@@ -799,66 +895,141 @@ int TIncomeProcess::ImportFile(const QString& fileName, TRec_Btxx& header, int m
         }
     }
 
-    // The save: every accepted row or none, and the count is what was written.
-    TDBTransaction tx;
-    if (!tx.Started()) {
-        messages << GetErrMsgByCode(6301059) + DBLastError();
-        message = GetErrMsgByCode(6301059);
-        return irStopped;
-    }
-    // Whether the month already holds rows of the kind in this mode (else every row is new).
-    bool monthHasRows = true;
-    {
-        TADOQuery q;
-        if (ExecIncomeSQL(QStringLiteral("select 1 from ") + Table() +
-                              QStringLiteral(" where kjywrbm = :agent and ffyf = :ffyf and cbbz = :cbbz limit 1"),
-                          q, true,
-                          TDBParams{{QStringLiteral("agent"), AgentCode}, {QStringLiteral("ffyf"), header.FFYF},
-                                    {QStringLiteral("cbbz"), gsCBBZ}}))
-            monthHasRows = !q.IsEmpty();
-    }
-    // Whether rows of the kinds computed from this one exist in the periods imported: without
-    // any, there is nothing to recompute after each row.
-    bool dependents = !Rules.DependentKinds().isEmpty();
-    if (dependents) {
-        dependents = false;
-        QSet<QString> periods;
-        for (const TIncomeRow& row : accepted) periods.insert(DateToYMDStr(row.PeriodStart()).left(6));
-        for (const QString& ym : periods) {
-            bool blocking = true, any = true, own = true;
-            Business->CheckMonthData(Kind.kindNo, AgentCode, header.FFYF, ym, blocking, any, own);
-            if (any) {   // also when the look-up failed
-                dependents = true;
-                break;
+    // ---- The save, on the worker: every accepted row or none, and the count is what was written -
+    int saved = 0;
+    QString failure;        // the line of the list that says why nothing was stored
+    bool cancelSeen = false;
+    const int saveRun = RunIncomeProgress(gaugeCaption, gaugeName, [&](TProgressText& m, TProgressPos& pos) {
+        TDBTransaction tx;
+        if (!tx.Started()) {
+            failure = GetErrMsgByCode(6301059) + DBLastError();
+            return false;
+        }
+        // Whether the month already holds rows of the kind in this mode (else every row is new).
+        bool monthHasRows = true;
+        {
+            TADOQuery q;
+            if (ExecIncomeSQL(QStringLiteral("select 1 from ") + Table() +
+                                  QStringLiteral(" where kjywrbm = :agent and ffyf = :ffyf and cbbz = :cbbz limit 1"),
+                              q, true,
+                              TDBParams{{QStringLiteral("agent"), AgentCode}, {QStringLiteral("ffyf"), header.FFYF},
+                                        {QStringLiteral("cbbz"), gsCBBZ}}))
+                monthHasRows = !q.IsEmpty();
+        }
+        // Whether rows of the kinds computed from this one exist in the periods imported: without
+        // any, there is nothing to recompute after each row.
+        bool dependents = !Rules.DependentKinds().isEmpty();
+        if (dependents) {
+            dependents = false;
+            QSet<QString> periods;
+            for (const TIncomeRow& row : accepted) periods.insert(DateToYMDStr(row.PeriodStart()).left(6));
+            for (const QString& ym : periods) {
+                bool blocking = true, any = true, own = true;
+                Business->CheckMonthData(Kind.kindNo, AgentCode, header.FFYF, ym, blocking, any, own);
+                if (any) {   // also when the look-up failed
+                    dependents = true;
+                    break;
+                }
             }
         }
-    }
-    int saved = 0;
-    for (const TIncomeRow& row : accepted) {
-        QString m;
-        bool ok = false;
-        try {
-            ok = hooks && hooks->SaveRow ? hooks->SaveRow(*this, row, m)
-                                         : SaveImportedRow(*this, row, m, monthHasRows, dependents);
-        } catch (const std::exception& e) {
-            m = QString::fromUtf8(e.what());
+        const int count = int(accepted.size());
+        for (int k = 1; k <= count; ++k) {
+            if (IncomeRunCancelled()) {
+                cancelSeen = true;
+                return false;   // the guard rolls back
+            }
+            m = GetErrMsgByCode(6301104, QString::number(k) + QLatin1Char('/') + QString::number(count));
+            pos = IncomeRunPos(k, count);
+            const TIncomeRow& row = accepted[k - 1];
+            QString why;
+            bool ok = false;
+            try {
+                ok = hooks && hooks->SaveRow ? hooks->SaveRow(*this, row, why)
+                                             : SaveImportedRow(*this, row, why, monthHasRows, dependents);
+            } catch (const std::exception& e) {
+                why = QString::fromUtf8(e.what());
+            }
+            if (!ok) {
+                failure = S("证照号码[") + row.IdNumber() + S("]：") + why;
+                return false;
+            }
+            ++saved;
         }
-        if (!ok) {
-            tx.Rollback();
-            messages << GetErrMsgByCode(6301059) << S("证照号码[") + row.IdNumber() + S("]：") + m;
-            message = GetErrMsgByCode(6301059);
-            return irStopped;
+        // The last moment to cancel: after the commit the rows stay.
+        if (IncomeRunCancelled()) {
+            cancelSeen = true;
+            return false;
         }
-        ++saved;
-    }
-    if (!tx.Commit()) {
-        messages << GetErrMsgByCode(6301059) + DBLastError();
+        if (!tx.Commit()) {
+            failure = GetErrMsgByCode(6301059) + DBLastError();
+            return false;
+        }
+        return true;
+    });
+    if (saveRun == irunCancelled || (saveRun != irunDone && cancelSeen)) return cancelled();
+    if (saveRun != irunDone) {
+        messages << GetErrMsgByCode(6301059);
+        if (!failure.isEmpty() && failure != messages.last()) messages << failure;
         message = GetErrMsgByCode(6301059);
         return irStopped;
     }
     message = msg2(6301058, QString::number(total), QString::number(saved));
     return result;
 }
+
+namespace {
+
+// The whole-month export of the annual bonus: its 26 fields, the full bonus, and after the flag
+// the income declared before.
+const char* const kBonusMonthTokens =
+    "GH XM ZZLX ZZHM @ QSRQ ZZRQ YFGZ YLBX YLOBX SYBX ZFGJJ QTMSSD MSXMHJ FYKCBZ JJE YNSSDE SL SSKCS YNSE JMSE "
+    "SJYNSE #0:已申报收入额 #0:查补应纳税额 #正常:查补标志 YSBSRE=已申报收入额";
+
+// Writes the rows with the fields as tab text or a workbook, on the run's worker: the gauge steps
+// with each row; a cancel leaves no file. False with the message (cancelled: IncomeRunNoFileText()).
+bool writeFields(TIncomeBusiness& biz, const QList<TIncomeRow>& rows, const QList<TExportField>& fields,
+                 bool trailingTab, const QString& fileName, bool workbook, QString& message, TProgressText& m,
+                 TProgressPos& pos)
+{
+    QStringList captions;
+    for (const TExportField& f : fields) captions << f.caption;
+    const int count = int(rows.size());
+    auto step = [&](int i) {
+        m = GetErrMsgByCode(6301069, QString::number(i) + QLatin1Char('/') + QString::number(count));
+        pos = IncomeRunPos(i, count);
+    };
+    // A workbook, or the text written whole at the end; an abandoned workbook leaves no file.
+    std::optional<TXlsxWriter> book;
+    const QString end = trailingTab ? QStringLiteral("\t\r\n") : QStringLiteral("\r\n");
+    QString text;
+    if (workbook) {
+        book.emplace(fileName);
+        book->writeRow(0, captions, true);
+    } else {
+        text = captions.join(QLatin1Char('\t')) + end;
+    }
+    for (int i = 0; i <= count; ++i) {
+        if (IncomeRunCancelled()) {
+            message = IncomeRunNoFileText();
+            return false;
+        }
+        if (i == count) break;
+        QStringList cells;
+        for (const TExportField& f : fields) cells << ExportFieldText(biz, rows[i], f);
+        if (book) book->writeRow(i + 1, cells);
+        else text += cells.join(QLatin1Char('\t')) + end;
+        step(i + 1);
+    }
+    if (book) {
+        QString err;
+        if (book->close(err)) return true;
+        message = GetErrMsgByCode(6301084) + QStringLiteral("\r\n") + err;
+        return false;
+    }
+    return writeWhole(fileName, ToGBK(text), message);
+}
+
+}  // namespace
 
 int TIncomeProcess::ExportFile(const QList<TIncomeRow>& rows, const QString& fileName, const TRec_Btxx& header,
                                int mode, QString& message, QString& doneMessage)
@@ -867,45 +1038,24 @@ int TIncomeProcess::ExportFile(const QList<TIncomeRow>& rows, const QString& fil
     doneMessage = GetErrMsgByCode(6301066);
     if (rows.isEmpty()) return 1;
     message = GetErrMsgByCode(6301067);
-    try {
-        if (mode == fmXml) {
-            const TIncomeXmlLayout* layout = IncomeXmlLayout(Kind.kindNo);
-            if (!layout) return 1;
-            if (!WriteDetailXml(fileName, header, *layout, rows, *Business, message)) return 1;
-        } else {
-            // The stock options are entered and imported, never exported as a text or workbook.
-            if (!HasTextExport(Kind)) return 1;
-            const QList<TExportField> fields = ExportFields(Kind);
-            QStringList captions;
-            for (const TExportField& f : fields) captions << f.caption;
+    // The stock options are entered and imported, never exported as a text or workbook.
+    if (mode == fmXml ? !IncomeXmlLayout(Kind.kindNo) : !HasTextExport(Kind)) return 1;
+    QString failure = message;
+    const int run = RunIncomeProgress(Kind.title, GetErrMsgByCode(6301068), [&](TProgressText& m, TProgressPos& pos) {
+        m = GetErrMsgByCode(6301068);
+        try {
+            if (mode == fmXml) return WriteDetailXml(fileName, header, *IncomeXmlLayout(Kind.kindNo), rows, *Business, failure);
             const bool workbook = mode == fmExcel && QFileInfo(fileName).suffix().compare(QLatin1String("xlsx"),
                                                                                              Qt::CaseInsensitive) == 0;
-            if (workbook) {
-                TXlsxWriter w(fileName);
-                w.writeRow(0, captions, true);
-                for (int i = 0; i < rows.size(); ++i) {
-                    QStringList cells;
-                    for (const TExportField& f : fields) cells << ExportFieldText(*Business, rows[i], f);
-                    w.writeRow(i + 1, cells);
-                }
-                QString err;
-                if (!w.close(err)) {
-                    message = GetErrMsgByCode(6301084) + QStringLiteral("\r\n") + err;
-                    return 1;
-                }
-            } else {
-                const QString end = ExportEndsWithTab(Kind) ? QStringLiteral("\t\r\n") : QStringLiteral("\r\n");
-                QString text = captions.join(QLatin1Char('\t')) + end;
-                for (const TIncomeRow& row : rows) {
-                    QStringList cells;
-                    for (const TExportField& f : fields) cells << ExportFieldText(*Business, row, f);
-                    text += cells.join(QLatin1Char('\t')) + end;
-                }
-                if (!writeWhole(fileName, ToGBK(text), message)) return 1;
-            }
+            return writeFields(*Business, rows, ExportFields(Kind), ExportEndsWithTab(Kind), fileName, workbook,
+                               failure, m, pos);
+        } catch (const std::exception& e) {
+            failure = GetErrMsgByCode(6301084) + QString::fromUtf8(e.what());
+            return false;
         }
-    } catch (const std::exception& e) {
-        message = GetErrMsgByCode(6301084) + QString::fromUtf8(e.what());
+    });
+    if (run != irunDone) {
+        message = run == irunCancelled ? IncomeRunNoFileText() : failure;
         return 1;
     }
     doneMessage = GetErrMsgByCode(6301071, QString::number(rows.size()));
@@ -916,31 +1066,77 @@ int TIncomeProcess::ExportFile(const QList<TIncomeRow>& rows, const QString& fil
 int TIncomeProcess::ExportAll(const QString& month, const QString& fileName, const TRec_Btxx& header, int mode,
                               QString& message)
 {
-    // Its own query: the page's list and its last list query stay as they are.
-    TADOQuery q;
-    const QString sql = QStringLiteral("select * from ") + Table() +
-                        QStringLiteral(" where kjywrbm = :agent and ffyf = :ffyf and cbbz = :cbbz order by qsrq, zzlx, zzhm");
-    if (!ExecIncomeSQL(sql, q, true,
-                       TDBParams{{QStringLiteral("agent"), AgentCode}, {QStringLiteral("ffyf"), month},
-                                 {QStringLiteral("cbbz"), gsCBBZ}})) {
-        message = GetErrMsgByCode(6301067) + QStringLiteral("\r\n") + DBLastError();
+    message = GetErrMsgByCode(6301065);
+    if (month.size() != 6) return 1;
+    // Tab text only, whatever the file is named.
+    if (mode != fmExcel && mode != fmText) {
+        message = GetErrMsgByCode(6301067);
         return 1;
     }
+    // Its own query: the page's list and its last list query stay as they are. The month's rows
+    // of its own period (the kinds whose list is the whole pay month: every period).
+    QString sql = QStringLiteral("select * from ") + Table() +
+                  QStringLiteral(" where kjywrbm = :agent and ffyf = :ffyf and cbbz = :cbbz");
+    TDBParams params{{QStringLiteral("agent"), AgentCode}, {QStringLiteral("ffyf"), month},
+                     {QStringLiteral("cbbz"), gsCBBZ}};
+    if (!listsWholeMonthKind(Kind)) {
+        sql += QStringLiteral(" and ") + IncomeDateColumn(QStringLiteral("qsrq")) + QStringLiteral(" = :qsrq");
+        params.append({QStringLiteral("qsrq"), IncomeDayValue(YMFirstDate(month))});
+    }
+    sql += QStringLiteral(" order by qsrq, zzlx, zzhm");
     QList<TIncomeRow> rows;
     QStringList skipped;
-    for (q.First(); !q.Eof(); q.Next()) {
-        TIncomeRow row = Rules.NewRow();
-        try {
-            Rules.ReadRow(*Business, q, row);
-        } catch (const std::exception&) {
-            skipped << q.FieldByName(QStringLiteral("ZZHM")).AsString();
-            continue;
+    QString failure;
+    bool queried = false;
+    const int read = RunIncomeProgress(Kind.title, GetErrMsgByCode(6301068), [&](TProgressText& m, TProgressPos&) {
+        m = GetErrMsgByCode(6301068);
+        TADOQuery q;
+        if (!ExecIncomeSQL(sql, q, true, params)) {
+            failure = GetErrMsgByCode(6301067) + QStringLiteral("\r\n") + DBLastError();
+            return false;
         }
-        if (gsCBBZ == 2) row.SetValue(Kind.incomeColumn, row.Income() + row.DeclaredIncome());
-        rows << row;
+        queried = true;
+        for (q.First(); !q.Eof(); q.Next()) {
+            if (IncomeRunCancelled()) return false;
+            TIncomeRow row = Rules.NewRow();
+            try {
+                Rules.ReadRow(*Business, q, row);
+            } catch (const std::exception&) {
+                skipped << q.FieldByName(QStringLiteral("ZZHM")).AsString();
+                continue;
+            }
+            if (gsCBBZ == 2) row.SetValue(Kind.incomeColumn, row.Income() + row.DeclaredIncome());
+            rows << row;
+        }
+        return true;
+    });
+    if (read == irunCancelled) {
+        message = IncomeRunNoFileText();
+        return 1;
     }
+    if (read != irunDone || !queried) {
+        message = failure.isEmpty() ? GetErrMsgByCode(6301067) : failure;
+        return 1;
+    }
+    if (rows.isEmpty()) return 1;
     QString done;
-    if (ExportFile(rows, fileName, header, mode, message, done) != 0) return 1;
+    if (Kind.kindNo == kindQNYCXJJ) {
+        QList<TExportField> fields;
+        TTextLayout layout{kindQNYCXJJ, kBonusMonthTokens, false};
+        fields = layoutFields(Kind, layout);
+        QString why = GetErrMsgByCode(6301067);
+        const int run = RunIncomeProgress(Kind.title, GetErrMsgByCode(6301068), [&](TProgressText& m, TProgressPos& pos) {
+            m = GetErrMsgByCode(6301068);
+            return writeFields(*Business, rows, fields, false, fileName, false, why, m, pos);
+        });
+        if (run != irunDone) {
+            message = run == irunCancelled ? IncomeRunNoFileText() : why;
+            return 1;
+        }
+        done = GetErrMsgByCode(6301071, QString::number(rows.size()));
+    } else if (ExportFile(rows, fileName, header, mode, message, done) != 0) {
+        return 1;
+    }
     message = done;
     if (!skipped.isEmpty())
         message += QStringLiteral("\r\n") + S("以下%1条记录无法读取，没有导出：").arg(skipped.size()) +

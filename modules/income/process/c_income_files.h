@@ -98,6 +98,16 @@ QString ExportMapping(const TIncomeKindDesc& kind);
 // ---- Import hooks of the kinds -----------------------------------------------------------------
 
 struct TIncomeImportHooks {
+    // The first check of a row, before the family's identity checks (the bonus's period in its
+    // pay month): false rejects the row with the message.
+    std::function<bool(TIncomeProcess&, TIncomeRow&, QString& message)> FirstCheck;
+    // The register check: -1 the process's own CheckTaxpayer; 0 (any employed taxpayer) or 1 (a
+    // Chinese taxpayer with domicile) the tax rules' check of that kind, whose refusal names the
+    // ID type and number; the accepted row takes the taxpayer's work number and name.
+    int TaxpayerKind = -1;
+    // The item a row is computed for before its checks (0: a plain computation); the regular
+    // wages compute as for an entered deductible donation, so that the file's value stands.
+    int CalcMode = 0;
     // The question asked before the rows are read (the period month "YYYYMM" given); unset:
     // numbered message 6301093 with the period and the kind's word.
     std::function<QString(TIncomeProcess&, const QString& period)> Question;

@@ -3,6 +3,8 @@
 // text export.
 #include "c_income_foreign.h"
 
+#include "c_income_progress.h"
+
 #include "IncomeHelpers.h"
 #include "IncomeSQL.h"
 #include "Palvere.h"
@@ -138,6 +140,22 @@ bool prepareImportedRow(TIncomeProcess& process, TIncomeRow& row, QString& messa
 const bool hooksRegistered = [] {
     TIncomeImportHooks h;
     h.PrepareRow = prepareImportedRow;
+    h.CalcMode = 32;   // the file's deductible donation stands
+    // A person's row of the period is one, whatever its pay month: a row of the period stored
+    // under another pay month is not replaced by the file's, and the line is refused.
+    h.CheckRow = [](TIncomeProcess& p, TIncomeRow& row, QString& m) {
+        QString exists;
+        if (!p.CheckRowExists(row, exists)) return true;
+        TDBParams key = TIncomeProcess::RowKeyParams(row);
+        key.last().Value = gsCBBZ;
+        TADOQuery q;
+        if (ExecIncomeSQL(QStringLiteral("select 1 from ") + p.Table() + TIncomeProcess::RowKeyCondition(), q, true,
+                          key) &&
+            !q.IsEmpty())
+            return true;
+        m = exists;
+        return false;
+    };
     return RegisterIncomeImportHooks(kindWJRYXJ, h);
 }();
 
@@ -388,12 +406,14 @@ int TIncomeForeignProcess::DeleteRow(const TIncomeRow& row, QString* error)
         return 1;
     }
     try {
+        // The row's key in the current mode, with its currency entries.
+        TDBParams key = RowKeyParams(row);
+        key.last().Value = gsCBBZ;
         TIncomeTransaction tran;
         QString err;
         TADOQuery q;
-        if (!tran.Started() || !deleteEntriesOf(rules::FullKeyWhere(QStringLiteral("w")), RowKeyParams(row), err) ||
-            !ExecIncomeSQL(QStringLiteral("delete from ") + kTable + RowKeyCondition(), q, false, RowKeyParams(row),
-                           &err) ||
+        if (!tran.Started() || !deleteEntriesOf(rules::FullKeyWhere(QStringLiteral("w")), key, err) ||
+            !ExecIncomeSQL(QStringLiteral("delete from ") + kTable + RowKeyCondition(), q, false, key, &err) ||
             !tran.Commit()) {
             if (error) *error = err.isEmpty() ? DBLastError() : err;
             return 1;
@@ -465,7 +485,14 @@ bool TIncomeForeignProcess::LoadDeclaredRow(TIncomeRow& row)
                                 {QStringLiteral("qsrq"), IncomeDayValue(row.PeriodStart())}}) &&
         !q.IsEmpty()) {
         q.First();
-        readEntries(row, 0, q.AsString(QStringLiteral("zcyf")));
+        // The declared row's lists replace the row's only when it has entries.
+        TIncomeRow entries = row;
+        if (readEntries(entries, 0, q.AsString(QStringLiteral("zcyf"))) && entries.Is<TRec_WJRYXJ>()) {
+            const auto& e = entries.As<TRec_WJRYXJ>();
+            bool any = false;
+            for (int side = 1; side <= 4; ++side) any = any || !e.currencyList(side).isEmpty();
+            if (any) row = entries;
+        }
     }
     return true;
 }
@@ -515,19 +542,20 @@ bool TIncomeForeignProcess::DeleteTaxpayerRows(const QString& agentCode, const Q
 {
     if (error) error->clear();
     try {
-        // The person's rows of the pay month entered in the working month, in the current mode.
+        // The person's rows of the pay month entered in the working month, whatever their flag
+        // (the normal, supplementary and self-check rows go together), with their entries.
         const TDBParams p{{QStringLiteral("agent"), agentCode}, {QStringLiteral("ffyf"), month},
                           {QStringLiteral("work"), WorkMonth},  {QStringLiteral("zzlx"), zzlx},
-                          {QStringLiteral("zzhm"), zzhm},       {QStringLiteral("cbbz"), gsCBBZ}};
+                          {QStringLiteral("zzhm"), zzhm}};
         TIncomeTransaction tran;
         QString err;
         TADOQuery q;
         if (!tran.Started() ||
             !deleteEntriesOf(QStringLiteral("w.kjywrbm = :agent and w.ffyf = :ffyf and w.zcyf = :work and "
-                                            "w.zzlx = :zzlx and w.zzhm = :zzhm and w.cbbz = :cbbz"),
+                                            "w.zzlx = :zzlx and w.zzhm = :zzhm"),
                              p, err) ||
             !ExecIncomeSQL(QStringLiteral("delete from WJRYXJMXB where kjywrbm = :agent and ffyf = :ffyf and "
-                                          "zcyf = :work and zzlx = :zzlx and zzhm = :zzhm and cbbz = :cbbz"),
+                                          "zcyf = :work and zzlx = :zzlx and zzhm = :zzhm"),
                            q, false, p, &err) ||
             !tran.Commit()) {
             if (error) *error = err.isEmpty() ? DBLastError() : err;
@@ -740,12 +768,32 @@ void TIncomeForeignProcess::FillWJRYXJCaptions(QStringList& list)
 int TIncomeForeignProcess::ExportFile(const QList<TIncomeRow>& rows, const QString& fileName, const TRec_Btxx& header,
                                       int mode, QString& message, QString& doneMessage)
 {
+    int result = 1;
+    QString failure, done;
+    const int run = RunIncomeProgress(Kind.title, GetErrMsgByCode(6301068), [&](TProgressText& m, TProgressPos& pos) {
+        m = GetErrMsgByCode(6301068);
+        result = exportStoredRows(rows, fileName, header, mode, failure, done, m, pos);
+        return result == 0;
+    });
+    message = run == irunCancelled ? IncomeRunNoFileText() : failure;
+    doneMessage = done;
+    return run == irunDone ? 0 : 1;
+}
+
+int TIncomeForeignProcess::exportStoredRows(const QList<TIncomeRow>& rows, const QString& fileName,
+                                            const TRec_Btxx& header, int mode, QString& message,
+                                            QString& doneMessage, TProgressText& progress, TProgressPos& position)
+{
     message = GetErrMsgByCode(6301065);
     doneMessage = GetErrMsgByCode(6301066);
     // Every row is written as it is stored, read again by its key with its entries.
     QList<TIncomeRow> stored;
     QStringList skipped;
     for (const TIncomeRow& shown : rows) {
+        if (IncomeRunCancelled()) return 1;
+        progress = GetErrMsgByCode(6301069, QString::number(stored.size() + skipped.size() + 1) + QLatin1Char('/') +
+                                                QString::number(rows.size()));
+        position = IncomeRunPos(int(stored.size() + skipped.size()) + 1, int(rows.size()));
         TIncomeRow row = NewRow();
         row.SetValue(QStringLiteral("KJYWRBM"), header.KJYWRBM.isEmpty() ? AgentCode : header.KJYWRBM);
         row.SetValue(QStringLiteral("ZZLX"), shown.IdType());
@@ -788,6 +836,7 @@ int TIncomeForeignProcess::ExportFile(const QList<TIncomeRow>& rows, const QStri
                 money(r.ZNJYF), money(r.QTFY), money(r.SJJZE), money(r.ZYKCJZE), money(r.JMSE)};
             out += f.join(QLatin1Char('\t')) + QStringLiteral("\t\r\n");
         }
+        if (IncomeRunCancelled()) return 1;
         // Through a temporary file: a failed write leaves no half file behind.
         QSaveFile file(fileName);
         const QByteArray bytes = ToGBK(out);

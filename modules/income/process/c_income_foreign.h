@@ -104,6 +104,10 @@ private:
     bool readEntries(TIncomeRow& row, int cbbz, const QString& zcyf);
     // Deletes the entries of the stored rows that `rowWhere` (over alias w) selects.
     bool deleteEntriesOf(const QString& rowWhere, const TDBParams& params, QString& error);
+    // The export's work on the progress runner's worker: every row read again as stored, then
+    // written; the gauge steps with each row; a cancel writes no file (1).
+    int exportStoredRows(const QList<TIncomeRow>& rows, const QString& fileName, const TRec_Btxx& header, int mode,
+                         QString& message, QString& doneMessage, TProgressText& progress, TProgressPos& position);
     int countQualifying(const QString& month, bool withoutRowOnly);
     TZeroRowShape zeroRowShape() const;
     int importMode_ = -1;

@@ -1,6 +1,8 @@
 // Regular wages: month opening, zero rows, copies of an entered month, month checks.
 #include "c_income_normal.h"
 
+#include "c_income_files.h"
+
 #include "IncomeHelpers.h"
 #include "IncomeSQL.h"
 #include "Palvere.h"
@@ -21,6 +23,20 @@ QString msg(int code, const QString& param = QString())
 {
     return GetErrMsgByCode(code, param, 1);
 }
+
+// An imported row: the register's Chinese employee with domicile, the current standard deduction
+// (the file's stays only for the ocean-shipping agents, who choose theirs per row), computed so
+// that the file's deductible donation stands.
+const bool hooksRegistered = [] {
+    TIncomeImportHooks h;
+    h.TaxpayerKind = 1;
+    h.CalcMode = 11;
+    h.PrepareRow = [](TIncomeProcess& p, TIncomeRow& row, QString&) {
+        if (!gbYyyshy && p.Business->Params) row.SetValue(QStringLiteral("FYKCBZ"), p.Business->Params->YZSFYKCS);
+        return true;
+    };
+    return RegisterIncomeImportHooks(kindZCGZXJ, h);
+}();
 
 }  // namespace
 

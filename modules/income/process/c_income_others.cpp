@@ -329,3 +329,15 @@ bool TIncomeAnnuityProcess::QueryList(const QString& month, const QString& perio
     LastListParams = params;
     return TIncomeProcess::QueryList(month, period, condition, target, statement, params);
 }
+
+int TIncomeAnnuityProcess::UpdateRow(const TIncomeRow& row, bool recompute, QString* error)
+{
+    TIncomeRow kept = row;
+    TADOQuery q;
+    if (ExecIncomeSQL(QStringLiteral("select FYKCBZ from ") + Table() + RowKeyCondition(), q, true, RowKeyParams(row)) &&
+        !q.IsEmpty()) {
+        q.First();
+        kept.SetValue(QStringLiteral("FYKCBZ"), q.FieldByName(QStringLiteral("FYKCBZ")).AsFloat());
+    }
+    return TIncomeOtherProcess::UpdateRow(kept, recompute, error);
+}

@@ -95,6 +95,9 @@ public:
     // have six characters.
     bool QueryList(const QString& month, const QString& period, const QString& condition = {},
                    TADOQuery* target = nullptr, const QString& sql = {}, const TDBParams& params = {}) override;
+    // Rewrites the stored row of the row's own key, its standard deduction as stored (it came with
+    // the wage look-up when the row was made).
+    int UpdateRow(const TIncomeRow& row, bool recompute = false, QString* error = nullptr) override;
 };
 
 // ---- Shared with the special industry ---------------------------------------------------------

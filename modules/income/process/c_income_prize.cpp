@@ -1,9 +1,12 @@
 // Annual one-off bonus: the once-a-year rule, the month's wage, zero-bonus generation.
 #include "c_income_prize.h"
 
+#include "c_income_files.h"
+
 #include "IncomeHelpers.h"
 #include "IncomeSQL.h"
 #include "Palvere.h"
+#include "c_consterror.h"
 
 namespace {
 
@@ -11,6 +14,37 @@ const bool registered = RegisterIncomeProcess(kindQNYCXJJ, [](const TIncomeKindD
                                                               const QString& p, const QString& m) {
     return std::unique_ptr<TIncomeProcess>(new TIncomePrizeProcess(k, a, p, m));
 });
+
+// An imported bonus: of its pay month's period, from an employee of the register, the only bonus
+// of the person's year, taxed against the person's wage row of the month.
+const bool hooksRegistered = [] {
+    TIncomeImportHooks h;
+    h.TaxpayerKind = 0;
+    // The self-examination import, which takes the declared amounts itself (BeforeCalcRow), brings
+    // rows of its own period with their wage.
+    h.FirstCheck = [](TIncomeProcess& p, TIncomeRow& row, QString& m) {
+        if (!p.BeforeCalcRow && DateToYMDStr(row.PeriodStart()).left(6) != row.PayMonth()) {
+            m = GetErrMsgByCode(6301098, row.PayMonth());
+            return false;
+        }
+        return true;
+    };
+    h.PrepareRow = [](TIncomeProcess& p, TIncomeRow& row, QString& m) {
+        auto* prize = dynamic_cast<TIncomePrizeProcess*>(&p);
+        if (!prize) return true;
+        QString other;
+        if (prize->FindYearBonus(row, other) && !other.isEmpty()) {
+            m = GetErrMsgByCode(6301099, YMToChnText(other));
+            return false;
+        }
+        if (!p.BeforeCalcRow && prize->LoadMonthWage(row) != 0) {
+            m = GetErrMsgByCode(6301100, YMToChnText(row.PayMonth()));
+            return false;
+        }
+        return true;
+    };
+    return RegisterIncomeImportHooks(kindQNYCXJJ, h);
+}();
 
 int blockSize()
 {

@@ -6,6 +6,7 @@
 #include "IncomeSQL.h"
 #include "Palvere.h"
 #include "c_consterror.h"
+#include "c_income_progress.h"
 #include "f_BusinFunc.h"
 
 #include <QHash>
@@ -68,7 +69,7 @@ struct TRowExistsRule {
 
 const TRowExistsRule kRowExistsRules[] = {
     {kindZCGZXJ, 6303055, false, true},
-    {kindWJRYXJ, 6304057, true, true},
+    {kindWJRYXJ, 6304057, false, true},
     {kindWZSGRSYJJ, 6306030, true, false},
 };
 
@@ -263,13 +264,14 @@ int TIncomeProcess::DeleteRow(const TIncomeRow& row, QString* error)
         return 1;
     }
     try {
-        // The row's own key, its declaration flag included: never another row than the one shown.
+        // The row's key in the current mode (rows are deleted by gsCBBZ, whatever flag the row
+        // passed in carries).
         TADOQuery q;
         QString err;
         const QString sql = QStringLiteral("delete from ") + Table() + RowKeyCondition();
-        if (!ExecIncomeSQL(sql, q, false,
-                           RowKeyParams(row),
-                           &err)) {
+        TDBParams key = RowKeyParams(row);
+        key.last().Value = gsCBBZ;
+        if (!ExecIncomeSQL(sql, q, false, key, &err)) {
             if (error) *error = err.isEmpty() ? q.LastError() : err;
             return 1;
         }
@@ -444,15 +446,20 @@ bool TIncomeProcess::LoadDeclaredRow(TIncomeRow& row)
     q.First();
     TIncomeRow declared = Rules.NewRow();
     Rules.ReadRow(*Business, q, declared);
-    // The identity stays; the computed tax items are the row's own; the rest as declared.
+    // The identity stays; the computed tax items are the row's own (the foreigners' wages and the
+    // several-months bonus take the declared ones too); the rest as declared.
     static const QStringList own = {
-        QStringLiteral("KJYWRBM"), QStringLiteral("ZZLX"),   QStringLiteral("ZZHM"),   QStringLiteral("YNSSDE"),
-        QStringLiteral("SL"),      QStringLiteral("SSKCS"),  QStringLiteral("YNSE"),   QStringLiteral("YSBSRE"),
+        QStringLiteral("KJYWRBM"), QStringLiteral("ZZLX"),   QStringLiteral("ZZHM"),   QStringLiteral("YSBSRE"),
         QStringLiteral("CBYNSE"),  QStringLiteral("SJYNSE"), QStringLiteral("CBBZ"),   QStringLiteral("WYSBH"),
         QStringLiteral("GXBZ"),    QStringLiteral("ZCYF"),   QStringLiteral("ID"),     QStringLiteral("ZCID")};
+    static const QStringList taxItems = {QStringLiteral("YNSSDE"), QStringLiteral("SL"), QStringLiteral("SSKCS"),
+                                         QStringLiteral("YNSE")};
+    const bool declaredTax = Kind.kindNo == kindWJRYXJ || Kind.kindNo == kindWZSGRSYJJ;
     for (int i = 0; i < declared.FieldCount(); ++i) {
         const QString c = declared.FieldName(i);
-        if (!own.contains(c, Qt::CaseInsensitive)) row.SetValue(c, declared.Value(c));
+        if (own.contains(c, Qt::CaseInsensitive)) continue;
+        if (!declaredTax && taxItems.contains(c, Qt::CaseInsensitive)) continue;
+        row.SetValue(c, declared.Value(c));
     }
     const double cbynse = declared.Amount(QStringLiteral("SJYNSE"));
     row.SetValue(QStringLiteral("YSBSRE"), declared.Income());
@@ -867,6 +874,7 @@ bool TIncomeProcess::CopyMonthRows(TRec_Import& rec, const TMonthCopy& copy, TPr
                                    TProgressPos& position)
 {
     position = 0;
+    message = GetErrMsgByCode(6303053);
     const int block = giBlock < 1 ? 1 : giBlock;
     TADOQuery q;
     if (!ExecIncomeSQL(QStringLiteral("select count(*) as n") + copy.from, q, true, copy.params)) {
@@ -918,6 +926,10 @@ bool TIncomeProcess::CopyMonthRows(TRec_Import& rec, const TMonthCopy& copy, TPr
             if (n == 0) break;
             int i = 0;
             for (blk.First(); !blk.Eof(); blk.Next(), ++i) {
+                if (IncomeRunCancelled()) {
+                    rec.Msg = IncomeRunKeptText();
+                    return false;   // the guard rolls back
+                }
                 TIncomeRow row = Rules.NewRow();   // a fresh row: nothing of the previous source row survives
                 QString err;
                 const QString who = QStringLiteral("%1（%2）").arg(blk.AsString(QStringLiteral("xm")),

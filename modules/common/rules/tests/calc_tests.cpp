@@ -516,13 +516,14 @@ TEST_F(RulesTest, AnnuityBefore2010)
     EXPECT_NEAR(r.SSKCS, 375, kCent);
     EXPECT_NEAR(r.YNSE, 1625, kCent);
 
-    // no rate and no regular wages of the year: the rate cannot be chosen, the row is refused
+    // no rate and no regular wages of the year: the average is 0 and the table's rate for 0.00
+    // applies (5 %, no quick deduction); the computation reports nothing itself
     r.SL = 0;
     r.YNSE = 42;
-    EXPECT_FALSE(biz->CalcQYNJ(r, 0, msg, ok));
-    EXPECT_FALSE(ok);
-    EXPECT_TRUE(msg.contains(QStringLiteral("请录入税率"))) << msg.toStdString();
-    EXPECT_EQ(r.YNSE, 0);
+    EXPECT_TRUE(biz->CalcQYNJ(r, 0, msg, ok)) << msg.toStdString();
+    EXPECT_TRUE(msg.isEmpty()) << msg.toStdString();
+    EXPECT_NEAR(r.SL, 5, 1e-9);
+    EXPECT_NEAR(r.YNSE, 500, kCent);
 
     // no rate: the year's average regular taxable wage (3000 and 5000 -> 4000) picks 15 %, 125
     for (double ynssde : {3000.0, 5000.0}) {

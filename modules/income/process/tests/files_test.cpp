@@ -10,6 +10,7 @@
 #include <QTemporaryDir>
 
 #include <csignal>
+#include <thread>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -316,11 +317,16 @@ TEST_F(IncomeFiles, AnImportKilledWhileSavingLeavesTheMonthAsItWas)
             return SaveImportedRow(proc, row, m);
         };
         RegisterIncomeImportHooks(kind.kindNo, hooks);
-        TRec_Btxx header = Header(kind);
-        QStringList messages;
-        QString message, period;
-        p->ImportFile(file, header, fmText, QStringLiteral("*证照类型|*证照号码|*应发工资"), messages, message, period,
-                      true);
+        // A forked child has no interface thread to show the progress window on: the import runs
+        // on a thread of its own, where its long runs go on without one.
+        std::thread run([&] {
+            TRec_Btxx header = Header(kind);
+            QStringList messages;
+            QString message, period;
+            p->ImportFile(file, header, fmText, QStringLiteral("*证照类型|*证照号码|*应发工资"), messages, message,
+                          period, true);
+        });
+        run.join();
         _exit(3);
     }
     int status = 0;
@@ -427,7 +433,7 @@ TEST_F(IncomeFiles, TextExportsFollowEachKindsFixedLayout)
     }
 }
 
-TEST_F(IncomeFiles, ExportAllWritesEveryPeriodAndLeavesThePageListAlone)
+TEST_F(IncomeFiles, ExportAllWritesTheMonthsOwnPeriodAndLeavesThePageListAlone)
 {
     const TIncomeKindDesc& kind = KindOf(QStringLiteral("0101"));
     auto p = Make(QStringLiteral("0101"));
@@ -442,12 +448,16 @@ TEST_F(IncomeFiles, ExportAllWritesEveryPeriodAndLeavesThePageListAlone)
     QString message;
     ASSERT_EQ(p->ExportAll(kMonth, Path(QStringLiteral("all.txt")), Header(kind), fmText, message), 0)
         << message.toStdString();
-    EXPECT_TRUE(message.contains(QStringLiteral("2"))) << message.toStdString();
+    EXPECT_EQ(message, GetErrMsgByCode(6301071, QStringLiteral("1")));
     QFile f(Path(QStringLiteral("all.txt")));
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
-    EXPECT_EQ(FromGBK(f.readAll()).split(QStringLiteral("\r\n"), Qt::SkipEmptyParts).size(), 3) << "title + 2 rows";
+    EXPECT_EQ(FromGBK(f.readAll()).split(QStringLiteral("\r\n"), Qt::SkipEmptyParts).size(), 2)
+        << "title + the row of the month's own period";
     EXPECT_EQ(p->LastListSql, listSql);
     EXPECT_EQ(p->Query->RecordCount(), listed);
+    // Tab text only.
+    EXPECT_EQ(p->ExportAll(kMonth, Path(QStringLiteral("all.xml")), Header(kind), fmXml, message), 1);
+    EXPECT_EQ(message, GetErrMsgByCode(6301067));
 }
 
 }  // namespace

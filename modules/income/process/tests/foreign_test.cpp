@@ -193,12 +193,43 @@ TEST_F(ForeignProcess, DeletesTakeOnlyTheEntriesOfTheRowsDeleted)
     EXPECT_EQ(Entries(QStringLiteral("zzhm='F001' and cbbz=1")), 2) << "another mode's row keeps its entries";
     EXPECT_EQ(Entries(QStringLiteral("zzhm='F003'")), 2) << "another pay month's row keeps its entries";
 
-    // One person's delete: the rows of the current mode only, with their own entries.
+    // One person's delete: the person's rows of the pay month whatever their flag, with their
+    // own entries; another person's stay.
     ASSERT_EQ(p->InsertRow(Wage(QStringLiteral("F001"), 1)), 0);
     EXPECT_TRUE(p->DeleteTaxpayerRows(kAgent, kMonth, 10, QStringLiteral("F001"), &err)) << err.toStdString();
-    EXPECT_EQ(Count(kWages, QStringLiteral("zzhm='F001' and cbbz=0")), 0);
-    EXPECT_EQ(Count(kWages, QStringLiteral("zzhm='F001' and cbbz=1")), 1);
-    EXPECT_EQ(Entries(QStringLiteral("zzhm='F001'")), 2);
+    EXPECT_EQ(Count(kWages, QStringLiteral("zzhm='F001'")), 0);
+    EXPECT_EQ(Entries(QStringLiteral("zzhm='F001'")), 0);
+    EXPECT_EQ(Entries(QStringLiteral("zzhm='F003'")), 2);
+}
+
+// A person has one row of a period: another pay month's row of the period is found, and an
+// import does not give the person a second one.
+TEST_F(ForeignProcess, ARowOfThePeriodIsFoundUnderAnyPayMonth)
+{
+    Foreigner(QStringLiteral("F001"));
+    auto p = MakeForeign();
+    TIncomeRow other = Wage(QStringLiteral("F001"));
+    other.SetValue(QStringLiteral("FFYF"), QStringLiteral("201201"));
+    ASSERT_EQ(p->InsertRow(other), 0);
+    QString message;
+    EXPECT_TRUE(p->CheckRowExists(Wage(QStringLiteral("F001")), message));
+    EXPECT_EQ(message, GetErrMsgByCode(6304057, QStringLiteral("2011年12月")));
+
+    const QString file = Path(QStringLiteral("in.txt"));
+    const QString formula = p->Business->Formulas->GetBMToJC(QStringLiteral("0"));
+    WriteText(file, QStringLiteral("身份证\tF001\t") + formula + QStringLiteral("\t20\t9000\t无\t0\t0\n"));
+    TRec_Btxx header = Header();
+    QStringList messages;
+    QString period;
+    ScriptedAnswers::push(true);
+    EXPECT_EQ(p->ImportFile(file, header, fmText,
+                            QStringLiteral("*证照类型|*证照号码|*适用公式|境内天数|境内收入境内雇主支付人民币|"
+                                           "境内收入境内雇主支付币种|境内收入境内雇主支付金额|境内收入境内雇主支付牌价"),
+                            messages, message, period, true),
+              irNoValidRow)
+        << messages.join('\n').toStdString();
+    EXPECT_TRUE(messages.contains(GetErrMsgByCode(6304057, QStringLiteral("2011年12月")))) << messages.join('\n').toStdString();
+    EXPECT_EQ(Count(kWages, QStringLiteral("zzhm='F001'")), 1);
 }
 
 TEST_F(ForeignProcess, ZeroRowsForTheQualifyingForeignersOnlyAndTheRebuildInOneTransaction)
@@ -369,6 +400,21 @@ TEST_F(ForeignProcess, TheDeclaredRowIsLoadedWithItsEntries)
     EXPECT_EQ(row.Flag(), 2);
     EXPECT_EQ(row.As<TRec_WJRYXJ>().currencyList(1).size(), 2);
     EXPECT_EQ(row.As<TRec_WJRYXJ>().currencyList(3).size(), 2);
+    // The declared tax items come with it.
+    for (const char* c : {"YNSSDE", "SL", "SSKCS", "YNSE"})
+        EXPECT_NEAR(row.Amount(QLatin1String(c)), declared.Amount(QLatin1String(c)), 0.005) << c;
+
+    // A declared row without entries leaves the row's lists as they are.
+    TIncomeRow bare = Wage(QStringLiteral("F002"));
+    bare.SetValue(QStringLiteral("WYSBH"), QStringLiteral("SB0001"));
+    bare.SetValue(QStringLiteral("CBBZ"), 0);
+    gsCBBZ = 0;
+    ASSERT_EQ(p->InsertRow(bare), 0);
+    gsCBBZ = 2;
+    TIncomeRow kept = Wage(QStringLiteral("F002"), 1);
+    kept.SetValue(QStringLiteral("CBBZ"), 2);
+    ASSERT_TRUE(p->LoadDeclaredRow(kept));
+    EXPECT_EQ(kept.As<TRec_WJRYXJ>().currencyList(1).size(), 1);
 }
 
 // An imported row replacing a stored one updates that row (whatever month it was entered in)

@@ -94,11 +94,13 @@ TEST_F(ForeignPrizeProcess, RowsAreKeptByTheirOwnKey)
     EXPECT_EQ(message, GetErrMsgByCode(6306030, QStringLiteral("201112"))) << "the period as YYYYMM";
     EXPECT_FALSE(p->CheckRowExists(Bonus(QStringLiteral("F001"), 0, QStringLiteral("201201")), message));
 
-    // The supplementary row goes by its own flag, in normal mode too; the normal row stays.
+    // A delete goes by the current mode: in normal mode the normal row goes, whatever flag the
+    // row passed in carries, and the supplementary row stays.
     QString err;
     ASSERT_EQ(p->DeleteRow(supplementary, &err), 0) << err.toStdString();
-    EXPECT_EQ(Count(kTable, QStringLiteral("cbbz=1")), 0);
-    EXPECT_EQ(Count(kTable, QStringLiteral("cbbz=0")), 1);
+    EXPECT_EQ(Count(kTable, QStringLiteral("cbbz=1")), 1);
+    EXPECT_EQ(Count(kTable, QStringLiteral("cbbz=0")), 0);
+    ASSERT_EQ(p->InsertRow(Bonus(QStringLiteral("F001"), 30000)), 0);
 
     // Self-check mode stores the bonus not yet declared.
     gsCBBZ = 2;

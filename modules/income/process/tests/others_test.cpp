@@ -168,11 +168,10 @@ TEST_F(OtherKinds, RowsAreStoredComputedUpdatedAndDeletedByTheirKey)
         ASSERT_EQ(p->UpdateRow(changed, false, &error), 0) << error.toStdString();
         EXPECT_NEAR(Number(desc.table, desc.incomeColumn, mine), row.Income() + 1000, 0.005);
 
+        // A delete goes by the current mode, whatever flag the row passed in carries.
         TIncomeRow other = changed;
         other.SetValue(QStringLiteral("CBBZ"), 1);
         EXPECT_EQ(p->DeleteRow(other), 0);
-        EXPECT_EQ(Rows(k, mine), 1) << "another declaration flag is another row";
-        EXPECT_EQ(p->DeleteRow(changed), 0);
         EXPECT_EQ(Rows(k, mine), 0);
     }
 }
@@ -412,7 +411,7 @@ TEST_F(OtherKinds, StockImportKeepsTwelveMonthsAtMost)
     EXPECT_NEAR(Number(QStringLiteral("GPQQXQSRMXB"), QStringLiteral("GDYFS")), 12, 0.005);
 }
 
-TEST_F(OtherKinds, AnnuityListsEveryPeriodAndRewritesItsDeduction)
+TEST_F(OtherKinds, AnnuityListsEveryPeriodAndKeepsItsDeduction)
 {
     const Kind& k = kKinds[3];
     auto p = MakeOther(k);
@@ -429,12 +428,13 @@ TEST_F(OtherKinds, AnnuityListsEveryPeriodAndRewritesItsDeduction)
     EXPECT_TRUE(p->LastListSql.contains(QStringLiteral("ffyf")));
     EXPECT_TRUE(p->QueryList(kMonth, QStringLiteral("2011")));
 
-    // The tax is recomputed with the deduction looked up again; the row stores what it used.
+    // An update rewrites the amounts but never the stored deduction, which came with the wage.
     rows[0].SetValue(QStringLiteral("FYKCBZ"), 4800);
+    rows[0].SetValue(QStringLiteral("QYJFE"), 1200);
     ASSERT_EQ(p->UpdateRow(rows[0]), 0);
-    EXPECT_NEAR(Number(QStringLiteral("QYNJB"), QStringLiteral("FYKCBZ"),
-                       QStringLiteral("qsrq='%1'").arg(DateToIso(rows[0].PeriodStart()))),
-                4800, 0.005);
+    const QString updated = QStringLiteral("qsrq='%1'").arg(DateToIso(rows[0].PeriodStart()));
+    EXPECT_NEAR(Number(QStringLiteral("QYNJB"), QStringLiteral("FYKCBZ"), updated), 3500, 0.005);
+    EXPECT_NEAR(Number(QStringLiteral("QYNJB"), QStringLiteral("QYJFE"), updated), 1200, 0.005);
 
     // Clearing the month clears what the list shows: every period of the pay month, this mode only.
     TIncomeRow other = KindRow(QStringLiteral("0110"), kMonth);

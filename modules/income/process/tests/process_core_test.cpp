@@ -60,12 +60,15 @@ TEST_F(ProcessCore, RowsOfEveryKindAreWrittenListedAndDeletedByTheirOwnKey)
 
         mark.Clear();
         mark.WYSBH = QStringLiteral("OPEN0001");
+        // A delete goes by the current mode, whatever flag the row passed in carries.
         ASSERT_EQ(p->DeleteRow(other, &err), 0) << err.toStdString();
         EXPECT_TRUE(mark.Flag(kind.category));
-        EXPECT_EQ(Count(kind.table, where(kind, 1)), 0);
-        EXPECT_EQ(Count(kind.table, where(kind, 0)), 1) << "the row of the other flag must stay";
-        ASSERT_EQ(p->DeleteRow(row, &err), 0);
         EXPECT_EQ(Count(kind.table, where(kind, 0)), 0);
+        EXPECT_EQ(Count(kind.table, where(kind, 1)), 1) << "the row of the other mode must stay";
+        gsCBBZ = 1;
+        ASSERT_EQ(p->DeleteRow(row, &err), 0);
+        gsCBBZ = 0;
+        EXPECT_EQ(Count(kind.table, where(kind, 1)), 0);
     }
 }
 
