@@ -53,6 +53,14 @@ protected:
         processtest::ProcessTest::TearDown();
     }
 
+    // The stored row of the month of a person, as the process reads it.
+    static TIncomeRow StoredRow(TIncomeForeignProcess& fp, const QString& zzhm)
+    {
+        TIncomeRow row = KindRow(QStringLiteral("0102"), kMonth, zzhm);
+        EXPECT_EQ(fp.ReadRow(row), 0);
+        return row;
+    }
+
     // A registered foreign employee of A1 with work number "G" + ID number.
     static void Foreigner(const QString& zzhm) { Taxpayer(zzhm, QStringLiteral("G") + zzhm, QStringLiteral("840"), 0); }
 
@@ -263,8 +271,7 @@ TEST_F(ForeignForms, WageDetailsShowASideWhoseFirstEntryHasNoCurrency)
     WageRow(QStringLiteral("F001"));
     auto p = Make(QStringLiteral("0102"));
     auto* fp = dynamic_cast<TIncomeForeignProcess*>(p.get());
-    TIncomeRow row = KindRow(QStringLiteral("0102"), kMonth, QStringLiteral("F001"));
-    ASSERT_EQ(fp->ReadRow(row), 0);
+    TIncomeRow row = StoredRow(*fp, QStringLiteral("F001"));
     auto& w = row.As<TRec_WJRYXJ>();
     w.BZ1 = QStringLiteral("-1");
     w.currencyList(1).append({QStringLiteral("840"), 100, 6.5});
@@ -283,8 +290,7 @@ TEST_F(ForeignForms, WageDetailsOfferForeignCurrenciesOnly)
     WageRow(QStringLiteral("F001"));
     auto p = Make(QStringLiteral("0102"));
     auto* fp = dynamic_cast<TIncomeForeignProcess*>(p.get());
-    TIncomeRow row = KindRow(QStringLiteral("0102"), kMonth, QStringLiteral("F001"));
-    ASSERT_EQ(fp->ReadRow(row), 0);
+    TIncomeRow row = StoredRow(*fp, QStringLiteral("F001"));
     const QString rmb = fp->Business->Currencies->GetMC(QStringLiteral("156"));
     ASSERT_EQ(rmb, QStringLiteral("人民币元"));
     auto& w = row.As<TRec_WJRYXJ>();
