@@ -358,7 +358,8 @@ void TDeclarePresenter::FeedbackClicked()
         ImportMediumFeedback();
     } else {
         ButtonsEnabled = false;
-        giStrat = TickCount();
+        // 0 stands for "no request yet": a request never leaves it there.
+        giStrat = qMax<quint32>(1, TickCount());
         FeedbackHold = ReadFeedbackInterval();
         FeedbackCaption = QStringLiteral("获取反馈(%1)").arg(FeedbackHold);
         Q_EMIT changed();
@@ -542,7 +543,8 @@ int TDeclarePresenter::HoldRemaining(quint32 now, quint32 start, int hold)
 void TDeclarePresenter::HoldTick(bool onShow)
 {
     if (onShow) FeedbackHold = ReadFeedbackInterval();
-    const int remaining = HoldRemaining(TickCount(), giStrat, FeedbackHold);
+    // No feedback request yet (the page's first show in this run): nothing to wait for.
+    const int remaining = giStrat == 0 ? 0 : HoldRemaining(TickCount(), giStrat, FeedbackHold);
     if (remaining <= 0) {
         FeedbackCaption = QStringLiteral("获取反馈");
         ButtonsEnabled = true;

@@ -69,7 +69,7 @@ QString gsZGSWJG_Guide;
 
 TGuardedText gsPCurrentMsg;
 std::atomic<int> giPCurrentPos{0};
-quint32 giStrat = 0;
+quint32 giStrat = 0;   // no feedback request yet
 
 TSBBUpdate* gpSBBUpdate = nullptr;
 TErrMsgList* glsErrorMsg = nullptr;

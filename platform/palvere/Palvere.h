@@ -130,7 +130,7 @@ extern QString gsZGSWJG_Guide;
 
 extern TGuardedText gsPCurrentMsg;         // progress text (guarded)
 extern std::atomic<int> giPCurrentPos;     // progress position 0..100
-extern quint32 giStrat;                    // tick count of the last feedback request
+extern quint32 giStrat;                    // tick count of the last feedback request; 0: none yet
 
 extern TSBBUpdate* gpSBBUpdate;            // allocated and freed by the main frame
 extern TErrMsgList* glsErrorMsg;           // the numbered-message list (InitErrorMsgList)

@@ -105,4 +105,20 @@ TEST_F(Page, TheHeldFeedbackButtonCountsDownOnTheTimer)
     EXPECT_FALSE(page->TimerFk->isActive());
 }
 
+TEST_F(Page, TheFirstShowWithoutAnyFeedbackRequestHoldsNothing)
+{
+    Seed();
+    WriteIniValueString(gsSysConfigFile, QStringLiteral("SysConfig"), QStringLiteral("SendMethod"), QStringLiteral("0"));
+    wexotest::writeFile(dir.path(), QStringLiteral("SysConfig.ini"), "[SysConfig]\r\nFkInterval=10\r\n");
+    giStrat = 0;
+    page = new Tfrm_DeclareAndFeedback();
+    // Soon after the start of the run: the tick count is below the interval.
+    page->Presenter->TickCount = [] { return quint32(1500); };
+    ASSERT_TRUE(page->FormShow());
+    EXPECT_TRUE(page->tbtnDeclare->isEnabled());
+    EXPECT_TRUE(page->tbtnFeedback->isEnabled());
+    EXPECT_EQ(page->tbtnFeedback->text(), QStringLiteral("获取反馈"));
+    EXPECT_FALSE(page->TimerFk->isActive());
+}
+
 }  // namespace

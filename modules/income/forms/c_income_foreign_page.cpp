@@ -25,8 +25,10 @@
 bool IsHalfDayCount(double days, double periodDays)
 {
     if (!(days >= 0) || days > periodDays + 1e-9) return false;
-    const double halves = days * 2;
-    return qAbs(halves - std::round(halves)) < 1e-9;
+    // The whole tenths of the value are a multiple of five: 9.55 passes as 95 tenths, 9.3 does
+    // not. The small lift keeps 9.5 × 10 from falling just below 95.
+    const auto tenths = qint64(std::trunc(days * 10 + 1e-7));
+    return tenths % 5 == 0;
 }
 
 int PeriodDays(const TIncomeRow& row)

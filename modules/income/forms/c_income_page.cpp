@@ -101,10 +101,11 @@ void TIncomePagePresenter::Log(const QString& action) const
 
 // ---- Opening and listing ---------------------------------------------------------------------
 
-// The list runs page by page: the process's list select leads with the paging key "id".
+// The regular wages, the foreigners' wages and the annual bonus list page by page (the process's
+// list select leads with the paging key "id"); the other kinds list every row of the month at once.
 bool TIncomePagePresenter::pagedList() const
 {
-    return true;
+    return Kind.kindNo == kindZCGZXJ || Kind.kindNo == kindWJRYXJ || Kind.kindNo == kindQNYCXJJ;
 }
 
 void TIncomePagePresenter::resetPaging()
@@ -414,9 +415,28 @@ bool TIncomePagePresenter::ClearMonth()
 bool TIncomePagePresenter::EditColumn(const TEditColRec& rec, const QList<int>& selection)
 {
     if (rec.ColIndex == 0 || Rows.isEmpty()) return false;
+    // The whole column of a paged list is every row of the list query, not the page shown: those
+    // rows are read apart, and the shown page is read again afterwards.
+    const bool allPages = selection.isEmpty() && pagedList() && !Process->LastListSql.isEmpty() &&
+                          Process->PageProp.PageCount > 1;
+    QList<TIncomeRow> listed;
+    if (allPages) {
+        const bool paged = Process->Paged;
+        Process->Paged = false;
+        const bool failed =
+            Process->QueryList(QString(), QString(), QString(), nullptr, Process->LastListSql, Process->LastListParams);
+        Process->Paged = paged;
+        if (failed) {
+            InfoMsgBox(GetErrMsgByCode(6300002));
+            return false;
+        }
+        listed = Process->ListedRows();
+        Process->Query->Close();
+    }
+    QList<TIncomeRow>& target = allPages ? listed : Rows;
     QList<int> rows = selection;
     if (rows.isEmpty())
-        for (int i = 0; i < Rows.size(); ++i) rows << i;
+        for (int i = 0; i < target.size(); ++i) rows << i;
     bool dependants = !Kind.rules().DependentKinds().isEmpty();
     if (Kind.kindNo == kindZCGZXJ || Kind.kindNo == kindWJRYXJ) {
         bool blocking = false, hasRows = false;
@@ -428,9 +448,9 @@ bool TIncomePagePresenter::EditColumn(const TEditColRec& rec, const QList<int>& 
         bar.SetRange(int(rows.size()), 0);
         for (int k = 0; k < rows.size(); ++k) {
             const int i = rows[k];
-            if (i < 0 || i >= Rows.size()) continue;
+            if (i < 0 || i >= target.size()) continue;
             bar.ShowStep(QStringLiteral("修改指定列及相关数据...[%1/%2]").arg(k + 1).arg(rows.size()), k + 1);
-            TIncomeRow row = Rows[i];
+            TIncomeRow row = target[i];
             const QChar sep(0x01);
             const QString label = GetErrMsgByCode(6301043, QString::number(k + 1) + sep + IdTypeName(row.IdType()) + sep +
                                                                row.IdNumber());
@@ -450,10 +470,11 @@ bool TIncomePagePresenter::EditColumn(const TEditColRec& rec, const QList<int>& 
                 messages << label + QStringLiteral("：") + GetErrMsgByCode(6300002);
                 continue;
             }
-            Rows[i] = row;
-            if (OnRowChanged) OnRowChanged(i);
+            target[i] = row;
+            if (!allPages && OnRowChanged) OnRowChanged(i);
         }
     }
+    if (allPages) GotoPage(ddGoto, qMax(1, Process->PageProp.CurrentPage));
     if (!messages.isEmpty())
         ShowIncomeMsgList(Kind.title, GetErrMsgByCode(6300028, rec.ColCaption), GetErrMsgByCode(6300029), messages);
     Log(QStringLiteral("编辑") + monthText(Period) + QStringLiteral("整列记录！"));

@@ -12,6 +12,7 @@
 #include "f_income_list.h"
 
 #include <QGridLayout>
+#include <QFocusEvent>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -192,6 +193,23 @@ void Tfrm_income_edit::Prepare()
     connect(cbXM->lineEdit(), &QLineEdit::returnPressed, this, [this] { FindByName(); });
     connect(lbZZHM, qOverload<int>(&QComboBox::activated), this, [this] { FindByIdNumber(); });
     connect(lbZZHM->lineEdit(), &QLineEdit::returnPressed, this, [this] { FindByIdNumber(); });
+    // Typing in one identity field empties the others: they belonged to the person shown.
+    auto typedIn = [this](QLineEdit* typed) {
+        if (showing_) return;
+        identityTyped_ = true;
+        if (typed != edGH) edGH->clear();
+        if (typed != cbXM->lineEdit()) {
+            const QSignalBlocker b(cbXM);
+            cbXM->setCurrentIndex(-1);
+            cbXM->setEditText(QString());
+        }
+        if (typed != lbZZHM->lineEdit()) lbZZHM->setEditText(QString());
+        lbZZLX->clear();
+    };
+    for (QLineEdit* line : {static_cast<QLineEdit*>(edGH), cbXM->lineEdit(), lbZZHM->lineEdit()}) {
+        connect(line, &QLineEdit::textEdited, this, [typedIn, line] { typedIn(line); });
+        line->installEventFilter(this);   // leaving the field looks the person up
+    }
     resize(620, qMax(360, 120 + (r + 1) * 30));
 
     // The first row: a new one, or the page's focused row.
@@ -205,10 +223,26 @@ void Tfrm_income_edit::Prepare()
     }
     BtnPrev->setVisible(!AddMode);
     BtnNext->setVisible(!AddMode);
+    // An ocean-shipping agent's row whose deduction is none of the choices takes the standard
+    // deduction and is computed with it: what the dialog shows is what it saves, and closing
+    // asks to save it.
+    bool deductionReset = false;
+    if (lbFYKCBZ && gbYyyshy && lbFYKCBZ->count() > 1 &&
+        lbFYKCBZ->findText(FormatFloatByKind(2, row.Amount(QStringLiteral("FYKCBZ")))) < 0) {
+        row.SetValue(QStringLiteral("FYKCBZ"), lbFYKCBZ->itemText(1).toDouble());
+        QString message;
+        bool ok = false;
+        Process.CalcRow(row, 0, message, ok);
+        deductionReset = true;
+    }
     ShowRow(row);
     applyEditability();
     updateNav();
     takeSnapshot();
+    if (deductionReset) {
+        Changed = true;
+        Snapshot.clear();
+    }
 }
 
 TIncomeRow Tfrm_income_edit::GetRow() const
@@ -316,7 +350,31 @@ void Tfrm_income_edit::lookUp(const QString& gh, const QString& xm, const QStrin
     lbZZHM->setEditText(q.AsString(QStringLiteral("ZZHM")));
     lbZZLX->setText(Page.IdTypeName(q.Value(QStringLiteral("ZZLX")).toInt()));
     showing_ = false;
+    identityTyped_ = false;
+    if (QWidget* f = focusWidget(); f == edGH || f == cbXM->lineEdit() || f == lbZZHM->lineEdit())
+        enterText_ = static_cast<QLineEdit*>(f)->text().trimmed();
     fillTaxpayerRow();
+}
+
+bool Tfrm_income_edit::eventFilter(QObject* watched, QEvent* event)
+{
+    auto* line = qobject_cast<QLineEdit*>(watched);
+    if (line && (line == edGH || line == cbXM->lineEdit() || line == lbZZHM->lineEdit())) {
+        if (event->type() == QEvent::FocusIn) {
+            enterText_ = line->text().trimmed();
+            identityTyped_ = false;
+        } else if (event->type() == QEvent::FocusOut &&
+                   static_cast<QFocusEvent*>(event)->reason() != Qt::PopupFocusReason && !showing_ &&
+                   line->isEnabled() && (identityTyped_ || line->text().trimmed() != enterText_)) {
+            // A plain pass through a field (Tab) keeps the row and what was typed into it.
+            enterText_ = line->text().trimmed();
+            identityTyped_ = false;
+            if (line == edGH) FindByWorkNumber();
+            else if (line == cbXM->lineEdit()) FindByName();
+            else FindByIdNumber();
+        }
+    }
+    return Tfrm_CustomDlg::eventFilter(watched, event);
 }
 
 void Tfrm_income_edit::FindByWorkNumber()
@@ -505,6 +563,16 @@ void Tfrm_income_prize_edit::fillTaxpayerRow()
     lastZZHM_ = row.IdNumber();
     keptJJE_ = row.Amount(QStringLiteral("JJE"));
     keptJMSE_ = row.Amount(QStringLiteral("JMSE"));
+}
+
+void Tfrm_income_prize_edit::RecDataExit(TTozzelEdit* e)
+{
+    if (AddMode && Changed && !showing_ && !exiting_ && e->Value() <= kMaxAmount) {
+        const TIncomeRow row = GetRow();
+        keptJJE_ = row.Amount(QStringLiteral("JJE"));
+        keptJMSE_ = row.Amount(QStringLiteral("JMSE"));
+    }
+    Tfrm_income_edit::RecDataExit(e);
 }
 
 void Tfrm_income_prize_edit::applyEditability()

@@ -77,6 +77,8 @@ protected:
     // The page's row `i` as the dialog takes it (a kind may add what the grid does not hold).
     virtual TIncomeRow gridRow(int i) const;
     void reject() override;
+    // Leaving 工号, 姓名 or 证照号码 with another text than on entering looks the person up.
+    bool eventFilter(QObject* watched, QEvent* event) override;
     virtual void takeSnapshot();
     void showNextEntry(const TIncomeRow& saved);
     void lookUp(const QString& gh, const QString& xm, const QString& zzhm, int by);
@@ -87,6 +89,8 @@ protected:
     QMap<TTozzelEdit*, double> oldValue_;
     bool showing_ = false;
     bool exiting_ = false;   // RecDataExit is running
+    QString enterText_;      // the identity field's text when it was entered (or last looked up)
+    bool identityTyped_ = false;   // the operator typed into the identity field since entering it
 };
 
 class Tfrm_income_normal_edit : public Tfrm_income_edit {
@@ -105,6 +109,8 @@ class Tfrm_income_prize_edit : public Tfrm_income_edit {
 public:
     using Tfrm_income_edit::Tfrm_income_edit;
     void BtnSaveClick() override;
+    // In add mode the typed bonus and reduction are kept for a repeated look-up of the person.
+    void RecDataExit(TTozzelEdit* edit) override;
 
 protected:
     QString editName(const QString& field) const override;

@@ -169,6 +169,9 @@ Tfrm_income_foreign::Tfrm_income_foreign(const TIncomeKindDesc& kind, QWidget* p
         TLMain->Model()->ColumnRef(formula).Width = 190;
         TLMain->ApplyColumns();
     }
+    // No cell changes in place: the amounts change in the edit dialog, and 实际捐赠额,
+    // 准予扣除的捐赠额 and 减免税额 also through the whole-column edit.
+    TLMain->setEditTriggers(QAbstractItemView::NoEditTriggers);
     auto state = Presenter->OnStateChanged;
     Presenter->OnStateChanged = [this, state] {
         fillCountries();
@@ -446,7 +449,9 @@ Tfrm_income_foreign_gzxj::Tfrm_income_foreign_gzxj(const QString& caption, TInco
     setObjectName(QStringLiteral("frm_income_foreign_gzxj"));
     SetTitles(caption, QStringLiteral("修改") + caption + QStringLiteral("数据"));
     if (Process.Business->Currencies) Process.Business->Currencies->SetListFromMC(currencyNames_);
+    // Wages paid in RMB have their own fields: the entries take foreign currencies only.
     currencyNames_.removeAll(kChoose);
+    currencyNames_.removeAll(QStringLiteral("人民币元"));
     currencyNames_.prepend(kChoose);
     const TRec_WJRYXJ& w = wage(row_);
 
@@ -637,8 +642,13 @@ void Tfrm_income_foreign_gzxj::ShowRow()
         for (int r = 0; r < entries.size(); ++r) {
             const TRec_BZJEPJ& e = entries[r];
             QString name = noCurrency(e.BZ) ? kChoose : (Process.Business->Currencies ? Process.Business->Currencies->GetMC(e.BZ) : e.BZ);
-            if (!currencyNames_.contains(name)) name = kChoose;
-            setEntryRow(grid, r, currencyNames_, name, e.JE, e.PJ, [this, s] { sideChanged(s); });
+            // A stored entry keeps its currency even where the list no longer offers it.
+            QStringList names = currencyNames_;
+            if (!names.contains(name)) {
+                if (name.isEmpty()) name = kChoose;
+                else names << name;
+            }
+            setEntryRow(grid, r, names, name, e.JE, e.PJ, [this, s] { sideChanged(s); });
         }
         updateSideButtons(s);
     }

@@ -30,7 +30,7 @@ class QTableWidget;
 class QToolButton;
 class TIncomeForeignProcess;
 
-// True when `days` is a whole number of half days from 0 to `periodDays`.
+// True when `days` lies from 0 to `periodDays` and its whole tenths are a multiple of five.
 bool IsHalfDayCount(double days, double periodDays);
 // The days of a row's period (ZZRQ − QSRQ + 1; 31 without a period).
 int PeriodDays(const TIncomeRow& row);

@@ -14,6 +14,7 @@
 #include "f_income_edit.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QCloseEvent>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -21,6 +22,7 @@
 #include <QMenu>
 #include <QPointer>
 #include <QToolBar>
+#include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -176,11 +178,17 @@ void Tfrm_income_list::buildControls()
     auto* lm = new QLabel(QStringLiteral("所得月份："), bar);
     lm->setObjectName(QStringLiteral("Label1"));
     bl->addWidget(lm);
+    monthLabel_ = lm;
     cbSDYF = new TTesselComboBox(bar);
     cbSDYF->setObjectName(QStringLiteral("cbSDYF"));
     cbSDYF->setFixedWidth(120);
     bl->addWidget(cbSDYF);
     bl->addSpacing(20);
+    // The pointer over the month label or the month shows the month's help.
+    for (QWidget* w : {static_cast<QWidget*>(lm), static_cast<QWidget*>(cbSDYF)}) {
+        w->setMouseTracking(true);
+        w->installEventFilter(this);
+    }
     sbtnFirst = pageButton(bar, "sbtnFirst", QStringLiteral("首页"), QStringLiteral("1"));
     sbtnPrevious = pageButton(bar, "sbtnPrevious", QStringLiteral("上页"), QStringLiteral("2"));
     Label5 = new QLabel(QStringLiteral("0/0"), bar);
@@ -314,7 +322,8 @@ void Tfrm_income_list::UpdateEditState()
     ActSave->setEnabled(Presenter->SaveOn);
     ActDelete->setEnabled(editable && rows);
     ActDeleteRows->setEnabled(editable && rows);
-    ActEdit->setEnabled(rows);
+    // A declared month's rows open read-only by a double click only.
+    ActEdit->setEnabled(editable && rows);
     TLMain->Model()->SetEditable(editable);
 }
 
@@ -334,6 +343,15 @@ void Tfrm_income_list::SetupPage()
         const QSignalBlocker b(cbZZLX);
         cbZZLX->clear();
         cbZZLX->addItem(QStringLiteral("－请选择－"));
+    }
+    // Ocean-shipping agents type the deduction of the regular wages, the contract termination
+    // and the early retirement in the grid.
+    if (Kind.kindNo == kindZCGZXJ || Kind.kindNo == kindJCHTBC || Kind.kindNo == kindTQTX) {
+        const int c = TLMain->Model()->ColumnIndex(QStringLiteral("TLColumnFYKCBZ"));
+        if (c >= 0 && TLMain->Model()->Column(c).ReadOnly == gbYyyshy) {
+            TLMain->Model()->ColumnRef(c).ReadOnly = !gbYyyshy;
+            TLMain->viewport()->update();
+        }
     }
     Presenter->Setup();
     {
@@ -470,9 +488,41 @@ void Tfrm_income_list::onCellEdited(int row, int col)
     if (loading_) return;
     Guarded([&] {
         const QVariant v = TLMain->Model()->Value(row, col);
-        if (!Presenter->CellEdited(row, col, v)) writeRow(row);   // the old values back
-        else ActSave->setEnabled(true);
+        if (Presenter->CellEdited(row, col, v)) {
+            ActSave->setEnabled(true);
+            return;
+        }
+        writeRow(row);   // the old values back
+        // The operator stays on the refused cell, unless he left the grid meanwhile.
+        auto back = [this, row, col] {
+            const QWidget* f = QApplication::focusWidget();
+            if (f && f != TLMain && !TLMain->isAncestorOf(f)) return;
+            if (row >= TLMain->Model()->RowCount()) return;
+            if (TLMain->FocusedRow() != row) TLMain->SetFocusedRow(row);
+            TLMain->SetFocusedColumn(col);
+        };
+        back();
+        // The edit may end through a move the grid makes after this: undo that move too.
+        QTimer::singleShot(0, this, back);
     });
+}
+
+bool Tfrm_income_list::eventFilter(QObject* watched, QEvent* event)
+{
+    if ((watched == monthLabel_ || watched == cbSDYF) &&
+        (event->type() == QEvent::MouseMove || event->type() == QEvent::Enter))
+        showHelp(Presenter->HelpPage(0, 1));
+    return Tfrm_income_data::eventFilter(watched, event);
+}
+
+void Tfrm_income_list::showHelp(const QString& help)
+{
+    if (help.isEmpty()) return;
+    SetgsHelpHtml(help);
+    if (gsHelpHtml != lastHelp_) {
+        lastHelp_ = gsHelpHtml;
+        SendMainFrameMsg(WEXO_MSG_HELPCHANGED);
+    }
 }
 
 void Tfrm_income_list::onFocusedRowChanged(int row)
@@ -488,11 +538,5 @@ void Tfrm_income_list::onFocusedRowChanged(int row)
 void Tfrm_income_list::onFocusedColumnChanged(int col)
 {
     if (col < 0 || col >= Kind.columns.size()) return;
-    const QString help = Presenter->HelpPage(Kind.columns[col].tag);
-    if (help.isEmpty()) return;
-    SetgsHelpHtml(help);
-    if (gsHelpHtml != lastHelp_) {
-        lastHelp_ = gsHelpHtml;
-        SendMainFrameMsg(WEXO_MSG_HELPCHANGED);
-    }
+    showHelp(Presenter->HelpPage(Kind.columns[col].tag));
 }

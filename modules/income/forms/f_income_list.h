@@ -72,6 +72,10 @@ private:
     void onCellEdited(int row, int col);
     void onFocusedRowChanged(int row);
     void onFocusedColumnChanged(int col);
+    // Sets the host's help page and tells the main window when it changed.
+    void showHelp(const QString& page);
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    QLabel* monthLabel_ = nullptr;
     int lastRow_ = -1;
     bool loading_ = false;
     QString lastHelp_;

@@ -487,18 +487,25 @@ void Tfrm_income_other_edit::fillTaxpayerRow()
     if (Process.CheckTaxpayer(row, message)) {
         int wage = 0;
         if (Kind.kindNo == kindNTBC || Kind.kindNo == kindQYNJ) wage = static_cast<TIncomeOtherProcess&>(Process).LoadMonthWage(row);
-        if (Kind.kindNo == kindNTBC && wage == 1) {
-            InfoMsgBox(QStringLiteral("读取[") + row.Value(QStringLiteral("XM")).toString() +
-                       QStringLiteral("]本月正常工资薪金数据失败！") + DBLastError());
-        } else if (Kind.kindNo != kindQYNJ || wage == 0 || wage == 2) {
-            Process.CalcRow(row, 0, message, ok);
-        }
-        if (Kind.kindNo == kindNTBC && wage == 2) {
+        // Internal retirement without a usable wage row of the month: the row is shown, the
+        // operator told, and the dialog closes without asking (nothing can be saved).
+        auto closeWith = [&](const QString& text) {
             remember();
+            takeSnapshot();
+            InfoMsgBox(text);
+            done(QDialog::Rejected);
+        };
+        if (Kind.kindNo == kindNTBC && wage == 1) {
+            closeWith(QStringLiteral("读取[") + row.Value(QStringLiteral("XM")).toString() +
+                      QStringLiteral("]本月正常工资薪金数据失败！") + DBLastError());
+            return;
+        }
+        if (Kind.kindNo != kindQYNJ || wage == 0 || wage == 2) Process.CalcRow(row, 0, message, ok);
+        if (Kind.kindNo == kindNTBC && wage == 2) {
             const QString name = row.Value(QStringLiteral("XM")).toString();
-            InfoMsgBox(QStringLiteral("[") + name + QStringLiteral("]本月正常工资薪金未录入，请选择") +
-                       QStringLiteral("“填写报表”->“正常工资薪金收入”") + QStringLiteral("\r\n") + QStringLiteral("功能填写[") +
-                       name + QStringLiteral("]本月的正常工资薪金收入明细。"));
+            closeWith(QStringLiteral("[") + name + QStringLiteral("]本月正常工资薪金未录入，请选择") +
+                      QStringLiteral("“填写报表”->“正常工资薪金收入”") + QStringLiteral("\r\n") + QStringLiteral("功能填写[") +
+                      name + QStringLiteral("]本月的正常工资薪金收入明细。"));
             return;
         }
     }
@@ -588,7 +595,8 @@ void Tfrm_income_other_edit::BtnSaveClick()
         if (refuseExisting(row) || refuseNewRow(row)) return;
         if (Texts.checkOnSave) {
             if (!checked()) return;
-        } else {
+        } else if (Kind.kindNo != kindJCHTBC) {
+            // The contract termination stores the values of the last recomputation as shown.
             Process.CalcRow(row, 0, message, ok);
         }
         // The grid takes the row only once it is stored.

@@ -8,11 +8,13 @@
 #include "TesselTreeList.h"
 #include "c_consterror.h"
 #include "c_income_foreign.h"
+#include "f_custom_col.h"
 #include "f_income_foreign.h"
 #include "f_income_foreignprize.h"
 
 #include <QAction>
 #include <QApplication>
+#include <QComboBox>
 #include <QDir>
 #include <QFile>
 #include <QLabel>
@@ -49,6 +51,14 @@ protected:
             if (Tfrm_income_list* p = IncomePage(k)) delete p;
         ScriptedAnswers::disable();
         processtest::ProcessTest::TearDown();
+    }
+
+    // The stored row of the month of a person, as the process reads it.
+    static TIncomeRow StoredRow(TIncomeForeignProcess& fp, const QString& zzhm)
+    {
+        TIncomeRow row = KindRow(QStringLiteral("0102"), kMonth, zzhm);
+        EXPECT_EQ(fp.ReadRow(row), 0);
+        return row;
     }
 
     // A registered foreign employee of A1 with work number "G" + ID number.
@@ -109,8 +119,9 @@ protected:
 TEST(ForeignHalfDays, WholeHalfDaysWithinThePeriod)
 {
     const struct { double days, period; bool ok; } cases[] = {
-        {9.5, 31, true}, {9.55, 31, false}, {9.3, 31, false}, {0, 31, true},
-        {-0.5, 31, false}, {31, 31, true}, {31.5, 31, false}, {28.5, 28, false}};
+        {9.5, 31, true}, {9.55, 31, true} /* 95 tenths */, {9.3, 31, false}, {0, 31, true}, {7.55, 31, true},
+        {7.25, 31, false}, {0.05, 31, true}, {0.1, 31, false}, {-0.5, 31, false}, {31, 31, true},
+        {31.5, 31, false}, {28.5, 28, false}};
     for (const auto& c : cases) EXPECT_EQ(IsHalfDayCount(c.days, c.period), c.ok) << c.days << "/" << c.period;
 }
 
@@ -160,10 +171,13 @@ TEST_F(ForeignForms, DialogAddsARowWithEveryCurrencyEntryCountedAndChecked)
         detailRan = true;
         EXPECT_TRUE(dlg->pnlJWSD->isVisibleTo(dlg));   // formula (3): the half from abroad too
         Type(*dlg, dlg->edRMB1, QStringLiteral("3000"));
-        // Half days within the month: 20.5 taken, 9.55 and 40 refused with the old value back.
+        // Whole tenths in fives within the month: 9.55 (95 tenths) and 20.5 taken, 9.3 and 40
+        // refused with the old value back.
+        Type(*dlg, dlg->edJNTS, QStringLiteral("9.55"));
+        EXPECT_EQ(dlg->edJNTS->text(), QStringLiteral("9.55"));
         Type(*dlg, dlg->edJNTS, QStringLiteral("20.5"));
         EXPECT_EQ(dlg->edJNTS->text(), QStringLiteral("20.5"));
-        for (const char* bad : {"9.55", "40"}) {
+        for (const char* bad : {"9.3", "40"}) {
             ScriptedAnswers::clear();
             Type(*dlg, dlg->edJNTS, QString::fromLatin1(bad));
             EXPECT_EQ(dlg->edJNTS->text(), QStringLiteral("20.5")) << bad;
@@ -257,8 +271,7 @@ TEST_F(ForeignForms, WageDetailsShowASideWhoseFirstEntryHasNoCurrency)
     WageRow(QStringLiteral("F001"));
     auto p = Make(QStringLiteral("0102"));
     auto* fp = dynamic_cast<TIncomeForeignProcess*>(p.get());
-    TIncomeRow row = KindRow(QStringLiteral("0102"), kMonth, QStringLiteral("F001"));
-    ASSERT_EQ(fp->ReadRow(row), 0);
+    TIncomeRow row = StoredRow(*fp, QStringLiteral("F001"));
     auto& w = row.As<TRec_WJRYXJ>();
     w.BZ1 = QStringLiteral("-1");
     w.currencyList(1).append({QStringLiteral("840"), 100, 6.5});
@@ -268,6 +281,33 @@ TEST_F(ForeignForms, WageDetailsShowASideWhoseFirstEntryHasNoCurrency)
     dlg.RemoveEntry(1, 0);
     EXPECT_TRUE(dlg.Row().As<TRec_WJRYXJ>().currencyList(1).isEmpty());
     EXPECT_NEAR(dlg.Row().Amount(QStringLiteral("GZXJZE")), 20000, 0.01);
+}
+
+// The entries take foreign currencies: a new entry's list has no 人民币元, and an entry stored
+// in it keeps its currency.
+TEST_F(ForeignForms, WageDetailsOfferForeignCurrenciesOnly)
+{
+    WageRow(QStringLiteral("F001"));
+    auto p = Make(QStringLiteral("0102"));
+    auto* fp = dynamic_cast<TIncomeForeignProcess*>(p.get());
+    TIncomeRow row = StoredRow(*fp, QStringLiteral("F001"));
+    const QString rmb = fp->Business->Currencies->GetMC(QStringLiteral("156"));
+    ASSERT_EQ(rmb, QStringLiteral("人民币元"));
+    auto& w = row.As<TRec_WJRYXJ>();
+    w.BZ1 = QStringLiteral("156");
+    w.JE1 = 10;
+    w.PJ1 = 1;
+    Tfrm_income_foreign_gzxj dlg(QStringLiteral("工资薪金明细"), *fp, row);
+    auto* stored = qobject_cast<QComboBox*>(dlg.Sides[0]->cellWidget(0, 0));
+    ASSERT_NE(stored, nullptr);
+    EXPECT_EQ(stored->currentText(), rmb);
+    ASSERT_TRUE(dlg.GetRow());   // read back from the controls
+    EXPECT_EQ(dlg.Row().As<TRec_WJRYXJ>().BZ1, QStringLiteral("156"));
+    dlg.AddEntry(1);
+    auto* added = qobject_cast<QComboBox*>(dlg.Sides[0]->cellWidget(1, 0));
+    ASSERT_NE(added, nullptr);
+    EXPECT_EQ(added->findText(rmb), -1);
+    EXPECT_GE(added->findText(fp->Business->Currencies->GetMC(QStringLiteral("840"))), 1);
 }
 
 TEST_F(ForeignForms, ToolbarDeleteRemovesExactlyThePersonsDeleted)
@@ -312,6 +352,43 @@ TEST_F(ForeignForms, WholeColumnEditKeepsTheCurrencyEntries)
     ASSERT_TRUE(page->Presenter->EditColumn(rec, {}));
     EXPECT_NEAR(Number(QStringLiteral("WJRYXJMXB"), QStringLiteral("JMSE")), 10, 0.001);
     EXPECT_EQ(Count(QStringLiteral("WJRYBZJEPJB")), 1);
+}
+
+// The column editor offers exactly the three columns the whole-column edit may change, which
+// the grid never edits in place; the choice runs through the dialog's own widgets.
+TEST_F(ForeignForms, WholeColumnEditorOffersTheDonationsAndTheReduction)
+{
+    WageRow(QStringLiteral("F001"));
+    WageRow(QStringLiteral("F002"));
+    Tfrm_income_foreign* page = OpenForeign();
+    ASSERT_NE(page, nullptr);
+    EXPECT_EQ(page->TLMain->editTriggers(), QAbstractItemView::NoEditTriggers);
+    const int jmse = page->TLMain->Model()->ColumnIndex(QStringLiteral("TLColumnJMSE"));
+    page->TLMain->SetFocusedColumn(jmse);
+    const QString out = qEnvironmentVariable("WEXO_SCREENSHOT_DIR");
+    SetColumnDialogHook([&](Tfrm_CustomDlg& d) {
+        auto* ed = qobject_cast<Tfrm_edit_col*>(&d);
+        ASSERT_NE(ed, nullptr);
+        QStringList offered;
+        for (int i = 1; i < ed->CBoxCol->count(); ++i) offered << ed->CBoxCol->itemText(i);
+        EXPECT_EQ(offered, (QStringList{QStringLiteral("实际捐赠额"), QStringLiteral("准予扣除的捐赠额"),
+                                        QStringLiteral("减免税额")}));
+        EXPECT_EQ(ed->CBoxCol->currentText(), QStringLiteral("减免税额"));
+        if (!out.isEmpty()) {
+            QApplication::processEvents();
+            EXPECT_TRUE(d.grab().save(out + QStringLiteral("/foreign_edit_col.png")));
+        }
+        ed->CBoxCol->setCurrentIndex(ed->CBoxCol->findText(QStringLiteral("实际捐赠额")));
+        emit ed->CBoxCol->activated(ed->CBoxCol->currentIndex());
+        ed->SetOperation(1);
+        ed->EditValue->setText(QStringLiteral("300"));
+        ed->ModalSpeedButton1->click();
+        if (ed->isVisible()) ed->reject();
+    });
+    page->ActEditCol->trigger();
+    SetColumnDialogHook({});
+    EXPECT_EQ(Count(QStringLiteral("WJRYXJMXB"), QStringLiteral("abs(sjjze - 300) < 0.001")), 2)
+        << ScriptedAnswers::asked().join(QStringLiteral("\n")).toStdString();
 }
 
 TEST_F(ForeignForms, DeclaredMonthRefusesEveryChange)
@@ -388,7 +465,7 @@ TEST_F(ForeignForms, SeveralMonthsBonusAddModifyAndDelete)
         Type(dlg, days, QStringLiteral("7.5"));
         EXPECT_NEAR(days->Value(), 7.5, 1e-9);
         ScriptedAnswers::clear();
-        Type(dlg, days, QStringLiteral("7.55"));
+        Type(dlg, days, QStringLiteral("7.25"));   // 72 tenths
         EXPECT_TRUE(Asked(QStringLiteral("0.5的倍数")));
         EXPECT_NEAR(days->Value(), 7.5, 1e-9);
         dlg.btnSave->click();   // swallowed by the refused value
@@ -427,9 +504,9 @@ TEST_F(ForeignForms, SeveralMonthsBonusAddModifyAndDelete)
     const int jje = page->TLMain->Model()->ColumnIndex(QStringLiteral("TLColumnSYJJ"));
     EXPECT_NEAR(page->TLMain->Model()->Value(0, jje).toDouble(), 60000, 0.01);
 
-    // A grid cell with 9.55 days is refused.
+    // A grid cell with 9.3 days is refused (93 tenths).
     const int jnts = page->TLMain->Model()->ColumnIndex(QStringLiteral("TLColumnJNTS"));
-    EXPECT_FALSE(page->Presenter->CellEdited(0, jnts, 9.55));
+    EXPECT_FALSE(page->Presenter->CellEdited(0, jnts, 9.3));
     EXPECT_TRUE(page->Presenter->CellEdited(0, jnts, 9.5));
 
     // Delete.

@@ -3,6 +3,7 @@
 #include "ProcessFixture.h"
 
 #include "IncomeHelpers.h"
+#include "Kestrine.h"
 #include "ScriptedAnswers.h"
 #include "Tessel.h"
 #include "TesselTreeList.h"
@@ -899,6 +900,205 @@ TEST_F(FormsTest, HelpAnchorsFollowEachKindsTable)
         ASSERT_NE(presenter, nullptr);
         EXPECT_EQ(presenter->HelpPage(c.tag, c.mode), QString::fromLatin1(c.page)) << c.kindNo << " tag " << c.tag;
     }
+}
+
+}  // namespace
+
+namespace {
+
+// Moves the focus into a dialog's field and out again, as Tab does.
+void PassThrough(QWidget* field)
+{
+    QFocusEvent in(QEvent::FocusIn, Qt::TabFocusReason);
+    QCoreApplication::sendEvent(field, &in);
+}
+void Leave(QWidget* field)
+{
+    QFocusEvent out(QEvent::FocusOut, Qt::TabFocusReason);
+    QCoreApplication::sendEvent(field, &out);
+}
+// Types a text into an identity field: entering it, the operator's change, then leaving it.
+void TypeAndLeave(QLineEdit* field, const QString& text)
+{
+    PassThrough(field);
+    field->setText(text);
+    emit field->textEdited(text);
+    Leave(field);
+}
+void TypeAmount(Tfrm_income_edit& dlg, const QString& field, const QString& value)
+{
+    TTozzelEdit* e = dlg.Edits.value(field);
+    ASSERT_NE(e, nullptr) << field.toStdString();
+    emit e->entered();
+    e->setText(value);
+    emit e->textEdited(value);
+    dlg.RecDataExit(e);
+}
+
+// Leaving 工号, 姓名 or 证照号码 with a new text looks the person up; typing in one empties the
+// other two and the ID type; passing through a field unchanged keeps the row as typed.
+TEST_F(FormsTest, EditDialogLooksUpOnLeavingAnIdentityField)
+{
+    WageRows(3);
+    Tfrm_income_list* page = OpenNormal();
+    SetIncomeEditHook([&](Tfrm_income_edit& dlg) {
+        TypeAndLeave(dlg.edGH, QStringLiteral("G2"));
+        EXPECT_EQ(dlg.lbZZHM->currentText(), QStringLiteral("P002"));
+        EXPECT_FALSE(dlg.lbZZLX->text().isEmpty());
+        EXPECT_EQ(dlg.cbXM->currentText(), QStringLiteral("张三"));
+        TypeAmount(dlg, QStringLiteral("YFGZ"), QStringLiteral("9000"));
+        // Through the work number and the name unchanged: the typed wage stays.
+        for (QWidget* f : {static_cast<QWidget*>(dlg.edGH), static_cast<QWidget*>(dlg.cbXM->lineEdit())}) {
+            PassThrough(f);
+            Leave(f);
+        }
+        EXPECT_NEAR(dlg.Edits.value(QStringLiteral("YFGZ"))->Value(), 9000, 0.001);
+        // Typing an ID number empties the work number, the name and the ID type …
+        PassThrough(dlg.lbZZHM->lineEdit());
+        dlg.lbZZHM->lineEdit()->setText(QStringLiteral("P00"));
+        emit dlg.lbZZHM->lineEdit()->textEdited(QStringLiteral("P00"));
+        EXPECT_TRUE(dlg.edGH->text().isEmpty());
+        EXPECT_TRUE(dlg.cbXM->currentText().isEmpty());
+        EXPECT_TRUE(dlg.lbZZLX->text().isEmpty());
+        // … and leaving it looks the number up.
+        dlg.lbZZHM->lineEdit()->setText(QStringLiteral("P003"));
+        Leave(dlg.lbZZHM->lineEdit());
+        EXPECT_EQ(dlg.edGH->text(), QStringLiteral("G3"));
+        EXPECT_FALSE(dlg.lbZZLX->text().isEmpty());
+        // A name shared by all three lists every ID number, the first one shown.
+        TypeAndLeave(dlg.cbXM->lineEdit(), QStringLiteral("张三"));
+        EXPECT_EQ(dlg.lbZZHM->count(), 3);
+        EXPECT_EQ(dlg.lbZZHM->currentText(), QStringLiteral("P001"));
+        EXPECT_EQ(dlg.edGH->text(), QStringLiteral("G1"));
+        // Typing a work number empties the name and the ID number; an unknown one finds nobody.
+        TypeAndLeave(dlg.edGH, QStringLiteral("G9"));
+        EXPECT_TRUE(dlg.cbXM->currentText().isEmpty());
+        EXPECT_TRUE(dlg.lbZZHM->currentText().isEmpty());
+        EXPECT_TRUE(dlg.lbZZLX->text().isEmpty());
+        dlg.done(0);
+    });
+    page->OpenEditDialog(true);
+}
+
+// In add mode a bonus typed for a person survives a second look-up of the same person; another
+// person starts from nought.
+TEST_F(FormsTest, AnnualBonusDialogKeepsATypedBonusForTheSamePerson)
+{
+    WageRows(2);
+    char params[4096] = "";
+    ASSERT_EQ(ShowIncomeYearPrize(0, 0, params), 1);
+    Tfrm_income_list* page = IncomePage(kindQNYCXJJ);
+    SetIncomeEditHook([&](Tfrm_income_edit& dlg) {
+        TypeAndLeave(dlg.edGH, QStringLiteral("G1"));
+        TypeAmount(dlg, QStringLiteral("JJE"), QStringLiteral("12000"));
+        TypeAmount(dlg, QStringLiteral("JMSE"), QStringLiteral("10"));
+        const QString tax = dlg.Labels.value(QStringLiteral("YNSE"))->text();
+        TypeAndLeave(dlg.cbXM->lineEdit(), QStringLiteral("张三"));   // the namesakes' first: the same person
+        ASSERT_EQ(dlg.lbZZHM->currentText(), QStringLiteral("P001"));
+        EXPECT_NEAR(dlg.Edits.value(QStringLiteral("JJE"))->Value(), 12000, 0.001);
+        EXPECT_NEAR(dlg.Edits.value(QStringLiteral("JMSE"))->Value(), 10, 0.001);
+        EXPECT_EQ(dlg.Labels.value(QStringLiteral("YNSE"))->text(), tax);
+        TypeAndLeave(dlg.edGH, QStringLiteral("G2"));
+        EXPECT_NEAR(dlg.Edits.value(QStringLiteral("JJE"))->Value(), 0, 0.001);
+        EXPECT_NEAR(dlg.Edits.value(QStringLiteral("JMSE"))->Value(), 0, 0.001);
+        dlg.done(0);
+    });
+    page->OpenEditDialog(true);
+}
+
+// An ocean-shipping agent types the deduction in the grid, and a row whose deduction is none of
+// the dialog's choices opens with the standard one, computed with it, and asks on closing.
+TEST_F(FormsTest, OceanShippingDeductionInTheGridAndTheDialog)
+{
+    WageRows(2);
+    TADOQuery q;
+    ASSERT_TRUE(ExecADOQuery(QStringLiteral("update ZCGZXJMXB set fykcbz = 2000 where zzhm = 'P001'"), q, false));
+    struct Reset {
+        ~Reset() { gbYyyshy = false; }
+    } reset;
+    for (const bool shipping : {false, true}) {
+        SCOPED_TRACE(shipping);
+        gbYyyshy = shipping;
+        Tfrm_income_list* page = OpenNormal();
+        TTreeListModel* m = page->TLMain->Model();
+        const int fykcbz = m->ColumnIndex(QStringLiteral("TLColumnFYKCBZ"));
+        EXPECT_EQ(m->Column(fykcbz).ReadOnly, !shipping);
+        EXPECT_EQ(bool(m->flags(m->index(1, fykcbz)) & Qt::ItemIsEditable), shipping);
+        delete page;
+    }
+    Tfrm_income_list* page = OpenNormal();
+    TTreeListModel* m = page->TLMain->Model();
+    const int fykcbz = m->ColumnIndex(QStringLiteral("TLColumnFYKCBZ"));
+    // The grid cell takes a deduction and recomputes the row.
+    const int p2 = page->Presenter->Rows[0].IdNumber() == QLatin1String("P002") ? 0 : 1;
+    ASSERT_TRUE(m->setData(m->index(p2, fykcbz), 4800.0, Qt::EditRole));
+    EXPECT_NEAR(page->Presenter->Rows[p2].Amount(QStringLiteral("FYKCBZ")), 4800, 0.001);
+    EXPECT_NEAR(page->Presenter->Rows[p2].Amount(QStringLiteral("YNSSDE")), 4500 + 1000 - 4800, 0.001);
+    ASSERT_TRUE(page->Presenter->SaveRow(p2));
+    EXPECT_NEAR(Number(QStringLiteral("ZCGZXJMXB"), QStringLiteral("FYKCBZ"), QStringLiteral("zzhm='P002'")), 4800, 0.001);
+    // The dialog of P001 (deduction 2000: no choice).
+    page->TLMain->SetFocusedRow(1 - p2);
+    bool asked = false;
+    SetIncomeEditHook([&](Tfrm_income_edit& dlg) {
+        ASSERT_NE(dlg.lbFYKCBZ, nullptr);
+        EXPECT_EQ(dlg.lbFYKCBZ->count(), 3);
+        EXPECT_EQ(dlg.lbFYKCBZ->currentText(), QStringLiteral("3500.00"));
+        EXPECT_EQ(dlg.Labels.value(QStringLiteral("YNSSDE"))->text(), QStringLiteral("1000.00"));
+        const QString out = qEnvironmentVariable("WEXO_SCREENSHOT_DIR");
+        if (!out.isEmpty()) {
+            QApplication::processEvents();
+            EXPECT_TRUE(dlg.grab().save(out + QStringLiteral("/income_normal_edit_shipping.png")));
+        }
+        ScriptedAnswers::push(false);
+        static_cast<QDialog&>(dlg).reject();   // 关闭
+        asked = Asked(GetErrMsgByCode(6300027));
+    });
+    page->OpenEditDialog(false);
+    EXPECT_TRUE(asked);
+}
+
+// A refused cell keeps the operator on it, also when the grid moved on as the edit ended; a
+// declared month's rows open by double click only; the month label shows the month's help.
+TEST_F(FormsTest, GridKeepsTheRefusedCellAndTheMonthLabelShowsItsHelp)
+{
+    WageRows(3);
+    Tfrm_income_list* page = OpenNormal();
+    TTreeListModel* m = page->TLMain->Model();
+    const int yfgz = m->ColumnIndex(QStringLiteral("TLColumnYFGZ"));
+    const int ylbx = m->ColumnIndex(QStringLiteral("TLColumnYLBX"));
+    page->TLMain->SetFocusedRow(1);
+    page->TLMain->SetFocusedColumn(yfgz);
+    page->TLMain->SetFocusedRow(2);   // where the click that ended the edit went
+    page->TLMain->SetFocusedColumn(ylbx);
+    const double before = page->Presenter->Rows[1].Amount(QStringLiteral("YFGZ"));
+    EXPECT_TRUE(m->setData(m->index(1, yfgz), -5.0, Qt::EditRole));
+    QApplication::processEvents();
+    EXPECT_EQ(page->TLMain->FocusedRow(), 1);
+    EXPECT_EQ(page->TLMain->FocusedColumn(), yfgz);
+    EXPECT_NEAR(m->Value(1, yfgz).toDouble(), before, 0.001);
+    EXPECT_FALSE(page->Presenter->SaveOn);
+
+    QEvent enter(QEvent::Enter);
+    QCoreApplication::sendEvent(page->findChild<QLabel*>(QStringLiteral("Label1")), &enter);
+    EXPECT_EQ(gsHelpHtml, QStringLiteral("6303.htm#capacity_attachment2"));
+    page->TLMain->SetFocusedColumn(ylbx);
+    EXPECT_EQ(gsHelpHtml, QStringLiteral("6303.htm#capacity_attachment6"));
+    QCoreApplication::sendEvent(page->cbSDYF, &enter);
+    EXPECT_EQ(gsHelpHtml, QStringLiteral("6303.htm#capacity_attachment2"));
+
+    EXPECT_TRUE(page->ActEdit->isEnabled());
+    delete page;
+    DeclareMonth(kMonth);
+    page = OpenNormal();
+    EXPECT_FALSE(page->ActEdit->isEnabled());
+    bool opened = false;
+    SetIncomeEditHook([&](Tfrm_income_edit& dlg) {
+        opened = true;
+        for (TTozzelEdit* e : dlg.Edits) EXPECT_FALSE(e->isEnabled()) << e->objectName().toStdString();
+        dlg.done(0);
+    });
+    emit page->TLMain->rowDoubleClicked(0);
+    EXPECT_TRUE(opened);
 }
 
 }  // namespace

@@ -187,23 +187,31 @@ TEST_F(OnceKindsTest, InternalRetirementTellsAMissingWageFromAFailedQuery)
     Tfrm_income_list* page = Open(kindNTBC);
     ASSERT_NE(page, nullptr);
     const QString missing = QStringLiteral("本月正常工资薪金未录入");
+    // No wage row of the month: the operator is told and the dialog closes without asking.
+    bool closed = false;
     SetIncomeEditHook([&](Tfrm_income_edit& dlg) {
-        // No wage row of the month: the operator is told; the dialog stays and the row is computed.
         dlg.edGH->setText(QStringLiteral("G1"));
         dlg.FindByWorkNumber();
         EXPECT_TRUE(Asked(missing)) << AskedText().toStdString();
-        EXPECT_TRUE(dlg.isVisible());
         EXPECT_EQ(dlg.lbZZHM->currentText(), QStringLiteral("P001"));
-        // The wage query fails: an error, not the missing-wage text; the dialog stays.
+        closed = !dlg.isVisible();
+        if (!closed) dlg.done(0);
+    });
+    page->OpenEditDialog(true);
+    EXPECT_TRUE(closed);
+    EXPECT_FALSE(Asked(GetErrMsgByCode(6300027)));
+    EXPECT_EQ(Count(QStringLiteral("NTBCB")), 0);
+
+    // The wage row is gone between the look-up and the save: saving is refused.
+    RegularWage(QStringLiteral("P001"));
+    ScriptedAnswers::clear();
+    SetIncomeEditHook([&](Tfrm_income_edit& dlg) {
+        dlg.edGH->setText(QStringLiteral("G1"));
+        dlg.FindByWorkNumber();
+        EXPECT_FALSE(Asked(missing));
+        ASSERT_TRUE(dlg.isVisible());
         TADOQuery q;
-        EXPECT_TRUE(ExecADOQuery(QStringLiteral("alter table ZCGZXJMXB rename column YFGZ to YFGZ_GONE"), q, false));
-        ScriptedAnswers::clear();
-        dlg.lbZZHM->setEditText(QStringLiteral("P001"));
-        dlg.FindByIdNumber();
-        EXPECT_FALSE(Asked(missing)) << AskedText().toStdString();
-        EXPECT_TRUE(Asked(QStringLiteral("数据失败"))) << AskedText().toStdString();
-        EXPECT_TRUE(dlg.isVisible());
-        // Saving is refused without a usable wage row.
+        EXPECT_TRUE(ExecADOQuery(QStringLiteral("delete from ZCGZXJMXB"), q, false));
         Type(dlg, QStringLiteral("BCE"), QStringLiteral("1000"));
         dlg.btnSave->click();
         EXPECT_TRUE(Asked(GetErrMsgByCode(6309013, JoinMsgParams({dlg.lbZZLX->text(), QStringLiteral("P001")}))));
@@ -211,6 +219,23 @@ TEST_F(OnceKindsTest, InternalRetirementTellsAMissingWageFromAFailedQuery)
         dlg.done(0);
     });
     page->OpenEditDialog(true);
+
+    // The wage query fails: an error, not the missing-wage text; the dialog closes.
+    TADOQuery q;
+    EXPECT_TRUE(ExecADOQuery(QStringLiteral("alter table ZCGZXJMXB rename column YFGZ to YFGZ_GONE"), q, false));
+    ScriptedAnswers::clear();
+    closed = false;
+    SetIncomeEditHook([&](Tfrm_income_edit& dlg) {
+        dlg.lbZZHM->setEditText(QStringLiteral("P001"));
+        dlg.FindByIdNumber();
+        EXPECT_FALSE(Asked(missing)) << AskedText().toStdString();
+        EXPECT_TRUE(Asked(QStringLiteral("数据失败"))) << AskedText().toStdString();
+        closed = !dlg.isVisible();
+        if (!closed) dlg.done(0);
+    });
+    page->OpenEditDialog(true);
+    EXPECT_TRUE(closed);
+    EXPECT_EQ(Count(QStringLiteral("NTBCB")), 0);
 }
 
 TEST_F(OnceKindsTest, StockOptionSumsAreReadOnTheFirstLookUpAndANegativeTaxIsRefused)
