@@ -50,9 +50,14 @@ QString DBLastError();
 // `target` (replaced) through the online backup. False with the reason; no target is left then.
 bool DBBackupFile(const QString& source, const QString& target, QString& err);
 
-// Gives every index without planner statistics a fixed estimate (agent-code columns select
-// little, each further column more), so that the plans do not depend on how full the tables
-// happen to be. Done on open; call it after creating tables.
+// Planner statistics. The connection keeps them itself: a table of which a commit (or a statement
+// outside a transaction) leaves 200 rows or more written since its last analysis is analysed
+// again right after, and closing the connection runs PRAGMA optimize. DBAnalyze runs ANALYZE of
+// the tables named (every table when the list is empty) at once: after a schema change, or where
+// a caller wants the statistics before its next statement. False with the reason.
+bool DBAnalyze(const QStringList& tables = {}, TDBConnection* con = nullptr);
+// ANALYZE of the tables that have an index without statistics, or the fixed estimates of earlier
+// versions in their place: cheap when nothing is new, done after the schema upgrade.
 void DBRefreshPlannerStats(TDBConnection* con = nullptr);
 
 // Runs a script of several statements (schema files) on the connection; no result rows.
