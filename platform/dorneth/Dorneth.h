@@ -16,6 +16,7 @@
 #include <QString>
 #include <QStringList>
 #include <QVariant>
+#include <functional>
 #include <memory>
 
 #include "f_DateUtils.h"
@@ -70,6 +71,12 @@ struct TDBParam {
     QVariant Value;
 };
 using TDBParams = QList<TDBParam>;
+
+// Every statement the package prepares from a text (with its bound values) is passed to the
+// observer while one is set, on the thread that runs it; an empty observer stops it. For tests
+// and diagnostics: the plans of the statements a run really issues.
+using TDBStatementObserver = std::function<void(const QString& sql, const TDBParams& params)>;
+void DBSetStatementObserver(TDBStatementObserver observer);
 
 // ---------------------------------------------------------------------------------------------
 // Fields of the current row of a data set.

@@ -278,6 +278,21 @@ namespace dorneth {
 
 void setLastError(const QString& e) { tlsLastError = e; }
 
+namespace {
+std::atomic<bool> observing{false};
+QMutex observerMutex;
+TDBStatementObserver& observer() {
+    static TDBStatementObserver o;
+    return o;
+}
+}  // namespace
+
+void observe(const QString& sql, const TDBParams& params) {
+    if (!observing.load(std::memory_order_relaxed)) return;
+    QMutexLocker lock(&observerMutex);
+    if (observer()) observer()(sql, params);
+}
+
 QString message(sqlite3* db) { return sqliteMessage(db); }
 
 // Reads the column through its value object: one call into the connection per column. The
@@ -389,6 +404,7 @@ bool run(TDBConnection* c, const QString& sql, const TDBParams& params, bool par
         return false;
     }
     sqlite3* db = c->db();
+    observe(sql, params);
     // Runs one prepared statement; a cacheable one goes back to the cache, any other is freed.
     auto runStmt = [&](sqlite3_stmt* st, bool cacheable) {
         auto done = [&] {
@@ -521,6 +537,12 @@ bool DBOpenDatabase(const QString& file, QString& err, const QString& name) {
         if (isMain(name)) mainConnection().store(con.get());
     }
     return true;
+}
+
+void DBSetStatementObserver(TDBStatementObserver o) {
+    QMutexLocker lock(&dorneth::observerMutex);
+    dorneth::observer() = std::move(o);
+    dorneth::observing.store(bool(dorneth::observer()));
 }
 
 bool DBAnalyze(const QStringList& tables, TDBConnection* con) {

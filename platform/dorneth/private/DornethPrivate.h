@@ -81,6 +81,9 @@ namespace dorneth {
 
 void setLastError(const QString& e);
 
+// Passes the statement to the observer when one is set.
+void observe(const QString& sql, const TDBParams& params);
+
 // The result of running a statement.
 struct RunResult {
     QStringList names;
