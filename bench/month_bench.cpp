@@ -1,50 +1,107 @@
-// The whole month as an operator runs it, for 10,000 employees, each stage against its bare floor
-// measured in the same run:
-//   import   a regular-wage .xlsx read, checked, computed and saved   | bare read + prepared inserts of the same rows
-//   build    the declaration data build                              | bare INSERT ... SELECT of the same rows
-//   file     the withholding-report file and its request envelope    | bare pugixml serialisation of the same rows
-// One benchmark of one iteration; the stages' times are its counters (milliseconds), with the
-// process's peak memory. After the stages, build_bare_ms shows what no build of the month can go
-// below on this schema: the bare stamp of the month's rows and one bare INSERT ... SELECT into the
-// report table itself (its indexes kept), one transaction. It is no floor of a stage and takes no
-// part in the total.
+// The whole month as the pages run it, for 10,000 and 100,000 employees, each stage against its bare
+// floor measured in the same run:
+//   import    the 13-column workbook through the regular-wage column rule, as the page's import
+//             runs it (read, checked, computed, saved)        | bare read + prepared inserts of the same rows
+//   zero      the zero-row step the page runs after it         | bare INSERT ... SELECT of the same rows
+//   open      opening the month (state, counts, first page)    | bare count and first page of the month
+//   build     the declaration data build                      | bare INSERT ... SELECT of the same rows
+//   preview   the preview data of the declaration's wage table | bare statement of the same page
+//   file      the withholding-report file and its envelope     | bare pugixml serialisation of the same rows
+//   upload    the 6012 upload to the simulated authority      | bare POST of the same envelope
+//   feedback  the 6022 feedback of the declaration            | bare POST of the same request
+//   details   the withholding-details query, first page       | bare statement of the same page
+// One benchmark of one iteration per size; the stages' times are its counters (milliseconds), with
+// the whole and the process's peak memory (run one size per process for its own peak). After the
+// stages, build_bare_ms shows what no build of the month can go below on this schema: the bare
+// stamp of the month's rows and one bare INSERT ... SELECT into the report table itself (its
+// indexes kept), one transaction. It is no floor of a stage and takes no part in the total. The
+// receipts list has its own benchmark (receipts_bench): its module and the query module each define
+// the module entry, so one program links the objects of one of them only.
 #include "WageMonthBench.h"
 
 #include "AuthorityServer.h"
 #include "Cyrrel.h"
 #include "ExcelBook.h"
+#include "ImportRules.h"
 #include "Kestrine.h"
 #include "KestrineHost.h"
+#include "PagingBar.h"
 #include "ScriptedAnswers.h"
 #include "Skarn.h"
+#include "Tessel.h"
+#include "TesselTreeList.h"
 #include "c_income_files.h"
+#include "c_income_normal.h"
+#include "c_query_rules.h"
 #include "c_taxdata_build.h"
+#include "c_taxdata_prev.h"
 #include "f_CommunicationConfig.h"
 #include "f_HttpInvoker.h"
+#include "f_QueryEntries.h"
+#include "f_QuerySbqk.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
+#include <functional>
+#include <map>
+#include <memory>
 #include <pugixml.hpp>
 
 namespace {
 
-constexpr int kRows = 10000;
 const QString kMonth = QStringLiteral("201112");
+const QString kRuleKey = QStringLiteral("ZCGZXJ");
 
 using benchsupport::Exec;
+
+// The workbook's 13 columns and the column rule the operator saved for them.
+const QStringList kCaptions{QStringLiteral("工号"), QStringLiteral("姓名"), QStringLiteral("证照类型"),
+                            QStringLiteral("证照号码"), QStringLiteral("应发工资"), QStringLiteral("基本养老保险金"),
+                            QStringLiteral("基本医疗保险金"), QStringLiteral("失业保险金"), QStringLiteral("住房公积金"),
+                            QStringLiteral("其他免税所得"), QStringLiteral("实际捐赠额"),
+                            QStringLiteral("准予扣除的捐赠额"), QStringLiteral("减免税额")};
+const QString kRule = kNotImported + QStringLiteral("|") + kNotImported +
+                      QStringLiteral("|*证照类型|*证照号码|*应发工资|基本养老保险金|基本医疗保险金|失业保险金|住房公积金|"
+                                     "其他免税所得|实际捐赠额|准予扣除的捐赠额|减免税额");
+
+// Nineteen of twenty employees are in the workbook; the others get their zero rows.
+int inWorkbook(int employees) { return employees - employees / 20; }
+
+void writeWorkbook(const QString& file, int n)
+{
+    TXlsxWriter w(file);
+    w.writeRow(0, kCaptions);
+    for (int r = 1; r <= n; ++r) {
+        w.writeText(r, 0, QStringLiteral("G%1").arg(r));
+        w.writeText(r, 1, QStringLiteral("张三"));
+        w.writeText(r, 2, QStringLiteral("身份证"));
+        w.writeText(r, 3, wagebench::PersonId(r));
+        w.writeNumber(r, 4, 5000 + r % 20000, QStringLiteral("0.00"));
+        w.writeNumber(r, 5, 100, QStringLiteral("0.00"));
+        w.writeNumber(r, 6, 50, QStringLiteral("0.00"));
+        w.writeNumber(r, 7, 10, QStringLiteral("0.00"));
+        w.writeNumber(r, 8, 200, QStringLiteral("0.00"));
+        for (int c = 9; c < 13; ++c) w.writeNumber(r, c, 0, QStringLiteral("0.00"));
+    }
+    QString err;
+    if (!w.close(err)) qFatal("workbook: %s", qPrintable(err));
+}
 
 struct World {
     wexotest::TempWorkDir dir;
     QTemporaryDir files;
     wexoauth::AuthorityServer server;
     QString workbook;
-    World()
+    int employees;
+    explicit World(int n) : employees(n)
     {
         benchsupport::UseClientFolder(dir);
         wagebench::OpenWorkingMonth(dir);
+        giMaxRec = giPrompt = 200000;
+        WriteIniValueString(gsSysConfigFile, QStringLiteral("SystemLog"), QStringLiteral("SQLLog"), QStringLiteral("0"));
         rulestest::StoreDocument(QStringLiteral("1016"), rulestest::kAgent, QString::fromUtf8(rulestest::kParams1016));
         gsCurrentEnterpriseName = QStringLiteral("基准测试公司");
         gsDQYF = QStringLiteral("201201");
@@ -52,47 +109,113 @@ struct World {
         benchsupport::ConnectClientTo(server);
 
         DBBeginTran();
-        Exec(QStringLiteral("INSERT INTO KJYWRXXB (KJYWRBM, KJYWRMC, GXBZ) VALUES (:a, 'x', 0)"),
+        Exec(QStringLiteral("INSERT INTO KJYWRXXB (KJYWRBM, KJYWRMC, NSRSBH, SFSS, GXBZ) VALUES (:a, 'x', '440300123', '0', 0)"),
              TDBParams{{QStringLiteral("a"), rulestest::kAgent}});
         DBCommit();
-        wagebench::InsertEmployees(kRows);
+        wagebench::InsertEmployees(n);
         workbook = files.filePath(QStringLiteral("wages.xlsx"));
-        wagebench::WriteWorkbook(workbook, kRows);
+        writeWorkbook(workbook, inWorkbook(n));
+        TDrGZSZ rule;
+        if (!rule.SaveExcelRule(true, kRule, kRuleKey)) qFatal("rule");
         ScriptedAnswers::enable(QVariant(true));
-        DBRefreshPlannerStats();
     }
+    ~World() { server.stop(); }
 };
 
 double msSince(const QElapsedTimer& t) { return double(t.nsecsElapsed()) / 1e6; }
 
-// The import; returns its time.
-double importMonth(const World& w)
+struct Stage {
+    double ms = 0, floor = 0;
+};
+
+// The import as the page runs it: the saved column rule, the file, the period month.
+double importMonth(const World& w, TIncomeProcess& p)
 {
     QElapsedTimer t;
     t.start();
-    auto p = CreateIncomeProcess(*IncomeKindByItem(QStringLiteral("0101")), rulestest::kAgent, kMonth, kMonth);
+    TDrGZSZ rule;
+    const QString mapping = rule.LoadExcelRule(kRuleKey);
     TRec_Btxx h;
     h.KJYWRBM = rulestest::kAgent;
     h.FFYF = kMonth;
     QStringList messages;
-    QString message, period;
-    if (p->ImportFile(w.workbook, h, fmExcel, wagebench::kMapping, messages, message, period, false) != irAllImported)
+    QString message, period = kMonth;
+    if (p.ImportFile(w.workbook, h, fmExcel, mapping, messages, message, period, true) != irAllImported)
         qFatal("import: %s", qPrintable(messages.join('\n').left(400)));
     return msSince(t);
 }
 
-// The floor of the import: the workbook read and the stored rows inserted again, every column,
-// one prepared statement, one transaction. The rows are those the import stored.
-double importFloor(const World& w)
+// The time of `fill` writing into a new table of the detail table's shape, dropped afterwards.
+double intoFloorTable(const std::function<void()>& fill)
 {
-    const wagebench::StoredRows rows = wagebench::ReadStoredRows(QStringLiteral("ZCGZXJMXB"));
-    Exec(QStringLiteral("delete from ZCGZXJMXB"));
+    Exec(QStringLiteral("create table floor_rows as select * from ZCGZXJMXB where 0"));
     QElapsedTimer t;
     t.start();
-    TWorkbookSheet sheet;
-    QString err;
-    if (!ReadWorkbookFirstSheet(w.workbook, sheet, err)) qFatal("read");
-    wagebench::InsertStoredRows(QStringLiteral("ZCGZXJMXB"), rows);
+    fill();
+    const double ms = msSince(t);
+    Exec(QStringLiteral("drop table floor_rows"));
+    return ms;
+}
+
+// The floor of the import: the workbook read and the stored rows inserted again, every column,
+// one prepared statement, one transaction. The rows are those the import stored.
+double importFloor(const World& w, const wagebench::StoredRows& rows)
+{
+    return intoFloorTable([&] {
+        TWorkbookSheet sheet;
+        QString err;
+        if (!ReadWorkbookFirstSheet(w.workbook, sheet, err)) qFatal("read");
+        wagebench::InsertStoredRows(QStringLiteral("floor_rows"), rows);
+    });
+}
+
+double zeroRows(TIncomeNomalProcess& p)
+{
+    QElapsedTimer t;
+    t.start();
+    if (p.AddZeroRows(kMonth, kMonth, 0) != 2) qFatal("zero rows");
+    return msSince(t);
+}
+
+// The floor of the zero rows: the same taxpayers' rows by one bare INSERT ... SELECT (the ones
+// after the workbook's, by id), into a table of the detail table's shape.
+double zeroFloor(const World& w)
+{
+    return intoFloorTable([&] {
+        DBBeginTran();
+        Exec(QStringLiteral("insert into floor_rows (KJYWRBM, GH, XM, ZZLX, ZZHM, SDXM, QSRQ, ZZRQ, FFYF, GXBZ, ZCYF, CBBZ) "
+                            "select t.KJYWRBM, t.GH, t.XM, t.ZZLX, t.ZZHM, '0101', '2011-12-01', '2011-12-31', :m, 1, :m, 0 "
+                            "from NSRJCXXZB t where t.kjywrbm = :a and t.id > :k"),
+             TDBParams{{QStringLiteral("m"), kMonth}, {QStringLiteral("a"), rulestest::kAgent},
+                       {QStringLiteral("k"), inWorkbook(w.employees)}});
+        DBCommit();
+    });
+}
+
+// Opening the month as the page does: its state, the periods, the count and the first page.
+double openMonth(TIncomeNomalProcess& p)
+{
+    QElapsedTimer t;
+    t.start();
+    SetDataDivPageProp(p.PageProp, ddNew, 1, 100, QStringLiteral("id"));
+    p.Paged = true;
+    QString periods, message;
+    p.OpenMonth(kMonth, periods, message);
+    p.Paged = false;
+    if (p.Query->RecordCount() != 100) qFatal("open: %d rows", p.Query->RecordCount());
+    return msSince(t);
+}
+
+double openFloor()
+{
+    const TDBParams a{{QStringLiteral("a"), rulestest::kAgent}, {QStringLiteral("m"), kMonth}};
+    QElapsedTimer t;
+    t.start();
+    TADOQuery n, q;
+    ExecADOQuery(QStringLiteral("select count(*) from ZCGZXJMXB where kjywrbm = :a and ffyf = :m and cbbz = 0"), n, true, a);
+    ExecADOQuery(QStringLiteral("select * from ZCGZXJMXB where kjywrbm = :a and ffyf = :m and cbbz = 0 order by id limit 100"),
+                 q, true, a);
+    benchmark::DoNotOptimize(q.RecordCount());
     return msSince(t);
 }
 
@@ -163,6 +286,28 @@ QString declarationNumber()
     return q.AsString(QStringLiteral("wysbh"));
 }
 
+// The preview of the declaration's regular-wage table: its first page, and the bare statement of it.
+Stage preview(const QString& wysbh)
+{
+    Stage s;
+    QElapsedTimer t;
+    t.start();
+    TADOQuery q;   // outlives the process, which resets it at its end
+    TTaxDataPrevProcess prev(rulestest::kAgent, kMonth, QStringLiteral("4"), wysbh, QStringLiteral("0"), false);
+    prev.SetQuery(&q);
+    prev.Paged = true;
+    SetDataDivPageProp(prev.PageProp, ddNew, 1, kPrevPageSize, QStringLiteral("id"));
+    if (!prev.LoadData() || q.RecordCount() == 0) qFatal("preview");
+    s.ms = msSince(t);
+    TDBParams p;
+    const QString sql = prev.BuildSQL(&p);
+    t.restart();
+    TADOQuery bare;
+    if (!ExecADOQuery(sql + QStringLiteral(" LIMIT 100"), bare, true, p)) qFatal("bare preview: %s", qPrintable(DBLastError()));
+    s.floor = msSince(t);
+    return s;
+}
+
 double declarationFile(const QString& wysbh)
 {
     QElapsedTimer t;
@@ -201,31 +346,114 @@ double fileFloor(const World& w, const QString& wysbh)
     return msSince(t);
 }
 
+// One exchange of the month through the client (6012 upload, 6022 feedback), and its floor: the
+// same request bytes posted bare to the same server.
+Stage exchange(World& w, int action, const QString& wysbh)
+{
+    Stage s;
+    QElapsedTimer t;
+    t.start();
+    QString msg;
+    if (!HttpCom(action, msg, wysbh, QString())) qFatal("%d: %s", action, qPrintable(msg.left(400)));
+    s.ms = msSince(t);
+    const QByteArray sent = w.server.lastRequest().body;
+    TComBuisin com(action, wysbh);
+    com.RequestText = sent;
+    t.restart();
+    if (com.PostRequest() != 0) qFatal("bare post %d", action);
+    s.floor = msSince(t);
+    return s;
+}
+
+// The feedback the authority gives for the declaration: accepted, nothing to deduct.
+void answerFeedback(World& w, const QString& wysbh)
+{
+    const QString text = QStringLiteral("<?xml version=\"1.0\" encoding=\"GBK\"?><DZSBB><SBFK><BTXX FFYF=\"%1\" WJLX=\"21\" "
+                                        "KJYWRBM=\"%2\"/><WYSBH>%3</WYSBH><SFCG>3</SFCG><SBLX>0</SBLX><SBCS>1</SBCS>"
+                                        "<FKXX>受理成功</FKXX></SBFK></DZSBB>")
+                             .arg(kMonth, rulestest::kAgent, wysbh);
+    wexoauth::Answer a;
+    a.files = {{QStringLiteral("FK_21.xml"), wexoauth::toGbk(text)}};
+    a.zyxx = QStringLiteral("Z1");
+    w.server.setAnswer(a);
+}
+
+// The withholding-details query's first page over every month, and the bare statement of the page.
+Stage details()
+{
+    Stage s;
+    TFrm_Sbqk* page = EnsureQuerySbqkPage();
+    page->BtnClearClick();
+    QElapsedTimer t;
+    t.start();
+    page->btnSearch->click();
+    s.ms = msSince(t);
+    if (page->TL->Model()->RowCount() != 100) qFatal("details: %d rows", page->TL->Model()->RowCount());
+    TSbqkFilter f;
+    f.agent = rulestest::kAgent;
+    const TQueryStatement st = SbqkListStatement(f, 0);
+    t.restart();
+    TADOQuery q;
+    ExecADOQuery(st.sql + QStringLiteral(" ORDER BY ID LIMIT 100"), q, true, st.params);
+    s.floor = msSince(t);
+    return s;
+}
+
 void BM_WholeMonth(benchmark::State& state)
 {
-    static World w;
+    auto w = std::make_unique<World>(int(state.range(0)));
+    const long peakBefore = benchsupport::PeakKb();
     for (auto _ : state) {
-        Exec(QStringLiteral("delete from ZCGZXJMXB"));
-        const double import = importMonth(w);
-        const double import0 = importFloor(w);
-        const double build = buildMonth();
-        const double build0 = buildFloor();
+        auto process = CreateIncomeProcess(*IncomeKindByItem(QStringLiteral("0101")), rulestest::kAgent, kMonth, kMonth);
+        auto* normal = dynamic_cast<TIncomeNomalProcess*>(process.get());
+        if (!normal) qFatal("process");
+        QElapsedTimer whole;
+        whole.start();
+        std::map<std::string, Stage> st;
+        st["import"].ms = importMonth(*w, *process);
+        st["zero"].ms = zeroRows(*normal);
+        st["open"].ms = openMonth(*normal);
+        st["build"].ms = buildMonth();
         const QString wysbh = declarationNumber();
-        const double file = declarationFile(wysbh);
-        const double file0 = fileFloor(w, wysbh);
-        const double bare = buildBare(wysbh);
-        state.counters["import_ms"] = import;
-        state.counters["import_floor_ms"] = import0;
-        state.counters["build_ms"] = build;
-        state.counters["build_floor_ms"] = build0;
-        state.counters["build_bare_ms"] = bare;
-        state.counters["file_ms"] = file;
-        state.counters["file_floor_ms"] = file0;
-        state.counters["total_ms"] = import + build + file;
+        st["preview"] = preview(wysbh);
+        st["file"].ms = declarationFile(wysbh);
+        wexoauth::Answer accepted;
+        accepted.kind = wexoauth::AnswerKind::Code;
+        accepted.code = 7001;
+        accepted.qqid = QStringLiteral("SL20111201");
+        w->server.setAnswer(accepted);
+        st["upload"] = exchange(*w, 6012, wysbh);
+        answerFeedback(*w, wysbh);
+        st["feedback"] = exchange(*w, 6022, wysbh);
+        st["details"] = details();
+        // the floors measured between the stages take no part in the whole
+        double floors = 0;
+        for (const auto& [name, s] : st) floors += s.floor;
+        const double total = whole.nsecsElapsed() / 1e6 - floors;
+        // the floors of the stages that write, measured after the whole (they add nothing to it)
+        const wagebench::StoredRows stored = wagebench::ReadStoredRows(QStringLiteral("ZCGZXJMXB"));
+        wagebench::StoredRows imported = stored;
+        imported.rows = imported.rows.mid(0, inWorkbook(w->employees));
+        st["import"].floor = importFloor(*w, imported);
+        st["zero"].floor = zeroFloor(*w);
+        st["open"].floor = openFloor();
+        st["build"].floor = buildFloor();
+        st["file"].floor = fileFloor(*w, wysbh);
+        for (const char* n : {"import", "zero", "open", "build", "file"}) floors += st[n].floor;
+        for (const auto& [name, s] : st) {
+            state.counters[name + "_ms"] = s.ms;
+            state.counters[name + "_floor_ms"] = s.floor;
+            state.counters[name + "_x"] = s.floor > 0 ? s.ms / s.floor : 0;
+        }
+        state.counters["build_bare_ms"] = buildBare(wysbh);
+        state.counters["total_ms"] = total;
+        state.counters["floors_ms"] = floors;
     }
     state.counters["peak_MB"] = benchsupport::PeakMB();
+    state.counters["peak_setup_MB"] = double(peakBefore) / 1024.0;
+    DBCloseDatabase();
 }
-BENCHMARK(BM_WholeMonth)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_WholeMonth)->Unit(benchmark::kMillisecond)->Iterations(1)->Arg(10000)->Arg(100000);
 
 }  // namespace
 

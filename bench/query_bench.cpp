@@ -1,6 +1,6 @@
 // The query pages over ten years of one agent: the details page over 1,000,000 withholding
 // report rows (first page of a search, next page, last page, go-to page), each against the bare
-// statement of the same 100 rows; the history page over 120 monthly declarations of twelve
+// statement of the same 100 rows (and of its totals, for the moves that count them again); the history page over 120 monthly declarations of twelve
 // categories each, against the bare join of SBZB and SBCB.
 #include "BenchSupport.h"
 #include "Dorneth.h"
@@ -23,7 +23,8 @@
 
 namespace {
 
-constexpr int kRows = 1000000;
+// QUERY_BENCH_ROWS sets another size (a month's 10,000 rows, say).
+const int kRows = qEnvironmentVariableIsSet("QUERY_BENCH_ROWS") ? qEnvironmentVariableIntValue("QUERY_BENCH_ROWS") : 1000000;
 constexpr int kMonths = 120;
 
 using benchsupport::Exec;
@@ -44,7 +45,7 @@ struct Fixture {
         gsSysConfigFile = dir.file(QStringLiteral("RarAzuzoziz.Ini"));
         wexotest::writeFile(dir.path(), QStringLiteral("RarAzuzoziz.Ini"), "[SystemLog]\r\nSQLLog=0\r\n");
         DBBeginTran();
-        // Ten years: 8,333 or 8,334 rows a month, in the order the build writes them.
+        // Ten years: a hundred and twentieth of the rows a month, in the order the build writes them.
         Exec(QStringLiteral(
                  "WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM n WHERE i + 1 < :rows), "
                  "r(i, mi) AS (SELECT i, i * :months / :rows FROM n) "
@@ -145,7 +146,7 @@ void BM_DetailsGotoPage(benchmark::State& state)
     p->btnSearch->click();
     int page = 1;
     for (auto _ : state) {
-        page = page * 7919 % 10000 + 1;   // pages all over the list
+        page = page * 7919 % (kRows / 100) + 1;   // pages all over the list
         p->PagingBar->sedtGoto->setValue(page);
         p->PagingBar->sbtnGoto->click();
     }
@@ -157,10 +158,26 @@ void BM_BareFirstPage(benchmark::State& state)
     bareDetails(state, QStringLiteral(" ORDER BY ID LIMIT 100"));
 }
 
+// The bare first page with its totals: the rows counted, then the page.
+void BM_BareFirstPageAndTotals(benchmark::State& state)
+{
+    fixture();
+    TSbqkFilter f;
+    f.agent = QStringLiteral("A1");
+    const TQueryStatement s = SbqkListStatement(f, 0);
+    for (auto _ : state) {
+        TADOQuery n, q;
+        if (!ExecADOQuery(QStringLiteral("SELECT COUNT(*) FROM (") + s.sql + QStringLiteral(")"), n, true, s.params) ||
+            !ExecADOQuery(s.sql + QStringLiteral(" ORDER BY ID LIMIT 100"), q, true, s.params))
+            qFatal("%s", qPrintable(DBLastError()));
+        benchmark::DoNotOptimize(q.RecordCount());
+    }
+}
+
 void BM_BareMiddlePage(benchmark::State& state)
 {
     fixture();
-    bareDetails(state, QStringLiteral(" AND ID > 500000 ORDER BY ID LIMIT 100"));
+    bareDetails(state, QStringLiteral(" AND ID > %1 ORDER BY ID LIMIT 100").arg(kRows / 2));
 }
 
 void BM_BareLastPage(benchmark::State& state)
@@ -190,6 +207,7 @@ void BM_BareHistoryJoin(benchmark::State& state)
 }
 
 BENCHMARK(BM_BareFirstPage)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BareFirstPageAndTotals)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DetailsFirstPage)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BareMiddlePage)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DetailsNextPage)->Unit(benchmark::kMillisecond);

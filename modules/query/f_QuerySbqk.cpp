@@ -166,17 +166,22 @@ bool TFrm_Sbqk::LoadList()
     loading.Start(Query.RecordCount());
     TTreeListModel* m = TL->Model();
     const QList<TSbqkColumn>& cols = SbqkColumns();
+    // the columns found by name once a page, not once a cell
+    QList<int> at;
+    at.reserve(cols.size());
+    for (const TSbqkColumn& col : cols) at << Query.FieldIndex(QLatin1String(col.field));
+    const int idAt = Query.FieldIndex(QStringLiteral("ID"));
     int i = 0;
     for (Query.First(); !Query.Eof(); Query.Next(), ++i) {
         QVariantList values;
         values.reserve(cols.size());
         for (int c = 0; c < cols.size(); ++c) {
-            const QString field = QLatin1String(cols[c].field);
-            const QString t = Query.AsString(field).trimmed();
+            const QString raw = at[c] < 0 ? QString() : Query.Fields(at[c]).AsString();
+            const QString t = raw.trimmed();
             if (c == 1) values << SbqkZzlxName(t);
             else if (c == 4) values << GetSdxmmc(SdxmTable, t);
             else if (c == 5) values << QueryMonthText(t);
-            else if (c == 25) values << SbqkBsName(Query.AsString(field));
+            else if (c == 25) values << SbqkBsName(raw);
             else if (cols[c].amount) {
                 bool ok = false;
                 const double v = t.isEmpty() ? 0.0 : t.toDouble(&ok);
@@ -188,7 +193,7 @@ bool TFrm_Sbqk::LoadList()
                 else values << v;
             } else values << t;
         }
-        m->AppendRow(values, Query.FieldByName(QStringLiteral("ID")).AsLargeInt());
+        m->AppendRow(values, idAt < 0 ? 0 : Query.Fields(idAt).AsLargeInt());
         if (i % 50 == 0)
             loading.Bar()->ShowStep(QStringLiteral("申报数据信息"), QStringLiteral("查询申报数据信息"),
                                     QStringLiteral("正在装载..."), i);

@@ -16,6 +16,7 @@
 #include <QString>
 #include <QStringList>
 #include <QVariant>
+#include <functional>
 #include <memory>
 
 #include "f_DateUtils.h"
@@ -50,9 +51,14 @@ QString DBLastError();
 // `target` (replaced) through the online backup. False with the reason; no target is left then.
 bool DBBackupFile(const QString& source, const QString& target, QString& err);
 
-// Gives every index without planner statistics a fixed estimate (agent-code columns select
-// little, each further column more), so that the plans do not depend on how full the tables
-// happen to be. Done on open; call it after creating tables.
+// Planner statistics. The connection keeps them itself: a table of which a commit (or a statement
+// outside a transaction) leaves 200 rows or more written since its last analysis is analysed
+// again right after, and closing the connection runs PRAGMA optimize. DBAnalyze runs ANALYZE of
+// the tables named (every table when the list is empty) at once: after a schema change, or where
+// a caller wants the statistics before its next statement. False with the reason.
+bool DBAnalyze(const QStringList& tables = {}, TDBConnection* con = nullptr);
+// ANALYZE of the tables that have an index without statistics, or the fixed estimates of earlier
+// versions in their place: cheap when nothing is new, done after the schema upgrade.
 void DBRefreshPlannerStats(TDBConnection* con = nullptr);
 
 // Runs a script of several statements (schema files) on the connection; no result rows.
@@ -65,6 +71,12 @@ struct TDBParam {
     QVariant Value;
 };
 using TDBParams = QList<TDBParam>;
+
+// Every statement the package prepares from a text (with its bound values) is passed to the
+// observer while one is set, on the thread that runs it; an empty observer stops it. For tests
+// and diagnostics: the plans of the statements a run really issues.
+using TDBStatementObserver = std::function<void(const QString& sql, const TDBParams& params)>;
+void DBSetStatementObserver(TDBStatementObserver observer);
 
 // ---------------------------------------------------------------------------------------------
 // Fields of the current row of a data set.

@@ -1,6 +1,7 @@
 #include "DornethPrivate.h"
 
 #include <QDir>
+#include <cstring>
 #include <algorithm>
 #include <atomic>
 #include <QFileInfo>
@@ -129,8 +130,75 @@ bool bindValue(sqlite3_stmt* st, int i, const QVariant& v) {
 
 // ---------------------------------------------------------------------------------------------
 
+namespace {
+
+// A table counts for a fresh analysis once this many of its rows were written since the last.
+constexpr qint64 kStatsRowsWritten = 200;
+
+void onWrite(void* con, int, const char* schema, const char* table, sqlite3_int64) {
+    if (std::strcmp(schema, "main") == 0) static_cast<TDBConnection*>(con)->countWrite(table);
+}
+
+QByteArray quotedName(const QString& name) {
+    QString q = name;
+    q.replace(u'"', QStringLiteral("\"\""));
+    return (u'"' + q + u'"').toUtf8();
+}
+
+}  // namespace
+
 TDBConnection::TDBConnection(sqlite3* db, const QString& file, const QString& name)
-    : db_(db), file_(file), name_(name) {}
+    : db_(db), file_(file), name_(name) {
+    if (db_) sqlite3_update_hook(db_, &onWrite, this);
+}
+
+void TDBConnection::countWrite(const char* table) {
+    if (!lastWritten_ || lastWritten_->first != table) {
+        if (std::strncmp(table, "sqlite_", 7) == 0) return;
+        lastWritten_ = &*written_.try_emplace(table, 0).first;
+    }
+    if (++lastWritten_->second == kStatsRowsWritten) statsDue_ = true;
+}
+
+void TDBConnection::refreshStats() {
+    if (!statsDue_ || !db_ || depth > 0) return;
+    statsDue_ = false;
+    QStringList due;
+    for (const auto& [table, rows] : written_)
+        if (rows >= kStatsRowsWritten) due << QString::fromStdString(table);
+    QString ignored;
+    analyze(due, ignored);
+}
+
+bool TDBConnection::analyze(const QStringList& tables, QString& err) {
+    if (!db_) {
+        err = closedMessage();
+        return false;
+    }
+    bool ok = true;
+    if (tables.isEmpty()) {
+        ok = execPlain(db_, "ANALYZE", err);
+        written_.clear();
+        lastWritten_ = nullptr;
+        return ok;
+    }
+    for (const QString& t : tables) {
+        // a table dropped since it was written has nothing to analyse
+        sqlite3_stmt* st = nullptr;
+        const QByteArray name = t.toUtf8();
+        bool present = false;
+        if (sqlite3_prepare_v2(db_, "SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = ?1 COLLATE NOCASE",
+                               -1, &st, nullptr) == SQLITE_OK) {
+            sqlite3_bind_text(st, 1, name.constData(), int(name.size()), SQLITE_TRANSIENT);
+            present = sqlite3_step(st) == SQLITE_ROW;
+        }
+        sqlite3_finalize(st);
+        if (present && !execPlain(db_, ("ANALYZE " + quotedName(t)).constData(), err)) ok = false;
+        for (auto& [table, rows] : written_)
+            if (QString::fromStdString(table).compare(t, Qt::CaseInsensitive) == 0) rows = 0;
+    }
+    return ok;
+}
 
 TDBConnection::~TDBConnection() {
     for (sqlite3_stmt* st : std::as_const(cache_)) sqlite3_finalize(st);
@@ -152,6 +220,9 @@ void TDBConnection::shut() {
     aborted = false;
     for (sqlite3_stmt* st : std::as_const(cache_)) sqlite3_finalize(st);
     cache_.clear();
+    // the statistics this connection's queries would have wanted, as the database judges them
+    QString ignored;
+    execPlain(db_, "PRAGMA optimize", ignored);
     // a statement this thread still has open keeps the handle's memory until it is finalized
     sqlite3_close_v2(db_);
     db_ = nullptr;
@@ -206,6 +277,21 @@ void TDBConnection::keep(const QString& sql, sqlite3_stmt* stmt) {
 namespace dorneth {
 
 void setLastError(const QString& e) { tlsLastError = e; }
+
+namespace {
+std::atomic<bool> observing{false};
+QMutex observerMutex;
+TDBStatementObserver& observer() {
+    static TDBStatementObserver o;
+    return o;
+}
+}  // namespace
+
+void observe(const QString& sql, const TDBParams& params) {
+    if (!observing.load(std::memory_order_relaxed)) return;
+    QMutexLocker lock(&observerMutex);
+    if (observer()) observer()(sql, params);
+}
 
 QString message(sqlite3* db) { return sqliteMessage(db); }
 
@@ -318,6 +404,7 @@ bool run(TDBConnection* c, const QString& sql, const TDBParams& params, bool par
         return false;
     }
     sqlite3* db = c->db();
+    observe(sql, params);
     // Runs one prepared statement; a cacheable one goes back to the cache, any other is freed.
     auto runStmt = [&](sqlite3_stmt* st, bool cacheable) {
         auto done = [&] {
@@ -354,6 +441,12 @@ bool run(TDBConnection* c, const QString& sql, const TDBParams& params, bool par
         done();
         return true;
     };
+
+    // statistics of the tables a statement outside any transaction wrote in bulk
+    struct AfterRun {
+        TDBConnection* c;
+        ~AfterRun() { if (c->depth == 0) c->refreshStats(); }
+    } after{c};
 
     if (sqlite3_stmt* hit = c->cached(sql)) return runStmt(hit, true);
 
@@ -443,7 +536,27 @@ bool DBOpenDatabase(const QString& file, QString& err, const QString& name) {
         registry().insert(keyOf(name), con);
         if (isMain(name)) mainConnection().store(con.get());
     }
-    DBRefreshPlannerStats(con.get());
+    return true;
+}
+
+void DBSetStatementObserver(TDBStatementObserver o) {
+    QMutexLocker lock(&dorneth::observerMutex);
+    dorneth::observer() = std::move(o);
+    dorneth::observing.store(bool(dorneth::observer()));
+}
+
+bool DBAnalyze(const QStringList& tables, TDBConnection* con) {
+    QString err;
+    con = dorneth::resolve(con, err);
+    if (!con) {
+        dorneth::setLastError(err);
+        return false;
+    }
+    TDBHold hold(con);
+    if (!con->analyze(tables, err)) {
+        dorneth::setLastError(err);
+        return false;
+    }
     return true;
 }
 
@@ -451,52 +564,25 @@ void DBRefreshPlannerStats(TDBConnection* con) {
     QString err;
     con = dorneth::resolve(con, err);
     if (!con) return;
-    using dorneth::RunResult;
-    RunResult r;
-    if (!dorneth::run(con, QStringLiteral("SELECT 1 FROM sqlite_master WHERE name = 'sqlite_stat1'"), {}, true,
-                      true, r, err))
-        return;
-    if (r.rows.empty() && !dorneth::run(con, QStringLiteral("ANALYZE sqlite_master"), {}, true, false, r, err))
-        return;
-    if (!dorneth::run(con,
-                      QStringLiteral("SELECT m.tbl_name, m.name FROM sqlite_master m WHERE m.type = 'index' "
-                                     "AND m.tbl_name NOT LIKE 'sqlite%' AND NOT EXISTS "
-                                     "(SELECT 1 FROM sqlite_stat1 s WHERE s.idx = m.name)"),
-                      {}, true, true, r, err) ||
-        r.rows.empty())
-        return;
-    const auto missing = r.rows;
-    TDBTransaction tran(con);
-    if (!tran.Started()) return;
-    for (const auto& row : missing) {
-        const QString table = row[0].toString(), index = row[1].toString();
-        RunResult info;
-        if (!dorneth::run(con, QStringLiteral("SELECT name FROM pragma_index_info(?)"), {TDBParam{QString(), index}},
-                          true, true, info, err) ||
-            info.rows.empty())
-            continue;
-        RunResult uniq;
-        dorneth::run(con, QStringLiteral("SELECT \"unique\" FROM pragma_index_list(?) WHERE name = ?"),
-                     {TDBParam{QString(), table}, TDBParam{QString(), index}}, true, true, uniq, err);
-        const bool unique = !uniq.rows.empty() && uniq.rows.front().front().toInt() != 0;
-        // a million rows; an agent code leaves a tenth, any other first column a thousandth,
-        // each further column a tenth of what is left
-        qint64 left = 1000000;
-        QStringList stat{QString::number(left)};
-        for (size_t i = 0; i < info.rows.size(); ++i) {
-            const QString col = info.rows[i].front().toString();
-            if (i == 0) left = col.compare(QLatin1String("KJYWRBM"), Qt::CaseInsensitive) == 0 ? 100000 : 1000;
-            else left = std::max<qint64>(1, left / 10);
-            if (unique && i + 1 == info.rows.size()) left = 1;
-            stat << QString::number(left);
-        }
-        dorneth::run(con, QStringLiteral("INSERT INTO sqlite_stat1 (tbl, idx, stat) VALUES (?, ?, ?)"),
-                     {TDBParam{QString(), table}, TDBParam{QString(), index}, TDBParam{QString(), stat.join(u' ')}},
-                     true, false, info, err);
-    }
-    if (!tran.Commit()) return;
-    // the planner reads the statistics again
-    dorneth::run(con, QStringLiteral("ANALYZE sqlite_master"), {}, true, false, r, err);
+    dorneth::RunResult r;
+    const bool haveStats =
+        dorneth::run(con, QStringLiteral("SELECT 1 FROM sqlite_master WHERE name = 'sqlite_stat1'"), {}, true, true,
+                     r, err) &&
+        !r.rows.empty();
+    // Tables with an index the statistics do not know (new, or never analysed), and tables that
+    // still carry the fixed estimates earlier versions wrote in place of statistics (a million rows
+    // each).
+    const QString sql =
+        haveStats ? QStringLiteral("SELECT DISTINCT m.tbl_name FROM sqlite_master m WHERE m.type = 'index' "
+                                   "AND m.tbl_name NOT LIKE 'sqlite%' AND NOT EXISTS "
+                                   "(SELECT 1 FROM sqlite_stat1 s WHERE s.idx = m.name) "
+                                   "UNION SELECT tbl FROM sqlite_stat1 WHERE stat LIKE '1000000 %'")
+                  : QStringLiteral("SELECT DISTINCT tbl_name FROM sqlite_master WHERE type = 'index' "
+                                   "AND tbl_name NOT LIKE 'sqlite%'");
+    if (!dorneth::run(con, sql, {}, true, true, r, err) || r.rows.empty()) return;
+    QStringList tables;
+    for (const auto& row : r.rows) tables << row.front().toString();
+    DBAnalyze(tables, con);
 }
 
 bool DBOpenDesktopDatabase(const QString& workDir, QString& err) {
@@ -548,6 +634,7 @@ bool DBExecScript(const QString& sql, QString& err, TDBConnection* con) {
         dorneth::setLastError(err);
         return false;
     }
+    if (con->depth == 0) con->refreshStats();
     return true;
 }
 
@@ -626,6 +713,7 @@ static bool endTran(TDBConnection* con, bool commit) {
         }
     }
     --con->depth;
+    if (con->depth == 0) con->refreshStats();  // the tables this transaction wrote in bulk
     con->release();
     if (!ok) dorneth::setLastError(err);
     return ok;

@@ -81,6 +81,7 @@ bool TForwardQuery::Open(const QString& sql, const TDBParams& params, QString& e
     if (d_->con->depth > 0 && d_->con->aborted)
         return d_->fail(QStringLiteral("事务已被数据库回滚，请先结束该事务"), err);
     sqlite3* db = d_->con->db();
+    dorneth::observe(sql, params);
     const QByteArray text = sql.toUtf8();
     const char* tail = nullptr;
     if (sqlite3_prepare_v2(db, text.constData(), int(text.size()), &d_->st, &tail) != SQLITE_OK)

@@ -5,7 +5,9 @@
 #include <QHash>
 #include <condition_variable>
 #include <mutex>
+#include <string>
 #include <thread>
+#include <unordered_map>
 
 struct sqlite3;
 struct sqlite3_stmt;
@@ -42,8 +44,19 @@ public:
     // object itself stays valid, so a thread that fetched it just before still runs safely.
     void shut();
 
+    // Planner statistics: rows written per table since its last analysis (the database's change
+    // hook counts them), and the analysis of the tables written enough, run by the holding thread
+    // once no transaction is open (a bulk write's commit, or a statement outside a transaction).
+    void countWrite(const char* table);
+    void refreshStats();
+    // ANALYZE of these tables (all of them when empty); their counts start again.
+    bool analyze(const QStringList& tables, QString& err);
+
 private:
     sqlite3* db_;
+    std::unordered_map<std::string, qint64> written_;
+    std::pair<const std::string, qint64>* lastWritten_ = nullptr;
+    bool statsDue_ = false;
     QString file_;
     QString name_;
     mutable std::mutex mutex_;
@@ -67,6 +80,9 @@ private:
 namespace dorneth {
 
 void setLastError(const QString& e);
+
+// Passes the statement to the observer when one is set.
+void observe(const QString& sql, const TDBParams& params);
 
 // The result of running a statement.
 struct RunResult {

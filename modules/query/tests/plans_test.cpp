@@ -1,0 +1,273 @@
+// The plans of the statements that run per month or per page, on a month of 10,000 taxpayers: each
+// stage of the month is run as the pages run it while every statement it issues is recorded, then
+// each statement's EXPLAIN QUERY PLAN (with the values it was run with) is checked. A table of many
+// rows (a register or detail table) is never scanned inside a per-row subquery or as the inner
+// loop of a join, nor searched there through an index whose statistics give more than a hundred
+// rows a search (the month's rows for each taxpayer), never searched through an index the database
+// builds for the one statement, and a statement run once per row of the month does not scan it. Structural only: nothing is
+// timed.
+#include "QueryFixture.h"
+
+#include "ExcelBook.h"
+#include "PagingBar.h"
+#include "RulesFixture.h"
+#include "Tessel.h"
+#include "TesselTreeList.h"
+#include "c_income_normal.h"
+#include "c_taxdata_prev.h"
+#include "f_QueryEntries.h"
+#include "f_QueryRep.h"
+#include "f_QuerySbqk.h"
+
+#include <QRegularExpression>
+#include <QSet>
+#include <QSpinBox>
+#include <QToolButton>
+#include <algorithm>
+#include <functional>
+#include <map>
+
+namespace querytest {
+namespace {
+
+constexpr int kTaxpayers = 10000;
+constexpr int kImported = 9000;   // the rest get their zero rows after the import
+constexpr int kPerRow = 100;      // a statement run this often in a stage runs once per row
+
+struct Issued {
+    TDBParams params;
+    int runs = 0;
+};
+using Recorded = std::map<QString, Issued>;
+
+Recorded record(const std::function<void()>& stage)
+{
+    Recorded r;
+    DBSetStatementObserver([&r](const QString& sql, const TDBParams& p) {
+        Issued& i = r[sql];
+        if (i.runs++ == 0) i.params = p;
+    });
+    stage();
+    DBSetStatementObserver({});
+    return r;
+}
+
+// The tables of the statement by the names the plan shows (alias or table).
+QMap<QString, QString> tablesByName(const QString& sql)
+{
+    static const QRegularExpression re(
+        QStringLiteral("\\b(?:from|join|into|update)\\s+([A-Za-z_][A-Za-z0-9_]*)(?:\\s+(?:as\\s+)?([A-Za-z_][A-Za-z0-9_]*))?"),
+        QRegularExpression::CaseInsensitiveOption);
+    static const QStringList keywords{QStringLiteral("where"), QStringLiteral("on"), QStringLiteral("left"),
+                                      QStringLiteral("inner"), QStringLiteral("join"), QStringLiteral("group"),
+                                      QStringLiteral("order"), QStringLiteral("limit"), QStringLiteral("set"),
+                                      QStringLiteral("select"), QStringLiteral("values"), QStringLiteral("union")};
+    QMap<QString, QString> m;
+    for (auto it = re.globalMatch(sql); it.hasNext();) {
+        const auto g = it.next();
+        const QString table = g.captured(1).toUpper();
+        m.insert(table, table);
+        const QString alias = g.captured(2);
+        if (!alias.isEmpty() && !keywords.contains(alias, Qt::CaseInsensitive)) m.insert(alias.toUpper(), table);
+    }
+    return m;
+}
+
+struct PlanRow {
+    int id, parent;
+    QString detail;
+};
+
+// What is wrong with the plan of one statement, empty when nothing is.
+QStringList planFaults(const QString& sql, const Issued& issued, const QSet<QString>& large, bool& explained)
+{
+    explained = false;
+    // one statement that reads or writes rows; scripts and schema or transaction statements are no plans
+    static const QRegularExpression dml(QStringLiteral("^\\s*(select|insert|update|delete|with|replace)\\b"),
+                                        QRegularExpression::CaseInsensitiveOption);
+    QString one = sql.trimmed();
+    if (one.endsWith(u';')) one.chop(1);
+    if (!dml.match(one).hasMatch() || one.contains(u';')) return {};
+    TADOQuery q;
+    if (!ExecADOQuery(QStringLiteral("EXPLAIN QUERY PLAN ") + one, q, true, issued.params)) return {};
+    explained = true;
+    QList<PlanRow> rows;
+    for (q.First(); !q.Eof(); q.Next())
+        rows << PlanRow{q.FieldByName(QStringLiteral("id")).AsInteger(), q.FieldByName(QStringLiteral("parent")).AsInteger(),
+                        q.AsString(QStringLiteral("detail"))};
+    const QMap<QString, QString> names = tablesByName(sql);
+    auto loopTable = [&](const QString& detail) -> QString {
+        static const QRegularExpression loop(QStringLiteral("^(?:SCAN|SEARCH) ([A-Za-z_][A-Za-z0-9_]*)"));
+        const auto m = loop.match(detail);
+        if (!m.hasMatch()) return {};
+        const QString t = names.value(m.captured(1).toUpper(), m.captured(1).toUpper());
+        return large.contains(t) ? t : QString();
+    };
+    auto insideCorrelated = [&](int parent) {
+        for (int guard = 0; parent != 0 && guard < 64; ++guard) {
+            auto it = std::find_if(rows.begin(), rows.end(), [&](const PlanRow& r) { return r.id == parent; });
+            if (it == rows.end()) return false;
+            if (it->detail.startsWith(QLatin1String("CORRELATED"))) return true;
+            parent = it->parent;
+        }
+        return false;
+    };
+    // Rows one search of the index reads by its statistics: the rows per value of its leading
+    // columns compared for equality (0 when unknown).
+    auto rowsPerSearch = [](const QString& detail) -> qint64 {
+        static const QRegularExpression idx(QStringLiteral("USING (?:COVERING )?INDEX (\\w+) \\(([^)]*)\\)"));
+        const auto m = idx.match(detail);
+        if (!m.hasMatch()) return 0;
+        const int equal = int(m.captured(2).count(QStringLiteral("=?")));
+        TADOQuery st;
+        if (!ExecADOQuery(QStringLiteral("SELECT stat FROM sqlite_stat1 WHERE idx = :i"), st, true,
+                          TDBParams{{QStringLiteral("i"), m.captured(1)}}) ||
+            st.IsEmpty())
+            return 0;
+        const QStringList n = st.Fields(0).AsString().split(u' ');
+        return equal < n.size() ? n[equal].toLongLong() : 0;
+    };
+    QStringList faults;
+    QMap<int, int> loopsUnder;   // loops seen so far under each parent: a later one is an inner loop
+    for (const PlanRow& r : rows) {
+        const bool isLoop = r.detail.startsWith(QLatin1String("SCAN ")) || r.detail.startsWith(QLatin1String("SEARCH "));
+        const int outer = isLoop ? loopsUnder[r.parent]++ : 0;
+        const QString table = loopTable(r.detail);
+        if (table.isEmpty()) continue;
+        const bool scan = r.detail.startsWith(QLatin1String("SCAN "));
+        if (r.detail.contains(QLatin1String("AUTOMATIC")))
+            faults << QStringLiteral("index built for the statement: ") + r.detail;
+        else if (scan && (outer > 0 || insideCorrelated(r.parent)))
+            faults << QStringLiteral("scan under another loop: ") + r.detail;
+        else if (!scan && (outer > 0 || insideCorrelated(r.parent)) && rowsPerSearch(r.detail) > kPerRow)
+            faults << QStringLiteral("search of %1 rows under another loop: ").arg(rowsPerSearch(r.detail)) + r.detail;
+        else if (scan && issued.runs >= kPerRow)
+            faults << QStringLiteral("scan in a statement run %1 times: ").arg(issued.runs) + r.detail;
+    }
+    return faults;
+}
+
+class MonthPlans : public QueryTest {
+protected:
+    void SetUp() override
+    {
+        QueryTest::SetUp();
+        gsSDYF = kMonth;
+        giMaxRec = giPrompt = 20000;
+        rulestest::StoreDocument(QStringLiteral("1016"), kAgent, QString::fromUtf8(rulestest::kParams1016));
+        // The register in one statement: employed residents P000001 … with work numbers G1 ….
+        Exec(QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < :n) "
+                            "INSERT INTO NSRJCXXZB (GH, KJYWRBM, ZZLX, ZZHM, XM, GJ, SFGY, SFYZS, NSRZT, DRBZ, SCBZ, "
+                            "CBBZ, GXBZ, SDYF, BDYF) SELECT 'G' || i, :a, 10, printf('P%06d', i), '张三', '156', 1, 1, "
+                            "0, 1, 0, 0, 1, '200901', '999912' FROM n"),
+             {{QStringLiteral("n"), kTaxpayers}, {QStringLiteral("a"), kAgent}});
+        workbook = dir.file(QStringLiteral("wages.xlsx"));
+        TXlsxWriter w(workbook);
+        w.writeRow(0, {QStringLiteral("证照类型"), QStringLiteral("证照号码"), QStringLiteral("应发工资"),
+                       QStringLiteral("基本养老保险金")});
+        for (int r = 1; r <= kImported; ++r) {
+            w.writeText(r, 0, QStringLiteral("身份证"));
+            w.writeText(r, 1, QStringLiteral("P%1").arg(r, 6, 10, QLatin1Char('0')));
+            w.writeNumber(r, 2, 5000 + r, QStringLiteral("0.00"));
+            w.writeNumber(r, 3, 100, QStringLiteral("0.00"));
+        }
+        QString err;
+        ASSERT_TRUE(w.close(err)) << err.toStdString();
+        ScriptedAnswers::enable(QVariant(true));
+    }
+
+    // Every statement of the stage checked; the faults by statement.
+    void expectIndexedPlans(const char* stage, const Recorded& recorded)
+    {
+        QSet<QString> large;
+        TADOQuery t;
+        ASSERT_TRUE(ExecADOQuery(QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table' AND name NOT LIKE 'sqlite%'"),
+                                 t, true));
+        for (t.First(); !t.Eof(); t.Next()) {
+            const QString name = t.Fields(0).AsString();
+            if (Count(name) >= 1000) large << name.toUpper();
+        }
+        int explained = 0;
+        for (const auto& [sql, issued] : recorded) {
+            bool ok = false;
+            const QStringList faults = planFaults(sql, issued, large, ok);
+            explained += ok;
+            EXPECT_TRUE(faults.isEmpty()) << stage << ": " << sql.toStdString() << "\n  "
+                                          << faults.join(QStringLiteral("\n  ")).toStdString();
+        }
+        EXPECT_GT(explained, 0) << stage;
+    }
+
+    QString workbook;
+};
+
+TEST_F(MonthPlans, EveryStageOfTheMonthSearchesByIndex)
+{
+    auto process = CreateIncomeProcess(*IncomeKindByItem(QStringLiteral("0101")), kAgent, kMonth, kMonth);
+    auto* normal = dynamic_cast<TIncomeNomalProcess*>(process.get());
+    ASSERT_TRUE(normal);
+    QString number;
+    TFrm_Sbqk* details = nullptr;
+
+    const std::vector<std::pair<const char*, std::function<void()>>> stages{
+        {"import: the taxpayers looked up and the rows saved",
+         [&] {
+             TRec_Btxx h;
+             h.KJYWRBM = kAgent;
+             h.FFYF = kMonth;
+             QStringList messages;
+             QString message, period;
+             EXPECT_EQ(process->ImportFile(workbook, h, fmExcel, QStringLiteral("1|*证照类型|*证照号码|*应发工资|基本养老保险金"),
+                                           messages, message, period, false),
+                       irAllImported)
+                 << messages.join(QLatin1Char('\n')).left(400).toStdString();
+         }},
+        {"zero rows: count and insert", [&] { EXPECT_EQ(normal->AddZeroRows(kMonth, kMonth, 0), 2); }},
+        {"opening the month: its state, counts and first page",
+         [&] {
+             SetDataDivPageProp(process->PageProp, ddNew, 1, 100, QStringLiteral("id"));
+             process->Paged = true;
+             QString periods, message;
+             normal->OpenMonth(kMonth, periods, message);
+             SetDataDivPageProp(process->PageProp, ddNext, 2, 100, QStringLiteral("id"));
+             process->QueryList(kMonth, kMonth);
+             process->Paged = false;
+             EXPECT_EQ(process->Query->RecordCount(), 100);
+         }},
+        {"build: copy, stamps, counts and summary", [&] { number = BuildMonth(); }},
+        {"preview data of the declaration's wage table",
+         [&] {
+             TADOQuery q;   // outlives the process, which resets it at its end
+             TTaxDataPrevProcess prev(kAgent, kMonth, QStringLiteral("4"), number, QStringLiteral("0"), false);
+             prev.SetQuery(&q);
+             EXPECT_TRUE(prev.LoadData());
+             EXPECT_GT(q.RecordCount(), 0);
+         }},
+        {"withholding details: first page, next page, go to page",
+         [&] {
+             details = EnsureQuerySbqkPage();
+             details->BtnClearClick();
+             details->btnSearch->click();
+             details->PagingBar->sbtnNext->click();
+             details->PagingBar->sedtGoto->setValue(50);
+             details->PagingBar->sbtnGoto->click();
+             EXPECT_EQ(details->TL->Model()->RowCount(), 100);
+         }},
+        {"declaration history",
+         [&] {
+             TFrm_Rep* rep = EnsureQueryRepPage();
+             rep->BtnClearClick();
+             rep->btnSearch->click();
+             EXPECT_GT(rep->TL->Model()->RowCount(), 0);
+         }},
+    };
+    for (const auto& [name, run] : stages) {
+        const Recorded r = record(run);
+        expectIndexedPlans(name, r);
+    }
+    EXPECT_EQ(Count(QStringLiteral("ZCGZXJMXB")), kTaxpayers);
+    EXPECT_GE(Count(QStringLiteral("KJSDSBGB")), kImported);
+}
+
+}  // namespace
+}  // namespace querytest
