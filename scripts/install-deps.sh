@@ -3,7 +3,7 @@
 set -euo pipefail
 packages=(
   build-essential cmake ninja-build pkg-config git python3
-  qt6-base-dev qt6-base-dev-tools libgl-dev
+  qt6-base-dev qt6-base-dev-tools libgl-dev qt6-translations-l10n
   libsqlite3-dev libcurl4-openssl-dev libssl-dev libzip-dev libpugixml-dev
   libfreexl-dev libxlsxwriter-dev libmuparser-dev libcpp-httplib-dev
   libgtest-dev libgmock-dev libbenchmark-dev

@@ -13,6 +13,7 @@
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QPainter>
+#include <QScrollArea>
 #include <QShortcut>
 #include <QStatusBar>
 #include <QTimer>
@@ -67,6 +68,14 @@ void TPageArea::announce(QWidget* page)
     Q_EMIT pageAdded(page);
 }
 
+QSize TPageArea::minimumSizeHint() const
+{
+    QWidget* page = CurrentPage();
+    if (!page)
+        return QSize(0, 0);
+    return page->minimumSizeHint().expandedTo(page->minimumSize()).expandedTo(QSize(0, 0));
+}
+
 QWidget* TPageArea::CurrentPage() const
 {
     const QObjectList kids = children();
@@ -93,8 +102,10 @@ bool TPageArea::event(QEvent* e)
             }
     }
     if (e->type() == QEvent::ChildAdded || e->type() == QEvent::ChildRemoved || e->type() == QEvent::ChildPolished
-        || e->type() == QEvent::LayoutRequest)
+        || e->type() == QEvent::LayoutRequest) {
+        updateGeometry();   // the page on top may need other room
         fit();
+    }
     return r;
 }
 
@@ -160,8 +171,15 @@ Tfrm_MainFrame::Tfrm_MainFrame(QWidget* parent) : QMainWindow(parent)
     tabs_->setExpanding(false);
     tabs_->hide();
     right->addWidget(tabs_);
-    pageArea_ = new TPageArea(central);
-    right->addWidget(pageArea_, 1);
+    // The pages lie in a scroll area: a page taller or wider than its room scrolls, and the
+    // window never grows past the screen for it.
+    auto* scroller = new QScrollArea(central);
+    scroller->setObjectName(QStringLiteral("sclPageArea"));
+    scroller->setFrameShape(QFrame::NoFrame);
+    scroller->setWidgetResizable(true);
+    pageArea_ = new TPageArea(scroller);
+    scroller->setWidget(pageArea_);
+    right->addWidget(scroller, 1);
     body->addLayout(right, 1);
     v->addLayout(body, 1);
     connect(pageArea_, &TPageArea::pageAdded, this, &Tfrm_MainFrame::addTab);
@@ -170,6 +188,7 @@ Tfrm_MainFrame::Tfrm_MainFrame(QWidget* parent) : QMainWindow(parent)
         if (QWidget* page = i >= 0 ? tabs_->tabData(i).value<QPointer<QWidget>>().data() : nullptr) {
             page->show();
             page->raise();
+            pageArea_->updateGeometry();
         }
     });
     connect(tabs_, &QTabBar::tabCloseRequested, this, [this](int i) {

@@ -22,6 +22,9 @@ public:
     ~TPageArea() override;
     QWidget* CurrentPage() const;
     QList<QWidget*> Pages() const;
+    // The room the page on top needs: the area is never smaller (its scroll area scrolls).
+    QSize minimumSizeHint() const override;
+    QSize sizeHint() const override { return minimumSizeHint(); }
 
 Q_SIGNALS:
     void pageAdded(QWidget* page);

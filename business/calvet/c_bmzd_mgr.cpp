@@ -352,7 +352,37 @@ QString TBMZDZZLX::GetJCToBM(const QString& mc) const
 
 QString TBMZDZZLX::GetBM_SupportHZ(const QString& text) const
 {
-    return promptOr(text, &TBMZDZZLX::bmOfMCOrBM);
+    const QString code = promptOr(text, &TBMZDZZLX::bmOfMCOrBM);
+    return code.isEmpty() ? CodeOfUsualName(text) : code;
+}
+
+namespace {
+// The full names of the ID types, as they stand on the documents themselves.
+const struct { const char* name; const char* code; } kIdTypeFullNames[] = {
+    {"居民身份证", "10"},         {"中华人民共和国居民身份证", "10"}, {"第二代居民身份证", "10"},
+    {"中国人民解放军军官证", "30"}, {"军人军官证", "30"},              {"中国人民解放军士兵证", "40"},
+    {"军人士兵证", "40"},           {"外籍人员编码", "99"},
+};
+}  // namespace
+
+QString TBMZDZZLX::CodeOfUsualName(const QString& text)
+{
+    const QString t = text.trimmed();
+    for (const auto& n : kIdTypeFullNames)
+        if (t == QString::fromUtf8(n.name)) return QString::fromLatin1(n.code);
+    return QString();
+}
+
+QString TBMZDZZLX::AcceptedText() const
+{
+    QStringList names, codes;
+    SetListFromMC(names);
+    SetListFromBM(codes);
+    names.removeAll(kBMZDPromptMC);
+    codes.removeAll(kBMZDPromptBM);
+    for (QString& n : names)
+        if (n == DefaultMC) n += QStringLiteral("（居民身份证）");
+    return names.join(QStringLiteral("、")) + QStringLiteral("，或代码") + codes.join(QStringLiteral("、"));
 }
 
 TBMZDSYGS::TBMZDSYGS()

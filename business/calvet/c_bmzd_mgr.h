@@ -119,6 +119,10 @@ public:
     QString GetJCToBM(const QString& mc) const;            // "-1" for "" and "无"
     QString GetBM_SupportHZ(const QString& text) const;    // "-1" for "" and "无"; name, else code
     QString DefaultMC, DefaultBM, ForeignMC, ForeignBM;
+    // The code of a type as clerks write it in full ("居民身份证"); "" when it is none of them.
+    static QString CodeOfUsualName(const QString& text);
+    // What an ID type may be given as, for a refusal: the names and their codes.
+    QString AcceptedText() const;
 };
 
 // Tax formulas of foreigners' wages (fixed list with short names).

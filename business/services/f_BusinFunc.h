@@ -115,7 +115,11 @@ bool WriteIniValueStr_Encrypt(const QString& encryptedFile, const QString& secti
 // A switch of section SysConfig of the working folder's SysConfig.dat (trimmed), or the default.
 QString ReadSysConfigSwitch(const QString& key, const QString& defaultValue);
 
+// The caption of an open page that edits income or taxpayer data ("" when none is open), whether
+// one is open, and the refusal that names it.
+QString DataFormEditPage();
 bool DataFormEdit();
+QString DataFormEditMessage();
 bool RefreshWYSBH(const QString& agentCode, const QString& month);
 bool NeedSbNsr();
 bool NeedSbWjr();

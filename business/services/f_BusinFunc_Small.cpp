@@ -3,6 +3,7 @@
 
 #include "Dorneth.h"
 #include "Kestrine.h"
+#include "KestrineHost.h"
 #include "Palvere.h"
 #include "Skarn.h"
 #include "WinMsg.h"
@@ -102,20 +103,32 @@ QString ReadSysConfigSwitch(const QString& key, const QString& defaultValue)
     return v.trimmed();
 }
 
-bool DataFormEdit()
+QString DataFormEditPage()
 {
     QStringList codes;
     try {
         GetCurTabList(codes);
     } catch (...) {
-        return true;
+        return QStringLiteral("数据编辑");
     }
     static const QStringList editing{QStringLiteral("03012"), QStringLiteral("03021"), QStringLiteral("03022"),
                                      QStringLiteral("03023"), QStringLiteral("03051")};
     for (const QString& code : codes)
-        if (editing.contains(code.section(QLatin1Char('-'), 0, 0)))
-            return true;
-    return false;
+        if (editing.contains(code.section(QLatin1Char('-'), 0, 0))) {
+            const TFuncEntry* entry = KestrineHost::FindFuncEntry(code);
+            return entry && !entry->Caption.trimmed().isEmpty() ? entry->Caption.trimmed() : code;
+        }
+    return QString();
+}
+
+bool DataFormEdit()
+{
+    return !DataFormEditPage().isEmpty();
+}
+
+QString DataFormEditMessage()
+{
+    return QStringLiteral("当前有数据正在编辑（“%1”页面），请保存并关闭该页面后，再使用本功能！").arg(DataFormEditPage());
 }
 
 bool RefreshWYSBH(const QString& agentCode, const QString& month)

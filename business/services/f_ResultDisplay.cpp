@@ -8,6 +8,7 @@
 #include "f_SysUnit.h"
 
 #include <QApplication>
+#include <algorithm>
 #include <QDialog>
 #include <QFileDialog>
 #include <QFrame>
@@ -92,9 +93,35 @@ public:
 
 }  // namespace
 
+QString ResultTextToShow(const QString& text)
+{
+    QStringList lines = text.split(QLatin1Char('\n'));
+    for (QString& l : lines)
+        if (l.endsWith(QLatin1Char('\r'))) l.chop(1);
+    // Separators (a line of asterisks between the parts) and the end of blank lines say nothing.
+    auto saysNothing = [](const QString& line) {
+        return std::all_of(line.begin(), line.end(), [](QChar c) {
+            return c.isSpace() || QStringLiteral("*-=_#~·.。─━").contains(c);
+        });
+    };
+    // A heading with nothing under it ("以下记录没有导入：" and no record) goes with its empty part.
+    auto isHeading = [](const QString& line) {
+        const QString t = line.trimmed();
+        return t.endsWith(QChar(0xFF1A)) || t.endsWith(QLatin1Char(':'));
+    };
+    while (!lines.isEmpty() && (saysNothing(lines.last()) || isHeading(lines.last())))
+        lines.removeLast();
+    if (std::all_of(lines.begin(), lines.end(), saysNothing))
+        return QString();
+    return lines.join(QStringLiteral("\r\n"));
+}
+
 void ShowResultInfo(const QString& text, const QString& title, bool canSave, bool unused)
 {
     (void)unused;
+    const QString shown = ResultTextToShow(text);
+    if (shown.isEmpty())
+        return;   // nothing to tell: no window (at a start it would stand alone on the screen)
     if (ScriptedAnswers::take(QStringLiteral("Result"), title))
         return;
     Tfrm_Result dlg(QApplication::activeWindow());
@@ -103,7 +130,7 @@ void ShowResultInfo(const QString& text, const QString& title, bool canSave, boo
         dlg.lbBusinessName->setText(title);
     }
     dlg.ReInfo->clear();
-    dlg.ReInfo->setPlainText(text);
+    dlg.ReInfo->setPlainText(shown);
     dlg.sbtnSave->setVisible(canSave);
     dlg.sbtnSave->setEnabled(canSave);
     morvidform::CentreOnScreen(&dlg);

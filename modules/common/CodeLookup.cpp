@@ -50,4 +50,10 @@ QString LookupCode(TCodeKind kind, const QString& name)
     return dictionaryLookup(kind, name);
 }
 
+QString AcceptedCodes(TCodeKind kind)
+{
+    if (kind != TCodeKind::IdType) return QString();
+    return QStringLiteral("可填写") + dictionary(BMZDZZLX)->AcceptedText();
+}
+
 void SetCodeResolver(TCodeResolver r) { resolver() = std::move(r); }

@@ -11,6 +11,9 @@ enum class TCodeKind { IdType, IncomeItem, Country, Formula, Currency };
 // Throws std::runtime_error with the dictionary's reason when its document could not be read.
 QString LookupCode(TCodeKind kind, const QString& name);
 
+// What a refused value of the kind may be instead, for the refusal ("" where the list is long).
+QString AcceptedCodes(TCodeKind kind);
+
 using TCodeResolver = std::function<QString(TCodeKind kind, const QString& name)>;
 // Installs a resolver (an empty function restores the dictionaries).
 void SetCodeResolver(TCodeResolver resolver);

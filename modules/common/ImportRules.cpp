@@ -621,7 +621,10 @@ bool convertCode(int kind, QVariant& value, QString* why = nullptr)
     if (kind < 0) return true;
     try {
         const QString code = LookupCode(TCodeKind(kind), value.toString());
-        if (code.isEmpty()) return false;
+        if (code.isEmpty()) {
+            if (why) *why = AcceptedCodes(TCodeKind(kind));
+            return false;
+        }
         if (TCodeKind(kind) == TCodeKind::IdType || TCodeKind(kind) == TCodeKind::Formula) value = code.toInt();
         else value = code;
         return true;

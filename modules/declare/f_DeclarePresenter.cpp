@@ -381,7 +381,7 @@ void TDeclarePresenter::NetDeclare()
         Q_EMIT changed();
     };
     if (DataFormEdit()) {
-        InfoMsgBox(QStringLiteral("当前有数据正在编辑，请退出数据编辑后，再使用本功能！"));
+        InfoMsgBox(DataFormEditMessage());
         return done();
     }
     if (Rows.isEmpty()) {

@@ -323,7 +323,7 @@ void MediumDeclare(TDeclarePresenter& page)
         Q_EMIT page.changed();
     };
     if (DataFormEdit()) {
-        InfoMsgBox(QStringLiteral("当前有数据正在编辑，请退出数据编辑后，再使用本功能！"));
+        InfoMsgBox(DataFormEditMessage());
         return done();
     }
     if (page.Rows.isEmpty()) {

@@ -156,8 +156,8 @@ bool takeInAgent(TDataVO* bag)
     TADOQuery q;
     QString msg;
     if (!ExecIncomeSQL(QStringLiteral("INSERT INTO kjywrxxb (kjywrbm, kjywrmc, nsrsbh, zgswjg, yzbm, dz, dh, dzxx, "
-                                      "cwfzr, frdb, djzclx, hy, sbyf, gsgbze, gxbz, sfss) VALUES (:bm, :mc, :sbh, :jg, "
-                                      ":yb, :dz, :dh, :dx, :cw, :fr, :lx, :hy, :yf, :gb, 1, :ss)"),
+                                      "cwfzr, frdb, djzclx, hy, sbyf, gsgbze, gxbz, sfss, zgswjgmc) VALUES (:bm, :mc, :sbh, "
+                                      ":jg, :yb, :dz, :dh, :dx, :cw, :fr, :lx, :hy, :yf, :gb, 1, :ss, :jgmc)"),
                        q, false,
                        TDBParams{{QStringLiteral("mc"), info.KJYWRMC}, {QStringLiteral("bm"), info.KJYWRBM},
                                  {QStringLiteral("sbh"), info.NSRSBH}, {QStringLiteral("jg"), info.ZGSWJG},
@@ -167,7 +167,7 @@ bool takeInAgent(TDataVO* bag)
                                  {QStringLiteral("lx"), info.DJZCLX}, {QStringLiteral("hy"), info.HY},
                                  {QStringLiteral("yf"), GetCurrentAccountantYM()},
                                  {QStringLiteral("gb"), QString::number(info.GSGBZE, 'f', 2).toDouble()},
-                                 {QStringLiteral("ss"), info.SFSS}},
+                                 {QStringLiteral("ss"), info.SFSS}, {QStringLiteral("jgmc"), info.ZGSWJGMC}},
                        &msg)) {
         Error(QStringLiteral("0"), QStringLiteral("新扣缴义务人信息保存失败：") + msg);
         return false;

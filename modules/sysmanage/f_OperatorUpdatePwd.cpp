@@ -31,7 +31,7 @@ Tfrm_OperatorUpdatePwd::Tfrm_OperatorUpdatePwd(QWidget* parent) : Tfrm_CustomDlg
     edtOldPwd = edit("edtOldPwd", true);
     edtNewPwd = edit("edtNewPwd", true);
     edtReNewPwd = edit("edtReNewPwd", true);
-    const QString hint = QStringLiteral("(0-20个字符)");
+    const QString hint = QStringLiteral("(6-20个字符)");   // the rule of the first start's password
     grid->addWidget(new QLabel(QStringLiteral("当前操作员编码："), body), 0, 0, Qt::AlignRight);
     grid->addWidget(edtUserId, 0, 1);
     grid->addWidget(new QLabel(QStringLiteral("姓名："), body), 1, 0, Qt::AlignRight);
@@ -59,6 +59,12 @@ Tfrm_OperatorUpdatePwd::Tfrm_OperatorUpdatePwd(QWidget* parent) : Tfrm_CustomDlg
     resize(420, 280);
 }
 
+namespace {
+// An operator's password has 6 to 20 characters, as at the first start.
+constexpr int kMinPasswordLength = 6;
+constexpr int kMaxPasswordLength = 20;
+}  // namespace
+
 void Tfrm_OperatorUpdatePwd::sBtnSaveClick()
 {
     TOperator op(edtUserId->text().trimmed());
@@ -66,6 +72,13 @@ void Tfrm_OperatorUpdatePwd::sBtnSaveClick()
         ErrorMsgBox(GetLastErrMsg(6100001));
         edtOldPwd->clear();
         edtOldPwd->setFocus();
+        return;
+    }
+    if (edtNewPwd->text().size() < kMinPasswordLength || edtNewPwd->text().size() > kMaxPasswordLength) {
+        WarningMsgBox(QStringLiteral("密码长度应为%1至%2位！").arg(kMinPasswordLength).arg(kMaxPasswordLength));
+        edtNewPwd->clear();
+        edtReNewPwd->clear();
+        edtNewPwd->setFocus();
         return;
     }
     if (edtNewPwd->text() != edtReNewPwd->text()) {

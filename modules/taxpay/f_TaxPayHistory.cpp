@@ -34,6 +34,8 @@ enum THistoryColumn {
 };
 
 const QString kDbFailed = QStringLiteral("执行数据库操作失败！");
+// JKZT of a line the authority took the payment of.
+constexpr int kPaidState = 3;
 
 QString MonthRowsSql()
 {
@@ -168,11 +170,13 @@ bool Tfrm_TaxPayHistory::LoadMonthRows(const QString& month)
     m->BeginUpdate();
     m->Clear();
     for (q.First(); !q.Eof(); q.Next()) {
+        // A line whose payment the authority accepted (state 3) has nothing left unpaid.
+        const bool paid = q.FieldByName(QStringLiteral("JKZT")).AsInteger() == kPaidState;
         m->AppendRow({ QStringLiteral("个人所得税"), Zspm->GetMC(q.AsString(QStringLiteral("ZSPM_DM"))),
             FormatDateText(q.AsString(QStringLiteral("SKSSQ_S"))),
             FormatDateText(q.AsString(QStringLiteral("SKSSQ_Z"))), q.AsString(QStringLiteral("SJYNSE")),
             q.AsString(QStringLiteral("SJYJSE")), q.AsString(QStringLiteral("DQJKJE")),
-            q.AsString(QStringLiteral("BCJNJE")),
+            paid ? QStringLiteral("0") : q.AsString(QStringLiteral("BCJNJE")),
             GetSksxText(q.AsString(QStringLiteral("SKSX")).trimmed()) });
     }
     m->EndUpdate();

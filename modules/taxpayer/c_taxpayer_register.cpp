@@ -1,7 +1,9 @@
 #include "c_taxpayer_register.h"
 
+#include "CodeLookup.h"
 #include "ColumnCatalog.h"
 #include "Dorneth.h"
+#include "c_bmzd_mgr.h"
 #include "ExcelBook.h"
 #include "f_Encoding.h"
 #include "f_SysUnit.h"
@@ -112,7 +114,7 @@ int IdTypeCode(const QString& text)
     const QString t = text.trimmed();
     for (const auto& p : IdTypes())
         if (t == p.second || t == QString::number(p.first)) return p.first;
-    return 0;
+    return TBMZDZZLX::CodeOfUsualName(t).toInt();
 }
 
 QList<QPair<QString, QString>> Countries(const QString& agent)
@@ -434,7 +436,10 @@ bool Import(const QString& file, const QString& agent, const QString& month, TIm
         if (!employed.isEmpty() && !YesNo(employed, e.SFGY)) { refuse(S("是否雇员不正确！")); continue; }
         if (domicile.isEmpty()) e.SFYZS = e.GJ == QLatin1String("156") ? 1 : 0;
         else if (!YesNo(domicile, e.SFYZS)) { refuse(S("是否有住所不正确！")); continue; }
-        if (e.ZZLX == 0) { refuse(S("证照类型不正确！")); continue; }
+        if (e.ZZLX == 0) {
+            refuse(S("证照类型“%1”不正确，%2！").arg(cell(r, "证照类型"), AcceptedCodes(TCodeKind::IdType)));
+            continue;
+        }
         if (e.GJ.isEmpty()) { refuse(S("国籍不正确！")); continue; }
         const QString m = Check(e, agent, month, countries);
         if (!m.isEmpty()) { refuse(m); continue; }

@@ -1,5 +1,6 @@
 #include "f_taxpayer_page.h"
 
+#include "IncomeUiHelpers.h"
 #include "ModuleGlue.h"
 #include "Palvere.h"
 #include "ScriptedAnswers.h"
@@ -105,6 +106,16 @@ Tfrm_TaxpayerEdit::Tfrm_TaxpayerEdit(const TTaxpayerEntry& entry, const QList<QP
         if (cbxGJ->currentData().toString() != QLatin1String("156")) chkSFYZS->setChecked(false);
     });
     resize(420, sizeHint().height());
+    snapshot_ = GetDlgSnapshot(this);
+}
+
+void Tfrm_TaxpayerEdit::reject()
+{
+    if (IsDlgChanged(this, snapshot_) && ConfirmMsgBoxA(S("数据已修改，是否保存？"))) {
+        SaveClick();
+        return;
+    }
+    Tfrm_CustomDlg::reject();
 }
 
 TTaxpayerEntry Tfrm_TaxpayerEdit::Entry() const

@@ -38,9 +38,12 @@ public:
     // Checks and stores; the dialog closes with accept() when stored, else the message shows.
     void SaveClick();
     TTaxpayerEntry Saved;
+    // Closing with changes asks whether to save them; a save that fails keeps the dialog open.
+    void reject() override;
 
 private:
     TTaxpayerEntry entry_;
+    QString snapshot_;
     QList<QPair<QString, QString>> countries_;
 };
 

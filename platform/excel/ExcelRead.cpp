@@ -714,6 +714,13 @@ bool looksLikeText(const QByteArray& head)
 }
 
 
+// A name that promises an Office Open XML workbook (a zip package).
+bool isZipWorkbookName(const QString& file)
+{
+    const QString suffix = QFileInfo(file).suffix().toLower();
+    return suffix == QLatin1String("xlsx") || suffix == QLatin1String("xlsm");
+}
+
 bool readText(const QString& file, TWorkbookSheet& sheet, const TWorkbookReadOptions& opt, Failure& fail)
 {
     QFile f(file);
@@ -782,6 +789,15 @@ bool ReadWorkbookFirstSheet(const QString& file, TWorkbookSheet& sheet, QString&
             ok = readXls(file, sheet, options, fail);
             break;
         case TWorkbookKind::Text:
+            // An .xlsx is always a zip package: text under that name is a mistaken file, not
+            // an export (text exports named .xls are common and read as text).
+            if (isZipWorkbookName(file)) {
+                fail = {TWorkbookError::NotWorkbook,
+                        QStringLiteral("文件[%1]不是有效的Excel工作簿：其内容是文本。请在Excel中另存为工作簿，"
+                                       "或将扩展名改为.txt后按文本文件导入。")
+                            .arg(shortName(file))};
+                break;
+            }
             ok = readText(file, sheet, options, fail);
             break;
         case TWorkbookKind::Unknown:

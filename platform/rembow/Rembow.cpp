@@ -4,6 +4,7 @@
 
 #include <QDate>
 #include <QFile>
+#include <QRegularExpression>
 #include <QLocale>
 #include <QMap>
 #include <QPageLayout>
@@ -40,6 +41,13 @@ QString amountText(double v)
     QLocale c(QLocale::C);
     c.setNumberOptions(QLocale::DefaultNumberOptions);   // with thousands separators
     return c.toString(v, 'f', 2);
+}
+
+// Texts that read wrong when broken over lines: numbers, dates, codes (ID numbers).
+bool unbreakable(const QString& text)
+{
+    static const QRegularExpression compact(QStringLiteral("^[0-9A-Za-z.,:%+\\-/]{1,24}$"));
+    return compact.match(text.trimmed()).hasMatch();
 }
 
 QString cellText(const QString& raw, const QString& format)
@@ -107,6 +115,8 @@ bool BuildReportDocument(const QString& templateFile, const TReportData& data, c
         html += QStringLiteral("<p>") + esc(fill(QString::fromUtf8(h.attribute("text").as_string()), values)) +
                 QStringLiteral("</p>");
     html += QStringLiteral("<table border=\"1\" cellspacing=\"0\" cellpadding=\"2\" width=\"100%\"><thead><tr>");
+    // The template's widths share the page among the columns; a number or a date never
+    // breaks inside its cell (its column takes the room it needs, the captions wrap).
     for (const Column& c : cols)
         html += QStringLiteral("<th width=\"%1%\">").arg(totalWidth ? c.width * 100 / totalWidth : 10) + esc(c.caption) +
                 QStringLiteral("</th>");
@@ -120,8 +130,12 @@ bool BuildReportDocument(const QString& templateFile, const TReportData& data, c
             const QString raw = index[i] >= 0 && index[i] < row.size() ? row[index[i]] : QString();
             if (cols[i].sum) sums[i] += raw.toDouble();
             const bool right = cols[i].format == QLatin1String("amount") || cols[i].format == QLatin1String("rate");
-            html += right ? QStringLiteral("<td align=\"right\">") : QStringLiteral("<td>");
-            html += esc(cellText(raw, cols[i].format)) + QStringLiteral("</td>");
+            const QString text = cellText(raw, cols[i].format);
+            if (right)
+                html += QStringLiteral("<td align=\"right\" nowrap style=\"white-space:nowrap\">");
+            else
+                html += unbreakable(text) ? QStringLiteral("<td nowrap style=\"white-space:nowrap\">") : QStringLiteral("<td>");
+            html += esc(text) + QStringLiteral("</td>");
         }
         html += QStringLiteral("</tr>");
     }
@@ -133,7 +147,7 @@ bool BuildReportDocument(const QString& templateFile, const TReportData& data, c
             if (i == 0)
                 html += QStringLiteral("<td>合计</td>");
             else if (cols[i].sum)
-                html += QStringLiteral("<td align=\"right\">") + amountText(sums[i]) + QStringLiteral("</td>");
+                html += QStringLiteral("<td align=\"right\" nowrap style=\"white-space:nowrap\">") + amountText(sums[i]) + QStringLiteral("</td>");
             else
                 html += QStringLiteral("<td></td>");
         }

@@ -1,6 +1,8 @@
 #include "LanrowStartup.h"
 #include "MegMain.h"
 
+#include "TesselTranslations.h"
+
 #include <QApplication>
 
 #include <cstdio>
@@ -9,6 +11,7 @@ int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("lanrow"));
+    InstallStandardTranslations();   // the standard dialogs in Chinese
     Lanrow::TLanrowApp host;
     QString err;
     if (!host.Start(Lanrow::InstallDir(), Lanrow::WorkDir(), err)) {

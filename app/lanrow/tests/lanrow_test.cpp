@@ -19,6 +19,10 @@
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
+#include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QVBoxLayout>
 #include <QDialog>
 #include <QTest>
 #include <QTimer>
@@ -63,7 +67,7 @@ QString testInstall(const wexotest::TempWorkDir& dir)
 const QVariantMap kAgent{{"KJYWRBM", "110101000000001"},
                          {"KJYWRMC", "北京测试有限公司"},
                          {"NSRSBH", "110101123456789"},
-                         {"ZGSWJG", "11101010000"},
+                         {"ZGSWJG", "21101010000"},
                          {"XZQHDM", "110101"}};
 
 constexpr QFile::Permissions kGroupOrOther = QFile::ReadGroup | QFile::WriteGroup | QFile::ExeGroup
@@ -485,6 +489,8 @@ TEST_F(LanrowStart, EveryNavigationPageOpensInOneSession)
             continue;
         }
         opened << e.Caption;
+        if (QScreen* screen = QGuiApplication::primaryScreen())
+            EXPECT_LE(frame->height(), screen->availableGeometry().height()) << e.Caption.toStdString();
         while (frame->PageTabs()->count() > 0) {
             Q_EMIT frame->PageTabs()->tabCloseRequested(0);
             QCoreApplication::processEvents();
@@ -578,4 +584,39 @@ TEST_F(LanrowStart, ServerDatabaseKindsAreRefusedAtStart)
         EXPECT_TRUE(err.contains(QStringLiteral("创建连接实例时出错，请检查！"))) << kind << ": " << err.toStdString();
         EXPECT_EQ(app.MainFrame(), nullptr) << kind;
     }
+
+// A page that needs more room than the screen has scrolls in the page area; the window keeps
+// within the screen's available area, pages open or not.
+TEST_F(LanrowStart, TallPagesScrollAndTheWindowKeepsWithinTheScreen)
+{
+    Lanrow::TLanrowApp app;
+    ASSERT_NO_FATAL_FAILURE(firstStart(app));
+    Tfrm_MainFrame* frame = app.MainFrame();
+    QScreen* screen = QGuiApplication::primaryScreen();
+    ASSERT_NE(screen, nullptr);
+    const QRect room = screen->availableGeometry();
+    QList<QWidget*> pages;
+    for (int i = 0; i < 3; ++i) {
+        auto* page = new QWidget(frame->PageArea());
+        page->setObjectName(QStringLiteral("tallPage%1").arg(i));
+        auto* v = new QVBoxLayout(page);
+        auto* body = new QWidget(page);
+        body->setMinimumSize(room.width() / 2, room.height() + 400 * (i + 1));
+        v->addWidget(body);
+        page->show();
+        page->raise();
+        pages << page;
+        QCoreApplication::processEvents();
+        QCoreApplication::processEvents();
+        EXPECT_LE(frame->height(), room.height()) << i;
+        EXPECT_LE(frame->width(), room.width()) << i;
+    }
+    auto* scroller = frame->findChild<QScrollArea*>(QStringLiteral("sclPageArea"));
+    ASSERT_NE(scroller, nullptr);
+    EXPECT_GT(scroller->verticalScrollBar()->maximum(), 0) << "the tall page scrolls";
+    EXPECT_GE(pages.last()->height(), room.height() + 1200) << "the page has the room it asked for";
+    qDeleteAll(pages);
+    QCoreApplication::processEvents();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(scroller->verticalScrollBar()->maximum(), 0) << "without the page nothing scrolls";
 }

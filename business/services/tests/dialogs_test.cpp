@@ -183,6 +183,29 @@ TEST(ResultWindow, CaptionTextSaveButtonAndEsc)
     EXPECT_TRUE(f.readAll().contains(QByteArray("\xc9\xea\xb1\xa8", 4)));   // GBK "申报"
 }
 
+// A result that says nothing opens no window: separator lines, blank lines, headings with
+// nothing under them.
+TEST(ResultWindow, NothingToSayShowsNoWindow)
+{
+    const struct { const char* text; const char* shown; } cases[] = {
+        {"", ""},
+        {"**********************\r\n\r\n", ""},
+        {"\r\n*****\r\n-----\r\n", ""},
+        {"以下记录没有导入：", ""},
+        {"共导入3行。\r\n以下记录没有导入：\r\n", "共导入3行。"},
+        {"下载反馈成功\r\n*****", "下载反馈成功"},
+        {"第1行：证照号码重复\r\n以下记录没有导入：\r\n共2行，导入1行", "第1行：证照号码重复\r\n以下记录没有导入：\r\n共2行，导入1行"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(ResultTextToShow(QString::fromUtf8(c.text)), QString::fromUtf8(c.shown)) << c.text;
+    ScriptedAnswers::enable();
+    ShowResultInfo(QStringLiteral("*****\r\n*****"), QStringLiteral("数据通讯结果信息"));
+    EXPECT_FALSE(ScriptedAnswers::asked().join(QLatin1Char('\n')).contains(QStringLiteral("数据通讯结果信息")));
+    ShowResultInfo(QStringLiteral("下载成功"), QStringLiteral("数据通讯结果信息"));
+    EXPECT_TRUE(ScriptedAnswers::asked().join(QLatin1Char('\n')).contains(QStringLiteral("数据通讯结果信息")));
+    ScriptedAnswers::disable();
+}
+
 TEST(DeclPassword, FilterMatchAndCancel)
 {
     ScriptedAnswers::disable();

@@ -84,8 +84,18 @@ TEST_F(ImportRulesTest, ImportCellConvertsByItem)
 
     // Failures: unknown code, number over the limit (never stored), text over its length, no rule.
     EXPECT_FALSE(r.ImportCell(1, S("驾驶证"), S("WJRYXJ"), msg, row));
-    EXPECT_EQ(msg, S("第1列（*证照类型）的代码不正确！"));
+    EXPECT_TRUE(msg.startsWith(S("第1列（*证照类型）的代码不正确！"))) << msg.toStdString();
+    EXPECT_TRUE(msg.contains(S("居民身份证")) && msg.contains(S("外籍人编码")) && msg.contains(S("99")))
+        << "the refusal names what is accepted: " << msg.toStdString();
     EXPECT_EQ(row.ZZLX, 10);
+    // The card's own name is the type's usual name.
+    for (const char* name : {"居民身份证", "中华人民共和国居民身份证"}) {
+        row.ZZLX = 0;
+        EXPECT_TRUE(r.ImportCell(1, QString::fromUtf8(name), S("WJRYXJ"), msg, row)) << name;
+        EXPECT_EQ(row.ZZLX, 10) << name;
+    }
+    EXPECT_TRUE(r.ImportCell(1, S("中国人民解放军军官证"), S("WJRYXJ"), msg, row));
+    EXPECT_EQ(row.ZZLX, 30);
     EXPECT_FALSE(r.ImportCell(7, S("1000000000"), S("WJRYXJ"), msg, row));
     EXPECT_TRUE(msg.contains(S("的数值不能大于999999999.99！")));
     EXPECT_DOUBLE_EQ(row.JE1, 1234.57);

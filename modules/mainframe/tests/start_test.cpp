@@ -157,7 +157,7 @@ TEST_F(QuendaTest, NewAgentIsSetUpAndTakenIn)
     ScriptedAnswers::push(QVariantMap{{"KJYWRBM", kAgent},
                                       {"KJYWRMC", QStringLiteral("北京测试有限公司")},
                                       {"NSRSBH", kTaxNo},
-                                      {"ZGSWJG", "11101010000"},
+                                      {"ZGSWJG", "21101010000"},
                                       {"XZQHDM", "110101"}});
     ASSERT_EQ(Start(), 1) << Asked().toStdString();
     EXPECT_TRUE(Asked().contains(QStringLiteral("AgentSetup")));

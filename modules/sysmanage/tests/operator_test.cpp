@@ -268,9 +268,10 @@ TEST_F(OperatorTest, PasswordDialogChecksTheOldPasswordAndTheRepetition)
         bool changed;
     };
     const Case cases[] = {
-        {"wrong", "n1", "n1", 6100001, false},
-        {"pw1", "n1", "n2", 6100002, false},
-        {"pw1", "n1", "n1", 6100083, true},
+        {"wrong", "new123", "new123", 6100001, false},
+        {"pw1", "new123", "new124", 6100002, false},
+        {"pw1", "n1", "n1", 0, false},   // shorter than six characters
+        {"pw1", "new123", "new123", 6100083, true},
     };
     for (const Case& c : cases) {
         Tfrm_OperatorUpdatePwd dlg;
@@ -282,9 +283,10 @@ TEST_F(OperatorTest, PasswordDialogChecksTheOldPasswordAndTheRepetition)
         TakeAsked();
         ScriptedAnswers::enable(true);
         dlg.sBtnSave->click();
-        EXPECT_TRUE(askedContains(TakeAsked(), GetLastErrMsg(c.message))) << c.message;
+        EXPECT_TRUE(askedContains(TakeAsked(), c.message ? GetLastErrMsg(c.message) : QStringLiteral("密码长度应为6至20位！")))
+            << c.message;
         ScriptedAnswers::enable(true);
-        EXPECT_EQ(TOperator(QStringLiteral("op1")).VerifyPassword(QStringLiteral("n1")), c.changed) << c.message;
+        EXPECT_EQ(TOperator(QStringLiteral("op1")).VerifyPassword(QStringLiteral("new123")), c.changed) << c.message;
         if (!c.changed) {
             EXPECT_TRUE(dlg.edtOldPwd->text().isEmpty() || dlg.edtNewPwd->text().isEmpty());
         }

@@ -72,9 +72,13 @@ TEST_F(HistoryTest, MonthsRowsAndQuery)
     EXPECT_TRUE(dlg->BtnSkjn->isEnabled()) << "unpaid rows of other months are still to pay";
     EXPECT_TRUE(dlg->BtnPrint->isEnabled());
 
+    // Paid lines (state 3) owe nothing any more; the unpaid line of January still does.
+    EXPECT_EQ(m->Value(0, 7).toDouble(), 0) << "accepted payment";
+    EXPECT_EQ(m->Value(1, 7).toDouble(), 0) << "accepted payment";
     dlg->BtnFindClick();
     ASSERT_EQ(m->RowCount(), 1);
     EXPECT_EQ(m->Value(0, 4).toDouble(), 300);
+    EXPECT_EQ(m->Value(0, 7).toDouble(), 300) << "not paid yet";
 
     // The print shows the codes as texts; a stored " 10" is not trimmed there.
     dlg->CboSbyf->setCurrentIndex(1);

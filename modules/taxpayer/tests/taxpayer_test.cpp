@@ -183,6 +183,63 @@ TEST_F(Register, ImportStoresAGoodFileWholeAndABadOneNotAtAll)
     EXPECT_EQ(err, U("文件不存在！"));
 }
 
+// The ID type as clerks write it: the dictionary's names, the codes and the cards' own names;
+// anything else is refused with what would have been taken.
+TEST_F(Register, ImportTakesTheIdTypeAsClerksWriteIt)
+{
+    const QString head = U("工号\t姓名\t证照类型\t证照号码\t国籍\t是否有住所\n");
+    TImportResult r;
+    QString err;
+    const QString good = WriteFile(QStringLiteral("types.txt"),
+                                   head + U("001\t张三\t居民身份证\t110101198001010010\t中国\t有\n"
+                                            "002\t李四\t10\t110101198506150027\t中国\t有\n"
+                                            "003\t王五\t中国人民解放军军官证\tJ0001\t中国\t有\n"),
+                                   true);
+    ASSERT_TRUE(Import(good, kAgent, kMonth, r, err)) << err.toStdString() << r.Errors.join(U("；")).toStdString();
+    QList<TTaxpayerEntry> rows;
+    ASSERT_TRUE(List(kAgent, kMonth, QString(), rows, err));
+    ASSERT_EQ(rows.size(), 3);
+    EXPECT_EQ(rows[0].ZZLX, 10);
+    EXPECT_EQ(rows[1].ZZLX, 10);
+    EXPECT_EQ(rows[2].ZZLX, 30);
+
+    const QString bad = WriteFile(QStringLiteral("bad.txt"), head + U("004\t赵六\t驾驶证\tD1\t中国\t有\n"), true);
+    EXPECT_FALSE(Import(bad, kAgent, kMonth, r, err));
+    ASSERT_EQ(r.Errors.size(), 1);
+    for (const char* part : {"第2行", "驾驶证", "居民身份证", "军官证", "外籍人编码", "99"})
+        EXPECT_TRUE(r.Errors[0].contains(U(part))) << part << ": " << r.Errors[0].toStdString();
+}
+
+// Closing the add dialog with something typed asks whether to save: "确定" stores the person,
+// "取消" drops what was typed; an untouched dialog closes without asking.
+TEST_F(Register, ClosingTheDialogWithChangesAsksToSave)
+{
+    Tfrm_TaxpayerPage page;
+    page.Reload();
+    struct Case {
+        bool type;
+        QVariant answer;
+        int stored;
+        bool asked;
+    } cases[] = {{false, QVariant(), 0, false}, {true, false, 0, true}, {true, true, 1, true}};
+    for (const Case& c : cases) {
+        ScriptedAnswers::clear();
+        if (c.answer.isValid()) ScriptedAnswers::push(c.answer);
+        SetTaxpayerEditHook([&](Tfrm_TaxpayerEdit& dlg) {
+            if (c.type) {
+                dlg.edtGH->setText(QStringLiteral("001"));
+                dlg.edtXM->setText(U("张三"));
+                dlg.edtZZHM->setText(kId1);
+            }
+            dlg.sBtnClose->click();
+        });
+        page.AddClick();
+        EXPECT_EQ(Stored(), c.stored) << c.type << c.answer.toBool();
+        EXPECT_EQ(ScriptedAnswers::asked().join(QLatin1Char('\n')).contains(U("数据已修改，是否保存？")), c.asked)
+            << ScriptedAnswers::asked().join(QLatin1Char('\n')).toStdString();
+    }
+}
+
 TEST_F(Register, PageAddsThroughTheDialogAndListsThePerson)
 {
     Tfrm_TaxpayerPage page;

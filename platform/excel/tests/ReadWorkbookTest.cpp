@@ -307,6 +307,14 @@ TEST(ReadText, TabTextNamedLikeAWorkbook)
     const QString binary16 = wexotest::writeFile(dir.path(), "bin16.xls", le.encode(u8("a\x01b")));
     EXPECT_EQ(DetectWorkbookKind(binary16), TWorkbookKind::Unknown);
 
+    // an .xlsx is a zip package whatever it holds: text under that name is refused as no workbook
+    for (const char* name : {"in.xlsx", "IN.XLSX", "in.xlsm"}) {
+        const QString f = wexotest::writeFile(dir.path(), name, text.toUtf8());
+        QString msg;
+        EXPECT_EQ(readFails(f, &msg), TWorkbookError::NotWorkbook) << name;
+        EXPECT_TRUE(msg.contains(u8("不是有效的Excel工作簿"))) << msg.toStdString();
+    }
+
     const QString empty = wexotest::writeFile(dir.path(), "empty.xls", QByteArray());
     const TWorkbookSheet e = readOk(empty);
     EXPECT_EQ(e.rowCount, 0);

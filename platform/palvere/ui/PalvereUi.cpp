@@ -3,18 +3,22 @@
 #include "Brevan.h"
 #include "Kestrine.h"
 #include "KestrineHost.h"
+#include "Dorneth.h"
 #include "ScriptedAnswers.h"
 #include "Tessel.h"
 #include "f_DataVO.h"
 
 #include <QApplication>
+#include <QCompleter>
 #include <QDialog>
 #include <QFormLayout>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMessageBox>
 #include <QRegularExpression>
+#include <QSet>
 #include <QVBoxLayout>
+#include <pugixml.hpp>
 
 namespace {
 
@@ -44,7 +48,7 @@ const FieldDef kFields[] = {
     {"ZGSWJGMC", "主管税务机关名称：", false, 100},
     {"XZQHDM", "行政区划代码：", false, 6},
     {"DJZCLX", "登记注册类型代码：", false, 3},
-    {"HY", "行业代码：", false, 4},
+    {"HY", "行业代码：", false, 6},
     {"GSGBZE", "股本总额：", false, 18},
     {"FRDB", "法定代表人：", false, 40},
     {"CWFZR", "财务负责人：", false, 40},
@@ -56,8 +60,114 @@ const FieldDef kFields[] = {
 
 using Values = QMap<QString, QString>;
 
-// The first problem of the values, or an empty text.
-QString check(const Values& v)
+// One entry of a code list: the code and its name.
+struct CodeName {
+    QString code;
+    QString name;
+};
+
+// The configuration document of a code list and the attributes of its rows.
+struct CodeListDef {
+    const char* key;
+    const char* typeId;
+    const char* codeAttr;
+    const char* nameAttr;
+};
+
+const CodeListDef kCodeLists[] = {
+    {"ZGSWJG", "1008", "Swjgdm", "Swjgmc"},
+    {"DJZCLX", "1011", "Djzclxdm", "Djzclxmc"},
+    {"HY", "1012", "Hydm", "Hymc"},
+};
+
+// The rows of a configuration document of the agent (or of the installation); empty when the
+// document is missing or unreadable.
+QList<CodeName> readCodeList(const CodeListDef& def, const QString& agent)
+{
+    QList<CodeName> out;
+    const QByteArray xml = GetConfigXML(QString::fromLatin1(def.typeId), agent).toUtf8();
+    pugi::xml_document doc;
+    if (xml.isEmpty() || !doc.load_buffer(xml.constData(), size_t(xml.size())))
+        return out;
+    for (pugi::xml_node row : doc.document_element().child("Record").children("Row")) {
+        const QString code = QString::fromUtf8(row.attribute(def.codeAttr).value()).trimmed();
+        if (!code.isEmpty())
+            out.append({code, QString::fromUtf8(row.attribute(def.nameAttr).value()).trimmed()});
+    }
+    return out;
+}
+
+// The regions of the tax offices: an office's code is "2", the six-digit region code and four
+// more digits; its region's name is the office's name without the bureau.
+QList<CodeName> regionsOfOffices(const QList<CodeName>& offices)
+{
+    static const QRegularExpression officeCode(QStringLiteral("^2(\\d{6})\\d{4}$"));
+    QList<CodeName> out;
+    QSet<QString> seen;
+    for (const CodeName& o : offices) {
+        const auto m = officeCode.match(o.code);
+        if (!m.hasMatch() || seen.contains(m.captured(1)))
+            continue;
+        seen.insert(m.captured(1));
+        QString name = o.name;
+        for (const char* tail : {"地方税务局", "税务局"})
+            if (name.endsWith(QString::fromUtf8(tail))) {
+                name.chop(QString::fromUtf8(tail).size());
+                break;
+            }
+        out.append({m.captured(1), name});
+    }
+    return out;
+}
+
+// The code lists of the set-up by field; a field whose list cannot be read has none, and its
+// code is then only checked for its form.
+using CodeLists = QMap<QString, QList<CodeName>>;
+
+CodeLists loadCodeLists()
+{
+    TDataVO* c = GetCompanyInfoVO();
+    auto* dsxx = c ? c->getObject<TDataVO>(QStringLiteral("QYDSXX")) : nullptr;
+    const QString agent = dsxx ? dsxx->getStringParameter(QStringLiteral("KJYWRBM")) : QString();
+    CodeLists lists;
+    for (const CodeListDef& def : kCodeLists) {
+        const QList<CodeName> rows = readCodeList(def, agent);
+        if (!rows.isEmpty())
+            lists.insert(QString::fromLatin1(def.key), rows);
+    }
+    if (lists.contains(QStringLiteral("ZGSWJG")))
+        lists.insert(QStringLiteral("XZQHDM"), regionsOfOffices(lists.value(QStringLiteral("ZGSWJG"))));
+    return lists;
+}
+
+const CodeName* findCode(const CodeLists& lists, const QString& key, const QString& code)
+{
+    const auto list = lists.constFind(key);
+    if (list == lists.cend())
+        return nullptr;
+    for (const CodeName& e : *list)
+        if (e.code == code)
+            return &e;
+    return nullptr;
+}
+
+// The code of a chooser's text: "code name" as the list shows it, or the code alone.
+QString codeOfText(const QString& text)
+{
+    const QString t = text.trimmed();
+    const qsizetype space = t.indexOf(QLatin1Char(' '));
+    return space < 0 ? t : t.left(space);
+}
+
+bool isCodedField(const QString& key)
+{
+    return key == QLatin1String("ZGSWJG") || key == QLatin1String("XZQHDM") || key == QLatin1String("DJZCLX")
+           || key == QLatin1String("HY");
+}
+
+// The first problem of the values, or an empty text. A coded field must hold a code of its
+// list.
+QString check(const Values& v, const CodeLists& lists)
 {
     for (const FieldDef& f : kFields) {
         const QString key = QString::fromLatin1(f.key);
@@ -83,6 +193,16 @@ QString check(const Values& v)
     const QString mail = v.value(QStringLiteral("DZXX")).trimmed();
     if (!mail.isEmpty() && !QRegularExpression(QStringLiteral("^[^@\\s]+@[^@\\s]+\\.[^@\\s]+$")).match(mail).hasMatch())
         return QStringLiteral("电子邮箱格式不正确！");
+    for (const FieldDef& f : kFields) {
+        const QString key = QString::fromLatin1(f.key);
+        const QString value = v.value(key).trimmed();
+        if (value.isEmpty() || !lists.contains(key) || findCode(lists, key, value))
+            continue;
+        QString name = QString::fromUtf8(f.caption).chopped(1);
+        if (name.endsWith(QStringLiteral("代码")))
+            name.chop(2);
+        return QStringLiteral("%1“%2”不在%1代码表中，请从列表中选择！").arg(name, value);
+    }
     const QString gb = v.value(QStringLiteral("GSGBZE")).trimmed();
     bool ok = true;
     if (!gb.isEmpty())
@@ -92,9 +212,12 @@ QString check(const Values& v)
     return QString();
 }
 
-// Writes the agent into the host's company records; false with a text.
-bool writeAgent(const Values& v, QString& text)
+// Writes the agent into the host's company records; false with a text. The tax office's name
+// is that of its list where the list knows the office.
+bool writeAgent(Values v, const CodeLists& lists, QString& text)
 {
+    if (const CodeName* office = findCode(lists, QStringLiteral("ZGSWJG"), v.value(QStringLiteral("ZGSWJG")).trimmed()))
+        v.insert(QStringLiteral("ZGSWJGMC"), office->name);
     const QString nsrsbh = v.value(QStringLiteral("NSRSBH")).trimmed();
     const QString mc = v.value(QStringLiteral("KJYWRMC")).trimmed();
     if (!KestrineHost::HasCurrentCompany())
@@ -125,22 +248,30 @@ bool writeAgent(const Values& v, QString& text)
 
 class Tfrm_AgentSetup : public QDialog {
 public:
-    explicit Tfrm_AgentSetup(QWidget* parent) : QDialog(parent)
+    explicit Tfrm_AgentSetup(QWidget* parent) : QDialog(parent), lists_(loadCodeLists())
     {
         setObjectName(QStringLiteral("Tfrm_AgentSetup"));
         setWindowTitle(QStringLiteral("扣缴义务人设置"));
         auto* top = new QVBoxLayout(this);
-        auto* title = new QLabel(QStringLiteral("请输入扣缴义务人的登记信息（带*的为必填项）"), this);
+        auto* title = new QLabel(QStringLiteral("请输入扣缴义务人的登记信息（带*的为必填项；代码可输入代码或名称查找）"), this);
         title->setObjectName(QStringLiteral("lblTitle"));
         top->addWidget(title);
         auto* form = new QFormLayout;
         for (const FieldDef& f : kFields) {
+            const QString key = QString::fromLatin1(f.key);
             auto* e = new TTozzelEdit(this);
-            e->setObjectName(QStringLiteral("edt") + QString::fromLatin1(f.key));
-            e->setMaxLength(f.maxLength);
-            if (QString::fromLatin1(f.key) == QLatin1String("GSGBZE"))
+            e->setObjectName(QStringLiteral("edt") + key);
+            QWidget* field = e;
+            if (lists_.contains(key)) {
+                field = makeChooser(key, e);
+            } else {
+                e->setMaxLength(f.maxLength);
+            }
+            if (key == QLatin1String("GSGBZE"))
                 e->SetInputStyle(ISNumber);
-            form->addRow(QString::fromUtf8(f.caption) + (f.required ? QStringLiteral("*") : QString()), e);
+            if (key == QLatin1String("ZGSWJGMC") && lists_.contains(QStringLiteral("ZGSWJG")))
+                e->setReadOnly(true);   // the name of the chosen office
+            form->addRow(QString::fromUtf8(f.caption) + (f.required ? QStringLiteral("*") : QString()), field);
         }
         sfss_ = new TTesselComboBox(this);
         sfss_->setObjectName(QStringLiteral("cbxSFSS"));
@@ -161,15 +292,18 @@ public:
         SetTesselScheme(this, HostColor(gclMButtonColor), HostColor(gclMButtonColorWhenDown),
                         HostColor(gclMButtonHotTrackColor), HostColor(gclMButtonShadowColor), HostColor(gclTopBarColor));
         SetSkinSchemeCtrls(this);
+        setMinimumWidth(560);
         prefill();
     }
 
     Values values() const
     {
         Values v;
-        for (const FieldDef& f : kFields)
-            v.insert(QString::fromLatin1(f.key),
-                     findChild<TTozzelEdit*>(QStringLiteral("edt") + QString::fromLatin1(f.key))->text());
+        for (const FieldDef& f : kFields) {
+            const QString key = QString::fromLatin1(f.key);
+            const QString text = edit(key)->text();
+            v.insert(key, isCodedField(key) ? codeOfText(text) : text);
+        }
         v.insert(QStringLiteral("SFSS"), sfss_->currentIndex() == 1 ? QStringLiteral("0") : QStringLiteral("1"));
         return v;
     }
@@ -177,6 +311,50 @@ public:
     QString resultText;
 
 private:
+    TTozzelEdit* edit(const QString& key) const { return findChild<TTozzelEdit*>(QStringLiteral("edt") + key); }
+
+    // A coded field: its list as "code name", found by typing a part of the code or of the
+    // name; the edit keeps the code in front.
+    QWidget* makeChooser(const QString& key, TTozzelEdit* e)
+    {
+        auto* box = new TTesselComboBox(this);
+        box->setObjectName(QStringLiteral("cbx") + key);
+        box->SetDropDownList(false);
+        box->setLineEdit(e);
+        e->setPlaceholderText(QStringLiteral("输入代码或名称查找，或点击右侧选择"));
+        box->setInsertPolicy(QComboBox::NoInsert);
+        box->setMaxVisibleItems(15);
+        for (const CodeName& c : lists_.value(key))
+            box->addItem(c.code + QLatin1Char(' ') + c.name, c.code);
+        box->setCurrentIndex(-1);
+        auto* completer = new QCompleter(box->model(), box);
+        completer->setFilterMode(Qt::MatchContains);
+        completer->setCaseSensitivity(Qt::CaseInsensitive);
+        completer->setCompletionMode(QCompleter::PopupCompletion);
+        box->setCompleter(completer);
+        connect(e, &QLineEdit::editingFinished, this, [this, key]() { showName(key); });
+        connect(box, &QComboBox::activated, this, [this, key]() { showName(key); });
+        return box;
+    }
+
+    // The edit of a coded field shows the name beside a code of its list; the office brings
+    // its name and, where none is chosen yet, its region.
+    void showName(const QString& key)
+    {
+        TTozzelEdit* e = edit(key);
+        const QString code = codeOfText(e->text());
+        const CodeName* entry = findCode(lists_, key, code);
+        if (entry && e->text() != entry->code + QLatin1Char(' ') + entry->name)
+            e->setText(entry->code + QLatin1Char(' ') + entry->name);
+        if (key != QLatin1String("ZGSWJG") || !lists_.contains(key))
+            return;
+        edit(QStringLiteral("ZGSWJGMC"))->setText(entry ? entry->name : QString());
+        if (entry && codeOfText(edit(QStringLiteral("XZQHDM"))->text()).isEmpty()) {
+            edit(QStringLiteral("XZQHDM"))->setText(entry->code.mid(1, 6));
+            showName(QStringLiteral("XZQHDM"));
+        }
+    }
+
     // An agent the host already knows fills the window.
     void prefill()
     {
@@ -187,8 +365,11 @@ private:
             QString value = dsxx ? dsxx->getStringParameter(key) : QString();
             if (key == QLatin1String("XZQHDM") && c)
                 value = c->getStringParameter(key);
-            findChild<TTozzelEdit*>(QStringLiteral("edt") + key)->setText(value);
+            edit(key)->setText(value);
         }
+        for (const FieldDef& f : kFields)
+            if (isCodedField(QString::fromLatin1(f.key)) && !edit(QString::fromLatin1(f.key))->text().isEmpty())
+                showName(QString::fromLatin1(f.key));
         if (dsxx && dsxx->getStringParameter(QStringLiteral("SFSS")) == QLatin1String("0"))
             sfss_->setCurrentIndex(1);
     }
@@ -196,18 +377,19 @@ private:
     void save()
     {
         const Values v = values();
-        const QString problem = check(v);
+        const QString problem = check(v, lists_);
         if (!problem.isEmpty()) {
             setupBox(this, QMessageBox::Warning, QStringLiteral("警告信息"), problem);
             return;
         }
-        if (!writeAgent(v, resultText)) {
+        if (!writeAgent(v, lists_, resultText)) {
             setupBox(this, QMessageBox::Critical, QStringLiteral("错误信息"), resultText);
             return;
         }
         accept();
     }
 
+    const CodeLists lists_;
     TTesselComboBox* sfss_;
 };
 
@@ -234,10 +416,11 @@ bool OpenWindow(QString& text)
         const QVariantMap m = answer->toMap();
         for (auto it = m.begin(); it != m.end(); ++it)
             v.insert(it.key().toUpper(), it.value().toString());
-        text = check(v);
+        const CodeLists lists = loadCodeLists();
+        text = check(v, lists);
         if (!text.isEmpty())
             return false;
-        return writeAgent(v, text);
+        return writeAgent(v, lists, text);
     }
     Tfrm_AgentSetup dlg(QApplication::activeWindow());
     if (dlg.exec() != QDialog::Accepted) {

@@ -59,6 +59,34 @@ TEST_F(RembowTest, PdfHoldsTitleParametersRowsAndTotal)
     EXPECT_TRUE(text.contains(QStringLiteral("12,445.50")));   // the total line
 }
 
+// The wide wage table of the installation, laid out across a landscape page: every amount,
+// ID number and date stands whole on one line of the rendered text.
+TEST_F(RembowTest, WideTableKeepsEveryNumberOnOneLine)
+{
+    if (QStandardPaths::findExecutable(QStringLiteral("pdftotext")).isEmpty()) GTEST_SKIP() << "pdftotext missing";
+    const QString tmpl = wexotest::installSourceDir() + QStringLiteral("/report/rpt_zcgzxj.xml");
+    ASSERT_TRUE(QFile::exists(tmpl)) << tmpl.toStdString();
+    TReportData data;
+    data.Fields = {"gh", "xm", "zzlx", "zzhm", "yfgz", "ylbx", "ylobx", "sybx", "zfgjj", "qtmssd", "fykcbz",
+                   "zykcjze", "ynssde", "sl", "sskcs", "ynse", "jmse", "sjynse"};
+    const QStringList numbers = {"1863", "15155.55", "123456789.12", "960", "3500", "11655.55", "1105", "1808.89"};
+    for (int i = 0; i < 3; ++i)
+        data.Rows << QStringList{QStringLiteral("00%1").arg(i), QStringLiteral("欧阳娜娜"), QStringLiteral("身份证"),
+                                 QStringLiteral("11010119800101001%1").arg(i), numbers[0], numbers[1], numbers[2],
+                                 numbers[3], numbers[3], "0", numbers[4], "0", numbers[5], "0.25", numbers[6],
+                                 numbers[7], "0", numbers[7]};
+    const QString pdf = work.file(QStringLiteral("wide.pdf"));
+    ScriptedAnswers::push(pdf);
+    QString msg;
+    ASSERT_TRUE(PrintReport(QString(), tmpl, QString(), true, false, 0, data,
+                            {QStringLiteral("kjywrbm=A1"), QStringLiteral("year=2011"), QStringLiteral("month=12")}, msg))
+        << msg.toStdString();
+    const QString text = pdfText(pdf);
+    for (const char* whole : {"1,863.00", "15,155.55", "123,456,789.12", "11,655.55", "1,808.89", "110101198001010010",
+                              "25%", "5,426.67"})
+        EXPECT_TRUE(text.contains(QString::fromLatin1(whole))) << whole << "\n" << text.toStdString();
+}
+
 TEST_F(RembowTest, MissingOrBrokenTemplateAndCancelFail)
 {
     TReportData data;

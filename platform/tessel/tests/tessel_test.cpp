@@ -1,8 +1,11 @@
 #include "Tessel.h"
+#include "TesselTranslations.h"
 #include "TesselTreeList.h"
 
 #include <QApplication>
 #include <QContextMenuEvent>
+#include <QDialogButtonBox>
+#include <QFileDialog>
 #include <QEnterEvent>
 #include <QHeaderView>
 #include <QLineEdit>
@@ -814,4 +817,24 @@ TEST(TesselTreeList, UsualFooterCountsUnderOneColumnAndSumsByKind)
     SetFooterCount(c);
     EXPECT_FALSE(c.FooterSum);
     EXPECT_TRUE(c.FooterCount);
+}
+
+// The standard dialogs speak Chinese once the translations are installed: a file dialog's
+// buttons and labels.
+TEST(TesselTranslations, FileDialogButtonsAreChinese)
+{
+    ASSERT_TRUE(InstallStandardTranslations()) << "qtbase_zh_CN is not installed (package qt6-translations-l10n)";
+    EXPECT_TRUE(InstallStandardTranslations());   // a second call keeps the one translator
+    QFileDialog dlg(nullptr, QString(), QDir::tempPath());
+    dlg.setOption(QFileDialog::DontUseNativeDialog);
+    dlg.setAcceptMode(QFileDialog::AcceptOpen);
+    auto* box = dlg.findChild<QDialogButtonBox*>();
+    ASSERT_NE(box, nullptr);
+    QStringList texts;
+    for (QAbstractButton* b : box->buttons())
+        texts << b->text();
+    EXPECT_TRUE(texts.join(QLatin1Char('|')).contains(QStringLiteral("打开"))) << texts.join(QLatin1Char('|')).toStdString();
+    EXPECT_TRUE(texts.join(QLatin1Char('|')).contains(QStringLiteral("取消"))) << texts.join(QLatin1Char('|')).toStdString();
+    EXPECT_EQ(QDialogButtonBox(QDialogButtonBox::Ok).button(QDialogButtonBox::Ok)->text().remove(QLatin1Char('&')),
+              QStringLiteral("确定"));
 }
