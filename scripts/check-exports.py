@@ -18,7 +18,9 @@ from collections import defaultdict
 OUTSIDE = re.compile(
     r"^(std::|__gnu_cxx::|__cxxabiv1::|__gnu_debug::|testing::|pugi::|mu::|httplib::|benchmark::|"
     r"Q[A-Z]\w*|q[A-Z]\w*|qt_\w+|Qt\w*::|QtPrivate|QtMetaTypePrivate|QtSharedPointer|QtGlobalStatic|"
-    r"operator |operator[^\w]|__\w+|_GLOBAL__|\w+ std::|\w+ Q)")
+    r"operator |operator[^\w]|__\w+|_GLOBAL__|"
+    # a function template instance of an outside library, shown with its return type
+    r"(decltype\(auto\)|[\w:<>]+(\s+(long|int|const|unsigned))*[\s*&]*)\s+(std::|__gnu_cxx::|Qt\w*::|q[A-Z]|Q[A-Z]))")
 PREFIXES = ("vtable for ", "typeinfo for ", "typeinfo name for ", "guard variable for ", "VTT for ",
             "non-virtual thunk to ", "virtual thunk to ", "construction vtable for ",
             "transaction clone for ", "TLS init function for ", "TLS wrapper function for ")

@@ -6,7 +6,7 @@
 namespace Lanrow {
 
 // Code of the system administrator.
-inline const QString kAdminCode = QStringLiteral("001");
+const QString kAdminCode = QStringLiteral("001");
 
 // The rule for a new password typed twice: empty when it may be used, else the reason.
 QString CheckNewPassword(const QString& password, const QString& again);

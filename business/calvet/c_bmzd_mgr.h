@@ -15,8 +15,8 @@
 #include <pugixml.hpp>
 
 // The prompt entry every filled dictionary begins with.
-inline const QString kBMZDPromptMC = QStringLiteral("－请选择－");
-inline const QString kBMZDPromptBM = QStringLiteral("-1");
+const QString kBMZDPromptMC = QStringLiteral("－请选择－");
+const QString kBMZDPromptBM = QStringLiteral("-1");
 
 class TBMZD {
 public:

@@ -14,7 +14,7 @@ public:
     virtual void ShowTip(const QString& text, int x, int y) = 0;  // 9474
 };
 
-inline const QString kBalloonEntry = QStringLiteral("WexoBalloon");
+const QString kBalloonEntry = QStringLiteral("WexoBalloon");
 
 // Texts of the five tips ("" for any other number) and the configuration sent before a tip.
 QString BalloonTipText(int tip);

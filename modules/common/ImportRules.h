@@ -15,8 +15,8 @@
 #include <type_traits>
 #include <vector>
 
-inline const QString kNotImported = QStringLiteral("不导入");
-inline const QString kRuleSection = QStringLiteral("DRXXGZ");
+const QString kNotImported = QStringLiteral("不导入");
+const QString kRuleSection = QStringLiteral("DRXXGZ");
 
 // One item of a template.
 struct TDrItem {

@@ -9,9 +9,9 @@
 #include <QString>
 #include <QStringList>
 
-inline const QString kImportPromptMode = QStringLiteral("ImportPromt");
-inline const QString kImportConfigMode = QStringLiteral("ImportConfig");
-inline const QString kChooseMonth = QStringLiteral("－请选择－");
+const QString kImportPromptMode = QStringLiteral("ImportPromt");
+const QString kImportConfigMode = QStringLiteral("ImportConfig");
+const QString kChooseMonth = QStringLiteral("－请选择－");
 
 enum class TImportSource { None = 0, EnteredMonth = 1, File = 2, ZeroRows = 3 };
 

@@ -69,7 +69,7 @@ inline QString IfThenStr(bool f, const QString& a, const QString& b) { return f 
 // ---- XML row attributes --------------------------------------------------------------------
 
 // Errors and missing attributes are collected in texts separated by "、 ".
-inline const QString kListSep = QStringLiteral("、 ");
+const QString kListSep = QStringLiteral("、 ");
 
 // Reads a number attribute of a ROW element: a missing attribute goes to `missing` (result 0),
 // an amount above 999 999 999.99 goes to `errors` as name[text] (result 0), a non-number that is

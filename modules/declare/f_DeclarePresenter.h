@@ -31,11 +31,11 @@ enum TDeclareColumn {
 
 // The table names of the list.
 namespace declaretables {
-inline const QString Agent = QStringLiteral("扣缴义务人基础信息表");
-inline const QString Taxpayers = QStringLiteral("纳税人基础信息表");
-inline const QString Foreigners = QStringLiteral("外籍人员基础信息表");
-inline const QString Report = QStringLiteral("扣缴个人所得税报告表");
-inline const QString Shares = QStringLiteral("限售股转让收入明细表");
+const QString Agent = QStringLiteral("扣缴义务人基础信息表");
+const QString Taxpayers = QStringLiteral("纳税人基础信息表");
+const QString Foreigners = QStringLiteral("外籍人员基础信息表");
+const QString Report = QStringLiteral("扣缴个人所得税报告表");
+const QString Shares = QStringLiteral("限售股转让收入明细表");
 }  // namespace declaretables
 
 // Pieces tests bind in place of the module's own. MediumDeclare and ImportFeedbackPackage replace

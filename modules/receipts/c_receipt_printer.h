@@ -13,7 +13,7 @@ class QPainter;
 class QPrinter;
 
 // The message of a print the operator cancelled.
-inline const QString kPrintCancelled = QStringLiteral("@cancel@");
+const QString kPrintCancelled = QStringLiteral("@cancel@");
 
 class TReceiptPrinter {
 public:

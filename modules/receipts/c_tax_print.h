@@ -22,12 +22,12 @@ class TBMZDZZLX;
 class TReceiptPrinter;
 
 // The condition on an SBZB row (alias `sb`) under which its rows count for receipts.
-inline const QString kReceiptAccepted = QStringLiteral("sb.SBBZ=1 And sb.SBFK=3 And sb.KKFK In (1,3)");
+const QString kReceiptAccepted = QStringLiteral("sb.SBBZ=1 And sb.SBFK=3 And sb.KKFK In (1,3)");
 
 // Print states of a list row.
-inline const QString kStatePrinted = QStringLiteral("已打印");
-inline const QString kStateNotPrinted = QStringLiteral("未打印");
-inline const QString kStatePartly = QStringLiteral("部分打印");
+const QString kStatePrinted = QStringLiteral("已打印");
+const QString kStateNotPrinted = QStringLiteral("未打印");
+const QString kStatePartly = QStringLiteral("部分打印");
 
 // One item line of a receipt.
 struct TSKPZMX {

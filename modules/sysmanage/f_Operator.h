@@ -15,7 +15,7 @@
 #include <QString>
 #include <QStringList>
 
-inline const QString kAdminOperator = QStringLiteral("001");
+const QString kAdminOperator = QStringLiteral("001");
 // Numbered message of a refused management action.
 inline constexpr int kMsgNoManageRight = 6100113;
 

@@ -30,7 +30,7 @@ constexpr intptr_t kSponsorHandle = 9475;
 constexpr intptr_t kRegister = 9477;
 constexpr intptr_t kUnregister = 9478;
 constexpr intptr_t kProgramWindow = 5377;   // program -> sponsor
-inline const QString kCommandWindowClass = QStringLiteral("TPUTILWINDOW");
+const QString kCommandWindowClass = QStringLiteral("TPUTILWINDOW");
 
 // ---- Pair texts ----
 // The unescaped value of the first entry of that name (compared exactly) whose value is not

@@ -32,7 +32,7 @@ struct TReportData {
 };
 
 // The message of a failure of the print component itself (callers do not show it).
-inline const QString kReportComponentError = QStringLiteral("报表打印控件调用出错!");
+const QString kReportComponentError = QStringLiteral("报表打印控件调用出错!");
 
 // Renders the template with the data and parameters ("name=value" entries). `preview`: the
 // print preview (else the printer dialog); `silent`: straight to the default printer without a

@@ -23,7 +23,7 @@ namespace rules {
 // amount's decimal form) and so as CompareMoney compares. This is the fast path of those helpers
 // for the computations, which compare several amounts per row: far from a half cent the binary
 // value decides alike and is used directly; near one MoneyToUnits itself is asked.
-inline int64_t Cents(double a)
+static inline int64_t Cents(double a)
 {
     const double x = a * 100.0;
     if (std::isfinite(x) && std::fabs(x) < 1e15) {
@@ -36,22 +36,22 @@ inline int64_t Cents(double a)
 }
 
 // CompareMoney(">", a, b) and CompareMoney("<", a, b).
-inline bool MoneyGreater(double a, double b)
+static inline bool MoneyGreater(double a, double b)
 {
     return Cents(a) > Cents(b);
 }
-inline bool MoneyLess(double a, double b)
+static inline bool MoneyLess(double a, double b)
 {
     return Cents(a) < Cents(b);
 }
 
-inline QString Msg(int code, const QString& param = QString())
+static inline QString Msg(int code, const QString& param = QString())
 {
     return GetErrMsgByCode(code, param, 1);
 }
 
 // A date column compared by its day, whatever time of day the stored text carries.
-inline QString DateCol(const QString& column)
+static inline QString DateCol(const QString& column)
 {
     switch (gdtLocalDBType) {
     case 2: return QStringLiteral("CAST(%1 AS DATE)").arg(column);
@@ -61,19 +61,19 @@ inline QString DateCol(const QString& column)
 }
 
 // A date as a bound value ("YYYY-MM-DD" for the desktop database).
-inline QVariant DateValue(TDateTime d)
+static inline QVariant DateValue(TDateTime d)
 {
     return QVariant(DateToIso(d));
 }
 
 // Runs a select on the query; false when it failed.
-inline bool Select(TADOQuery& q, const QString& sql, const TDBParams& params)
+static inline bool Select(TADOQuery& q, const QString& sql, const TDBParams& params)
 {
     return ExecIncomeSQL(sql, q, true, params);
 }
 
 // Runs a command; false with the database's message when it failed.
-inline bool Command(TADOQuery& q, const QString& sql, const TDBParams& params, QString& err)
+static inline bool Command(TADOQuery& q, const QString& sql, const TDBParams& params, QString& err)
 {
     QString m;
     const bool ok = ExecIncomeSQL(sql, q, false, params, &m);
@@ -82,14 +82,14 @@ inline bool Command(TADOQuery& q, const QString& sql, const TDBParams& params, Q
 }
 
 // True when the select ran and returned a row.
-inline bool Exists(TADOQuery& q, const QString& sql, const TDBParams& params)
+static inline bool Exists(TADOQuery& q, const QString& sql, const TDBParams& params)
 {
     return Select(q, sql, params) && !q.Eof();
 }
 
 // "KJYWRBM = :agent and ZZLX = :zzlx and ZZHM = :zzhm and QSRQ = :qsrq and ZZRQ = :zzrq and
 // FFYF = :ffyf and CBBZ = :cbbz" (the full key of a detail row), the dates compared by day.
-inline QString FullKeyWhere(const QString& alias = QString())
+static inline QString FullKeyWhere(const QString& alias = QString())
 {
     const QString a = alias.isEmpty() ? QString() : alias + QLatin1Char('.');
     return QStringLiteral("%1KJYWRBM = :agent and %1ZZLX = :zzlx and %1ZZHM = :zzhm and %2 = :qsrq and %3 = :zzrq "
@@ -97,7 +97,7 @@ inline QString FullKeyWhere(const QString& alias = QString())
         .arg(a, DateCol(a + QStringLiteral("QSRQ")), DateCol(a + QStringLiteral("ZZRQ")));
 }
 
-inline TDBParams FullKey(const QString& agent, int zzlx, const QString& zzhm, TDateTime qsrq, TDateTime zzrq,
+static inline TDBParams FullKey(const QString& agent, int zzlx, const QString& zzhm, TDateTime qsrq, TDateTime zzrq,
                          const QString& ffyf, int cbbz)
 {
     return {{QStringLiteral("agent"), agent}, {QStringLiteral("zzlx"), zzlx},
@@ -113,14 +113,14 @@ TDBParams KeyOf(const R& r)
 }
 
 // "select <the table's catalog columns> from <table>".
-inline QString SelectAll(const QString& table)
+static inline QString SelectAll(const QString& table)
 {
     return QStringLiteral("select ") + ExpandTableColumns(table) + QStringLiteral(" from ") + table;
 }
 
 // An amount as it is written to the detail tables: two decimals, rounded as the money helpers
 // round (so that a stored amount compares equal to the amount computed).
-inline double Amount2(double v)
+static inline double Amount2(double v)
 {
     const int64_t units = MoneyToUnits(v);
     return units == 0 ? 0.0 : double(units) / 10000.0;

@@ -22,7 +22,7 @@ inline void PrintTo(const QString& s, std::ostream* os)
 namespace declaretest {
 
 using rulestest::kAgent;
-inline const QString kMonth = QStringLiteral("201112");
+const QString kMonth = QStringLiteral("201112");
 
 class DeclareTest : public rulestest::RulesTest {
 protected:

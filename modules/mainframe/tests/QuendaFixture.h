@@ -35,8 +35,8 @@ extern "C" uint8_t FreeDLLProc(intptr_t appHandle, intptr_t unused);
 
 namespace quendatest {
 
-inline const QString kAgent = QStringLiteral("110101000000001");
-inline const QString kTaxNo = QStringLiteral("110101123456789");
+const QString kAgent = QStringLiteral("110101000000001");
+const QString kTaxNo = QStringLiteral("110101123456789");
 
 inline void Exec(const QString& sql, const TDBParams& p = {})
 {

@@ -20,9 +20,9 @@ inline QString S(const char* s)
 }
 
 // The taxpayers of the fixture.
-inline const QString kP1 = QStringLiteral("110101198001010011");   // many months, a name with markup
-inline const QString kP2 = QStringLiteral("110101198202020022");   // one month with KKFK 3 only
-inline const QString kP1Name = QString::fromUtf8("张<三>&李");
+const QString kP1 = QStringLiteral("110101198001010011");   // many months, a name with markup
+const QString kP2 = QStringLiteral("110101198202020022");   // one month with KKFK 3 only
+const QString kP1Name = QString::fromUtf8("张<三>&李");
 
 class ReceiptTest : public rulestest::RulesTest {
 protected:

@@ -18,7 +18,7 @@ inline void PrintTo(const QString& s, std::ostream* os)
 
 namespace wendaktest {
 
-inline const QString kAgent = QStringLiteral("A1");
+const QString kAgent = QStringLiteral("A1");
 
 class WendakTest : public ::testing::Test {
 protected:

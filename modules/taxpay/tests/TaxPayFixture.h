@@ -18,8 +18,8 @@ inline void PrintTo(const QString& s, std::ostream* os)
 
 namespace taxpaytest {
 
-inline const QString kAgent = QStringLiteral("A1");
-inline const QString kMonth = QStringLiteral("201112");
+const QString kAgent = QStringLiteral("A1");
+const QString kMonth = QStringLiteral("201112");
 
 class TaxPayTest : public ::testing::Test {
 protected:

@@ -22,8 +22,8 @@
 
 namespace rulestest {
 
-inline const QString kAgent = QStringLiteral("A1");
-inline const QString kPerson = QStringLiteral("110101198001010011");
+const QString kAgent = QStringLiteral("A1");
+const QString kPerson = QStringLiteral("110101198001010011");
 
 inline const char* kParams1016 = R"(<?xml version="1.0" encoding="UTF-8"?>
 <ZHCS>

@@ -22,8 +22,8 @@ inline void PrintTo(const QString& s, std::ostream* os)
 
 namespace buildtest {
 
-inline const QString kAgent = QStringLiteral("A1");
-inline const QString kMonth = QStringLiteral("201112");
+const QString kAgent = QStringLiteral("A1");
+const QString kMonth = QStringLiteral("201112");
 
 inline void Exec(const QString& sql, const TDBParams& p = {})
 {

@@ -19,7 +19,7 @@ using rulestest::D;
 using rulestest::kAgent;
 using rulestest::kPerson;
 
-inline const QString kMonth = QStringLiteral("201112");
+const QString kMonth = QStringLiteral("201112");
 
 class ProcessTest : public rulestest::RulesTest {
 protected:
