@@ -516,7 +516,6 @@ TEST_F(LanrowStart, AModuleThatCannotLoadIsShownDisabledWithItsReasonLoggedAndTo
                 "<FUNC code=\"09000-01-07-00-00\" caption=\"缺入口\" library=\"wexo_testmodule\" entry=\"ShowNoSuchPage\"/>"
                 "</FOLDER></SUBAPP>");
     wexotest::writeFile(install, QStringLiteral("Menu.xml"), xml);
-    SetFendryLogFile(dir.path() + QStringLiteral("fendry.log"));
 
     Lanrow::TLanrowApp app;
     firstStart(app);
@@ -546,7 +545,8 @@ TEST_F(LanrowStart, AModuleThatCannotLoadIsShownDisabledWithItsReasonLoggedAndTo
         return n;
     };
     EXPECT_EQ(boxes(), 1);
-    const QString log = readText(dir.path() + QStringLiteral("fendry.log"));
+    const QString log = readText(FendryLogFile());
+    EXPECT_TRUE(FendryLogFile().startsWith(work)) << FendryLogFile().toStdString();
     EXPECT_TRUE(log.contains(QStringLiteral("模块wexo_brokenmodule加载失败："))) << log.toStdString();
     EXPECT_TRUE(log.contains(QStringLiteral("WexoFunctionNoLibraryDefines"))) << log.toStdString();
     frame->RebuildNavBar();
@@ -556,7 +556,6 @@ TEST_F(LanrowStart, AModuleThatCannotLoadIsShownDisabledWithItsReasonLoggedAndTo
     ScriptedAnswers::clear();
     EXPECT_FALSE(frame->RunFunction(QStringLiteral("09000-01-06-00-00")));
     EXPECT_TRUE(ScriptedAnswers::asked().join(QLatin1Char('\n')).contains(QStringLiteral("模块wexo_brokenmodule加载失败：")));
-    SetFendryLogFile(QString());
 }
 
 // Only the local desktop database is served: a configuration naming a server database kind is
