@@ -74,4 +74,27 @@ bool VerifyOperator(const QString& code, const QString& password, QString& name,
     return true;
 }
 
+bool OperatorMayWorkOn(const QString& code, const QString& agent, QString& err)
+{
+    if (code.trimmed() == kAdminCode)
+        return true;
+    TADOQuery q;
+    const QString sql = agent.isEmpty()
+        ? QStringLiteral("SELECT kjywrbm FROM qxfwb WHERE yhm = :yhm LIMIT 1")
+        : QStringLiteral("SELECT kjywrbm FROM qxfwb WHERE yhm = :yhm AND kjywrbm = :agent");
+    TDBParams params{{QStringLiteral("yhm"), code.trimmed()}};
+    if (!agent.isEmpty())
+        params.append({QStringLiteral("agent"), agent});
+    QString why;
+    if (!ExecADOQuery(sql, q, true, params, &why)) {
+        err = QStringLiteral("读取操作员权限失败：") + why;
+        return false;
+    }
+    if (!q.Eof())
+        return true;
+    err = agent.isEmpty() ? QStringLiteral("操作员[%1]没有任何扣缴义务人的操作权限，不能继续操作。").arg(code.trimmed())
+                          : QStringLiteral("操作员[%1]没有扣缴义务人[%2]的操作权限，不能继续操作。").arg(code.trimmed(), agent);
+    return false;
+}
+
 }  // namespace Lanrow

@@ -20,4 +20,9 @@ bool SetAdminPassword(const QString& password, QString& err);
 // operator (code and name). In-use operators only.
 bool VerifyOperator(const QString& code, const QString& password, QString& name, QString& err);
 
+// Whether the operator may work on the agent `agent`: the administrator on every agent, any
+// other operator only on the agents of its rights (qxfwb). With an empty `agent` it asks
+// whether the operator may work on any agent at all. False with the reason in `err`.
+bool OperatorMayWorkOn(const QString& code, const QString& agent, QString& err);
+
 }  // namespace Lanrow

@@ -265,15 +265,29 @@ bool TLanrowApp::Start(const QString& installDir, const QString& workDir, QStrin
         return false;
     }
 
-    TDataVO* company = GetCompanyInfoVO();
-    auto* agent = company ? company->getObject<TDataVO>(QStringLiteral("QYDSXX")) : nullptr;
-    if (!agent || agent->getStringParameter(QStringLiteral("KJYWRBM")).isEmpty()) {
+    // The operator works only on the agents of its rights: one without any stops here, and the
+    // agent the host opens (or the one set up now) must be one of them.
+    const QString who = GetUserInfoVO()->getStringParameter(QStringLiteral("CZY_DM"));
+    if (!OperatorMayWorkOn(who, QString(), err))
+        return false;
+    auto agentCode = [] {
+        TDataVO* company = GetCompanyInfoVO();
+        auto* agent = company ? company->getObject<TDataVO>(QStringLiteral("QYDSXX")) : nullptr;
+        return agent ? agent->getStringParameter(QStringLiteral("KJYWRBM")).trimmed() : QString();
+    };
+    if (agentCode().isEmpty()) {
+        if (who != kAdminCode) {
+            err = QStringLiteral("没有设置扣缴义务人，请由系统管理员登录设置。");
+            return false;
+        }
         QString text;
         if (!OpenWindow(text)) {
             err = text.isEmpty() ? QStringLiteral("没有设置扣缴义务人，系统将退出。") : text;
             return false;
         }
     }
+    if (!OperatorMayWorkOn(who, agentCode(), err))
+        return false;
 
     // The run parameter the tax module checks against its agent: the taxpayer number the host
     // was started for.

@@ -29,16 +29,18 @@ TBalloonCmdSponsor::~TBalloonCmdSponsor()
 
 intptr_t TBalloonCmdSponsor::FindRunningProgram(const QString& fileName)
 {
-    (void)fileName;   // one program, in process
-    const QList<intptr_t> windows = Glimmet::ProgramWindows();
+    if (fileName.trimmed().isEmpty())
+        return 0;
+    const QList<intptr_t> windows = Glimmet::ProgramWindows(fileName.trimmed());
     return windows.isEmpty() ? 0 : windows.first();
 }
 
 bool TBalloonCmdSponsor::KillProcess(const QString& path)
 {
-    if (path.trimmed().isEmpty())
+    // only the program of that file, never every one
+    if (QFileInfo(path.trimmed()).fileName().isEmpty())
         return false;
-    return Glimmet::TerminatePrograms();
+    return Glimmet::TerminatePrograms(path.trimmed());
 }
 
 void TBalloonCmdSponsor::Connect()
@@ -47,7 +49,7 @@ void TBalloonCmdSponsor::Connect()
     if (FindRunningProgram(QFileInfo(programPath_).fileName())) {
         // the command windows of the program, each followed by ";"
         QString handles;
-        for (intptr_t h : Glimmet::ProgramWindows())
+        for (intptr_t h : Glimmet::ProgramWindows(QFileInfo(programPath_).fileName()))
             if (WindowClassName(h).compare(Glimmet::kCommandWindowClass, Qt::CaseInsensitive) == 0)
                 handles += QString::number(h) + QLatin1Char(';');
         const int n = CountChar(handles, QLatin1Char(';'));
@@ -62,7 +64,8 @@ void TBalloonCmdSponsor::Connect()
             SendCommand(programWindow_, Glimmet::kRegister, QString::number(quintptr(sponsorWindow_)));
         return;
     }
-    if (Glimmet::StartProgram(QStringLiteral(" SponsorHandle=") + QString::number(sponsorWindow_) + QLatin1Char(';')))
+    if (Glimmet::StartProgram(QStringLiteral(" SponsorHandle=") + QString::number(sponsorWindow_) + QLatin1Char(';'),
+                              QFileInfo(programPath_).completeBaseName()))
         connected_ = true;
 }
 

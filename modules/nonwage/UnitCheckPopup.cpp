@@ -1187,7 +1187,8 @@ bool TFrm_XSGInPut::readRow(QString& error)
         !amount(edtYSBSRE, r.YSBSRE, "实际转让收入额超出范围。") ||
         !amount(edtCBYNSE, r.CBYNSE, "实际应纳税额超出范围。"))
         return false;
-    // Income, subtotal, taxable income, rate, quick deduction and tax as the row rules give them.
+    // The rate is the one shown; income, subtotal, taxable income and tax as the row rules give them.
+    Currency::TryParse(cbxSL->currentText(), r.SL);
     if (!CalcXSGZRRow(r)) {
         error = S("实际转让收入额超出范围。");
         return false;

@@ -485,11 +485,7 @@ bool CalcXSGZRRow(TRec_XSGZR& row)
     if (row.YNSSDE.IsNegative()) row.YNSSDE = Currency();
     const TEngineResult r = EngineTax(QStringLiteral("0901"), row.YNSSDE);
     row.YNSE = r.Tax;
-    // The stored rate and quick deduction are the engine's, as for every other item.
-    if (r.Ok) {
-        row.SL = r.Rate;
-        row.SSKCS = r.Quick;
-    }
+    // The rate and quick deduction stay as entered or imported: the tax is the engine's.
     row.SJYNSE = row.YNSE - row.JMSE - row.CBYNSE;
     row.SDXM = QStringLiteral("0904");
     return true;
@@ -1300,8 +1296,7 @@ TDBParams xsgzrParams(const TRec_XSGZR& row, bool twoDecimals)
               {"CBYNSE", m(row.CBYNSE)},
               {"CBBZ", row.CBBZ},
               {"SJYNSE", m(row.SJYNSE)},
-              {"GXBZ", row.GXBZ},
-              {"SSKCS", m(row.SSKCS)}});
+              {"GXBZ", row.GXBZ}});
 }
 
 }  // namespace
@@ -1396,7 +1391,7 @@ bool InsertXSGZRRow(TADOQuery& q, const TRec_XSGZR& row, QString& message, bool 
         "INSERT INTO XSGZRSDB(KJYWRBM,XM,ZZLX,ZZHM,GZDW,SDXM,QSRQ,ZZRQ,FFYF,ZQZH,GPMC,GPDM,MGJSJG,ZRGS,SJZRSRE,XSGYZ,"
         "HLSF,YZSFHJ,YNSSDE,SL,YNSE,JMSE,YSBSRE,CBYNSE,CBBZ,SJYNSE,WYSBH,GXBZ,ZCYF,ZCID,SSKCS) VALUES (:KJYWRBM, :XM, "
         ":ZZLX, :ZZHM, :GZDW, '0904', :QSRQ, :ZZRQ, :FFYF, :ZQZH, :GPMC, :GPDM, :MGJSJG, :ZRGS, :SJZRSRE, :XSGYZ, :HLSF, "
-        ":YZSFHJ, :YNSSDE, :SL, :YNSE, :JMSE, :YSBSRE, :CBYNSE, :CBBZ, :SJYNSE, :WYSBH, :GXBZ, :ZCYF, :ZCID, :SSKCS)");
+        ":YZSFHJ, :YNSSDE, :SL, :YNSE, :JMSE, :YSBSRE, :CBYNSE, :CBBZ, :SJYNSE, :WYSBH, :GXBZ, :ZCYF, :ZCID, 0)");
     if (!execWrite(q, sql, p)) return false;
     message = GetErrMsgByCode(fromImport ? 6312008 : 6312001);
     return true;
@@ -1411,7 +1406,7 @@ bool UpdateXSGZRRow(TADOQuery& q, int id, const QString& agent, const TRec_XSGZR
         "UPDATE XSGZRSDB SET XM = :XM, ZZLX = :ZZLX, ZZHM = :ZZHM, GZDW = :GZDW, QSRQ = :QSRQ, ZZRQ = :ZZRQ, FFYF = :FFYF, "
         "ZQZH = :ZQZH, GPMC = :GPMC, GPDM = :GPDM, MGJSJG = :MGJSJG, ZRGS = :ZRGS, SJZRSRE = :SJZRSRE, XSGYZ = :XSGYZ, "
         "HLSF = :HLSF, YZSFHJ = :YZSFHJ, YNSSDE = :YNSSDE, SL = :SL, YNSE = :YNSE, JMSE = :JMSE, YSBSRE = :YSBSRE, "
-        "CBYNSE = :CBYNSE, CBBZ = :CBBZ, SJYNSE = :SJYNSE, GXBZ = :GXBZ, SSKCS = :SSKCS WHERE ID = :ID AND KJYWRBM = "
+        "CBYNSE = :CBYNSE, CBBZ = :CBBZ, SJYNSE = :SJYNSE, GXBZ = :GXBZ WHERE ID = :ID AND KJYWRBM = "
         ":AGENT");
     if (!execWrite(q, sql, p)) return false;
     message = GetErrMsgByCode(6312003);

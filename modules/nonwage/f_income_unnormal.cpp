@@ -632,12 +632,17 @@ void TNonWagePage::Print()
                                 QStringLiteral("month=") + gsSDYF.mid(4, 2),
                                 QStringLiteral("nsrsbh=") + gsCurrentEnterpriseSwdjzh,
                                 QStringLiteral("kjywrmc=") + gsCurrentEnterpriseName};
-    const TReportData data = ReportData();
+    const QString report = gsAppPath + QStringLiteral("report/") + Kind.Report;
+    QStringList results;
     QString msg;
-    if (!PrintReport(gsAppPath + QStringLiteral("Taxreport.rav"), gsAppPath + QStringLiteral("report/") + Kind.Report,
-                     gsAppPath + QStringLiteral("RarAzuzoziz.ini"), true, false, ModuleAppHandle(), data, params, msg) &&
-        !msg.isEmpty() && msg != kReportComponentError)
+    if (!CheckPrinter(report, msg)) {
+        results << msg;
+    } else if (!PrintReport(gsAppPath + QStringLiteral("Taxreport.rav"), report, gsAppPath + QStringLiteral("RarAzuzoziz.ini"),
+                            true, false, ModuleAppHandle(), ReportData(), params, msg) &&
+               !msg.isEmpty() && msg != kReportComponentError) {
         InfoMsgBox(msg);
+    }
+    if (!results.isEmpty()) ShowResultInfo(results.join(QStringLiteral("\r\n")), S("纸质打印结果"));
 }
 
 void TNonWagePage::ChooseColumns()

@@ -7,21 +7,6 @@
 
 namespace {
 
-bool adminOnly(TManageAction a)
-{
-    switch (a) {
-    case TManageAction::AddOperator:
-    case TManageAction::ModifyOperator:
-    case TManageAction::CancelOperator:
-    case TManageAction::ResetOperator:
-    case TManageAction::DeleteLogs:
-    case TManageAction::SwitchCertType:
-        return true;
-    default:
-        return false;
-    }
-}
-
 // True when the code names an operator in use.
 bool operatorInUse(const QString& code)
 {
@@ -39,9 +24,54 @@ bool ManageAllowed(TManageAction action, QString& msg, const QString& operatorId
 {
     const QString who = (operatorId.isNull() ? gsOperatorID : operatorId).trimmed();
     const bool known = operatorInUse(who);
-    const bool ok = known && (!adminOnly(action) || who == kAdminOperator);
-    if (!ok) msg = GetLastErrMsg(kMsgNoManageRight);
-    return ok;
+    if (!known) msg = GetLastErrMsg(kMsgNoManageRight);
+    Q_UNUSED(action);
+    return known;
+}
+
+QStringList OperatorAgents(const QString& code, bool* ok)
+{
+    const bool admin = code.trimmed() == kAdminOperator;
+    TADOQuery q;
+    const bool read = admin ? ExecADOQuery(QStringLiteral("SELECT kjywrbm FROM kjywrxxb ORDER BY kjywrbm"), q, true, TDBParams{})
+                            : ExecADOQuery(QStringLiteral("SELECT kjywrbm FROM qxfwb WHERE yhm = :yhm ORDER BY kjywrbm"), q, true,
+                                           TDBParams{{QStringLiteral("yhm"), code.trimmed()}});
+    if (ok) *ok = read;
+    QStringList out;
+    if (read)
+        for (q.First(); !q.Eof(); q.Next()) out << q.Fields(0).AsString();
+    return out;
+}
+
+bool AgentsWithinReach(const QStringList& agents, QString& msg, const QString& operatorId)
+{
+    const QString who = (operatorId.isNull() ? gsOperatorID : operatorId).trimmed();
+    if (who == kAdminOperator) return true;
+    bool ok = false;
+    const QStringList own = OperatorAgents(who, &ok);
+    for (const QString& a : agents)
+        if (!ok || !own.contains(a, Qt::CaseInsensitive)) {
+            msg = GetLastErrMsg(kMsgNoManageRight);
+            return false;
+        }
+    return true;
+}
+
+bool OperatorWithinReach(const QString& code, QString& msg, const QString& operatorId)
+{
+    const QString who = (operatorId.isNull() ? gsOperatorID : operatorId).trimmed();
+    if (who == kAdminOperator || code.trimmed() == who) return true;
+    if (code.trimmed() == kAdminOperator) {
+        msg = GetLastErrMsg(kMsgNoManageRight);
+        return false;
+    }
+    bool ok = false;
+    const QStringList theirs = OperatorAgents(code, &ok);
+    if (!ok) {
+        msg = GetLastErrMsg(kMsgNoManageRight);
+        return false;
+    }
+    return AgentsWithinReach(theirs, msg, who);
 }
 
 bool ManageAllowed(TManageAction action)
@@ -142,7 +172,7 @@ bool TOperator::writeRow(bool insert, QString& msg)
 
 bool TOperator::AddOperator(QString& msg)
 {
-    if (!ManageAllowed(TManageAction::AddOperator, msg)) return false;
+    if (!ManageAllowed(TManageAction::AddOperator, msg) || !AgentsWithinReach(Rights, msg)) return false;
     if (Exists) {
         msg = GetLastErrMsg(6100059);
         return false;
@@ -157,7 +187,9 @@ bool TOperator::UpdateOperator(QString& msg)
     msg.clear();
     const bool self = Code.trimmed() == gsOperatorID.trimmed();
     const TManageAction action = self ? TManageAction::ChangeOwnPassword : TManageAction::ModifyOperator;
-    if (!ManageAllowed(action, msg)) return false;
+    // the signed-in operator's own rights are not rewritten here (see writeRow)
+    if (!ManageAllowed(action, msg) || !OperatorWithinReach(Code, msg) || (!self && !AgentsWithinReach(Rights, msg)))
+        return false;
     if (!Exists) {
         msg = GetLastErrMsg(6100058);
         return false;
@@ -167,7 +199,7 @@ bool TOperator::UpdateOperator(QString& msg)
 
 bool TOperator::CancelOperator(QString& msg)
 {
-    if (!ManageAllowed(TManageAction::CancelOperator, msg)) return false;
+    if (!ManageAllowed(TManageAction::CancelOperator, msg) || !OperatorWithinReach(Code, msg)) return false;
     if (!Exists) {
         InfoMsgBox(GetLastErrMsg(6100058));
         return false;

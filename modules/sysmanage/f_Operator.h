@@ -7,11 +7,13 @@
 // write keeps the stored hash. Every write (add, update, cancel) is one transaction together
 // with the rights, rolled back whole on a failure.
 //
-// Management rights are decided in one place, ManageAllowed(): adding, modifying or cancelling
-// another operator, resetting another's password or rights, deleting log rows and switching the
-// certificate type belong to the administrator "001"; every signed-in operator may change its
-// own password, look at and export the log and set the run parameters; a login that is not an
-// operator in use may do nothing. The write operations check it themselves.
+// Management rights are decided in one place, ManageAllowed(): every signed-in operator in use
+// may add, modify and cancel operators, delete log rows and switch the certificate type; a login
+// that is not an operator in use may do nothing. An operator other than the administrator "001"
+// reaches only the agents of its own rights: it grants only those (AgentsWithinReach), and it
+// modifies or cancels only operators whose rights all lie within them (OperatorWithinReach), so
+// that no password or right it sets opens an agent it has no right on. The write operations
+// check both themselves.
 #include <QString>
 #include <QStringList>
 
@@ -36,6 +38,16 @@ enum class TManageAction {
 // code or one without an in-use yhb row is refused. False fills `msg` with 6100113.
 bool ManageAllowed(TManageAction action, QString& msg, const QString& operatorId = QString());
 bool ManageAllowed(TManageAction action);
+
+// The agents the operator may work on: every agent for the administrator, the agents of its
+// qxfwb rows for any other. `ok` (when given) is false when they could not be read.
+QStringList OperatorAgents(const QString& code, bool* ok = nullptr);
+// Whether every agent of the list lies within the rights of the operator (default: the
+// signed-in one). False fills `msg` with 6100113.
+bool AgentsWithinReach(const QStringList& agents, QString& msg, const QString& operatorId = QString());
+// Whether the operator (default: the signed-in one) may modify or cancel the operator `code`:
+// itself, or another whose rights all lie within its own; the administrator only by itself.
+bool OperatorWithinReach(const QString& code, QString& msg, const QString& operatorId = QString());
 
 class TOperator {
 public:

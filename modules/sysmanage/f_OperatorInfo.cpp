@@ -238,7 +238,8 @@ bool ShowOperatorAdd()
 bool ShowOperatorModify(const QString& code)
 {
     QString msg;
-    if (!ManageAllowed(code == gsOperatorID ? TManageAction::ChangeOwnPassword : TManageAction::ModifyOperator, msg)) {
+    if (!ManageAllowed(code == gsOperatorID ? TManageAction::ChangeOwnPassword : TManageAction::ModifyOperator, msg)
+        || !OperatorWithinReach(code, msg)) {
         InfoMsgBox(msg);
         return false;
     }

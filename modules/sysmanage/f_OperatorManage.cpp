@@ -180,7 +180,7 @@ void Tfrm_OperatorMgr::tbtnCancelOperatorClick()
         return;
     }
     QString msg;
-    if (!ManageAllowed(TManageAction::CancelOperator, msg)) {
+    if (!ManageAllowed(TManageAction::CancelOperator, msg) || !OperatorWithinReach(code, msg)) {
         InfoMsgBox(msg);
         return;
     }

@@ -9,6 +9,9 @@
 #include "f_WendakCommon.h"
 
 #include <QBoxLayout>
+#include <QDir>
+#include <QLibraryInfo>
+#include <QRegularExpression>
 #include <QFileInfo>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -26,6 +29,10 @@ const TScheme kSchemes[] = {{"SkinScheme_Youth", "Image/GreenScheme.jpg"},
                             {"SkinScheme_Tradition", "Image/BlueScheme.jpg"},
                             {"SkinScheme_Fashion", "Image/PurpleScheme.jpg"}};
 const QString kSection = QStringLiteral("SysConfig");
+// Feedback at start and the default input method are the host's user settings, where the start
+// and the edits read them.
+const QString kRunSection = QStringLiteral("RunParameter");
+const QString kNoIME = QStringLiteral("-请选择-");
 
 }  // namespace
 
@@ -105,8 +112,7 @@ bool Tfrm_SysRunParam::LoadRunParams()
         WarningMsgBox(QStringLiteral("系统配置文件[RarAzuzoziz.Ini]不存在！"));
         return false;
     }
-    QString v;
-    ReadIniValueStr(gsSysConfigFile, kSection, QStringLiteral("GetFKAtStartup"), QStringLiteral("0"), v);
+    QString v = GetUserConfigParam(kRunSection, QStringLiteral("GetFKAtStartup"), QStringLiteral("0"));
     chkGetFK->setChecked(StrToBoolFormat(v));
     ReadIniValueStr(gsSysConfigFile, kSection, QStringLiteral("ShowHelpInfo"), QStringLiteral("0"), v);
     chkShowHelpWindow->setChecked(StrToBoolFormat(v));
@@ -121,12 +127,32 @@ bool Tfrm_SysRunParam::LoadRunParams()
     return true;
 }
 
+QStringList DesktopInputMethods(const QString& pluginFolder)
+{
+    // The input methods a Qt program can use here are the input-context plugins of the Qt
+    // installation ("lib<name>platforminputcontextplugin.so"), and the one the desktop session
+    // asks for (QT_IM_MODULE).
+    const QString folder = pluginFolder.isNull()
+        ? QLibraryInfo::path(QLibraryInfo::PluginsPath) + QStringLiteral("/platforminputcontexts")
+        : pluginFolder;
+    static const QRegularExpression name(QStringLiteral("^lib(.+)platforminputcontextplugin\\.so$"));
+    QStringList out;
+    for (const QString& f : QDir(folder).entryList(QDir::Files, QDir::Name)) {
+        const QRegularExpressionMatch m = name.match(f);
+        if (m.hasMatch() && !out.contains(m.captured(1))) out << m.captured(1);
+    }
+    const QString session = qEnvironmentVariable("QT_IM_MODULE").trimmed();
+    if (!session.isEmpty() && !out.contains(session)) out << session;
+    return out;
+}
+
 void Tfrm_SysRunParam::FillInputMethods()
 {
-    // No portable list of installed input methods exists here: the host's current one is offered.
     cbxIME->clear();
-    cbxIME->addItem(QStringLiteral("-请选择-"));
-    if (!gsCurrentIME.isEmpty() && gsCurrentIME != QStringLiteral("-请选择-")) cbxIME->addItem(gsCurrentIME);
+    cbxIME->addItem(kNoIME);
+    cbxIME->addItems(DesktopInputMethods());
+    // a default kept from before that the desktop no longer offers is still shown as chosen
+    if (!gsCurrentIME.isEmpty() && gsCurrentIME != kNoIME && cbxIME->findText(gsCurrentIME) < 0) cbxIME->addItem(gsCurrentIME);
     const int i = cbxIME->findText(gsCurrentIME);
     cbxIME->setCurrentIndex(i >= 0 ? i : 0);
 }
@@ -142,8 +168,7 @@ bool Tfrm_SysRunParam::SaveRunParams()
         WarningMsgBox(GetLastErrMsg(6100110));
         return false;
     }
-    WriteIniValueString(gsSysConfigFile, kSection, QStringLiteral("GetFKAtStartup"),
-                        chkGetFK->isChecked() ? QStringLiteral("1") : QStringLiteral("0"));
+    SetUserConfigParam(kRunSection, QStringLiteral("GetFKAtStartup"), chkGetFK->isChecked() ? QStringLiteral("1") : QStringLiteral("0"));
     WriteIniValueString(gsSysConfigFile, kSection, QStringLiteral("ShowHelpInfo"),
                         chkShowHelpWindow->isChecked() ? QStringLiteral("1") : QStringLiteral("0"));
     TTesselRadioButton* all[] = {rbnQC, rbnYG, rbnCT, rbnXC};
@@ -154,7 +179,9 @@ bool Tfrm_SysRunParam::SaveRunParams()
             break;
         }
     }
-    WriteIniValueString(gsSysConfigFile, kSection, QStringLiteral("SysIME"), gsCurrentIME);
+    // The chosen entry becomes the default input method; "-请选择-" keeps the host's current one.
+    if (cbxIME->currentIndex() > 0) gsCurrentIME = cbxIME->currentText();
+    SetUserConfigParam(kRunSection, QStringLiteral("SysIME"), gsCurrentIME);
     return true;
 }
 

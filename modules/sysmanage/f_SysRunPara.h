@@ -1,13 +1,21 @@
 #pragma once
 // Tfrm_SysRunParam: "运行参数设置": feedback at start, help on opening a business window, the
-// colour scheme and the default input method (section SysConfig of the system configuration file).
+// colour scheme and the default input method. Help and scheme are kept in section SysConfig of the
+// system configuration file; feedback at start and the input method in the host's user settings
+// (section RunParameter), which the start and the edits read.
 #include "f_CustomDlg.h"
+
+#include <QStringList>
 
 class QLabel;
 class TModalSpeedButton;
 class TTesselCheckBox;
 class TTesselComboBox;
 class TTesselRadioButton;
+
+// The names of the input methods the desktop offers a Qt program (default: the input-context
+// plugins of the Qt installation), then the session's own when it is another.
+QStringList DesktopInputMethods(const QString& pluginFolder = QString());
 
 class Tfrm_SysRunParam : public Tfrm_CustomDlg {
     Q_OBJECT

@@ -3,6 +3,7 @@
 #include "WinMsg.h"
 
 #include <QColor>
+#include <QFileInfo>
 #include <QLabel>
 #include <QBitmap>
 #include <QPixmap>
@@ -46,7 +47,7 @@ QList<QPointer<TProgram>> gPrograms;
 
 class TProgram : public QObject, public TWinMsgHandler {
 public:
-    TProgram()
+    explicit TProgram(const QString& name) : name_(name)
     {
         setObjectName(QStringLiteral("Glimmet"));
         window_ = RegisterWindow(this, kCommandWindowClass, this);
@@ -60,6 +61,7 @@ public:
     }
 
     intptr_t Window() const { return window_; }
+    const QString& Name() const { return name_; }
     QWidget* Tip() const { return tip_.data(); }
     const QList<intptr_t>& SponsorList() const { return sponsors_; }
 
@@ -104,6 +106,8 @@ public:
     }
 
 private:
+    QString name_;   // the program's file name, without ".exe"
+
     void Configure(const QString& text)
     {
         auto number = [&](const char* name, int fallback) {
@@ -275,9 +279,17 @@ int CountChar(const QString& text, QChar c)
     return int(text.count(c));
 }
 
-bool StartProgram(const QString& parameters)
+bool ProgramNamed(const QString& name, const QString& fileName)
 {
-    auto* p = new TProgram;
+    QString f = QFileInfo(QString(fileName).replace(QLatin1Char('\\'), QLatin1Char('/'))).fileName();
+    if (f.endsWith(QLatin1String(".exe"), Qt::CaseInsensitive))
+        f.chop(4);
+    return !f.isEmpty() && f.compare(name, Qt::CaseInsensitive) == 0;
+}
+
+bool StartProgram(const QString& parameters, const QString& name)
+{
+    auto* p = new TProgram(name);
     const intptr_t sponsor = GetCfgValue(parameters.trimmed(), QStringLiteral("SponsorHandle")).toLongLong();
     if (sponsor && IsWindow(sponsor)) {
         p->AddSponsor(sponsor);
@@ -286,21 +298,21 @@ bool StartProgram(const QString& parameters)
     return true;
 }
 
-QList<intptr_t> ProgramWindows()
+QList<intptr_t> ProgramWindows(const QString& fileName)
 {
     QList<intptr_t> out;
     for (const QPointer<TProgram>& p : gPrograms)
-        if (p)
+        if (p && (fileName.isEmpty() || ProgramNamed(p->Name(), fileName)))
             out << p->Window();
     return out;
 }
 
-bool TerminatePrograms()
+bool TerminatePrograms(const QString& fileName)
 {
     const QList<QPointer<TProgram>> running = gPrograms;
     bool any = false;
     for (const QPointer<TProgram>& p : running)
-        if (p) {
+        if (p && (fileName.isEmpty() || ProgramNamed(p->Name(), fileName))) {
             delete p.data();
             any = true;
         }

@@ -45,14 +45,21 @@ QString GetTextField(const QString& text, int index, QChar separator);
 int CountChar(const QString& text, QChar c);
 
 // ---- The program ----
-// Starts a program with its command-line parameters (" SponsorHandle=<handle>;"): its command
-// window is registered and, when the parameters name a sponsor window, reported to it (5377).
-// True when started.
-bool StartProgram(const QString& parameters);
-// The command windows of the running programs, oldest first.
-QList<intptr_t> ProgramWindows();
-// Ends every running program (their windows go). True when one was running.
-bool TerminatePrograms();
+// The name a program is started under unless another is given.
+inline const QString kProgramName = QStringLiteral("Glimmet");
+// Whether `fileName` (a file name or path, with or without ".exe") names the program `name`:
+// compared without letter case.
+bool ProgramNamed(const QString& name, const QString& fileName);
+// Starts a program under the name with its command-line parameters
+// (" SponsorHandle=<handle>;"): its command window is registered and, when the parameters name
+// a sponsor window, reported to it (5377). True when started.
+bool StartProgram(const QString& parameters, const QString& name = kProgramName);
+// The command windows of the running programs of that name (every program with an empty
+// name), oldest first.
+QList<intptr_t> ProgramWindows(const QString& fileName = QString());
+// Ends the running programs of that name (every program with an empty name); their windows go.
+// True when one was running.
+bool TerminatePrograms(const QString& fileName = QString());
 
 // What a running program shows, for the one whose command window is given (tests and the
 // screenshot look at it): its tip window (null when that program has none) and the sponsors

@@ -189,6 +189,13 @@ bool PrintReportToPdf(const QString& templateFile, const TReportData& data, cons
     return true;
 }
 
+bool CheckPrinter(const QString& templateFile, QString& message)
+{
+    QTextDocument doc;
+    bool landscape = true;
+    return BuildReportDocument(templateFile, TReportData(), {}, doc, landscape, message);
+}
+
 bool PrintReport(const QString& projectFile, const QString& templateFile, const QString& settingsFile, bool preview,
                  bool silent, intptr_t appHandle, const TReportData& data, const QStringList& params,
                  QString& message)

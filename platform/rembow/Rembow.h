@@ -42,6 +42,11 @@ bool PrintReport(const QString& projectFile, const QString& templateFile, const 
                  bool silent, intptr_t appHandle, const TReportData& data, const QStringList& params,
                  QString& message);
 
+// Whether the template can be printed before anything is shown: it must be a readable report
+// template. A machine without an installed printer still prints through the preview to a PDF
+// file, so that alone refuses nothing. False with the message that tells why.
+bool CheckPrinter(const QString& templateFile, QString& message);
+
 // The document PrintReport prints (false with the message when the template cannot be read).
 bool BuildReportDocument(const QString& templateFile, const TReportData& data, const QStringList& params,
                          QTextDocument& doc, bool& landscape, QString& message);

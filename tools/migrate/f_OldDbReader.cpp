@@ -8,7 +8,21 @@
 
 #include <mdbtools.h>
 
+#include <cstdlib>
+#include <iconv.h>
+
 namespace {
+
+// The code page of the texts of a Jet3 file.
+constexpr const char* kJet3CodePage = "GB18030";
+// Room for a memo value: 65,535 characters of up to four bytes each in UTF-8.
+constexpr size_t kBindSize = 65536 * 4;
+
+// Dates are stored as "YYYY-MM-DD" and times with them only where there is one.
+QString clientDate(const QString& v)
+{
+    return v.endsWith(QLatin1String(" 00:00:00")) ? v.left(v.size() - 9) : v;
+}
 
 // ---------------------------------------------------------------------------------------------
 class TMdbReader final : public TOldDbReader {
@@ -37,11 +51,35 @@ public:
             }
         }
         mdb_ = mdb_open(QFile::encodeName(file).constData(), MDB_NOFLAGS);
-        if (!mdb_ || !mdb_read_catalog(mdb_, MDB_TABLE)) {
+        if (!mdb_) {
+            err = QStringLiteral("%1不是可以读取的Access数据库文件").arg(file);
+            return false;
+        }
+        // A Jet3 file holds its texts in the code page of the machine that wrote them; an older
+        // installation ran on a Chinese system. The catalog's names are texts too, so this
+        // comes before the catalog is read.
+        if (IS_JET3(mdb_)) {
+            const iconv_t in = iconv_open("UTF-8", kJet3CodePage);
+            const iconv_t out = iconv_open(kJet3CodePage, "UTF-8");
+            if (in == iconv_t(-1) || out == iconv_t(-1)) {
+                if (in != iconv_t(-1))
+                    iconv_close(in);
+                if (out != iconv_t(-1))
+                    iconv_close(out);
+                err = QStringLiteral("无法按%1读取%2中的文字").arg(QLatin1String(kJet3CodePage), file);
+                return false;
+            }
+            mdb_iconv_close(mdb_);
+            mdb_->iconv_in = in;
+            mdb_->iconv_out = out;
+        }
+        if (!mdb_read_catalog(mdb_, MDB_TABLE)) {
             err = QStringLiteral("%1不是可以读取的Access数据库文件").arg(file);
             return false;
         }
         mdb_set_date_fmt(mdb_, "%Y-%m-%d %H:%M:%S");
+        mdb_set_shortdate_fmt(mdb_, "%Y-%m-%d %H:%M:%S");
+        mdb_set_bind_size(mdb_, kBindSize);
         return true;
     }
 
@@ -78,27 +116,40 @@ public:
             return false;
         }
         const unsigned n = t->num_cols;
-        std::vector<std::vector<char>> bound(n, std::vector<char>(MDB_BIND_SIZE + 1));
+        // Every bound value is written up to the bind size, so each buffer holds that much.
+        std::vector<std::vector<char>> bound(n, std::vector<char>(kBindSize + 1));
         std::vector<int> lens(n);
         for (unsigned i = 0; i < n; ++i)
             mdb_bind_column(t, int(i + 1), bound[i].data(), &lens[i]);
         mdb_rewind_table(t);
         QVariantList values(n);
-        while (mdb_fetch_row(t)) {
-            for (unsigned i = 0; i < n; ++i) {
+        unsigned long read = 0;
+        bool stopped = false;
+        while (err.isEmpty() && mdb_fetch_row(t)) {
+            ++read;
+            for (unsigned i = 0; i < n && err.isEmpty(); ++i) {
                 auto* col = static_cast<MdbColumn*>(g_ptr_array_index(t->columns, i));
                 if (lens[i] == 0 && col->col_type != MDB_TEXT && col->col_type != MDB_MEMO)
                     values[int(i)] = QVariant();
                 else if (col->col_type == MDB_OLE)
-                    values[int(i)] = QByteArray(bound[i].data(), lens[i]);
+                    values[int(i)] = oleValue(col, err);
+                else if (size_t(lens[i]) + 1 >= kBindSize)
+                    err = QStringLiteral("表%1第%2行的%3超过%4字节，无法完整读取")
+                              .arg(table).arg(read).arg(QString::fromUtf8(col->name)).arg(kBindSize);
+                else if (col->col_type == MDB_DATETIME)
+                    values[int(i)] = clientDate(QString::fromUtf8(bound[i].data(), lens[i]));
                 else
                     values[int(i)] = QString::fromUtf8(bound[i].data(), lens[i]);
             }
-            if (!row(values))
+            if (err.isEmpty() && !row(values)) {
+                stopped = true;
                 break;
+            }
         }
+        if (err.isEmpty() && !stopped && read != t->num_rows)
+            err = QStringLiteral("表%1只读出%2行，应有%3行").arg(table).arg(read).arg(t->num_rows);
         mdb_free_tabledef(t);
-        return true;
+        return err.isEmpty();
     }
 
 private:
@@ -116,6 +167,20 @@ private:
             }
         }
         return nullptr;
+    }
+
+    // The whole value of an OLE column of the current row (the bound bytes are only its header).
+    QByteArray oleValue(MdbColumn* col, QString& err)
+    {
+        size_t size = 0;
+        void* data = mdb_ole_read_full(mdb_, col, &size);
+        if (!data) {
+            err = QStringLiteral("无法读取%1的内容").arg(QString::fromUtf8(col->name));
+            return {};
+        }
+        QByteArray out(static_cast<const char*>(data), qsizetype(size));
+        free(data);
+        return out;
     }
 
     MdbHandle* mdb_ = nullptr;

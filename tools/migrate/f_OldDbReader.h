@@ -17,7 +17,8 @@ public:
     virtual QStringList Tables() = 0;                       // user tables only
     virtual QStringList Columns(const QString& table) = 0;
     // Calls `row` with each row's values in the order of Columns(table); stops when it returns
-    // false. Dates are ISO texts ("YYYY-MM-DD HH:MM:SS"). False when the table cannot be read.
+    // false. Dates are ISO texts in the client's form: "YYYY-MM-DD", with " HH:MM:SS" only where
+    // there is a time. False (with `err`) when the table or a value cannot be read whole.
     virtual bool ReadRows(const QString& table, const std::function<bool(const QVariantList&)>& row,
                           QString& err) = 0;
 };

@@ -178,11 +178,24 @@ bool TThink::stageOldDatabase(const QString& stage, QString& err)
 {
     QFile::remove(stage);
     removeLogs(stage);
-    if (!OldDatabasePath.endsWith(QStringLiteral(".mdb"), Qt::CaseInsensitive))
+    // The kind of file is told by its first bytes: a database of this client, or an Access file.
+    QFile probe(OldDatabasePath);
+    const QByteArray head = probe.open(QIODevice::ReadOnly) ? probe.read(16) : QByteArray();
+    probe.close();
+    if (head == QByteArrayLiteral("SQLite format 3\0"))
         return DBBackupFile(OldDatabasePath, stage, err);
     std::unique_ptr<TOldDbReader> reader = NewMdbReader();
     if (!reader->Open(OldDatabasePath, err))
         return false;
+    // Only a database of this client is taken over: a file without the agent table is another
+    // program's, and copying what matches of it would leave an installation without its agent.
+    bool agents = false;
+    for (const QString& t : reader->Tables())
+        agents = agents || t.compare(QLatin1String("KJYWRXXB"), Qt::CaseInsensitive) == 0;
+    if (!agents) {
+        err = QStringLiteral("%1不是本系统的数据库（没有扣缴义务人信息表KJYWRXXB）。").arg(OldDatabasePath);
+        return false;
+    }
     QFile schema(work_ + QStringLiteral("AppComs/DB/WexoSchema.sql"));
     if (!schema.open(QIODevice::ReadOnly)) {
         err = QStringLiteral("数据库结构文件%1不存在。").arg(schema.fileName());
@@ -220,6 +233,11 @@ bool TThink::readAgentIdentity(const QString& file, QString& code, QString& name
     }
     q.Close();
     DBCloseDatabase(kStage);
+    // Without an agent the new installation would lose its own for nothing.
+    if (ok && code.trimmed().isEmpty()) {
+        err = QStringLiteral("原数据库中没有扣缴义务人信息。");
+        return false;
+    }
     return ok;
 }
 

@@ -2,6 +2,7 @@
 #include "LanrowOperators.h"
 #include "LanrowStartup.h"
 
+#include "Cyrrel.h"
 #include "Dorneth.h"
 #include "Fendry.h"
 #include "f_DatabaseGlobal.h"
@@ -181,6 +182,56 @@ TEST_F(LanrowStart, FirstStartMakesFolderDatabaseAdminAndAgentThenLaterStartsSig
         // A script that ran is not brought back from the install image to run again.
         EXPECT_FALSE(QFile::exists(work + QStringLiteral("AppComs/DB/WexoDBUpScript.ini")));
     }
+}
+
+// An operator signs in only to the agents of its rights; one without rights is told so and the
+// start ends before any agent is opened or set up.
+TEST_F(LanrowStart, SignInHoldsToTheOperatorsAgentRights)
+{
+    {
+        Lanrow::TLanrowApp app;
+        firstStart(app);
+        const QString agent = kAgent.value(QStringLiteral("KJYWRBM")).toString();
+        for (const auto& [code, right] : {std::pair{QStringLiteral("op1"), agent}, std::pair{QStringLiteral("op2"), QStringLiteral("X9")},
+                                          std::pair{QStringLiteral("op3"), QString()}}) {
+            TADOQuery q;
+            ASSERT_TRUE(ExecADOQuery(QStringLiteral("INSERT INTO yhb (yhm, mm, sjxm, zt) VALUES (:c, :m, :c, 0)"), q, false,
+                                     TDBParams{{QStringLiteral("c"), code}, {QStringLiteral("m"), PasswordHash(QStringLiteral("pw1234"))}}));
+            if (!right.isEmpty()) {
+                ASSERT_TRUE(ExecADOQuery(QStringLiteral("INSERT INTO qxfwb (kjywrbm, yhm) VALUES (:a, :c)"), q, false,
+                                         TDBParams{{QStringLiteral("a"), right}, {QStringLiteral("c"), code}}));
+            }
+        }
+    }
+    const struct {
+        const char* code;
+        const char* refusal;   // empty: the start goes on
+    } cases[] = {
+        {"op1", ""},
+        {"op2", "没有扣缴义务人[110101000000001]的操作权限"},
+        {"op3", "没有任何扣缴义务人的操作权限"},
+    };
+    for (const auto& c : cases) {
+        ScriptedAnswers::clear();
+        ScriptedAnswers::push(QStringList{QString::fromLatin1(c.code), QStringLiteral("pw1234")});
+        Lanrow::TLanrowApp app;
+        QString err;
+        const bool started = app.Start(install, work, err);
+        EXPECT_EQ(started, !*c.refusal) << c.code << ": " << err.toStdString();
+        EXPECT_TRUE(err.contains(QString::fromUtf8(c.refusal))) << c.code << ": " << err.toStdString();
+        EXPECT_EQ(app.MainFrame() != nullptr, started) << c.code;
+        EXPECT_FALSE(ScriptedAnswers::asked().join(QLatin1Char('\n')).contains(QStringLiteral("AgentSetup"))) << c.code;
+    }
+
+    // Without an agent in the host's records only the administrator sets one up.
+    QFile::remove(work + QStringLiteral("Company.xml"));
+    ScriptedAnswers::clear();
+    ScriptedAnswers::push(QStringList{QStringLiteral("op1"), QStringLiteral("pw1234")});
+    Lanrow::TLanrowApp app;
+    QString err;
+    EXPECT_FALSE(app.Start(install, work, err));
+    EXPECT_TRUE(err.contains(QStringLiteral("系统管理员"))) << err.toStdString();
+    EXPECT_FALSE(ScriptedAnswers::asked().join(QLatin1Char('\n')).contains(QStringLiteral("AgentSetup")));
 }
 
 TEST_F(LanrowStart, RefusedFirstStartLeavesNoOperatorAndNoAgent)

@@ -138,6 +138,25 @@ TEST_F(BalloonTest, AProgramThatNoLongerAnswersIsEndedWithItsSponsor)
     EXPECT_TRUE(Glimmet::ProgramWindows().isEmpty());
 }
 
+// The sponsor finds and ends only the program of its own file name, not another one that runs.
+TEST_F(BalloonTest, OnlyTheNamedProgramIsFoundAndEnded)
+{
+    ASSERT_TRUE(Glimmet::StartProgram(QString(), QStringLiteral("OtherTips")));
+    const intptr_t other = Glimmet::ProgramWindows().value(0);
+    EXPECT_EQ(TBalloonCmdSponsor::FindRunningProgram(BalloonProgramPath()), 0);
+    EXPECT_FALSE(TBalloonCmdSponsor::KillProcess(BalloonProgramPath()));
+    StartBalloonSponsor();
+    ASSERT_TRUE(sponsor() && sponsor()->Connected());
+    const intptr_t mine = sponsor()->ProgramWindow();
+    EXPECT_NE(mine, other);
+    EXPECT_EQ(TBalloonCmdSponsor::FindRunningProgram(BalloonProgramPath()), mine);
+    EXPECT_EQ(TBalloonCmdSponsor::FindRunningProgram(QStringLiteral("c:/tips/GLIMMET.exe")), mine);
+    EXPECT_EQ(TBalloonCmdSponsor::FindRunningProgram(QString()), 0);
+    EXPECT_FALSE(TBalloonCmdSponsor::KillProcess(QStringLiteral(" ")));
+    EXPECT_TRUE(TBalloonCmdSponsor::KillProcess(BalloonProgramPath()));
+    EXPECT_EQ(Glimmet::ProgramWindows(), QList<intptr_t>{other});
+}
+
 TEST_F(BalloonTest, TheMainPageShowsTheDataCleanUpTipForALargeWageHistory)
 {
     ASSERT_NO_FATAL_FAILURE(OpenDatabase());

@@ -404,6 +404,14 @@ TEST_F(PagesTest, PrintAndModuleCommands)
     ScriptedAnswers::push(pdf);
     page->Print();
     EXPECT_TRUE(QFileInfo(pdf).size() > 0) << Asked().toStdString();
+    // A template that cannot be printed is refused before anything is printed, the reason in the
+    // list of results.
+    wexotest::writeFile(gsAppPath, QStringLiteral("report/rpt_fgzxj.xml"), "no report");
+    Asked();
+    page->Print();
+    const QString asked = Asked();
+    EXPECT_TRUE(asked.contains(S("纸质打印结果"))) << asked.toStdString();
+    EXPECT_FALSE(asked.contains(QStringLiteral("PrintReport"))) << asked.toStdString();
     intptr_t w = 5;
     ModuleProcessProc(1, 0, 0, &w);
     EXPECT_EQ(w, 0);

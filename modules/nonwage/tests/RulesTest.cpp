@@ -168,6 +168,8 @@ TEST_F(SabrelTest, RestrictedShareComputation)
         r.XSGYZ = C(c.cost);
         r.HLSF = C(c.fees);
         r.JMSE = C(c.relief);
+        r.SL = C(c.rate);
+        r.SSKCS = C("12.5");   // entered: the computation leaves it
         EXPECT_TRUE(CalcXSGZRRow(r));
         EXPECT_EQ(r.SJZRSRE, C(c.income));
         EXPECT_EQ(r.YZSFHJ, C(c.subtotal));
@@ -175,8 +177,46 @@ TEST_F(SabrelTest, RestrictedShareComputation)
         EXPECT_EQ(r.YNSE, C(c.tax));
         EXPECT_EQ(r.SJYNSE, C(c.actual));
         EXPECT_EQ(r.SDXM, QStringLiteral("0904"));
-        // Rate and quick deduction come from the engine (item 0901: 20 %, no quick deduction).
+        // Rate and quick deduction stay as entered or imported.
         EXPECT_EQ(r.SL, C(c.rate)) << r.SL.Shortest().toStdString();
-        EXPECT_EQ(r.SSKCS, C("0"));
+        EXPECT_EQ(r.SSKCS, C("12.5"));
     }
+    TRec_XSGZR r;
+    r.ZRGS = 100;
+    r.MGJSJG = C("10");
+    r.SL = C("10");
+    EXPECT_TRUE(CalcXSGZRRow(r));
+    EXPECT_EQ(r.SL, C("10"));
+    EXPECT_EQ(r.YNSE, C("170")) << "the tax is the engine's 20 % of 850";
+}
+
+// The quick deduction of a restricted-share row is written as 0 by the insert and left alone by
+// the rewrite.
+TEST_F(SabrelTest, RestrictedShareRowQuickDeductionStored)
+{
+    ASSERT_TRUE(LoadTaxFormulas());
+    TRec_XSGZR r;
+    InitXSGZRRow(r);
+    r.KJYWRBM = gsCurrentEnterpriseId;
+    r.XM = S("张三");
+    r.ZZLX = 10;
+    r.ZZHM = QStringLiteral("110101198001010011");
+    r.FFYF = gsSDYF;
+    r.GPDM = QStringLiteral("600001");
+    r.ZRGS = 100;
+    r.MGJSJG = C("10");
+    r.SL = C("20");
+    r.SSKCS = C("55");
+    CalcXSGZRRow(r);
+    TADOQuery q;
+    QString message;
+    ASSERT_TRUE(InsertXSGZRRow(q, r, message, false));
+    EXPECT_EQ(Rows(QStringLiteral("SELECT SL, SSKCS FROM XSGZRSDB")), QStringList{QStringLiteral("20|0")});
+    const int id = Scalar(QStringLiteral("SELECT ID FROM XSGZRSDB")).toInt();
+    Exec(QStringLiteral("UPDATE XSGZRSDB SET SSKCS = 7"));
+    r.ZRGS = 200;
+    r.SSKCS = C("99");
+    CalcXSGZRRow(r);
+    ASSERT_TRUE(UpdateXSGZRRow(q, id, r.KJYWRBM, r, message));
+    EXPECT_EQ(Rows(QStringLiteral("SELECT ZRGS, SSKCS FROM XSGZRSDB")), QStringList{QStringLiteral("200|7")});
 }

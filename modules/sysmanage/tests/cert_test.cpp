@@ -95,7 +95,7 @@ TEST_F(CertTest, SwitchingWritesUserConfigAndIsTheAdministratorsAlone)
     SetPki(QStringLiteral("0017|0006"));
     const QString user = dir.file(QStringLiteral("UserConfig.ini"));
     {
-        SignIn(QStringLiteral("op1"));
+        SignIn(QStringLiteral("ghost"));   // a login that is no operator in use
         Tfrm_CertConfigInner page;
         page.LoadCertSettings();
         page.cbxCertType->setCurrentIndex(1);
@@ -163,28 +163,59 @@ TEST_F(CertTest, DeclarationPasswordAnswersOfTheAuthority)
 
 TEST_F(CertTest, RunParametersLoadAndSave)
 {
+    const QString user = dir.file(QStringLiteral("UserConfig.ini"));
     WriteIniValueString(gsSysConfigFile, QStringLiteral("SysConfig"), QStringLiteral("CurrentSkinScheme"), QStringLiteral("SkinScheme_Sun"));
-    WriteIniValueString(gsSysConfigFile, QStringLiteral("SysConfig"), QStringLiteral("GetFKAtStartup"), QStringLiteral("True"));
+    // feedback at start and the input method are kept where the start and the edits read them
+    ASSERT_TRUE(SetUserConfigParam(QStringLiteral("RunParameter"), QStringLiteral("GetFKAtStartup"), QStringLiteral("True")));
     gsCurrentIME = QStringLiteral("拼音");
     Tfrm_SysRunParam dlg;
     ASSERT_TRUE(dlg.Loaded);
     EXPECT_TRUE(dlg.rbnYG->isChecked());
     EXPECT_TRUE(dlg.chkGetFK->isChecked());
     EXPECT_FALSE(dlg.chkShowHelpWindow->isChecked());
-    EXPECT_EQ(dlg.cbxIME->count(), 2);
+    // "-请选择-", what the desktop offers, and the kept default that it does not offer
+    EXPECT_EQ(dlg.cbxIME->count(), 2 + DesktopInputMethods().size());
+    EXPECT_EQ(dlg.cbxIME->itemText(0), QStringLiteral("-请选择-"));
     EXPECT_EQ(dlg.cbxIME->currentText(), QStringLiteral("拼音"));
     dlg.rbnXC->setChecked(true);
     dlg.chkGetFK->setChecked(false);
     dlg.sBtnOK->click();
     EXPECT_EQ(key(gsSysConfigFile, "SysConfig", "CurrentSkinScheme"), QStringLiteral("SkinScheme_Fashion"));
-    EXPECT_EQ(key(gsSysConfigFile, "SysConfig", "GetFKAtStartup"), QStringLiteral("0"));
     EXPECT_EQ(key(gsSysConfigFile, "SysConfig", "ShowHelpInfo"), QStringLiteral("0"));
-    EXPECT_EQ(key(gsSysConfigFile, "SysConfig", "SysIME"), QStringLiteral("拼音"));
+    EXPECT_EQ(key(user, "RunParameter", "GetFKAtStartup"), QStringLiteral("0"));
+    EXPECT_EQ(GetUserConfigParam(QStringLiteral("RunParameter"), QStringLiteral("GetFKAtStartup")), QStringLiteral("0"));
+    EXPECT_EQ(key(user, "RunParameter", "SysIME"), QStringLiteral("拼音"));
+    EXPECT_EQ(key(gsSysConfigFile, "SysConfig", "GetFKAtStartup"), QStringLiteral("<none>")) << "one place for each setting";
+    EXPECT_EQ(key(gsSysConfigFile, "SysConfig", "SysIME"), QStringLiteral("<none>"));
+
+    // the entry chosen in the list becomes the default
+    Tfrm_SysRunParam again;
+    again.cbxIME->addItem(QStringLiteral("五笔"));
+    again.cbxIME->setCurrentIndex(again.cbxIME->count() - 1);
+    again.chkGetFK->setChecked(true);
+    again.sBtnOK->click();
+    EXPECT_EQ(key(user, "RunParameter", "SysIME"), QStringLiteral("五笔"));
+    EXPECT_EQ(gsCurrentIME, QStringLiteral("五笔"));
+    EXPECT_EQ(key(user, "RunParameter", "GetFKAtStartup"), QStringLiteral("1"));
     gsCurrentIME.clear();
 
     WriteIniValueString(gsSysConfigFile, QStringLiteral("SysConfig"), QStringLiteral("CurrentSkinScheme"), QStringLiteral("skinscheme_sun"));
     Tfrm_SysRunParam lower;
     EXPECT_TRUE(lower.rbnQC->isChecked()) << "compared with regard to case";
+}
+
+TEST(RunParameters, InputMethodsAreTheDesktopsInputContexts)
+{
+    wexotest::TempWorkDir plugins;
+    for (const char* f : {"libibusplatforminputcontextplugin.so", "libfcitx5platforminputcontextplugin.so",
+                          "libcomposeplatforminputcontextplugin.so", "readme.txt"})
+        wexotest::writeFile(plugins.path(), QString::fromLatin1(f), "x");
+    const QByteArray before = qgetenv("QT_IM_MODULE");
+    qputenv("QT_IM_MODULE", "ibus");
+    EXPECT_EQ(DesktopInputMethods(plugins.path()), (QStringList{QStringLiteral("compose"), QStringLiteral("fcitx5"), QStringLiteral("ibus")}));
+    qputenv("QT_IM_MODULE", "scim");
+    EXPECT_EQ(DesktopInputMethods(plugins.path()).last(), QStringLiteral("scim"));
+    qputenv("QT_IM_MODULE", before);
 }
 
 // WEXO_SCREENSHOT_DIR names a folder (run under Xvfb for the real fonts).

@@ -111,7 +111,7 @@ TEST_F(LogTest, DeletesExactlyTheTickedRowsOnceAndLogsIt)
     m->SetValue(0, Tfrm_Log::colCheck, true);
     m->SetValue(2, Tfrm_Log::colCheck, true);
 
-    SignIn(QStringLiteral("op1"));
+    SignIn(QStringLiteral("ghost"));   // a login that is no operator in use
     page.DeleteCheckedLogs();
     EXPECT_TRUE(TakeAsked().join(QString()).contains(GetLastErrMsg(6100113)));
     EXPECT_EQ(Count(QStringLiteral("SELECT COUNT(*) FROM rzb")), 5);

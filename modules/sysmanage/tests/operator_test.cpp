@@ -120,9 +120,9 @@ TEST_F(OperatorTest, OneRightsCheckDecidesEveryManagementAction)
         bool admin, other, none;
     };
     const Case cases[] = {
-        {TManageAction::AddOperator, true, false, false},    {TManageAction::ModifyOperator, true, false, false},
-        {TManageAction::CancelOperator, true, false, false}, {TManageAction::ResetOperator, true, false, false},
-        {TManageAction::DeleteLogs, true, false, false},     {TManageAction::SwitchCertType, true, false, false},
+        {TManageAction::AddOperator, true, true, false},    {TManageAction::ModifyOperator, true, true, false},
+        {TManageAction::CancelOperator, true, true, false}, {TManageAction::ResetOperator, true, true, false},
+        {TManageAction::DeleteLogs, true, true, false},     {TManageAction::SwitchCertType, true, true, false},
         {TManageAction::ChangeOwnPassword, true, true, false}, {TManageAction::ViewLogs, true, true, false},
         {TManageAction::ExportLogs, true, true, false},      {TManageAction::SetRunParams, true, true, false},
     };
@@ -137,21 +137,38 @@ TEST_F(OperatorTest, OneRightsCheckDecidesEveryManagementAction)
         EXPECT_EQ(msg, GetLastErrMsg(kMsgNoManageRight));
     }
 
-    // Inside the operations, not only at their buttons: another operator is refused each write.
+    // Inside the operations, not only at their buttons: an operator other than the administrator
+    // (op1, rights on A1) works within its own agents only.
     SignIn(QStringLiteral("op1"));
     QString msg;
     TOperator add(QStringLiteral("op7"));
     add.SetOperatorName(QStringLiteral("七"));
+    add.Rights = {QStringLiteral("A1"), QStringLiteral("B2")};
     EXPECT_FALSE(add.AddOperator(msg));
     EXPECT_EQ(msg, GetLastErrMsg(kMsgNoManageRight));
-    TOperator other(QStringLiteral("op2"));
-    other.SetPassword(QStringLiteral("reset"));
-    EXPECT_FALSE(other.UpdateOperator(msg));
-    EXPECT_EQ(msg, GetLastErrMsg(kMsgNoManageRight));
-    EXPECT_FALSE(other.CancelOperator(msg));
     EXPECT_EQ(Count(QStringLiteral("SELECT COUNT(*) FROM yhb WHERE yhm = 'op7'")), 0);
+    add.Rights = {QStringLiteral("A1")};
+    EXPECT_TRUE(add.AddOperator(msg)) << msg.toStdString();
+    TOperator mine(QStringLiteral("op7"));
+    mine.SetPassword(QStringLiteral("seven"));
+    mine.Rights = {QStringLiteral("B2")};
+    EXPECT_FALSE(mine.UpdateOperator(msg)) << "a right it does not have itself";
+    mine.Rights = {QStringLiteral("A1")};
+    EXPECT_TRUE(mine.UpdateOperator(msg)) << msg.toStdString();
+    EXPECT_TRUE(TOperator(QStringLiteral("op7")).VerifyPassword(QStringLiteral("seven")));
+    // op2 also works on B2: its password, rights and state are out of op1's reach, and so is
+    // the administrator
+    for (const QString& code : {QStringLiteral("op2"), QStringLiteral("001")}) {
+        TOperator other(code);
+        other.SetPassword(QStringLiteral("reset"));
+        EXPECT_FALSE(other.UpdateOperator(msg)) << code.toStdString();
+        EXPECT_EQ(msg, GetLastErrMsg(kMsgNoManageRight));
+        EXPECT_FALSE(other.CancelOperator(msg)) << code.toStdString();
+    }
     EXPECT_EQ(Scalar(QStringLiteral("SELECT zt FROM yhb WHERE yhm = 'op2'")).toInt(), 0);
     EXPECT_TRUE(TOperator(QStringLiteral("op2")).VerifyPassword(QStringLiteral("pw2")));
+    EXPECT_EQ(Count(QStringLiteral("SELECT COUNT(*) FROM qxfwb WHERE yhm = 'op2'")), 2);
+    EXPECT_TRUE(TOperator(QStringLiteral("op7")).CancelOperator(msg)) << msg.toStdString();
 
     // The own password may be changed; the own rights stay as they are.
     TOperator self(QStringLiteral("op1"));
@@ -247,12 +264,16 @@ TEST_F(OperatorTest, PageListsOperatorsAddsModifiesAndCancelsThroughItsDialogs)
     EXPECT_EQ(OperatorMgrPage(false), nullptr);
 }
 
-TEST_F(OperatorTest, AnotherOperatorCannotOpenTheAddDialogNorSaveThroughIt)
+TEST_F(OperatorTest, DialogsOutOfReachDoNotOpen)
 {
-    SignIn(QStringLiteral("op1"));
     bool opened = false;
     SetWendakDialogHook([&](QDialog&) { opened = true; });
+    SignIn(QStringLiteral("ghost"));   // a login that is no operator in use
     EXPECT_FALSE(ShowOperatorAdd());
+    EXPECT_FALSE(opened);
+    EXPECT_TRUE(askedContains(TakeAsked(), GetLastErrMsg(kMsgNoManageRight)));
+    SignIn(QStringLiteral("op1"));     // op2 also works on B2, where op1 has no right
+    EXPECT_FALSE(ShowOperatorModify(QStringLiteral("op2")));
     EXPECT_FALSE(opened);
     EXPECT_TRUE(askedContains(TakeAsked(), GetLastErrMsg(kMsgNoManageRight)));
 }

@@ -14,6 +14,8 @@
 #include <QDir>
 #include <QLabel>
 #include <QProgressBar>
+#include <QRegularExpression>
+#include <QStringDecoder>
 #include <QThread>
 
 using namespace hoxtest;
@@ -279,6 +281,134 @@ TEST_F(MigrateTest, UnreadableAccessFileRefused)
     EXPECT_EQ(digest(newDb), before);
     EXPECT_EQ(digest(mdb), oldBytes);
     EXPECT_EQ(QDir(fresh.file("Data")).entryList(QDir::Files), QStringList{QStringLiteral("Data.db")});
+}
+
+// ---------------------------------------------------------------------------------------------
+// Real Access files (not this client's schema)
+
+namespace {
+
+QString accessFixture(const char* name)
+{
+    return QStringLiteral(HOXMERE_ACCESS_FIXTURES "/") + QString::fromLatin1(name);
+}
+
+// Every row of one table, the values by column name.
+QList<QVariantMap> readTable(TOldDbReader& reader, const QString& table)
+{
+    const QStringList cols = reader.Columns(table);
+    QList<QVariantMap> rows;
+    QString err;
+    EXPECT_TRUE(reader.ReadRows(table, [&](const QVariantList& v) {
+        QVariantMap m;
+        for (int i = 0; i < cols.size(); ++i)
+            m.insert(cols[i], v.value(i));
+        rows << m;
+        return true;
+    }, err)) << table.toStdString() << ": " << err.toStdString();
+    return rows;
+}
+
+}  // namespace
+
+// A database of another program is refused with nothing touched, in either Access format.
+TEST_F(MigrateTest, ForeignAccessDatabaseRefused)
+{
+    for (const char* name : {"nwind.mdb", "ASampleDatabase.accdb"}) {
+        const QString mdb = accessFixture(name);
+        ASSERT_TRUE(QFileInfo::exists(mdb)) << mdb.toStdString();
+        const QByteArray oldBytes = digest(mdb);
+        const QString before = signature(newDb);
+        TThink t(fresh.path());
+        QStringList messages;
+        t.OnMessage = [&](const QString& m) { messages << m; };
+        t.OldDatabasePath = mdb;
+        EXPECT_FALSE(t.RunMigration()) << name;
+        ASSERT_FALSE(messages.isEmpty()) << name;
+        EXPECT_TRUE(messages.last().startsWith(QStringLiteral("原数据库无法读取："))) << messages.last().toStdString();
+        EXPECT_TRUE(messages.last().contains(QStringLiteral("KJYWRXXB"))) << messages.last().toStdString();
+        EXPECT_EQ(signature(newDb), before) << name;
+        EXPECT_TRUE(before.endsWith(QStringLiteral("NEW")));
+        EXPECT_EQ(digest(mdb), oldBytes) << name;
+        EXPECT_EQ(QDir(fresh.file("Data")).entryList(QDir::Files), QStringList{QStringLiteral("Data.db")}) << name;
+    }
+}
+
+// An older database whose agent table is empty would leave the new installation without its
+// agent: refused as well.
+TEST_F(MigrateTest, OlderDatabaseWithoutAnAgentRefused)
+{
+    makeOldInstallation(QStringLiteral("DELETE FROM KJYWRXXB;"));
+    const QString before = signature(newDb);
+    TThink t(fresh.path());
+    QStringList messages;
+    t.OnMessage = [&](const QString& m) { messages << m; };
+    t.OldDatabasePath = oldDb;
+    EXPECT_FALSE(t.RunMigration());
+    ASSERT_FALSE(messages.isEmpty());
+    EXPECT_EQ(messages.last(), QStringLiteral("原数据库无法读取：原数据库中没有扣缴义务人信息。"));
+    EXPECT_EQ(signature(newDb), before);
+    EXPECT_EQ(QDir(fresh.file("Data")).entryList(QDir::Files), QStringList{QStringLiteral("Data.db")});
+}
+
+// The reader brings every value of a Jet3 file through whole: OLE pictures past the bind size,
+// memo texts, dates in the client's form, texts in the system's code page, every row.
+TEST(MdbReader, Jet3ValuesArriveWhole)
+{
+    std::unique_ptr<TOldDbReader> reader = NewMdbReader();
+    QString err;
+    ASSERT_TRUE(reader->Open(accessFixture("nwind.mdb"), err)) << err.toStdString();
+    const QStringList tables = reader->Tables();
+    EXPECT_EQ(tables.size(), 9) << tables.join(QLatin1Char(',')).toStdString();
+    // a Jet3 file's texts are read in the code page of the system that wrote them, not CP1252
+    QStringDecoder gb18030("GB18030");
+    const QString umsaetze = gb18030.decode(QByteArray("Ums\xe4tze"));
+    EXPECT_TRUE(tables.contains(umsaetze)) << tables.join(QLatin1Char(',')).toStdString();
+
+    const QList<QVariantMap> employees = readTable(*reader, QStringLiteral("Employees"));
+    ASSERT_EQ(employees.size(), 9);
+    qsizetype longestNote = 0;
+    for (const QVariantMap& e : employees) {
+        const QByteArray photo = e.value(QStringLiteral("Photo")).toByteArray();
+        EXPECT_GT(photo.size(), 20000) << e.value(QStringLiteral("LastName")).toString().toStdString();
+        // an OLE object of Access starts with its header's signature 0x1C15
+        EXPECT_EQ(photo.left(2), QByteArray("\x15\x1c", 2));
+        longestNote = std::max(longestNote, e.value(QStringLiteral("Notes")).toString().size());
+        const QString born = e.value(QStringLiteral("BirthDate")).toString();
+        EXPECT_TRUE(QRegularExpression(QStringLiteral("^\\d{4}-\\d{2}-\\d{2}$")).match(born).hasMatch()) << born.toStdString();
+    }
+    EXPECT_GT(longestNote, 400);
+    const QList<QVariantMap> categories = readTable(*reader, QStringLiteral("Categories"));
+    ASSERT_EQ(categories.size(), 8);
+    for (const QVariantMap& c : categories)
+        EXPECT_GT(c.value(QStringLiteral("Picture")).toByteArray().size(), 10000);
+    // every row of a larger table, and a stop asked for by the caller is no failure
+    int rows = 0;
+    EXPECT_TRUE(reader->ReadRows(QStringLiteral("Orders"), [&](const QVariantList&) { return ++rows < 3; }, err)) << err.toStdString();
+    EXPECT_EQ(rows, 3);
+    EXPECT_EQ(readTable(*reader, QStringLiteral("Order Details")).size(), 2155);
+    EXPECT_FALSE(reader->ReadRows(QStringLiteral("NoSuchTable"), [](const QVariantList&) { return true; }, err));
+    EXPECT_FALSE(err.isEmpty());
+}
+
+TEST(MdbReader, AccessFileOf2007ArrivesWhole)
+{
+    std::unique_ptr<TOldDbReader> reader = NewMdbReader();
+    QString err;
+    ASSERT_TRUE(reader->Open(accessFixture("ASampleDatabase.accdb"), err)) << err.toStdString();
+    ASSERT_EQ(reader->Tables(), QStringList{QStringLiteral("Asset Items")});
+    const QList<QVariantMap> rows = readTable(*reader, QStringLiteral("Asset Items"));
+    ASSERT_EQ(rows.size(), 65);
+    int dates = 0;
+    for (const QVariantMap& r : rows)
+        for (auto it = r.begin(); it != r.end(); ++it) {
+            const QString v = it.value().toString();
+            if (QRegularExpression(QStringLiteral("^\\d{4}-\\d{2}-\\d{2}")).match(v).hasMatch()) {
+                ++dates;
+                EXPECT_FALSE(v.endsWith(QStringLiteral(" 00:00:00"))) << it.key().toStdString();
+            }
+        }
+    EXPECT_GT(dates, 0);
 }
 
 // The copy by column name, with an older database of this client as the source.
