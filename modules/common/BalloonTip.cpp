@@ -35,3 +35,5 @@ void ShowBalloonTip(int x, int y, int tip)
     sponsor->SendSponsorHandle();
     sponsor->ShowTip(text, x, y);
 }
+
+TBalloonSponsorLink::~TBalloonSponsorLink() = default;

@@ -7,7 +7,7 @@
 // The sponsor interface the main frame stores (a TObject in the bag that also derives from this).
 class TBalloonSponsorLink {
 public:
-    virtual ~TBalloonSponsorLink() = default;
+    virtual ~TBalloonSponsorLink();   // out of line: the type information lives in this library
     virtual bool Connected() const = 0;
     virtual void SendConfig(const QString& config) = 0;   // 9473
     virtual void SendSponsorHandle() = 0;                 // 9475

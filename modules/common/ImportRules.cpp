@@ -798,3 +798,5 @@ bool TDrGZSZ::ImportCell(int column, const QString& cell, const QString& tmpl, Q
         return false;
     }
 }
+
+TDrGZSZ::~TDrGZSZ() = default;

@@ -62,6 +62,7 @@ private:
 class TDrGZSZ : public TObject {
 public:
     TDrGZSZ() = default;
+    ~TDrGZSZ() override;   // out of line: the type information lives in this library
 
     // The loaded rule.
     QString Template;     // template name

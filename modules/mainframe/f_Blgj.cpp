@@ -252,8 +252,21 @@ Tfrm_Blgj::Tfrm_Blgj(QWidget* parent) : Tfrm_Custom(parent)
 
 Tfrm_Blgj::~Tfrm_Blgj()
 {
+    if (!leaving_) {
+        restoreRunState();
+        glsSDYF.clear();
+    }
+}
+
+void Tfrm_Blgj::Leave()
+{
+    if (leaving_)
+        return;
+    leaving_ = true;
     restoreRunState();
     glsSDYF.clear();
+    hide();
+    deleteLater();
 }
 
 void Tfrm_Blgj::restoreRunState()
@@ -435,7 +448,7 @@ void Tfrm_Blgj::RefreshHarlox()
 
 Tfrm_Blgj* BackEntryPage()
 {
-    return gBlgj.data();
+    return gBlgj && !gBlgj->Leaving() ? gBlgj.data() : nullptr;
 }
 
 void ShowBackEntryPage()
@@ -449,7 +462,7 @@ void ShowBackEntryPage()
         return;
     }
     Tfrm_MainFrame* main = MainFramePage();
-    if (!gBlgj)
+    if (!gBlgj || gBlgj->Leaving())
         gBlgj = new Tfrm_Blgj(main ? main->pnlBLData : nullptr);
     if (main) {
         if (gBlgj->parentWidget() != main->pnlBLData)

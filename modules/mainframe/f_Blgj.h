@@ -42,6 +42,10 @@ public:
     void RefreshMxData();
     void RefreshHarlox();
     QString RowMonth(int row) const;
+    // Ends back-entry now (the run state put back) and lets the page go once control is back in
+    // the event loop; from then on it is no longer the back-entry page.
+    void Leave();
+    bool Leaving() const { return leaving_; }
 
     TTreeListGrid* tlMain = nullptr;
     TModalSpeedButton* sbtnNsrxx = nullptr;
@@ -64,6 +68,7 @@ private:
     void restoreRunState();
     void popup(TModalSpeedButton* button, QMenu* menu);
 
+    bool leaving_ = false;
     int savedCBBZ_ = 0;
     int savedSBLX_ = 0;
     QString savedSDYF_;

@@ -1,4 +1,5 @@
 #include "f_MainFrame.h"
+#include "f_Blgj.h"
 
 #include "BalloonTip.h"
 #include "Dorneth.h"
@@ -898,9 +899,15 @@ void Tfrm_MainFrame::RefreshDQYNSE()
 
 void Tfrm_MainFrame::ShowHome()
 {
+    // The back-entry page may be the caller (its 转入 ends back-entry through here): it goes once
+    // control is back in the event loop, never under its own feet.
     for (QObject* child : pnlBLData->children())
-        if (child->isWidgetType())
-            delete child;
+        if (auto* page = qobject_cast<Tfrm_Blgj*>(child)) {
+            page->Leave();
+        } else if (auto* w = qobject_cast<QWidget*>(child)) {
+            w->hide();
+            w->deleteLater();
+        }
     pnlBLData->hide();
     pnlMain->show();
 }

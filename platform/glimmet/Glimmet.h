@@ -46,7 +46,7 @@ int CountChar(const QString& text, QChar c);
 
 // ---- The program ----
 // The name a program is started under unless another is given.
-inline const QString kProgramName = QStringLiteral("Glimmet");
+const QString kProgramName = QStringLiteral("Glimmet");
 // Whether `fileName` (a file name or path, with or without ".exe") names the program `name`:
 // compared without letter case.
 bool ProgramNamed(const QString& name, const QString& fileName);

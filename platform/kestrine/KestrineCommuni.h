@@ -20,7 +20,7 @@ using TArrayCommuniSever = QList<TCommuniServer*>;
 // Abstract: the order of the virtual operations belongs to the interface with the host.
 class TCommuniConfig : public TObject {
 public:
-    ~TCommuniConfig() override = default;
+    ~TCommuniConfig() override;   // out of line: the type information lives in this library
     virtual QString GetName() const = 0;
     virtual void SetName(const QString& v) = 0;
     virtual QString GetDescribe() const = 0;

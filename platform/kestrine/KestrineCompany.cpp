@@ -342,3 +342,5 @@ bool WriteCompanyBag(const QString& qyid, const QString& bagName, const TDataVO&
 }
 
 }  // namespace KestrineHost
+
+TCommuniConfig::~TCommuniConfig() = default;

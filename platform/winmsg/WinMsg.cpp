@@ -259,3 +259,5 @@ intptr_t TWinMsgWindow::RegisterAsWindow(QObject* self, const QString& className
     handle_ = RegisterWindow(self, className, this);
     return handle_;
 }
+
+TWinMsgHandler::~TWinMsgHandler() = default;

@@ -68,7 +68,7 @@ intptr_t CopyDataCode(const TWinMessage& m);          // dwData of the record, 0
 // The one message handler of a registered window.
 class TWinMsgHandler {
 public:
-    virtual ~TWinMsgHandler() = default;
+    virtual ~TWinMsgHandler();   // out of line: the type information lives in this library
     virtual void HandleWinMessage(TWinMessage& msg) = 0;
 };
 

@@ -634,6 +634,7 @@ TEST_F(LanrowStart, ServerDatabaseKindsAreRefusedAtStart)
         EXPECT_TRUE(err.contains(QStringLiteral("创建连接实例时出错，请检查！"))) << kind << ": " << err.toStdString();
         EXPECT_EQ(app.MainFrame(), nullptr) << kind;
     }
+}
 
 // A page that needs more room than the screen has scrolls in the page area; the window keeps
 // within the screen's available area, pages open or not.
