@@ -445,27 +445,34 @@ const TFuncEntry* FindFuncEntry(const QString& code)
     return nullptr;
 }
 
+namespace {
+
+// The module entry a function runs (null when it has none); `host` is set for a function the host
+// carries out itself.
+const TFuncEntry* moduleEntry(const QString& code, bool& host)
+{
+    const TFuncEntry* e = FindFuncEntry(code);
+    host = state().hostFunctions.contains(code) && (!e || e->Library.isEmpty());
+    if (host || !e || e->Library.isEmpty() || e->Entry.isEmpty())
+        return nullptr;
+    return e;
+}
+
+}  // namespace
+
 bool IsFuncAvailable(const QString& code)
 {
-    HostState& s = state();
-    const TFuncEntry* e = FindFuncEntry(code);
-    if (s.hostFunctions.contains(code) && (!e || e->Library.isEmpty()))
-        return true;
-    if (!e || e->Library.isEmpty() || e->Entry.isEmpty())
-        return false;
+    bool host = false;
+    const TFuncEntry* e = moduleEntry(code, host);
     QString err;
-    return bindEntry(*e, err) != nullptr;
+    return host || (e && bindEntry(*e, err) != nullptr);
 }
 
 bool IsFuncInstalled(const QString& code)
 {
-    HostState& s = state();
-    const TFuncEntry* e = FindFuncEntry(code);
-    if (s.hostFunctions.contains(code) && (!e || e->Library.isEmpty()))
-        return true;
-    if (!e || e->Library.isEmpty() || e->Entry.isEmpty())
-        return false;
-    return !libraryFile(e->Library).isEmpty();
+    bool host = false;
+    const TFuncEntry* e = moduleEntry(code, host);
+    return host || (e && !libraryFile(e->Library).isEmpty());
 }
 
 QString FuncUnavailableReason(const QString& code)
