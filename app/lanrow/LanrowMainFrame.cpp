@@ -295,7 +295,9 @@ void Tfrm_MainFrame::RebuildNavBar()
             }
         }
     }
-    ReportModuleFailures();
+    // At start the window is not up yet: the start reports once it is shown.
+    if (isVisible())
+        ReportModuleFailures();
 }
 
 void Tfrm_MainFrame::ReportModuleFailures()

@@ -61,8 +61,8 @@ public:
     QTabBar* PageTabs() const { return tabs_; }
     // Fills the navigation bar with the groups of the menu configuration; functions whose
     // module is not available are left out.
-    // Rebuilds the navigation bar from the menu configuration, then logs and shows (once) the
-    // module libraries that failed to load.
+    // Rebuilds the navigation bar from the menu configuration; once the window is shown, also logs
+    // and shows (once) the module libraries that failed to load.
     void RebuildNavBar();
     void ReportModuleFailures();
     // Why a function offered in the navigation cannot run (its module failed to load); empty when

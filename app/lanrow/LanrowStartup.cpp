@@ -311,6 +311,7 @@ bool TLanrowApp::Start(const QString& installDir, const QString& workDir, QStrin
     // Maximised; the screen's size also where no window manager maximises (a bare X server).
     if (QScreen* screen = QGuiApplication::primaryScreen()) frame_->resize(screen->availableGeometry().size());
     frame_->showMaximized();
+    frame_->ReportModuleFailures();   // over the window, not before it
     // The sub-application's home page, when its module is there (a failure is shown to the
     // operator and leaves the window open).
     if (started && !main.Home.isEmpty() && KestrineHost::IsFuncAvailable(main.Home))
