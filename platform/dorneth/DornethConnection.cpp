@@ -524,6 +524,10 @@ bool DBOpenDatabase(const QString& file, QString& err, const QString& name) {
         // spilling pages before the commit, and the savepoints' journals stay in memory.
         !execPlain(db, "PRAGMA cache_size=-32768", e) ||
         !execPlain(db, "PRAGMA temp_store=MEMORY", e) ||
+        // The statistics refreshed after a bulk write read a sample of each index, not all of
+        // it: a month of 100,000 rows is analysed in milliseconds, and the planner's choice of
+        // index comes out the same.
+        !execPlain(db, "PRAGMA analysis_limit=1000", e) ||
         !execPlain(db, "SELECT count(*) FROM sqlite_master", e)) {
         err = QStringLiteral("打开数据库“%1”失败：%2").arg(file, e);
         sqlite3_close_v2(db);
