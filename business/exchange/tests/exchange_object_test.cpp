@@ -27,10 +27,12 @@ TEST(ExchangeHelpers, ExpandSettingValuesDecryptsAndPlacesFiles)
 
     EXPECT_EQ(EncryptedSettingValue(""), "");
     EXPECT_EQ(EncryptedSettingValue("(*)abc"), "(*)abc");
-    const QString sealed = EncryptedSettingValue("pw");
+    // A plain text that random sealed bytes cannot spell by chance (a two-letter one could).
+    const QString plain = "口令 pw";
+    const QString sealed = EncryptedSettingValue(plain);
     ASSERT_TRUE(sealed.startsWith("(*)"));
-    EXPECT_FALSE(sealed.contains("pw"));
-    EXPECT_EQ(DecryptStr(sealed.mid(3)), "pw");
+    EXPECT_FALSE(sealed.contains(plain));
+    EXPECT_EQ(DecryptStr(sealed.mid(3)), plain);
     CyrrelSetKeyFilePath(QString());
 }
 
