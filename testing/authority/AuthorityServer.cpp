@@ -75,6 +75,15 @@ static bool gbkWellFormed(const QByteArray& bytes)
     return true;
 }
 
+// True when no byte is above 0x7F: GBK reads such bytes as themselves.
+static bool isAscii(QByteArrayView bytes)
+{
+    uchar seen = 0;
+    for (char c : bytes)
+        seen |= uchar(c);
+    return seen < 0x80;
+}
+
 QString fromGbk(const QByteArray& bytes, bool* ok)
 {
     QStringDecoder dec("GBK");
@@ -101,15 +110,21 @@ QByteArray node(const char* tag, const QByteArray& inner)
 // Parses GBK XML bytes; empty root name when they are not well-formed.
 std::string rootOf(const QByteArray& bytes, QStringList& problems, const QString& what)
 {
-    bool ok = false;
-    const QString text = fromGbk(bytes, &ok);
-    if (!ok) {
-        problems << QStringLiteral("%1不是GBK编码").arg(what);
-        return {};
+    QByteArray utf8;
+    if (isAscii(bytes)) {
+        utf8 = bytes;
+        utf8.detach();
+    } else {
+        bool ok = false;
+        const QString text = fromGbk(bytes, &ok);
+        if (!ok) {
+            problems << QStringLiteral("%1不是GBK编码").arg(what);
+            return {};
+        }
+        utf8 = text.toUtf8();
     }
-    const QByteArray utf8 = text.toUtf8();
     pugi::xml_document doc;
-    if (!doc.load_buffer(utf8.constData(), size_t(utf8.size()), pugi::parse_default, pugi::encoding_utf8)) {
+    if (!doc.load_buffer_inplace(utf8.data(), size_t(utf8.size()), pugi::parse_default, pugi::encoding_utf8)) {
         problems << QStringLiteral("%1不是格式正确的XML").arg(what);
         return {};
     }
@@ -323,19 +338,27 @@ ReceivedRequest AuthorityServer::parseRequest(const QByteArray& body)
     if (!body.startsWith(kDeclaration)) {
         r.problems << QStringLiteral("请求报文缺少GBK的XML声明");
     }
-    QByteArray rest = body;
-    const qsizetype declEnd = rest.indexOf("?>");
-    if (rest.startsWith("<?xml") && declEnd > 0)
-        rest = rest.mid(declEnd + 2);
-    bool ok = false;
-    const QString text = fromGbk(rest, &ok);
-    if (!ok) {
-        r.problems << QStringLiteral("请求报文不是GBK编码");
-        return r;
+    QByteArrayView rest = body;
+    const qsizetype declEnd = body.indexOf("?>");
+    if (body.startsWith("<?xml") && declEnd > 0)
+        rest = rest.sliced(declEnd + 2);
+    // An envelope is ASCII but for its texts; ASCII bytes are the same text in UTF-8 and need
+    // no conversion (the files inside travel as Base64).
+    QByteArray utf8;
+    if (isAscii(rest)) {
+        utf8.reserve(rest.size() + 24);
+        utf8.append("<ENVELOPE>").append(rest).append("</ENVELOPE>");
+    } else {
+        bool ok = false;
+        const QString text = fromGbk(rest.toByteArray(), &ok);
+        if (!ok) {
+            r.problems << QStringLiteral("请求报文不是GBK编码");
+            return r;
+        }
+        utf8 = QByteArray("<ENVELOPE>") + text.toUtf8() + "</ENVELOPE>";
     }
-    const QByteArray utf8 = QByteArray("<ENVELOPE>") + text.toUtf8() + "</ENVELOPE>";
     pugi::xml_document doc;
-    if (!doc.load_buffer(utf8.constData(), size_t(utf8.size()), pugi::parse_default, pugi::encoding_utf8)) {
+    if (!doc.load_buffer_inplace(utf8.data(), size_t(utf8.size()), pugi::parse_default, pugi::encoding_utf8)) {
         r.problems << QStringLiteral("请求报文格式错误");
         return r;
     }
@@ -370,7 +393,8 @@ ReceivedRequest AuthorityServer::parseRequest(const QByteArray& body)
     for (pugi::xml_node f = env.child("FILE"); f; f = f.next_sibling("FILE")) {
         AuthorityFile file;
         file.name = QString::fromUtf8(f.child("NAME").text().get());
-        const QByteArray b64 = QByteArray(f.child("CONTENT").text().get());
+        const char* content = f.child("CONTENT").text().get();
+        const QByteArray b64 = QByteArray::fromRawData(content, qsizetype(std::strlen(content)));
         if (file.name.isEmpty())
             r.problems << QStringLiteral("请求文件没有名称");
         const bool package = r.actionCode == 6013 && file.name.endsWith(QLatin1String(".zip"), Qt::CaseInsensitive);
