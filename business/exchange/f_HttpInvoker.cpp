@@ -574,6 +574,11 @@ bool TComBuisin::BuildHttpRequest(QString* error)
     out += node("ACTION_CODE", QByteArray::number(ActionCode));
     out += node("RESERVED", QByteArray());
     out += node("WYSBH", ToGBK(EncodeXMLText(WYSBH)));
+    // The files' text goes straight into the one buffer of the envelope, sized once.
+    qint64 room = out.size();
+    for (const QString& name : std::as_const(RequestFiles))
+        room += 64 + 2 * name.size() + qint64(CalcEncoderSize(std::size_t(QFileInfo(TempPath + name).size())));
+    out.reserve(qsizetype(room));
     for (const QString& name : std::as_const(RequestFiles)) {
         QFile f(TempPath + name);
         if (!f.open(QIODevice::ReadOnly)) {
@@ -582,7 +587,14 @@ bool TComBuisin::BuildHttpRequest(QString* error)
             RequestText.clear();
             return false;
         }
-        out += node("FILE", node("NAME", ToGBK(EncodeXMLText(name))) + node("CONTENT", Base64Encode(f.readAll())));
+        const QByteArray bytes = f.readAll();
+        out += "<FILE>";
+        out += node("NAME", ToGBK(EncodeXMLText(name)));
+        out += "<CONTENT>";
+        const qsizetype at = out.size();
+        out.resize(at + qsizetype(CalcEncoderSize(std::size_t(bytes.size()))));
+        Base64EncodeBuffer(bytes.constData(), std::size_t(bytes.size()), out.data() + at);
+        out += "</CONTENT></FILE>";
     }
     RequestText = out;
     return true;

@@ -26,11 +26,17 @@ void Base64EncodeBuffer(const void* input, std::size_t count, char* output)
 {
     if (count == 0)
         return;
-    // EVP_EncodeBlock writes a terminating zero after the characters.
-    QByteArray tmp(int(CalcEncoderSize(count)) + 1, '\0');
-    EVP_EncodeBlock(reinterpret_cast<unsigned char*>(tmp.data()), static_cast<const unsigned char*>(input),
-                    int(count));
-    std::memcpy(output, tmp.constData(), CalcEncoderSize(count));
+    // EVP_EncodeBlock writes a terminating zero after the characters: the groups before the last
+    // are written in place (their zero lands where the last group goes), the last one through a
+    // small buffer.
+    const auto* in = static_cast<const unsigned char*>(input);
+    const std::size_t tail = count % 3 ? count % 3 : 3;
+    const std::size_t head = count - tail;
+    if (head > 0)
+        EVP_EncodeBlock(reinterpret_cast<unsigned char*>(output), in, int(head));
+    unsigned char last[5];
+    EVP_EncodeBlock(last, in + head, int(tail));
+    std::memcpy(output + 4 * (head / 3), last, 4);
 }
 
 std::size_t Base64DecodeBuffer(const char* input, std::size_t length, void* output)
