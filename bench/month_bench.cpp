@@ -14,9 +14,11 @@
 // the whole and the process's peak memory (run one size per process for its own peak). After the
 // stages, build_bare_ms shows what no build of the month can go below on this schema: the bare
 // stamp of the month's rows and one bare INSERT ... SELECT into the report table itself (its
-// indexes kept), one transaction. It is no floor of a stage and takes no part in the total. The
-// receipts list has its own benchmark (receipts_bench): its module and the query module each define
-// the module entry, so one program links the objects of one of them only.
+// indexes kept), one transaction. It is no floor of a stage and takes no part in the total.
+//   receipts  the month's list of the withholding-receipt page   | bare fill of its list table and first page
+// peak_MB is the process's peak with the floors measured after the stages; peak_stages_MB the
+// peak when the stages end. The simulated authority forgets each request once the stage has
+// read it back, so that it holds no month's envelope beyond its exchange.
 #include "WageMonthBench.h"
 
 #include "AuthorityServer.h"
@@ -35,6 +37,7 @@
 #include "c_query_rules.h"
 #include "c_taxdata_build.h"
 #include "c_taxdata_prev.h"
+#include "c_tax_print.h"
 #include "f_CommunicationConfig.h"
 #include "f_HttpInvoker.h"
 #include "f_QueryEntries.h"
@@ -362,6 +365,34 @@ Stage exchange(World& w, int action, const QString& wysbh)
     t.restart();
     if (com.PostRequest() != 0) qFatal("bare post %d", action);
     s.floor = msSince(t);
+    w.server.clearRequests();
+    return s;
+}
+
+// The receipts page's list of the month (every taxpayer with tax of the accepted declaration),
+// and its floor: the same fill statement run bare into the list table, and its first page.
+Stage receipts(int employees)
+{
+    Stage s;
+    const QString agent = rulestest::kAgent;
+    QElapsedTimer t;
+    t.start();
+    TTaxPrintProcess p(agent, kMonth);
+    if (p.QueryPrintList(TReceiptCondition{}, kMonth, kMonth, QString()) != 0)
+        qFatal("receipts: %s", qPrintable(p.Message()));
+    s.ms = msSince(t);
+    if (p.ListQuery().RecordCount() == 0) qFatal("receipts: no rows");
+    const TDBParams a{{QStringLiteral("agent"), agent}, {QStringLiteral("bgn"), kMonth}, {QStringLiteral("end"), kMonth}};
+    t.restart();
+    Exec(QStringLiteral("drop table TMP_WEXOSKPZ"));
+    Exec(TempTableCreateSQL(gdtLocalDBType));
+    Exec(TempTableFillSQL(gdtLocalDBType, QString()), a);
+    TADOQuery q;
+    ExecADOQuery(QStringLiteral("select * from TMP_WEXOSKPZ order by ID limit 100"), q, true);
+    s.floor = msSince(t);
+    TADOQuery n;
+    ExecADOQuery(QStringLiteral("select count(*) from TMP_WEXOSKPZ"), n, true);
+    if (n.Fields(0).AsInteger() < employees / 2) qFatal("receipts: %d rows", n.Fields(0).AsInteger());
     return s;
 }
 
@@ -425,11 +456,13 @@ void BM_WholeMonth(benchmark::State& state)
         st["upload"] = exchange(*w, 6012, wysbh);
         answerFeedback(*w, wysbh);
         st["feedback"] = exchange(*w, 6022, wysbh);
+        st["receipts"] = receipts(w->employees);
         st["details"] = details();
         // the floors measured between the stages take no part in the whole
         double floors = 0;
         for (const auto& [name, s] : st) floors += s.floor;
         const double total = whole.nsecsElapsed() / 1e6 - floors;
+        state.counters["peak_stages_MB"] = benchsupport::PeakMB();
         // the floors of the stages that write, measured after the whole (they add nothing to it)
         const wagebench::StoredRows stored = wagebench::ReadStoredRows(QStringLiteral("ZCGZXJMXB"));
         wagebench::StoredRows imported = stored;
