@@ -47,12 +47,16 @@ TEST(MD5, FilesIncludingMissingAndLarge)
 TEST(Base64, EncodeDecodeAndEdges)
 {
     const struct { QByteArray plain; QByteArray b64; } cases[] = {
-        {"", ""}, {"a", "YQ=="}, {"ab", "YWI="}, {"abc", "YWJj"}, {"foobar", "Zm9vYmFy"},
-        {QByteArray("\x00\xff\x10", 3), "AP8Q"},
+        {"", ""}, {"a", "YQ=="}, {"ab", "YWI="}, {"abc", "YWJj"}, {"abcd", "YWJjZA=="}, {"abcde", "YWJjZGU="},
+        {"foobar", "Zm9vYmFy"}, {QByteArray("\x00\xff\x10", 3), "AP8Q"},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(Base64Encode(c.plain), c.b64);
         EXPECT_EQ(Base64Decode(c.b64), c.plain);
+        // The buffer form writes its characters and not a byte past them.
+        QByteArray out(c.b64.size() + 1, '#');
+        Base64EncodeBuffer(c.plain.constData(), std::size_t(c.plain.size()), out.data());
+        EXPECT_EQ(out, c.b64 + '#');
     }
     EXPECT_TRUE(Base64Decode("YWJjZ").isEmpty());    // length not a multiple of four
     EXPECT_TRUE(Base64Decode("YW*j").isEmpty());     // outside the alphabet
