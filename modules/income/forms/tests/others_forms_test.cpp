@@ -181,6 +181,51 @@ TEST_F(OnceKindsTest, ImportRefusesAMissingFileAndOtherTypes)
     }
 }
 
+// The kinds that import without the wizard's source step: the file chooser carries the kind's
+// own title, the text mapping names the kind's import, a workbook's mapping the Excel one; a
+// cancelled mapping stores nothing.
+TEST_F(OnceKindsTest, StraightImportsAskUnderTheirOwnTitles)
+{
+    const QString text = wexotest::writeFile(gsAppPath, QStringLiteral("rows.txt"), "x\r\n");
+    const QString book = wexotest::writeFile(gsAppPath, QStringLiteral("rows.XLS"), "x");
+    const struct {
+        int kindNo;
+        int title;              // 0: the literal below
+        const char* literal;
+        int textName;
+    } cases[] = {
+        {kindWZSGRSYJJ, 6306013, "", 6306016}, {kindTSHYGZXJ, 6308015, "", 6308018},
+        {kindNTBC, 6309015, "", 6309018},      {kindJCHTBC, 6310014, "", 6310017},
+        {kindGPQQXQ, 6313009, "", 6313012},    {kindQYNJ, 0, "导入企业年金收入明细数据", 6309018},
+        {kindTQTX, 6317007, "", 6309018},
+    };
+    for (const auto& c : cases) {
+        const TIncomeKindDesc& kind = *IncomeKindByNo(c.kindNo);
+        SCOPED_TRACE(kind.title.toStdString());
+        Tfrm_income_list* page = Open(c.kindNo);
+        ASSERT_NE(page, nullptr);
+        const QString title = c.title ? GetErrMsgByCode(c.title) : QString::fromUtf8(c.literal);
+        ASSERT_FALSE(title.isEmpty());
+        for (const QString& file : {text, book}) {
+            QString caption, named;
+            SetImportWizardHook([&](Tfrm_import_config& d) {
+                caption = d.windowTitle();
+                named = d.lbBusinessName->text();
+                d.reject();
+            });
+            ScriptedAnswers::clear();
+            ScriptedAnswers::push(file);
+            ASSERT_TRUE(page->ActImport->isEnabled());
+            page->ActImport->trigger();
+            SetImportWizardHook({});
+            EXPECT_TRUE(Asked(QStringLiteral("OpenFile: ") + title + QLatin1Char('\n'))) << AskedText().toStdString();
+            EXPECT_EQ(caption, kind.title);
+            EXPECT_EQ(named, GetErrMsgByCode(file == text ? c.textName : 6303070)) << file.toStdString();
+        }
+        EXPECT_EQ(Count(kind.table), 0);
+    }
+}
+
 TEST_F(OnceKindsTest, InternalRetirementTellsAMissingWageFromAFailedQuery)
 {
     Taxpayer(QStringLiteral("P001"), QStringLiteral("G1"));
