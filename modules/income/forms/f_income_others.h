@@ -105,6 +105,7 @@ protected:
     void fillTaxpayerRow() override;
     void applyEditability() override;
     void takeSnapshot() override;
+    bool looksUpOnLeaving(const QLineEdit* line, const QWidget* next) const override;
     // The person's row of the year or period exists already: true after the message.
     virtual bool refuseExisting(const TIncomeRow& row);
     // What the kind checks of a new row before it is stored (the month's wage): true to refuse.

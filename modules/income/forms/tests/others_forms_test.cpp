@@ -10,6 +10,7 @@
 #include <QAction>
 #include <QDate>
 #include <QDateEdit>
+#include <QTest>
 #include <QToolButton>
 
 using namespace oncetest;
@@ -314,6 +315,46 @@ TEST_F(OnceKindsTest, StockOptionSumsAreReadOnTheFirstLookUpAndANegativeTaxIsRef
         dlg.done(0);
     });
     page->OpenEditDialog(true);
+}
+
+// Leaving the work number for 关闭 or 保存, or the name for 关闭, looks nobody up on the pages that
+// say so; the contract termination looks up wherever the focus goes.
+TEST_F(OnceKindsTest, LeavingForCloseLooksNobodyUp)
+{
+    Taxpayer(QStringLiteral("P001"), QStringLiteral("G1"));
+    for (const auto& [kindNo, always] : {std::pair{int(kindQYNJ), false}, std::pair{int(kindGPQQXQ), false},
+                                         std::pair{int(kindJCHTBC), true}}) {
+        SCOPED_TRACE(kindNo);
+        Tfrm_income_list* page = Open(kindNo);
+        ASSERT_NE(page, nullptr);
+        bool ran = false;
+        SetIncomeEditHook([&](Tfrm_income_edit& dlg) {
+            ran = true;
+            dlg.activateWindow();
+            ASSERT_TRUE(QTest::qWaitForWindowActive(&dlg));
+            auto typeInto = [&](QLineEdit* field, const QString& text) {
+                field->setFocus();
+                field->setText(text);
+                emit field->textEdited(text);
+            };
+            typeInto(dlg.edGH, QStringLiteral("G1"));
+            dlg.sBtnClose->setFocus();
+            EXPECT_EQ(dlg.lbZZHM->currentText(), always ? QStringLiteral("P001") : QString()) << "工号 to 关闭";
+            typeInto(dlg.edGH, QStringLiteral("G1"));
+            dlg.btnSave->setFocus();
+            EXPECT_EQ(dlg.lbZZHM->currentText(), always ? QStringLiteral("P001") : QString()) << "工号 to 保存";
+            typeInto(dlg.edGH, QStringLiteral("G1"));
+            dlg.cbXM->setFocus();
+            EXPECT_EQ(dlg.lbZZHM->currentText(), QStringLiteral("P001")) << "工号 to 姓名";
+            typeInto(dlg.cbXM->lineEdit(), dlg.cbXM->currentText());
+            EXPECT_TRUE(dlg.lbZZHM->currentText().isEmpty());
+            dlg.sBtnClose->setFocus();
+            EXPECT_EQ(dlg.lbZZHM->currentText(), always ? QStringLiteral("P001") : QString()) << "姓名 to 关闭";
+            dlg.done(0);
+        });
+        page->OpenEditDialog(true);
+        EXPECT_TRUE(ran);
+    }
 }
 
 TEST_F(OnceKindsTest, DeductionFollowsTheForeignersRegister)
