@@ -51,6 +51,17 @@ protected:
         }
     }
     static QString IncomeField(const OnceKind& k) { return QString::fromLatin1(OnceKindTexts(k.kindNo)->income); }
+    // A stock-option exercise of the person in March of the year, with its actual tax.
+    static void EarlierExercise(const QString& zzhm, double xqsr, double sjynse)
+    {
+        TIncomeRow earlier = KindRow(QStringLiteral("0109"), QStringLiteral("201103"), zzhm);
+        earlier.SetValue(QStringLiteral("XQSR"), xqsr);
+        earlier.SetValue(QStringLiteral("GDYFS"), 12);
+        earlier.SetValue(QStringLiteral("SJYNSE"), sjynse);
+        auto p = Make(QStringLiteral("0109"), QStringLiteral("201103"));
+        QString err;
+        ASSERT_TRUE(earlier.Rules().InsertRow(*p->Business, earlier, &err)) << err.toStdString();
+    }
 };
 
 TEST_F(OnceKindsTest, EachPageOpensWithItsOwnToolbar)
@@ -287,15 +298,7 @@ TEST_F(OnceKindsTest, InternalRetirementTellsAMissingWageFromAFailedQuery)
 TEST_F(OnceKindsTest, StockOptionSumsAreReadOnTheFirstLookUpAndANegativeTaxIsRefused)
 {
     Taxpayer(QStringLiteral("P001"), QStringLiteral("G1"));
-    TIncomeRow earlier = KindRow(QStringLiteral("0109"), QStringLiteral("201103"), QStringLiteral("P001"));
-    earlier.SetValue(QStringLiteral("XQSR"), 20000);
-    earlier.SetValue(QStringLiteral("GDYFS"), 12);
-    earlier.SetValue(QStringLiteral("SJYNSE"), 50000);
-    {
-        auto p = Make(QStringLiteral("0109"), QStringLiteral("201103"));
-        QString err;
-        ASSERT_TRUE(earlier.Rules().InsertRow(*p->Business, earlier, &err)) << err.toStdString();
-    }
+    EarlierExercise(QStringLiteral("P001"), 20000, 50000);
     Tfrm_income_list* page = Open(kindGPQQXQ);
     ASSERT_NE(page, nullptr);
     SetIncomeEditHook([&](Tfrm_income_edit& dlg) {
@@ -315,6 +318,79 @@ TEST_F(OnceKindsTest, StockOptionSumsAreReadOnTheFirstLookUpAndANegativeTaxIsRef
         dlg.done(0);
     });
     page->OpenEditDialog(true);
+}
+
+// The stock-option dialog's own fields and the order of its look-up: the year's sums are the
+// person's own at every look-up (never the previous person's), typed sums are computed with as
+// typed, the same person looked up again keeps the typed income and months, and a choice of no
+// months is taken back.
+TEST_F(OnceKindsTest, StockOptionDialogFieldsAndLookUpOrder)
+{
+    Taxpayer(QStringLiteral("P001"), QStringLiteral("G1"));
+    Taxpayer(QStringLiteral("P002"), QStringLiteral("G2"));
+    EarlierExercise(QStringLiteral("P001"), 20000, 500);
+    Tfrm_income_list* page = Open(kindGPQQXQ);
+    ASSERT_NE(page, nullptr);
+    bool ran = false;
+    SetIncomeEditHook([&](Tfrm_income_edit& dlg) {
+        ran = true;
+        auto& once = static_cast<Tfrm_income_other_edit&>(dlg);
+        ASSERT_NE(once.cbGDYFS, nullptr);
+        EXPECT_EQ(once.cbGDYFS->count(), 13);
+        EXPECT_EQ(once.cbGDYFS->itemText(0), QStringLiteral("-请选择-"));
+        EXPECT_EQ(once.cbGDYFS->itemText(12), QStringLiteral("12个月以上"));
+        const struct { const char* field; const char* name; bool enabled; } fields[] = {
+            {"XQSR", "edtXQSR", true},      {"LJXQSR", "edtLJXQSR", true},   {"LJYNSE", "edtLJYNSE", true},
+            {"JMSE", "edJMSE", false},      {"YSBSRE", "EdtYSBSRE", false}, {"CBYNSE", "edtCBYNSE", false},
+        };
+        for (const auto& f : fields) {
+            TTozzelEdit* e = dlg.Edits.value(QLatin1String(f.field));
+            ASSERT_NE(e, nullptr) << f.field;
+            EXPECT_EQ(e->objectName(), QLatin1String(f.name));
+            EXPECT_EQ(e->isEnabled(), f.enabled) << f.field;
+        }
+        auto value = [&](const char* field) { return dlg.Edits.value(QLatin1String(field))->Value(); };
+        auto taxable = [&] { return dlg.GetRow().Amount(QStringLiteral("YNSSDE")); };
+        dlg.edGH->setText(QStringLiteral("G1"));
+        dlg.FindByWorkNumber();
+        EXPECT_NEAR(value("LJXQSR"), 20000, 0.005);
+        EXPECT_NEAR(value("LJYNSE"), 500, 0.005);
+        Type(dlg, QStringLiteral("XQSR"), QStringLiteral("120000"));
+        once.cbGDYFS->setCurrentIndex(12);
+        emit once.cbGDYFS->activated(12);
+        EXPECT_NEAR(taxable(), 140000, 0.005);
+        // A typed year sum is computed with as typed.
+        Type(dlg, QStringLiteral("LJXQSR"), QStringLiteral("0"));
+        EXPECT_NEAR(value("LJXQSR"), 0, 0.005);
+        EXPECT_NEAR(taxable(), 120000, 0.005);
+        // The same person again: the typed income and months stay, the sums are the person's.
+        dlg.FindByWorkNumber();
+        EXPECT_NEAR(value("XQSR"), 120000, 0.005);
+        EXPECT_EQ(once.cbGDYFS->currentIndex(), 12);
+        EXPECT_NEAR(value("LJXQSR"), 20000, 0.005);
+        // Another person: a fresh row (one month) with that person's own sums, none of the first one's.
+        dlg.edGH->setText(QStringLiteral("G2"));
+        dlg.FindByWorkNumber();
+        EXPECT_EQ(dlg.lbZZHM->currentText(), QStringLiteral("P002"));
+        EXPECT_NEAR(value("LJXQSR"), 0, 0.005);
+        EXPECT_NEAR(value("LJYNSE"), 0, 0.005);
+        EXPECT_NEAR(value("XQSR"), 0, 0.005);
+        EXPECT_EQ(once.cbGDYFS->currentIndex(), 1);
+        // Choosing no months cannot be computed: the choice before comes back and the next
+        // click on 保存 is swallowed.
+        Type(dlg, QStringLiteral("XQSR"), QStringLiteral("50000"));
+        once.cbGDYFS->setCurrentIndex(0);
+        emit once.cbGDYFS->activated(0);
+        EXPECT_TRUE(dlg.SkipNext);
+        EXPECT_EQ(once.cbGDYFS->currentIndex(), 1);
+        ScriptedAnswers::clear();
+        dlg.btnSave->click();
+        EXPECT_TRUE(AskedText().isEmpty()) << AskedText().toStdString();
+        EXPECT_EQ(Count(QStringLiteral("GPQQXQSRMXB"), QStringLiteral("ffyf='201112'")), 0);
+        dlg.done(0);
+    });
+    page->OpenEditDialog(true);
+    EXPECT_TRUE(ran);
 }
 
 // Leaving the work number for 关闭 or 保存, or the name for 关闭, looks nobody up on the pages that
