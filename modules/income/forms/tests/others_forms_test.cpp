@@ -433,6 +433,24 @@ TEST_F(OnceKindsTest, LeavingForCloseLooksNobodyUp)
     }
 }
 
+// Only an ocean-shipping agent types the deduction of the contract termination and the early
+// retirement in the grid.
+TEST_F(OnceKindsTest, OceanShippingTypesTheDeductionInTheGrid)
+{
+    for (const int kindNo : {int(kindJCHTBC), int(kindTQTX)}) {
+        for (const bool shipping : {false, true}) {
+            SCOPED_TRACE(QStringLiteral("%1 %2").arg(kindNo).arg(shipping).toStdString());
+            gbYyyshy = shipping;
+            Tfrm_income_list* page = Open(kindNo);
+            ASSERT_NE(page, nullptr);
+            const int fykcbz = page->TLMain->Model()->ColumnIndex(QStringLiteral("TLColumnFYKCBZ"));
+            ASSERT_GE(fykcbz, 0);
+            EXPECT_EQ(page->TLMain->Model()->Column(fykcbz).ReadOnly, !shipping);
+            delete page;
+        }
+    }
+}
+
 TEST_F(OnceKindsTest, DeductionFollowsTheForeignersRegister)
 {
     Taxpayer(QStringLiteral("P001"), QStringLiteral("G1"));
