@@ -33,10 +33,11 @@ QString ToQtFileFilter(const QString& filter)
     return out.join(QStringLiteral(";;"));
 }
 
-QString ChooseOpenFile(QWidget* parent, const QString& filter, const QString& folder)
+QString ChooseOpenFile(QWidget* parent, const QString& filter, const QString& folder, const QString& title)
 {
-    if (auto a = ScriptedAnswers::take(QStringLiteral("OpenFile"), filter)) return a->toString();
-    return QFileDialog::getOpenFileName(parent, QString(), folder, ToQtFileFilter(filter));
+    const QString asked = title.isEmpty() ? filter : title + QLatin1Char('\n') + filter;
+    if (auto a = ScriptedAnswers::take(QStringLiteral("OpenFile"), asked)) return a->toString();
+    return QFileDialog::getOpenFileName(parent, title, folder, ToQtFileFilter(filter));
 }
 
 QString ChooseSaveFile(QWidget* parent, const QString& filter, const QString& folder)

@@ -84,6 +84,7 @@ private:
 
 // Converts a Qt-style filter "描述|*.a;*.b|描述2|*.c" into the QFileDialog form.
 QString ToQtFileFilter(const QString& filter);
-// Open / save file choosers through ScriptedAnswers (kinds "OpenFile", "SaveFile").
-QString ChooseOpenFile(QWidget* parent, const QString& filter, const QString& folder);
+// Open / save file choosers through ScriptedAnswers (kinds "OpenFile", "SaveFile"). A titled
+// chooser is asked as "title\nfilter".
+QString ChooseOpenFile(QWidget* parent, const QString& filter, const QString& folder, const QString& title = QString());
 QString ChooseSaveFile(QWidget* parent, const QString& filter, const QString& folder);

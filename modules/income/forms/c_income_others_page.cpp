@@ -3,16 +3,9 @@
 #include "f_income_others.h"
 
 #include "IncomeHelpers.h"
-#include "IncomeUiHelpers.h"
-#include "ImportRules.h"
 #include "Palvere.h"
 #include "c_consterror.h"
 #include "f_BusinFunc.h"
-#include "f_import_config.h"
-#include "f_income_data.h"
-#include "f_income_promt.h"
-
-#include <QFileInfo>
 
 namespace {
 
@@ -71,6 +64,10 @@ TIncomeOncePagePresenter::TIncomeOncePagePresenter(const TIncomeKindDesc& kind)
     Codes.deletedMany = Texts.doneMany;
     Codes.exportEmpty = Texts.exportEmpty;
     Codes.exportTitle = Texts.exportTitle;
+    Codes.fileMissing = Texts.importMissing;
+    Codes.fileType = Texts.importBadExt;
+    Codes.importTitle = Texts.importTitle;
+    Codes.importText = Texts.importTextName;
     Codes.importErrors = Texts.importErrors;
     Codes.importErrorsTitle = Texts.importErrorsTitle;
 }
@@ -120,69 +117,4 @@ int TIncomeOncePagePresenter::RowWithoutRate() const
         if (qAbs(Rows[i].Amount(QStringLiteral("SL"))) < 1e-9 && qAbs(Rows[i].Amount(QStringLiteral("YNSSDE"))) >= 0.005)
             return i;
     return -1;
-}
-
-void TIncomeOncePagePresenter::Import()
-{
-    if (!Editable()) {
-        InfoMsgBox(GetErrMsgByCode(Texts.declared, monthText(PayMonth())));
-        return;
-    }
-    const QString file = ChooseOpenFile(nullptr, GetImportFileFilter(), gsAppPath);
-    if (file.isEmpty()) return;
-    ImportChosenFile(file);
-}
-
-void TIncomeOncePagePresenter::ImportChosenFile(const QString& file)
-{
-    if (file.trimmed().isEmpty() || !QFileInfo::exists(file)) {
-        InfoMsgBox(GetErrMsgByCode(Texts.importMissing));
-        return;
-    }
-    const QString ext = QFileInfo(file).suffix().toLower();
-    if (ext != QLatin1String("txt") && ext != QLatin1String("xls")) {
-        InfoMsgBox(GetErrMsgByCode(Texts.importBadExt));
-        return;
-    }
-    const bool text = ext == QLatin1String("txt");
-    const bool mapped = text ? ShowImportConfig(Title(), GetErrMsgByCode(Texts.importTextName), Kind.ruleKey, file)
-                             : ShowImportExcel(Title(), GetErrMsgByCode(6303070), Kind.ruleKey, file);
-    if (!mapped) return;
-    TDrGZSZ rule;
-    const QString mapping = text ? rule.LoadTextRule(Kind.ruleKey) : rule.LoadExcelRule(Kind.ruleKey);
-    const QString month = PayMonth();
-    TRec_Btxx header = FileHeader(month);
-    if (header.WJLX.isEmpty()) header.WJLX = QString::number(Kind.category);
-    QStringList messages;
-    QString message, period;
-    const int r = Process->ImportFile(file, header, text ? fmText : fmExcel, mapping, messages, message, period, true);
-    const QString shown = monthText(period.size() == 6 ? period : month);
-    switch (r) {
-    case irStopped: {
-        const QString caption = Texts.importErrors
-                                    ? GetErrMsgByCode(Texts.importErrors, monthText(month))
-                                    : QStringLiteral("导入%1的企业年金收入明细数据").arg(monthText(month));
-        ShowIncomeMsgList(Title(), caption, GetErrMsgByCode(Texts.importErrorsTitle),
-                          messages.isEmpty() ? QStringList{message} : messages);
-        Log(QStringLiteral("外部数据导入") + shown + QStringLiteral("信息失败！"));
-        break;
-    }
-    case irUserStopped:
-        if (!message.isEmpty()) InfoMsgBox(message);
-        break;
-    case irNoValidRow:
-        Log(QStringLiteral("外部数据导入") + shown + QStringLiteral("信息失败！"));
-        break;
-    case irAllImported:
-    case irSomeImported:
-        Process->QueryList(month, period.size() == 6 ? period : month);
-        LoadList();
-        if (!message.isEmpty()) InfoMsgBox(message);
-        Log(QStringLiteral("外部数据导入") + shown + QStringLiteral("信息成功！"));
-        break;
-    default:
-        break;
-    }
-    UpdateTaxSum();
-    emitState();
 }

@@ -525,31 +525,17 @@ int TIncomePagePresenter::RunMonthTask(const QString& name, TRec_Import* rec,
 
 void TIncomePagePresenter::Import()
 {
+    auto* normal = dynamic_cast<TIncomeNomalProcess*>(Process.get());
+    if (!Kind.importPrompt || !normal) {
+        ImportPlainFile();
+        return;
+    }
     if (!Editable()) {
         InfoMsgBox(GetErrMsgByCode(Codes.importClosed));
         return;
     }
     const QString month = PayMonth();
     QString target = Period;
-    auto* normal = dynamic_cast<TIncomeNomalProcess*>(Process.get());
-    if (!Kind.importPrompt || !normal) {
-        // Straight to the column mapping of a chosen file.
-        const QString file = ChooseOpenFile(nullptr, QStringLiteral("文本文件(*.txt)|*.txt|Excel文件(*.xls;*.xlsx)|*.xls;*.xlsx"),
-                                            gsAppPath);
-        if (file.isEmpty()) return;
-        if (!Process->IsMonthUndeclared(month)) {
-            InfoMsgBox(GetErrMsgByCode(6314075));
-            return;
-        }
-        const QString ext = QFileInfo(file).suffix().toLower();
-        const bool shown = ext == QLatin1String("txt")
-                               ? ShowImportConfig(Kind.title, QStringLiteral("导入外部数据"), Kind.ruleKey, file)
-                               : ShowImportExcel(Kind.title, QStringLiteral("导入外部数据"), Kind.ruleKey, file);
-        if (shown) ImportFromFile(month, target, file);
-        UpdateTaxSum();
-        emitState();
-        return;
-    }
     QString entered;
     normal->GetDeclaredMonths(month, entered);
     QString source, fileOrMonth;
@@ -665,6 +651,73 @@ void TIncomePagePresenter::Import()
             InfoMsgBox(GetErrMsgByCode(Codes.zeroDone, target));
             Log(QStringLiteral("生成") + monthText(target) + QStringLiteral("零工资信息成功！"));
         }
+    }
+    UpdateTaxSum();
+    emitState();
+}
+
+void TIncomePagePresenter::ImportPlainFile()
+{
+    if (!Editable()) {
+        InfoMsgBox(GetErrMsgByCode(Codes.importClosed, monthText(PayMonth())));
+        return;
+    }
+    const QString title = Codes.importTitle ? GetErrMsgByCode(Codes.importTitle)
+                                            : QStringLiteral("导入") + Subject() + QStringLiteral("数据");
+    const QString file = ChooseOpenFile(nullptr, GetImportFileFilter(), gsAppPath, title);
+    if (file.isEmpty()) return;
+    ImportChosenFile(file);
+}
+
+void TIncomePagePresenter::ImportChosenFile(const QString& file)
+{
+    if (file.trimmed().isEmpty() || !QFileInfo::exists(file)) {
+        InfoMsgBox(GetErrMsgByCode(Codes.fileMissing));
+        return;
+    }
+    const QString ext = QFileInfo(file).suffix().toLower();
+    if (ext != QLatin1String("txt") && ext != QLatin1String("xls")) {
+        InfoMsgBox(GetErrMsgByCode(Codes.fileType));
+        return;
+    }
+    const bool text = ext == QLatin1String("txt");
+    const bool mapped = text ? ShowImportConfig(Title(), GetErrMsgByCode(Codes.importText), Kind.ruleKey, file)
+                             : ShowImportExcel(Title(), GetErrMsgByCode(6303070), Kind.ruleKey, file);
+    if (!mapped) return;
+    TDrGZSZ rule;
+    const QString mapping = text ? rule.LoadTextRule(Kind.ruleKey) : rule.LoadExcelRule(Kind.ruleKey);
+    const QString month = PayMonth();
+    TRec_Btxx header = FileHeader(month);
+    if (header.WJLX.isEmpty()) header.WJLX = QString::number(Kind.category);
+    QStringList messages;
+    QString message, period;
+    const int r = Process->ImportFile(file, header, text ? fmText : fmExcel, mapping, messages, message, period, true);
+    const QString shown = monthText(period.size() == 6 ? period : month);
+    switch (r) {
+    case irStopped: {
+        const QString caption = Codes.importErrors ? GetErrMsgByCode(Codes.importErrors, monthText(month))
+                                                   : QStringLiteral("导入") + monthText(month) + QStringLiteral("的") +
+                                                         Subject() + QStringLiteral("数据");
+        ShowIncomeMsgList(Title(), caption, GetErrMsgByCode(Codes.importErrorsTitle),
+                          messages.isEmpty() ? QStringList{message} : messages);
+        Log(QStringLiteral("外部数据导入") + shown + QStringLiteral("信息失败！"));
+        break;
+    }
+    case irUserStopped:
+        if (!message.isEmpty()) InfoMsgBox(message);
+        break;
+    case irNoValidRow:
+        Log(QStringLiteral("外部数据导入") + shown + QStringLiteral("信息失败！"));
+        break;
+    case irAllImported:
+    case irSomeImported:
+        Process->QueryList(month, period.size() == 6 ? period : month);
+        LoadList();
+        if (!message.isEmpty()) InfoMsgBox(message);
+        Log(QStringLiteral("外部数据导入") + shown + QStringLiteral("信息成功！"));
+        break;
+    default:
+        break;
     }
     UpdateTaxSum();
     emitState();

@@ -46,8 +46,10 @@ struct TIncomePageCodes {
     int exportTitle = 6303036;
     int fileMissing = 6303031;   // the import file does not exist
     int fileType = 6303032;      // the import file is no text file or workbook
-    int importErrors = 6303033;
+    int importErrors = 6303033;  // caption of an import's refused rows (month); 0: "导入<month>的<subject>数据"
     int importErrorsTitle = 6303034;
+    int importTitle = 0;         // title of a straight import's file chooser; 0: "导入<subject>数据"
+    int importText = 0;          // what a straight import's text mapping names
     int copyDone = 6303018;
     int zeroDone = 6303023;
     int zeroFailed = 6303024;
@@ -130,6 +132,11 @@ public:
     virtual void Import();
     // Imports a text or workbook file into the shown period.
     virtual void ImportFromFile(const QString& month, QString target, const QString& file);
+    // The import of the kinds without the wizard's source step: a file chosen under the kind's
+    // title, then ImportChosenFile.
+    void ImportPlainFile();
+    // A ".txt" or ".xls" file through its column mapping into the pay month.
+    void ImportChosenFile(const QString& file);
     // After a file import stored its rows: the zero rows of the kinds that add them (the regular
     // wages here) for the period imported.
     virtual void AddZeroRowsAfterImport(const QString& month, const QString& target);

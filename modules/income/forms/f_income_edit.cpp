@@ -11,6 +11,7 @@
 #include "f_BusinFunc.h"
 #include "f_income_list.h"
 
+#include <QApplication>
 #include <QGridLayout>
 #include <QFocusEvent>
 #include <QKeyEvent>
@@ -210,6 +211,10 @@ void Tfrm_income_edit::Prepare()
         connect(line, &QLineEdit::textEdited, this, [typedIn, line] { typedIn(line); });
         line->installEventFilter(this);   // leaving the field looks the person up
     }
+    // A combo box holds the focus for its line edit and hands the focus events on to it
+    // directly, past any filter: its own events tell that the field is entered or left.
+    cbXM->installEventFilter(this);
+    lbZZHM->installEventFilter(this);
     resize(620, qMax(360, 120 + (r + 1) * 30));
 
     // The first row: a new one, or the page's focused row.
@@ -359,13 +364,16 @@ void Tfrm_income_edit::lookUp(const QString& gh, const QString& xm, const QStrin
 bool Tfrm_income_edit::eventFilter(QObject* watched, QEvent* event)
 {
     auto* line = qobject_cast<QLineEdit*>(watched);
+    if (watched == cbXM) line = cbXM->lineEdit();
+    else if (watched == lbZZHM) line = lbZZHM->lineEdit();
     if (line && (line == edGH || line == cbXM->lineEdit() || line == lbZZHM->lineEdit())) {
         if (event->type() == QEvent::FocusIn) {
             enterText_ = line->text().trimmed();
             identityTyped_ = false;
         } else if (event->type() == QEvent::FocusOut &&
                    static_cast<QFocusEvent*>(event)->reason() != Qt::PopupFocusReason && !showing_ &&
-                   line->isEnabled() && (identityTyped_ || line->text().trimmed() != enterText_)) {
+                   line->isEnabled() && (identityTyped_ || line->text().trimmed() != enterText_) &&
+                   looksUpOnLeaving(line, QApplication::focusWidget())) {
             // A plain pass through a field (Tab) keeps the row and what was typed into it.
             enterText_ = line->text().trimmed();
             identityTyped_ = false;
@@ -375,6 +383,13 @@ bool Tfrm_income_edit::eventFilter(QObject* watched, QEvent* event)
         }
     }
     return Tfrm_CustomDlg::eventFilter(watched, event);
+}
+
+bool Tfrm_income_edit::looksUpOnLeaving(const QLineEdit* line, const QWidget* next) const
+{
+    (void)line;
+    (void)next;
+    return true;
 }
 
 void Tfrm_income_edit::FindByWorkNumber()

@@ -13,6 +13,7 @@
 
 class QGridLayout;
 class QLabel;
+class QLineEdit;
 class QWidget;
 class TModalSpeedButton;
 class TTesselComboBox;
@@ -79,6 +80,8 @@ protected:
     void reject() override;
     // Leaving 工号, 姓名 or 证照号码 with another text than on entering looks the person up.
     bool eventFilter(QObject* watched, QEvent* event) override;
+    // Whether leaving the identity field `line` for the widget `next` looks the person up.
+    virtual bool looksUpOnLeaving(const QLineEdit* line, const QWidget* next) const;
     virtual void takeSnapshot();
     void showNextEntry(const TIncomeRow& saved);
     void lookUp(const QString& gh, const QString& xm, const QString& zzhm, int by);

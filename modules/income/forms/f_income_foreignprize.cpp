@@ -49,6 +49,8 @@ TIncomeForeignPrizePagePresenter::TIncomeForeignPrizePagePresenter(const TIncome
     Codes.exportTitle = 6306020;
     Codes.fileMissing = 6306014;
     Codes.fileType = 6306015;
+    Codes.importTitle = 6306013;
+    Codes.importText = 6306016;
     Codes.importErrors = 6306017;
     Codes.importErrorsTitle = 6306018;
 }

@@ -434,6 +434,16 @@ void Tfrm_income_other_edit::takeSnapshot()
     Tfrm_income_edit::takeSnapshot();
 }
 
+bool Tfrm_income_other_edit::looksUpOnLeaving(const QLineEdit* line, const QWidget* next) const
+{
+    // Going to 关闭 looks nobody up from the work number or the name, nor does going from the
+    // work number to 保存; the special industries and the contract termination always look up.
+    if (Kind.kindNo == kindTSHYGZXJ || Kind.kindNo == kindJCHTBC || !next) return true;
+    if (line == edGH) return next != sBtnClose && next != btnSave;
+    if (line == cbXM->lineEdit()) return next != sBtnClose;
+    return true;
+}
+
 TIncomeRow Tfrm_income_other_edit::identityRow()
 {
     TIncomeRow row = Process.NewRow();

@@ -36,17 +36,14 @@ const TOnceKindTexts* OnceKindTexts(int kindNo);
 // The numbered message `code` with its parameter text, or `literal` when the code is 0.
 QString OnceMsg(int code, const QString& literal, const QString& param = {});
 
-// The presenter of these pages: the family's with the kind's messages, imports straight to the
-// column mapping (".txt" and ".xls" only) and the kind's refusals of a stored row.
+// The presenter of these pages: the family's with the kind's messages (their imports go straight
+// to the column mapping) and the kind's refusals of a stored row.
 class TIncomeOncePagePresenter : public TIncomePagePresenter {
 public:
     explicit TIncomeOncePagePresenter(const TIncomeKindDesc& kind);
     const TOnceKindTexts& Texts;
 
     int DeleteRows(const QList<int>& rows) override;
-    void Import() override;
-    // Imports a chosen file into the pay month (the file's checks, the mapping dialog, the process).
-    void ImportChosenFile(const QString& file);
     int StoreDialogRow(TIncomeRow& row, bool add, int gridRow, QString* error = nullptr) override;
     // The first row with taxable income but a rate of 0 (annuity: the page does not close); -1 none.
     int RowWithoutRate() const;
@@ -108,6 +105,7 @@ protected:
     void fillTaxpayerRow() override;
     void applyEditability() override;
     void takeSnapshot() override;
+    bool looksUpOnLeaving(const QLineEdit* line, const QWidget* next) const override;
     // The person's row of the year or period exists already: true after the message.
     virtual bool refuseExisting(const TIncomeRow& row);
     // What the kind checks of a new row before it is stored (the month's wage): true to refuse.

@@ -812,6 +812,10 @@ int TIncomeProcess::ImportFile(const QString& fileName, TRec_Btxx& header, int m
                     reason = m.isEmpty() ? S("证照号码[") + c.row.IdNumber() + S("]不是本月可以申报的纳税人") : m;
                 }
             }
+            if (reason.isEmpty() && hooks && hooks->PersonCheck) {
+                QString m;
+                if (!hooks->PersonCheck(*this, c.row, m)) reason = m;
+            }
             if (reason.isEmpty()) {
                 const QString key = QString::number(c.row.IdType()) + QLatin1Char('|') + c.row.IdNumber().toUpper() +
                                     QLatin1Char('|') + QString::number(c.row.PeriodStart()) + QLatin1Char('|') +

@@ -105,6 +105,9 @@ struct TIncomeImportHooks {
     // Chinese taxpayer with domicile) the tax rules' check of that kind, whose refusal names the
     // ID type and number; the accepted row takes the taxpayer's work number and name.
     int TaxpayerKind = -1;
+    // After the register check and before the repeat in the file (the bonus's one a year): false
+    // rejects the row with the message.
+    std::function<bool(TIncomeProcess&, TIncomeRow&, QString& message)> PersonCheck;
     // The item a row is computed for before its checks (0: a plain computation); the regular
     // wages compute as for an entered deductible donation, so that the file's value stands.
     int CalcMode = 0;

@@ -29,14 +29,18 @@ const bool hooksRegistered = [] {
         }
         return true;
     };
-    h.PrepareRow = [](TIncomeProcess& p, TIncomeRow& row, QString& m) {
+    h.PersonCheck = [](TIncomeProcess& p, TIncomeRow& row, QString& m) {
         auto* prize = dynamic_cast<TIncomePrizeProcess*>(&p);
-        if (!prize) return true;
         QString other;
-        if (prize->FindYearBonus(row, other) && !other.isEmpty()) {
+        if (prize && prize->FindYearBonus(row, other) && !other.isEmpty()) {
             m = GetErrMsgByCode(6301099, YMToChnText(other));
             return false;
         }
+        return true;
+    };
+    h.PrepareRow = [](TIncomeProcess& p, TIncomeRow& row, QString& m) {
+        auto* prize = dynamic_cast<TIncomePrizeProcess*>(&p);
+        if (!prize) return true;
         if (!p.BeforeCalcRow && prize->LoadMonthWage(row) != 0) {
             m = GetErrMsgByCode(6301100, YMToChnText(row.PayMonth()));
             return false;

@@ -21,6 +21,7 @@ int ShowIncomeFire(intptr_t, intptr_t, char*);
 int ShowIncomeStock(intptr_t, intptr_t, char*);
 int ShowAnnuity(intptr_t, intptr_t, char*);
 int ShowIncomeEarlyRetirement(intptr_t, intptr_t, char*);
+int ShowIncomeForeignPrize(intptr_t, intptr_t, char*);
 }
 
 namespace oncetest {
@@ -99,7 +100,8 @@ protected:
                 {QStringLiteral("ShowIncomeFire"), ShowIncomeFire},
                 {QStringLiteral("ShowIncomeStock"), ShowIncomeStock},
                 {QStringLiteral("ShowAnnuity"), ShowAnnuity},
-                {QStringLiteral("ShowIncomeEarlyRetirement"), ShowIncomeEarlyRetirement}};
+                {QStringLiteral("ShowIncomeEarlyRetirement"), ShowIncomeEarlyRetirement},
+                {QStringLiteral("ShowIncomeForeignPrize"), ShowIncomeForeignPrize}};
     }
 };
 

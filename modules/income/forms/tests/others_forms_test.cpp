@@ -10,6 +10,7 @@
 #include <QAction>
 #include <QDate>
 #include <QDateEdit>
+#include <QTest>
 #include <QToolButton>
 
 using namespace oncetest;
@@ -50,6 +51,17 @@ protected:
         }
     }
     static QString IncomeField(const OnceKind& k) { return QString::fromLatin1(OnceKindTexts(k.kindNo)->income); }
+    // A stock-option exercise of the person in March of the year, with its actual tax.
+    static void EarlierExercise(const QString& zzhm, double xqsr, double sjynse)
+    {
+        TIncomeRow earlier = KindRow(QStringLiteral("0109"), QStringLiteral("201103"), zzhm);
+        earlier.SetValue(QStringLiteral("XQSR"), xqsr);
+        earlier.SetValue(QStringLiteral("GDYFS"), 12);
+        earlier.SetValue(QStringLiteral("SJYNSE"), sjynse);
+        auto p = Make(QStringLiteral("0109"), QStringLiteral("201103"));
+        QString err;
+        ASSERT_TRUE(earlier.Rules().InsertRow(*p->Business, earlier, &err)) << err.toStdString();
+    }
 };
 
 TEST_F(OnceKindsTest, EachPageOpensWithItsOwnToolbar)
@@ -181,6 +193,51 @@ TEST_F(OnceKindsTest, ImportRefusesAMissingFileAndOtherTypes)
     }
 }
 
+// The kinds that import without the wizard's source step: the file chooser carries the kind's
+// own title, the text mapping names the kind's import, a workbook's mapping the Excel one; a
+// cancelled mapping stores nothing.
+TEST_F(OnceKindsTest, StraightImportsAskUnderTheirOwnTitles)
+{
+    const QString text = wexotest::writeFile(gsAppPath, QStringLiteral("rows.txt"), "x\r\n");
+    const QString book = wexotest::writeFile(gsAppPath, QStringLiteral("rows.XLS"), "x");
+    const struct {
+        int kindNo;
+        int title;              // 0: the literal below
+        const char* literal;
+        int textName;
+    } cases[] = {
+        {kindWZSGRSYJJ, 6306013, "", 6306016}, {kindTSHYGZXJ, 6308015, "", 6308018},
+        {kindNTBC, 6309015, "", 6309018},      {kindJCHTBC, 6310014, "", 6310017},
+        {kindGPQQXQ, 6313009, "", 6313012},    {kindQYNJ, 0, "导入企业年金收入明细数据", 6309018},
+        {kindTQTX, 6317007, "", 6309018},
+    };
+    for (const auto& c : cases) {
+        const TIncomeKindDesc& kind = *IncomeKindByNo(c.kindNo);
+        SCOPED_TRACE(kind.title.toStdString());
+        Tfrm_income_list* page = Open(c.kindNo);
+        ASSERT_NE(page, nullptr);
+        const QString title = c.title ? GetErrMsgByCode(c.title) : QString::fromUtf8(c.literal);
+        ASSERT_FALSE(title.isEmpty());
+        for (const QString& file : {text, book}) {
+            QString caption, named;
+            SetImportWizardHook([&](Tfrm_import_config& d) {
+                caption = d.windowTitle();
+                named = d.lbBusinessName->text();
+                d.reject();
+            });
+            ScriptedAnswers::clear();
+            ScriptedAnswers::push(file);
+            ASSERT_TRUE(page->ActImport->isEnabled());
+            page->ActImport->trigger();
+            SetImportWizardHook({});
+            EXPECT_TRUE(Asked(QStringLiteral("OpenFile: ") + title + QLatin1Char('\n'))) << AskedText().toStdString();
+            EXPECT_EQ(caption, kind.title);
+            EXPECT_EQ(named, GetErrMsgByCode(file == text ? c.textName : 6303070)) << file.toStdString();
+        }
+        EXPECT_EQ(Count(kind.table), 0);
+    }
+}
+
 TEST_F(OnceKindsTest, InternalRetirementTellsAMissingWageFromAFailedQuery)
 {
     Taxpayer(QStringLiteral("P001"), QStringLiteral("G1"));
@@ -241,15 +298,7 @@ TEST_F(OnceKindsTest, InternalRetirementTellsAMissingWageFromAFailedQuery)
 TEST_F(OnceKindsTest, StockOptionSumsAreReadOnTheFirstLookUpAndANegativeTaxIsRefused)
 {
     Taxpayer(QStringLiteral("P001"), QStringLiteral("G1"));
-    TIncomeRow earlier = KindRow(QStringLiteral("0109"), QStringLiteral("201103"), QStringLiteral("P001"));
-    earlier.SetValue(QStringLiteral("XQSR"), 20000);
-    earlier.SetValue(QStringLiteral("GDYFS"), 12);
-    earlier.SetValue(QStringLiteral("SJYNSE"), 50000);
-    {
-        auto p = Make(QStringLiteral("0109"), QStringLiteral("201103"));
-        QString err;
-        ASSERT_TRUE(earlier.Rules().InsertRow(*p->Business, earlier, &err)) << err.toStdString();
-    }
+    EarlierExercise(QStringLiteral("P001"), 20000, 50000);
     Tfrm_income_list* page = Open(kindGPQQXQ);
     ASSERT_NE(page, nullptr);
     SetIncomeEditHook([&](Tfrm_income_edit& dlg) {
@@ -269,6 +318,137 @@ TEST_F(OnceKindsTest, StockOptionSumsAreReadOnTheFirstLookUpAndANegativeTaxIsRef
         dlg.done(0);
     });
     page->OpenEditDialog(true);
+}
+
+// The stock-option dialog's own fields and the order of its look-up: the year's sums are the
+// person's own at every look-up (never the previous person's), typed sums are computed with as
+// typed, the same person looked up again keeps the typed income and months, and a choice of no
+// months is taken back.
+TEST_F(OnceKindsTest, StockOptionDialogFieldsAndLookUpOrder)
+{
+    Taxpayer(QStringLiteral("P001"), QStringLiteral("G1"));
+    Taxpayer(QStringLiteral("P002"), QStringLiteral("G2"));
+    EarlierExercise(QStringLiteral("P001"), 20000, 500);
+    Tfrm_income_list* page = Open(kindGPQQXQ);
+    ASSERT_NE(page, nullptr);
+    bool ran = false;
+    SetIncomeEditHook([&](Tfrm_income_edit& dlg) {
+        ran = true;
+        auto& once = static_cast<Tfrm_income_other_edit&>(dlg);
+        ASSERT_NE(once.cbGDYFS, nullptr);
+        EXPECT_EQ(once.cbGDYFS->count(), 13);
+        EXPECT_EQ(once.cbGDYFS->itemText(0), QStringLiteral("-请选择-"));
+        EXPECT_EQ(once.cbGDYFS->itemText(12), QStringLiteral("12个月以上"));
+        const struct { const char* field; const char* name; bool enabled; } fields[] = {
+            {"XQSR", "edtXQSR", true},      {"LJXQSR", "edtLJXQSR", true},   {"LJYNSE", "edtLJYNSE", true},
+            {"JMSE", "edJMSE", false},      {"YSBSRE", "EdtYSBSRE", false}, {"CBYNSE", "edtCBYNSE", false},
+        };
+        for (const auto& f : fields) {
+            TTozzelEdit* e = dlg.Edits.value(QLatin1String(f.field));
+            ASSERT_NE(e, nullptr) << f.field;
+            EXPECT_EQ(e->objectName(), QLatin1String(f.name));
+            EXPECT_EQ(e->isEnabled(), f.enabled) << f.field;
+        }
+        auto value = [&](const char* field) { return dlg.Edits.value(QLatin1String(field))->Value(); };
+        auto taxable = [&] { return dlg.GetRow().Amount(QStringLiteral("YNSSDE")); };
+        dlg.edGH->setText(QStringLiteral("G1"));
+        dlg.FindByWorkNumber();
+        EXPECT_NEAR(value("LJXQSR"), 20000, 0.005);
+        EXPECT_NEAR(value("LJYNSE"), 500, 0.005);
+        Type(dlg, QStringLiteral("XQSR"), QStringLiteral("120000"));
+        once.cbGDYFS->setCurrentIndex(12);
+        emit once.cbGDYFS->activated(12);
+        EXPECT_NEAR(taxable(), 140000, 0.005);
+        // A typed year sum is computed with as typed.
+        Type(dlg, QStringLiteral("LJXQSR"), QStringLiteral("0"));
+        EXPECT_NEAR(value("LJXQSR"), 0, 0.005);
+        EXPECT_NEAR(taxable(), 120000, 0.005);
+        // The same person again: the typed income and months stay, the sums are the person's.
+        dlg.FindByWorkNumber();
+        EXPECT_NEAR(value("XQSR"), 120000, 0.005);
+        EXPECT_EQ(once.cbGDYFS->currentIndex(), 12);
+        EXPECT_NEAR(value("LJXQSR"), 20000, 0.005);
+        // Another person: a fresh row (one month) with that person's own sums, none of the first one's.
+        dlg.edGH->setText(QStringLiteral("G2"));
+        dlg.FindByWorkNumber();
+        EXPECT_EQ(dlg.lbZZHM->currentText(), QStringLiteral("P002"));
+        EXPECT_NEAR(value("LJXQSR"), 0, 0.005);
+        EXPECT_NEAR(value("LJYNSE"), 0, 0.005);
+        EXPECT_NEAR(value("XQSR"), 0, 0.005);
+        EXPECT_EQ(once.cbGDYFS->currentIndex(), 1);
+        // Choosing no months cannot be computed: the choice before comes back and the next
+        // click on 保存 is swallowed.
+        Type(dlg, QStringLiteral("XQSR"), QStringLiteral("50000"));
+        once.cbGDYFS->setCurrentIndex(0);
+        emit once.cbGDYFS->activated(0);
+        EXPECT_TRUE(dlg.SkipNext);
+        EXPECT_EQ(once.cbGDYFS->currentIndex(), 1);
+        ScriptedAnswers::clear();
+        dlg.btnSave->click();
+        EXPECT_TRUE(AskedText().isEmpty()) << AskedText().toStdString();
+        EXPECT_EQ(Count(QStringLiteral("GPQQXQSRMXB"), QStringLiteral("ffyf='201112'")), 0);
+        dlg.done(0);
+    });
+    page->OpenEditDialog(true);
+    EXPECT_TRUE(ran);
+}
+
+// Leaving the work number for 关闭 or 保存, or the name for 关闭, looks nobody up on the pages that
+// say so; the contract termination looks up wherever the focus goes.
+TEST_F(OnceKindsTest, LeavingForCloseLooksNobodyUp)
+{
+    Taxpayer(QStringLiteral("P001"), QStringLiteral("G1"));
+    for (const auto& [kindNo, always] : {std::pair{int(kindQYNJ), false}, std::pair{int(kindGPQQXQ), false},
+                                         std::pair{int(kindJCHTBC), true}}) {
+        SCOPED_TRACE(kindNo);
+        Tfrm_income_list* page = Open(kindNo);
+        ASSERT_NE(page, nullptr);
+        bool ran = false;
+        SetIncomeEditHook([&](Tfrm_income_edit& dlg) {
+            ran = true;
+            dlg.activateWindow();
+            ASSERT_TRUE(QTest::qWaitForWindowActive(&dlg));
+            auto typeInto = [&](QLineEdit* field, const QString& text) {
+                field->setFocus();
+                field->setText(text);
+                emit field->textEdited(text);
+            };
+            typeInto(dlg.edGH, QStringLiteral("G1"));
+            dlg.sBtnClose->setFocus();
+            EXPECT_EQ(dlg.lbZZHM->currentText(), always ? QStringLiteral("P001") : QString()) << "工号 to 关闭";
+            typeInto(dlg.edGH, QStringLiteral("G1"));
+            dlg.btnSave->setFocus();
+            EXPECT_EQ(dlg.lbZZHM->currentText(), always ? QStringLiteral("P001") : QString()) << "工号 to 保存";
+            typeInto(dlg.edGH, QStringLiteral("G1"));
+            dlg.cbXM->setFocus();
+            EXPECT_EQ(dlg.lbZZHM->currentText(), QStringLiteral("P001")) << "工号 to 姓名";
+            typeInto(dlg.cbXM->lineEdit(), dlg.cbXM->currentText());
+            EXPECT_TRUE(dlg.lbZZHM->currentText().isEmpty());
+            dlg.sBtnClose->setFocus();
+            EXPECT_EQ(dlg.lbZZHM->currentText(), always ? QStringLiteral("P001") : QString()) << "姓名 to 关闭";
+            dlg.done(0);
+        });
+        page->OpenEditDialog(true);
+        EXPECT_TRUE(ran);
+    }
+}
+
+// Only an ocean-shipping agent types the deduction of the contract termination and the early
+// retirement in the grid.
+TEST_F(OnceKindsTest, OceanShippingTypesTheDeductionInTheGrid)
+{
+    for (const int kindNo : {int(kindJCHTBC), int(kindTQTX)}) {
+        for (const bool shipping : {false, true}) {
+            SCOPED_TRACE(QStringLiteral("%1 %2").arg(kindNo).arg(shipping).toStdString());
+            gbYyyshy = shipping;
+            Tfrm_income_list* page = Open(kindNo);
+            ASSERT_NE(page, nullptr);
+            const int fykcbz = page->TLMain->Model()->ColumnIndex(QStringLiteral("TLColumnFYKCBZ"));
+            ASSERT_GE(fykcbz, 0);
+            EXPECT_EQ(page->TLMain->Model()->Column(fykcbz).ReadOnly, !shipping);
+            delete page;
+        }
+    }
 }
 
 TEST_F(OnceKindsTest, DeductionFollowsTheForeignersRegister)

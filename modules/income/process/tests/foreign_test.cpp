@@ -232,6 +232,29 @@ TEST_F(ForeignProcess, ARowOfThePeriodIsFoundUnderAnyPayMonth)
     EXPECT_EQ(Count(kWages, QStringLiteral("zzhm='F001'")), 1);
 }
 
+// An imported row keeps the file's deductible donation within the cap, where a plain
+// computation would put the cap in its place.
+TEST_F(ForeignProcess, TheFilesDeductibleDonationStands)
+{
+    Foreigner(QStringLiteral("F001"));
+    auto p = MakeForeign();
+    const QString file = Path(QStringLiteral("in.txt"));
+    const QString formula = p->Business->Formulas->GetBMToJC(QStringLiteral("0"));
+    WriteText(file, QStringLiteral("身份证\tF001\t") + formula + QStringLiteral("\t31\t9000\t5000\t1000\n"));
+    TRec_Btxx header = Header();
+    QStringList messages;
+    QString message, period;
+    ScriptedAnswers::push(true);
+    ASSERT_EQ(p->ImportFile(file, header, fmText,
+                            QStringLiteral("*证照类型|*证照号码|*适用公式|境内天数|境内收入境内雇主支付人民币|"
+                                           "实际捐赠额|准予扣除捐赠额"),
+                            messages, message, period, true),
+              irAllImported)
+        << messages.join('\n').toStdString();
+    EXPECT_NEAR(Number(kWages, QStringLiteral("SJJZE"), QStringLiteral("zzhm='F001'")), 5000, 0.005);
+    EXPECT_NEAR(Number(kWages, QStringLiteral("ZYKCJZE"), QStringLiteral("zzhm='F001'")), 1000, 0.005);
+}
+
 TEST_F(ForeignProcess, ZeroRowsForTheQualifyingForeignersOnlyAndTheRebuildInOneTransaction)
 {
     for (const char* z : {"F001", "F002", "F003"}) Foreigner(QLatin1String(z));

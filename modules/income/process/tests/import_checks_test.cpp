@@ -78,7 +78,7 @@ TEST_F(ImportChecks, RowChecksOfTheRegularWagesAndTheAnnualBonus)
         const char* mapping;
         const char* line;
         double wage;             // a regular-wage row of the month with this YFGZ; < 0 none
-        const char* otherBonus;  // a bonus of the year under this pay month; "" none
+        const char* otherBonus;  // a bonus of the year of the line's person under this pay month; "" none
         const char* period;      // the caller's period month; "" the month
         bool ocean;              // the agent is an ocean-shipping agent
         QString reason;          // part of the refusal; empty: the line is stored
@@ -91,6 +91,11 @@ TEST_F(ImportChecks, RowChecksOfTheRegularWagesAndTheAnnualBonus)
          "身份证\tP001\t12000", -1, "", "", false, GetErrMsgByCode(6301100, QStringLiteral("2011年12月")), ""},
         {"second bonus of the year", "0103", "*证照类型|*证照号码|*全年一次性奖金额", "身份证\tP001\t12000", 2000,
          "201103", "", false, GetErrMsgByCode(6301099, QStringLiteral("2011年03月")), ""},
+        {"a second bonus of a person not in the register: the register is asked first", "0103",
+         "*证照类型|*证照号码|*全年一次性奖金额", "身份证\tNOBODY\t12000", 2000, "201103", "", false,
+         QStringLiteral("当前业务需要雇员纳税人，身份证号码为：[NOBODY]的纳税人不存在！"), ""},
+        {"a second bonus of the year is told before a missing wage", "0103", "*证照类型|*证照号码|*全年一次性奖金额",
+         "身份证\tP001\t12000", -1, "201103", "", false, GetErrMsgByCode(6301099, QStringLiteral("2011年03月")), ""},
         {"bonus period outside its pay month", "0103", "*证照类型|*证照号码|*全年一次性奖金额",
          "身份证\tP001\t12000", 2000, "", "201111", false, GetErrMsgByCode(6301098, QStringLiteral("201112")), ""},
         {"the file's deduction gives way to the current one", "0101", "*证照类型|*证照号码|*应发工资|费用扣除标准",
@@ -111,7 +116,8 @@ TEST_F(ImportChecks, RowChecksOfTheRegularWagesAndTheAnnualBonus)
         if (c.wage >= 0) StoreWage(QStringLiteral("P001"), c.wage);
         if (*c.otherBonus) {
             auto b = Make(QStringLiteral("0103"), QString::fromLatin1(c.otherBonus));
-            TIncomeRow r = KindRow(QStringLiteral("0103"), QString::fromLatin1(c.otherBonus), QStringLiteral("P001"));
+            const QString person = QString::fromUtf8(c.line).split('\t').value(1);
+            TIncomeRow r = KindRow(QStringLiteral("0103"), QString::fromLatin1(c.otherBonus), person);
             r.SetValue(QStringLiteral("JJE"), 5000);
             ASSERT_EQ(b->InsertRow(r), 0);
         }
