@@ -24,6 +24,7 @@
 #include <QFile>
 
 #include <pugixml.hpp>
+#include <algorithm>
 #include <memory>
 
 namespace {
@@ -162,32 +163,65 @@ void BM_Post5MBEnvelope(benchmark::State& state)
 }
 BENCHMARK(BM_Post5MBEnvelope)->Unit(benchmark::kMillisecond)->Iterations(10);
 
+// The resident memory of the process (VmRSS) or its peak (VmHWM) in KB, from the kernel's
+// status lines.
+long statusKb(const char* field)
+{
+    QFile f(QStringLiteral("/proc/self/status"));
+    if (!f.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray& line : f.readAll().split('\n'))
+        if (line.startsWith(field))
+            return line.mid(qstrlen(field)).trimmed().split(' ').value(0).toLong();
+    return 0;
+}
+
+// Starts the peak (VmHWM) afresh from the memory resident now.
+void resetPeak()
+{
+    QFile f(QStringLiteral("/proc/self/clear_refs"));
+    if (f.open(QIODevice::WriteOnly))
+        f.write("5");
+}
+
 // A 140 MB answer (one 100 MB file, Base64) as the post leaves it: its files listed and each
-// file's content decoded one at a time. The peak is the process's, the answer text included.
+// file's content decoded one at a time. The answer is built without a second copy of it; the
+// peak is counted from the memory resident before it, so it holds the answer and the scan.
 void BM_Scan140MBAnswer(benchmark::State& state)
 {
     World& w = world();
     (void)w;
-    const QByteArray data(100 * 1024 * 1024, 'z');
-    QByteArray answer = "<?xml version=\"1.0\" encoding=\"GBK\"?><SENDER>A0001</SENDER><ACTION_CODE>7001</ACTION_CODE>"
-                        "<FILE><NAME>SB_HEAD.xml</NAME><CONTENT>"
+    resetPeak();
+    const long base = statusKb("VmRSS:");
+    const QByteArray head = "<?xml version=\"1.0\" encoding=\"GBK\"?><SENDER>A0001</SENDER><ACTION_CODE>7001</ACTION_CODE>"
+                            "<FILE><NAME>SB_HEAD.xml</NAME><CONTENT>"
         + QByteArray("<?xml version=\"1.0\" encoding=\"GBK\"?><SBHEAD><QQID>1</QQID></SBHEAD>").toBase64()
-        + "</CONTENT></FILE><FILE><NAME>big.bin</NAME><CONTENT>" + data.toBase64() + "</CONTENT></FILE>";
-    const long before = benchsupport::PeakKb();
+        + "</CONTENT></FILE><FILE><NAME>big.bin</NAME><CONTENT>";
+    const qint64 dataSize = 100 * 1024 * 1024;
+    const qint64 piece = 3 * 1024 * 1024; // a multiple of 3: the pieces' Base64 joins as the whole's
+    QByteArray answer;
+    answer.reserve(head.size() + (dataSize + 2) / 3 * 4 + 32);
+    answer += head;
+    for (qint64 at = 0; at < dataSize; at += piece)
+        answer += QByteArray(int(std::min(piece, dataSize - at)), 'z').toBase64();
+    answer += "</CONTENT></FILE>";
     qint64 decoded = 0;
     for (auto _ : state) {
         TComBuisin com(6022, "W1");
-        com.ResponseText = TComBuisin::ResponseStr(answer);
+        com.ResponseBytes = answer;
         QString message;
         if (!com.ScanAnswerFiles(message))
             state.SkipWithError("scan failed");
         for (qsizetype i = 0; i < com.answerFileCount(); ++i)
             decoded += com.AnswerFileContent(i).size();
     }
-    state.counters["answer_MB"] = double(answer.size()) / 1e6;
-    state.counters["peak_MB"] = double(benchsupport::PeakKb()) / 1024.0;
-    state.counters["peak_before_MB"] = double(before) / 1024.0;
-    state.counters["decoded_MB"] = double(decoded) / state.iterations() / 1e6;
+    const double answerMB = double(answer.size()) / (1024.0 * 1024.0);
+    const double peakMB = double(statusKb("VmHWM:") - base) / 1024.0;
+    state.counters["answer_MB"] = answerMB;
+    state.counters["peak_MB"] = peakMB;
+    state.counters["peak_per_answer"] = peakMB / answerMB;
+    state.counters["resident_before_MB"] = double(base) / 1024.0;
+    state.counters["decoded_MB"] = double(decoded) / state.iterations() / (1024.0 * 1024.0);
 }
 BENCHMARK(BM_Scan140MBAnswer)->Unit(benchmark::kMillisecond)->Iterations(1);
 
@@ -203,7 +237,7 @@ void BM_AnswerWithNestedFileTags(benchmark::State& state)
     answer += "<NAME>a.xml</NAME><CONTENT></CONTENT>";
     for (int i = 0; i < depth; ++i) answer += "</FILE>";
     TComBuisin com(6022, "W1");
-    com.ResponseText = TComBuisin::ResponseStr(answer);
+    com.ResponseBytes = answer;
     for (auto _ : state) {
         QString message;
         if (!com.ScanAnswerFiles(message) || com.answerFileCount() != 1)

@@ -26,7 +26,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
                                            "<WYSBH>W1</WYSBH>")
                                 .arg(kAgent)
                                 .arg(com.ActionCode));
-    com.ResponseText = TComBuisin::ResponseStr(wexofuzz::bytes(data + 1, size - 1));
+    com.ResponseBytes = wexofuzz::bytes(data + 1, size - 1);
     com.ResponseFiles.clear();
     com.QQID.clear();
     com.ZYXX.clear();

@@ -622,26 +622,32 @@ int TComBuisin::PostRequest()
     if (!HttpClient || !HttpClient->Ready)
         return kFabrinErrNotReady;
     HttpClient->PostData(RequestText, answer, code);
-    ResponseText = code == 0 ? ResponseStr(answer) : QString();
+    ResponseBytes = code == 0 ? std::move(answer) : QByteArray();
     return code;
 }
 
 // ---------------------------------------------------------------------------------------------
 // Answer
+//
+// The answer is scanned as the GBK bytes it came in. The marks looked for ("<", ">", "/", blanks
+// and the ASCII letters of the names after "<") are single bytes that GBK and GB18030 never use
+// inside a character of two or four bytes, nor swallow with a broken one; so every mark is found
+// at the byte offset where its character stands, and a span between two marks decodes to the
+// text it holds in the decoded whole.
 
 namespace {
 
 using TSpan = TAnswerSpan;
 
 // The next start tag of the opening mark ("<" + tag) followed by a blank or ">", from `from`.
-qsizetype nextStartTag(QStringView text, QStringView open, qsizetype from)
+qsizetype nextStartTag(QByteArrayView text, QByteArrayView open, qsizetype from)
 {
     for (;;) {
         const qsizetype p = text.indexOf(open, from);
         if (p < 0)
             return -1;
         const qsizetype q = p + open.size();
-        if (q < text.size() && (text[q] == QLatin1Char(' ') || text[q] == QLatin1Char('>')))
+        if (q < text.size() && (text[q] == ' ' || text[q] == '>'))
             return p;
         from = p + 1;
     }
@@ -653,12 +659,12 @@ enum class TScan { Found, None, Unclosed };
 // tag counted (letter case of the names exact). Each search goes on from where it stopped: the
 // next end tag is looked for again only once the walk has passed it, so the text is read once
 // however many nested start tags it holds.
-TScan scanElement(QStringView text, QStringView open, QStringView close, qsizetype from, TSpan& span)
+TScan scanElement(QByteArrayView text, QByteArrayView open, QByteArrayView close, qsizetype from, TSpan& span)
 {
     const qsizetype s = nextStartTag(text, open, from);
     if (s < 0)
         return TScan::None;
-    const qsizetype gt = text.indexOf(QLatin1Char('>'), s + open.size());
+    const qsizetype gt = text.indexOf('>', s + open.size());
     if (gt < 0)
         return TScan::Unclosed;
     qsizetype cur = gt + 1;
@@ -689,37 +695,93 @@ TScan scanElement(QStringView text, QStringView open, QStringView close, qsizety
     }
 }
 
-// The inner text of the first element of the tag (empty view when there is none).
-QStringView firstInner(QStringView text, const char* tag, bool* found = nullptr)
+// The inner bytes of the first element of the tag (empty view when there is none).
+QByteArrayView firstInner(QByteArrayView text, const char* tag, bool* found = nullptr)
 {
-    const QString open = QLatin1Char('<') + QLatin1String(tag);
-    const QString close = QStringLiteral("</") + QLatin1String(tag) + QLatin1Char('>');
+    const QByteArray open = QByteArray("<") + tag;
+    const QByteArray close = QByteArray("</") + tag + '>';
     TSpan span;
     const bool ok = scanElement(text, open, close, 0, span) == TScan::Found;
     if (found)
         *found = ok;
-    return ok ? text.mid(span.innerStart, span.innerEnd - span.innerStart) : QStringView();
+    return ok ? text.sliced(span.innerStart, span.innerEnd - span.innerStart) : QByteArrayView();
 }
 
-// Base64 text of a CONTENT element as bytes: entities of the envelope decoded first (only when
-// there are any, so that a large content is not copied twice).
-QByteArray contentBytes(QStringView content)
+bool isAscii(QByteArrayView bytes)
 {
-    if (content.contains(QLatin1Char('&')))
-        return Base64Decode(DecodeXMLText(content.toString()).trimmed().toLatin1());
-    return Base64Decode(content.trimmed().toLatin1());
+    for (const char c : bytes)
+        if (uchar(c) >= 0x80)
+            return false;
+    return true;
 }
 
-// The hash of a text with its letter case folded, without a folded copy of it (an answer file
-// can be a hundred megabytes).
-size_t caseFoldedHash(QStringView text)
+// The text of bytes that stand before a "<" of the answer, as they read in the decoded whole
+// (an unfinished character at their end is a broken one there, not one still to come).
+QString textBefore(QByteArrayView bytes)
 {
+    QByteArray b;
+    b.reserve(bytes.size() + 1);
+    b.append(bytes);
+    b.append('<');
+    QString text = FromGBK(b);
+    text.chop(1);
+    return text;
+}
+
+// Base64 text of a CONTENT element as bytes: entities of the envelope decoded first. A content
+// of plain Base64 (the usual one) is decoded where it stands in the answer, never copied.
+QByteArray contentBytes(QByteArrayView content)
+{
+    if (!content.contains('&') && isAscii(content)) {
+        const QByteArrayView b64 = content.trimmed();
+        return Base64Decode(QByteArray::fromRawData(b64.data(), b64.size()));
+    }
+    const QString text = textBefore(content);
+    if (text.contains(QLatin1Char('&')))
+        return Base64Decode(DecodeXMLText(text).trimmed().toLatin1());
+    return Base64Decode(QStringView(text).trimmed().toLatin1());
+}
+
+// The hash of a text with its letter case folded, fed a folded character at a time (an answer
+// file can be a hundred megabytes).
+struct TFoldedHash {
     size_t h = 1469598103934665603ull;
-    for (const QChar c : text) {
-        h ^= c.toCaseFolded().unicode();
+    void add(char16_t folded)
+    {
+        h ^= folded;
         h *= 1099511628211ull;
     }
-    return h;
+};
+
+// The folded hash of an element's outer bytes (which end with ">", a whole character), and
+// whether they are all ASCII: ASCII bytes are their own characters, and fold as their letters;
+// any others are decoded a piece at a time.
+size_t outerHash(QByteArrayView outer, bool& ascii)
+{
+    TFoldedHash h;
+    ascii = true;
+    for (const char c : outer) {
+        if (uchar(c) >= 0x80) {
+            ascii = false;
+            break;
+        }
+        h.add(c >= 'A' && c <= 'Z' ? char16_t(c + ('a' - 'A')) : char16_t(c));
+    }
+    if (ascii)
+        return h.h;
+    h = TFoldedHash();
+    // Pieces of about 64 KB, each cut after a byte that is a character of its own whatever stands
+    // before it (no trail byte of GBK or GB18030): a piece decodes as it reads in the whole.
+    auto standsAlone = [](char c) { return uchar(c) < 0x30 || (uchar(c) >= 0x3A && uchar(c) < 0x40); };
+    for (qsizetype at = 0; at < outer.size();) {
+        qsizetype end = std::min(outer.size(), at + (qsizetype(1) << 16));
+        while (end < outer.size() && !standsAlone(outer[end - 1]))
+            ++end;
+        for (const QChar c : FromGBK(outer.sliced(at, end - at).toByteArray()))
+            h.add(c.toCaseFolded().unicode());
+        at = end;
+    }
+    return h.h;
 }
 
 } // namespace
@@ -729,10 +791,11 @@ bool TComBuisin::ScanAnswerFiles(QString& message)
     // Every FILE element of the answer in one pass: the outermost elements in the order of their
     // start tags, an element whose outer text repeats an earlier one (letter case aside) once.
     answerFiles_.clear();
-    const QStringView text(ResponseText);
-    const QString open = QStringLiteral("<FILE");
-    const QString close = QStringLiteral("</FILE>");
+    const QByteArrayView text(ResponseBytes);
+    const QByteArray open("<FILE");
+    const QByteArray close("</FILE>");
     QMultiHash<size_t, qsizetype> seen; // hash of the case-folded outer text -> index
+    QList<bool> asciiOuter;             // per listed file: its outer bytes are all ASCII
     qsizetype pos = 0;
     for (;;) {
         TSpan span;
@@ -746,21 +809,24 @@ bool TComBuisin::ScanAnswerFiles(QString& message)
             return false;
         }
         pos = span.outerEnd;
-        const QStringView outer = text.mid(span.outerStart, span.outerEnd - span.outerStart);
-        const size_t h = caseFoldedHash(outer);
+        const QByteArrayView outer = text.sliced(span.outerStart, span.outerEnd - span.outerStart);
+        bool ascii = false;
+        const size_t h = outerHash(outer, ascii);
         bool repeated = false;
         for (auto it = seen.constFind(h); it != seen.cend() && it.key() == h; ++it) {
             const TSpan& other = answerFiles_[it.value()];
-            if (outer.compare(text.mid(other.outerStart, other.outerEnd - other.outerStart), Qt::CaseInsensitive)
-                == 0) {
-                repeated = true;
+            const QByteArrayView otherOuter = text.sliced(other.outerStart, other.outerEnd - other.outerStart);
+            repeated = ascii && asciiOuter[it.value()]
+                ? outer.compare(otherOuter, Qt::CaseInsensitive) == 0
+                : textBefore(outer).compare(textBefore(otherOuter), Qt::CaseInsensitive) == 0;
+            if (repeated)
                 break;
-            }
         }
         if (repeated)
             continue;
         seen.insert(h, answerFiles_.size());
         answerFiles_.append(span);
+        asciiOuter.append(ascii);
     }
     return true;
 }
@@ -768,14 +834,14 @@ bool TComBuisin::ScanAnswerFiles(QString& message)
 QString TComBuisin::AnswerFileName(qsizetype index) const
 {
     const TSpan& s = answerFiles_[index];
-    const QStringView inner = QStringView(ResponseText).mid(s.innerStart, s.innerEnd - s.innerStart);
-    return DecodeXMLText(firstInner(inner, "NAME").toString());
+    const QByteArrayView inner = QByteArrayView(ResponseBytes).sliced(s.innerStart, s.innerEnd - s.innerStart);
+    return DecodeXMLText(textBefore(firstInner(inner, "NAME")));
 }
 
 QByteArray TComBuisin::AnswerFileContent(qsizetype index) const
 {
     const TSpan& s = answerFiles_[index];
-    const QStringView inner = QStringView(ResponseText).mid(s.innerStart, s.innerEnd - s.innerStart);
+    const QByteArrayView inner = QByteArrayView(ResponseBytes).sliced(s.innerStart, s.innerEnd - s.innerStart);
     return contentBytes(firstInner(inner, "CONTENT"));
 }
 
@@ -848,29 +914,32 @@ bool TComBuisin::PhraseHttpResponse(bool& authorityError, QString& message, bool
     }
     // The answer must be meant for this agent and, where one was sent, this declaration. The
     // envelope's head elements stand before its files: they are looked for there only.
-    const QStringView whole(ResponseText);
-    qsizetype headEnd = whole.indexOf(QLatin1String("<FILE"));
+    const QByteArrayView whole(ResponseBytes);
+    qsizetype headEnd = whole.indexOf("<FILE");
     if (headEnd < 0)
         headEnd = whole.size();
-    const QStringView envelopeHead = whole.left(headEnd);
+    const QByteArrayView envelopeHead = whole.first(headEnd);
+    auto headText = [&](const char* tag, bool* found = nullptr) {
+        return DecodeXMLText(textBefore(firstInner(envelopeHead, tag, found)));
+    };
     bool hasSender = false;
-    const QString answerSender = DecodeXMLText(firstInner(envelopeHead, "SENDER", &hasSender).toString()).trimmed();
+    const QString answerSender = headText("SENDER", &hasSender).trimmed();
     if (hasSender && answerSender != agent) {
         message = GetLastErrMsg(1004024);
         return false;
     }
     bool hasWysbh = false;
-    const QString answerWysbh = DecodeXMLText(firstInner(envelopeHead, "WYSBH", &hasWysbh).toString()).trimmed();
+    const QString answerWysbh = headText("WYSBH", &hasWysbh).trimmed();
     if (hasWysbh && !WYSBH.trimmed().isEmpty() && !WYSBH.contains(QLatin1Char('\n'))
         && answerWysbh != WYSBH.trimmed()) {
         message = QStringLiteral("局端返回的申报表唯一编号【%1】与本次请求的【%2】不符，返回信息不予处理！")
                       .arg(answerWysbh, WYSBH.trimmed());
         return false;
     }
-    ZYXX = DecodeXMLText(firstInner(envelopeHead, "ZYXX").toString());
+    ZYXX = headText("ZYXX");
     bool hasCode = false;
     bool okCode = false;
-    const int code = DecodeXMLText(firstInner(envelopeHead, "ACTION_CODE", &hasCode).toString()).trimmed().toInt(&okCode);
+    const int code = headText("ACTION_CODE", &hasCode).trimmed().toInt(&okCode);
     ResponseCode = hasCode && okCode ? code : 9999;
 
     if (!ScanAnswerFiles(message))

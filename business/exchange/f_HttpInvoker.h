@@ -48,7 +48,7 @@ bool IsComActionCode(int actionCode);
 
 class TComBuisin;
 
-// One element found in an answer's text: its outer and inner spans.
+// One element found in an answer: its outer and inner spans, as byte offsets of the answer.
 struct TAnswerSpan {
     qsizetype outerStart = 0;
     qsizetype innerStart = 0;
@@ -150,7 +150,7 @@ public:
     QString ConfigXml;
     int StartError = 0;
     QByteArray RequestText; // the envelope, GBK
-    QString ResponseText; // the answer of the last post
+    QByteArray ResponseBytes; // the answer of the last post, as it came (GBK)
     TADOQuery Query;
     QStringList AttrList;
     QStringList RequestFiles;
@@ -179,11 +179,12 @@ public:
     QString RequestFileName();
     void BuildXMLAttrNode(pugi::xml_node& element);
     static QString ResponseStr(const QByteArray& answer);
-    // Posts RequestText; keeps the answer in ResponseText. Returns the error code (0 = posted).
+    // Posts RequestText; keeps the answer in ResponseBytes. Returns the error code (0 = posted).
     int PostRequest();
     bool PhraseHttpResponse(bool& authorityError, QString& message, bool resetOnNoResult);
     bool PhraseSBHeadFile(bool& authorityError, QString& errorCode, QString& message);
-    // Lists the answer's FILE elements (one pass); false with 1004029 for a cut answer.
+    // Lists the answer's FILE elements (one pass over its bytes, nothing of it copied); false
+    // with 1004029 for a cut answer.
     bool ScanAnswerFiles(QString& message);
     QString AnswerFileName(qsizetype index) const;
     QByteArray AnswerFileContent(qsizetype index) const;

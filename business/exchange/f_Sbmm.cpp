@@ -26,14 +26,15 @@ bool TComBuisin::DealWithSSBMMFKXX(QString& code, QString& text)
 {
     text.clear();
     const QString agent = gsCurrentEnterpriseId.trimmed();
-    const TXmlNode sender = GetFirstElementNode(ResponseText, QStringLiteral("SENDER"));
+    const QString answer = ResponseStr(ResponseBytes);
+    const TXmlNode sender = GetFirstElementNode(answer, QStringLiteral("SENDER"));
     // The answer must say it is for this agent.
     if (sender.Position == 0 || DecodeXMLText(sender.InnerText).trimmed() != agent) {
         text = GetLastErrMsg(1004024);
         return false;
     }
     const QString actionCode
-        = DecodeXMLText(GetFirstElementNode(ResponseText, QStringLiteral("ACTION_CODE")).InnerText).trimmed();
+        = DecodeXMLText(GetFirstElementNode(answer, QStringLiteral("ACTION_CODE")).InnerText).trimmed();
     bool ok = false;
     const int n = actionCode.toInt(&ok);
     ResponseCode = ok ? n : 9999;

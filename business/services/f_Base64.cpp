@@ -63,11 +63,14 @@ QByteArray Base64Encode(const QByteArray& bytes)
 QByteArray Base64Decode(const QByteArray& text)
 {
     const std::size_t n = CalcDecoderSize(text.constData(), std::size_t(text.size()));
-    if (n == 0)
+    if (text.size() < 4 || n == 0)
         return QByteArray();
-    QByteArray out(int(n), '\0');
-    if (Base64DecodeBuffer(text.constData(), std::size_t(text.size()), out.data()) != n)
+    // Decoded in the result itself, fill bytes cut after: a large text is never held decoded twice.
+    QByteArray out(int(3 * text.size() / 4), '\0');
+    if (EVP_DecodeBlock(reinterpret_cast<unsigned char*>(out.data()),
+                        reinterpret_cast<const unsigned char*>(text.constData()), int(text.size())) < 0)
         return QByteArray();
+    out.truncate(qsizetype(n));
     return out;
 }
 

@@ -71,7 +71,11 @@ TDateTime date(TADOQuery& q, const char* name)
 // Money written with two decimals / the rate with four.
 QVariant money2(Currency c)
 {
-    return c.Text2().toDouble();
+    // the cents as Text2 writes them (half away from zero), without the text
+    const qint64 a = c.Units() < 0 ? -c.Units() : c.Units();
+    const qint64 cents = a / 100 + (a % 100 >= 50 ? 1 : 0);
+    const double v = double(cents) / 100.0;
+    return c.Units() < 0 && cents != 0 ? -v : v;
 }
 QVariant money(Currency c)
 {

@@ -134,14 +134,32 @@ bool takePeriod(Row& r, const TLineFields& f, const Fail& fail)
     return true;
 }
 
-// The name and work unit from the file, or else the taxpayer's own.
+// The name and work unit from the file, or else the taxpayer's own (those of the first of its
+// rows in the working month). True when one of those rows is registered and in force, by the
+// same rule as IsTaxpayerRegistered: one statement a line for both.
 template <class Row>
-void takeNameUnit(TADOQuery& look, Row& r, const TLineFields& f)
+bool takeNameUnit(TADOQuery& look, Row& r, const TLineFields& f)
 {
     QString unit, name;
-    GetTaxpayerNameUnit(look, r.ZZLX, r.ZZHM, unit, name);
+    bool registered = false;
+    if (ExecADOQuery(QStringLiteral("select xm, gzdw, zzhm, (cbbz = 0 and scbz = 0 and nsrzt = 0 and drbz = 1) from "
+                                    "NSRJCXXZB where kjywrbm = :a and zzlx = :t and zzhm = :h and sdyf <= :m and "
+                                    "bdyf >= :m"),
+                     look, true,
+                     TDBParams{{QStringLiteral("a"), gsCurrentEnterpriseId},
+                               {QStringLiteral("t"), r.ZZLX},
+                               {QStringLiteral("h"), r.ZZHM},
+                               {QStringLiteral("m"), gsSDYF}}) &&
+        !look.IsEmpty()) {
+        look.First();
+        name = look.Fields(0).AsString();
+        unit = look.Fields(1).AsString();
+        for (; !look.Eof(); look.Next())
+            if (look.Fields(3).AsInteger() == 1 && look.Fields(2).AsString() == r.ZZHM) registered = true;
+    }
     r.XM = GbkLeft(f.Mapped(S("姓名")) ? f.Text(S("姓名")) : name, kLenXM);
     r.GZDW = GbkLeft(f.Mapped(S("工作单位")) ? f.Text(S("工作单位")) : unit, kLenGZDW);
+    return registered;
 }
 
 // The end of an import after its rows: the commit, the stored rows into the grid and
@@ -306,7 +324,7 @@ bool ImportFGZXJ(TADOQuery& query, const QString& file, const TBtxx& header, boo
                 fail(S("的收入额过大!"));
                 continue;
             }
-            takeNameUnit(look, r, f);
+            const bool registered = takeNameUnit(look, r, f);
             struct A {
                 const char* caption;
                 Currency TRec_FGZXJ::*field;
@@ -345,7 +363,7 @@ bool ImportFGZXJ(TADOQuery& query, const QString& file, const TBtxx& header, boo
             if (bad) continue;
             r.XDSL = f.Text(S("是否协定税率")) == S("是") ? 1 : 0;
             r.GXBZ = 1;
-            if (!IsTaxpayerRegistered(r.ZZLX, r.ZZHM)) {
+            if (!registered) {
                 fail(S("在系统中不存在或者状态非正常！"));
                 continue;
             }
@@ -414,7 +432,7 @@ bool ImportXSGZR(TADOQuery& query, const QString& file, const TBtxx& header, TTr
             auto fail = [&](const QString& text) { results << P + text; };
             r.SDXM = QStringLiteral("0904");
             if (!takePeriod(r, f, fail)) continue;
-            takeNameUnit(look, r, f);
+            const bool registered = takeNameUnit(look, r, f);
             r.ZQZH = GbkLeft(f.Text(S("*证券账户号")), kLenZQZH);
             if (r.ZQZH.isEmpty()) {
                 fail(S("的证券账户号长度不正确!"));
@@ -480,7 +498,7 @@ bool ImportXSGZR(TADOQuery& query, const QString& file, const TBtxx& header, TTr
             }
             if (bad) continue;
             r.GXBZ = 1;
-            if (!IsTaxpayerRegistered(r.ZZLX, r.ZZHM)) {
+            if (!registered) {
                 fail(S("在系统中不存在或者状态非正常！"));
                 continue;
             }

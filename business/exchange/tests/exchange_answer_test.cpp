@@ -1,9 +1,14 @@
 // Answers of the simulated authority read by the exchange object.
 #include "ExchangeFixture.h"
 
+#include "Obrisk.h"
 #include "Palvere.h"
+#include "f_Base64.h"
 
 #include <QElapsedTimer>
+#include <QRandomGenerator>
+
+#include <algorithm>
 
 using wexoauth::Answer;
 using wexoauth::AnswerKind;
@@ -207,7 +212,7 @@ TEST_F(AnswerTest, NestedAndOtherCaseTagsOfOneNameGiveTheSameFilesAndLines)
     };
     for (const Case& c : cases) {
         TComBuisin com(6022, "W1");
-        com.ResponseText = TComBuisin::ResponseStr(head + c.answer);
+        com.ResponseBytes = head + c.answer;
         QString message;
         EXPECT_EQ(com.ScanAnswerFiles(message), c.ok) << c.what;
         QStringList names;
@@ -229,4 +234,145 @@ TEST_F(AnswerTest, NestedAndOtherCaseTagsOfOneNameGiveTheSameFilesAndLines)
     EXPECT_TRUE(told[1].endsWith(QStringLiteral("：乙"))) << told[1].toStdString();
     EXPECT_TRUE(told[2].endsWith(QStringLiteral("：<FKXX>丙</FKXX>"))) << told[2].toStdString();
     EXPECT_TRUE(told[3].endsWith(QStringLiteral("：丁"))) << told[3].toStdString();
+}
+
+namespace {
+
+// The answer's files as the rule reads its decoded text, written plainly: the outermost FILE
+// elements in the order of their start tags, FILE start tags inside one counted so that it ends
+// at the end tag of its own level; an element whose outer text repeats an earlier one, letter
+// case aside, is taken once; a start tag never closed takes nothing.
+struct RuleFiles {
+    bool ok = true;
+    QStringList names;
+    QList<QByteArray> contents;
+};
+
+qsizetype ruleStartTag(const QString& t, const QString& tag, qsizetype from)
+{
+    const QString open = QLatin1Char('<') + tag;
+    for (qsizetype p = t.indexOf(open, from); p >= 0; p = t.indexOf(open, p + 1)) {
+        const qsizetype q = p + open.size();
+        if (q < t.size() && (t[q] == QLatin1Char(' ') || t[q] == QLatin1Char('>')))
+            return p;
+    }
+    return -1;
+}
+
+// False for an element never closed; `start` -1 when there is none.
+bool ruleElement(const QString& t, const QString& tag, qsizetype from, qsizetype& start, QString& inner, qsizetype& end)
+{
+    start = ruleStartTag(t, tag, from);
+    if (start < 0)
+        return true;
+    const qsizetype gt = t.indexOf(QLatin1Char('>'), start + tag.size() + 1);
+    if (gt < 0)
+        return false;
+    const QString close = QStringLiteral("</") + tag + QLatin1Char('>');
+    int depth = 0;
+    for (qsizetype cur = gt + 1;;) {
+        const qsizetype o = ruleStartTag(t, tag, cur);
+        const qsizetype e = t.indexOf(close, cur);
+        if (e < 0)
+            return false;
+        if (o >= 0 && o < e) {
+            ++depth;
+            cur = o + tag.size() + 1;
+        } else if (depth > 0) {
+            --depth;
+            cur = e + close.size();
+        } else {
+            inner = t.mid(gt + 1, e - gt - 1);
+            end = e + close.size();
+            return true;
+        }
+    }
+}
+
+QString ruleFirstInner(const QString& t, const char* tag)
+{
+    qsizetype s = -1, e = 0;
+    QString inner;
+    return ruleElement(t, QLatin1String(tag), 0, s, inner, e) && s >= 0 ? inner : QString();
+}
+
+RuleFiles ruleFiles(const QByteArray& answer)
+{
+    const QString t = TComBuisin::ResponseStr(answer);
+    RuleFiles r;
+    QStringList outers;
+    for (qsizetype from = 0;;) {
+        qsizetype s = -1, e = 0;
+        QString inner;
+        if (!ruleElement(t, QStringLiteral("FILE"), from, s, inner, e))
+            return RuleFiles { false, {}, {} };
+        if (s < 0)
+            return r;
+        from = e;
+        const QString outer = t.mid(s, e - s);
+        if (std::any_of(outers.cbegin(), outers.cend(),
+                [&](const QString& o) { return o.compare(outer, Qt::CaseInsensitive) == 0; }))
+            continue;
+        outers << outer;
+        r.names << DecodeXMLText(ruleFirstInner(inner, "NAME"));
+        const QString content = ruleFirstInner(inner, "CONTENT");
+        r.contents << Base64Decode((content.contains(QLatin1Char('&')) ? DecodeXMLText(content) : content)
+                                       .trimmed()
+                                       .toLatin1());
+    }
+}
+
+// Pieces of random answers: marks, names in two letter cases, Base64, entities, GBK characters
+// (fullwidth letters of both cases among them) and broken GBK bytes.
+QByteArray randomAnswer(QRandomGenerator& random)
+{
+    static const QList<QByteArray> pieces { "<FILE>", "<FILE ", " a=\"1\">", "</FILE>", "<file>", "</file>",
+        "<FILEX>", "<NAME>", "</NAME>", "<name>", "<CONTENT>", "</CONTENT>", "QUJD", "YWJj", "YQ==", " ", "\r\n",
+        "&amp;", "&#65;", "a.xml", "A.XML", "<", ">", "/", "E", wexoauth::toGbk(QStringLiteral("名")),
+        wexoauth::toGbk(QStringLiteral("Ａ")), wexoauth::toGbk(QStringLiteral("ａ")),
+        wexoauth::toGbk(QStringLiteral("\u3000")), QByteArray("\x81"), QByteArray("\x81\x30"), QByteArray("\xff"),
+        QByteArray("\x84\x31\x95\x33"), QByteArray("\x81<"), QByteArray("\xa3") };
+    QByteArray a;
+    const int n = int(random.bounded(4, 40));
+    for (int i = 0; i < n; ++i)
+        a += pieces[random.bounded(int(pieces.size()))];
+    if (random.bounded(3) == 0)
+        a += random.bounded(2) ? a.toUpper() : a; // a copy, in another letter case or the same
+    return a;
+}
+
+} // namespace
+
+// The answer scanned as its bytes lists the files, names and contents that the rule reads in its
+// decoded text, broken GBK bytes, entities, copies in another case and large texts included.
+TEST_F(AnswerTest, TheAnswerScannedAsBytesGivesTheFilesOfItsDecodedText)
+{
+    const QByteArray big = wexoauth::toGbk(QStringLiteral("名Ａ").repeated(40000));
+    const QByteArray bigLower = wexoauth::toGbk(QStringLiteral("名ａ").repeated(40000));
+    const QByteArray bigOther = wexoauth::toGbk(QStringLiteral("名Ｂ").repeated(40000));
+    QList<QByteArray> answers {
+        "<FILE><NAME>K</NAME></FILE><FILE><NAME>" + wexoauth::toGbk(QStringLiteral("\u212a")) + "</NAME></FILE>",
+        "<FILE><NAME>" + big + "</NAME></FILE><FILE><NAME>" + bigLower + "</NAME></FILE>",
+        "<FILE><NAME>" + big + "</NAME></FILE><FILE><NAME>" + bigOther + "</NAME></FILE>",
+        "<FILE><NAME>a\x81</NAME><CONTENT> QUJD\r\n</CONTENT></FILE>",
+        "<FILE><CONTENT>" + wexoauth::toGbk(QStringLiteral("\u3000QUJD\u3000")) + "</CONTENT></FILE>",
+    };
+    QRandomGenerator random(35);
+    for (int i = 0; i < 20000; ++i)
+        answers << randomAnswer(random);
+    TComBuisin com(6022, "W1");
+    for (const QByteArray& a : std::as_const(answers)) {
+        const RuleFiles rule = ruleFiles(a);
+        com.ResponseBytes = a;
+        QString message;
+        ASSERT_EQ(com.ScanAnswerFiles(message), rule.ok) << a.toStdString();
+        QStringList names;
+        QList<QByteArray> contents;
+        for (qsizetype i = 0; i < com.answerFileCount(); ++i) {
+            names << com.AnswerFileName(i);
+            contents << com.AnswerFileContent(i);
+        }
+        ASSERT_EQ(names, rule.names) << a.toStdString();
+        ASSERT_EQ(contents, rule.contents) << a.toStdString();
+    }
 }

@@ -60,6 +60,43 @@ TEST_F(SabrelTest, NonWageTextImportChecksEveryRowAndStoresTheGoodOnes)
     EXPECT_EQ(message, GetErrMsgByCode(6312008));
 }
 
+// The taxpayer of a line: its rows of the working month give the name and work unit (the first
+// of them) and must hold one registered and in force, under the ID number exactly as written.
+TEST_F(SabrelTest, NonWageImportTakesTheTaxpayerOfTheWorkingMonth)
+{
+    Person(QStringLiteral("A1"), S("在册"));
+    Person(QStringLiteral("A2"), S("已注销"));
+    Exec(QStringLiteral("UPDATE NSRJCXXZB SET NSRZT = 1 WHERE ZZHM = 'A2'"));
+    Person(QStringLiteral("A3"), S("未导入"));
+    Exec(QStringLiteral("UPDATE NSRJCXXZB SET DRBZ = 0 WHERE ZZHM = 'A3'"));
+    Person(QStringLiteral("a4"), S("小写"));
+    Person(QStringLiteral("A5"), S("旧期"));
+    Exec(QStringLiteral("UPDATE NSRJCXXZB SET SDYF = '200901', BDYF = '201011' WHERE ZZHM = 'A5'"));
+    Person(QStringLiteral("A6"), S("先停用"));
+    Exec(QStringLiteral("UPDATE NSRJCXXZB SET SCBZ = 1, GZDW = '旧单位' WHERE ZZHM = 'A6'"));
+    Person(QStringLiteral("A6"), S("后在册"));
+    Rule(QStringLiteral("FGZXJ"), S("1|*证照类型|*证照号码|*所得项目|*所得起始日期|*所得终止日期|*收入额"));
+    QStringList lines { S("证照类型\t证照号码\t所得项目\t起\t止\t收入额") };
+    for (const char* id : { "A1", "A2", "A3", "A4", "A5", "A6" })
+        lines << S("身份证\t%1\t稿酬所得\t20111201\t20111231\t1000").arg(QLatin1String(id));
+    const QString file = writeText(dir.path(), QStringLiteral("in.txt"), lines);
+    TADOQuery q;
+    QStringList results;
+    QString message;
+    ASSERT_TRUE(ImportFGZXJ(q, file, MakeFileHeader(), true, results, 2, message, nullptr));
+    const QString refused = S("在系统中不存在或者状态非正常！");
+    EXPECT_EQ(results, QStringList({
+                           S("位置：第2条信息:证照类型[身份证] 证照号码[A2]  姓名[已注销]  ") + refused,
+                           S("位置：第3条信息:证照类型[身份证] 证照号码[A3]  姓名[未导入]  ") + refused,
+                           S("位置：第4条信息:证照类型[身份证] 证照号码[A4]  姓名[小写]  ") + refused,
+                           S("位置：第5条信息:证照类型[身份证] 证照号码[A5]  姓名[旧期]  ") + refused,
+                           S("校验导入数据结束！"),
+                           S("本次导入共需导入6条数据，其中有2条数据检查成功可以导入！"),
+                       }));
+    EXPECT_EQ(Rows(QStringLiteral("SELECT ZZHM, XM, GZDW FROM FGZXJB ORDER BY ID")),
+              QStringList({S("A1|在册|某单位"), S("A6|先停用|旧单位")}));
+}
+
 TEST_F(SabrelTest, NonWageWorkbookImportAndAFailedCommitStoresNothing)
 {
     Person(QStringLiteral("110101198001010011"), S("张三"));
