@@ -385,7 +385,7 @@ void Tfrm_Blgj::sBtnChangeSysClick()
     if (!ConfirmMsgBoxA(QStringLiteral("您确定要将数据转入Kelvo吗？")))
         return;
     {
-        TIncomeTransaction tran;
+        TDBTransaction tran;
         const TDBParams a{{kA, gsCurrentEnterpriseId}};
         TADOQuery u;
         QString msg;

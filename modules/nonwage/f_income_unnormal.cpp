@@ -534,7 +534,8 @@ void TNonWagePage::DeleteRows()
                                  : GetErrMsgByCode(6312023) + TL->Model()->Text(rows.first(), 0) + GetErrMsgByCode(6312024);
     if (!ConfirmMsgBoxA(question)) return;
     QString msg;
-    bool ok = DBBeginTran();
+    TDBTransaction tran;
+    bool ok = tran.Started();
     TADOQuery q;
     QStringList batch;
     for (int i = 0; ok && i < rows.size(); ++i) {
@@ -544,12 +545,12 @@ void TNonWagePage::DeleteRows()
             batch.clear();
         }
     }
-    if (ok && DBCommit()) {
+    if (ok && tran.Commit()) {
         DeleteSelectedNodes(TL);
         SetSBBUpdateStatus(Kind.Category, true);
         InfoMsgBox(msg);
     } else {
-        DBRollback();
+        tran.Rollback();
         ErrorMsgBox(S("删除失败！") + DBLastError());
     }
     Search();

@@ -13,6 +13,7 @@
 #include <QCoreApplication>
 #include <QThread>
 #include <cmath>
+#include <optional>
 
 namespace {
 
@@ -938,7 +939,8 @@ bool TNsrxxImport::reviveNormal(const QString& zzlx, const QString& zzhm, const 
 {
     QString s = gsSDYF, e, d, c;
     if (!ReadCurrentVersion(zzlx, zzhm, kNsr, s, e, d, c)) return false;
-    if (!DBBeginTran()) return false;
+    TDBTransaction tran;
+    if (!tran.Started()) return false;
     bool ok = true;
     const QString prev = PrevMonthText(gsSDYF);
     const QString newDqyf = correction ? gsDQYF : QString();
@@ -954,9 +956,7 @@ bool TNsrxxImport::reviveNormal(const QString& zzlx, const QString& zzhm, const 
         if (ok && IsForeign(stored) && !IsForeign(rec)) ok = DeleteTaxpayerVersion(kWjry, zzlx, zzhm);
         ok = ok && DeleteEntryExitRows(zzlx, zzhm) && InsertEntryExitRows(zzlx, zzhm, rec.Crjjl);
     }
-    if (ok && DBCommit()) return true;
-    DBRollback();
-    return false;
+    return ok && tran.Commit();
 }
 
 bool TNsrxxImport::reviveSelfCheck(const QString& zzlx, const QString& zzhm, const TNsrxxInfo& stored,
@@ -964,7 +964,8 @@ bool TNsrxxImport::reviveSelfCheck(const QString& zzlx, const QString& zzhm, con
 {
     QString s = gsSDYF, e, d, c;
     if (!ReadCurrentVersion(zzlx, zzhm, kNsr, s, e, d, c)) return false;
-    if (!DBBeginTran()) return false;
+    TDBTransaction tran;
+    if (!tran.Started()) return false;
     const QString m = gsSDYF, prev = PrevMonthText(m), next = NextMonthText(MonthToDate(m));
     bool ok = true;
     if (s < m) ok = InsertTaxpayerVersion(zzlx, zzhm, s, 1, stored, 0, QString(), prev, error);
@@ -976,9 +977,7 @@ bool TNsrxxImport::reviveSelfCheck(const QString& zzlx, const QString& zzhm, con
         ok = InsertTaxpayerVersion(zzlx, zzhm, m, stored.SCBZ, stored, c.toInt(), gsDQYF, QStringLiteral("000000"),
                                    error);
     ok = ok && DeleteCurrentVersions(zzlx, zzhm) && InsertTaxpayerVersion(zzlx, zzhm, m, 0, rec, 2, gsDQYF, m, error);
-    if (ok && DBCommit()) return true;
-    DBRollback();
-    return false;
+    return ok && tran.Commit();
 }
 
 // ---- The run's index of stored persons ---------------------------------------------------------
@@ -1197,20 +1196,19 @@ bool TNsrxxImport::run(bool excel, const QString& file, const QString& rule, QSt
     // whole or not at all; a revival runs in a savepoint of its own. A block whose commit fails
     // has lost its lines: they are counted again as not imported, with their refusal.
     loadIndex();
-    bool inBlock = false;
+    std::optional<TDBTransaction> block;
     QStringList blockLabels;   // the lines the open block wrote
     auto endBlock = [&] {
         // The change mark is written with the first block that writes lines, inside its
         // transaction: a run stopped after any block leaves its taxpayers marked for the build.
-        const bool marking = inBlock && !blockLabels.isEmpty() && !Wrote;
+        const bool marking = block && !blockLabels.isEmpty() && !Wrote;
         if (marking) SetSBBUpdateStatus(2, true);
-        const bool committed = inBlock && DBCommit();
+        const bool committed = block && block->Commit();
         if (committed && !blockLabels.isEmpty()) {
             Wrote = true;
             if (OnBlockCommitted) OnBlockCommitted();
         }
-        if (inBlock && !committed) {
-            if (DBTranLevel() > 0) DBRollback();
+        if (block && !committed) {
             // The mark went with the block: the held state is read again.
             if (marking) GetSBBUpdateStatus();
             Imported -= int(blockLabels.size());
@@ -1219,7 +1217,7 @@ bool TNsrxxImport::run(bool excel, const QString& file, const QString& rule, QSt
             // What the index learnt from the lost lines is wrong now: it is read again.
             if (index_) loadIndex();
         }
-        inBlock = false;
+        block.reset();
         blockLabels.clear();
     };
     auto written = [&](const QString& label) {
@@ -1228,10 +1226,7 @@ bool TNsrxxImport::run(bool excel, const QString& file, const QString& rule, QSt
     };
     // A failed line ends its block: what the block wrote before it is kept, and a transaction the
     // database gave up cannot take the next lines.
-    auto failed = [&] {
-        while (DBTranLevel() > (inBlock ? 1 : 0)) DBRollback();
-        endBlock();
-    };
+    auto failed = [&] { endBlock(); };
     for (int i = 0; i < n; ++i) {
         progress = S("正在导入...");
         position = int(std::lround((i + 1) * (excel ? 90.0 : 100.0) / n));
@@ -1254,10 +1249,13 @@ bool TNsrxxImport::run(bool excel, const QString& file, const QString& rule, QSt
         QString key;
         const QString other = otherCardForm(zzlx, r.ZZHM);
         const int state = personState(zzlx, r.ZZHM, other, key);
-        if (!inBlock && (state == 1 || state == -1)) inBlock = DBBeginTran();
+        if (!block && (state == 1 || state == -1)) {
+            block.emplace();
+            if (!block->Started()) block.reset();
+        }
         if (state == 1) {
             QString why;
-            if (DBBeginTran() && ReviveTaxpayer(zzlx, key, r, &why) && DBCommit()) {
+            if (DBSavepoint([&] { return ReviveTaxpayer(zzlx, key, r, &why); })) {
                 written(label);
                 refreshIndexedPerson(zzlx, key);
             } else {
@@ -1276,7 +1274,7 @@ bool TNsrxxImport::run(bool excel, const QString& file, const QString& rule, QSt
             blockB(label, r.Message);
         } else {
             r.ZZHM = r.ZZHM.toUpper();
-            if (inBlock && InsertNsrjcxx(r)) {
+            if (block && InsertNsrjcxx(r)) {
                 written(label);
                 noteInserted(zzlx, r);
             } else {
@@ -1285,7 +1283,7 @@ bool TNsrxxImport::run(bool excel, const QString& file, const QString& rule, QSt
                 messages << label << QString() << r.Message << kSeparator;
             }
         }
-        if (inBlock && blockLabels.size() >= BlockSize) endBlock();
+        if (block && blockLabels.size() >= BlockSize) endBlock();
     }
     endBlock();
 

@@ -201,7 +201,7 @@ bool RemoveUndeclaredShareholderGroup(const QString& agent, QString& message)
         " AND (wysbh IS NULL OR wysbh = '' OR wysbh NOT IN "
         "(SELECT wysbh FROM sbzb WHERE kjywrbm = :a AND sbbz = 1))");
     const TDBParams p{{kA, agent}, {QStringLiteral("h"), ShareholderGroupZZHM(agent)}};
-    TIncomeTransaction tran;
+    TDBTransaction tran;
     TADOQuery q;
     if (!tran.Started()
         || !ExecIncomeSQL(QStringLiteral("DELETE FROM FGZXJB WHERE kjywrbm = :a AND zzlx = 50 AND zzhm = :h") + undeclared,

@@ -277,7 +277,7 @@ int TIncomeForeignProcess::InsertRow(const TIncomeRow& row, bool recompute, QStr
         return 1;
     }
     try {
-        TIncomeTransaction tran;
+        TDBTransaction tran;
         if (!tran.Started()) {
             if (error) *error = DBLastError();
             return 1;
@@ -329,7 +329,7 @@ int TIncomeForeignProcess::UpdateRow(const TIncomeRow& row, bool recompute, QStr
         return 1;
     }
     try {
-        TIncomeTransaction tran;
+        TDBTransaction tran;
         if (!tran.Started()) {
             if (error) *error = DBLastError();
             return 1;
@@ -409,7 +409,7 @@ int TIncomeForeignProcess::DeleteRow(const TIncomeRow& row, QString* error)
         // The row's key in the current mode, with its currency entries.
         TDBParams key = RowKeyParams(row);
         key.last().Value = gsCBBZ;
-        TIncomeTransaction tran;
+        TDBTransaction tran;
         QString err;
         TADOQuery q;
         if (!tran.Started() || !deleteEntriesOf(rules::FullKeyWhere(QStringLiteral("w")), key, err) ||
@@ -515,7 +515,7 @@ int TIncomeForeignProcess::DeleteMonth(const QString& month, const QString& peri
         const QString rows = QStringLiteral("kjywrbm = :agent and ffyf = :ffyf and ") +
                              IncomeDateColumn(QStringLiteral("qsrq")) + QStringLiteral(" = :qsrq ") + condition +
                              QStringLiteral(" and cbbz = :cbbz");
-        TIncomeTransaction tran;
+        TDBTransaction tran;
         QString err;
         TADOQuery q;
         // The entries of exactly the rows deleted (the page's condition names their columns).
@@ -547,7 +547,7 @@ bool TIncomeForeignProcess::DeleteTaxpayerRows(const QString& agentCode, const Q
         const TDBParams p{{QStringLiteral("agent"), agentCode}, {QStringLiteral("ffyf"), month},
                           {QStringLiteral("work"), WorkMonth},  {QStringLiteral("zzlx"), zzlx},
                           {QStringLiteral("zzhm"), zzhm}};
-        TIncomeTransaction tran;
+        TDBTransaction tran;
         QString err;
         TADOQuery q;
         if (!tran.Started() ||
