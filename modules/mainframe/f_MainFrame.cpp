@@ -199,7 +199,7 @@ int LatestDeclarationType(const QString& agent, const QString& month)
 
 double SumMonthTax()
 {
-    const QString work = gsAccountantYM < gsSDYF ? gsSDYF : gsAccountantYM;
+    const QString work = WorkingMonth();
     double sum = 0;
     for (const char* t : kTaxTables) {
         TADOQuery q;

@@ -324,11 +324,6 @@ void ClearXSGZRShareFields(TRec_XSGZR& row)
         row.CBYNSE = row.SJYNSE = row.SSKCS = Currency();
 }
 
-QString WorkingMonth()
-{
-    return gsSDYF > gsAccountantYM ? gsSDYF : gsAccountantYM;
-}
-
 // ---- Rules ------------------------------------------------------------------------------------
 
 bool LoadTaxFormulas()

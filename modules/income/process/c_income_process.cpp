@@ -134,8 +134,7 @@ TIncomeProcess::TIncomeProcess(const TIncomeKindDesc& kind, const QString& agent
     : Kind(kind), Rules(kind.rules()), Query(std::make_unique<TADOQuery>()), AgentCode(agentCode.trimmed()),
       PayMonth(payMonth.trimmed()), PeriodMonth(periodMonth.trimmed())
 {
-    WorkMonth = gsAccountantYM;
-    if (gsAccountantYM < gsSDYF) WorkMonth = gsSDYF;
+    WorkMonth = WorkingMonth();
     Business = std::make_unique<TIncomeBusiness>(AgentCode, PayMonth, PeriodMonth);
 }
 
