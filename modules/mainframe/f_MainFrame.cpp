@@ -564,8 +564,13 @@ void Tfrm_MainFrame::LoadPastMonths(const QString& agent, const QString& month)
 
 void Tfrm_MainFrame::chooseCurrent(int row)
 {
-    TTreeListModel* m = tlDQ->Model();
     tlDQ->SetFocusedRow(row);
+    takeCurrentRow(row);
+}
+
+void Tfrm_MainFrame::takeCurrentRow(int row)
+{
+    TTreeListModel* m = tlDQ->Model();
     gsSDYF = MonthOfText(m->Text(row, dqSDYF));
     const QString type = m->Value(row, dqSBLX).toString();
     if (type == kNormal) {
@@ -668,18 +673,7 @@ void Tfrm_MainFrame::tlDQClick()
         return;
     for (int r = 0; r < m->RowCount(); ++r)
         m->SetValue(r, dqSFXZ, r == row);
-    gsSDYF = MonthOfText(m->Text(row, dqSDYF));
-    const QString type = m->Value(row, dqSBLX).toString();
-    if (type == kNormal) {
-        gsCBBZ = 0;
-        giSBLX = 0;
-    } else if (type == kCorrection) {
-        gsCBBZ = 0;
-        giSBLX = 1;
-    } else if (type == kSelfCheck) {
-        gsCBBZ = 2;
-        giSBLX = LatestDeclarationType(gsCurrentEnterpriseId, gsAccountantYM);
-    }
+    takeCurrentRow(row);
     TTreeListModel* w = tlWY->Model();
     for (int r = 0; r < w->RowCount(); ++r)
         w->SetValue(r, wySFXZ, false);

@@ -93,6 +93,9 @@ protected:
 private:
     void FormShow();
     void chooseCurrent(int row);
+    // The run's income month and declaration mode from a row of the current list, the same
+    // whether the list chose the row or the operator did.
+    void takeCurrentRow(int row);
 };
 
 // The page of this module load (null before the first ShowFrmView).
