@@ -1144,11 +1144,28 @@ bool TNsrxxImport::run(bool excel, const QString& file, const QString& rule, QSt
     } closing{*this};
     tlRunStamp = QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd hh:mm:sszzz"));
 
+    QStringList lines;
+    QList<TImpCofig> mapping;
+    if (!readLines(excel, file, rule, lines, mapping, messages)) return false;
+    const int n = int(lines.size());
+    if (!acceptLineCount(n, messages)) return false;
+    Total = n;
+    importLines(excel, lines, mapping, messages, progress, position);
+    summarize(excel, n, head, messages);
+    if (!excel) {
+        progress = S("数据导入已完成！");
+        position = 100;
+    }
+    return true;
+}
+
+bool TNsrxxImport::readLines(bool excel, const QString& file, const QString& rule, QStringList& lines,
+                             QList<TImpCofig>& mapping, QStringList& messages) const
+{
     // The file as lines of tab-joined cells: text by the encoding its bytes show, a workbook
     // (.xls or .xlsx) read directly.
     QString err;
     std::unique_ptr<TImportRowSource> src = OpenImportRows(file, err);
-    QStringList lines;
     if (src) {
         for (int i = 0; i < src->RowCount(); ++i) lines << src->Row(i).join(QLatin1Char('\t'));
     } else if (excel || !QFileInfo::exists(file)) {
@@ -1157,14 +1174,17 @@ bool TNsrxxImport::run(bool excel, const QString& file, const QString& rule, QSt
         return false;
     }
     RemoveBlankLines(lines);
-    QList<TImpCofig> mapping;
     const int kind = ParseNsrxxImportRule(rule, mapping);
     if (kind == 0) {
         messages << msg(6200215);
         return false;
     }
     if (kind == 2 && !lines.isEmpty()) lines.removeFirst();
-    const int n = int(lines.size());
+    return true;
+}
+
+bool TNsrxxImport::acceptLineCount(int n, QStringList& messages) const
+{
     // The question goes to the interface thread; the worker waits for the answer.
     auto ask = [this](const QString& question) {
         if (Confirm) return Confirm(question);
@@ -1184,8 +1204,13 @@ bool TNsrxxImport::run(bool excel, const QString& file, const QString& rule, QSt
         messages << S("您已经取消了导入过程！");
         return false;
     }
-    Total = n;
+    return true;
+}
 
+void TNsrxxImport::importLines(bool excel, const QStringList& lines, const QList<TImpCofig>& mapping,
+                               QStringList& messages, TProgressText& progress, TProgressPos& position)
+{
+    const int n = int(lines.size());
     auto blockA = [&](const QString& label, const QString& text, int i) {
         messages << label << QString() << text + QLatin1Char('\r') + msg(6200217, QString::number(i + 1)) << kSeparator;
     };
@@ -1286,7 +1311,10 @@ bool TNsrxxImport::run(bool excel, const QString& file, const QString& rule, QSt
         if (block && blockLabels.size() >= BlockSize) endBlock();
     }
     endBlock();
+}
 
+void TNsrxxImport::summarize(bool excel, int n, int head, QStringList& messages) const
+{
     QStringList summary;
     summary << S("%1%2人，成功导入%3人，需要修改%4人，未导入%5人")
                    .arg(S("纳税人基础信息共有"))
@@ -1300,9 +1328,4 @@ bool TNsrxxImport::run(bool excel, const QString& file, const QString& rule, QSt
         else summary << QString() << kSeparator;
     }
     for (int k = 0; k < summary.size(); ++k) messages.insert(head + k, summary[k]);
-    if (!excel) {
-        progress = S("数据导入已完成！");
-        position = 100;
-    }
-    return true;
 }
