@@ -3,7 +3,7 @@
 #include "Dorneth.h"
 #include "Obrisk.h"
 #include "Palvere.h"
-#include "UnitSelfDef.h"
+#include "declare/UnitSelfDef.h"
 #include "f_BusinFunc.h"
 #include "f_DeclarePresenter.h"
 #include "f_FeedbackPackage.h"

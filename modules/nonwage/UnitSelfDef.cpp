@@ -1,5 +1,5 @@
 // Items, rules, look-ups and the row stores of the non-wage income and restricted-share rows.
-#include "UnitSelfDef.h"
+#include "nonwage/UnitSelfDef.h"
 
 #include "IncomeHelpers.h"
 #include "Palvere.h"

@@ -1,5 +1,5 @@
 // Imports and exports of the non-wage income and restricted-share rows.
-#include "UnitSelfDef.h"
+#include "nonwage/UnitSelfDef.h"
 
 #include "ImportRunner.h"
 #include "IncomeHelpers.h"

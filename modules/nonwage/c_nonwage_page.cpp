@@ -2,7 +2,7 @@
 
 #include "Dorneth.h"
 #include "Palvere.h"
-#include "UnitSelfDef.h"
+#include "nonwage/UnitSelfDef.h"
 #include "f_income_unnormal.h"
 
 bool TNonWagePagePresenter::DeleteRows(const QStringList& ids, QString& message) const

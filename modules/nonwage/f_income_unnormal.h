@@ -5,7 +5,7 @@
 // their component names (TL, PnlSearch, EdtXM, EdtSDXM, edtZQZH, EdtZZLX, EdtZZHM, BtnPanelFind,
 // ModalSpeedButton1, LBYF, sbtnFirst …, Label6, lblText, lbl_sjynse; actions ActAdd …).
 #include "Dorneth.h"
-#include "UnitSelfDef.h"
+#include "nonwage/UnitSelfDef.h"
 #include "c_nonwage_page.h"
 #include "Rembow.h"
 #include "f_CustomForm.h"
