@@ -5,7 +5,7 @@
 #include "ExcelBook.h"
 #include "Palvere.h"
 #include "ScriptedAnswers.h"
-#include "UnitSelfDef.h"
+#include "nonwage/UnitSelfDef.h"
 #include "Vashel.h"
 #include "f_DBUpgrade.h"
 #include "f_SysUnit.h"

@@ -279,11 +279,12 @@ QString WJRYRCXXBInsertSQL(int dbType)
     return QStringLiteral("INSERT INTO wjryrcxxb (kjywrbm, zzlx, zzhm, rjsj, ljsj, gxsj) VALUES (:a, :z, :n, :r, :l, :t)");
 }
 
-bool ImportWJNSR_SBDR(TNsrxxInfo& person, QString& message)
+namespace {
+// The phases of a foreigner's renumbering; each fills the message when it fails.
+
+// The latest entry date of the person's entry and exit records (today without records).
+bool takeLatestEntryDate(TNsrxxInfo& person, QString& message)
 {
-    message.clear();
-    const QString agent = gsCurrentEnterpriseId;
-    // 1. latest entry date
     QString latest = QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd"));
     if (!person.CRJJL.isEmpty()) {
         QDate best;
@@ -301,9 +302,13 @@ bool ImportWJNSR_SBDR(TNsrxxInfo& person, QString& message)
         }
     }
     person.ZJRJRQ = latest;
+    return true;
+}
 
-    // 2. the registered foreigner
-    const QString csny = RepalceDate(person.CSNY);
+// The one registered foreigner of the agent the file's person answers to: its ID number.
+bool findRegisteredForeigner(const TNsrxxInfo& person, const QString& csny, QString& oldNo, QString& message)
+{
+    const QString agent = gsCurrentEnterpriseId;
     bool xbIsNumber = false;
     const int xb = person.XB.trimmed().toInt(&xbIsNumber);
     if (!xbIsNumber || !isoDate(csny).isValid()) {
@@ -330,11 +335,16 @@ bool ImportWJNSR_SBDR(TNsrxxInfo& person, QString& message)
         message = QStringLiteral("存在多个国籍、性别、出生日期和英文姓名相同的外籍人员，无法确定需更新的纳税人！");
         return false;
     }
-    const QString oldNo = trimCtl(q.FieldByName(QStringLiteral("zzhm")).AsString());
+    oldNo = trimCtl(q.FieldByName(QStringLiteral("zzhm")).AsString());
+    return true;
+}
+
+// The new number: never empty, and never one another person of the agent holds (the two
+// would become one, the other's rows moved onto this person).
+bool newNumberIsFree(const TNsrxxInfo& person, const QString& oldNo, QString& message)
+{
+    const QString agent = gsCurrentEnterpriseId;
     const QString newNo = person.ZZHM;
-    const QString stamp = timeStamp();
-    // The new number: never empty, and never one another person of the agent holds (the two
-    // would become one, the other's rows moved onto this person).
     const QString named = person.ZWXM.trimmed().isEmpty() ? person.YWXM.trimmed() : person.ZWXM.trimmed();
     if (trimCtl(newNo).trimmed().isEmpty()) {
         message = QStringLiteral("外籍人员【%1】的新证照号码为空，不予更新！").arg(named);
@@ -355,13 +365,14 @@ bool ImportWJNSR_SBDR(TNsrxxInfo& person, QString& message)
         return false;
     }
 
-    TDBTransaction tran;
-    if (!tran.Started()) {
-        message = DBLastError();
-        return false;
-    }
-    const TDBParams who { { QStringLiteral("a"), agent }, { QStringLiteral("old"), oldNo } };
-    // 4. the taxpayer rows of every period
+    return true;
+}
+
+// The taxpayer rows of every period.
+bool updateTaxpayerRows(const TNsrxxInfo& person, const TDBParams& who, const QString& csny, const QString& stamp,
+                        QString& message)
+{
+    const QString newNo = person.ZZHM;
     TDBParams p = who;
     p << TDBParam { QStringLiteral("new"), newNo } << TDBParam { QStringLiteral("xm"), person.ZWXM }
       << TDBParam { QStringLiteral("yw"), person.YWXM } << TDBParam { QStringLiteral("gj"), person.GJ }
@@ -376,7 +387,14 @@ bool ImportWJNSR_SBDR(TNsrxxInfo& person, QString& message)
         message = QStringLiteral("更新纳税人信息主表失败！");
         return false;
     }
-    // 5. the foreigner's details
+    return true;
+}
+
+// The foreigner's details.
+bool updateForeignerDetails(const TNsrxxInfo& person, const TDBParams& who, const QString& csny, const QString& stamp,
+                            QString& message)
+{
+    const QString newNo = person.ZZHM;
     QString jlzlx = GetJLZLX_DM(person.JLZLX);
     if (jlzlx == QLatin1String("9"))
         jlzlx = QStringLiteral("4");
@@ -412,7 +430,14 @@ bool ImportWJNSR_SBDR(TNsrxxInfo& person, QString& message)
         message = QStringLiteral("更新外籍基础信息表失败！");
         return false;
     }
-    // 6, 7. the entry and exit records under the new number
+    return true;
+}
+
+// The entry and exit records under the new number.
+bool replaceEntryExitRecords(const TNsrxxInfo& person, const TDBParams& who, const QString& stamp, QString& message)
+{
+    const QString agent = gsCurrentEnterpriseId;
+    const QString newNo = person.ZZHM;
     if (!Exec({ QStringLiteral("DELETE FROM wjryrcxxb WHERE zzlx = 99 AND zzhm = :old AND kjywrbm = :a"), who })) {
         message = QStringLiteral("更新外籍人员日程信息表失败！");
         return false;
@@ -434,7 +459,12 @@ bool ImportWJNSR_SBDR(TNsrxxInfo& person, QString& message)
         message = QStringLiteral("更新外籍人员日程信息表失败！");
         return false;
     }
-    // 8. the detail rows and their change copies move to the new number with the person
+    return true;
+}
+
+// The detail rows and their change copies move to the new number with the person.
+bool moveDetailRows(const TDBParams& who, const QString& newNo, QString& message)
+{
     for (const char* t : kMoveTables) {
         for (const QString& table : { QString::fromLatin1(t), QString::fromLatin1(t) + QStringLiteral("BG") }) {
             TDBParams m = who;
@@ -448,6 +478,29 @@ bool ImportWJNSR_SBDR(TNsrxxInfo& person, QString& message)
             }
         }
     }
+    return true;
+}
+} // namespace
+
+bool ImportWJNSR_SBDR(TNsrxxInfo& person, QString& message)
+{
+    message.clear();
+    if (!takeLatestEntryDate(person, message))
+        return false;
+    const QString csny = RepalceDate(person.CSNY);
+    QString oldNo;
+    if (!findRegisteredForeigner(person, csny, oldNo, message) || !newNumberIsFree(person, oldNo, message))
+        return false;
+    const QString stamp = timeStamp();
+    TDBTransaction tran;
+    if (!tran.Started()) {
+        message = DBLastError();
+        return false;
+    }
+    const TDBParams who { { QStringLiteral("a"), gsCurrentEnterpriseId }, { QStringLiteral("old"), oldNo } };
+    if (!updateTaxpayerRows(person, who, csny, stamp, message) || !updateForeignerDetails(person, who, csny, stamp, message)
+        || !replaceEntryExitRecords(person, who, stamp, message) || !moveDetailRows(who, person.ZZHM, message))
+        return false;
     if (!tran.Commit()) {
         message = DBLastError();
         return false;

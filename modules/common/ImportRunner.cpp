@@ -231,22 +231,15 @@ bool RunImportCore(const QString& title, const QString& file, TDrGZSZ& rule, con
         }
     }
 
-    if (!IncomeBeginTran()) {
+    // Until the commit, leaving this function in any way undoes every row written.
+    TDBTransaction tran;
+    if (!tran.Started()) {
         report.Error = QStringLiteral("无法开始数据库事务，没有导入任何数据。");
         ErrorMsgBox(report.Error);
         return false;
     }
-    // Until the commit, leaving this function in any way undoes every row written.
-    struct RollbackGuard {
-        bool armed = true;
-        ~RollbackGuard()
-        {
-            if (armed) IncomeRollback();
-        }
-    } guard;
     auto undone = [&](const QString& text) {
-        guard.armed = false;
-        const bool rolledBack = IncomeRollback();
+        const bool rolledBack = tran.Rollback();
         report.Saved = 0;
         report.Error = rolledBack ? text
                                   : text + QStringLiteral("\r\n撤销导入失败，请检查数据库：") + DBLastError();
@@ -265,7 +258,6 @@ bool RunImportCore(const QString& title, const QString& file, TDrGZSZ& rule, con
                           + (m.isEmpty() ? QString() : QStringLiteral("\r\n") + m));
         ++report.Saved;
     }
-    if (!IncomeCommit()) return undone(QStringLiteral("提交导入数据失败，全部导入已撤销。"));
-    guard.armed = false;
+    if (!tran.Commit()) return undone(QStringLiteral("提交导入数据失败，全部导入已撤销。"));
     return true;
 }

@@ -11,17 +11,12 @@
 #include <QFile>
 #include <QRegularExpression>
 #include <atomic>
-#include <memory>
-#include <vector>
 #include <mutex>
 
 namespace {
 
 std::atomic<bool> g_logOn{false};
 std::once_flag g_logOnce;
-// The module's open transactions of this thread (guards and unpaired begins).
-thread_local int t_tranDepth = 0;
-thread_local std::vector<std::unique_ptr<TIncomeTransaction>> t_begun;
 
 void ensureSwitchRead()
 {
@@ -85,7 +80,7 @@ void WriteIncomeSQLLog(const QString& entry)
 
 bool IncomeSQLSecondFlag(bool open, bool secondFlag)
 {
-    if (gdtLocalDBType == dbtOracle && !open && t_tranDepth == 0) return true;
+    if (gdtLocalDBType == dbtOracle && !open && DBTranLevel() == 0) return true;
     return secondFlag;
 }
 
@@ -108,75 +103,6 @@ bool ExecIncomeSQL(const QString& sql, TADOQuery& query, bool open, const TDBPar
     const bool ok = ExecADOQuery(sql, query, open, params, msg);
     logStatement(sql, &params);
     return ok;
-}
-
-TIncomeTransaction::TIncomeTransaction()
-{
-    if (tran_.Started()) {
-        open_ = true;
-        ++t_tranDepth;
-    }
-}
-
-TIncomeTransaction::~TIncomeTransaction()
-{
-    leave();   // tran_ rolls back when it was neither committed nor rolled back
-}
-
-void TIncomeTransaction::leave()
-{
-    if (!open_) return;
-    open_ = false;
-    --t_tranDepth;
-}
-
-bool TIncomeTransaction::Commit()
-{
-    if (!open_) return false;
-    const bool ok = tran_.Commit();
-    leave();
-    return ok;
-}
-
-bool TIncomeTransaction::Rollback()
-{
-    if (!open_) return false;
-    const bool ok = tran_.Rollback();
-    leave();
-    return ok;
-}
-
-bool IncomeBeginTran()
-{
-    auto t = std::make_unique<TIncomeTransaction>();
-    if (!t->Started()) return false;
-    t_begun.push_back(std::move(t));
-    return true;
-}
-
-namespace {
-bool endBegun(bool commit)
-{
-    if (t_begun.empty()) return false;
-    std::unique_ptr<TIncomeTransaction> t = std::move(t_begun.back());
-    t_begun.pop_back();
-    return commit ? t->Commit() : t->Rollback();
-}
-}  // namespace
-
-bool IncomeCommit()
-{
-    return endBegun(true);
-}
-
-bool IncomeRollback()
-{
-    return endBegun(false);
-}
-
-bool IncomeInTransaction()
-{
-    return t_tranDepth > 0;
 }
 
 bool IsMonthDeclared(const QString& agent, const QString& month, int flag)

@@ -52,7 +52,7 @@ bool SQLLogEnabled();
 QString IncomeSQLLogFile();
 
 // Runs the statement through Dorneth on the query (open: a select). On Oracle a command outside
-// the module's transaction gets the second flag. Every caller in the income code passes false
+// a transaction (TDBTransaction) gets the second flag. Every caller in the income code passes false
 // and an empty text. The statement is logged when the log is on, whatever the result.
 bool ExecIncomeSQL(const QString& sql, TADOQuery& query, bool open, bool secondFlag = false,
                    const QString& text = QString());
@@ -66,39 +66,6 @@ bool IncomeSQLSecondFlag(bool open, bool secondFlag);
 
 // Appends one entry and a line end to the log; every failure is swallowed.
 void WriteIncomeSQLLog(const QString& entry);
-
-// Guard of one multi-statement change of the income code: begins a transaction (a savepoint
-// inside an open one) through dorneth's TDBTransaction, counts as the module's transaction while
-// it lasts (the Oracle rule of ExecIncomeSQL), and rolls back on destruction unless committed.
-//   TIncomeTransaction tran;
-//   if (!tran.Started()) return fail(DBLastError());
-//   ... statements ...
-//   if (!tran.Commit()) return fail(DBLastError());   // any early return rolls back
-class TIncomeTransaction {
-public:
-    TIncomeTransaction();
-    ~TIncomeTransaction();
-    TIncomeTransaction(const TIncomeTransaction&) = delete;
-    TIncomeTransaction& operator=(const TIncomeTransaction&) = delete;
-    bool Started() const { return tran_.Started(); }
-    bool Commit();
-    bool Rollback();
-
-private:
-    void leave();
-    TDBTransaction tran_;
-    bool open_ = false;
-};
-
-// The unpaired form for callers whose begin and end lie in different functions: each begin
-// opens a TIncomeTransaction of the calling thread, IncomeCommit and IncomeRollback end the
-// innermost one (false when the thread has none). A begin left open when the thread ends is
-// rolled back. Prefer the guard.
-bool IncomeBeginTran();
-bool IncomeCommit();
-bool IncomeRollback();
-// True while a transaction of the module (guard or begin) is open on the calling thread.
-bool IncomeInTransaction();
 
 // True when the agent's month counts as declared (see the declaration rules); every failed
 // statement counts as not declared. `flag` is the declaration flag (callers pass 1).

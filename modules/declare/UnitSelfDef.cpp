@@ -1,4 +1,4 @@
-#include "UnitSelfDef.h"
+#include "declare/UnitSelfDef.h"
 
 #include "Dorneth.h"
 #include "Palvere.h"

@@ -3,7 +3,7 @@
 #include "Dorneth.h"
 #include "Kestrine.h"
 #include "Palvere.h"
-#include "UnitSelfDef.h"
+#include "declare/UnitSelfDef.h"
 #include "Tovrin.h"
 #include "f_BusinFunc.h"
 #include "f_FeedbackPackage.h"

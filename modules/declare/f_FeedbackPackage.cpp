@@ -6,7 +6,7 @@
 #include "Obrisk.h"
 #include "Palvere.h"
 #include "Pundle.h"
-#include "UnitSelfDef.h"
+#include "declare/UnitSelfDef.h"
 #include "f_BusinFunc.h"
 #include "f_HttpInvoker.h"
 #include "f_PackFiles.h"

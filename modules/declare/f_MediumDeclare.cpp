@@ -3,7 +3,7 @@
 #include "Dorneth.h"
 #include "Obrisk.h"
 #include "Palvere.h"
-#include "UnitSelfDef.h"
+#include "declare/UnitSelfDef.h"
 #include "f_BusinFunc.h"
 #include "f_DeclarePresenter.h"
 #include "f_FeedbackPackage.h"
@@ -486,14 +486,15 @@ bool ExportMediumMonths(const std::function<bool(QString&)>& chooseFolder, QStri
                           QStringLiteral(".zip");
     if (!PackAndSealFiles(outerFiles, outer, ZipOnlyPackSeal(), message, true)) return fail(message);
     // The months count as sent only now that the outer package exists: all of them or none.
-    bool recorded = DBBeginTran();
+    TDBTransaction tran;
+    bool recorded = tran.Started();
     for (const auto& [number, sent] : std::as_const(exported)) {
         if (!recorded) break;
         gsAccountantYM = months.value(numbers.indexOf(number));
         recorded = MarkBatchDeclared(number, 1, sent, message, 1);
     }
-    if (!recorded || !DBCommit()) {
-        DBRollback();
+    if (!recorded || !tran.Commit()) {
+        tran.Rollback();
         QFile::remove(outer);
         resultLines << (message.isEmpty() ? QStringLiteral("写申报总表数据失败!") : message);
         return false;

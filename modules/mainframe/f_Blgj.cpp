@@ -244,8 +244,6 @@ Tfrm_Blgj::Tfrm_Blgj(QWidget* parent) : Tfrm_Custom(parent)
     gbSFBL = true;
     savedCBBZ_ = gsCBBZ;
     savedSBLX_ = giSBLX;
-    savedSDYF_ = gsSDYF;
-    savedAccountantYM_ = gsAccountantYM;
     glsSDYF = BackEntryMonthList(gsBLQSYF, gsBLZZYF);
     fillRows();
 }
@@ -274,8 +272,7 @@ void Tfrm_Blgj::restoreRunState()
     gbSFBL = false;
     gsCBBZ = savedCBBZ_;
     giSBLX = savedSBLX_;
-    gsSDYF = savedSDYF_;
-    gsAccountantYM = savedAccountantYM_;
+    savedMonths_.Restore();
     if (Tfrm_MainFrame* main = MainFramePage()) {
         main->LoadPastMonths(gsCurrentEnterpriseId, gsAccountantYM);
         main->LoadCurrentMonths(gsCurrentEnterpriseId, gsAccountantYM);
@@ -295,7 +292,7 @@ void Tfrm_Blgj::fillRows()
     if (m->RowCount() > 0) {
         tlMain->SetFocusedRow(0);
         m->SetValue(0, colSelect, true);
-        gsSDYF = gsAccountantYM = RowMonth(0);
+        SetCurrentMonth(RowMonth(0));
         gsCBBZ = 0;
         giSBLX = 0;
     }
@@ -315,7 +312,7 @@ void Tfrm_Blgj::tlMainClick()
         return;
     for (int r = 0; r < m->RowCount(); ++r)
         m->SetValue(r, colSelect, r == row);
-    gsSDYF = gsAccountantYM = RowMonth(row);
+    SetCurrentMonth(RowMonth(row));
     GetSBBUpdateStatus();
 }
 
@@ -385,7 +382,7 @@ void Tfrm_Blgj::sBtnChangeSysClick()
     if (!ConfirmMsgBoxA(QStringLiteral("您确定要将数据转入Kelvo吗？")))
         return;
     {
-        TIncomeTransaction tran;
+        TDBTransaction tran;
         const TDBParams a{{kA, gsCurrentEnterpriseId}};
         TADOQuery u;
         QString msg;

@@ -6,6 +6,7 @@
 // lives in the main page's back-entry panel while back-entry mode lasts and puts the run state
 // it changed back however it ends.
 #include "f_CustomForm.h"
+#include "Palvere.h"
 
 #include <QString>
 
@@ -71,8 +72,7 @@ private:
     bool leaving_ = false;
     int savedCBBZ_ = 0;
     int savedSBLX_ = 0;
-    QString savedSDYF_;
-    QString savedAccountantYM_;
+    TMonthScope savedMonths_;   // the months the page found, put back when it ends
     bool restored_ = false;
 };
 

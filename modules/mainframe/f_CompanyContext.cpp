@@ -466,7 +466,7 @@ bool ClearUndeclaredHistory()
                 Error(QStringLiteral("0"), QStringLiteral("未申报的修正或自查申报%1未撤销：撤销功能不可用").arg(wysbh));
         } else if (sbbz == 1 && sbfk == 0 && sbyf < gsAccountantYM && !HasSelfCheckRows(agent, gsAccountantYM)) {
             if (ops.HBZCMXData && ops.ClearBakData) {
-                TIncomeTransaction tran;
+                TDBTransaction tran;
                 if (tran.Started() && ops.HBZCMXData(wysbh) && ops.ClearBakData())
                     tran.Commit();
             }

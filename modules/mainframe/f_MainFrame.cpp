@@ -42,18 +42,14 @@ namespace {
 const QString kA = QStringLiteral("a");
 const QString kM = QStringLiteral("m");
 
-// The detail tables whose tax the current list sums, in this order.
-const char* const kTaxTables[] = {"zcgzxjmxb", "wjryxjmxb", "qnycxsr",     "wzsgrsyjjb", "tshygzxjb",
-                                  "ntbcb",     "jchtbcb",   "gpqqxqsrmxb", "fgzxjb"};
-
 // Current list columns.
 enum { dqSFXZ, dqSDYF, dqSBLX, dqYNSE };
 // Past list columns.
 enum { wySFXZ, wySDYF, wySBSJ, wySBLX, wySBJG, wyYNSE, wySJSE };
 
-const QString kNormal = QStringLiteral("正常");
-const QString kCorrection = QStringLiteral("修正");
-const QString kSelfCheck = QStringLiteral("自查");
+const QString& kNormal = kTypeNormal;
+const QString& kCorrection = kTypeCorrection;
+const QString& kSelfCheck = kTypeSelfCheck;
 
 struct MenuItem {
     const char* caption;
@@ -186,33 +182,9 @@ QString MonthOfText(const QString& text)
     return text.mid(0, 4) + text.mid(5, 2);
 }
 
-int LatestDeclarationType(const QString& agent, const QString& month)
-{
-    TADOQuery q;
-    if (!ExecIncomeSQL(QStringLiteral("SELECT sblx FROM sbzb zb WHERE kjywrbm = :a AND sbyf = :m AND wysbh = "
-                                      "(SELECT max(wysbh) FROM sbzb WHERE kjywrbm = zb.kjywrbm AND sbyf = zb.sbyf)"),
-                       q, true, TDBParams{{kA, agent}, {kM, month}}) ||
-        q.IsEmpty())
-        return 0;
-    return q.Fields(0).AsInteger();
-}
-
 double SumMonthTax()
 {
-    const QString work = gsAccountantYM < gsSDYF ? gsSDYF : gsAccountantYM;
-    double sum = 0;
-    for (const char* t : kTaxTables) {
-        TADOQuery q;
-        if (ExecIncomeSQL(QStringLiteral("SELECT sum(sjynse) FROM %1 WHERE kjywrbm = :a AND ffyf = :f AND zcyf = :z "
-                                         "AND cbbz = :c")
-                              .arg(QLatin1String(t)),
-                          q, true,
-                          TDBParams{{kA, gsCurrentEnterpriseId}, {QStringLiteral("f"), gsSDYF},
-                                    {QStringLiteral("z"), work}, {QStringLiteral("c"), gsCBBZ}}) &&
-            !q.IsEmpty() && !q.Fields(0).IsNull())
-            sum += q.Fields(0).AsFloat();
-    }
-    return sum;
+    return TMainFramePresenter::MonthTax();
 }
 
 QString GetMonthFeedbackText(const QString& agent, const QString& month)
@@ -481,183 +453,43 @@ void Tfrm_MainFrame::LoadPastMonths(const QString& agent, const QString& month)
     TTreeListModel* m = tlWY->Model();
     m->Clear();
     m->BeginUpdate();
-    struct Guard {
-        TTreeListModel* m;
-        ~Guard() { m->EndUpdate(); }
-    } guard{m};
-
-    auto batchSums = [&](const QString& sdyf, double& ynse, double& sjse) {
-        ynse = sjse = 0;
-        TADOQuery s;
-        if (ExecIncomeSQL(QStringLiteral("SELECT sum(ynse), sum(sjse) FROM sbfb WHERE kjywrbm = :a AND sdyf = :m"), s, true,
-                          TDBParams{{kA, agent}, {kM, sdyf}}) &&
-            !s.IsEmpty()) {
-            ynse = s.Fields(0).AsFloat();
-            sjse = s.Fields(1).AsFloat();
-        }
-    };
-
-    TADOQuery q;
-    if (!ExecIncomeSQL(QStringLiteral("SELECT sbyf, sbsj, sblx, sbbz, sbfk, kkfk FROM sbzb WHERE kjywrbm = :a AND "
-                                      "sbyf <= :m AND ((sbbz = 1 AND sblx <> 2) OR (sbbz = 0 AND sblx = 1)) ORDER BY "
-                                      "sbyf DESC"),
-                       q, true, TDBParams{{kA, agent}, {kM, month}}))
-        return;
-    for (q.First(); !q.Eof(); q.Next()) {
-        const QString sbyf = q.FieldByName(QStringLiteral("sbyf")).AsString();
-        const int sblx = q.FieldByName(QStringLiteral("sblx")).AsInteger();
-        QString type = sblx == 0 ? kNormal : sblx == 1 ? kCorrection : QString();
-        TADOQuery c;
-        if (ExecIncomeSQL(QStringLiteral("SELECT count(*) FROM kjsdsbgb WHERE kjywrbm = :a AND ffyf = :m AND bs <> 0"), c,
-                          true, TDBParams{{kA, agent}, {kM, sbyf}}) &&
-            !c.IsEmpty() && c.Fields(0).AsInteger() > 0)
-            type += QStringLiteral("+自查");
-        double ynse = 0, sjse = 0;
-        TADOQuery f;
-        if (ExecIncomeSQL(QStringLiteral("SELECT ynse, sjse FROM fkb WHERE kjywrbm = :a AND ffyf = :m AND fklb = 1"), f,
-                          true, TDBParams{{kA, agent}, {kM, sbyf}}) &&
-            !f.IsEmpty()) {
-            ynse = f.Fields(0).AsFloat();
-            sjse = f.Fields(1).AsFloat();
-        }
-        double ynse2 = 0, sjse2 = 0;
-        batchSums(sbyf, ynse2, sjse2);
-        m->AppendRow({false, MonthText(sbyf), timeText(q.FieldByName(QStringLiteral("sbsj")).AsString()), type,
-                      GetStatusText(q.FieldByName(QStringLiteral("sbbz")).AsInteger(),
-                                    q.FieldByName(QStringLiteral("sbfk")).AsInteger(),
-                                    q.FieldByName(QStringLiteral("kkfk")).AsInteger()),
-                      money(ynse + ynse2), money(sjse + sjse2)});
-    }
-
-    TADOQuery s;
-    if (!ExecIncomeSQL(QStringLiteral("SELECT DISTINCT sdyf FROM sbfb fb WHERE kjywrbm = :a AND NOT EXISTS (SELECT 1 "
-                                      "FROM sbzb WHERE kjywrbm = :a AND sbyf = fb.sdyf) ORDER BY sdyf DESC"),
-                       s, true, TDBParams{{kA, agent}}))
-        return;
-    for (s.First(); !s.Eof(); s.Next()) {
-        const QString sdyf = s.Fields(0).AsString();
-        const QString latest = QStringLiteral("(SELECT max(wysbh) FROM sbfb WHERE kjywrbm = :a AND sdyf = :m AND "
-                                              "sbzt <> 0)");
-        const TDBParams p{{kA, agent}, {kM, sdyf}};
-        QString when;
-        TADOQuery t;
-        if (ExecIncomeSQL(QStringLiteral("SELECT DISTINCT sbsj FROM sbzb WHERE kjywrbm = :a AND wysbh = ") + latest, t,
-                          true, p) &&
-            !t.IsEmpty())
-            when = timeText(t.Fields(0).AsString());
-        int sbbz = -1, sbfk = -1, kkfk = -1;
-        TADOQuery st;
-        if (ExecIncomeSQL(QStringLiteral("SELECT sbbz, sbfk, kkfk FROM sbzb WHERE kjywrbm = :a AND sbbz = 1 AND wysbh = ") +
-                              latest,
-                          st, true, p) &&
-            !st.IsEmpty()) {
-            sbbz = st.Fields(0).AsInteger();
-            sbfk = st.Fields(1).AsInteger();
-            kkfk = st.Fields(2).AsInteger();
-        }
-        double ynse2 = 0, sjse2 = 0;
-        batchSums(sdyf, ynse2, sjse2);
-        m->AppendRow({false, MonthText(sdyf), when, kSelfCheck, GetStatusText(sbbz, sbfk, kkfk), money(ynse2),
-                      money(sjse2)});
-    }
+    for (const TPastMonthRow& r : TMainFramePresenter::PastMonths(agent, month))
+        m->AppendRow({false, MonthText(r.month), timeText(r.sent), r.type, GetStatusText(r.sbbz, r.sbfk, r.kkfk),
+                      money(r.ynse), money(r.sjse)});
+    m->EndUpdate();
 }
 
 void Tfrm_MainFrame::chooseCurrent(int row)
 {
-    TTreeListModel* m = tlDQ->Model();
     tlDQ->SetFocusedRow(row);
-    gsSDYF = MonthOfText(m->Text(row, dqSDYF));
-    const QString type = m->Value(row, dqSBLX).toString();
-    if (type == kNormal) {
-        gsCBBZ = 0;
-        giSBLX = 0;
-    } else if (type == kCorrection) {
-        gsCBBZ = 0;
-        giSBLX = 1;
-    } else if (type == kSelfCheck) {
-        gsCBBZ = 2;
-        giSBLX = 2;
-    }
+    takeCurrentRow(row);
+}
+
+void Tfrm_MainFrame::takeCurrentRow(int row)
+{
+    TTreeListModel* m = tlDQ->Model();
+    TMainFramePresenter::TakeCurrentRow(MonthOfText(m->Text(row, dqSDYF)), m->Value(row, dqSBLX).toString());
 }
 
 void Tfrm_MainFrame::LoadCurrentMonths(const QString& agent, const QString& month)
 {
     TTreeListModel* m = tlDQ->Model();
     m->Clear();
-    auto add = [m](const QString& ym, const QString& type, double tax = 0) {
-        return m->AppendRow({m->RowCount() == 0, MonthText(ym), type, tax});
-    };
-    int sbbz = 0, sblx = 0, sbfk = 0;
-    {
-        TADOQuery q;
-        if (ExecIncomeSQL(QStringLiteral("SELECT sbbz, sblx, sbfk FROM sbzb WHERE kjywrbm = :a AND sbyf = :m ORDER BY "
-                                         "wysbh LIMIT 1"),
-                          q, true, TDBParams{{kA, agent}, {kM, month}}) &&
-            !q.IsEmpty()) {
-            sbbz = q.Fields(0).AsInteger();
-            sblx = q.Fields(1).AsInteger();
-            sbfk = q.Fields(2).AsInteger();
-        }
-    }
-    if (sbbz == 1 && sbfk == 3) {
-        TADOQuery q;
-        if (ExecIncomeSQL(QStringLiteral("SELECT sdyf FROM sbfb WHERE kjywrbm = :a AND sbyf = :m AND sbzt = 0"), q, true,
-                          TDBParams{{kA, gsCurrentEnterpriseId}, {kM, gsAccountantYM}}))
-            for (q.First(); !q.Eof(); q.Next())
-                add(q.Fields(0).AsString(), kSelfCheck);
-        if (m->RowCount() == 0) {
-            add(GetCurrentYM(), kNormal);
-            gsSDYF = GetCurrentYM();
-            gsCBBZ = 0;
-            giSBLX = 0;
-        } else {
-            chooseCurrent(0);
-        }
-        return;
-    }
-    if (sbbz == 1) {
-        giSBLX = LatestDeclarationType(agent, month);
+    const TCurrentMonths current = TMainFramePresenter::CurrentMonths(agent, month);
+    for (const TCurrentMonthRow& r : current.rows)
+        m->AppendRow({m->RowCount() == 0, MonthText(r.month), r.type, r.tax});
+    switch (current.choice) {
+    case TCurrentMonths::TChoice::CalendarMonth:
+        TMainFramePresenter::TakeCurrentRow(current.rows.first().month, current.rows.first().type);
+        break;
+    case TCurrentMonths::TChoice::Declared:
+        giSBLX = current.declaredType;
         gsCBBZ = 0;
-        return;
+        break;
+    case TCurrentMonths::TChoice::FirstRow:
+        if (m->RowCount() > 0) chooseCurrent(0);
+        break;
     }
-    QStringList months{month};
-    {
-        TADOQuery q;
-        if (ExecIncomeSQL(QStringLiteral("SELECT DISTINCT sdyf FROM sbfb WHERE kjywrbm = :a AND sbyf = :m AND sdyf < :m "
-                                         "ORDER BY sdyf DESC"),
-                          q, true, TDBParams{{kA, agent}, {kM, month}}))
-            for (q.First(); !q.Eof(); q.Next())
-                months << q.Fields(0).AsString();
-    }
-    QList<double> sums(months.size(), 0.0);
-    for (const char* t : kTaxTables) {
-        bool failed = false;
-        for (int i = 0; i < months.size() && !failed; ++i) {
-            TADOQuery q;
-            if (!ExecIncomeSQL(QStringLiteral("SELECT sum(sjynse) FROM %1 WHERE kjywrbm = :a AND ffyf = :f AND zcyf = :z")
-                                   .arg(QLatin1String(t)),
-                               q, true,
-                               TDBParams{{kA, agent}, {QStringLiteral("f"), months.at(i)}, {QStringLiteral("z"), month}})) {
-                failed = true;
-                break;
-            }
-            if (!q.IsEmpty() && !q.Fields(0).IsNull())
-                sums[i] += q.Fields(0).AsFloat();
-        }
-    }
-    for (int i = 0; i < months.size(); ++i) {
-        if (months.at(i) != month) {
-            add(months.at(i), kSelfCheck, sums.at(i));
-            continue;
-        }
-        if (sblx == 1) {
-            add(month, kCorrection, sums.at(i));
-            break;   // a month in correction shows that row alone
-        }
-        add(month, sblx == 0 ? kNormal : QString(), sums.at(i));
-    }
-    if (m->RowCount() > 0)
-        chooseCurrent(0);
 }
 
 void Tfrm_MainFrame::tlDQClick()
@@ -668,18 +500,7 @@ void Tfrm_MainFrame::tlDQClick()
         return;
     for (int r = 0; r < m->RowCount(); ++r)
         m->SetValue(r, dqSFXZ, r == row);
-    gsSDYF = MonthOfText(m->Text(row, dqSDYF));
-    const QString type = m->Value(row, dqSBLX).toString();
-    if (type == kNormal) {
-        gsCBBZ = 0;
-        giSBLX = 0;
-    } else if (type == kCorrection) {
-        gsCBBZ = 0;
-        giSBLX = 1;
-    } else if (type == kSelfCheck) {
-        gsCBBZ = 2;
-        giSBLX = LatestDeclarationType(gsCurrentEnterpriseId, gsAccountantYM);
-    }
+    takeCurrentRow(row);
     TTreeListModel* w = tlWY->Model();
     for (int r = 0; r < w->RowCount(); ++r)
         w->SetValue(r, wySFXZ, false);

@@ -4,6 +4,7 @@
 // taxpayer page and the income pages of the other modules (by function code), and the panel in
 // which the back-entry page is hosted. Its chosen current row sets gsSDYF, gsCBBZ and giSBLX,
 // with which every other page works. Reloads both lists on message 1361.
+#include "c_mainframe_presenter.h"
 #include "f_CustomForm.h"
 
 #include <QString>
@@ -26,8 +27,6 @@ QString MonthOfText(const QString& text);
 double SumMonthTax();
 // The readable feedback texts of a month (fkb, then its change copies).
 QString GetMonthFeedbackText(const QString& agent, const QString& month);
-// sblx of the month's latest declaration; 0 when none.
-int LatestDeclarationType(const QString& agent, const QString& month);
 // When a correction, a self-check or a cancel may be started for a past month.
 bool CanStartCorrection(const QString& month);
 bool CanStartSelfCheck(const QString& month);
@@ -93,6 +92,9 @@ protected:
 private:
     void FormShow();
     void chooseCurrent(int row);
+    // The run's income month and declaration mode from a row of the current list, the same
+    // whether the list chose the row or the operator did.
+    void takeCurrentRow(int row);
 };
 
 // The page of this module load (null before the first ShowFrmView).

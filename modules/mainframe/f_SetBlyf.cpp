@@ -130,7 +130,7 @@ bool ClearMonthDeclaration(const QString& agent, const QString& month)
 
 bool SaveBackEntryMonths(const QString& agent, const QString& start, const QString& end)
 {
-    TIncomeTransaction tran;
+    TDBTransaction tran;
     if (!tran.Started())
         return false;
     if (!run(QStringLiteral("INSERT INTO blxxb (kjywrbm, blqsyf, blzzyf, sfky) VALUES (:a, :s, :e, '1')"),

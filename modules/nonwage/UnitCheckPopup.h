@@ -7,7 +7,7 @@
 //
 // Tests reach a running dialog through SetNonWageInputHook (called once it is shown).
 #include "Dorneth.h"
-#include "UnitSelfDef.h"
+#include "nonwage/UnitSelfDef.h"
 #include "f_CustomDlg.h"
 
 #include <QHash>

@@ -1,5 +1,5 @@
 // Items, rules, look-ups and the row stores of the non-wage income and restricted-share rows.
-#include "UnitSelfDef.h"
+#include "nonwage/UnitSelfDef.h"
 
 #include "IncomeHelpers.h"
 #include "Palvere.h"
@@ -326,11 +326,6 @@ void ClearXSGZRShareFields(TRec_XSGZR& row)
     row.ZRGS = 0;
     row.SJZRSRE = row.XSGYZ = row.HLSF = row.YZSFHJ = row.YNSSDE = row.SL = row.YNSE = row.JMSE = row.YSBSRE =
         row.CBYNSE = row.SJYNSE = row.SSKCS = Currency();
-}
-
-QString WorkingMonth()
-{
-    return gsSDYF > gsAccountantYM ? gsSDYF : gsAccountantYM;
 }
 
 // ---- Rules ------------------------------------------------------------------------------------

@@ -132,9 +132,6 @@ void InitXSGZRRow(TRec_XSGZR& row);
 void CopyXSGZRRow(const TRec_XSGZR& src, TRec_XSGZR& dst);
 void ClearXSGZRShareFields(TRec_XSGZR& row);
 
-// The working month of new rows: the later of gsAccountantYM and gsSDYF.
-QString WorkingMonth();
-
 // List state of the non-wage list page.
 extern QString gsLastListSQL;
 extern TDBParams gLastListParams;

@@ -1,5 +1,5 @@
 // Imports and exports of the non-wage income and restricted-share rows.
-#include "UnitSelfDef.h"
+#include "nonwage/UnitSelfDef.h"
 
 #include "ImportRunner.h"
 #include "IncomeHelpers.h"
@@ -93,10 +93,10 @@ bool prepareLines(const QString& file, int kind, const QString& caption, bool ti
 }
 
 // Commits the import's transaction; on failure everything is rolled back and said so.
-bool commitImport(QStringList& results)
+bool commitImport(TDBTransaction& tran, QStringList& results)
 {
-    if (!NonWageWriteAllowed(QStringLiteral("COMMIT")) || !DBCommit()) {
-        DBRollback();
+    if (!NonWageWriteAllowed(QStringLiteral("COMMIT")) || !tran.Commit()) {
+        tran.Rollback();
         results << GetErrMsgByCode(6312064) + S("本次导入未保存任何数据！");
         return false;
     }
@@ -165,10 +165,10 @@ bool takeNameUnit(TADOQuery& look, Row& r, const TLineFields& f)
 // The end of an import after its rows: the commit, the stored rows into the grid and
 // the summary; true when any row was stored.
 template <class Rows>
-bool finishImport(QStringList& results, TTreeListGrid* grid, Rows& rows, void (*show)(Rows&, TTreeListGrid*, bool),
-                  int total, int stored)
+bool finishImport(TDBTransaction& tran, QStringList& results, TTreeListGrid* grid, Rows& rows,
+                  void (*show)(Rows&, TTreeListGrid*, bool), int total, int stored)
 {
-    if (!commitImport(results)) return false;
+    if (!commitImport(tran, results)) return false;
     if (grid) {
         grid->Model()->BeginUpdate();
         show(rows, grid, true);
@@ -278,7 +278,8 @@ bool ImportFGZXJ(TADOQuery& query, const QString& file, const TBtxx& header, boo
     const int count = int(lines.size());
     TArrayFGZXJ rows(static_cast<size_t>(count));
     int stored = 0;
-    if (!DBBeginTran()) {
+    TDBTransaction tran;
+    if (!tran.Started()) {
         results << GetErrMsgByCode(6312064);
         return false;
     }
@@ -386,11 +387,11 @@ bool ImportFGZXJ(TADOQuery& query, const QString& file, const TBtxx& header, boo
             }
         }
     } catch (...) {
-        DBRollback();
+        tran.Rollback();
         results << GetErrMsgByCode(6312064);
         return false;
     }
-    return finishImport(results, grid, rows, ShowFGZXJRows, count, stored);
+    return finishImport(tran, results, grid, rows, ShowFGZXJRows, count, stored);
 }
 
 // ---- Restricted-share import ----------------------------------------------------------------------
@@ -411,7 +412,8 @@ bool ImportXSGZR(TADOQuery& query, const QString& file, const TBtxx& header, TTr
     const int total = int(lines.size());
     TArrayXSGZR rows(static_cast<size_t>(total));
     int count = 0;
-    if (!DBBeginTran()) {
+    TDBTransaction tran;
+    if (!tran.Started()) {
         results << GetErrMsgByCode(6312064);
         return false;
     }
@@ -520,11 +522,11 @@ bool ImportXSGZR(TADOQuery& query, const QString& file, const TBtxx& header, TTr
             bar.ShowStep(S("当前导入第[%1/%2]条数据").arg(count).arg(total), count);
         }
     } catch (...) {
-        DBRollback();
+        tran.Rollback();
         results << GetErrMsgByCode(6312064);
         return false;
     }
-    return finishImport(results, grid, rows, ShowXSGZRRows, total, count);
+    return finishImport(tran, results, grid, rows, ShowXSGZRRows, total, count);
 }
 
 // ---- Export targets --------------------------------------------------------------------------------

@@ -154,7 +154,8 @@ void TNonWagePage::guarded(const std::function<void()>& fn)
     }
 }
 
-TNonWagePage::TNonWagePage(const TNonWagePageKind& kind, QWidget* parent) : Tfrm_Custom(parent), Kind(kind)
+TNonWagePage::TNonWagePage(const TNonWagePageKind& kind, QWidget* parent)
+    : Tfrm_Custom(parent), Kind(kind), Presenter(kind)
 {
     setWindowTitle(Kind.PageCaption);
     buildControls();
@@ -474,8 +475,7 @@ void TNonWagePage::ClearSearch()
 
 bool TNonWagePage::CanEditMonth()
 {
-    TADOQuery q;
-    return IsMonthEditable(q);
+    return Presenter.CanEditMonth();
 }
 
 void TNonWagePage::UpdateButtons()
@@ -493,16 +493,7 @@ void TNonWagePage::UpdateButtons()
 
 void TNonWagePage::ShowTaxTotal()
 {
-    lbl_sjynse->setText(QStringLiteral("0.00"));
-    TADOQuery q;
-    if (ExecADOQuery(QStringLiteral("select sum(SJYNSE) as se from %1 where kjywrbm = :a and FFYF = :m and cbbz = :c")
-                         .arg(Kind.Table),
-                     q, true,
-                     {{QStringLiteral("a"), gsCurrentEnterpriseId},
-                      {QStringLiteral("m"), gsSDYF},
-                      {QStringLiteral("c"), gsCBBZ}}) &&
-        !q.IsEmpty())
-        lbl_sjynse->setText(FormatFloat(QStringLiteral("0.00"), q.Fields(0).AsFloat()));
+    lbl_sjynse->setText(FormatFloat(QStringLiteral("0.00"), Presenter.MonthTax()));
 }
 
 void TNonWagePage::Add()
@@ -533,24 +524,14 @@ void TNonWagePage::DeleteRows()
                                  ? GetErrMsgByCode(6312021) + QString::number(rows.size()) + GetErrMsgByCode(6312022)
                                  : GetErrMsgByCode(6312023) + TL->Model()->Text(rows.first(), 0) + GetErrMsgByCode(6312024);
     if (!ConfirmMsgBoxA(question)) return;
+    QStringList ids;
+    for (int row : rows) ids << TL->Model()->Text(row, Kind.IdColumn);
     QString msg;
-    bool ok = DBBeginTran();
-    TADOQuery q;
-    QStringList batch;
-    for (int i = 0; ok && i < rows.size(); ++i) {
-        batch << TL->Model()->Text(rows[i], Kind.IdColumn);
-        if (batch.size() == 500 || i == rows.size() - 1) {
-            ok = Kind.Delete(q, batch, msg);
-            batch.clear();
-        }
-    }
-    if (ok && DBCommit()) {
+    if (Presenter.DeleteRows(ids, msg)) {
         DeleteSelectedNodes(TL);
-        SetSBBUpdateStatus(Kind.Category, true);
         InfoMsgBox(msg);
     } else {
-        DBRollback();
-        ErrorMsgBox(S("删除失败！") + DBLastError());
+        ErrorMsgBox(S("删除失败！") + msg);
     }
     Search();
     ShowTaxTotal();

@@ -13,6 +13,7 @@
 #include <QCoreApplication>
 #include <QThread>
 #include <cmath>
+#include <optional>
 
 namespace {
 
@@ -938,7 +939,8 @@ bool TNsrxxImport::reviveNormal(const QString& zzlx, const QString& zzhm, const 
 {
     QString s = gsSDYF, e, d, c;
     if (!ReadCurrentVersion(zzlx, zzhm, kNsr, s, e, d, c)) return false;
-    if (!DBBeginTran()) return false;
+    TDBTransaction tran;
+    if (!tran.Started()) return false;
     bool ok = true;
     const QString prev = PrevMonthText(gsSDYF);
     const QString newDqyf = correction ? gsDQYF : QString();
@@ -954,9 +956,7 @@ bool TNsrxxImport::reviveNormal(const QString& zzlx, const QString& zzhm, const 
         if (ok && IsForeign(stored) && !IsForeign(rec)) ok = DeleteTaxpayerVersion(kWjry, zzlx, zzhm);
         ok = ok && DeleteEntryExitRows(zzlx, zzhm) && InsertEntryExitRows(zzlx, zzhm, rec.Crjjl);
     }
-    if (ok && DBCommit()) return true;
-    DBRollback();
-    return false;
+    return ok && tran.Commit();
 }
 
 bool TNsrxxImport::reviveSelfCheck(const QString& zzlx, const QString& zzhm, const TNsrxxInfo& stored,
@@ -964,7 +964,8 @@ bool TNsrxxImport::reviveSelfCheck(const QString& zzlx, const QString& zzhm, con
 {
     QString s = gsSDYF, e, d, c;
     if (!ReadCurrentVersion(zzlx, zzhm, kNsr, s, e, d, c)) return false;
-    if (!DBBeginTran()) return false;
+    TDBTransaction tran;
+    if (!tran.Started()) return false;
     const QString m = gsSDYF, prev = PrevMonthText(m), next = NextMonthText(MonthToDate(m));
     bool ok = true;
     if (s < m) ok = InsertTaxpayerVersion(zzlx, zzhm, s, 1, stored, 0, QString(), prev, error);
@@ -976,9 +977,7 @@ bool TNsrxxImport::reviveSelfCheck(const QString& zzlx, const QString& zzhm, con
         ok = InsertTaxpayerVersion(zzlx, zzhm, m, stored.SCBZ, stored, c.toInt(), gsDQYF, QStringLiteral("000000"),
                                    error);
     ok = ok && DeleteCurrentVersions(zzlx, zzhm) && InsertTaxpayerVersion(zzlx, zzhm, m, 0, rec, 2, gsDQYF, m, error);
-    if (ok && DBCommit()) return true;
-    DBRollback();
-    return false;
+    return ok && tran.Commit();
 }
 
 // ---- The run's index of stored persons ---------------------------------------------------------
@@ -1145,11 +1144,28 @@ bool TNsrxxImport::run(bool excel, const QString& file, const QString& rule, QSt
     } closing{*this};
     tlRunStamp = QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd hh:mm:sszzz"));
 
+    QStringList lines;
+    QList<TImpCofig> mapping;
+    if (!readLines(excel, file, rule, lines, mapping, messages)) return false;
+    const int n = int(lines.size());
+    if (!acceptLineCount(n, messages)) return false;
+    Total = n;
+    importLines(excel, lines, mapping, messages, progress, position);
+    summarize(excel, n, head, messages);
+    if (!excel) {
+        progress = S("数据导入已完成！");
+        position = 100;
+    }
+    return true;
+}
+
+bool TNsrxxImport::readLines(bool excel, const QString& file, const QString& rule, QStringList& lines,
+                             QList<TImpCofig>& mapping, QStringList& messages) const
+{
     // The file as lines of tab-joined cells: text by the encoding its bytes show, a workbook
     // (.xls or .xlsx) read directly.
     QString err;
     std::unique_ptr<TImportRowSource> src = OpenImportRows(file, err);
-    QStringList lines;
     if (src) {
         for (int i = 0; i < src->RowCount(); ++i) lines << src->Row(i).join(QLatin1Char('\t'));
     } else if (excel || !QFileInfo::exists(file)) {
@@ -1158,14 +1174,17 @@ bool TNsrxxImport::run(bool excel, const QString& file, const QString& rule, QSt
         return false;
     }
     RemoveBlankLines(lines);
-    QList<TImpCofig> mapping;
     const int kind = ParseNsrxxImportRule(rule, mapping);
     if (kind == 0) {
         messages << msg(6200215);
         return false;
     }
     if (kind == 2 && !lines.isEmpty()) lines.removeFirst();
-    const int n = int(lines.size());
+    return true;
+}
+
+bool TNsrxxImport::acceptLineCount(int n, QStringList& messages) const
+{
     // The question goes to the interface thread; the worker waits for the answer.
     auto ask = [this](const QString& question) {
         if (Confirm) return Confirm(question);
@@ -1185,8 +1204,13 @@ bool TNsrxxImport::run(bool excel, const QString& file, const QString& rule, QSt
         messages << S("您已经取消了导入过程！");
         return false;
     }
-    Total = n;
+    return true;
+}
 
+void TNsrxxImport::importLines(bool excel, const QStringList& lines, const QList<TImpCofig>& mapping,
+                               QStringList& messages, TProgressText& progress, TProgressPos& position)
+{
+    const int n = int(lines.size());
     auto blockA = [&](const QString& label, const QString& text, int i) {
         messages << label << QString() << text + QLatin1Char('\r') + msg(6200217, QString::number(i + 1)) << kSeparator;
     };
@@ -1197,20 +1221,19 @@ bool TNsrxxImport::run(bool excel, const QString& file, const QString& rule, QSt
     // whole or not at all; a revival runs in a savepoint of its own. A block whose commit fails
     // has lost its lines: they are counted again as not imported, with their refusal.
     loadIndex();
-    bool inBlock = false;
+    std::optional<TDBTransaction> block;
     QStringList blockLabels;   // the lines the open block wrote
     auto endBlock = [&] {
         // The change mark is written with the first block that writes lines, inside its
         // transaction: a run stopped after any block leaves its taxpayers marked for the build.
-        const bool marking = inBlock && !blockLabels.isEmpty() && !Wrote;
+        const bool marking = block && !blockLabels.isEmpty() && !Wrote;
         if (marking) SetSBBUpdateStatus(2, true);
-        const bool committed = inBlock && DBCommit();
+        const bool committed = block && block->Commit();
         if (committed && !blockLabels.isEmpty()) {
             Wrote = true;
             if (OnBlockCommitted) OnBlockCommitted();
         }
-        if (inBlock && !committed) {
-            if (DBTranLevel() > 0) DBRollback();
+        if (block && !committed) {
             // The mark went with the block: the held state is read again.
             if (marking) GetSBBUpdateStatus();
             Imported -= int(blockLabels.size());
@@ -1219,7 +1242,7 @@ bool TNsrxxImport::run(bool excel, const QString& file, const QString& rule, QSt
             // What the index learnt from the lost lines is wrong now: it is read again.
             if (index_) loadIndex();
         }
-        inBlock = false;
+        block.reset();
         blockLabels.clear();
     };
     auto written = [&](const QString& label) {
@@ -1228,10 +1251,7 @@ bool TNsrxxImport::run(bool excel, const QString& file, const QString& rule, QSt
     };
     // A failed line ends its block: what the block wrote before it is kept, and a transaction the
     // database gave up cannot take the next lines.
-    auto failed = [&] {
-        while (DBTranLevel() > (inBlock ? 1 : 0)) DBRollback();
-        endBlock();
-    };
+    auto failed = [&] { endBlock(); };
     for (int i = 0; i < n; ++i) {
         progress = S("正在导入...");
         position = int(std::lround((i + 1) * (excel ? 90.0 : 100.0) / n));
@@ -1254,10 +1274,13 @@ bool TNsrxxImport::run(bool excel, const QString& file, const QString& rule, QSt
         QString key;
         const QString other = otherCardForm(zzlx, r.ZZHM);
         const int state = personState(zzlx, r.ZZHM, other, key);
-        if (!inBlock && (state == 1 || state == -1)) inBlock = DBBeginTran();
+        if (!block && (state == 1 || state == -1)) {
+            block.emplace();
+            if (!block->Started()) block.reset();
+        }
         if (state == 1) {
             QString why;
-            if (DBBeginTran() && ReviveTaxpayer(zzlx, key, r, &why) && DBCommit()) {
+            if (DBSavepoint([&] { return ReviveTaxpayer(zzlx, key, r, &why); })) {
                 written(label);
                 refreshIndexedPerson(zzlx, key);
             } else {
@@ -1276,7 +1299,7 @@ bool TNsrxxImport::run(bool excel, const QString& file, const QString& rule, QSt
             blockB(label, r.Message);
         } else {
             r.ZZHM = r.ZZHM.toUpper();
-            if (inBlock && InsertNsrjcxx(r)) {
+            if (block && InsertNsrjcxx(r)) {
                 written(label);
                 noteInserted(zzlx, r);
             } else {
@@ -1285,10 +1308,13 @@ bool TNsrxxImport::run(bool excel, const QString& file, const QString& rule, QSt
                 messages << label << QString() << r.Message << kSeparator;
             }
         }
-        if (inBlock && blockLabels.size() >= BlockSize) endBlock();
+        if (block && blockLabels.size() >= BlockSize) endBlock();
     }
     endBlock();
+}
 
+void TNsrxxImport::summarize(bool excel, int n, int head, QStringList& messages) const
+{
     QStringList summary;
     summary << S("%1%2人，成功导入%3人，需要修改%4人，未导入%5人")
                    .arg(S("纳税人基础信息共有"))
@@ -1302,9 +1328,4 @@ bool TNsrxxImport::run(bool excel, const QString& file, const QString& rule, QSt
         else summary << QString() << kSeparator;
     }
     for (int k = 0; k < summary.size(); ++k) messages.insert(head + k, summary[k]);
-    if (!excel) {
-        progress = S("数据导入已完成！");
-        position = 100;
-    }
-    return true;
 }

@@ -150,6 +150,15 @@ private:
 
     bool run(bool excel, const QString& file, const QString& rule, QStringList& messages, TProgressText& progress,
              TProgressPos& position);
+    // The phases of a run. The file's lines and the rule's mapping (false with the message when
+    // either cannot be had); the size limits and the question about a long file; the lines
+    // written in blocks; the summary put before the lines' messages (from `head`).
+    bool readLines(bool excel, const QString& file, const QString& rule, QStringList& lines,
+                   QList<TImpCofig>& mapping, QStringList& messages) const;
+    bool acceptLineCount(int n, QStringList& messages) const;
+    void importLines(bool excel, const QStringList& lines, const QList<TImpCofig>& mapping, QStringList& messages,
+                     TProgressText& progress, TProgressPos& position);
+    void summarize(bool excel, int n, int head, QStringList& messages) const;
     bool reviveNormal(const QString& zzlx, const QString& zzhm, const TNsrxxInfo& stored, const TNsrxxInfo& rec,
                       bool correction, QString* error);
     bool reviveSelfCheck(const QString& zzlx, const QString& zzhm, const TNsrxxInfo& stored, const TNsrxxInfo& rec,

@@ -361,13 +361,20 @@ bool ExecADODivPageQuery(const QString& sql, TADOQuery& query, TDataDivPageProp&
 bool ExecADODivPageQuery(const QString& sql, TADOQuery* query, TDataDivPageProp& p);
 
 // ---------------------------------------------------------------------------------------------
-// Transactions on the main connection (or the one given). Nested begins are savepoints.
+// Transactions on the main connection (or the one given). Nested begins are savepoints. These
+// are the guard's primitives; a change of several statements holds a TDBTransaction.
 bool DBBeginTran(TDBConnection* con = nullptr);
 bool DBCommit(TDBConnection* con = nullptr);
 bool DBRollback(TDBConnection* con = nullptr);
 int DBTranLevel(TDBConnection* con = nullptr);   // this thread's nesting depth, 0 = none
 
-// Begins on construction; rolls back on destruction unless Commit() succeeded.
+// The one guard of a change of several statements: begins on construction (a savepoint inside a
+// transaction this thread holds open), rolls back on destruction unless Commit() succeeded, so
+// an early return or an exception undoes what was written.
+//   TDBTransaction tran;
+//   if (!tran.Started()) return fail(DBLastError());
+//   ... statements ...
+//   if (!tran.Commit()) return fail(DBLastError());
 class TDBTransaction {
 public:
     explicit TDBTransaction(TDBConnection* con = nullptr);
@@ -382,6 +389,18 @@ private:
     bool started_ = false;
     bool done_ = false;
 };
+
+// Runs `block` (callable as bool()) as one unit inside the transaction open on this thread: a
+// savepoint there, a transaction of its own when none is open. What it wrote is kept when it
+// returns true and undone when it returns false or throws (the exception goes on to the
+// caller); the outer transaction keeps what it wrote before. False also when the unit could not
+// begin or end.
+template <class Block>
+bool DBSavepoint(Block&& block, TDBConnection* con = nullptr) {
+    TDBTransaction unit(con);
+    if (!unit.Started() || !block()) return false;
+    return unit.Commit();
+}
 
 // ---------------------------------------------------------------------------------------------
 // Catalog

@@ -75,6 +75,29 @@ TSBBUpdate* gpSBBUpdate = nullptr;
 TErrMsgList* glsErrorMsg = nullptr;
 
 // ---------------------------------------------------------------------------------------------
+// The run's months
+
+QString LaterMonth(const QString& a, const QString& b) { return a < b ? b : a; }
+
+QString WorkingMonth() { return LaterMonth(gsAccountantYM, gsSDYF); }
+
+void SetCurrentMonth(const QString& month)
+{
+    gsAccountantYM = month;
+    gsSDYF = month;
+}
+
+TMonthScope::TMonthScope() : accountantYM_(gsAccountantYM), sdyf_(gsSDYF) {}
+
+void TMonthScope::Restore()
+{
+    if (restored_) return;
+    restored_ = true;
+    gsAccountantYM = accountantYM_;
+    gsSDYF = sdyf_;
+}
+
+// ---------------------------------------------------------------------------------------------
 
 TGuardedText& TGuardedText::operator=(const QString& text) {
     QMutexLocker lock(&mutex_);

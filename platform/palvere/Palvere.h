@@ -86,6 +86,29 @@ extern QString gsFirstSBYF;                // first month declared through the s
 extern int gsCBBZ;                         // declaration flag: 0 normal, 1 supplementary, 2 self-check
 extern int giSBLX;                         // declaration type: 0 normal, 1 correction, 2 self-check
 
+// The later of two "YYYYMM" months.
+QString LaterMonth(const QString& a, const QString& b);
+// The month new rows are entered in: the later of gsAccountantYM and gsSDYF.
+QString WorkingMonth();
+// Makes `month` the run's month: the accounting month and the income month both.
+void SetCurrentMonth(const QString& month);
+
+// Keeps the run's months (gsAccountantYM, gsSDYF) as they are at its construction and puts them
+// back at Restore() or its destruction, whichever comes first, so that its holder may switch
+// months in between.
+class TMonthScope {
+public:
+    TMonthScope();
+    ~TMonthScope() { Restore(); }
+    TMonthScope(const TMonthScope&) = delete;
+    TMonthScope& operator=(const TMonthScope&) = delete;
+    void Restore();
+
+private:
+    QString accountantYM_, sdyf_;
+    bool restored_ = false;
+};
+
 extern bool gbSFBL;                        // back-entry mode
 extern QString gsBLQSYF;                   // back-entry first month
 extern QString gsBLZZYF;                   // back-entry last month

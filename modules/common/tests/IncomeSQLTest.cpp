@@ -38,53 +38,21 @@ TEST_F(IncomeSQLTest, LogWritesEveryStatementEvenFailedOnesAndHidesPasswords)
     EXPECT_EQ(QFile(work.file(S("Temp/InComeSQL.log"))).size(), before);
 }
 
-TEST_F(IncomeSQLTest, OracleCommandsOutsideTheModulesTransactionGetTheSecondFlag)
+TEST_F(IncomeSQLTest, OracleCommandsOutsideATransactionGetTheSecondFlag)
 {
     OpenDatabase();
     gdtLocalDBType = dbtOracle;
     EXPECT_TRUE(IncomeSQLSecondFlag(false, false));
     EXPECT_FALSE(IncomeSQLSecondFlag(true, false));
-    ASSERT_TRUE(IncomeBeginTran());
-    EXPECT_FALSE(IncomeSQLSecondFlag(false, false));
-    EXPECT_TRUE(IncomeCommit());
+    {
+        TDBTransaction tran;
+        ASSERT_TRUE(tran.Started());
+        EXPECT_FALSE(IncomeSQLSecondFlag(false, false));
+        EXPECT_TRUE(tran.Commit());
+    }
     EXPECT_TRUE(IncomeSQLSecondFlag(false, false));
     gdtLocalDBType = dbtAccess;
     EXPECT_FALSE(IncomeSQLSecondFlag(false, false));
-}
-
-// The guard counts as the module's transaction while it lasts and undoes what was not committed;
-// the unpaired form ends only what it began.
-TEST_F(IncomeSQLTest, TransactionGuardRollsBackUnlessCommitted)
-{
-    OpenDatabase();
-    TADOQuery q;
-    ASSERT_TRUE(ExecIncomeSQL(S("create table T (A integer)"), q, false));
-    auto count = [&] {
-        EXPECT_TRUE(ExecIncomeSQL(S("select count(*) from T"), q, true));
-        return q.Fields(0).AsInteger();
-    };
-    {
-        TIncomeTransaction tran;
-        ASSERT_TRUE(tran.Started());
-        EXPECT_TRUE(IncomeInTransaction());
-        ASSERT_TRUE(ExecIncomeSQL(S("insert into T values (1)"), q, false));
-    }   // left without a commit
-    EXPECT_FALSE(IncomeInTransaction());
-    EXPECT_EQ(DBTranLevel(), 0);
-    EXPECT_EQ(count(), 0);
-    {
-        TIncomeTransaction tran;
-        ASSERT_TRUE(ExecIncomeSQL(S("insert into T values (2)"), q, false));
-        EXPECT_TRUE(tran.Commit());
-        EXPECT_FALSE(tran.Rollback());   // already ended
-    }
-    EXPECT_EQ(count(), 1);
-    EXPECT_FALSE(IncomeCommit());        // nothing begun
-    ASSERT_TRUE(IncomeBeginTran());
-    ASSERT_TRUE(ExecIncomeSQL(S("insert into T values (3)"), q, false));
-    EXPECT_TRUE(IncomeRollback());
-    EXPECT_FALSE(IncomeInTransaction());
-    EXPECT_EQ(count(), 1);
 }
 
 TEST_F(IncomeSQLTest, MonthDeclaredAndSelfCheckOverride)

@@ -2,7 +2,7 @@
 // multi-month feedback, status texts and the questions the page asks.
 #include "DeclareFixture.h"
 
-#include "UnitSelfDef.h"
+#include "declare/UnitSelfDef.h"
 
 #include <pugixml.hpp>
 

@@ -10,7 +10,7 @@
 #include "ScriptedAnswers.h"
 #include "Skarn.h"
 #include "Ulveth.h"
-#include "UnitSelfDef.h"
+#include "declare/UnitSelfDef.h"
 #include "f_BusinFunc.h"
 #include "f_DeclarePresenter.h"
 #include "f_FeedbackPackage.h"

@@ -3,7 +3,7 @@
 #include "DeclareFixture.h"
 
 #include "ScriptedAnswers.h"
-#include "UnitSelfDef.h"
+#include "declare/UnitSelfDef.h"
 #include "f_BusinFunc.h"
 #include "f_DeclarePresenter.h"
 

@@ -201,7 +201,7 @@ bool RemoveUndeclaredShareholderGroup(const QString& agent, QString& message)
         " AND (wysbh IS NULL OR wysbh = '' OR wysbh NOT IN "
         "(SELECT wysbh FROM sbzb WHERE kjywrbm = :a AND sbbz = 1))");
     const TDBParams p{{kA, agent}, {QStringLiteral("h"), ShareholderGroupZZHM(agent)}};
-    TIncomeTransaction tran;
+    TDBTransaction tran;
     TADOQuery q;
     if (!tran.Started()
         || !ExecIncomeSQL(QStringLiteral("DELETE FROM FGZXJB WHERE kjywrbm = :a AND zzlx = 50 AND zzhm = :h") + undeclared,
@@ -221,7 +221,7 @@ bool RemoveUndeclaredShareholderGroup(const QString& agent, QString& message)
 TTaxDataBuildProcess::TTaxDataBuildProcess(const QString& agent, const QString& month)
     : agent_(agent.trimmed()), month_(month.trimmed()), update_(std::make_unique<TSBBUpdate>())
 {
-    workMonth_ = gsAccountantYM < gsSDYF ? gsSDYF : gsAccountantYM;
+    workMonth_ = WorkingMonth();
     update_->Clear();
     TADOQuery& q = query_;
     if (ExecIncomeSQL(QStringLiteral("SELECT * FROM sbzb WHERE kjywrbm = :a AND wysbh = (SELECT max(wysbh) FROM sbzb "

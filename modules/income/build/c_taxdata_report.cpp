@@ -427,7 +427,7 @@ bool TTaxDataBuildProcess::BuildCategory(const TBuildKindDesc& kind, TProgressPo
 int TTaxDataBuildProcess::Build(QStringList& messages, TProgressText& progress, TProgressPos& position)
 {
     bool hasData = false, reportNeeded = false, error = false;
-    TIncomeTransaction tran;
+    TDBTransaction tran;
     try {
         if (!tran.Started()) {
             messages << DBLastError();

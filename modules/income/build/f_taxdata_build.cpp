@@ -8,6 +8,7 @@
 #include "f_BusinFunc.h"
 #include "f_income_promt.h"
 
+#include <optional>
 #include <atomic>
 #include <memory>
 
@@ -65,23 +66,19 @@ void RunTaxdataBuild()
 
     const bool backEntry = gbSFBL;
     const int passes = backEntry ? int(glsSDYF.size()) : 1;
-    const QString savedMonth = gsAccountantYM;
+    // The back-entry passes switch the run's month; the months are put back at the end.
+    std::optional<TMonthScope> months;
+    if (backEntry) months.emplace();
     auto restore = [&] {
-        if (backEntry) {
-            gsAccountantYM = savedMonth;
-            gsSDYF = savedMonth;
-        }
+        if (months) months->Restore();
     };
     QString runText, title;
     TShareMemRec rec;
     for (int i = 0; i < passes; ++i) {
         QStringList monthList;
         TTaxDataBuild build;
-        if (backEntry) {
-            gsAccountantYM = glsSDYF.at(i);
-            gsSDYF = glsSDYF.at(i);
-        }
-        const QString w = gsAccountantYM < gsSDYF ? gsSDYF : gsAccountantYM;
+        if (backEntry) SetCurrentMonth(glsSDYF.at(i));
+        const QString w = WorkingMonth();
         rec = TShareMemRec{gsCurrentEnterpriseId, w, QString(), false};
         title = GetErrMsgByCode(6314001, YMToChnText(w));
         if (gsSDYF == gsDQYF) {

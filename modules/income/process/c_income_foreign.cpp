@@ -159,6 +159,23 @@ const bool hooksRegistered = [] {
     return RegisterIncomeImportHooks(kindWJRYXJ, h);
 }();
 
+// One change of the tables as one transaction: committed when `change` (callable as
+// bool(QString& err)) returns true, rolled back when it returns false or throws. 0 when
+// committed; else 1 with the change's message (else the database's) in *error.
+template <class Change>
+int commitChange(QString* error, Change&& change)
+{
+    try {
+        TDBTransaction tran;
+        QString err;
+        if (tran.Started() && change(err) && tran.Commit()) return 0;
+        if (error) *error = err.isEmpty() ? DBLastError() : err;
+    } catch (const std::exception& e) {
+        if (error) *error = QString::fromUtf8(e.what());
+    }
+    return 1;
+}
+
 }  // namespace
 
 TIncomeForeignProcess::TIncomeForeignProcess(const TIncomeKindDesc& kind, const QString& agentCode,
@@ -276,12 +293,7 @@ int TIncomeForeignProcess::InsertRow(const TIncomeRow& row, bool recompute, QStr
         if (error) *error = QStringLiteral("数据行不属于%1").arg(Kind.title);
         return 1;
     }
-    try {
-        TIncomeTransaction tran;
-        if (!tran.Started()) {
-            if (error) *error = DBLastError();
-            return 1;
-        }
+    const int result = commitChange(error, [&](QString& err) {
         // The row is entered in the working month; its entries are kept under the same month.
         QStringList cols, marks;
         TDBParams p;
@@ -292,33 +304,21 @@ int TIncomeForeignProcess::InsertRow(const TIncomeRow& row, bool recompute, QStr
             p.append({c, c == QLatin1String("ZCYF") ? QVariant(WorkMonth) : storedValue(row, i)});
         }
         TADOQuery q;
-        QString err;
         if (!ExecIncomeSQL(QStringLiteral("insert into %1 (%2) values (%3)")
                                .arg(kTable, cols.join(QStringLiteral(", ")), marks.join(QStringLiteral(", "))),
-                           q, false, p, &err)) {
-            if (error) *error = err.isEmpty() ? q.LastError() : err;
-            return 1;
-        }
-        if (!writeEntries(row, WorkMonth, err)) {
-            if (error) *error = err;
-            return 1;
-        }
+                           q, false, p, &err) ||
+            !writeEntries(row, WorkMonth, err))
+            return false;
         if (recompute && row.Flag() == gsCBBZ) {
             TIncomeRow stored = row;
             stored.SetValue(QStringLiteral("ZCYF"), WorkMonth);
             QString depErr;
             if (!Rules.RecalcDependents(*Business, stored, false, &depErr) && error) *error = depErr;
         }
-        if (!tran.Commit()) {
-            if (error) *error = DBLastError();
-            return 1;
-        }
-    } catch (const std::exception& e) {
-        if (error) *error = QString::fromUtf8(e.what());
-        return 1;
-    }
-    MarkChanged();
-    return 0;
+        return true;
+    });
+    if (result == 0) MarkChanged();
+    return result;
 }
 
 int TIncomeForeignProcess::UpdateRow(const TIncomeRow& row, bool recompute, QString* error)
@@ -328,12 +328,7 @@ int TIncomeForeignProcess::UpdateRow(const TIncomeRow& row, bool recompute, QStr
         if (error) *error = QStringLiteral("数据行不属于%1").arg(Kind.title);
         return 1;
     }
-    try {
-        TIncomeTransaction tran;
-        if (!tran.Started()) {
-            if (error) *error = DBLastError();
-            return 1;
-        }
+    const int result = commitChange(error, [&](QString& err) {
         // The stored row of the key, and the entry month it carries (the row's own first).
         TDBParams key = RowKeyParams(row);
         TDBParams lp = key;
@@ -344,15 +339,12 @@ int TIncomeForeignProcess::UpdateRow(const TIncomeRow& row, bool recompute, QStr
                                RowKeyCondition() +
                                QStringLiteral(" order by case when zcyf = :own then 0 when zcyf = :work then 1 "
                                               "else 2 end, zcyf desc limit 1"),
-                           found, true, lp)) {
-            if (error) *error = DBLastError();
-            return 1;
-        }
+                           found, true, lp))
+            return false;
         if (found.IsEmpty()) {
-            if (error)
-                *error = QStringLiteral("%1中没有找到要更新的记录（证照号码：%2，所得月份：%3）")
-                             .arg(Kind.title, row.IdNumber(), row.PayMonth());
-            return 1;
+            err = QStringLiteral("%1中没有找到要更新的记录（证照号码：%2，所得月份：%3）")
+                      .arg(Kind.title, row.IdNumber(), row.PayMonth());
+            return false;
         }
         found.First();
         const QString zcyf = found.AsString(QStringLiteral("ZCYF"));
@@ -371,31 +363,19 @@ int TIncomeForeignProcess::UpdateRow(const TIncomeRow& row, bool recompute, QStr
             p.append({name, storedValue(row, i)});
         }
         TADOQuery q;
-        QString err;
         if (!ExecIncomeSQL(QStringLiteral("update ") + kTable + QStringLiteral(" set ") + sets.join(QStringLiteral(", ")) +
                                RowKeyCondition() + QStringLiteral(" and zcyf = :zcyf"),
-                           q, false, p, &err)) {
-            if (error) *error = err.isEmpty() ? q.LastError() : err;
-            return 1;
-        }
-        if (!writeEntries(row, zcyf, err)) {
-            if (error) *error = err;
-            return 1;
-        }
+                           q, false, p, &err) ||
+            !writeEntries(row, zcyf, err))
+            return false;
         if (dependents) {
             QString depErr;
             if (!Rules.RecalcDependents(*Business, before, true, &depErr) && error) *error = depErr;
         }
-        if (!tran.Commit()) {
-            if (error) *error = DBLastError();
-            return 1;
-        }
-    } catch (const std::exception& e) {
-        if (error) *error = QString::fromUtf8(e.what());
-        return 1;
-    }
-    MarkChanged();
-    return 0;
+        return true;
+    });
+    if (result == 0) MarkChanged();
+    return result;
 }
 
 int TIncomeForeignProcess::DeleteRow(const TIncomeRow& row, QString* error)
@@ -405,25 +385,16 @@ int TIncomeForeignProcess::DeleteRow(const TIncomeRow& row, QString* error)
         if (error) *error = QStringLiteral("数据行不属于%1").arg(Kind.title);
         return 1;
     }
-    try {
+    const int result = commitChange(error, [&](QString& err) {
         // The row's key in the current mode, with its currency entries.
         TDBParams key = RowKeyParams(row);
         key.last().Value = gsCBBZ;
-        TIncomeTransaction tran;
-        QString err;
         TADOQuery q;
-        if (!tran.Started() || !deleteEntriesOf(rules::FullKeyWhere(QStringLiteral("w")), key, err) ||
-            !ExecIncomeSQL(QStringLiteral("delete from ") + kTable + RowKeyCondition(), q, false, key, &err) ||
-            !tran.Commit()) {
-            if (error) *error = err.isEmpty() ? DBLastError() : err;
-            return 1;
-        }
-    } catch (const std::exception& e) {
-        if (error) *error = QString::fromUtf8(e.what());
-        return 1;
-    }
-    MarkChanged();
-    return 0;
+        return deleteEntriesOf(rules::FullKeyWhere(QStringLiteral("w")), key, err) &&
+               ExecIncomeSQL(QStringLiteral("delete from ") + kTable + RowKeyCondition(), q, false, key, &err);
+    });
+    if (result == 0) MarkChanged();
+    return result;
 }
 
 int TIncomeForeignProcess::ReadRow(TIncomeRow& row, int part, int cbbz)
@@ -507,7 +478,7 @@ int TIncomeForeignProcess::DeleteMonth(const QString& month, const QString& peri
         if (error) *error = QStringLiteral("月份不正确");
         return 1;
     }
-    try {
+    const int result = commitChange(error, [&](QString& err) {
         const TDBParams p{{QStringLiteral("agent"), AgentCode},
                           {QStringLiteral("ffyf"), month},
                           {QStringLiteral("qsrq"), IncomeDayValue(YMFirstDate(period))},
@@ -515,56 +486,37 @@ int TIncomeForeignProcess::DeleteMonth(const QString& month, const QString& peri
         const QString rows = QStringLiteral("kjywrbm = :agent and ffyf = :ffyf and ") +
                              IncomeDateColumn(QStringLiteral("qsrq")) + QStringLiteral(" = :qsrq ") + condition +
                              QStringLiteral(" and cbbz = :cbbz");
-        TIncomeTransaction tran;
-        QString err;
         TADOQuery q;
         // The entries of exactly the rows deleted (the page's condition names their columns).
-        if (!tran.Started() ||
-            !deleteEntriesOf(QStringLiteral("w.kjywrbm = :agent and w.ffyf = :ffyf and ") +
-                                 IncomeDateColumn(QStringLiteral("w.qsrq")) + QStringLiteral(" = :qsrq ") + condition +
-                                 QStringLiteral(" and w.cbbz = :cbbz"),
-                             p, err) ||
-            !ExecIncomeSQL(QStringLiteral("delete from ") + kTable + QStringLiteral(" where ") + rows, q, false, p, &err) ||
-            !tran.Commit()) {
-            if (error) *error = err.isEmpty() ? DBLastError() : err;
-            return 1;
-        }
-    } catch (const std::exception& e) {
-        if (error) *error = QString::fromUtf8(e.what());
-        return 1;
-    }
-    MarkChanged();
-    return 0;
+        return deleteEntriesOf(QStringLiteral("w.kjywrbm = :agent and w.ffyf = :ffyf and ") +
+                                   IncomeDateColumn(QStringLiteral("w.qsrq")) + QStringLiteral(" = :qsrq ") + condition +
+                                   QStringLiteral(" and w.cbbz = :cbbz"),
+                               p, err) &&
+               ExecIncomeSQL(QStringLiteral("delete from ") + kTable + QStringLiteral(" where ") + rows, q, false, p, &err);
+    });
+    if (result == 0) MarkChanged();
+    return result;
 }
 
 bool TIncomeForeignProcess::DeleteTaxpayerRows(const QString& agentCode, const QString& month, int zzlx,
                                                const QString& zzhm, QString* error)
 {
     if (error) error->clear();
-    try {
+    const int result = commitChange(error, [&](QString& err) {
         // The person's rows of the pay month entered in the working month, whatever their flag
         // (the normal, supplementary and self-check rows go together), with their entries.
         const TDBParams p{{QStringLiteral("agent"), agentCode}, {QStringLiteral("ffyf"), month},
                           {QStringLiteral("work"), WorkMonth},  {QStringLiteral("zzlx"), zzlx},
                           {QStringLiteral("zzhm"), zzhm}};
-        TIncomeTransaction tran;
-        QString err;
         TADOQuery q;
-        if (!tran.Started() ||
-            !deleteEntriesOf(QStringLiteral("w.kjywrbm = :agent and w.ffyf = :ffyf and w.zcyf = :work and "
-                                            "w.zzlx = :zzlx and w.zzhm = :zzhm"),
-                             p, err) ||
-            !ExecIncomeSQL(QStringLiteral("delete from WJRYXJMXB where kjywrbm = :agent and ffyf = :ffyf and "
-                                          "zcyf = :work and zzlx = :zzlx and zzhm = :zzhm"),
-                           q, false, p, &err) ||
-            !tran.Commit()) {
-            if (error) *error = err.isEmpty() ? DBLastError() : err;
-            return false;
-        }
-    } catch (const std::exception& e) {
-        if (error) *error = QString::fromUtf8(e.what());
-        return false;
-    }
+        return deleteEntriesOf(QStringLiteral("w.kjywrbm = :agent and w.ffyf = :ffyf and w.zcyf = :work and "
+                                              "w.zzlx = :zzlx and w.zzhm = :zzhm"),
+                               p, err) &&
+               ExecIncomeSQL(QStringLiteral("delete from WJRYXJMXB where kjywrbm = :agent and ffyf = :ffyf and "
+                                            "zcyf = :work and zzlx = :zzlx and zzhm = :zzhm"),
+                             q, false, p, &err);
+    });
+    if (result != 0) return false;
     MarkChanged();
     return true;
 }

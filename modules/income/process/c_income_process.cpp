@@ -134,8 +134,7 @@ TIncomeProcess::TIncomeProcess(const TIncomeKindDesc& kind, const QString& agent
     : Kind(kind), Rules(kind.rules()), Query(std::make_unique<TADOQuery>()), AgentCode(agentCode.trimmed()),
       PayMonth(payMonth.trimmed()), PeriodMonth(periodMonth.trimmed())
 {
-    WorkMonth = gsAccountantYM;
-    if (gsAccountantYM < gsSDYF) WorkMonth = gsSDYF;
+    WorkMonth = WorkingMonth();
     Business = std::make_unique<TIncomeBusiness>(AgentCode, PayMonth, PeriodMonth);
 }
 
@@ -680,7 +679,7 @@ int TIncomeProcess::addZeroRowsFor(const TZeroRowShape& shape, const QString& mo
 {
     if (month.size() != 6 || period.size() != 6) return 1;
     if (countZeroRowTaxpayers(shape.qualifying, month, true) <= 0) return 1;
-    TIncomeTransaction tran;
+    TDBTransaction tran;
     if (!tran.Started()) return 1;
     int inserted = 0;
     if (!insertZeroRowBlocks(shape, month, true, inserted, nullptr, 0, 0, nullptr) || !tran.Commit()) return 1;
@@ -705,7 +704,7 @@ bool TIncomeProcess::generateZeroRowsFor(const TZeroRowShape& shape, void* param
             position = 100;
             return false;
         }
-        TIncomeTransaction tran;
+        TDBTransaction tran;
         if (!tran.Started()) {
             position = 100;
             return false;
@@ -903,7 +902,7 @@ bool TIncomeProcess::CopyMonthRows(TRec_Import& rec, const TMonthCopy& copy, TPr
     QStringList failures;
     int stored = 0;
     try {
-        TIncomeTransaction tran;
+        TDBTransaction tran;
         if (!tran.Started()) {
             rec.Msg = DBLastError();
             return false;

@@ -121,6 +121,7 @@ TEST_F(MainPageTest, CurrentListAndTheGlobalsItsRowsSet)
     p->tlDQClick();
     EXPECT_EQ(gsSDYF, QStringLiteral("202312"));
     EXPECT_EQ(gsCBBZ, 2);
+    EXPECT_EQ(giSBLX, 2);   // as when the list chose it
     EXPECT_EQ(Texts(p->tlDQ, 0), (QStringList{"否", "是"}));
     Quenda::Tfrm_MainFrame& page = *p;
     page.RefreshDQYNSE();

@@ -5,7 +5,7 @@
 #include "BuildFixture.h"
 #include "Palvere.h"
 #include "ScriptedAnswers.h"
-#include "UnitSelfDef.h"
+#include "nonwage/UnitSelfDef.h"
 #include "c_consterror.h"
 #include "f_SysUnit.h"
 

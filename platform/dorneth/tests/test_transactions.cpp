@@ -1,6 +1,7 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <atomic>
+#include <stdexcept>
 #include <thread>
 
 #include "DbFixture.h"
@@ -57,6 +58,75 @@ TEST_F(Transactions, EndWithoutBeginFailsAndGuardRollsBack) {
     }
     EXPECT_EQ(count(), 0);
     EXPECT_EQ(DBTranLevel(), 0);
+}
+
+// How a guarded change and a block inside it end, and what is left of them afterwards: the
+// outer change writes "outer" and commits, the unit inside it writes "inner".
+TEST_F(Transactions, GuardAndSavepointUndoWhatDidNotFinish) {
+    enum class End { Commit, EarlyReturn, Throw };
+    struct Case {
+        const char* name;
+        bool inSavepoint;   // the ending is the savepoint's; the outer guard commits
+        End end;
+        int rows;           // rows left in t
+    };
+    const Case cases[] = {
+        {"guard committed", false, End::Commit, 1},
+        {"guard left by an early return", false, End::EarlyReturn, 0},
+        {"guard left by an exception", false, End::Throw, 0},
+        {"savepoint kept", true, End::Commit, 2},
+        {"savepoint refused", true, End::EarlyReturn, 1},
+        {"savepoint left by an exception", true, End::Throw, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        exec(QStringLiteral("DELETE FROM t"));
+        auto finish = [&](TDBTransaction* tran) {
+            if (c.end == End::Throw) throw std::runtime_error("stop");
+            return c.end == End::Commit && (!tran || tran->Commit());
+        };
+        auto change = [&] {
+            TDBTransaction tran;
+            if (!tran.Started()) return false;
+            insert(QStringLiteral("outer"));
+            if (!c.inSavepoint) return finish(&tran);
+            bool threw = false;
+            try {
+                const bool kept = DBSavepoint([&] {
+                    insert(QStringLiteral("inner"));
+                    EXPECT_EQ(DBTranLevel(), 2);
+                    return finish(nullptr);
+                });
+                EXPECT_EQ(kept, c.end == End::Commit);
+            } catch (const std::runtime_error&) {
+                threw = true;
+            }
+            EXPECT_EQ(threw, c.end == End::Throw);
+            EXPECT_EQ(DBTranLevel(), 1);
+            return tran.Commit();
+        };
+        try {
+            change();
+        } catch (const std::runtime_error&) {
+            EXPECT_EQ(c.end, End::Throw);
+        }
+        EXPECT_EQ(DBTranLevel(), 0);
+        EXPECT_EQ(count(), c.rows);
+    }
+    // Outside any transaction the unit is a transaction of its own.
+    exec(QStringLiteral("DELETE FROM t"));
+    EXPECT_TRUE(DBSavepoint([&] { insert(QStringLiteral("alone")); return true; }));
+    EXPECT_FALSE(DBSavepoint([&] { insert(QStringLiteral("undone")); return false; }));
+    EXPECT_EQ(count(), 1);
+    EXPECT_EQ(DBTranLevel(), 0);
+    {
+        TDBTransaction tran;
+        insert(QStringLiteral("kept"));
+        EXPECT_TRUE(tran.Commit());
+        EXPECT_FALSE(tran.Rollback());   // already ended
+        EXPECT_FALSE(tran.Commit());
+    }
+    EXPECT_EQ(count(), 2);
 }
 
 TEST_F(Transactions, FailedStatementKeepsMessageAndTransaction) {

@@ -97,3 +97,29 @@ TEST(Progress, TextIsNeverTornBetweenWriterAndReader) {
     EXPECT_EQ(giPCurrentPos.load(), 100);
     gsPCurrentMsg.clear();
 }
+
+// The working month is the later one whichever global holds it; a scope puts back the months
+// it found once, at its Restore() or its end.
+TEST(RunMonths, LaterMonthAndScopedSwitch) {
+    gsAccountantYM = QStringLiteral("202403");
+    gsSDYF = QStringLiteral("202405");
+    EXPECT_EQ(WorkingMonth(), QStringLiteral("202405"));
+    EXPECT_EQ(LaterMonth(QStringLiteral("202412"), QStringLiteral("202401")), QStringLiteral("202412"));
+    {
+        TMonthScope scope;
+        SetCurrentMonth(QStringLiteral("202301"));
+        EXPECT_EQ(gsAccountantYM, QStringLiteral("202301"));
+        EXPECT_EQ(WorkingMonth(), QStringLiteral("202301"));
+        scope.Restore();
+        EXPECT_EQ(gsSDYF, QStringLiteral("202405"));
+        gsSDYF = QStringLiteral("202407");   // set after the restore: kept at the scope's end
+    }
+    EXPECT_EQ(gsAccountantYM, QStringLiteral("202403"));
+    EXPECT_EQ(gsSDYF, QStringLiteral("202407"));
+    {
+        TMonthScope scope;
+        SetCurrentMonth(QStringLiteral("202302"));
+    }
+    EXPECT_EQ(gsAccountantYM, QStringLiteral("202403"));
+    EXPECT_EQ(gsSDYF, QStringLiteral("202407"));
+}

@@ -1,0 +1,219 @@
+#include "c_mainframe_presenter.h"
+
+#include "Dorneth.h"
+#include "IncomeSQL.h"
+#include "Palvere.h"
+#include "f_SysUnit.h"
+
+namespace Quenda {
+
+namespace {
+
+const QString kParamA = QStringLiteral("a");
+const QString kParamM = QStringLiteral("m");
+
+// The detail tables whose tax the current list sums, in this order.
+const char* const kTaxTables[] = {"zcgzxjmxb", "wjryxjmxb", "qnycxsr",     "wzsgrsyjjb", "tshygzxjb",
+                                  "ntbcb",     "jchtbcb",   "gpqqxqsrmxb", "fgzxjb"};
+
+// The sums of the month's self-check batches.
+void batchSums(const QString& agent, const QString& sdyf, double& ynse, double& sjse)
+{
+    ynse = sjse = 0;
+    TADOQuery s;
+    if (ExecIncomeSQL(QStringLiteral("SELECT sum(ynse), sum(sjse) FROM sbfb WHERE kjywrbm = :a AND sdyf = :m"), s, true,
+                      TDBParams{{kParamA, agent}, {kParamM, sdyf}}) &&
+        !s.IsEmpty()) {
+        ynse = s.Fields(0).AsFloat();
+        sjse = s.Fields(1).AsFloat();
+    }
+}
+
+}  // namespace
+
+int LatestDeclarationType(const QString& agent, const QString& month)
+{
+    TADOQuery q;
+    if (!ExecIncomeSQL(QStringLiteral("SELECT sblx FROM sbzb zb WHERE kjywrbm = :a AND sbyf = :m AND wysbh = "
+                                      "(SELECT max(wysbh) FROM sbzb WHERE kjywrbm = zb.kjywrbm AND sbyf = zb.sbyf)"),
+                       q, true, TDBParams{{kParamA, agent}, {kParamM, month}}) ||
+        q.IsEmpty())
+        return 0;
+    return q.Fields(0).AsInteger();
+}
+
+QList<TPastMonthRow> TMainFramePresenter::PastMonths(const QString& agent, const QString& month)
+{
+    QList<TPastMonthRow> rows;
+    TADOQuery q;
+    if (!ExecIncomeSQL(QStringLiteral("SELECT sbyf, sbsj, sblx, sbbz, sbfk, kkfk FROM sbzb WHERE kjywrbm = :a AND "
+                                      "sbyf <= :m AND ((sbbz = 1 AND sblx <> 2) OR (sbbz = 0 AND sblx = 1)) ORDER BY "
+                                      "sbyf DESC"),
+                       q, true, TDBParams{{kParamA, agent}, {kParamM, month}}))
+        return rows;
+    for (q.First(); !q.Eof(); q.Next()) {
+        TPastMonthRow r;
+        r.month = q.FieldByName(QStringLiteral("sbyf")).AsString();
+        r.sent = q.FieldByName(QStringLiteral("sbsj")).AsString();
+        const int sblx = q.FieldByName(QStringLiteral("sblx")).AsInteger();
+        r.type = sblx == 0 ? kTypeNormal : sblx == 1 ? kTypeCorrection : QString();
+        TADOQuery c;
+        if (ExecIncomeSQL(QStringLiteral("SELECT count(*) FROM kjsdsbgb WHERE kjywrbm = :a AND ffyf = :m AND bs <> 0"), c,
+                          true, TDBParams{{kParamA, agent}, {kParamM, r.month}}) &&
+            !c.IsEmpty() && c.Fields(0).AsInteger() > 0)
+            r.type += QStringLiteral("+自查");
+        TADOQuery f;
+        if (ExecIncomeSQL(QStringLiteral("SELECT ynse, sjse FROM fkb WHERE kjywrbm = :a AND ffyf = :m AND fklb = 1"), f,
+                          true, TDBParams{{kParamA, agent}, {kParamM, r.month}}) &&
+            !f.IsEmpty()) {
+            r.ynse = f.Fields(0).AsFloat();
+            r.sjse = f.Fields(1).AsFloat();
+        }
+        double ynse2 = 0, sjse2 = 0;
+        batchSums(agent, r.month, ynse2, sjse2);
+        r.ynse += ynse2;
+        r.sjse += sjse2;
+        r.sbbz = q.FieldByName(QStringLiteral("sbbz")).AsInteger();
+        r.sbfk = q.FieldByName(QStringLiteral("sbfk")).AsInteger();
+        r.kkfk = q.FieldByName(QStringLiteral("kkfk")).AsInteger();
+        rows << r;
+    }
+
+    TADOQuery s;
+    if (!ExecIncomeSQL(QStringLiteral("SELECT DISTINCT sdyf FROM sbfb fb WHERE kjywrbm = :a AND NOT EXISTS (SELECT 1 "
+                                      "FROM sbzb WHERE kjywrbm = :a AND sbyf = fb.sdyf) ORDER BY sdyf DESC"),
+                       s, true, TDBParams{{kParamA, agent}}))
+        return rows;
+    for (s.First(); !s.Eof(); s.Next()) {
+        TPastMonthRow r;
+        r.month = s.Fields(0).AsString();
+        r.type = kTypeSelfCheck;
+        const QString latest = QStringLiteral("(SELECT max(wysbh) FROM sbfb WHERE kjywrbm = :a AND sdyf = :m AND "
+                                              "sbzt <> 0)");
+        const TDBParams p{{kParamA, agent}, {kParamM, r.month}};
+        TADOQuery t;
+        if (ExecIncomeSQL(QStringLiteral("SELECT DISTINCT sbsj FROM sbzb WHERE kjywrbm = :a AND wysbh = ") + latest, t,
+                          true, p) &&
+            !t.IsEmpty())
+            r.sent = t.Fields(0).AsString();
+        TADOQuery st;
+        if (ExecIncomeSQL(QStringLiteral("SELECT sbbz, sbfk, kkfk FROM sbzb WHERE kjywrbm = :a AND sbbz = 1 AND wysbh = ") +
+                              latest,
+                          st, true, p) &&
+            !st.IsEmpty()) {
+            r.sbbz = st.Fields(0).AsInteger();
+            r.sbfk = st.Fields(1).AsInteger();
+            r.kkfk = st.Fields(2).AsInteger();
+        }
+        batchSums(agent, r.month, r.ynse, r.sjse);
+        rows << r;
+    }
+    return rows;
+}
+
+TCurrentMonths TMainFramePresenter::CurrentMonths(const QString& agent, const QString& month)
+{
+    TCurrentMonths result;
+    auto add = [&](const QString& ym, const QString& type, double tax = 0) { result.rows << TCurrentMonthRow{ym, type, tax}; };
+    int sbbz = 0, sblx = 0, sbfk = 0;
+    {
+        TADOQuery q;
+        if (ExecIncomeSQL(QStringLiteral("SELECT sbbz, sblx, sbfk FROM sbzb WHERE kjywrbm = :a AND sbyf = :m ORDER BY "
+                                         "wysbh LIMIT 1"),
+                          q, true, TDBParams{{kParamA, agent}, {kParamM, month}}) &&
+            !q.IsEmpty()) {
+            sbbz = q.Fields(0).AsInteger();
+            sblx = q.Fields(1).AsInteger();
+            sbfk = q.Fields(2).AsInteger();
+        }
+    }
+    if (sbbz == 1 && sbfk == 3) {
+        TADOQuery q;
+        if (ExecIncomeSQL(QStringLiteral("SELECT sdyf FROM sbfb WHERE kjywrbm = :a AND sbyf = :m AND sbzt = 0"), q, true,
+                          TDBParams{{kParamA, gsCurrentEnterpriseId}, {kParamM, gsAccountantYM}}))
+            for (q.First(); !q.Eof(); q.Next())
+                add(q.Fields(0).AsString(), kTypeSelfCheck);
+        if (result.rows.isEmpty()) {
+            add(GetCurrentYM(), kTypeNormal);
+            result.choice = TCurrentMonths::TChoice::CalendarMonth;
+        }
+        return result;
+    }
+    if (sbbz == 1) {
+        result.choice = TCurrentMonths::TChoice::Declared;
+        result.declaredType = LatestDeclarationType(agent, month);
+        return result;
+    }
+    QStringList months{month};
+    {
+        TADOQuery q;
+        if (ExecIncomeSQL(QStringLiteral("SELECT DISTINCT sdyf FROM sbfb WHERE kjywrbm = :a AND sbyf = :m AND sdyf < :m "
+                                         "ORDER BY sdyf DESC"),
+                          q, true, TDBParams{{kParamA, agent}, {kParamM, month}}))
+            for (q.First(); !q.Eof(); q.Next())
+                months << q.Fields(0).AsString();
+    }
+    QList<double> sums(months.size(), 0.0);
+    for (const char* t : kTaxTables) {
+        bool failed = false;
+        for (int i = 0; i < months.size() && !failed; ++i) {
+            TADOQuery q;
+            if (!ExecIncomeSQL(QStringLiteral("SELECT sum(sjynse) FROM %1 WHERE kjywrbm = :a AND ffyf = :f AND zcyf = :z")
+                                   .arg(QLatin1String(t)),
+                               q, true,
+                               TDBParams{{kParamA, agent}, {QStringLiteral("f"), months.at(i)}, {QStringLiteral("z"), month}})) {
+                failed = true;
+                break;
+            }
+            if (!q.IsEmpty() && !q.Fields(0).IsNull())
+                sums[i] += q.Fields(0).AsFloat();
+        }
+    }
+    for (int i = 0; i < months.size(); ++i) {
+        if (months.at(i) != month) {
+            add(months.at(i), kTypeSelfCheck, sums.at(i));
+            continue;
+        }
+        if (sblx == 1) {
+            add(month, kTypeCorrection, sums.at(i));
+            break;   // a month in correction shows that row alone
+        }
+        add(month, sblx == 0 ? kTypeNormal : QString(), sums.at(i));
+    }
+    return result;
+}
+
+double TMainFramePresenter::MonthTax()
+{
+    const QString work = WorkingMonth();
+    double sum = 0;
+    for (const char* t : kTaxTables) {
+        TADOQuery q;
+        if (ExecIncomeSQL(QStringLiteral("SELECT sum(sjynse) FROM %1 WHERE kjywrbm = :a AND ffyf = :f AND zcyf = :z "
+                                         "AND cbbz = :c")
+                              .arg(QLatin1String(t)),
+                          q, true,
+                          TDBParams{{kParamA, gsCurrentEnterpriseId}, {QStringLiteral("f"), gsSDYF},
+                                    {QStringLiteral("z"), work}, {QStringLiteral("c"), gsCBBZ}}) &&
+            !q.IsEmpty() && !q.Fields(0).IsNull())
+            sum += q.Fields(0).AsFloat();
+    }
+    return sum;
+}
+
+void TMainFramePresenter::TakeCurrentRow(const QString& month, const QString& type)
+{
+    gsSDYF = month;
+    if (type == kTypeNormal) {
+        gsCBBZ = 0;
+        giSBLX = 0;
+    } else if (type == kTypeCorrection) {
+        gsCBBZ = 0;
+        giSBLX = 1;
+    } else if (type == kTypeSelfCheck) {
+        gsCBBZ = 2;
+        giSBLX = 2;
+    }
+}
+
+}  // namespace Quenda

@@ -1,0 +1,60 @@
+#pragma once
+// The rules of the home page without its widgets: the rows of its two declaration lists, read
+// from the declarations, their self-check batches and the detail tables, and how the chosen
+// current row sets the run state.
+#include <QList>
+#include <QString>
+
+namespace Quenda {
+
+// The declaration types the lists show.
+inline const QString kTypeNormal = QStringLiteral("正常");
+inline const QString kTypeCorrection = QStringLiteral("修正");
+inline const QString kTypeSelfCheck = QStringLiteral("自查");
+
+// sblx of the month's latest declaration; 0 when none.
+int LatestDeclarationType(const QString& agent, const QString& month);
+
+// A row of the past list: a declared month, or the self-check batches of a month never declared.
+struct TPastMonthRow {
+    QString month;         // "YYYYMM"
+    QString sent;          // the declaration's stored time; empty when none
+    QString type;
+    int sbbz = -1, sbfk = -1, kkfk = -1;
+    double ynse = 0, sjse = 0;
+};
+
+// A row of the current list.
+struct TCurrentMonthRow {
+    QString month;         // "YYYYMM"
+    QString type;
+    double tax = 0;
+};
+
+// The current list and what sets the run state when it is loaded.
+struct TCurrentMonths {
+    enum class TChoice {
+        FirstRow,        // the first row (when there is one) is chosen
+        CalendarMonth,   // the one normal row of the calendar month sets the state, unfocused
+        Declared         // no rows: the month is declared; giSBLX is the declared type
+    };
+    QList<TCurrentMonthRow> rows;
+    TChoice choice = TChoice::FirstRow;
+    int declaredType = 0;
+};
+
+class TMainFramePresenter {
+public:
+    // The past list of the agent up to the month: its declarations, latest first, then the
+    // months that have self-check batches but no declaration. A failed list statement ends the
+    // list with the rows read so far.
+    static QList<TPastMonthRow> PastMonths(const QString& agent, const QString& month);
+    // The current list of the agent's accounting month.
+    static TCurrentMonths CurrentMonths(const QString& agent, const QString& month);
+    // The tax of the chosen current month (nine detail tables, gsCBBZ rows of the working month).
+    static double MonthTax();
+    // The run state a current row sets: gsSDYF, gsCBBZ and giSBLX by its type.
+    static void TakeCurrentRow(const QString& month, const QString& type);
+};
+
+}  // namespace Quenda

@@ -1,0 +1,44 @@
+#include "c_nonwage_page.h"
+
+#include "Dorneth.h"
+#include "Palvere.h"
+#include "nonwage/UnitSelfDef.h"
+#include "f_income_unnormal.h"
+
+bool TNonWagePagePresenter::DeleteRows(const QStringList& ids, QString& message) const
+{
+    constexpr qsizetype kBatch = 500;
+    TDBTransaction tran;
+    bool ok = tran.Started();
+    TADOQuery q;
+    QString msg;
+    for (qsizetype i = 0; ok && i < ids.size(); i += kBatch) ok = Kind.Delete(q, ids.mid(i, kBatch), msg);
+    if (!ok || !tran.Commit()) {
+        tran.Rollback();
+        message = DBLastError();
+        return false;
+    }
+    SetSBBUpdateStatus(Kind.Category, true);
+    message = msg;
+    return true;
+}
+
+bool TNonWagePagePresenter::CanEditMonth() const
+{
+    TADOQuery q;
+    return IsMonthEditable(q);
+}
+
+double TNonWagePagePresenter::MonthTax() const
+{
+    TADOQuery q;
+    if (!ExecADOQuery(QStringLiteral("select sum(SJYNSE) as se from %1 where kjywrbm = :a and FFYF = :m and cbbz = :c")
+                          .arg(Kind.Table),
+                      q, true,
+                      {{QStringLiteral("a"), gsCurrentEnterpriseId},
+                       {QStringLiteral("m"), gsSDYF},
+                       {QStringLiteral("c"), gsCBBZ}}) ||
+        q.IsEmpty())
+        return 0;
+    return q.Fields(0).AsFloat();
+}

@@ -1,0 +1,23 @@
+#pragma once
+// The rules of the non-wage list pages without their widgets: what the page's buttons change in
+// the database and the figures it shows, for the kind of page it is given.
+#include <QString>
+#include <QStringList>
+
+struct TNonWagePageKind;
+
+class TNonWagePagePresenter {
+public:
+    explicit TNonWagePagePresenter(const TNonWagePageKind& kind) : Kind(kind) {}
+
+    const TNonWagePageKind& Kind;
+
+    // Deletes the rows of the ids (the kind's id column) in one transaction, in batches of 500,
+    // and marks the kind's declaration category as changed. True with the kind's message; false
+    // with the database's message, nothing deleted.
+    bool DeleteRows(const QStringList& ids, QString& message) const;
+    // True when rows of the working month may be added, changed and deleted.
+    bool CanEditMonth() const;
+    // The month's withheld tax of the current agent, month and mode (0 when it cannot be read).
+    double MonthTax() const;
+};
