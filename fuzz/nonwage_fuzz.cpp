@@ -61,6 +61,10 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
                         "SDYF, BDYF, DQYF) VALUES ('A1', 10, '110101198001010011', '张三', '某单位', '156', 1, 1, 0, 1, 0, 0, "
                         "1, '200901', '999912', '201201')"));
     gsSysConfigFile = work + QStringLiteral("RarAzuzoziz.Ini");
+    QFile ini(gsSysConfigFile);
+    if (!ini.open(QIODevice::WriteOnly)) wexofuzz::fail("RarAzuzoziz.Ini", __FILE__, __LINE__);
+    ini.write("[SystemLog]\r\nSQLLog=0\r\n");
+    ini.close();
     gsCurrentEnterpriseId = kAgent;
     gsCurrentEnterpriseName = QStringLiteral("某公司");
     gsCurrentEnterpriseSwdjzh = QStringLiteral("440300123");
