@@ -1,8 +1,10 @@
 // The authority's answers: any answer text given to the exchange object that sent a request.
-// The first byte chooses the exchange (declaration feedback, upload, or the late fees, whose
-// answer is then stored in a transaction rolled back afterwards) and whether an answer without
-// result resets the declaration; the rest is the answer as it comes off the wire.
+// The first byte chooses the exchange (declaration feedback or upload; or the late fees, the
+// multi-month results or the multi-month upload, whose answers are then stored in a transaction
+// rolled back afterwards) and whether an answer without result resets the declaration; the rest
+// is the answer as it comes off the wire.
 #include "ExchangeWorld.h"
+#include "f_MultiMonths.h"
 
 #include <QFileInfo>
 
@@ -15,7 +17,10 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
     QString err;
     DBExecScript(QStringLiteral("INSERT INTO JKMXXX (WYSBH, SBBH, ZSXM_DM, ZSPM_DM, SKSSQ_S, SKSSQ_Z, SDYF, KJYWRBM, SJYNSE, "
                                 "BCJNJE, SKSX, JKZT, ZNTS) VALUES ('W1', 'BW1', '05', '0101', '20231201', '20231231', "
-                                "'202312', 'A0001', 100, 100, '10', 0, 0);"),
+                                "'202312', 'A0001', 100, 100, '10', 0, 0);"
+                                // a declaration sent for the multi-month answers to settle
+                                "INSERT INTO sbzb (kjywrbm, wysbh, sbyf, sbbz, sbfk, kkfk, sblx, sbcs) VALUES "
+                                "('A0001', 'W1', '202401', 1, 0, 0, 0, 1);"),
                  err);
     return 0;
 }
@@ -27,8 +32,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     static TComBuisin feedback(caDownLoadFKXX, QStringLiteral("W1"));
     static TComBuisin upload(caUpLoadSBSJ, QStringLiteral("W1"));
     static TComBuisin lateFees(caDownLoadZNJ, QString());
-    const bool fees = data[0] & 4;
-    TComBuisin& com = fees ? lateFees : (data[0] & 1) ? upload : feedback;
+    static TComBuisin monthResults(caDownLoadMultiMonthsFk, QStringLiteral("W1"));
+    static TComBuisin monthUpload(caUpLoadMultiMonthsSBSJ, QStringLiteral("W1"));
+    const int stored = (data[0] >> 2) & 3;   // 0 none, 1 late fees, 2 multi-month results, 3 multi-month upload
+    const bool fees = stored == 1;
+    TComBuisin& com = stored == 1 ? lateFees : stored == 2 ? monthResults : stored == 3 ? monthUpload
+                    : (data[0] & 1) ? upload : feedback;
     const bool reset = data[0] & 2;
     if (com.StartError != 0) wexofuzz::fail("the exchange object did not start", __FILE__, __LINE__);
     com.RequestText = ToGBK(QStringLiteral("<SENDER>%1</SENDER><ACTION_CODE>%2</ACTION_CODE><RESERVED></RESERVED>"
@@ -42,7 +51,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     com.ResponseCode = 9999;
     bool authorityError = false;
     QString message;
-    if (com.PhraseHttpResponse(authorityError, message, reset)) {
+    if (stored >= 2) {
+        // the multi-month answers read themselves
+        TDBTransaction tran;
+        if (!tran.Started()) wexofuzz::fail("no transaction", __FILE__, __LINE__);
+        if (stored == 2)
+            DealWithMultiMonthsFKXX(com, message);
+        else
+            DealWithMultiMonthsSBFKXX(com, message);
+        tran.Rollback();
+        FUZZ_CHECK(DBTranLevel() == 0);
+    } else if (com.PhraseHttpResponse(authorityError, message, reset)) {
         for (const QString& f : std::as_const(com.ResponseFiles)) {
             FUZZ_CHECK(IsSafeBareFileName(f));
             FUZZ_CHECK(QFileInfo(com.TempPath + f).absolutePath() == QDir(com.TempPath).absolutePath());
