@@ -3,14 +3,11 @@
 // chooses whether they arrive as a zip built from them or the bytes after it are the package
 // itself. Each input runs in a transaction that is rolled back, so that the next one starts
 // from the same database; the agent's record goes nowhere (the host's write-back is a stub).
+#include "DesktopWorld.h"
 #include "FuzzZip.h"
 
-#include "Dorneth.h"
-#include "Obrisk.h"
-#include "Palvere.h"
 #include "ScriptedAnswers.h"
 #include "f_ConfigImport.h"
-#include "f_DBUpgrade.h"
 #include "f_Hxxx.h"
 
 #include <QDir>
@@ -27,18 +24,10 @@ bool acceptWriteBack(const char*, const TDataVO*)
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
+    wexofuzz::setUpDesktopWorld();
     const QString work = wexofuzz::scratchDir();
-    gsAppPath = work;
-    QString err;
-    if (!CreateDesktopDatabase(work, err, QStringLiteral(WEXO_INSTALL_SOURCE_DIR)))
-        wexofuzz::fail(qPrintable(err), __FILE__, __LINE__);
-    DBExecScript(QStringLiteral("PRAGMA synchronous=OFF;"), err);
-    InitErrorMsgList(err, QStringLiteral(WEXO_INSTALL_SOURCE_DIR "/AppComs/ErrMsgList.xml"));
-    TADOQuery q;
-    if (!ExecADOQuery(QStringLiteral("INSERT INTO KJYWRXXB (KJYWRMC, KJYWRBM, NSRSBH, SFSS, GXBZ) VALUES ('某公司', 'A1', "
-                                     "'440300123', '0', 1)"),
-                      q, false))
-        wexofuzz::fail(qPrintable(DBLastError()), __FILE__, __LINE__);
+    wexofuzz::exec(QStringLiteral("INSERT INTO KJYWRXXB (KJYWRMC, KJYWRBM, NSRSBH, SFSS, GXBZ) VALUES ('某公司', 'A1', "
+                                  "'440300123', '0', 1)"));
     QDir().mkpath(work + QStringLiteral("Temp"));
     gsCurrentEnterpriseId = QStringLiteral("A1");
     gsSDYF = gsAccountantYM = QStringLiteral("202401");

@@ -3,29 +3,21 @@
 // is the column rule ("1|*证照类型|*证照号码|…", as the settings file holds it), the rest the text
 // file the operator chose. Agent A1 of month 201112 has one registered person; the rows stored by
 // one input are removed before the next.
-#include "FuzzSupport.h"
+#include "DesktopWorld.h"
 
-#include "Dorneth.h"
-#include "Obrisk.h"
-#include "Palvere.h"
 #include "ScriptedAnswers.h"
 #include "UnitSelfDef.h"
 #include "Vashel.h"
 #include "f_Currency.h"
-#include "f_DBUpgrade.h"
 
 #include <QApplication>
 #include <QFile>
 
+using wexofuzz::exec;
+
 namespace {
 
 const QString kAgent = QStringLiteral("A1");
-
-void exec(const QString& sql)
-{
-    TADOQuery q;
-    if (!ExecADOQuery(sql, q, false)) wexofuzz::fail(qPrintable(DBLastError() + sql), __FILE__, __LINE__);
-}
 
 // Every stored amount of the rows lies within the column's range.
 void checkStoredAmounts(const QString& table, const QStringList& columns)
@@ -47,13 +39,8 @@ void checkStoredAmounts(const QString& table, const QStringList& columns)
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
 {
     static QApplication app(*argc, *argv);
+    wexofuzz::setUpDesktopWorld();
     const QString work = wexofuzz::scratchDir();
-    gsAppPath = work;
-    QString err;
-    if (!CreateDesktopDatabase(work, err, QStringLiteral(WEXO_INSTALL_SOURCE_DIR)))
-        wexofuzz::fail(qPrintable(err), __FILE__, __LINE__);
-    DBExecScript(QStringLiteral("PRAGMA synchronous=OFF;"), err);
-    InitErrorMsgList(err, QStringLiteral(WEXO_INSTALL_SOURCE_DIR "/AppComs/ErrMsgList.xml"));
     if (!Get_Xml_Jsgs_Pchar_Ready(GetConfigXML(QStringLiteral("1002"), QStringLiteral("999"))))
         wexofuzz::fail(qPrintable(Vashel_LastError()), __FILE__, __LINE__);
     exec(QStringLiteral("INSERT INTO KJYWRXXB (KJYWRMC, KJYWRBM, NSRSBH, SFSS, GXBZ) VALUES ('某公司', 'A1', '440300123', '0', 0)"));
@@ -83,14 +70,11 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    if (size < 2) return 0;
-    const QByteArray rest = wexofuzz::bytes(data + 1, size - 1);
-    const qsizetype nl = rest.indexOf('\n');
-    if (nl < 0) return 0;
+    QString rule;
+    QByteArray body;
+    if (!wexofuzz::splitRuleAndFile(data, size, rule, body)) return 0;
     const bool shares = data[0] & 1;
     const bool titleLine = data[0] & 2;
-    const QString rule = QString::fromUtf8(rest.left(nl)).trimmed();
-    const QByteArray body = rest.mid(nl + 1);
     if (!WriteIniValueString(gsSysConfigFile, QStringLiteral("DRXXGZ"), shares ? QStringLiteral("XSGZR") : QStringLiteral("FGZXJ"),
                              rule))
         wexofuzz::fail("the rule was not written", __FILE__, __LINE__);

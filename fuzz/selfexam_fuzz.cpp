@@ -3,29 +3,21 @@
 // chose (its encoding told from its bytes). The first byte chooses the run: self-check, normal or
 // correction mode, the agent's share capital and the block size. Agent A1 holds a person in force and a removed one, put
 // back before every input.
-#include "FuzzSupport.h"
+#include "DesktopWorld.h"
 
-#include "Dorneth.h"
-#include "Obrisk.h"
-#include "Palvere.h"
 #include "ScriptedAnswers.h"
 #include "c_selfexam_codes.h"
 #include "c_selfexam_nsrxx.h"
-#include "f_DBUpgrade.h"
 
 #include <QFile>
+
+using wexofuzz::exec;
 
 namespace {
 
 const QString kAgent = QStringLiteral("A1");
 
 TSelfExamCodes* gCodes = nullptr;
-
-void exec(const QString& sql, const TDBParams& params = {})
-{
-    TADOQuery q;
-    if (!ExecADOQuery(sql, q, false, params)) wexofuzz::fail(qPrintable(DBLastError() + sql), __FILE__, __LINE__);
-}
 
 void storeDocument(const char* type, const char* xml)
 {
@@ -53,13 +45,8 @@ void resetPersons()
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
+    wexofuzz::setUpDesktopWorld();
     const QString work = wexofuzz::scratchDir();
-    gsAppPath = work;
-    QString err;
-    if (!CreateDesktopDatabase(work, err, QStringLiteral(WEXO_INSTALL_SOURCE_DIR)))
-        wexofuzz::fail(qPrintable(err), __FILE__, __LINE__);
-    DBExecScript(QStringLiteral("PRAGMA synchronous=OFF;"), err);
-    InitErrorMsgList(err, QStringLiteral(WEXO_INSTALL_SOURCE_DIR "/AppComs/ErrMsgList.xml"));
     storeDocument("1007", "<?xml version=\"1.0\" encoding=\"UTF-8\"?><GJDQ><Record><Row Gjdm=\"156\" Gjjc=\"中国\"/>"
                           "<Row Gjdm=\"840\" Gjjc=\"美国\"/></Record></GJDQ>");
     storeDocument("1014", "<?xml version=\"1.0\" encoding=\"UTF-8\"?><ZY><Record><Row Zydm=\"020000\" Zymc=\"专业技术人员\"/>"
@@ -85,12 +72,9 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    if (size < 2) return 0;
-    const QByteArray rest = wexofuzz::bytes(data + 1, size - 1);
-    const qsizetype nl = rest.indexOf('\n');
-    if (nl < 0) return 0;
-    const QString rule = QString::fromUtf8(rest.left(nl)).trimmed();
-    const QByteArray body = rest.mid(nl + 1);
+    QString rule;
+    QByteArray body;
+    if (!wexofuzz::splitRuleAndFile(data, size, rule, body)) return 0;
     const QString file = wexofuzz::writeInput(QStringLiteral("nsrxx.txt"),
                                               reinterpret_cast<const uint8_t*>(body.constData()), size_t(body.size()));
     resetPersons();

@@ -154,4 +154,15 @@ inline QStringList wholeScans(const QString& sql, const TDBParams& params, const
     return out;
 }
 
+// The faults of a recorded statement: nestedScans, and for a statement run more than once a
+// whole scan of a table of `large` too.
+inline QStringList planFaults(const QString& sql, const IssuedStatement& issued, const QSet<QString>& large)
+{
+    QStringList faults = nestedScans(sql, issued.params, large);
+    if (issued.runs > 1)
+        for (const QString& scan : wholeScans(sql, issued.params, large))
+            faults << QStringLiteral("scan in a statement run %1 times: ").arg(issued.runs) + scan;
+    return faults;
+}
+
 }  // namespace wexotest

@@ -326,10 +326,7 @@ TEST_F(PayTest, PenaltyStatementsFindTheirRowsByKeyAmongManyDeclarations)
     });
     int checked = 0;
     for (const auto& [sql, run] : issued) {
-        QStringList faults = wexotest::nestedScans(sql, run.params, large);
-        if (run.runs > 1)
-            for (const QString& scan : wexotest::wholeScans(sql, run.params, large))
-                faults << QStringLiteral("scan in a statement run %1 times: ").arg(run.runs) + scan;
+        const QStringList faults = wexotest::planFaults(sql, run, large);
         checked += sql.contains("JKMXXX", Qt::CaseInsensitive) || sql.contains("YQMXXX", Qt::CaseInsensitive)
             || sql.contains("GZS", Qt::CaseInsensitive) || sql.contains("JDS", Qt::CaseInsensitive);
         EXPECT_TRUE(faults.isEmpty()) << sql.toStdString() << "\n  " << faults.join("\n  ").toStdString();

@@ -218,10 +218,7 @@ TEST_F(OperatorTest, RightsStatementsFindTheirRowsByKeyAmongManyOperators)
     });
     int rights = 0;
     for (const auto& [sql, run] : issued) {
-        QStringList faults = wexotest::nestedScans(sql, run.params, large);
-        if (run.runs > 1)
-            for (const QString& scan : wexotest::wholeScans(sql, run.params, large))
-                faults << QStringLiteral("scan in a statement run %1 times: ").arg(run.runs) + scan;
+        const QStringList faults = wexotest::planFaults(sql, run, large);
         rights += sql.contains(QStringLiteral("qxfwb"), Qt::CaseInsensitive);
         EXPECT_TRUE(faults.isEmpty()) << sql.toStdString() << "\n  " << faults.join(QStringLiteral("\n  ")).toStdString();
     }
