@@ -3,7 +3,7 @@
 #   make run    install what is missing, build, start the client on a local working folder
 # and two more:
 #   make bench  the benchmark programs
-#   make fuzz   the fuzz harnesses of fuzz/ (clang, libFuzzer, AddressSanitizer), each for a while
+#   make fuzz   the fuzz harnesses of fuzz/ (clang, libFuzzer, ASan and UBSan), each for a while
 JOBS ?= $(shell nproc)
 WORKDIR ?= $(CURDIR)/run
 FUZZ_BUILD ?= $(CURDIR)/build-fuzz
@@ -64,10 +64,10 @@ fuzz: fuzz-build
 	  mkdir -p $(FUZZ_BUILD)/corpus/$$n $(FUZZ_BUILD)/findings/$$n; \
 	  cp -n fuzz/corpus/$$n/* $(FUZZ_BUILD)/corpus/$$n/ 2>/dev/null; \
 	  echo "== $$n ($(FUZZ_SECONDS) s)"; \
-	  if (cd $(FUZZ_BUILD)/findings/$$n && QT_QPA_PLATFORM=offscreen ASAN_OPTIONS=detect_leaks=0 $$f -max_total_time=$(FUZZ_SECONDS) \
+	  if (cd $(FUZZ_BUILD)/findings/$$n && QT_QPA_PLATFORM=offscreen ASAN_OPTIONS=detect_leaks=0 UBSAN_OPTIONS=print_stacktrace=1 $$f -max_total_time=$(FUZZ_SECONDS) \
 	        -timeout=10 -rss_limit_mb=2048 -detect_leaks=0 -print_final_stats=1 $(FUZZ_BUILD)/corpus/$$n \
 	        > ../$$n.log 2>&1); then tail -n 12 $(FUZZ_BUILD)/findings/$$n.log | grep -E 'stat::number_of_executed_units|Done'; \
-	  else status=1; echo "$$n FAILED:"; grep -E 'ERROR|SUMMARY|Test unit written|crash-|timeout-|oom-' $(FUZZ_BUILD)/findings/$$n.log | head -n 8; fi; \
+	  else status=1; echo "$$n FAILED:"; grep -E 'ERROR|SUMMARY|runtime error|Test unit written|crash-|timeout-|oom-' $(FUZZ_BUILD)/findings/$$n.log | head -n 8; fi; \
 	done; exit $$status
 
 clean:

@@ -64,8 +64,14 @@ bool sealWithCertificate(const TPackSeal& seal, const QString& path, QString& me
 
 bool sealWithFileKey(const QString& path, QString& message)
 {
-    if (takeForcedFailure() || CommonEncryptFile(path, path, SkarnFileKey(), 1) != 0) {
+    if (takeForcedFailure()) {
         message = GetLastErrMsg(6402001);
+        return false;
+    }
+    const QString key = SkarnFileKey();
+    if (CommonEncryptFile(path, path, key, 1) != 0) {
+        // Without the installation's own key nothing is sealed: the operator learns why.
+        message = key.isEmpty() && !SkarnKeyError().isEmpty() ? SkarnKeyError() : GetLastErrMsg(6402001);
         return false;
     }
     return true;

@@ -3,6 +3,7 @@
 #include "Cyrrel.h"
 #include "Morvid.h"
 #include "Palvere.h"
+#include "Skarn.h"
 #include "Tessel.h"
 #include "f_HttpInvoker.h"
 #include "f_SysUnit.h"
@@ -275,6 +276,19 @@ bool Tfrm_ServerParamSet::SaveServerParams(QString& msg)
     if (edtRevSvrAddress->text().trimmed().isEmpty()) return refuse(6100098, 2, nullptr);
     if (edtRevSvrPort->text().trimmed().isEmpty()) return refuse(6100099, 2, edtRevSvrPort);
 
+    // The password is sealed before anything is written: without the installation's own key it
+    // is not stored at all, and the operator is told why.
+    const QString password = edtProxyUserPwd->text().left(255);
+    const QString cipher = EncryptStr(password);
+    if (cipher.isEmpty() && !password.isEmpty()) {
+        msg = SkarnKeyError();
+        if (msg.isEmpty()) msg = QStringLiteral("代理服务器密码加密失败，不能保存！");
+        selectPage(0);
+        edtProxyUserPwd->setFocus();
+        return false;
+    }
+    const QString sealedPassword = QStringLiteral("(*)") + cipher;
+
     const QString updateAddr = NormalizeServerAddress(edtUpdateSvrAddress->text());
     const QString receiveAddr = NormalizeServerAddress(edtRevSvrAddress->text());
     auto w = [&](const QString& key, const QString& value) { WriteIniValueString(gsSysConfigFile, kNet, key, value); };
@@ -284,7 +298,7 @@ bool Tfrm_ServerParamSet::SaveServerParams(QString& msg)
     w(QStringLiteral("PROXY_PORT"), edtProxySvrPort->text());
     w(QStringLiteral("PROXY_VALIDATE"), validate ? QStringLiteral("1") : QStringLiteral("0"));
     w(QStringLiteral("PROXY_USER_NAME"), edtProxyUserName->text());
-    w(QStringLiteral("PROXY_USER_PWD"), QStringLiteral("(*)") + EncryptStr(edtProxyUserPwd->text().left(255)));
+    w(QStringLiteral("PROXY_USER_PWD"), sealedPassword);
     w(QStringLiteral("UPDATE_SERVER_ADDR"), updateAddr);
     w(QStringLiteral("UPDATE_SERVER_PORT"), edtUpdateSvrPort->text());
     w(QStringLiteral("RECEIVE_SERVER_ADDR"), receiveAddr);
@@ -304,7 +318,7 @@ bool Tfrm_ServerParamSet::SaveServerParams(QString& msg)
     n(QStringLiteral("proxy_user_name"), useProxy && validate ? edtProxyUserName->text() : QString());
     // The proxy password is never kept in the clear: "(*)" and Cyrrel's cipher text.
     n(QStringLiteral("proxy_password"),
-      useProxy && validate ? EncryptedSettingValue(edtProxyUserPwd->text()) : QString());
+      useProxy && validate && !password.isEmpty() ? sealedPassword : QString());
     WriteIniValueString(gsSysConfigFile, QStringLiteral("HTTP"), QStringLiteral("URL"),
                         receiveAddr + QStringLiteral(":") + edtRevSvrPort->text() + QStringLiteral("/businessServletMIME"));
     n(QStringLiteral("authurl"),

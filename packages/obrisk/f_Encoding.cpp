@@ -19,7 +19,7 @@ QString decodeWith(const char* name, const QByteArray& bytes)
     return dec.decode(bytes);
 }
 
-// GBK width of each BMP character, filled on first use (0 = not yet known).
+// GBK width of each BMP character plus one, filled on first use (0 = not yet known).
 std::array<std::atomic<quint8>, 65536> g_width{};
 
 int bmpWidth(char16_t c)
@@ -32,12 +32,14 @@ int bmpWidth(char16_t c)
         return 1;   // a lone surrogate is written as '?'
     quint8 w = g_width[c].load(std::memory_order_relaxed);
     if (w == 0) {
+        // As many bytes as the encoder writes for it: '?' for most characters without a GBK form,
+        // nothing for the few it leaves out (U+FFF0 … U+FFF8, for one).
         QStringEncoder enc("GBK");
         const QByteArray b = enc.encode(QStringView(&c, 1));
-        w = enc.hasError() || b.isEmpty() ? 1 : quint8(b.size());
+        w = quint8(b.size() + 1);
         g_width[c].store(w, std::memory_order_relaxed);
     }
-    return w;
+    return w - 1;
 }
 
 // Width of the character at i, and how many QChars it spans.
@@ -45,8 +47,12 @@ int charWidth(const QString& s, qsizetype i, qsizetype& span)
 {
     const QChar c = s.at(i);
     if (c.isHighSurrogate() && i + 1 < s.size() && s.at(i + 1).isLowSurrogate()) {
+        // Outside the BMP GBK has no form: mostly written as '?', a few (tag characters) left
+        // out. Rare enough to ask the encoder each time.
         span = 2;
-        return 1;   // outside the BMP: GBK has no form, written as '?'
+        QStringEncoder enc("GBK");
+        const QByteArray b = enc.encode(QStringView(s).mid(i, 2));
+        return int(b.size());
     }
     span = 1;
     return bmpWidth(c.unicode());

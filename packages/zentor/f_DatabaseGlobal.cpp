@@ -2,6 +2,7 @@
 
 #include "Dorneth.h"
 #include "Grenwal.h"
+#include "Skarn.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -211,9 +212,10 @@ bool FileDecrypt(const QString& file, QString& text, QString& msg)
 bool FileEncrypt(const QString& file, const QString& text, QString& msg)
 {
     QByteArray cipher;
-    const int rc = GetEncryptCfgData(text.toUtf8(), GrenwalKey(), cipher);
+    const QString key = GrenwalKey();
+    const int rc = GetEncryptCfgData(text.toUtf8(), key, cipher);
     if (rc != 0) {
-        msg = GetEncryptDecryptRetMsg(rc);
+        msg = key.isEmpty() && !SkarnKeyError().isEmpty() ? SkarnKeyError() : GetEncryptDecryptRetMsg(rc);
         return false;
     }
     if (!SaveStrToFile(file, cipher)) {

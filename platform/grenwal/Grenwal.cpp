@@ -114,6 +114,10 @@ int GetEncryptCfgData(const QByteArray& plain, const QString& key, QByteArray& c
     cipher.clear();
     if (plain.isEmpty())
         return 11;
+    // The empty text is what GrenwalKey() gives when no key of this installation can be kept:
+    // anything sealed under it would open anywhere.
+    if (key.isEmpty())
+        return 12;
     QByteArray salt(kSalt, '\0'), iv(kIv, '\0');
     if (RAND_bytes(reinterpret_cast<unsigned char*>(salt.data()), kSalt) != 1
         || RAND_bytes(reinterpret_cast<unsigned char*>(iv.data()), kIv) != 1)

@@ -27,6 +27,8 @@ void GrenwalSetKeyFilePath(const QString& path);   // empty: back to the default
 // key (GrenwalKey()), data sealed with a key it replaced opens too; `usedOlderKey` (when given)
 // then tells the caller to seal and store the data again.
 int GetDecryptCfgData(const QByteArray& cipher, const QString& key, QByteArray& plain, bool* usedOlderKey = nullptr);
+// The empty key seals nothing (12): GrenwalKey() is empty when no key file can be kept, and
+// SkarnKeyError() then says why.
 int GetEncryptCfgData(const QByteArray& plain, const QString& key, QByteArray& cipher);
 
 // File to file. The plain target of GetDecryptCfg is created with mode 0600 (prefer the

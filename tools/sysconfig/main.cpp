@@ -3,6 +3,7 @@
 //
 //   wexo_sysconfig <working folder> <key>            prints the value
 //   wexo_sysconfig <working folder> <key> <value>    sets it
+#include "Skarn.h"
 #include "f_BusinFunc.h"
 
 #include <QCoreApplication>
@@ -23,6 +24,7 @@ int main(int argc, char** argv)
     if (args.size() == 4) {
         if (!WriteIniValueStr_Encrypt(file, section, args[2], args[3])) {
             err << "cannot write " << file << "\n";
+            if (!SkarnKeyError().isEmpty()) err << SkarnKeyError() << "\n";
             return 1;
         }
         return 0;

@@ -1,5 +1,6 @@
 // Corrections and self-checks on a real desktop database: start, cancel, the restore after a
 // voided declaration, the self-check merge and its undo, and the foreigners' change file.
+#include "DbTestSupport.h"
 #include "TestSupport.h"
 #include "f_WJGX.h"
 #include "f_Zcxz.h"
@@ -515,6 +516,39 @@ TEST_F(MergeTest, SelfCheckRowsBecomeNormalRowsAndTheUndoRestoresThem)
     EXPECT_TEXT(row("P4"), p4);
     EXPECT_EQ(count("zcgzxjmxb", "ffyf = '202311'"), 1);
     EXPECT_EQ(count("zcgzxjmxbbg"), 0);
+}
+
+// The merge and its undo match a self-check row to its normal row by the person, also in a month
+// of a thousand people and more: no detail table or copy table is scanned inside a per-row
+// subquery or a join.
+TEST_F(MergeTest, TheMergeFindsEachPersonsRowsByKeyInALargeMonth)
+{
+    const QString people = QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 1500) ");
+    const QString insert = QStringLiteral(
+        "INSERT INTO zcgzxjmxb (id, kjywrbm, xm, zzlx, zzhm, sdxm, qsrq, zzrq, ffyf, yfgz, ynssde, sl, sskcs, ynse, bzssd, "
+        "sjynse, cbbz, wysbh, zcyf) SELECT i + %1, '%2', 'P' || i, 10, 'P' || i, '0100', '2023-12-01', '2023-12-31', "
+        "'202312', 1000, 1000, 0.1, 0, 10, 0, 10, %3, '', '%4' FROM n");
+    exec(people + insert.arg(0).arg(kAgent).arg(0).arg(QStringLiteral("202312")));
+    exec(people + insert.arg(10000).arg(kAgent).arg(2).arg(QStringLiteral("202402")));
+    selfCheck(W2, "202402");
+    DBRefreshPlannerStats();
+
+    const wexotest::IssuedStatements merged = wexotest::recordStatements([&] { ASSERT_TRUE(HBZCMXData(W2)); });
+    EXPECT_EQ(count("zcgzxjmxbbg", "xzcs = 1 AND xzzclb = 1"), 1500);
+    DBRefreshPlannerStats();
+    const wexotest::IssuedStatements undone = wexotest::recordStatements([&] {
+        QString msg;
+        ASSERT_TRUE(CancleZcHb(W2, msg)) << msg.toStdString();
+    });
+    const QSet<QString> large{QStringLiteral("ZCGZXJMXB"), QStringLiteral("ZCGZXJMXBBG")};
+    int checked = 0;
+    for (const wexotest::IssuedStatements* run : {&merged, &undone})
+        for (const auto& [sql, issued] : *run) {
+            const QStringList faults = wexotest::nestedScans(sql, issued.params, large);
+            checked += sql.contains(QStringLiteral("zcgzxjmxb"), Qt::CaseInsensitive);
+            EXPECT_TRUE(faults.isEmpty()) << sql.toStdString() << "\n  " << faults.join(QStringLiteral("\n  ")).toStdString();
+        }
+    EXPECT_GT(checked, 6);
 }
 
 TEST_F(MergeTest, SelfChecksOfTwoMonthsMergeAtTheirOwnLevels)

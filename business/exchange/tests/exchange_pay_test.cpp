@@ -3,6 +3,8 @@
 // feedback, each stored whole or not at all.
 #include "ExchangeFixture.h"
 
+#include "DbTestSupport.h"
+
 #include "Palvere.h"
 #include "f_TaxPay.h"
 
@@ -288,6 +290,48 @@ TEST_F(PayTest, PenaltyFileKeepsOneNoticeOfEachKindPerDeclaration)
     huge.replace("1200.456", "1e300");
     EXPECT_FALSE(penaltyFile(huge, msg));
     EXPECT_TRUE(msg.contains(QStringLiteral("超出了允许的范围"))) << msg.toStdString();
+}
+
+// The statements that store a penalty file and a decision find their rows by key, also among
+// thousands of rows of other declarations: no table of many rows is scanned inside a per-row
+// subquery or a join, nor by a statement run for each row of the file.
+TEST_F(PayTest, PenaltyStatementsFindTheirRowsByKeyAmongManyDeclarations)
+{
+    const QString others = "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 2000) ";
+    exec(others + "INSERT INTO ZLXQGZTZS (NBBH, WYSBH, KJYWRBM, CLZT) SELECT 'Z' || i, 'X' || i, 'A0001', 2 FROM n");
+    exec(others + "INSERT INTO SWXZCFGZS (NBBH, WYSBH, KJYWRBM, CLZT) SELECT 'G' || i, 'X' || i, 'A0001', 2 FROM n");
+    exec(others + "INSERT INTO SWXZCFJDS (NBBH, WYSBH, KJYWRBM, CLZT, FJ) SELECT 'N' || i, 'X' || i, 'A0001', 2, 1 FROM n");
+    exec(others + "INSERT INTO YQMXXX (NBBH, ZSXM_DM, ZSPM_DM, WYSBH, KJYWRBM, SKSSQ_S, SKSSQ_Z, YQTS) SELECT 'Y' || i, '06', "
+                  "'0101', 'X' || i, 'A0001', '20231201', '20231231', 10 FROM n");
+    exec(others + "INSERT INTO JKMXXX (WYSBH, SBBH, ZSXM_DM, ZSPM_DM, SKSSQ_S, SKSSQ_Z, SDYF, KJYWRBM, SJYNSE, BCJNJE, SKSX, "
+                  "JKZT, ZNTS) SELECT 'X' || i, 'BX' || i, '05', '0101', '20231201', '20231231', '202312', 'A0001', 1, 1, "
+                  "'10', 3, 0 FROM n");
+    DBRefreshPlannerStats();
+    const QSet<QString> large = wexotest::tablesOfAtLeast(1000);
+    ASSERT_TRUE(large.contains("JKMXXX") && large.contains("YQMXXX"));
+
+    const QString body = "<DZSBB><XZCFXX><BTXX KJYWRBM=\"A0001\" WJLX=\"30\" FFYF=\"202401\"/><YQMXXX>"
+                         "<R NBBH=\"Y1\" ZSPM_DM=\"0101\" SKSSQ_S=\"20231201\" SKSSQ_Z=\"20231231\" YQTS=\"3\" WYSBH=\"W1\"/>"
+                         "<R NBBH=\"Y2\" ZSPM_DM=\"0101\" SKSSQ_S=\"20231101\" SKSSQ_Z=\"20231130\" YQTS=\"4\" WYSBH=\"W2\"/>"
+                         "</YQMXXX><ZLXQGZTZS><R NBBH=\"Z1\" WYSBH=\"W1\"/><R NBBH=\"Z2\" WYSBH=\"W2\"/></ZLXQGZTZS>"
+                         "<SWXZCFGZS><R NBBH=\"G1\" WYSBH=\"W1\" FJ=\"100\"/><R NBBH=\"G2\" WYSBH=\"W2\" FJ=\"200\"/></SWXZCFGZS>"
+                         "</XZCFXX></DZSBB>";
+    const wexotest::IssuedStatements issued = wexotest::recordStatements([&] {
+        QString msg;
+        EXPECT_TRUE(penaltyFile(body, msg)) << msg.toStdString();
+        EXPECT_TRUE(penaltyFile(body, msg)) << msg.toStdString();   // sent again: the rows are updated
+        answerFiles({ { "CFJDS.xml", decisionFile(decision("N1", "W1", "500")) } });
+        EXPECT_TRUE(HttpCom(caDownLoadCFJDS, msg, "W1", "")) << msg.toStdString();
+        EXPECT_TRUE(HttpCom(caDownLoadCFJDS, msg, "W1", "")) << msg.toStdString();
+    });
+    int checked = 0;
+    for (const auto& [sql, run] : issued) {
+        const QStringList faults = wexotest::planFaults(sql, run, large);
+        checked += sql.contains("JKMXXX", Qt::CaseInsensitive) || sql.contains("YQMXXX", Qt::CaseInsensitive)
+            || sql.contains("GZS", Qt::CaseInsensitive) || sql.contains("JDS", Qt::CaseInsensitive);
+        EXPECT_TRUE(faults.isEmpty()) << sql.toStdString() << "\n  " << faults.join("\n  ").toStdString();
+    }
+    EXPECT_GT(checked, 8);
 }
 
 TEST_F(PayTest, PenaltyFileOfAnotherAgentOrWithAnotherAgentsRowIsRefusedWhole)

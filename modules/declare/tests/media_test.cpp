@@ -190,6 +190,22 @@ TEST_F(Media, AFailingWriterLeavesNoPackageAndNoFiles)
         << filesIn(dir.file(QStringLiteral("Temp"))).join(' ').toStdString();
 }
 
+TEST_F(Media, WithoutTheInstallationsOwnKeyNoPackageIsSealedAndTheReasonIsGiven)
+{
+    Declaration(kW1, 0, 0);
+    ReportRow(kW1, QStringLiteral("110101198001010011"), QStringLiteral("201112"), 9000, 345);
+    const QString blocker = wexotest::writeFile(dir.path(), QStringLiteral("blocker"), "a file, not a folder");
+    SkarnSetKeyFilePath(blocker + QStringLiteral("/keys/skarn.key"));
+    const QString package = MediumPackageName(out, kW1, 0, 1);
+    QString message;
+    EXPECT_FALSE(ExportMediumBatch(package, mkReport, kW1, 0, 1, message, false));
+    SkarnSetKeyFilePath(dir.file(QStringLiteral("keys/skarn.key")));
+    EXPECT_TRUE(message.contains(QStringLiteral("本机密钥文件无法保存"))) << message.toStdString();
+    EXPECT_TRUE(message.contains(QDir::toNativeSeparators(blocker + QStringLiteral("/keys")))) << message.toStdString();
+    EXPECT_FALSE(QFileInfo::exists(package));
+    EXPECT_TRUE(filesIn(out).isEmpty()) << filesIn(out).join(' ').toStdString();
+}
+
 TEST_F(Media, SummaryFilesStayInTempOutsideThePackage)
 {
     giNeedGenHZWJ = 1;

@@ -2,6 +2,8 @@
 // operator page with its add and modify dialogs, and the password change.
 #include "WendakFixture.h"
 
+#include "DbTestSupport.h"
+
 #include "Cyrrel.h"
 #include "LanrowOperators.h"
 #include "ScriptedAnswers.h"
@@ -180,6 +182,47 @@ TEST_F(OperatorTest, OneRightsCheckDecidesEveryManagementAction)
 
     SignIn(QString());
     EXPECT_FALSE(self.UpdateOperator(msg));
+}
+
+// The rights are looked up by operator and by agent, also among thousands of operators and
+// rights: no table of many rows is scanned inside a per-row subquery or a join, nor by a statement
+// run more than once in the run.
+TEST_F(OperatorTest, RightsStatementsFindTheirRowsByKeyAmongManyOperators)
+{
+    const QString many = QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 1500) ");
+    Exec(many + QStringLiteral("INSERT INTO KJYWRXXB (KJYWRMC, KJYWRBM, NSRSBH, SFSS, GXBZ) SELECT '公司' || i, 'C' || i, "
+                               "'N' || i, '0', 1 FROM n"));
+    Exec(many + QStringLiteral("INSERT INTO yhb (yhm, mm, sjxm, zt) SELECT 'u' || i, 'x', '员' || i, 0 FROM n"));
+    Exec(many + QStringLiteral("INSERT INTO qxfwb (kjywrbm, yhm) SELECT 'C' || i, 'u' || i FROM n UNION ALL "
+                               "SELECT 'C' || (i % 1500 + 1), 'u' || i FROM n"));
+    DBRefreshPlannerStats();
+    const QSet<QString> large = wexotest::tablesOfAtLeast(1000);
+    ASSERT_TRUE(large.contains(QStringLiteral("QXFWB")) && large.contains(QStringLiteral("YHB")));
+
+    const wexotest::IssuedStatements issued = wexotest::recordStatements([&] {
+        SignIn(QStringLiteral("op1"));
+        QString msg, name;
+        TOperator add(QStringLiteral("op7"));
+        add.SetOperatorName(QStringLiteral("七"));
+        add.SetPassword(QStringLiteral("seven"));
+        add.Rights = {QStringLiteral("A1")};
+        EXPECT_TRUE(add.AddOperator(msg)) << msg.toStdString();
+        add.Rights = {QStringLiteral("A1")};
+        EXPECT_TRUE(add.UpdateOperator(msg)) << msg.toStdString();
+        EXPECT_FALSE(TOperator(QStringLiteral("u5")).UpdateOperator(msg));
+        EXPECT_TRUE(TOperator(QStringLiteral("op7")).CancelOperator(msg)) << msg.toStdString();
+        EXPECT_TRUE(Lanrow::OperatorMayWorkOn(QStringLiteral("op1"), kAgent, msg)) << msg.toStdString();
+        EXPECT_FALSE(Lanrow::OperatorMayWorkOn(QStringLiteral("u5"), kAgent, msg));
+        EXPECT_TRUE(Lanrow::VerifyOperator(QStringLiteral("op2"), QStringLiteral("pw2"), name, msg)) << msg.toStdString();
+        Tfrm_Log log;
+    });
+    int rights = 0;
+    for (const auto& [sql, run] : issued) {
+        const QStringList faults = wexotest::planFaults(sql, run, large);
+        rights += sql.contains(QStringLiteral("qxfwb"), Qt::CaseInsensitive);
+        EXPECT_TRUE(faults.isEmpty()) << sql.toStdString() << "\n  " << faults.join(QStringLiteral("\n  ")).toStdString();
+    }
+    EXPECT_GT(rights, 3);
 }
 
 TEST_F(OperatorTest, PageListsOperatorsAddsModifiesAndCancelsThroughItsDialogs)

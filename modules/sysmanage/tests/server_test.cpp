@@ -10,6 +10,7 @@
 #include "f_ServerParamSet.h"
 #include "f_SysUnit.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QListWidget>
@@ -133,6 +134,55 @@ TEST_F(ServerParamTest, SavingWritesTheKeysOfEachProxyChoice)
     QString msg;
     ASSERT_TRUE(again.SaveServerParams(msg));
     EXPECT_FALSE(QFileInfo::exists(dir.file(QStringLiteral("netauth.ini"))));
+}
+
+TEST_F(ServerParamTest, APasswordIsNotSavedWithoutTheInstallationsOwnKey)
+{
+    auto fill = [](Tfrm_ServerParamSet& dlg, const QString& password) {
+        dlg.chkUseProxy->setChecked(true);
+        dlg.cbxProxySvrType->setCurrentIndex(1);
+        dlg.edtProxySvrAddress->setText(QStringLiteral("127.0.0.9"));
+        dlg.edtProxySvrPort->setText(QStringLiteral("8080"));
+        dlg.chkProxyUserValidate->setChecked(true);
+        dlg.edtProxyUserName->setText(QStringLiteral("usr"));
+        dlg.edtProxyUserPwd->setText(password);
+        dlg.edtUpdateSvrAddress->setText(QStringLiteral("up.example"));
+        dlg.edtUpdateSvrPort->setText(QStringLiteral("7001"));
+        dlg.edtRevSvrAddress->setText(QStringLiteral("rev.example"));
+        dlg.edtRevSvrPort->setText(QStringLiteral("7002"));
+    };
+    wexotest::writeFile(dir.path(), QStringLiteral("netauth.ini"), "[info]\r\nx=1\r\n");
+    {
+        Tfrm_ServerParamSet dlg;
+        fill(dlg, QStringLiteral("old"));
+        QString msg;
+        ASSERT_TRUE(dlg.SaveServerParams(msg)) << msg.toStdString();
+    }
+    const QString net = dir.file(QStringLiteral("netauth.ini"));
+    const QString stored = key(gsSysConfigFile, "NETWORK", "PROXY_USER_PWD");
+    const QString storedNet = key(net, "network", "proxy_password");
+
+    // The key folder cannot be made: a file stands where it would go.
+    const QString blocker = wexotest::writeFile(dir.path(), QStringLiteral("blocker"), "a file, not a folder");
+    CyrrelSetKeyFilePath(blocker + QStringLiteral("/keys/cyrrel.key"));
+    TakeAsked();
+    Tfrm_ServerParamSet dlg;
+    fill(dlg, QStringLiteral("new"));
+    dlg.edtProxySvrAddress->setText(QStringLiteral("127.0.0.10"));
+    dlg.sbtnSave->click();
+    const QStringList asked = TakeAsked();
+    ASSERT_EQ(asked.size(), 1);
+    EXPECT_TRUE(asked[0].contains(QStringLiteral("本机密钥文件无法保存"))) << asked[0].toStdString();
+    EXPECT_TRUE(asked[0].contains(QDir::toNativeSeparators(blocker + QStringLiteral("/keys")))) << asked[0].toStdString();
+    EXPECT_NE(dlg.result(), int(QDialog::Accepted));
+    EXPECT_EQ(dlg.lbxItems->currentRow(), 0);
+    // Nothing was written: the earlier settings and their sealed password stand.
+    EXPECT_EQ(key(gsSysConfigFile, "NETWORK", "PROXY_HOST"), QStringLiteral("127.0.0.9"));
+    EXPECT_EQ(key(gsSysConfigFile, "NETWORK", "PROXY_USER_PWD"), stored);
+    EXPECT_EQ(key(net, "network", "proxy_password"), storedNet);
+
+    CyrrelSetKeyFilePath(dir.file(QStringLiteral("keys/cyrrel.key")));
+    EXPECT_EQ(DecryptStr(stored.mid(3)), QStringLiteral("old"));
 }
 
 TEST_F(ServerParamTest, RefusalsNameTheirBoxAndWriteNothing)

@@ -71,3 +71,21 @@ TEST(TextEncoding, LeadingByteOrderMarkCharacterKeepsTheGbkLength)
     const QString mid = QString::fromUtf8("张") + QChar(0xFEFF) + QString::fromUtf8("三");
     EXPECT_EQ(ToGBK(mid).size(), GbkLength(mid));
 }
+
+// Characters without a GBK form count as the bytes the encoder writes for them: '?' for most,
+// nothing for those it leaves out, so fixed-width fields after them keep their places.
+TEST(TextEncoding, CharactersWithoutAGbkFormCountAsWritten)
+{
+    const QString texts[] = {
+        QString::fromUtf8(QByteArray::fromHex("ffbbfeefbfb7")),   // replacement characters, then U+FFF7
+        QString::fromUtf8("张") + QChar(0xFFF0) + QString::fromUtf8("三") + QChar(0xFFFD),
+        QString(QChar(0xFFF8)) + QChar(0xD800) + QString::fromUtf8("\xF0\x9F\x98\x80"),   // a lone surrogate, an emoji
+        QString::fromUtf8(QByteArray::fromHex("f3a08082")) + QString::fromUtf8("张"),   // a tag character
+    };
+    for (const QString& s : texts) {
+        SCOPED_TRACE(s.toStdString());
+        EXPECT_EQ(ToGBK(s).size(), GbkLength(s));
+        EXPECT_EQ(ToGBK(GbkPad(s, 12)).size(), 12);
+        EXPECT_LE(ToGBK(GbkLeft(s, 3)).size(), 3);
+    }
+}

@@ -6,6 +6,7 @@
 
 #include <QDir>
 #include <QDirIterator>
+#include <QFileInfo>
 #include <gtest/gtest.h>
 
 namespace {
@@ -126,6 +127,25 @@ TEST_F(Zentor, MissingElementsAndFailuresEndTheCallWithTheirMessage)
     EXPECT_EQ(msg, QStringLiteral("解密源文件时校验码检查不一致。"));
     EXPECT_FALSE(InitADOCon(dir.file("none.app"), QStringLiteral("03000"), dir.path(), msg));
     EXPECT_TRUE(msg.startsWith(QStringLiteral("装载子系统配置文件")));
+}
+
+TEST_F(Zentor, WithoutTheInstallationsOwnKeyNoConfigurationIsWritten)
+{
+    // The key folder cannot be made: a file stands where it would go.
+    const QString blocker = wexotest::writeFile(dir.path(), QStringLiteral("blocker"), "a file, not a folder");
+    GrenwalSetKeyFilePath(blocker + QStringLiteral("/keys/grenwal.key"));
+    const QString file = dir.file("DBConfig.app");
+    QString msg;
+    EXPECT_FALSE(FileEncrypt(file, QStringLiteral("<DBCONFIG><DATABASES>") + database("1", "Main", "MSSQLSERVER", "ADO", kSql)
+                                       + QStringLiteral("</DATABASES></DBCONFIG>"),
+                             msg));
+    EXPECT_TRUE(msg.contains(QStringLiteral("本机密钥文件无法保存"))) << msg.toStdString();
+    EXPECT_TRUE(msg.contains(QDir::toNativeSeparators(blocker + QStringLiteral("/keys")))) << msg.toStdString();
+    EXPECT_FALSE(QFileInfo::exists(file));
+    // Nor does the cipher itself seal anything under the empty key.
+    QByteArray cipher;
+    EXPECT_NE(GetEncryptCfgData("secret", QString(), cipher), 0);
+    EXPECT_TRUE(cipher.isEmpty());
 }
 
 TEST_F(Zentor, FreeBySubApplicationKeepsTheListsInStep)
