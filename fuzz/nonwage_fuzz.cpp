@@ -6,7 +6,7 @@
 #include "DesktopWorld.h"
 
 #include "ScriptedAnswers.h"
-#include "UnitSelfDef.h"
+#include "nonwage/UnitSelfDef.h"
 #include "Vashel.h"
 #include "f_Currency.h"
 
