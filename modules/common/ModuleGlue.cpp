@@ -65,7 +65,7 @@ void ShowFormInMainFrame(intptr_t parentWindow, QWidget* form, const QString& pa
         if (!parent) return;
         form->setWindowFlags(Qt::Widget | Qt::FramelessWindowHint);
         form->setParent(parent);
-        if (parent == GetCurParentForm()) {
+        if (parent == GetCurParentForm() && parent != GetgsMainFrameParentForm()) {
             // The host's page area lays its pages over one another itself. A layout there would
             // stack the open pages and hand the sum of their minimum heights up to the main
             // window, which then grew past the screen.
