@@ -3,7 +3,6 @@
 #include "WinMsg.h"
 
 #include <QColor>
-#include <QEvent>
 #include <QFileInfo>
 #include <QLabel>
 #include <QBitmap>
@@ -147,18 +146,6 @@ private:
         timer_ = new QTimer(tip_);
         timer_->setSingleShot(true);
         QObject::connect(timer_, &QTimer::timeout, tip_, &QWidget::hide);
-        // A click anywhere on the tip closes it, as the × does.
-        for (QWidget* w : {tip_.data(), static_cast<QWidget*>(image_), static_cast<QWidget*>(text_)})
-            w->installEventFilter(this);
-    }
-
-    bool eventFilter(QObject* watched, QEvent* e) override
-    {
-        if (e->type() == QEvent::MouseButtonPress && tip_ && (watched == tip_ || watched == image_ || watched == text_)) {
-            tip_->hide();
-            return true;
-        }
-        return QObject::eventFilter(watched, e);
     }
 
     void ShowTip(const QString& text)

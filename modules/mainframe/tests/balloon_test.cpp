@@ -189,8 +189,8 @@ TEST_F(BalloonTest, TheMainPageShowsTheDataCleanUpTipForALargeWageHistory)
 }
 
 // A tip beside a window covers none of it: right of the window, or left of it at the screen's
-// right edge, level with the field it speaks of; the × and a click on the tip close it.
-TEST_F(BalloonTest, ATipBesideAWindowCoversNoneOfItAndAClickClosesIt)
+// right edge, level with the field it speaks of; its × closes it.
+TEST_F(BalloonTest, ATipBesideAWindowCoversNoneOfItAndItsCrossClosesIt)
 {
     StartBalloonSponsor();
     ASSERT_EQ(Glimmet::ProgramWindows().size(), 1);
@@ -212,10 +212,6 @@ TEST_F(BalloonTest, ATipBesideAWindowCoversNoneOfItAndAClickClosesIt)
         EXPECT_NEAR(tip->geometry().center().y(), field->mapToGlobal(QPoint(0, field->height() / 2)).y(), 1);
     }
     QWidget* tip = Glimmet::TipWindow(program);
-    tip->findChild<QToolButton*>(QStringLiteral("btnClose"))->click();
+    QTest::mouseClick(tip->findChild<QToolButton*>(QStringLiteral("btnClose")), Qt::LeftButton);
     EXPECT_FALSE(tip->isVisible()) << "the × closes the tip";
-    ShowBalloonTipBeside(&dlg, field, 4);
-    ASSERT_TRUE(tip->isVisible());
-    QTest::mouseClick(tip->findChild<QLabel*>(QStringLiteral("lblTipText")), Qt::LeftButton);
-    EXPECT_FALSE(tip->isVisible()) << "a click on the tip closes it";
 }
