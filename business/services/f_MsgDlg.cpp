@@ -60,7 +60,9 @@ public:
         sBtnRight = makeButton("sBtnRight", 3, btnRow);
         sBtnDetail = new TModalSpeedButton(QStringLiteral("显示详细信息"), pnlButton);
         sBtnDetail->setObjectName(QStringLiteral("sBtnDetail"));
-        sBtnDetail->setFixedSize(80, 22);
+        // as wide as its caption needs: the layout gives it its size hint
+        sBtnDetail->setMinimumWidth(80);
+        sBtnDetail->setFixedHeight(22);
         sBtnDetail->hide();
         connect(sBtnDetail, &QPushButton::clicked, this, [this] { toggleDetail(); });
         btnRow->addWidget(sBtnDetail);

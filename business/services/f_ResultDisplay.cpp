@@ -41,7 +41,7 @@ public:
         ReInfo->setObjectName(QStringLiteral("ReInfo"));
         ReInfo->setReadOnly(true);
         ReInfo->setAcceptRichText(false);
-        ReInfo->setLineWrapMode(QTextEdit::NoWrap);
+        ReInfo->setLineWrapMode(QTextEdit::WidgetWidth);   // a long line wraps, nothing is cut at the edge
         ReInfo->setMinimumSize(473, 211);
         root->addWidget(ReInfo, 1);
         auto* line = new QFrame(this);

@@ -4,6 +4,13 @@
 #include "Palvere.h"
 #include "f_DataVO.h"
 
+#include <QGuiApplication>
+#include <QPixmap>
+#include <QScreen>
+#include <QWidget>
+
+#include <algorithm>
+
 QString BalloonTipText(int tip)
 {
     switch (tip) {
@@ -16,9 +23,16 @@ QString BalloonTipText(int tip)
     }
 }
 
+namespace {
+QString tipPicture(int tip)
+{
+    return gsAppPath + (tip == 3 ? QStringLiteral("Image/wexoBalloon1.png") : QStringLiteral("Image/wexoBalloon.png"));
+}
+}  // namespace
+
 QString BalloonTipConfig(int tip)
 {
-    const QString picture = gsAppPath + (tip == 3 ? QStringLiteral("Image/wexoBalloon1.png") : QStringLiteral("Image/wexoBalloon.png"));
+    const QString picture = tipPicture(tip);
     return QStringLiteral("Interval=10000;DisturbVisible=0;DisturbBkColor=;DisturbLeft=;DisturbTop=;DisturbTag=NavigationTip;"
                           "CloseBtnVisible=1;CloseBtnLeft=145;CloseBtnTop=6;UserCfgFile=;PNGFile=%1;TipFontColor=$0008523f")
         .arg(picture);
@@ -37,3 +51,20 @@ void ShowBalloonTip(int x, int y, int tip)
 }
 
 TBalloonSponsorLink::~TBalloonSponsorLink() = default;
+
+void ShowBalloonTipBeside(QWidget* window, QWidget* beside, int tip)
+{
+    if (!window || !beside) return;
+    QSize size = QPixmap(tipPicture(tip)).size();
+    if (size.isEmpty()) size = QSize(220, 90);   // the tip's own size without its picture
+    const QRect frame = window->frameGeometry();
+    const QScreen* screen = window->screen() ? window->screen() : QGuiApplication::primaryScreen();
+    const QRect room = screen ? screen->availableGeometry() : QRect(0, 0, 1024, 768);
+    const int gap = 4;
+    int x = frame.right() + 1 + gap;
+    if (x + size.width() > room.right() + 1 && frame.left() - gap - size.width() >= room.left())
+        x = frame.left() - gap - size.width();
+    const int middle = beside->mapToGlobal(QPoint(0, beside->height() / 2)).y();
+    const int y = std::clamp(middle - size.height() / 2, room.top(), std::max(room.top(), room.bottom() + 1 - size.height()));
+    ShowBalloonTip(x, y, tip);
+}

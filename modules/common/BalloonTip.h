@@ -22,3 +22,8 @@ QString BalloonTipConfig(int tip);
 
 // Shows tip 1..5 at the screen point.
 void ShowBalloonTip(int x, int y, int tip);
+
+// Shows tip 1..5 beside `window`, level with `beside`: right of the window, or left of it where
+// the screen has no room on the right, so that the tip covers none of the window's fields.
+class QWidget;
+void ShowBalloonTipBeside(QWidget* window, QWidget* beside, int tip);

@@ -65,13 +65,22 @@ void ShowFormInMainFrame(intptr_t parentWindow, QWidget* form, const QString& pa
         if (!parent) return;
         form->setWindowFlags(Qt::Widget | Qt::FramelessWindowHint);
         form->setParent(parent);
-        QLayout* lay = parent->layout();
-        if (!lay) {
-            lay = new QVBoxLayout(parent);
-            lay->setContentsMargins(0, 0, 0, 0);
+        if (parent == GetCurParentForm() && parent != GetgsMainFrameParentForm()) {
+            // The host's page area lays its pages over one another itself. A layout there would
+            // stack the open pages and hand the sum of their minimum heights up to the main
+            // window, which then grew past the screen.
+            form->setGeometry(parent->rect());
+            form->show();
+            form->raise();
+        } else {
+            QLayout* lay = parent->layout();
+            if (!lay) {
+                lay = new QVBoxLayout(parent);
+                lay->setContentsMargins(0, 0, 0, 0);
+            }
+            if (lay->indexOf(form) < 0) lay->addWidget(form);
+            form->show();
         }
-        if (lay->indexOf(form) < 0) lay->addWidget(form);
-        form->show();
 
         const QString value = GetFuncParamsValue(params, QStringLiteral("ModalFormMsg"));
         if (value.isEmpty()) return;

@@ -296,8 +296,7 @@ void Tfrm_import_config::cbSDYFSelect()
 void Tfrm_import_config::Timer1Timer()
 {
     Timer1->stop();
-    const QPoint p = RBtnWBSJ->mapToGlobal(QPoint(100, 20));
-    ShowBalloonTip(p.x(), p.y(), 4);
+    ShowBalloonTipBeside(this, RBtnWBSJ, 4);
 }
 
 // ---- Mapping page ------------------------------------------------------------------------

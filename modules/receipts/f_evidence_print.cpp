@@ -8,6 +8,7 @@
 #include "TesselTreeList.h"
 #include "Yarrel.h"
 #include "c_bmzd_mgr.h"
+#include "f_MathUtils.h"
 #include "c_tax_print.h"
 #include "f_BusinFunc.h"
 #include "f_evidence_prev.h"
@@ -170,6 +171,8 @@ Tfrm_evidence_print::Tfrm_evidence_print(QWidget* parent) : Tfrm_Custom(parent)
         c.Kind = kind;
         c.FooterSum = sum;
         c.ReadOnly = true;
+        if (kind == TColumnKind::Number)
+            SetAmountCells(c);
         cols << c;
     };
     col("XM", "姓名", 120, TColumnKind::Text);
@@ -439,8 +442,8 @@ void Tfrm_evidence_print::refreshFooter()
     TTreeListModel* m = TLMain->Model();
     lbFooter->setText(QStringLiteral("记录数：%1      计税金额合计：%2      实缴金额合计：%3")
                           .arg(m->RowCount())
-                          .arg(m->ColumnSum(colJSJE), 0, 'f', 2)
-                          .arg(m->ColumnSum(colSJSE), 0, 'f', 2));
+                          .arg(FormatFloat(QStringLiteral("#,##0.00"), m->ColumnSum(colJSJE)),
+                               FormatFloat(QStringLiteral("#,##0.00"), m->ColumnSum(colSJSE))));
 }
 
 void Tfrm_evidence_print::RefreshPageInfo()

@@ -16,18 +16,52 @@
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QLabel>
+#include <QPainter>
 #include <QPixmap>
+
+#include <algorithm>
 
 namespace {
 
 struct TScheme {
     const char* Value;
     const char* Picture;
+    const char* Name;
+    QRgb Colour;   // the scheme's main colour, for the preview drawn when no picture is installed
 };
-const TScheme kSchemes[] = {{"SkinScheme_Youth", "Image/GreenScheme.jpg"},
-                            {"SkinScheme_Sun", "Image/YellowScheme.jpg"},
-                            {"SkinScheme_Tradition", "Image/BlueScheme.jpg"},
-                            {"SkinScheme_Fashion", "Image/PurpleScheme.jpg"}};
+const TScheme kSchemes[] = {{"SkinScheme_Youth", "Image/GreenScheme.jpg", "青春方案", qRgb(0x3C, 0x9A, 0x3C)},
+                            {"SkinScheme_Sun", "Image/YellowScheme.jpg", "阳光方案", qRgb(0xE8, 0x9A, 0x1C)},
+                            {"SkinScheme_Tradition", "Image/BlueScheme.jpg", "传统方案", qRgb(0x2F, 0x5F, 0xA8)},
+                            {"SkinScheme_Fashion", "Image/PurpleScheme.jpg", "新潮方案", qRgb(0x7A, 0x4A, 0xA8)}};
+
+// A small picture of the main window in the scheme's colours: the title bar, the navigation
+// bar with its buttons and a page with a list.
+QPixmap DrawSchemePreview(const TScheme& scheme, QSize size)
+{
+    QPixmap pm(size);
+    const QColor main = QColor::fromRgb(scheme.Colour);
+    pm.fill(main.lighter(185));
+    QPainter p(&pm);
+    const int w = size.width(), h = size.height(), top = h / 6, nav = w / 4;
+    p.fillRect(0, 0, w, top, main);
+    p.setPen(Qt::white);
+    QFont f = p.font();
+    f.setPixelSize(std::max(8, top * 3 / 5));
+    f.setBold(true);
+    p.setFont(f);
+    p.drawText(QRect(6, 0, w - 12, top), Qt::AlignVCenter | Qt::AlignLeft, QString::fromUtf8(scheme.Name));
+    for (int i = 0; i < 4; ++i)
+        p.fillRect(4, top + 6 + i * (top + 2), nav - 8, top - 2, i == 0 ? main.lighter(130) : main.lighter(160));
+    const QRect page(nav + 4, top + 6, w - nav - 10, h - top - 12);
+    p.fillRect(page, Qt::white);
+    p.fillRect(page.x(), page.y(), page.width(), top / 2 + 2, main.lighter(170));
+    p.setPen(QColor(0xD0, 0xD0, 0xD0));
+    for (int y = page.y() + top / 2 + 10; y < page.bottom(); y += 8)
+        p.drawLine(page.x() + 4, y, page.right() - 4, y);
+    p.setPen(main.darker(120));
+    p.drawRect(page.adjusted(0, 0, -1, -1));
+    return pm;
+}
 const QString kSection = QStringLiteral("SysConfig");
 // Feedback at start and the default input method are the host's user settings, where the start
 // and the edits read them.
@@ -95,15 +129,10 @@ Tfrm_SysRunParam::Tfrm_SysRunParam(QWidget* parent) : Tfrm_CustomDlg(parent)
 
 void Tfrm_SysRunParam::ShowScheme(int index)
 {
-    // A missing picture shows the scheme's name in the frame instead.
-    static const char* kNames[] = {"青春方案", "阳光方案", "传统方案", "新潮方案"};
+    // The installation's picture of the scheme, or one drawn in its colours.
     const QPixmap picture(gsAppPath + QLatin1String(kSchemes[index].Picture));
-    if (picture.isNull()) {
-        imgSheme->setPixmap(QPixmap());
-        imgSheme->setText(QString::fromUtf8(kNames[index]));
-    } else {
-        imgSheme->setPixmap(picture);
-    }
+    imgSheme->setPixmap(picture.isNull() ? DrawSchemePreview(kSchemes[index], imgSheme->size()) : picture);
+    imgSheme->setToolTip(QString::fromUtf8(kSchemes[index].Name));
 }
 
 bool Tfrm_SysRunParam::LoadRunParams()
@@ -118,12 +147,12 @@ bool Tfrm_SysRunParam::LoadRunParams()
     chkShowHelpWindow->setChecked(StrToBoolFormat(v));
     ReadIniValueStr(gsSysConfigFile, kSection, QStringLiteral("CurrentSkinScheme"), QStringLiteral("SkinScheme_Youth"), v);
     TTesselRadioButton* all[] = {rbnQC, rbnYG, rbnCT, rbnXC};
-    for (int i = 0; i < 4; ++i) {
-        if (v == QLatin1String(kSchemes[i].Value)) {
+    for (int i = 0; i < 4; ++i)
+        if (v == QLatin1String(kSchemes[i].Value))
             all[i]->setChecked(true);
+    for (int i = 0; i < 4; ++i)
+        if (all[i]->isChecked())
             ShowScheme(i);
-        }
-    }
     return true;
 }
 

@@ -14,6 +14,8 @@
 #include <QStyle>
 #include <QTextEdit>
 
+#include <algorithm>
+
 namespace Message {
 
 namespace {
@@ -179,6 +181,8 @@ void Tfrm_MsgDlg::arrange()
     sBtnDetail_->setVisible(hasDetail_);
     if (hasDetail_) {
         sBtnDetail_->setText(QStringLiteral("显示详细信息"));
+        // the caption is never cut: the button takes the width its text needs
+        sBtnDetail_->resize(std::max(80, sBtnDetail_->sizeHint().width()), sBtnDetail_->height());
         sBtnCenter_->move(W / 2 - kButtonWidth - 5, sBtnCenter_->y());
         sBtnDetail_->move(sBtnCenter_->x() + kButtonWidth + 15, sBtnDetail_->y());
     } else if (sBtnCenter_->isVisibleTo(this)) {

@@ -269,8 +269,8 @@ void TTesselComboBox::restyle()
         css += QStringLiteral("TTesselComboBox:focus{border-color:%1;}").arg(colorCss(selBorder_));
     if (disabled_.isValid())
         css += QStringLiteral("TTesselComboBox:disabled{background-color:%1;}").arg(colorCss(disabled_));
-    if (unselButton_.isValid())
-        css += QStringLiteral("TTesselComboBox::drop-down{background-color:%1;}").arg(colorCss(unselButton_));
+    // The drop-down button is left to the style: a rule of its own would also need an arrow
+    // image, and without one the button shows no arrow at all.
     setStyleSheet(css);
 }
 

@@ -624,8 +624,9 @@ void TTreeListGrid::ApplyColumns()
     for (int i = 0; i < model_->ColumnCount(); ++i) {
         const TTreeListColumn& c = model_->Column(i);
         setColumnHidden(i, !c.Visible);
+        // a column is never narrower than its heading: the caption is not cut
         if (c.Width > 0)
-            setColumnWidth(i, c.Width);
+            setColumnWidth(i, std::max(c.Width, header()->sectionSizeHint(i)));
     }
     if (frozen_) {
         syncBand();

@@ -1,6 +1,7 @@
 #include "LanrowStartup.h"
 #include "MegMain.h"
 
+#include "TesselPalette.h"
 #include "TesselTranslations.h"
 
 #include <QApplication>
@@ -12,6 +13,7 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("lanrow"));
     InstallStandardTranslations();   // the standard dialogs in Chinese
+    InstallReadableDisabledColours();
     Lanrow::TLanrowApp host;
     QString err;
     if (!host.Start(Lanrow::InstallDir(), Lanrow::WorkDir(), err)) {

@@ -671,3 +671,34 @@ TEST_F(LanrowStart, TallPagesScrollAndTheWindowKeepsWithinTheScreen)
     QCoreApplication::processEvents();
     EXPECT_EQ(scroller->verticalScrollBar()->maximum(), 0) << "without the page nothing scrolls";
 }
+
+// Pages opened one after another lie over one another, each on the whole page area: they are not
+// stacked, so their heights never add up in the main window.
+TEST_F(LanrowStart, OpenPagesLieOverOneAnotherOnTheWholeArea)
+{
+    Lanrow::TLanrowApp app;
+    ASSERT_NO_FATAL_FAILURE(firstStart(app));
+    Tfrm_MainFrame* frame = app.MainFrame();
+    QTimer closer;
+    QObject::connect(&closer, &QTimer::timeout, [] {
+        if (auto* d = qobject_cast<QDialog*>(QApplication::activeModalWidget())) d->reject();
+    });
+    closer.start(20);
+    for (const TFuncEntry& e : KestrineHost::FuncEntries()) {
+        if (frame->PageTabs()->count() >= 4) break;
+        if (e.EntryKind != TFuncEntry::Show || e.Library.isEmpty() || e.Library.startsWith(QLatin1String("wexo_")) ||
+            !frame->NavBar()->ButtonByCode(e.Code))
+            continue;
+        ScriptedAnswers::clear();
+        frame->RunFunction(e.Code);
+        QCoreApplication::processEvents();
+    }
+    QCoreApplication::processEvents();
+    const QList<QWidget*> pages = frame->PageArea()->Pages();
+    ASSERT_GE(pages.size(), 3);
+    EXPECT_EQ(frame->PageArea()->layout(), nullptr) << "no layout stacks the pages";
+    for (QWidget* page : pages)
+        EXPECT_EQ(page->geometry().topLeft(), QPoint(0, 0)) << page->metaObject()->className();
+    if (QScreen* screen = QGuiApplication::primaryScreen())
+        EXPECT_LE(frame->height(), screen->availableGeometry().height());
+}

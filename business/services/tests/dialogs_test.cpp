@@ -9,10 +9,12 @@
 #include "f_MsgDlg.h"
 #include "f_ResultDisplay.h"
 
+#include <QApplication>
 #include <QFile>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTest>
 #include <QTextEdit>
 #include <gtest/gtest.h>
@@ -86,6 +88,7 @@ TEST(MsgDlg, DetailButtonOnlyForErrorsWithADetail)
     guitest::whenShown("frm_MsgDlg", [&](QWidget* w) {
         auto* detail = child<QPushButton>(w, "sBtnDetail");
         EXPECT_TRUE(detail->isVisible());
+        EXPECT_GE(detail->width(), detail->sizeHint().width()) << "the caption is not cut";
         detail->click();
         afterToggle = detail->text();
         memo = child<QPlainTextEdit>(w, "moInfo")->toPlainText();
@@ -181,6 +184,23 @@ TEST(ResultWindow, CaptionTextSaveButtonAndEsc)
     QFile f(dir.file("result.txt"));
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     EXPECT_TRUE(f.readAll().contains(QByteArray("\xc9\xea\xb1\xa8", 4)));   // GBK "申报"
+}
+
+// A line longer than the box wraps: nothing is cut at the right edge, nothing needs scrolling.
+TEST(ResultWindow, LongLinesWrap)
+{
+    ScriptedAnswers::disable();
+    int scrollRange = -1;
+    guitest::whenShown("frm_Result", [&](QWidget* w) {
+        QApplication::processEvents();
+        scrollRange = child<QTextEdit>(w, "ReInfo")->horizontalScrollBar()->maximum();
+        QTest::keyClick(w, Qt::Key_Escape);
+    });
+    ShowResultInfo(QStringLiteral("“获取滞纳金”操作完成。\r\n本次共产生滞纳金3.73元\r\n"
+                                  "您逾期申报的代扣代缴税款将计算加收滞纳金。如有异议，请在缴款前向主管税务机关申请复核，"
+                                  "逾期不再受理。"),
+                   QString());
+    EXPECT_EQ(scrollRange, 0);
 }
 
 // A result that says nothing opens no window: separator lines, blank lines, headings with

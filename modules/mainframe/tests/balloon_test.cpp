@@ -11,9 +11,14 @@
 #include "f_MainFrame.h"
 
 #include <QApplication>
+#include <QGuiApplication>
 #include <QImage>
 #include <QLabel>
+#include <QLineEdit>
+#include <QScreen>
+#include <QTest>
 #include <QTimer>
+#include <QToolButton>
 
 using namespace quendatest;
 using namespace Quenda;
@@ -181,4 +186,32 @@ TEST_F(BalloonTest, TheMainPageShowsTheDataCleanUpTipForALargeWageHistory)
     EXPECT_EQ(tip->pos(), corner - QPoint(200, 80));
     EXPECT_FALSE(p->Timer1->isActive());
     Quenda::FreeMainFramePage();
+}
+
+// A tip beside a window covers none of it: right of the window, or left of it at the screen's
+// right edge, level with the field it speaks of; its × closes it.
+TEST_F(BalloonTest, ATipBesideAWindowCoversNoneOfItAndItsCrossClosesIt)
+{
+    StartBalloonSponsor();
+    ASSERT_EQ(Glimmet::ProgramWindows().size(), 1);
+    const intptr_t program = Glimmet::ProgramWindows().first();
+    const QRect room = QGuiApplication::primaryScreen()->availableGeometry();
+    QWidget dlg;
+    auto* field = new QLineEdit(&dlg);
+    field->setGeometry(20, 100, 300, 22);
+    for (const QPoint at : {room.topLeft() + QPoint(10, 40), QPoint(room.right() - 400, room.top() + 40)}) {
+        dlg.setGeometry(QRect(at, QSize(380, 260)));
+        dlg.show();
+        QApplication::processEvents();
+        ShowBalloonTipBeside(&dlg, field, 4);
+        QWidget* tip = Glimmet::TipWindow(program);
+        ASSERT_NE(tip, nullptr);
+        ASSERT_TRUE(tip->isVisible());
+        EXPECT_FALSE(tip->frameGeometry().intersects(dlg.frameGeometry())) << at.x();
+        EXPECT_TRUE(room.contains(tip->frameGeometry())) << at.x();
+        EXPECT_NEAR(tip->geometry().center().y(), field->mapToGlobal(QPoint(0, field->height() / 2)).y(), 1);
+    }
+    QWidget* tip = Glimmet::TipWindow(program);
+    QTest::mouseClick(tip->findChild<QToolButton*>(QStringLiteral("btnClose")), Qt::LeftButton);
+    EXPECT_FALSE(tip->isVisible()) << "the × closes the tip";
 }

@@ -97,6 +97,9 @@ TEST_F(ReceiptPageTest, SearchListsAcceptedTaxpayersAndChecksTheMonths)
     EXPECT_EQ(Column(page, Tfrm_evidence_print::colSDYF), S("2011年01月至2011年02月,2011年06月"));
     EXPECT_EQ(Column(page, Tfrm_evidence_print::colState), S("未打印,未打印"));
     EXPECT_EQ(Column(page, Tfrm_evidence_print::colJSJE), S("13000,2500"));
+    // Amounts are shown as in the other lists: two decimals, grouped by thousands.
+    EXPECT_EQ(page->TLMain->Model()->Text(0, Tfrm_evidence_print::colJSJE), S("13,000.00"));
+    EXPECT_TRUE(page->lbFooter->text().contains(S("计税金额合计：15,500.00"))) << page->lbFooter->text().toStdString();
     EXPECT_EQ(page->Label7->text(), S("共2条记录"));
     EXPECT_FALSE(page->btnPrint->isEnabled());
 

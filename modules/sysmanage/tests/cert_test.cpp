@@ -23,6 +23,8 @@
 #include <QAction>
 #include <QApplication>
 #include <QGroupBox>
+#include <QImage>
+#include <QLabel>
 #include <QPushButton>
 #include <QtTest/QTest>
 #include <QFileInfo>
@@ -177,6 +179,12 @@ TEST_F(CertTest, RunParametersLoadAndSave)
     EXPECT_EQ(dlg.cbxIME->count(), 2 + DesktopInputMethods().size());
     EXPECT_EQ(dlg.cbxIME->itemText(0), QStringLiteral("-请选择-"));
     EXPECT_EQ(dlg.cbxIME->currentText(), QStringLiteral("拼音"));
+    // the chosen scheme's preview, another one for another scheme (drawn where no picture is installed)
+    ASSERT_FALSE(dlg.imgSheme->pixmap().isNull());
+    const QImage sun = dlg.imgSheme->pixmap().toImage();
+    dlg.rbnXC->click();
+    ASSERT_FALSE(dlg.imgSheme->pixmap().isNull());
+    EXPECT_NE(dlg.imgSheme->pixmap().toImage(), sun);
     dlg.rbnXC->setChecked(true);
     dlg.chkGetFK->setChecked(false);
     dlg.sBtnOK->click();
@@ -202,6 +210,7 @@ TEST_F(CertTest, RunParametersLoadAndSave)
     WriteIniValueString(gsSysConfigFile, QStringLiteral("SysConfig"), QStringLiteral("CurrentSkinScheme"), QStringLiteral("skinscheme_sun"));
     Tfrm_SysRunParam lower;
     EXPECT_TRUE(lower.rbnQC->isChecked()) << "compared with regard to case";
+    EXPECT_FALSE(lower.imgSheme->pixmap().isNull()) << "the scheme taken is shown";
 }
 
 TEST(RunParameters, InputMethodsAreTheDesktopsInputContexts)

@@ -213,6 +213,8 @@ TEST(MessageDialog, DetailToggleSizesAndEsc)
     auto* detail = d2.findChild<TModalSpeedButton*>(QStringLiteral("sBtnDetail"));
     ASSERT_TRUE(detail->isVisibleTo(&d2));
     EXPECT_EQ(detail->text(), QStringLiteral("显示详细信息"));
+    EXPECT_GE(detail->width(), detail->sizeHint().width()) << "the caption is not cut";
+    EXPECT_LE(detail->geometry().right(), d2.width()) << "the button lies inside the box";
     EXPECT_EQ(d2.findChild<QTextEdit*>(QStringLiteral("moInfo"))->toPlainText(), QStringLiteral("第一行\n第二行"));
     const int h = d2.height();
     detail->click();

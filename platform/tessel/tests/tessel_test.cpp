@@ -1,4 +1,5 @@
 #include "Tessel.h"
+#include "TesselPalette.h"
 #include "TesselTranslations.h"
 #include "TesselTreeList.h"
 
@@ -14,6 +15,8 @@
 #include <QSignalSpy>
 #include <QTest>
 #include <gtest/gtest.h>
+
+#include <cmath>
 
 namespace {
 
@@ -837,4 +840,101 @@ TEST(TesselTranslations, FileDialogButtonsAreChinese)
     EXPECT_TRUE(texts.join(QLatin1Char('|')).contains(QStringLiteral("取消"))) << texts.join(QLatin1Char('|')).toStdString();
     EXPECT_EQ(QDialogButtonBox(QDialogButtonBox::Ok).button(QDialogButtonBox::Ok)->text().remove(QLatin1Char('&')),
               QStringLiteral("确定"));
+}
+
+namespace {
+
+double luminance(QRgb c)
+{
+    auto channel = [](int v) {
+        const double s = v / 255.0;
+        return s <= 0.03928 ? s / 12.92 : std::pow((s + 0.055) / 1.055, 2.4);
+    };
+    return 0.2126 * channel(qRed(c)) + 0.7152 * channel(qGreen(c)) + 0.0722 * channel(qBlue(c));
+}
+
+// The contrast of the darkest pixel of a rendered control against its face (the pixel at `face`).
+double textContrast(QWidget* w, QPoint face)
+{
+    const QImage img = w->grab().toImage();
+    const double back = luminance(img.pixel(face));
+    double darkest = back;
+    for (int y = 3; y < img.height() - 3; ++y)
+        for (int x = 3; x < img.width() - 3; ++x)
+            darkest = std::min(darkest, luminance(img.pixel(x, y)));
+    return (std::max(back, darkest) + 0.05) / (std::min(back, darkest) + 0.05);
+}
+
+}  // namespace
+
+// A disabled field on the forms' grey keeps its text readable: the application's disabled text
+// stands out from the face the scheme gives disabled edits and lists.
+TEST(TesselPalette, DisabledFieldsKeepReadableText)
+{
+    const QPalette before = QApplication::palette();
+    InstallReadableDisabledColours();
+    const QPalette pal = QApplication::palette();
+    EXPECT_NE(pal.color(QPalette::Disabled, QPalette::Text), pal.color(QPalette::Disabled, QPalette::Base));
+    EXPECT_NE(pal.color(QPalette::Disabled, QPalette::Text), pal.color(QPalette::Active, QPalette::Text));
+
+    QWidget form;
+    QPalette grey = form.palette();
+    grey.setColor(QPalette::Window, QColor(0xD4, 0xD0, 0xC8));
+    form.setPalette(grey);
+    form.setAutoFillBackground(true);
+    auto* edit = new TTozzelEdit(&form);
+    auto* combo = new TTesselComboBox(&form);
+    combo->addItem(QStringLiteral("2026年12月"));
+    SetTesselScheme(&form, QColor(), QColor(), QColor(), QColor(), QColor());
+    edit->setText(QStringLiteral("110101199001011234"));
+    edit->setGeometry(0, 0, 200, 24);
+    combo->setGeometry(0, 30, 200, 24);
+    for (QWidget* w : {static_cast<QWidget*>(edit), static_cast<QWidget*>(combo)}) {
+        w->setEnabled(false);
+        EXPECT_GE(textContrast(w, QPoint(w->width() - 40, w->height() / 2)), 4.5) << w->metaObject()->className();
+    }
+    QApplication::setPalette(before);
+}
+
+// A column is never narrower than its heading, so no caption is cut.
+TEST(TesselTreeList, ColumnsAreNeverNarrowerThanTheirHeading)
+{
+    TTreeListGrid grid;
+    TTreeListColumn wide = col("TLColumnNTBC", TColumnKind::Number);
+    wide.Caption = QStringLiteral("内退一次性补偿收入");
+    wide.Width = 40;
+    TTreeListColumn narrow = col("TLColumnXM", TColumnKind::Text);
+    narrow.Caption = QStringLiteral("姓名");
+    narrow.Width = 120;
+    grid.Model()->SetColumns({wide, narrow});
+    grid.ApplyColumns();
+    grid.resize(600, 200);
+    grid.show();
+    QApplication::processEvents();
+    const QFontMetrics fm(grid.header()->font());
+    EXPECT_GE(grid.columnWidth(0), fm.horizontalAdvance(wide.Caption));
+    EXPECT_GE(grid.columnWidth(0), grid.header()->sectionSizeHint(0));
+    EXPECT_EQ(grid.columnWidth(1), 120) << "a column wider than its heading keeps its width";
+}
+
+// A combo box under the forms' scheme keeps its drop-down arrow, listed or editable.
+TEST(TesselControls, SchemedComboBoxesShowTheirDropDownArrow)
+{
+    QWidget form;
+    auto* listed = new TTesselComboBox(&form);
+    listed->addItems({QStringLiteral("2026年12月"), QStringLiteral("2026年11月")});
+    auto* editable = new TTesselComboBox(&form);
+    editable->SetDropDownList(false);
+    editable->setLineEdit(new TTozzelEdit(editable));
+    editable->addItems({QStringLiteral("21101010000 北京市东城区税务局")});
+    SetTesselScheme(&form, QColor(), QColor(), QColor(), QColor(), QColor());
+    for (TTesselComboBox* c : {listed, editable}) {
+        c->resize(240, 24);
+        const QImage img = c->grab().toImage();
+        int dark = 0;
+        for (int y = 5; y < img.height() - 5; ++y)
+            for (int x = img.width() - 18; x < img.width() - 4; ++x)
+                dark += qGray(img.pixel(x, y)) < 128;
+        EXPECT_GE(dark, 4) << "no arrow drawn: " << c->styleSheet().toStdString();
+    }
 }

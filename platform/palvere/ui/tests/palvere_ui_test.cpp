@@ -12,6 +12,9 @@
 #include <QComboBox>
 #include <QCompleter>
 #include <QDialog>
+#include <QAbstractItemView>
+#include <QImage>
+#include <QTest>
 #include <QTimer>
 #include <gtest/gtest.h>
 
@@ -193,6 +196,21 @@ TEST_F(AgentSetupWithLists, WindowOffersTheListsAndStoresTheCodes)
         auto* office = dlg->findChild<QComboBox*>(QStringLiteral("cbxZGSWJG"));
         ASSERT_TRUE(hy && office);
         EXPECT_GE(hy->count(), 50);
+        // every code field shows its drop-down arrow, and the arrow opens the whole list
+        for (const char* name : {"cbxZGSWJG", "cbxXZQHDM", "cbxDJZCLX", "cbxHY"}) {
+            auto* box = dlg->findChild<QComboBox*>(QString::fromLatin1(name));
+            ASSERT_NE(box, nullptr) << name;
+            const QImage img = box->grab().toImage();
+            int dark = 0;
+            for (int y = 5; y < img.height() - 5; ++y)
+                for (int x = img.width() - 18; x < img.width() - 4; ++x)
+                    dark += qGray(img.pixel(x, y)) < 128;
+            EXPECT_GE(dark, 4) << name << ": no arrow drawn";
+            QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(box->width() - 8, box->height() / 2));
+            EXPECT_TRUE(box->view()->isVisible()) << name << ": the arrow opens the list";
+            EXPECT_EQ(box->view()->model()->rowCount(), box->count()) << name;
+            box->hidePopup();
+        }
         // searching by a part of the name
         hy->completer()->setCompletionPrefix(QStringLiteral("软件"));
         for (int i = 0; hy->completer()->setCurrentRow(i); ++i)
