@@ -7,6 +7,7 @@
 // builds for the one statement, and a statement run once per row of the month does not scan it. Structural only: nothing is
 // timed.
 #include "QueryFixture.h"
+#include "DbTestSupport.h"
 
 #include "ExcelBook.h"
 #include "PagingBar.h"
@@ -34,78 +35,19 @@ constexpr int kTaxpayers = 10000;
 constexpr int kImported = 9000;   // the rest get their zero rows after the import
 constexpr int kPerRow = 100;      // a statement run this often in a stage runs once per row
 
-struct Issued {
-    TDBParams params;
-    int runs = 0;
-};
-using Recorded = std::map<QString, Issued>;
-
-Recorded record(const std::function<void()>& stage)
-{
-    Recorded r;
-    DBSetStatementObserver([&r](const QString& sql, const TDBParams& p) {
-        Issued& i = r[sql];
-        if (i.runs++ == 0) i.params = p;
-    });
-    stage();
-    DBSetStatementObserver({});
-    return r;
-}
-
-// The tables of the statement by the names the plan shows (alias or table).
-QMap<QString, QString> tablesByName(const QString& sql)
-{
-    static const QRegularExpression re(
-        QStringLiteral("\\b(?:from|join|into|update)\\s+([A-Za-z_][A-Za-z0-9_]*)(?:\\s+(?:as\\s+)?([A-Za-z_][A-Za-z0-9_]*))?"),
-        QRegularExpression::CaseInsensitiveOption);
-    static const QStringList keywords{QStringLiteral("where"), QStringLiteral("on"), QStringLiteral("left"),
-                                      QStringLiteral("inner"), QStringLiteral("join"), QStringLiteral("group"),
-                                      QStringLiteral("order"), QStringLiteral("limit"), QStringLiteral("set"),
-                                      QStringLiteral("select"), QStringLiteral("values"), QStringLiteral("union")};
-    QMap<QString, QString> m;
-    for (auto it = re.globalMatch(sql); it.hasNext();) {
-        const auto g = it.next();
-        const QString table = g.captured(1).toUpper();
-        m.insert(table, table);
-        const QString alias = g.captured(2);
-        if (!alias.isEmpty() && !keywords.contains(alias, Qt::CaseInsensitive)) m.insert(alias.toUpper(), table);
-    }
-    return m;
-}
-
-struct PlanRow {
-    int id, parent;
-    QString detail;
-};
+using Issued = wexotest::IssuedStatement;
+using Recorded = wexotest::IssuedStatements;
 
 // What is wrong with the plan of one statement, empty when nothing is.
 QStringList planFaults(const QString& sql, const Issued& issued, const QSet<QString>& large, bool& explained)
 {
-    explained = false;
-    // one statement that reads or writes rows; scripts and schema or transaction statements are no plans
-    static const QRegularExpression dml(QStringLiteral("^\\s*(select|insert|update|delete|with|replace)\\b"),
-                                        QRegularExpression::CaseInsensitiveOption);
-    QString one = sql.trimmed();
-    if (one.endsWith(u';')) one.chop(1);
-    if (!dml.match(one).hasMatch() || one.contains(u';')) return {};
-    TADOQuery q;
-    if (!ExecADOQuery(QStringLiteral("EXPLAIN QUERY PLAN ") + one, q, true, issued.params)) return {};
-    explained = true;
-    QList<PlanRow> rows;
-    for (q.First(); !q.Eof(); q.Next())
-        rows << PlanRow{q.FieldByName(QStringLiteral("id")).AsInteger(), q.FieldByName(QStringLiteral("parent")).AsInteger(),
-                        q.AsString(QStringLiteral("detail"))};
-    const QMap<QString, QString> names = tablesByName(sql);
-    auto loopTable = [&](const QString& detail) -> QString {
-        static const QRegularExpression loop(QStringLiteral("^(?:SCAN|SEARCH) ([A-Za-z_][A-Za-z0-9_]*)"));
-        const auto m = loop.match(detail);
-        if (!m.hasMatch()) return {};
-        const QString t = names.value(m.captured(1).toUpper(), m.captured(1).toUpper());
-        return large.contains(t) ? t : QString();
-    };
+    QList<wexotest::PlanStep> rows;
+    explained = wexotest::planOf(sql, issued.params, rows) &&
+                !(rows.size() == 1 && rows.front().detail.startsWith(QLatin1String("no plan: ")));
+    if (!explained) return {};
     auto insideCorrelated = [&](int parent) {
         for (int guard = 0; parent != 0 && guard < 64; ++guard) {
-            auto it = std::find_if(rows.begin(), rows.end(), [&](const PlanRow& r) { return r.id == parent; });
+            auto it = std::find_if(rows.begin(), rows.end(), [&](const wexotest::PlanStep& r) { return r.id == parent; });
             if (it == rows.end()) return false;
             if (it->detail.startsWith(QLatin1String("CORRELATED"))) return true;
             parent = it->parent;
@@ -129,12 +71,10 @@ QStringList planFaults(const QString& sql, const Issued& issued, const QSet<QStr
     };
     QStringList faults;
     QMap<int, int> loopsUnder;   // loops seen so far under each parent: a later one is an inner loop
-    for (const PlanRow& r : rows) {
-        const bool isLoop = r.detail.startsWith(QLatin1String("SCAN ")) || r.detail.startsWith(QLatin1String("SEARCH "));
-        const int outer = isLoop ? loopsUnder[r.parent]++ : 0;
-        const QString table = loopTable(r.detail);
-        if (table.isEmpty()) continue;
-        const bool scan = r.detail.startsWith(QLatin1String("SCAN "));
+    for (const wexotest::PlanStep& r : rows) {
+        const int outer = r.table.isEmpty() ? 0 : loopsUnder[r.parent]++;
+        if (r.table.isEmpty() || !large.contains(r.table)) continue;
+        const bool scan = r.scan;
         if (r.detail.contains(QLatin1String("AUTOMATIC")))
             faults << QStringLiteral("index built for the statement: ") + r.detail;
         else if (scan && (outer > 0 || insideCorrelated(r.parent)))
@@ -262,7 +202,7 @@ TEST_F(MonthPlans, EveryStageOfTheMonthSearchesByIndex)
          }},
     };
     for (const auto& [name, run] : stages) {
-        const Recorded r = record(run);
+        const Recorded r = wexotest::recordStatements(run);
         expectIndexedPlans(name, r);
     }
     EXPECT_EQ(Count(QStringLiteral("ZCGZXJMXB")), kTaxpayers);
