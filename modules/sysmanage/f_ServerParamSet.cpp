@@ -153,7 +153,12 @@ Tfrm_ServerParamSet::Tfrm_ServerParamSet(QWidget* parent) : Tfrm_CustomDlg(paren
         QWidget* revPage = nbParams->widget(2);
         chkRevUseSsl = new TTesselCheckBox(QStringLiteral("使用SSL安全连接(&S)"), revPage);
         chkRevUseSsl->setObjectName(QStringLiteral("chkRevUseSsl"));
-        static_cast<QGridLayout*>(revPage->layout())->addWidget(chkRevUseSsl, 2, 0, Qt::AlignLeft);
+        auto* g = static_cast<QGridLayout*>(revPage->layout());
+        g->removeWidget(sBtnRevTestCon);
+        g->addWidget(chkRevUseSsl, 2, 1, Qt::AlignLeft);
+        g->addWidget(sBtnRevTestCon, 3, 1, Qt::AlignRight);
+        g->setRowStretch(3, 0);
+        g->setRowStretch(4, 1);
     }
     ClientLayout()->addWidget(body);
 
@@ -420,7 +425,10 @@ void Tfrm_ServerParamSet::sBtnRevTestConClick()
         return;
     }
     QString msg;
-    const QString url = NormalizeServerAddress(edtRevSvrAddress->text()) + QStringLiteral(":") + edtRevSvrPort->text() +
-                        QStringLiteral("/businessServletMIME");
+    QString url = NormalizeServerAddress(edtRevSvrAddress->text()) + QStringLiteral(":") + edtRevSvrPort->text() +
+                  QStringLiteral("/businessServletMIME");
+    // Tested the way the exchange will connect.
+    if (chkRevUseSsl->isChecked() && url.startsWith(QStringLiteral("http://"), Qt::CaseInsensitive))
+        url = QStringLiteral("https://") + url.mid(7);
     InfoMsgBox(TestServerUrl(url, msg) ? GetLastErrMsg(6100101) : msg);
 }
