@@ -55,6 +55,16 @@ QByteArray agentFile(const QString& agent, const QString& accounts = QStringLite
                      .arg(agent, accounts));
 }
 
+// The 6002 answer: agent A1 under a new name.
+Answer agentAnswer(const wexoauth::ReceivedRequest&)
+{
+    Answer a;
+    a.files = {{QStringLiteral("kjywr.xml"), agentFile(QStringLiteral("A1"))}};
+    a.zyxx = QStringLiteral("AG1");
+    a.qqid.clear();
+    return a;
+}
+
 int gWriteBacks = 0;
 
 }  // namespace
@@ -114,13 +124,7 @@ TEST_F(ConfigTest, DownloadFetchesBothExchangesAndShowsTheNewTimes)
         a.qqid.clear();
         return a;
     });
-    server.setHandler(6002, [](const wexoauth::ReceivedRequest&) {
-        Answer a;
-        a.files = {{QStringLiteral("kjywr.xml"), agentFile(QStringLiteral("A1"))}};
-        a.zyxx = QStringLiteral("AG1");
-        a.qqid.clear();
-        return a;
-    });
+    server.setHandler(6002, agentAnswer);
     Tfrm_ConfigInfoMgr dlg;
     EXPECT_TRUE(gbConfigInfoOpen);
     TTreeListModel* m = dlg.cxTLDownloadItems->Model();
@@ -180,13 +184,7 @@ TEST_F(ConfigTest, ReceivingServerSetInTheNetworkDialogServesTheNextExchange)
         EXPECT_EQ(dlg.result(), QDialog::Accepted) << TakeAsked().join(QStringLiteral("|")).toStdString();
     }
     TakeAsked();
-    server.setHandler(6002, [](const wexoauth::ReceivedRequest&) {
-        Answer a;
-        a.files = {{QStringLiteral("kjywr.xml"), agentFile(QStringLiteral("A1"))}};
-        a.zyxx = QStringLiteral("AG1");
-        a.qqid.clear();
-        return a;
-    });
+    server.setHandler(6002, agentAnswer);
     Tfrm_ConfigInfoMgr dlg;
     dlg.DownloadConfigInfo();
     EXPECT_FALSE(server.requests().isEmpty()) << dlg.ResultList.join(QStringLiteral("|")).toStdString();
