@@ -376,47 +376,63 @@ QString TComBuisin::FormatServerIP(const QString& address)
 void TComBuisin::WriteNetParamToGSIni()
 {
     const QString file = gsSysConfigFile;
-    QString addr, port, path, timeout;
     TDataVO* bag = GetComConfigVO(GetCurSubAppCode());
     TCommuniConfig* cfg
         = bag ? bag->getObject<TCommuniConfig>(QStringLiteral("GRSDSFSJSCOMMUNICATION")) : nullptr;
-    if (cfg && cfg->GetServerType() == 0 && cfg->GetServerCount() > 0 && cfg->GetServers(0)) {
-        const TCommuniServer* s = cfg->GetServers(0);
-        addr = s->Address;
-        port = QString::number(s->Port);
-        path = s->Path;
-        timeout = QString::number(cfg->GetTimeOut());
-    }
-    const QString updateAddr
-        = GetSysConfigParam(QStringLiteral("NetWork"), QStringLiteral("UpdateServerAddr"));
-    const QString updatePort
-        = GetSysConfigParam(QStringLiteral("NetWork"), QStringLiteral("UpdateServerPort"));
+    const TCommuniServer* server = cfg && cfg->GetServerType() == 0 && cfg->GetServerCount() > 0
+            && cfg->GetServers(0) && !cfg->GetServers(0)->Address.trimmed().isEmpty()
+        ? cfg->GetServers(0)
+        : nullptr;
     const QString nw = QStringLiteral("NetWork");
-    const QString proxyEnable = GetUserConfigParam(nw, QStringLiteral("ProxyEnable"), QStringLiteral("0"));
-    const QString proxyMode = GetUserConfigParam(nw, QStringLiteral("ProxyMode"), QStringLiteral("0"));
-    const QString proxyServer = GetUserConfigParam(nw, QStringLiteral("ProxyServer"));
-    const QString proxyPort = GetUserConfigParam(nw, QStringLiteral("ProxyPort"), QStringLiteral("0"));
-    const QString proxyAuthor = GetUserConfigParam(nw, QStringLiteral("ProxyAuthor"), QStringLiteral("0"));
-    const QString proxyUser = GetUserConfigParam(nw, QStringLiteral("ProxyUser"));
-    const QString proxyPwd = GetUserConfigParam(nw, QStringLiteral("ProxyPassword"));
+    const QString updateAddr = GetSysConfigParam(nw, QStringLiteral("UpdateServerAddr"));
+    const QString updatePort = GetSysConfigParam(nw, QStringLiteral("UpdateServerPort"));
+    struct Setting {
+        const char* key;
+        const char* hostKey;
+        const char* def;
+        QString value;
+    };
+    Setting proxy[] = {
+        { "USER_PROXY", "ProxyEnable", "0", {} },
+        { "PROXY_MODE", "ProxyMode", "0", {} },
+        { "PROXY_HOST", "ProxyServer", "", {} },
+        { "PROXY_PORT", "ProxyPort", "0", {} },
+        { "PROXY_VALIDATE", "ProxyAuthor", "0", {} },
+        { "PROXY_USER_NAME", "ProxyUser", "", {} },
+        { "PROXY_USER_PWD", "ProxyPassword", "", {} },
+    };
+    // A proxy the host does not set up at all leaves the one set in the network dialog.
+    bool hostProxy = false;
+    for (Setting& p : proxy) {
+        p.value = GetUserConfigParam(nw, QLatin1String(p.hostKey));
+        hostProxy = hostProxy || !p.value.isEmpty();
+    }
 
-    const QString formatted = FormatServerIP(addr);
     const QString n = QStringLiteral("NETWORK");
-    WriteIniValueString(file, n, QStringLiteral("UPDATE_SERVER_ADDR"), FormatServerIP(updateAddr));
-    WriteIniValueString(file, n, QStringLiteral("UPDATE_SERVER_PORT"), updatePort);
-    WriteIniValueString(file, n, QStringLiteral("RECEIVE_SERVER_ADDR"), formatted);
-    WriteIniValueString(file, n, QStringLiteral("RECEIVE_SERVER_PORT"), port);
-    WriteIniValueString(file, n, QStringLiteral("USER_PROXY"), proxyEnable);
-    WriteIniValueString(file, n, QStringLiteral("PROXY_MODE"), proxyMode);
-    WriteIniValueString(file, n, QStringLiteral("PROXY_HOST"), proxyServer);
-    WriteIniValueString(file, n, QStringLiteral("PROXY_PORT"), proxyPort);
-    WriteIniValueString(file, n, QStringLiteral("PROXY_VALIDATE"), proxyAuthor);
-    WriteIniValueString(file, n, QStringLiteral("PROXY_USER_NAME"), proxyUser);
-    // The proxy password is kept only in its encrypted form, whatever form the host holds it in.
-    WriteIniValueString(file, n, QStringLiteral("PROXY_USER_PWD"), EncryptedSettingValue(proxyPwd));
-    WriteIniValueString(file, QStringLiteral("HTTP"), QStringLiteral("TIME_OUT"), timeout);
-    WriteIniValueString(file, QStringLiteral("HTTP"), QStringLiteral("URL"),
-        formatted + QLatin1Char(':') + port + QLatin1Char('/') + path);
+    // What the host names wins; where it names nothing, the file keeps the operator's own
+    // settings (the network dialog), so that those reach the next exchange.
+    if (!updateAddr.trimmed().isEmpty()) {
+        WriteIniValueString(file, n, QStringLiteral("UPDATE_SERVER_ADDR"), FormatServerIP(updateAddr));
+        WriteIniValueString(file, n, QStringLiteral("UPDATE_SERVER_PORT"), updatePort);
+    }
+    if (server) {
+        const QString formatted = FormatServerIP(server->Address);
+        const QString port = QString::number(server->Port);
+        WriteIniValueString(file, n, QStringLiteral("RECEIVE_SERVER_ADDR"), formatted);
+        WriteIniValueString(file, n, QStringLiteral("RECEIVE_SERVER_PORT"), port);
+        WriteIniValueString(file, QStringLiteral("HTTP"), QStringLiteral("TIME_OUT"),
+            QString::number(cfg->GetTimeOut()));
+        WriteIniValueString(file, QStringLiteral("HTTP"), QStringLiteral("URL"),
+            formatted + QLatin1Char(':') + port + QLatin1Char('/') + server->Path);
+    }
+    if (hostProxy) {
+        for (const Setting& p : proxy) {
+            const QString value = p.value.isEmpty() ? QLatin1String(p.def) : p.value;
+            // The proxy password is kept only in its encrypted form, whatever form the host holds it in.
+            WriteIniValueString(file, n, QLatin1String(p.key),
+                QLatin1String(p.key) == QLatin1String("PROXY_USER_PWD") ? EncryptedSettingValue(value) : value);
+        }
+    }
 }
 
 namespace {

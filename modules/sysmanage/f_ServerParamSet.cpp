@@ -149,6 +149,17 @@ Tfrm_ServerParamSet::Tfrm_ServerParamSet(QWidget* parent) : Tfrm_CustomDlg(paren
     serverPage("edtUpdateSvrAddress", "edtUpdateSvrPort", "sbtnTestUpdateServerCon", edtUpdateSvrAddress,
                edtUpdateSvrPort, sbtnTestUpdateServerCon);
     serverPage("edtRevSvrAddress", "edtRevSvrPort", "sBtnRevTestCon", edtRevSvrAddress, edtRevSvrPort, sBtnRevTestCon);
+    {
+        QWidget* revPage = nbParams->widget(2);
+        chkRevUseSsl = new TTesselCheckBox(QStringLiteral("使用SSL安全连接(&S)"), revPage);
+        chkRevUseSsl->setObjectName(QStringLiteral("chkRevUseSsl"));
+        auto* g = static_cast<QGridLayout*>(revPage->layout());
+        g->removeWidget(sBtnRevTestCon);
+        g->addWidget(chkRevUseSsl, 2, 1, Qt::AlignLeft);
+        g->addWidget(sBtnRevTestCon, 3, 1, Qt::AlignRight);
+        g->setRowStretch(3, 0);
+        g->setRowStretch(4, 1);
+    }
     ClientLayout()->addWidget(body);
 
     sbtnSave = AddButtonBefore(this, ButtonLayout(), sBtnClose, "sbtnSave", QStringLiteral("确定"));
@@ -169,6 +180,7 @@ Tfrm_ServerParamSet::Tfrm_ServerParamSet(QWidget* parent) : Tfrm_CustomDlg(paren
     });
     connect(chkUseProxy, &QCheckBox::clicked, this, [this] { chkUseProxyClick(); });
     connect(chkProxyUserValidate, &QCheckBox::clicked, this, [this] { chkProxyUserValidateClick(); });
+    connect(chkRevUseSsl, &QCheckBox::clicked, this, [this] { markChanged(); });
     connect(cbxProxySvrType, &QComboBox::activated, this, [this](int) { cbxProxySvrTypeChange(); });
     for (TTozzelEdit* e : {edtProxySvrAddress, edtProxySvrPort, edtProxyUserName, edtProxyUserPwd, edtUpdateSvrAddress,
                            edtUpdateSvrPort, edtRevSvrAddress, edtRevSvrPort})
@@ -249,6 +261,10 @@ void Tfrm_ServerParamSet::LoadServerParams()
     edtUpdateSvrPort->setText(readKey(QStringLiteral("UPDATE_SERVER_PORT")));
     edtRevSvrAddress->setText(NormalizeServerAddress(readKey(QStringLiteral("RECEIVE_SERVER_ADDR"))));
     edtRevSvrPort->setText(readKey(QStringLiteral("RECEIVE_SERVER_PORT")));
+    // TLS is on unless the file turns it off.
+    QString ssl;
+    ReadIniValueStr(gsSysConfigFile, QStringLiteral("HTTP"), QStringLiteral("USE_SSL"), QString(), ssl);
+    chkRevUseSsl->setChecked(ssl.trimmed() != QLatin1String("0"));
 }
 
 bool Tfrm_ServerParamSet::SaveServerParams(QString& msg)
@@ -321,6 +337,8 @@ bool Tfrm_ServerParamSet::SaveServerParams(QString& msg)
       useProxy && validate && !password.isEmpty() ? sealedPassword : QString());
     WriteIniValueString(gsSysConfigFile, QStringLiteral("HTTP"), QStringLiteral("URL"),
                         receiveAddr + QStringLiteral(":") + edtRevSvrPort->text() + QStringLiteral("/businessServletMIME"));
+    WriteIniValueString(gsSysConfigFile, QStringLiteral("HTTP"), QStringLiteral("USE_SSL"),
+                        chkRevUseSsl->isChecked() ? QStringLiteral("1") : QStringLiteral("0"));
     n(QStringLiteral("authurl"),
       updateAddr + QStringLiteral(":") + edtUpdateSvrPort->text() + QStringLiteral("/AuthWebApp/businessservlet"));
     if (hasNetauth) QFile::setPermissions(netauth, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
@@ -407,7 +425,10 @@ void Tfrm_ServerParamSet::sBtnRevTestConClick()
         return;
     }
     QString msg;
-    const QString url = NormalizeServerAddress(edtRevSvrAddress->text()) + QStringLiteral(":") + edtRevSvrPort->text() +
-                        QStringLiteral("/businessServletMIME");
+    QString url = NormalizeServerAddress(edtRevSvrAddress->text()) + QStringLiteral(":") + edtRevSvrPort->text() +
+                  QStringLiteral("/businessServletMIME");
+    // Tested the way the exchange will connect.
+    if (chkRevUseSsl->isChecked() && url.startsWith(QStringLiteral("http://"), Qt::CaseInsensitive))
+        url = QStringLiteral("https://") + url.mid(7);
     InfoMsgBox(TestServerUrl(url, msg) ? GetLastErrMsg(6100101) : msg);
 }

@@ -1,7 +1,8 @@
 #pragma once
 // Tfrm_ServerParamSet: "系统网络参数设置": the proxy, the update server and the receiving server,
 // kept in section NETWORK (and URL of section HTTP) of the system configuration file and in
-// section network of netauth.ini, each connection testable.
+// section network of netauth.ini, each connection testable. The receiving server's settings
+// (with USE_SSL of section HTTP) are what the next exchange uses.
 #include "f_BusinFunc.h"
 #include "f_CustomDlg.h"
 
@@ -53,6 +54,7 @@ public:
     TTozzelEdit* edtRevSvrAddress = nullptr;
     TTozzelEdit* edtRevSvrPort = nullptr;
     TModalSpeedButton* sBtnRevTestCon = nullptr;
+    TTesselCheckBox* chkRevUseSsl = nullptr;
     TModalSpeedButton* sbtnSave = nullptr;
 
     TProxyParams Proxy;

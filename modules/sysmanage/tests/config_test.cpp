@@ -17,6 +17,7 @@
 #include "f_ConfigInfoMgr.h"
 #include "f_LogMgr.h"
 #include "f_OperatorManage.h"
+#include "f_ServerParamSet.h"
 #include "f_SysUnit.h"
 #include "f_WendakCommon.h"
 #include "f_WendakEntries.h"
@@ -25,6 +26,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QListWidget>
 
 using namespace wendaktest;
 using wexoauth::Answer;
@@ -51,6 +53,16 @@ QByteArray agentFile(const QString& agent, const QString& accounts = QStringLite
                                 "KJYWRMC=\"新_名%称'[公司]\" KJYWRDZ=\"北京\" HY=\"5510\" GSGBZE=\"1234.567\" SWDJZH=\"110\"/>"
                                 "</JCXX>%2</SB_KJYWRJBXX></DZSBB>")
                      .arg(agent, accounts));
+}
+
+// The 6002 answer: agent A1 under a new name.
+Answer agentAnswer(const wexoauth::ReceivedRequest&)
+{
+    Answer a;
+    a.files = {{QStringLiteral("kjywr.xml"), agentFile(QStringLiteral("A1"))}};
+    a.zyxx = QStringLiteral("AG1");
+    a.qqid.clear();
+    return a;
 }
 
 int gWriteBacks = 0;
@@ -112,13 +124,7 @@ TEST_F(ConfigTest, DownloadFetchesBothExchangesAndShowsTheNewTimes)
         a.qqid.clear();
         return a;
     });
-    server.setHandler(6002, [](const wexoauth::ReceivedRequest&) {
-        Answer a;
-        a.files = {{QStringLiteral("kjywr.xml"), agentFile(QStringLiteral("A1"))}};
-        a.zyxx = QStringLiteral("AG1");
-        a.qqid.clear();
-        return a;
-    });
+    server.setHandler(6002, agentAnswer);
     Tfrm_ConfigInfoMgr dlg;
     EXPECT_TRUE(gbConfigInfoOpen);
     TTreeListModel* m = dlg.cxTLDownloadItems->Model();
@@ -148,6 +154,57 @@ TEST_F(ConfigTest, DownloadShowsOneLinePerExchangeWhenBothFail)
     EXPECT_TRUE(dlg.ResultList[0].contains(QStringLiteral("扣缴义务人未登记")));
     EXPECT_EQ(Scalar(QStringLiteral("SELECT kjywrmc FROM kjywrxxb WHERE kjywrbm = 'A1'")).toString(), QStringLiteral("某公司"));
     EXPECT_EQ(gWriteBacks, 0) << "no write-back after a failed 6002";
+}
+
+TEST_F(ConfigTest, ReceivingServerSetInTheNetworkDialogServesTheNextExchange)
+{
+    // A new working folder: the host names no tax server, and TLS is on.
+    auto* bare = new TCommuniConfigImpl;
+    bare->SetServerType(0);
+    GetComConfigVO(GetCurSubAppCode())->setObjectParameter(QStringLiteral("GRSDSFSJSCOMMUNICATION"), bare);
+    WriteIniValueString(gsSysConfigFile, QStringLiteral("HTTP"), QStringLiteral("USE_SSL"), QStringLiteral("1"));
+    WriteIniValueString(gsSysConfigFile, QStringLiteral("HTTP"), QStringLiteral("URL"), QString());
+    {
+        Tfrm_ConfigInfoMgr before;
+        before.DownloadConfigInfo();
+        EXPECT_TRUE(server.requests().isEmpty()) << "no server yet";
+    }
+
+    {
+        Tfrm_ServerParamSet dlg;
+        dlg.show();
+        EXPECT_TRUE(dlg.chkRevUseSsl->isChecked());
+        dlg.edtUpdateSvrPort->setText(QString::number(server.port()));
+        dlg.lbxItems->setCurrentRow(2);
+        EXPECT_EQ(dlg.gbxParams->title(), QStringLiteral("接收服务器参数"));
+        dlg.edtRevSvrAddress->setText(QStringLiteral("127.0.0.1"));
+        dlg.edtRevSvrPort->setText(QString::number(server.port()));
+        dlg.chkRevUseSsl->click();
+        dlg.sbtnSave->click();
+        EXPECT_EQ(dlg.result(), QDialog::Accepted) << TakeAsked().join(QStringLiteral("|")).toStdString();
+    }
+    TakeAsked();
+    server.setHandler(6002, agentAnswer);
+    Tfrm_ConfigInfoMgr dlg;
+    dlg.DownloadConfigInfo();
+    EXPECT_FALSE(server.requests().isEmpty()) << dlg.ResultList.join(QStringLiteral("|")).toStdString();
+    EXPECT_EQ(Scalar(QStringLiteral("SELECT kjywrmc FROM kjywrxxb WHERE kjywrbm = 'A1'")).toString(), QStringLiteral("新_名%称'[公司]"))
+        << dlg.ResultList.join(QStringLiteral("|")).toStdString();
+    QString url;
+    ReadIniValueStr(gsSysConfigFile, QStringLiteral("HTTP"), QStringLiteral("URL"), QString(), url);
+    EXPECT_EQ(url, QStringLiteral("Http://127.0.0.1:%1/businessServletMIME").arg(server.port())) << "kept through the exchange";
+
+    Tfrm_ServerParamSet again;
+    EXPECT_FALSE(again.chkRevUseSsl->isChecked());
+    EXPECT_EQ(again.edtRevSvrAddress->text(), QStringLiteral("Http://127.0.0.1"));
+
+    // A server the host names still wins.
+    wexotest::pointExchangeAt(server);
+    WriteIniValueString(gsSysConfigFile, QStringLiteral("NETWORK"), QStringLiteral("RECEIVE_SERVER_PORT"), QStringLiteral("1"));
+    Tfrm_ConfigInfoMgr third;
+    third.DownloadConfigInfo();
+    ReadIniValueStr(gsSysConfigFile, QStringLiteral("HTTP"), QStringLiteral("URL"), QString(), url);
+    EXPECT_EQ(url, QStringLiteral("http://127.0.0.1:%1/sbsj").arg(server.port()));
 }
 
 TEST_F(ConfigTest, PackagesAreStoredWholeOrNotAtAll)

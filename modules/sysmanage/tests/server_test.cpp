@@ -221,6 +221,11 @@ TEST_F(ServerParamTest, TheThreeConnectionTestsReachLoopbackServers)
     dlg.sbtnTestUpdateServerConClick();
     EXPECT_TRUE(TakeAsked().join(QString()).contains(ok)) << "a bare host is tested with a scheme";
     ScriptedAnswers::enable(true);
+    dlg.chkRevUseSsl->setChecked(true);
+    dlg.sBtnRevTestConClick();
+    EXPECT_FALSE(TakeAsked().join(QString()).contains(ok)) << "tested over TLS, as the exchange would connect";
+    ScriptedAnswers::enable(true);
+    dlg.chkRevUseSsl->setChecked(false);
     dlg.sBtnRevTestConClick();
     EXPECT_TRUE(TakeAsked().join(QString()).contains(ok));
     ScriptedAnswers::enable(true);
