@@ -9,7 +9,6 @@
 #include "f_BusinFunc.h"
 #include "f_Encoding.h"
 #include "f_SysUnit.h"
-#include "f_income_pbar.h"
 #include "Tessel.h"
 
 #include <QAbstractButton>
@@ -781,9 +780,7 @@ QList<TTreeListColumn> FGZXJColumns()
     return columnsOf(cols);
 }
 
-namespace {
-
-QVariantList fgzxjValues(const TRec_FGZXJ& r, bool listForm)
+QVariantList FGZXJRowValues(const TRec_FGZXJ& r, bool listForm)
 {
     QVariantList v;
     v << r.XM << GetZZLXName(r.ZZLX) << r.ZZHM << r.GZDW << GetSdxmName(r.SDXM) << DateToIso(r.QSRQ)
@@ -796,6 +793,8 @@ QVariantList fgzxjValues(const TRec_FGZXJ& r, bool listForm)
     v << r.KJYWRBM << QString::number(r.ID) << (listForm ? QString::number(r.ZCID) : QString());
     return v;
 }
+
+namespace {
 
 // The columns every income row has: its id, the agent, the taxpayer, the item and period.
 template <class Row>
@@ -861,34 +860,24 @@ QString fgzxjListSql(const TNonWageFilter& f, TDBParams& p)
     return sql;
 }
 
-// Fills the grid from the query's rows with the progress window of the list loads.
-template <class Fill>
-bool fillGrid(TADOQuery& q, TTreeListGrid* grid, const QString& caption, Fill fill)
+// The query's rows in their order; false when one cannot be read.
+template <class Row, class Read>
+bool readAll(TADOQuery& q, std::vector<Row>& rows, Read read)
 {
-    if (q.IsEmpty() || !grid) return true;
+    rows.clear();
+    if (q.IsEmpty()) return true;
     try {
-        TProcBar bar(caption, S("数据装载"), false);
-        const int n = q.RecordCount();
-        bar.SetRange(n, 0);
-        TTreeListModel* m = grid->Model();
-        m->BeginUpdate();
-        int i = 0;
-        for (q.First(); !q.Eof(); q.Next()) {
-            ++i;
-            fill(m);
-            if (i % 2 == 1 || i == n) bar.ShowStep(S("装载数据..."), i);
-        }
-        m->EndUpdate();
+        rows.reserve(size_t(q.RecordCount()));
+        for (q.First(); !q.Eof(); q.Next()) read(rows.emplace_back());
         return true;
     } catch (...) {
-        grid->Model()->EndUpdate();
         return false;
     }
 }
 
 }  // namespace
 
-bool QueryFGZXJList(TADOQuery& q, TTreeListGrid* grid, QString& message, const QString& listSql,
+bool QueryFGZXJList(TADOQuery& q, TArrayFGZXJ& rows, QString& message, const QString& listSql,
                     const TNonWageFilter& filter)
 {
     QString sql = listSql;
@@ -912,11 +901,7 @@ bool QueryFGZXJList(TADOQuery& q, TTreeListGrid* grid, QString& message, const Q
         message = GetErrMsgByCode(6312007);
         return false;
     }
-    return fillGrid(q, grid, S("非工资薪金收入明细表"), [&](TTreeListModel* m) {
-        TRec_FGZXJ r;
-        readFGZXJ(q, r);
-        m->AppendRow(fgzxjValues(r, true), r.ID);
-    });
+    return readAll(q, rows, [&](TRec_FGZXJ& r) { readFGZXJ(q, r); });
 }
 
 bool LoadFGZXJRows(TADOQuery& q, TArrayFGZXJ& rows, QString& message, const TNonWageFilter& filter)
@@ -942,105 +927,6 @@ bool LoadFGZXJRows(TADOQuery& q, TArrayFGZXJ& rows, QString& message, const TNon
         r.WYSBH.clear();
     }
     return true;
-}
-
-namespace {
-
-// Rows into the grid under a gauge, then given up. With `stored` they are added to the list, only
-// those `kept` accepts; else they take the list's place. The gauge moves every 50 rows, or on
-// every row with `everyStep`.
-template <class Row, class Kept, class Values>
-void showRows(std::vector<Row>& rows, TTreeListGrid* grid, const QString& caption, bool stored, bool everyStep,
-              Kept kept, Values values)
-{
-    if (!grid) {
-        rows.clear();
-        return;
-    }
-    TTreeListModel* m = grid->Model();
-    if (!stored) m->Clear();
-    const int n = int(rows.size());
-    if (n > 0) {
-        TProcBar bar(caption, S("数据载入"), false);
-        bar.SetRange(n, 0);
-        bar.ShowStep(S("当前载入：[0/%1]").arg(n), 0);
-        m->BeginUpdate();
-        for (int i = 0; i < n; ++i) {
-            const Row& r = rows[size_t(i)];
-            if (stored && !kept(r)) continue;
-            m->AppendRow(values(r), r.ID);
-            if (everyStep || i % 50 == 0) bar.ShowStep(S("正在载入第[%1/%2]条信息...").arg(i + 1).arg(n), i + 1);
-        }
-        m->EndUpdate();
-    }
-    rows.clear();
-}
-
-}  // namespace
-
-void ShowFGZXJRows(TArrayFGZXJ& rows, TTreeListGrid* grid, bool appendValid)
-{
-    showRows(rows, grid, S("非工资薪金收入明细表"), appendValid, appendValid,
-             [](const TRec_FGZXJ& r) { return r.Valid; }, [](const TRec_FGZXJ& r) { return fgzxjValues(r, false); });
-}
-
-namespace {
-
-Currency cell(TTreeListModel* m, int row, int col)
-{
-    const QVariant v = m->Value(row, col);
-    bool ok = false;
-    const double d = v.toDouble(&ok);
-    if (ok) return Currency::FromDouble(d);
-    Currency c;
-    Currency::TryParse(CommaTrim(v.toString()), c);
-    return c;
-}
-
-TDateTime cellDate(TTreeListModel* m, int row, int col)
-{
-    TDateTime d = 0;
-    TryIsoToDateTime(m->Text(row, col), d);
-    return DateOf(d);
-}
-
-// A rate as the list shows it ("20.00%"); 0 when it is no number.
-Currency rateCell(TTreeListModel* m, int row, int col)
-{
-    QString sl = CommaTrim(m->Text(row, col));
-    sl.chop(1);
-    Currency c;
-    return Currency::TryParse(sl, c) ? c : Currency();
-}
-
-}  // namespace
-
-void NodeToFGZXJRow(TTreeListGrid* grid, int node, TRec_FGZXJ& r)
-{
-    TTreeListModel* m = grid->Model();
-    r.XM = m->Text(node, 0);
-    r.ZZLX = GetZZLXCode(m->Text(node, 1));
-    r.ZZHM = m->Text(node, 2);
-    r.GZDW = m->Text(node, 3);
-    r.SDXM = GetSdxmCode(m->Text(node, 4));
-    r.QSRQ = cellDate(m, node, 5);
-    r.ZZRQ = cellDate(m, node, 6);
-    r.SRE = cell(m, node, 7);
-    r.YXKCSF = cell(m, node, 8);
-    r.FYKCBZ = cell(m, node, 9);
-    r.SJJZE = cell(m, node, 10);
-    r.ZYKCJZE = cell(m, node, 11);
-    r.YNSSDE = cell(m, node, 12);
-    r.SL = rateCell(m, node, 13);
-    r.SSKCS = cell(m, node, 14);
-    r.YNSE = cell(m, node, 15);
-    r.JMSE = cell(m, node, 16);
-    r.SJYNSE = cell(m, node, 17);
-    r.YSBSRE = cell(m, node, 18);
-    r.CBYNSE = cell(m, node, 19);
-    r.KJYWRBM = m->Text(node, 21);
-    r.ID = m->Text(node, 22).toInt();
-    r.ZCID = m->Text(node, 23).toInt();
 }
 
 namespace {
@@ -1149,14 +1035,6 @@ bool DeleteFGZXJRows(TADOQuery& q, const QStringList& ids, QString& message)
     return true;
 }
 
-void DeleteSelectedNodes(TTreeListGrid* grid)
-{
-    TTreeListModel* m = grid->Model();
-    m->BeginUpdate();
-    m->RemoveRows(grid->SelectedRows());
-    m->EndUpdate();
-}
-
 bool LoadDeclaredFGZXJRow(TRec_FGZXJ& row)
 {
     TADOQuery q;
@@ -1219,9 +1097,7 @@ QList<TTreeListColumn> XSGZRColumns()
     return columnsOf(cols);
 }
 
-namespace {
-
-QVariantList xsgzrValues(const TRec_XSGZR& r, bool withZcid)
+QVariantList XSGZRRowValues(const TRec_XSGZR& r, bool withZcid)
 {
     QVariantList v;
     v << r.XM << GetZZLXName(r.ZZLX) << r.ZZHM << r.GZDW << DateToIso(r.QSRQ) << DateToIso(r.ZZRQ) << r.ZQZH << r.GPDM
@@ -1232,6 +1108,8 @@ QVariantList xsgzrValues(const TRec_XSGZR& r, bool withZcid)
       << r.SSKCS.ToDouble();
     return v;
 }
+
+namespace {
 
 void readXSGZR(TADOQuery& q, TRec_XSGZR& r, bool declared)
 {
@@ -1314,7 +1192,7 @@ bool LoadXSGZRRows(TADOQuery& q, TArrayXSGZR& rows, QString& message)
     return true;
 }
 
-bool QueryXSGZRList(TADOQuery& q, TTreeListGrid* grid, QString& message, const TNonWageFilter& f)
+bool QueryXSGZRList(TADOQuery& q, TArrayXSGZR& rows, QString& message, const TNonWageFilter& f)
 {
     QString sql = QStringLiteral("SELECT * FROM XSGZRSDB WHERE CBBZ = :c AND KJYWRBM = :a AND FFYF = :m");
     TDBParams p = P({{"c", gsCBBZ}, {"a", gsCurrentEnterpriseId}, {"m", gsSDYF}});
@@ -1334,48 +1212,7 @@ bool QueryXSGZRList(TADOQuery& q, TTreeListGrid* grid, QString& message, const T
         message = GetErrMsgByCode(6312007);
         return false;
     }
-    return fillGrid(q, grid, S("限售股转让所得表"), [&](TTreeListModel* m) {
-        TRec_XSGZR r;
-        readXSGZR(q, r, false);
-        m->AppendRow(xsgzrValues(r, true), r.ID);
-    });
-}
-
-void ShowXSGZRRows(TArrayXSGZR& rows, TTreeListGrid* grid, bool acceptedOnly)
-{
-    showRows(rows, grid, S("限售股转让收入明细表"), acceptedOnly, false,
-             [](const TRec_XSGZR& r) { return r.Accepted; }, [](const TRec_XSGZR& r) { return xsgzrValues(r, false); });
-}
-
-void NodeToXSGZRRow(TTreeListGrid* grid, int node, TRec_XSGZR& r)
-{
-    TTreeListModel* m = grid->Model();
-    r.XM = GbkLeft(m->Text(node, 0), kLenXM);
-    r.ZZLX = GetZZLXCode(m->Text(node, 1));
-    r.ZZHM = GbkLeft(m->Text(node, 2), kLenZZHM);
-    r.GZDW = GbkLeft(m->Text(node, 3), kLenGZDW);
-    r.QSRQ = cellDate(m, node, 4);
-    r.ZZRQ = cellDate(m, node, 5);
-    r.ZQZH = m->Text(node, 6);
-    r.GPDM = m->Text(node, 7);
-    r.GPMC = m->Text(node, 8);
-    r.MGJSJG = cell(m, node, 9);
-    r.ZRGS = m->Value(node, 10).toInt();
-    r.SJZRSRE = cell(m, node, 11);
-    r.XSGYZ = cell(m, node, 12);
-    r.HLSF = cell(m, node, 13);
-    r.YZSFHJ = cell(m, node, 14);
-    r.YNSSDE = cell(m, node, 15);
-    r.SL = rateCell(m, node, 16);
-    r.YNSE = cell(m, node, 17);
-    r.JMSE = cell(m, node, 18);
-    r.SJYNSE = cell(m, node, 19);
-    r.YSBSRE = cell(m, node, 20);
-    r.CBYNSE = cell(m, node, 21);
-    r.ID = m->Text(node, 22).toInt();
-    r.ZCID = m->Text(node, 23).toInt();
-    r.KJYWRBM = m->Text(node, 24);
-    r.SSKCS = cell(m, node, 25);
+    return readAll(q, rows, [&](TRec_XSGZR& r) { readXSGZR(q, r, false); });
 }
 
 bool InsertXSGZRRow(TADOQuery& q, const TRec_XSGZR& row, QString& message, bool fromImport)

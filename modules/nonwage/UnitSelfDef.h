@@ -12,12 +12,23 @@
 
 #include <QString>
 #include <QStringList>
+#include <QVariantList>
 #include <functional>
 #include <vector>
 
-class TTreeListGrid;
 class QWidget;
 class QAbstractButton;
+
+// The gauge an import or an export moves over its rows: the page's shows a progress window.
+class TNonWageProgress {
+public:
+    virtual ~TNonWageProgress() = default;
+    // The run begins: the window's caption and business name, and the number of rows.
+    virtual void Begin(const QString& caption, const QString& business, int count) = 0;
+    virtual void Step(const QString& prompt, int position) = 0;
+    // The run is over, done or not.
+    virtual void End() = 0;
+};
 
 // ---- Item table ------------------------------------------------------------------------------
 
@@ -147,21 +158,23 @@ struct TNonWageFilter {
     QString ZZHM;
 };
 
-bool QueryFGZXJList(TADOQuery& query, TTreeListGrid* grid, QString& message, const QString& listSql,
+// The rows of the list: the month's rows with the filter, or again those of the last list
+// statement when `listSql` is given (in pages when the list is paged).
+bool QueryFGZXJList(TADOQuery& query, TArrayFGZXJ& rows, QString& message, const QString& listSql,
                     const TNonWageFilter& filter);
 bool LoadFGZXJRows(TADOQuery& query, TArrayFGZXJ& rows, QString& message, const TNonWageFilter& filter = {});
-void ShowFGZXJRows(TArrayFGZXJ& rows, TTreeListGrid* grid, bool appendValid);
-void NodeToFGZXJRow(TTreeListGrid* grid, int node, TRec_FGZXJ& row);
+// A row's values in the list's column order; `listForm` for a row read from the table (the
+// correction's income as declared plus the change, the self-check id), else an imported one.
+QVariantList FGZXJRowValues(const TRec_FGZXJ& row, bool listForm);
 bool InsertFGZXJRow(TADOQuery& query, const TRec_FGZXJ& row, QString& message, int mode);
 bool UpdateFGZXJRow(TADOQuery& query, int id, const QString& agent, QString& message, const TRec_FGZXJ& row);
 bool DeleteFGZXJRows(TADOQuery& query, const QStringList& ids, QString& message);
-void DeleteSelectedNodes(TTreeListGrid* grid);
 bool LoadDeclaredFGZXJRow(TRec_FGZXJ& row);
 
 bool LoadXSGZRRows(TADOQuery& query, TArrayXSGZR& rows, QString& message);
-bool QueryXSGZRList(TADOQuery& query, TTreeListGrid* grid, QString& message, const TNonWageFilter& filter);
-void ShowXSGZRRows(TArrayXSGZR& rows, TTreeListGrid* grid, bool acceptedOnly);
-void NodeToXSGZRRow(TTreeListGrid* grid, int node, TRec_XSGZR& row);
+bool QueryXSGZRList(TADOQuery& query, TArrayXSGZR& rows, QString& message, const TNonWageFilter& filter);
+// A row's values in the list's column order, the self-check id with `withZcid`.
+QVariantList XSGZRRowValues(const TRec_XSGZR& row, bool withZcid);
 bool InsertXSGZRRow(TADOQuery& query, const TRec_XSGZR& row, QString& message, bool fromImport);
 bool UpdateXSGZRRow(TADOQuery& query, int id, const QString& agent, const TRec_XSGZR& row, QString& message);
 bool DeleteXSGZRRows(TADOQuery& query, const QStringList& ids, QString& message);
@@ -244,16 +257,20 @@ int GetRuleColumn(const QString& caption, const QStringList& rule);
 // Reads a workbook or a text file into tab-joined lines (blank lines kept out by the callers).
 bool ReadImportLines(const QString& file, int kind, const QString& caption, QStringList& lines, QString& message);
 
+// The imports hand the file's rows to `stored` once they are committed, the stored ones marked
+// (Valid, Accepted); a null `stored` or `progress` is not used.
 bool ImportFGZXJ(TADOQuery& query, const QString& file, const TBtxx& header, bool titleLine, QStringList& results,
-                 int kind, QString& message, TTreeListGrid* grid);
-bool ImportXSGZR(TADOQuery& query, const QString& file, const TBtxx& header, TTreeListGrid* grid, QString& message,
-                 int kind, QStringList& results, bool titleLine);
+                 int kind, QString& message, TArrayFGZXJ* stored, TNonWageProgress* progress = nullptr);
+bool ImportXSGZR(TADOQuery& query, const QString& file, const TBtxx& header, TArrayXSGZR* stored, QString& message,
+                 int kind, QStringList& results, bool titleLine, TNonWageProgress* progress = nullptr);
 
 bool CheckTargetWritable(const QString& folder, QString& message);
 bool CheckDiskSpace(const QString& sourceFile, const QString& targetPath, QString& message);
 bool CheckExportTarget(const QString& sourceFile, const QString& folder, QString& message);
-bool ExportFGZXJ(TADOQuery& query, const QString& target, const TBtxx& header, int kind, QString& message);
-bool ExportXSGZR(TADOQuery& query, const QString& target, const TBtxx& header, QString& message, int kind);
+bool ExportFGZXJ(TADOQuery& query, const QString& target, const TBtxx& header, int kind, QString& message,
+                 TNonWageProgress* progress = nullptr);
+bool ExportXSGZR(TADOQuery& query, const QString& target, const TBtxx& header, QString& message, int kind,
+                 TNonWageProgress* progress = nullptr);
 // The page's export around a writer: an existing target is confirmed (6312055), refused when
 // read-only (6312050), moved aside into Temp/ and put back when the writer fails. The message
 // is the writer's (or the refusal's); false when nothing was written.

@@ -6,12 +6,10 @@
 #include "IncomeSQL.h"
 #include "IncomeUiHelpers.h"
 #include "Palvere.h"
-#include "TesselTreeList.h"
 #include "c_consterror.h"
 #include "f_BusinFunc.h"
 #include "f_Encoding.h"
 #include "f_SysUnit.h"
-#include "f_income_pbar.h"
 
 #include <QDir>
 #include <QFile>
@@ -162,18 +160,36 @@ bool takeNameUnit(TADOQuery& look, Row& r, const TLineFields& f)
     return registered;
 }
 
-// The end of an import after its rows: the commit, the stored rows into the grid and
-// the summary; true when any row was stored.
+// The gauge of a run, ended with its scope.
+class TGauge {
+public:
+    TGauge(TNonWageProgress* progress, const QString& caption, const QString& business, int count)
+        : progress_(progress)
+    {
+        if (progress_) progress_->Begin(caption, business, count);
+    }
+    ~TGauge()
+    {
+        if (progress_) progress_->End();
+    }
+    TGauge(const TGauge&) = delete;
+    TGauge& operator=(const TGauge&) = delete;
+    void Step(const QString& prompt, int position)
+    {
+        if (progress_) progress_->Step(prompt, position);
+    }
+
+private:
+    TNonWageProgress* progress_;
+};
+
+// The end of an import after its rows: the commit, the rows handed to the caller and the
+// summary; true when any row was stored.
 template <class Rows>
-bool finishImport(TDBTransaction& tran, QStringList& results, TTreeListGrid* grid, Rows& rows,
-                  void (*show)(Rows&, TTreeListGrid*, bool), int total, int stored)
+bool finishImport(TDBTransaction& tran, QStringList& results, Rows* out, Rows& rows, int total, int stored)
 {
     if (!commitImport(tran, results)) return false;
-    if (grid) {
-        grid->Model()->BeginUpdate();
-        show(rows, grid, true);
-        grid->Model()->EndUpdate();
-    }
+    if (out) *out = std::move(rows);
     results << S("校验导入数据结束！");
     results << S("本次导入共需导入%1条数据，其中有%2条数据检查成功可以导入！").arg(total).arg(stored);
     return stored > 0;
@@ -262,7 +278,7 @@ bool ReadImportLines(const QString& file, int kind, const QString& caption, QStr
 // ---- Non-wage import ------------------------------------------------------------------------------
 
 bool ImportFGZXJ(TADOQuery& query, const QString& file, const TBtxx& header, bool titleLine, QStringList& results,
-                 int kind, QString& message, TTreeListGrid* grid)
+                 int kind, QString& message, TArrayFGZXJ* out, TNonWageProgress* progress)
 {
     (void)header;
     if (kind != 1 && kind != 2) return false;
@@ -284,8 +300,7 @@ bool ImportFGZXJ(TADOQuery& query, const QString& file, const TBtxx& header, boo
         return false;
     }
     try {
-        TProcBar bar(S("非工资薪金收入明细表"), S("数据导入"), false);
-        bar.SetRange(count, 0);
+        TGauge bar(progress, S("非工资薪金收入明细表"), S("数据导入"), count);
         TADOQuery look;
         const Currency limit = Currency::FromUnits(kImportAmountLimitUnits);
         for (int i = 0; i < count; ++i) {
@@ -381,7 +396,7 @@ bool ImportFGZXJ(TADOQuery& query, const QString& file, const TBtxx& header, boo
             if (InsertFGZXJRow(query, r, message, 1)) {
                 r.Valid = true;
                 ++stored;
-                bar.ShowStep(S("当前导入第[%1/%2]条数据").arg(stored).arg(count), stored);
+                bar.Step(S("当前导入第[%1/%2]条数据").arg(stored).arg(count), stored);
             } else {
                 fail(S("非工资薪金所得信息增加失败!"));
             }
@@ -391,13 +406,13 @@ bool ImportFGZXJ(TADOQuery& query, const QString& file, const TBtxx& header, boo
         results << GetErrMsgByCode(6312064);
         return false;
     }
-    return finishImport(tran, results, grid, rows, ShowFGZXJRows, count, stored);
+    return finishImport(tran, results, out, rows, count, stored);
 }
 
 // ---- Restricted-share import ----------------------------------------------------------------------
 
-bool ImportXSGZR(TADOQuery& query, const QString& file, const TBtxx& header, TTreeListGrid* grid, QString& message,
-                 int kind, QStringList& results, bool titleLine)
+bool ImportXSGZR(TADOQuery& query, const QString& file, const TBtxx& header, TArrayXSGZR* out, QString& message,
+                 int kind, QStringList& results, bool titleLine, TNonWageProgress* progress)
 {
     (void)header;
     if (kind != 1 && kind != 2) return false;
@@ -418,8 +433,7 @@ bool ImportXSGZR(TADOQuery& query, const QString& file, const TBtxx& header, TTr
         return false;
     }
     try {
-        TProcBar bar(S("限售股转让收入明细表"), S("数据导入"), false);
-        bar.SetRange(total, 0);
+        TGauge bar(progress, S("限售股转让收入明细表"), S("数据导入"), total);
         TADOQuery look;
         const Currency limit = Currency::FromUnits(kImportAmountLimitUnits);
         for (int i = 0; i < total; ++i) {
@@ -519,14 +533,14 @@ bool ImportXSGZR(TADOQuery& query, const QString& file, const TBtxx& header, TTr
             }
             r.Accepted = true;
             ++count;
-            bar.ShowStep(S("当前导入第[%1/%2]条数据").arg(count).arg(total), count);
+            bar.Step(S("当前导入第[%1/%2]条数据").arg(count).arg(total), count);
         }
     } catch (...) {
         tran.Rollback();
         results << GetErrMsgByCode(6312064);
         return false;
     }
-    return finishImport(tran, results, grid, rows, ShowXSGZRRows, total, count);
+    return finishImport(tran, results, out, rows, total, count);
 }
 
 // ---- Export targets --------------------------------------------------------------------------------
@@ -613,7 +627,8 @@ bool ExportWithBackup(const QString& target, const std::function<bool(QString&)>
 
 // ---- Exports ---------------------------------------------------------------------------------------
 
-bool ExportFGZXJ(TADOQuery& query, const QString& target, const TBtxx& header, int kind, QString& message)
+bool ExportFGZXJ(TADOQuery& query, const QString& target, const TBtxx& header, int kind, QString& message,
+                 TNonWageProgress* progress)
 {
     (void)header;
     (void)kind;
@@ -629,8 +644,7 @@ bool ExportFGZXJ(TADOQuery& query, const QString& target, const TBtxx& header, i
                "费用扣除标准\t实际捐赠额\t准予扣除捐赠额\t应纳税所得额\t税率\t速算扣除数\t应纳税额\t减免税额\t"
                "实际应纳税额\t适用协定税率");
     {
-        TProcBar bar(S("非工资薪金收入明细表"), S("数据导出"), false);
-        bar.SetRange(int(rows.size()), 0);
+        TGauge bar(progress, S("非工资薪金收入明细表"), S("数据导出"), int(rows.size()));
         int i = 0;
         for (const TRec_FGZXJ& r : rows) {
             QStringList f;
@@ -640,13 +654,14 @@ bool ExportFGZXJ(TADOQuery& query, const QString& target, const TBtxx& header, i
               << r.YNSE.Shortest() << r.JMSE.Shortest() << r.SJYNSE.Shortest() << (r.XDSL == 1 ? S("是") : S("否"));
             lines << f.join(QLatin1Char('\t'));
             ++i;
-            bar.ShowStep(S("正在导出第[%1/%2]条数据").arg(i).arg(rows.size()), i);
+            bar.Step(S("正在导出第[%1/%2]条数据").arg(i).arg(rows.size()), i);
         }
     }
     return exportLines(target, lines, message);
 }
 
-bool ExportXSGZR(TADOQuery& query, const QString& target, const TBtxx& header, QString& message, int kind)
+bool ExportXSGZR(TADOQuery& query, const QString& target, const TBtxx& header, QString& message, int kind,
+                 TNonWageProgress* progress)
 {
     (void)header;
     if (kind != 1 && kind != 2) return false;   // no such target kind: nothing written
@@ -661,8 +676,7 @@ bool ExportXSGZR(TADOQuery& query, const QString& target, const TBtxx& header, Q
                "每股计税价格\t转让股数\t实际转让收入额\t限售股原值\t合理税费\t小计\t应纳税所得额\t税率\t速算扣除数\t"
                "应纳税额\t减免税额\t实际应纳税额");
     {
-        TProcBar bar(S("限售股转让收入明细表"), S("数据导出"), false);
-        bar.SetRange(int(rows.size()), 0);
+        TGauge bar(progress, S("限售股转让收入明细表"), S("数据导出"), int(rows.size()));
         int i = 0;
         for (const TRec_XSGZR& r : rows) {
             QStringList f;
@@ -672,7 +686,7 @@ bool ExportXSGZR(TADOQuery& query, const QString& target, const TBtxx& header, Q
               << r.SSKCS.Shortest() << r.YNSE.Shortest() << r.JMSE.Shortest() << r.SJYNSE.Shortest();
             lines << f.join(QLatin1Char('\t'));
             ++i;
-            bar.ShowStep(S("正在导出第[%1/%2]条数据").arg(i).arg(rows.size()), i);
+            bar.Step(S("正在导出第[%1/%2]条数据").arg(i).arg(rows.size()), i);
         }
     }
     return exportLines(target, lines, message);

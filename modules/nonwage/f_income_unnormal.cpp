@@ -22,6 +22,7 @@
 #include "f_custom_col.h"
 #include "f_import_config.h"
 #include "f_income_data.h"
+#include "f_income_pbar.h"
 
 #include <QAction>
 #include <QCloseEvent>
@@ -34,6 +35,7 @@
 #include <QToolBar>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <memory>
 
 Tfrm_income_unnormal* frm_income_unnormal = nullptr;
 Tfrm_LimitedSalesStock* frm_LimitedSalesStock = nullptr;
@@ -48,34 +50,212 @@ QString S(const char* s)
 void openNonWageDialog(TNonWagePage* page, int row, bool editable);
 void openSharesDialog(TNonWagePage* page, int row, bool editable);
 
+// The progress window of the imports and exports.
+class TProgressWindow : public TNonWageProgress {
+public:
+    void Begin(const QString& caption, const QString& business, int count) override
+    {
+        bar_ = std::make_unique<TProcBar>(caption, business, false);
+        bar_->SetRange(count, 0);
+    }
+    void Step(const QString& prompt, int position) override
+    {
+        if (bar_) bar_->ShowStep(prompt, position);
+    }
+    void End() override { bar_.reset(); }
+
+private:
+    std::unique_ptr<TProcBar> bar_;
+};
+
+// The list's rows into the grid under the gauge of the list loads.
+template <class Row, class Values>
+void fillList(TTreeListGrid* grid, const std::vector<Row>& rows, const QString& caption, Values values)
+{
+    if (rows.empty() || !grid) return;
+    TProcBar bar(caption, S("数据装载"), false);
+    const int n = int(rows.size());
+    bar.SetRange(n, 0);
+    TTreeListModel* m = grid->Model();
+    m->BeginUpdate();
+    int i = 0;
+    for (const Row& r : rows) {
+        ++i;
+        m->AppendRow(values(r), r.ID);
+        if (i % 2 == 1 || i == n) bar.ShowStep(S("装载数据..."), i);
+    }
+    m->EndUpdate();
+}
+
+// An import's rows added to the grid under a gauge, only those `kept` accepts. The gauge moves
+// every 50 rows, or on every row with `everyStep`.
+template <class Row, class Kept, class Values>
+void addImported(TTreeListGrid* grid, const std::vector<Row>& rows, const QString& caption, bool everyStep, Kept kept,
+                 Values values)
+{
+    const int n = int(rows.size());
+    if (!grid || n == 0) return;
+    TTreeListModel* m = grid->Model();
+    m->BeginUpdate();
+    {
+        TProcBar bar(caption, S("数据载入"), false);
+        bar.SetRange(n, 0);
+        bar.ShowStep(S("当前载入：[0/%1]").arg(n), 0);
+        for (int i = 0; i < n; ++i) {
+            const Row& r = rows[size_t(i)];
+            if (!kept(r)) continue;
+            m->AppendRow(values(r), r.ID);
+            if (everyStep || i % 50 == 0) bar.ShowStep(S("正在载入第[%1/%2]条信息...").arg(i + 1).arg(n), i + 1);
+        }
+    }
+    m->EndUpdate();
+}
+
 bool loadNonWage(TADOQuery& q, TTreeListGrid* grid, QString& message, const QString& stored, const TNonWageFilter& f)
 {
-    return QueryFGZXJList(q, grid, message, stored, f);
+    TArrayFGZXJ rows;
+    if (!QueryFGZXJList(q, rows, message, stored, f)) return false;
+    fillList(grid, rows, S("非工资薪金收入明细表"), [](const TRec_FGZXJ& r) { return FGZXJRowValues(r, true); });
+    return true;
 }
 bool loadShares(TADOQuery& q, TTreeListGrid* grid, QString& message, const QString&, const TNonWageFilter& f)
 {
-    return QueryXSGZRList(q, grid, message, f);
+    TArrayXSGZR rows;
+    if (!QueryXSGZRList(q, rows, message, f)) return false;
+    fillList(grid, rows, S("限售股转让所得表"), [](const TRec_XSGZR& r) { return XSGZRRowValues(r, true); });
+    return true;
 }
 bool importNonWage(TADOQuery& q, const QString& file, TTreeListGrid* grid, QString& message, int mode,
                    QStringList& results, bool title)
 {
-    return ImportFGZXJ(q, file, MakeFileHeader(), title, results, mode, message, grid);
+    TArrayFGZXJ rows;
+    TProgressWindow progress;
+    const bool ok = ImportFGZXJ(q, file, MakeFileHeader(), title, results, mode, message, &rows, &progress);
+    addImported(grid, rows, S("非工资薪金收入明细表"), true, [](const TRec_FGZXJ& r) { return r.Valid; },
+                [](const TRec_FGZXJ& r) { return FGZXJRowValues(r, false); });
+    return ok;
 }
 bool importShares(TADOQuery& q, const QString& file, TTreeListGrid* grid, QString& message, int mode,
                   QStringList& results, bool title)
 {
-    return ImportXSGZR(q, file, MakeFileHeader(), grid, message, mode, results, title);
+    TArrayXSGZR rows;
+    TProgressWindow progress;
+    const bool ok = ImportXSGZR(q, file, MakeFileHeader(), &rows, message, mode, results, title, &progress);
+    addImported(grid, rows, S("限售股转让收入明细表"), false, [](const TRec_XSGZR& r) { return r.Accepted; },
+                [](const TRec_XSGZR& r) { return XSGZRRowValues(r, false); });
+    return ok;
 }
 bool exportNonWage(TADOQuery& q, const QString& file, QString& message)
 {
-    return ExportFGZXJ(q, file, MakeFileHeader(), 2, message);
+    TProgressWindow progress;
+    return ExportFGZXJ(q, file, MakeFileHeader(), 2, message, &progress);
 }
 bool exportShares(TADOQuery& q, const QString& file, QString& message)
 {
-    return ExportXSGZR(q, file, MakeFileHeader(), message, 2);
+    TProgressWindow progress;
+    return ExportXSGZR(q, file, MakeFileHeader(), message, 2, &progress);
+}
+
+void DeleteSelectedNodes(TTreeListGrid* grid)
+{
+    TTreeListModel* m = grid->Model();
+    m->BeginUpdate();
+    m->RemoveRows(grid->SelectedRows());
+    m->EndUpdate();
+}
+
+
+}  // namespace
+
+namespace {
+
+Currency cell(TTreeListModel* m, int row, int col)
+{
+    const QVariant v = m->Value(row, col);
+    bool ok = false;
+    const double d = v.toDouble(&ok);
+    if (ok) return Currency::FromDouble(d);
+    Currency c;
+    Currency::TryParse(CommaTrim(v.toString()), c);
+    return c;
+}
+
+TDateTime cellDate(TTreeListModel* m, int row, int col)
+{
+    TDateTime d = 0;
+    TryIsoToDateTime(m->Text(row, col), d);
+    return DateOf(d);
+}
+
+// A rate as the list shows it ("20.00%"); 0 when it is no number.
+Currency rateCell(TTreeListModel* m, int row, int col)
+{
+    QString sl = CommaTrim(m->Text(row, col));
+    sl.chop(1);
+    Currency c;
+    return Currency::TryParse(sl, c) ? c : Currency();
 }
 
 }  // namespace
+
+void NodeToFGZXJRow(TTreeListGrid* grid, int node, TRec_FGZXJ& r)
+{
+    TTreeListModel* m = grid->Model();
+    r.XM = m->Text(node, 0);
+    r.ZZLX = GetZZLXCode(m->Text(node, 1));
+    r.ZZHM = m->Text(node, 2);
+    r.GZDW = m->Text(node, 3);
+    r.SDXM = GetSdxmCode(m->Text(node, 4));
+    r.QSRQ = cellDate(m, node, 5);
+    r.ZZRQ = cellDate(m, node, 6);
+    r.SRE = cell(m, node, 7);
+    r.YXKCSF = cell(m, node, 8);
+    r.FYKCBZ = cell(m, node, 9);
+    r.SJJZE = cell(m, node, 10);
+    r.ZYKCJZE = cell(m, node, 11);
+    r.YNSSDE = cell(m, node, 12);
+    r.SL = rateCell(m, node, 13);
+    r.SSKCS = cell(m, node, 14);
+    r.YNSE = cell(m, node, 15);
+    r.JMSE = cell(m, node, 16);
+    r.SJYNSE = cell(m, node, 17);
+    r.YSBSRE = cell(m, node, 18);
+    r.CBYNSE = cell(m, node, 19);
+    r.KJYWRBM = m->Text(node, 21);
+    r.ID = m->Text(node, 22).toInt();
+    r.ZCID = m->Text(node, 23).toInt();
+}
+
+void NodeToXSGZRRow(TTreeListGrid* grid, int node, TRec_XSGZR& r)
+{
+    TTreeListModel* m = grid->Model();
+    r.XM = GbkLeft(m->Text(node, 0), kLenXM);
+    r.ZZLX = GetZZLXCode(m->Text(node, 1));
+    r.ZZHM = GbkLeft(m->Text(node, 2), kLenZZHM);
+    r.GZDW = GbkLeft(m->Text(node, 3), kLenGZDW);
+    r.QSRQ = cellDate(m, node, 4);
+    r.ZZRQ = cellDate(m, node, 5);
+    r.ZQZH = m->Text(node, 6);
+    r.GPDM = m->Text(node, 7);
+    r.GPMC = m->Text(node, 8);
+    r.MGJSJG = cell(m, node, 9);
+    r.ZRGS = m->Value(node, 10).toInt();
+    r.SJZRSRE = cell(m, node, 11);
+    r.XSGYZ = cell(m, node, 12);
+    r.HLSF = cell(m, node, 13);
+    r.YZSFHJ = cell(m, node, 14);
+    r.YNSSDE = cell(m, node, 15);
+    r.SL = rateCell(m, node, 16);
+    r.YNSE = cell(m, node, 17);
+    r.JMSE = cell(m, node, 18);
+    r.SJYNSE = cell(m, node, 19);
+    r.YSBSRE = cell(m, node, 20);
+    r.CBYNSE = cell(m, node, 21);
+    r.ID = m->Text(node, 22).toInt();
+    r.ZCID = m->Text(node, 23).toInt();
+    r.KJYWRBM = m->Text(node, 24);
+    r.SSKCS = cell(m, node, 25);
+}
 
 const TNonWagePageKind& NonWageKind()
 {

@@ -55,6 +55,10 @@ struct TNonWagePageKind {
 const TNonWagePageKind& NonWageKind();
 const TNonWagePageKind& LimitedSalesKind();
 
+// The record of a grid row, read back from its cells in the list's column order.
+void NodeToFGZXJRow(TTreeListGrid* grid, int node, TRec_FGZXJ& row);
+void NodeToXSGZRRow(TTreeListGrid* grid, int node, TRec_XSGZR& row);
+
 class TNonWagePage : public Tfrm_Custom {
     Q_OBJECT
 public:

@@ -423,10 +423,10 @@ bool TIncomePagePresenter::EditColumn(const TEditColRec& rec, const QList<int>& 
     if (allPages) {
         const bool paged = Process->Paged;
         Process->Paged = false;
-        const bool failed =
+        const bool read =
             Process->QueryList(QString(), QString(), QString(), nullptr, Process->LastListSql, Process->LastListParams);
         Process->Paged = paged;
-        if (failed) {
+        if (!read) {
             InfoMsgBox(GetErrMsgByCode(6300002));
             return false;
         }
@@ -822,7 +822,7 @@ bool TIncomePagePresenter::Print(QString* messageOut)
     TADOQuery q;
     TReportData data;
     if (!sql.isEmpty() &&
-        Process->QueryList(QString(), QString(), QString(), &q, sql, Process->LastListParams) == false) {
+        Process->QueryList(QString(), QString(), QString(), &q, sql, Process->LastListParams)) {
         data.Fields = q.FieldNames();
         const int zzlx = data.FieldIndex(QStringLiteral("zzlx"));
         for (q.First(); !q.Eof(); q.Next()) {

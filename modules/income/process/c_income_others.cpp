@@ -318,7 +318,7 @@ bool TIncomeAnnuityProcess::QueryList(const QString& month, const QString& perio
                                       TADOQuery* target, const QString& sql, const TDBParams& params)
 {
     if (!sql.isEmpty()) return TIncomeProcess::QueryList(month, period, condition, target, sql, params);
-    if (month.size() != 6 || period.size() != 6) return true;
+    if (month.size() != 6 || period.size() != 6) return false;
     PayMonth = month;
     PeriodMonth = period;
     const QString statement = QStringLiteral("select ") + ListIdColumn() + ExpandTableColumns(Table()) + QStringLiteral(" from ") +

@@ -288,7 +288,7 @@ bool TIncomeProcess::QueryList(const QString& month, const QString& period, cons
 {
     QString statement = sql;
     if (statement.isEmpty()) {
-        if (month.size() != 6 || (!isYearKind(Kind) && period.size() != 6)) return true;
+        if (month.size() != 6 || (!isYearKind(Kind) && period.size() != 6)) return false;
         PayMonth = month;
         if (!isYearKind(Kind)) PeriodMonth = period;
         // Built as text (it is kept and run again by the pages); values through the quoting helper.
@@ -314,7 +314,7 @@ bool TIncomeProcess::QueryList(const QString& month, const QString& period, cons
     } else {
         ok = ExecIncomeSQL(statement, *Query, true, params);
     }
-    return !ok;
+    return ok;
 }
 
 int TIncomeProcess::LoadMonth(const QString& month, const QString& period, QString& message)
@@ -326,7 +326,7 @@ int TIncomeProcess::LoadMonth(const QString& month, const QString& period, QStri
     bool declared = IsMonthDeclared(AgentCode, month, 1);
     if (gsCBBZ != 2 && !declared) declared = !IsMonthUndeclared(month);
     int state = msOpenEmpty;
-    if (QueryList(month, period)) {
+    if (!QueryList(month, period)) {
         Editable = !declared;
         return declared ? msDeclaredEmpty : msOpenEmpty;
     }
@@ -756,7 +756,7 @@ int TIncomeProcess::loadWageMonth(const QString& month, const QString& period, c
         }
         state = gsCBBZ == 2 ? msOpenEmpty : addZeroRows();
     }
-    const bool failed = QueryList(month, period);
+    const bool failed = !QueryList(month, period);
     if (declared) state = (failed || Query->IsEmpty()) ? msDeclaredEmpty : msDeclaredRows;
     Editable = state != msDeclaredRows && state != msDeclaredEmpty;
     return state;

@@ -99,7 +99,8 @@ public:
     // The month list: "select id, <catalog columns> from <table> where kjywrbm=? and ffyf=? and
     // qsrq=? <condition> and cbbz=gsCBBZ" (the year kind without the period); the leading row id
     // is the paging key ("id"; ListIdColumn). With `sql` given, runs that text instead and stores
-    // nothing. `params` are the values the condition (or `sql`) binds. True when the run FAILED.
+    // nothing. `params` are the values the condition (or `sql`) binds. True when the list was read;
+    // false when the statement failed or the months are no months (nothing run).
     virtual bool QueryList(const QString& month, const QString& period, const QString& condition = {},
                            TADOQuery* target = nullptr, const QString& sql = {}, const TDBParams& params = {});
     // Loads the month: state (TIncomeMonthState), sets Editable; the message is cleared.

@@ -176,7 +176,7 @@ TEST_F(IncomeFiles, RegularWagesExportedAndImportedAgainKeepTheirRows)
         auto p = Make(QStringLiteral("0101"));
         ASSERT_EQ(p->InsertRow(Wage(QStringLiteral("P001"), 9000.25)), 0);
         ASSERT_EQ(p->InsertRow(Wage(QStringLiteral("P002"), 4000)), 0);
-        ASSERT_FALSE(p->QueryList(kMonth, kMonth));
+        ASSERT_TRUE(p->QueryList(kMonth, kMonth));
         const QList<TIncomeRow> shown = p->ListedRows();
         ASSERT_EQ(shown.size(), 2);
         QString message, done;
@@ -442,7 +442,7 @@ TEST_F(IncomeFiles, ExportAllWritesTheMonthsOwnPeriodAndLeavesThePageListAlone)
     nov.SetValue(QStringLiteral("FFYF"), kMonth);
     nov.SetValue(QStringLiteral("YFGZ"), 500);
     ASSERT_EQ(p->InsertRow(nov), 0);
-    ASSERT_FALSE(p->QueryList(kMonth, kMonth));
+    ASSERT_TRUE(p->QueryList(kMonth, kMonth));
     const QString listSql = p->LastListSql;
     const int listed = p->Query->RecordCount();
     QString message;

@@ -194,7 +194,7 @@ TEST_F(OtherKinds, DeclaredIncomeIsAddedAndTakenOffUnderTheSameCondition)
             const QString where = QStringLiteral("cbbz=%1").arg(mode);
             EXPECT_NEAR(Number(desc.table, desc.incomeColumn, where), mode == 2 ? 600 : 1000, 0.005);
             for (int save = 0; save < 2; ++save) {
-                ASSERT_FALSE(p->QueryList(kMonth, kMonth));
+                ASSERT_TRUE(p->QueryList(kMonth, kMonth));
                 const QList<TIncomeRow> shown = p->ListedRows();
                 ASSERT_EQ(shown.size(), 1);
                 EXPECT_NEAR(shown[0].Income(), 1000, 0.005);
@@ -298,7 +298,7 @@ TEST_F(OtherKinds, ExportedRowsImportAgainAsTheyWere)
             }
             auto p = MakeOther(k);
             ASSERT_EQ(p->InsertRow(Computed(*p, k, zzhm)), 0);
-            ASSERT_FALSE(p->QueryList(kMonth, kMonth));
+            ASSERT_TRUE(p->QueryList(kMonth, kMonth));
             const QList<TIncomeRow> shown = p->ListedRows();
             ASSERT_EQ(shown.size(), 1);
             const QString file = files.filePath(QStringLiteral("out") + QString::fromLatin1(k.item) +
@@ -318,7 +318,7 @@ TEST_F(OtherKinds, ExportedRowsImportAgainAsTheyWere)
             ASSERT_EQ(Import(*p, k, file, messages, message, mode, QStringLiteral("1|") + ExportMapping(desc)),
                       irAllImported)
                 << messages.join('\n').toStdString();
-            ASSERT_FALSE(p->QueryList(kMonth, kMonth));
+            ASSERT_TRUE(p->QueryList(kMonth, kMonth));
             const QList<TIncomeRow> back = p->ListedRows();
             ASSERT_EQ(back.size(), 1);
             for (const char* c : {"ZZHM", "GH", "XM", "QSRQ", "ZZRQ"})
@@ -422,11 +422,11 @@ TEST_F(OtherKinds, AnnuityListsEveryPeriodAndKeepsItsDeduction)
         r.SetValue(QStringLiteral("FYKCBZ"), 3500);
         ASSERT_EQ(p->InsertRow(r), 0);
     }
-    ASSERT_FALSE(p->QueryList(kMonth, kMonth));
+    ASSERT_TRUE(p->QueryList(kMonth, kMonth));
     QList<TIncomeRow> rows = p->ListedRows();
     ASSERT_EQ(rows.size(), 2) << "every period of the pay month";
     EXPECT_TRUE(p->LastListSql.contains(QStringLiteral("ffyf")));
-    EXPECT_TRUE(p->QueryList(kMonth, QStringLiteral("2011")));
+    EXPECT_FALSE(p->QueryList(kMonth, QStringLiteral("2011")));
 
     // An update rewrites the amounts but never the stored deduction, which came with the wage.
     rows[0].SetValue(QStringLiteral("FYKCBZ"), 4800);
@@ -457,7 +457,7 @@ TEST_F(OtherKinds, TheWageRecomputationStoresTheInternalRetirementRowAsTheKindDo
     const double tax = Number(QStringLiteral("NTBCB"), QStringLiteral("YNSE"));
 
     auto wages = Make(QStringLiteral("0101"));
-    ASSERT_FALSE(wages->QueryList(kMonth, kMonth));
+    ASSERT_TRUE(wages->QueryList(kMonth, kMonth));
     TIncomeRow wage = wages->ListedRows().first();
     wage.SetValue(QStringLiteral("YFGZ"), 20000);
     wage.SetValue(QStringLiteral("YLBX"), 400);

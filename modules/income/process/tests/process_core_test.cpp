@@ -45,7 +45,7 @@ TEST_F(ProcessCore, RowsOfEveryKindAreWrittenListedAndDeletedByTheirOwnKey)
         ASSERT_EQ(p->InsertRow(other, false, &err), 0) << err.toStdString();
 
         const QString period = DateToYMDStr(row.PeriodStart()).left(6);
-        ASSERT_FALSE(p->QueryList(kMonth, period));
+        ASSERT_TRUE(p->QueryList(kMonth, period));
         const QList<TIncomeRow> listed = p->ListedRows();
         ASSERT_EQ(listed.size(), 1);
         EXPECT_NEAR(listed[0].Income(), 1000, 0.005);
@@ -93,7 +93,7 @@ TEST_F(ProcessCore, ShownAndStoredIncomeStaySymmetricInEveryMode)
             ASSERT_EQ(p->InsertRow(row, false, &err), 0) << err.toStdString();
             EXPECT_NEAR(Number(kind.table, kind.incomeColumn, where(kind, c.mode)), c.stored, 0.005);
             for (int round = 0; round < 2; ++round) {
-                ASSERT_FALSE(p->QueryList(kMonth, kMonth));
+                ASSERT_TRUE(p->QueryList(kMonth, kMonth));
                 const QList<TIncomeRow> shown = p->ListedRows();
                 ASSERT_EQ(shown.size(), 1);
                 EXPECT_NEAR(shown[0].Income(), 8000, 0.005);
@@ -124,7 +124,7 @@ TEST_F(ProcessCore, TheListCarriesTheRowIdAndPagesByIt)
         }
         SetDataDivPageProp(p->PageProp, ddNew, 1, 100, QStringLiteral("id"));
         p->Paged = true;
-        ASSERT_FALSE(p->QueryList(kMonth, kMonth));
+        ASSERT_TRUE(p->QueryList(kMonth, kMonth));
         EXPECT_EQ(p->PageProp.RecordCount, 130);
         EXPECT_EQ(p->PageProp.PageCount, 2);
         QList<qint64> ids;
@@ -140,7 +140,7 @@ TEST_F(ProcessCore, TheListCarriesTheRowIdAndPagesByIt)
         const qint64 lastOfFirst = ids.last();
 
         SetDataDivPageProp(p->PageProp, ddNext, 0, 100, QStringLiteral("id"));
-        ASSERT_FALSE(p->QueryList(QString(), QString(), QString(), nullptr, p->LastListSql));
+        ASSERT_TRUE(p->QueryList(QString(), QString(), QString(), nullptr, p->LastListSql));
         rows = p->ListedRows(&ids);
         ASSERT_EQ(rows.size(), 30);
         EXPECT_GT(ids.first(), lastOfFirst);
@@ -158,7 +158,7 @@ TEST_F(ProcessCore, MonthStatesFollowTheDeclarationAndAFailedStateQueryRefuses)
     EXPECT_TRUE(message.isEmpty());
     EXPECT_TRUE(p->Editable);
     EXPECT_EQ(p->LoadMonth(QStringLiteral("20111"), kMonth, message), msOpenEmpty);
-    EXPECT_TRUE(p->QueryList(QStringLiteral("20111"), kMonth)) << "a five-character month runs nothing";
+    EXPECT_FALSE(p->QueryList(QStringLiteral("20111"), kMonth)) << "a five-character month runs nothing";
 
     ASSERT_EQ(p->InsertRow(KindRow(QStringLiteral("0103"))), 0);
     EXPECT_EQ(p->LoadMonth(kMonth, kMonth, message), msOpenRows);

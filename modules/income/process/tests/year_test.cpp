@@ -125,7 +125,7 @@ TEST_F(YearProcess, TheListHoldsEveryRowOfThePayMonthAndADeclaredMonthIsReadOnly
     ASSERT_EQ(p->InsertRow(YearRow(*p, QStringLiteral("P1"), 120000)), 0);
     ASSERT_EQ(p->InsertRow(YearRow(*p, QStringLiteral("P2"), 90000)), 0);
     EXPECT_TRUE(p->HasMonthRows());
-    ASSERT_FALSE(p->QueryList(kMonth, QStringLiteral("201101")));
+    ASSERT_TRUE(p->QueryList(kMonth, QStringLiteral("201101")));
     EXPECT_EQ(p->ListedRows().size(), 2) << "whatever period month is given";
     QString message;
     EXPECT_EQ(p->LoadMonth(kMonth, kMonth, message), msOpenRows);
@@ -248,7 +248,7 @@ TEST_F(YearProcess, ExportedRowsImportAgainAsTheyWere)
         bool ok = false;
         p->CalcRow(row, 0, m, ok);
         ASSERT_EQ(p->InsertRow(row), 0);
-        ASSERT_FALSE(p->QueryList(kMonth, kMonth));
+        ASSERT_TRUE(p->QueryList(kMonth, kMonth));
         const QList<TIncomeRow> shown = p->ListedRows();
         ASSERT_EQ(shown.size(), 1);
         const QString file = files.filePath(mode == fmXml ? QStringLiteral("y.xml") : QStringLiteral("y.txt"));
@@ -259,7 +259,7 @@ TEST_F(YearProcess, ExportedRowsImportAgainAsTheyWere)
         QStringList messages;
         ASSERT_EQ(Import(*p, file, QStringLiteral("1|") + ExportMapping(kind), messages, message, mode), irAllImported)
             << messages.join('\n').toStdString();
-        ASSERT_FALSE(p->QueryList(kMonth, kMonth));
+        ASSERT_TRUE(p->QueryList(kMonth, kMonth));
         const QList<TIncomeRow> back = p->ListedRows();
         ASSERT_EQ(back.size(), 1);
         for (const char* c : {"YFGZZE", "YLBX", "BZSSD", "FYKCBZ", "YYNSSDE", "NYNSE", "SJYNSE"})
