@@ -6,7 +6,9 @@
 //   open      opening the month (state, counts, first page)    | bare count and first page of the month
 //   build     the declaration data build                      | bare INSERT ... SELECT of the same rows
 //   preview   the preview data of the declaration's wage table | bare statement of the same page
-//   file      the withholding-report file and its envelope     | bare pugixml serialisation of the same rows
+//   file      the withholding-report file and its envelope     | bare read of the same rows (every column,
+//             forward) + their bare pugixml serialisation; file_read_ms and file_pugi_ms are the two
+//             parts, file_pugi_x the stage against pugixml alone (the floor of earlier runs)
 //   upload    the 6012 upload to the simulated authority      | bare POST of the same envelope
 //   feedback  the 6022 feedback of the declaration            | bare POST of the same request
 //   details   the withholding-details query, first page       | bare statement of the same page
@@ -14,7 +16,8 @@
 // the whole and the process's peak memory (run one size per process for its own peak). After the
 // stages, build_bare_ms shows what no build of the month can go below on this schema: the bare
 // stamp of the month's rows and one bare INSERT ... SELECT into the report table itself (its
-// indexes kept), one transaction. It is no floor of a stage and takes no part in the total.
+// indexes kept), one transaction. It is no floor of a stage and takes no part in the total. Nor is
+// taxpayers_ms, the declaration's taxpayer file alone (the upload writes it with the report file).
 //   receipts  the month's list of the withholding-receipt page   | bare fill of its list table and first page
 // peak_MB is the process's peak with the floors measured after the stages; peak_stages_MB the
 // peak when the stages end. The simulated authority forgets each request once the stage has
@@ -323,22 +326,39 @@ double declarationFile(const QString& wysbh)
     return msSince(t);
 }
 
-// The floor of the file: the same report rows, already in memory, serialised by pugixml alone.
-double fileFloor(const World& w, const QString& wysbh)
+// The floors of the file: the same report rows read bare from the database (every column, forward,
+// each value's text taken) and then, already in memory, serialised by pugixml alone.
+struct FileFloor {
+    double read = 0, pugi = 0;
+};
+
+FileFloor fileFloor(const World& w, const QString& wysbh)
 {
-    TADOQuery q;
-    ExecADOQuery(QStringLiteral("select * from KJSDSBGB where wysbh = :n"), q, true, TDBParams{{QStringLiteral("n"), wysbh}});
-    std::vector<std::string> names;
-    for (int i = 0; i < q.FieldCount(); ++i) names.push_back(q.FieldName(i).toStdString());
-    std::vector<std::vector<std::string>> rows;
-    for (q.First(); !q.Eof(); q.Next()) {
-        std::vector<std::string> r;
-        for (int i = 0; i < q.FieldCount(); ++i) r.push_back(q.Fields(i).AsString().toStdString());
-        rows.push_back(std::move(r));
-    }
-    const std::string path = w.dir.file("pugi.xml").toStdString();
+    FileFloor f;
     QElapsedTimer t;
     t.start();
+    TForwardQuery q;
+    QString why;
+    if (!q.Open(QStringLiteral("select * from KJSDSBGB where KJYWRBM = :a and WYSBH = :n"),
+                TDBParams{{QStringLiteral("a"), rulestest::kAgent}, {QStringLiteral("n"), wysbh}}, why))
+        qFatal("bare read: %s", qPrintable(why));
+    std::vector<std::string> names;
+    std::vector<std::vector<std::string>> rows;
+    while (q.Next()) {
+        if (names.empty())
+            for (int i = 0; i < q.FieldCount(); ++i) names.push_back(QStringLiteral("C%1").arg(i).toStdString());
+        std::vector<std::string> r;
+        r.reserve(size_t(q.FieldCount()));
+        for (int i = 0; i < q.FieldCount(); ++i) {
+            const QByteArrayView v = q.Text(i);
+            r.emplace_back(v.data(), size_t(v.size()));
+        }
+        rows.push_back(std::move(r));
+    }
+    q.Close();
+    f.read = msSince(t);
+    const std::string path = w.dir.file("pugi.xml").toStdString();
+    t.restart();
     pugi::xml_document doc;
     pugi::xml_node record = doc.append_child("DZSBB").append_child("SB_KJGRSDSBGB").append_child("RECORDS").append_child("RECORD");
     for (const auto& r : rows) {
@@ -346,7 +366,62 @@ double fileFloor(const World& w, const QString& wysbh)
         for (size_t c = 0; c < r.size(); ++c) row.append_attribute(names[c].c_str()).set_value(r[c].c_str());
     }
     doc.save_file(path.c_str(), "", pugi::format_raw);
+    f.pugi = msSince(t);
+    return f;
+}
+
+// The taxpayer file of the declaration alone (it goes with the report file in the upload).
+double taxpayerFile(const QString& wysbh)
+{
+    QElapsedTimer t;
+    t.start();
+    TComBuisin com(6012, wysbh);
+    QString msg;
+    if (!com.BuildSBWJ_Nsrxxb_New(wysbh, msg)) qFatal("taxpayers: %s", qPrintable(msg));
     return msSince(t);
+}
+
+// With MONTH_BENCH_FILES naming a folder, the month's taxpayer and report files are kept there
+// (the taxpayer file is timed and the files kept between the stages, not in the whole), once as the month
+// stands after the file stage and once, after the stages, after varying its rows: shareholders,
+// foreigners, later versions of a taxpayer, amounts with decimals, dates, texts to escape.
+void writeFiles(const QString& folder, const QString& wysbh, const QString& suffix)
+{
+    for (int kind : {2, 3}) {
+        TComBuisin com(6012, wysbh);
+        QString msg;
+        const bool ok = kind == 2 ? com.BuildSBWJ_Nsrxxb_New(wysbh, msg) : com.BuildSBWJ_Kjsdsbgb_New(wysbh, msg);
+        if (!ok) qFatal("keep: %s", qPrintable(msg));
+        const QString to = QStringLiteral("%1/%2%3.xml").arg(folder, kind == 2 ? QStringLiteral("taxpayers") : QStringLiteral("report"), suffix);
+        QFile::remove(to);
+        if (com.RequestFiles.size() != 1 || !QFile::copy(com.TempPath + com.RequestFiles.first(), to)) qFatal("keep %s", qPrintable(to));
+    }
+}
+
+void keepVariedFiles(const QString& folder, const QString& wysbh)
+{
+    DBBeginTran();
+    Exec(QStringLiteral("update NSRJCXXZB set SFYSC = 1"));
+    Exec(QStringLiteral("update NSRJCXXZB set SFGD = 1, GSGBZE = 1234.5, GRGBZE = ID * 0.37, XB = 1, DH = '010-<&>\"''x', "
+                        "ZZ = '北京市\"海淀\"&区', CSNY = '1980-02-29', DZYJ = 'a@b.c', SDYF = '201001' where ID % 5 = 0"));
+    Exec(QStringLiteral("update NSRJCXXZB set SFGD = 1, GJ = '840', SFYZS = 0 where ID % 5 = 1"));
+    Exec(QStringLiteral("update NSRJCXXZB set SFGD = 0, GJ = '392' where ID % 5 = 2 and ID % 3 = 0"));
+    Exec(QStringLiteral("update NSRJCXXZB set YLBX = 123.456, YLOBX = 0.00001, ZFGJJ = 99999999.99, NSRZT = 1, CBBZ = 1, "
+                        "CSNY = '19800101', XL = NULL, ZY = '工程师&助理', ZW = 3, HJSZD = '广东' where ID % 7 = 0"));
+    Exec(QStringLiteral("update NSRJCXXZB set BDYF = '000000' where ID % 97 = 0"));
+    Exec(QStringLiteral("update NSRJCXXZB set SCBZ = 1 where ID % 89 = 0"));
+    // later versions: one that holds for the month, one left (state 1), one deleted, one of later months
+    const QString copy = QStringLiteral(
+        "insert into NSRJCXXZB (GH, KJYWRBM, ZZLX, ZZHM, XM, GJ, SFGY, SFYZS, NSRZT, DRBZ, SCBZ, CBBZ, SDYF, BDYF, ZY, ZW, SFGD) "
+        "select GH, KJYWRBM, ZZLX, ZZHM, XM || '二', %1 from NSRJCXXZB where ID % %2 = 0 and ID < 1000000");
+    Exec(copy.arg(QStringLiteral("'344', 1, 1, 0, 1, 0, 0, '201101', '999912', '医生', 2, 0"), QStringLiteral("11")));
+    Exec(copy.arg(QStringLiteral("'446', 1, 1, 1, 1, 0, 0, '201101', '999912', '律师', 4, 0"), QStringLiteral("13")));
+    Exec(copy.arg(QStringLiteral("'458', 1, 1, 0, 1, 1, 0, '201101', '999912', '教师', 5, 0"), QStringLiteral("17")));
+    Exec(copy.arg(QStringLiteral("'702', 1, 1, 0, 1, 0, 0, '201201', '999912', '司机', 6, 0"), QStringLiteral("19")));
+    Exec(QStringLiteral("update KJSDSBGB set NSRXM = '李<四>&\"''', SRE = SRE + 0.125, SL = 3 where ID % 9 = 0"));
+    Exec(QStringLiteral("update KJSDSBGB set FFYF = '201111' where ID % 23 = 0"));
+    DBCommit();
+    writeFiles(folder, wysbh, QStringLiteral("-varied"));
 }
 
 // One exchange of the month through the client (6012 upload, 6022 feedback), and its floor: the
@@ -448,6 +523,15 @@ void BM_WholeMonth(benchmark::State& state)
         const QString wysbh = declarationNumber();
         st["preview"] = preview(wysbh);
         st["file"].ms = declarationFile(wysbh);
+        QElapsedTimer aside;
+        aside.start();
+        const double taxpayers = taxpayerFile(wysbh);
+        const QString keep = qEnvironmentVariable("MONTH_BENCH_FILES");
+        if (!keep.isEmpty()) {
+            QDir().mkpath(keep);
+            writeFiles(keep, wysbh, QString());
+        }
+        const double asideMs = msSince(aside);
         wexoauth::Answer accepted;
         accepted.kind = wexoauth::AnswerKind::Code;
         accepted.code = 7001;
@@ -461,7 +545,7 @@ void BM_WholeMonth(benchmark::State& state)
         // the floors measured between the stages take no part in the whole
         double floors = 0;
         for (const auto& [name, s] : st) floors += s.floor;
-        const double total = whole.nsecsElapsed() / 1e6 - floors;
+        const double total = whole.nsecsElapsed() / 1e6 - floors - asideMs;
         state.counters["peak_stages_MB"] = benchsupport::PeakMB();
         // the floors of the stages that write, measured after the whole (they add nothing to it)
         const wagebench::StoredRows stored = wagebench::ReadStoredRows(QStringLiteral("ZCGZXJMXB"));
@@ -471,14 +555,20 @@ void BM_WholeMonth(benchmark::State& state)
         st["zero"].floor = zeroFloor(*w);
         st["open"].floor = openFloor();
         st["build"].floor = buildFloor();
-        st["file"].floor = fileFloor(*w, wysbh);
+        const FileFloor file = fileFloor(*w, wysbh);
+        st["file"].floor = file.read + file.pugi;
         for (const char* n : {"import", "zero", "open", "build", "file"}) floors += st[n].floor;
         for (const auto& [name, s] : st) {
             state.counters[name + "_ms"] = s.ms;
             state.counters[name + "_floor_ms"] = s.floor;
             state.counters[name + "_x"] = s.floor > 0 ? s.ms / s.floor : 0;
         }
+        state.counters["file_read_ms"] = file.read;
+        state.counters["file_pugi_ms"] = file.pugi;
+        state.counters["file_pugi_x"] = file.pugi > 0 ? st["file"].ms / file.pugi : 0;
+        state.counters["taxpayers_ms"] = taxpayers;
         state.counters["build_bare_ms"] = buildBare(wysbh);
+        if (!keep.isEmpty()) keepVariedFiles(keep, wysbh);
         state.counters["total_ms"] = total;
         state.counters["floors_ms"] = floors;
     }

@@ -21,6 +21,8 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <unordered_map>
+#include <vector>
 
 namespace {
 
@@ -459,12 +461,8 @@ QString KjsdsbgbRowsSQL(int dbType)
 {
     return QStringLiteral("SELECT r.ffyf, r.nsrxm, r.zzlx, r.zzhm, r.sdxm, r.qsrq, r.zzrq, r.sre, r.ylbx, "
                           "r.ylobx, r.sybx, r.zfgjj, r.qtmssd, r.msxmhj, r.bzssd, r.fykcbz, r.yxkcsy, "
-                          "r.zykcdjze, r.ynssde, r.sl, r.sskcs, r.ynse, r.jmse, r.sjynse, r.bz, r.bs, "
-                          "z.gj AS x_gj, z.zy AS x_zy, z.zw AS x_zw FROM kjsdsbgb r "
-                          "LEFT JOIN nsrjcxxzb z ON z.id = (SELECT MAX(v.id) FROM nsrjcxxzb v "
-                          "WHERE v.kjywrbm = r.kjywrbm AND v.zzlx = r.zzlx AND v.zzhm = r.zzhm "
-                          "AND v.sdyf <= r.ffyf AND v.bdyf >= r.ffyf AND v.nsrzt = 0 AND v.scbz = 0) "
-                          "WHERE r.kjywrbm = :agent AND r.wysbh = :wysbh ORDER BY r.ffyf DESC, ")
+                          "r.zykcdjze, r.ynssde, r.sl, r.sskcs, r.ynse, r.jmse, r.sjynse, r.bz, r.bs "
+                          "FROM kjsdsbgb r WHERE r.kjywrbm = :agent AND r.wysbh = :wysbh ORDER BY r.ffyf DESC, ")
         + storedOrder(dbType, QStringLiteral("r"));
 }
 
@@ -583,69 +581,89 @@ bool TComBuisin::BuildSBWJ_Nsrxxb_New(const QString& wysbh, QString& message)
         + attr("KJYWRMC", esc(gsCurrentEnterpriseName)) + attr("SWDJZH", esc(gsCurrentEnterpriseSwdjzh))
         + attr("FFYF", esc(gsAccountantYM)) + attr("SBRQ", today8()) + attr("WJLX", QStringLiteral("2"))
         + attr("FILEVERSION", QStringLiteral("1.02")) + QStringLiteral(" />");
-    TADOQuery q;
-    if (!ExecADOQuery(
-            QStringLiteral("SELECT * FROM nsrjcxxzb WHERE kjywrbm = :agent AND (wysbh = :wysbh OR sfysc = 1) "
-                           "AND scbz = 0 AND NOT (sfgd = 0 AND NOT (gj = '156' AND sfyzs = 1)) "
-                           "AND COALESCE(bdyf, '') <> '000000' ORDER BY sdyf, cbbz"),
-            q, true, agentAnd(wysbh))) {
+    // Read forward straight from the database and written as GBK bytes, as the report is.
+    TForwardQuery q;
+    QString why;
+    if (!q.Open(QStringLiteral("SELECT xm, zzlx, zzhm, gj, xb, zz, dh, yzbm, dzyj, gsgbze, grgbze, hjszd, nsrzt, "
+                               "sdyf, cbbz, csny, xl, zy, zw, ylbx, ylobx, sybx, zfgjj, sfgy, sfyzs, gzdw, sfgd "
+                               "FROM nsrjcxxzb WHERE kjywrbm = :agent AND (wysbh = :wysbh OR sfysc = 1) "
+                               "AND scbz = 0 AND NOT (sfgd = 0 AND NOT (gj = '156' AND sfyzs = 1)) "
+                               "AND COALESCE(bdyf, '') <> '000000' ORDER BY sdyf, cbbz"),
+            agentAnd(wysbh), why)) {
         message = GetLastErrMsg(6312025);
         return false;
     }
-    if (q.IsEmpty())
-        return true;
+    enum Col {
+        XM, ZZLX, ZZHM, GJ, XB, ZZ, DH, YZBM, DZYJ, GSGBZE, GRGBZE, HJSZD, NSRZT, SDYF, CBBZ, CSNY, XL, ZY, ZW,
+        YLBX, YLOBX, SYBX, ZFGJJ, SFGY, SFYZS, GZDW, SFGD
+    };
+    // The attributes in file order: (attribute, column).
+    static const std::pair<const char*, int> kShareholder[] = { { "XM", XM }, { "ZZLX", ZZLX }, { "ZZHM", ZZHM },
+        { "GJ", GJ }, { "XB", XB }, { "ZZ", ZZ }, { "DH", DH }, { "YZBM", YZBM }, { "DZYJ", DZYJ },
+        { "GSGBZE", GSGBZE }, { "GRGBZE", GRGBZE }, { "HJSZD", HJSZD }, { "NSRZT", NSRZT }, { "SDYF", SDYF },
+        { "CBBZ", CBBZ } };
+    static const std::pair<const char*, int> kOrdinary1[] = { { "XB", XB }, { "XL", XL }, { "ZY", ZY },
+        { "ZW", ZW }, { "ZZLX", ZZLX }, { "ZZHM", ZZHM }, { "DZYJ", DZYJ }, { "LXDH", DH }, { "YZBM", YZBM },
+        { "ZZ", ZZ }, { "YLBX", YLBX }, { "YLOBX", YLOBX }, { "SYBX", SYBX }, { "ZFGJJ", ZFGJJ },
+        { "HJSZD", HJSZD }, { "SFGY", SFGY }, { "SFYZS", SFYZS }, { "GZDW", GZDW }, { "NSRZT", NSRZT },
+        { "SDYF", SDYF }, { "CBBZ", CBBZ } };
+    if (!q.Next()) { // no taxpayer: no file
+        if (q.Error().isEmpty())
+            return true;
+        message = GetLastErrMsg(6312025);
+        return false;
+    }
     return writeDeclFile(
         *this, file, name, message, QStringLiteral("写股东投资者信息及普通纳税人节点错误！"), [&]() -> bool {
             file->write(kDeclarationLine + QStringLiteral("<DZSBB><NSRJCXX>") + head, agentWho());
-            QString shareholders = QStringLiteral("<GDTZZ>");
-            bool ordinaryOpen = false;
+            bool ordinaryOpen = false, anyShareholder = false;
             int counter = 0;
-            TRow r(q);
-            for (q.First(); !q.Eof(); q.Next()) {
+            TGbkLine line, shareholders;
+            shareholders.raw("<GDTZZ>");
+            const auto who = [&] {
+                return QStringLiteral("%1（证照号码：%2）")
+                    .arg(QString::fromUtf8(q.Text(XM)), QString::fromUtf8(q.Text(ZZHM)));
+            };
+            do {
                 progress(QStringLiteral("正在组织纳税人员基础信息表申报数据，请稍等 "), counter);
-                const QString who = personOf(r, "XM");
                 bool ordinary = true;
-                if (r.s("sfgd") == QLatin1String("1")) {
-                    const QString row = QStringLiteral("<ROW") + attr("XM", esc(r.s("XM")))
-                        + attr("ZZLX", esc(r.s("ZZLX"))) + attr("ZZHM", esc(r.s("ZZHM"))) + attr("GJ", esc(r.s("GJ")))
-                        + attr("XB", esc(r.s("XB"))) + attr("ZZ", esc(r.s("ZZ"))) + attr("DH", esc(r.s("DH")))
-                        + attr("YZBM", esc(r.s("YZBM"))) + attr("DZYJ", esc(r.s("DZYJ")))
-                        + attr("GSGBZE", esc(r.s("GSGBZE"))) + attr("GRGBZE", esc(r.s("GRGBZE")))
-                        + attr("HJSZD", esc(r.s("HJSZD"))) + attr("NSRZT", esc(r.s("NSRZT")))
-                        + attr("SDYF", esc(r.s("SDYF"))) + attr("CBBZ", esc(r.s("CBBZ"))) + QStringLiteral(" />");
-                    if (!IsGbkEncodable(row))
-                        throw GbkError { who, firstNonGbk(row) };
-                    shareholders += row;
-                    ordinary = r.s("gj") == QLatin1String("156") && r.s("sfyzs") == QLatin1String("1");
+                if (q.Text(SFGD) == "1") {
+                    shareholders.raw("<ROW");
+                    for (const auto& [attribute, col] : kShareholder)
+                        shareholders.attr(attribute, q.Text(col), who);
+                    shareholders.raw(" />");
+                    anyShareholder = true;
+                    ordinary = q.Text(GJ) == "156" && q.Text(SFYZS) == "1";
                 }
                 if (!ordinary)
                     continue;
-                QString chunk;
                 if (!ordinaryOpen) {
-                    chunk = QStringLiteral("<PTNSR>");
+                    line.raw("<PTNSR>");
                     ordinaryOpen = true;
                 }
-                chunk += QStringLiteral("<ROW") + attr("XM", esc(r.s("XM")))
-                    + attr("CSRQ", ymd(r.field("CSNY"))) + attr("XB", esc(r.s("XB")))
-                    + attr("XL", esc(r.s("XL"))) + attr("ZY", esc(r.s("ZY"))) + attr("ZW", esc(r.s("ZW")))
-                    + attr("ZZLX", esc(r.s("ZZLX"))) + attr("ZZHM", esc(r.s("ZZHM")))
-                    + attr("DZYJ", esc(r.s("DZYJ"))) + attr("LXDH", esc(r.s("DH")))
-                    + attr("YZBM", esc(r.s("YZBM"))) + attr("ZZ", esc(r.s("ZZ")))
-                    + attr("YLBX", esc(r.s("YLBX"))) + attr("YLOBX", esc(r.s("YLOBX")))
-                    + attr("SYBX", esc(r.s("SYBX"))) + attr("ZFGJJ", esc(r.s("ZFGJJ")))
-                    + attr("HJSZD", esc(r.s("HJSZD"))) + attr("SFGY", esc(r.s("SFGY")))
-                    + attr("SFYZS", esc(r.s("SFYZS"))) + attr("GZDW", esc(r.s("GZDW")))
-                    + attr("NSRZT", esc(r.s("NSRZT"))) + attr("SDYF", esc(r.s("SDYF")))
-                    + attr("CBBZ", esc(r.s("CBBZ"))) + QStringLiteral(" /> ");
-                file->write(chunk, who);
+                line.raw("<ROW");
+                line.attr("XM", q.Text(XM), who);
+                line.attr("CSRQ", ymdText(q.Text(CSNY)), who);
+                for (const auto& [attribute, col] : kOrdinary1)
+                    line.attr(attribute, q.Text(col), who);
+                line.raw(" /> ");
+                if (line.size() >= kFlushBytes) {
+                    file->writeBytes(line.bytes());
+                    line.reset();
+                }
+            } while (q.Next());
+            if (!q.Error().isEmpty()) {
+                message = GetLastErrMsg(6312025);
+                return false;
             }
-            QString tail;
             if (ordinaryOpen)
-                tail += QStringLiteral("</PTNSR>");
-            if (shareholders.size() > 7)
-                tail += shareholders + QStringLiteral("</GDTZZ>");
-            tail += QStringLiteral("</NSRJCXX></DZSBB>");
-            file->write(tail, agentWho());
+                line.raw("</PTNSR>");
+            file->writeBytes(line.bytes());
+            if (anyShareholder) {
+                shareholders.raw("</GDTZZ>");
+                file->writeBytes(shareholders.bytes());
+            }
+            file->write(QStringLiteral("</NSRJCXX></DZSBB>"), agentWho());
             return true;
         });
 }
@@ -654,6 +672,72 @@ bool TComBuisin::BuildSBWJ_Nsrxxb_New(const QString& wysbh, QString& message)
 // Withholding report file
 
 namespace {
+
+// The agent's taxpayer versions in force (state 0, not deleted), read once and kept by ID type and
+// number: a report row takes nationality, occupation and post from the latest version (highest ID)
+// whose months cover the row's month. Numbers and months compare as stored texts, ASCII letters
+// without regard to case, as the columns' collation does.
+class TVersionsInForce {
+public:
+    struct Version {
+        qint64 id = 0;
+        QByteArray from, to; // months, lower case
+        QByteArray gj, zy, zw;
+    };
+    bool load(const TDBParams& agent, QString& why)
+    {
+        TForwardQuery q;
+        if (!q.Open(QStringLiteral("SELECT id, zzlx, zzhm, sdyf, bdyf, gj, zy, zw FROM nsrjcxxzb WHERE kjywrbm = "
+                                   ":agent AND nsrzt = 0 AND scbz = 0 AND zzlx IS NOT NULL AND zzhm IS NOT NULL "
+                                   "AND sdyf IS NOT NULL AND bdyf IS NOT NULL"),
+                agent, why))
+            return false;
+        while (q.Next()) {
+            Version v;
+            v.id = q.Value(0).toLongLong();
+            v.from = folded(q.Text(3));
+            v.to = folded(q.Text(4));
+            v.gj = q.Text(5).toByteArray();
+            v.zy = q.Text(6).toByteArray();
+            v.zw = q.Text(7).toByteArray();
+            byPerson_[key(q.Text(1), q.Text(2))].push_back(std::move(v));
+        }
+        why = q.Error();
+        return why.isEmpty();
+    }
+    // The version of the person for the month; nullptr when none holds.
+    const Version* find(QByteArrayView zzlx, QByteArrayView zzhm, QByteArrayView month) const
+    {
+        const auto it = byPerson_.find(key(zzlx, zzhm));
+        if (it == byPerson_.end())
+            return nullptr;
+        const QByteArray m = folded(month);
+        const Version* best = nullptr;
+        for (const Version& v : it->second)
+            if (v.from <= m && v.to >= m && (!best || v.id > best->id))
+                best = &v;
+        return best;
+    }
+
+private:
+    static char fold(char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; }
+    static QByteArray folded(QByteArrayView text)
+    {
+        QByteArray out(text.size(), Qt::Uninitialized);
+        for (qsizetype i = 0; i < text.size(); ++i)
+            out[i] = fold(text[i]);
+        return out;
+    }
+    static std::string key(QByteArrayView zzlx, QByteArrayView zzhm)
+    {
+        std::string k(zzlx.data(), size_t(zzlx.size()));
+        k += '\0';
+        for (char c : zzhm)
+            k += fold(c);
+        return k;
+    }
+    std::unordered_map<std::string, std::vector<Version>> byPerson_;
+};
 
 bool GetCztfYjse(const QString& wysbh, double& paid, QString& message)
 {
@@ -749,16 +833,17 @@ bool TComBuisin::BuildSBWJ_Kjsdsbgb_New(const QString& wysbh, QString& message)
             esc(company ? company->getStringParameter(QStringLiteral("XZQHDM"), QString()) : QString()))
         + attr("TBRQ", today8()) + QStringLiteral(" />");
     // Thousands of rows: read forward straight from the database and written as GBK bytes.
+    TVersionsInForce versions;
     TForwardQuery q;
     QString why;
-    if (!q.Open(KjsdsbgbRowsSQL(gdtLocalDBType), agentAnd(wysbh), why)) {
+    if (!versions.load({ { QStringLiteral("agent"), gsCurrentEnterpriseId } }, why) || !q.Open(KjsdsbgbRowsSQL(gdtLocalDBType), agentAnd(wysbh), why)) {
         message = GetLastErrMsg(6312007);
         return false;
     }
     // The columns in the order of the select.
     enum Col {
         FFYF, XM, ZZLX, ZZHM, SDXM, QSRQ, ZZRQ, SRE, YLBX, YLOBX, SYBX, ZFGJJ, QTMSSD, MSXMHJ, BZSSD,
-        FYKCBZ, YXKCSY, ZYKCDJZE, YNSSDE, SL, SSKCS, YNSE, JMSE, SJYNSE, BZ, BS, GJ, ZY, ZW
+        FYKCBZ, YXKCSY, ZYKCDJZE, YNSSDE, SL, SSKCS, YNSE, JMSE, SJYNSE, BZ, BS
     };
     // The amounts as they stand, in file order: (attribute, column).
     static const std::pair<const char*, int> kAmounts1[] = { { "SRE", SRE }, { "YLBX", YLBX },
@@ -767,7 +852,7 @@ bool TComBuisin::BuildSBWJ_Kjsdsbgb_New(const QString& wysbh, QString& message)
         { "BZSSD", BZSSD }, { "FYKCBZ", FYKCBZ }, { "YXKCDSF", YXKCSY }, { "ZYKCJZE", ZYKCDJZE },
         { "YNSSDE", YNSSDE } };
     static const std::pair<const char*, int> kAmounts3[] = { { "SSKCS", SSKCS }, { "YNSE", YNSE },
-        { "JMSE", JMSE }, { "SJYNSE", SJYNSE }, { "BZ", BZ }, { "BS", BS }, { "GJ", GJ }, { "ZY", ZY } };
+        { "JMSE", JMSE }, { "SJYNSE", SJYNSE }, { "BZ", BZ }, { "BS", BS } };
     return writeDeclFile(
         *this, file, name, message, QStringLiteral("写扣缴报告表信息节点错误！"), [&]() -> bool {
             file->write(kDeclarationLine + QStringLiteral("<DZSBB><SB_KJGRSDSBGB>") + head
@@ -829,7 +914,12 @@ bool TComBuisin::BuildSBWJ_Kjsdsbgb_New(const QString& wysbh, QString& message)
                 line.attr("SL", dec4(q.Number(SL) / 100.0).toLatin1(), who);
                 for (const auto& [name, col] : kAmounts3)
                     line.attr(name, q.Text(col), who);
-                const QByteArrayView zw = q.Text(ZW);
+                const TVersionsInForce::Version* person = q.IsNull(ZZLX) || q.IsNull(ZZHM) || q.IsNull(FFYF)
+                    ? nullptr
+                    : versions.find(q.Text(ZZLX).toByteArray(), q.Text(ZZHM).toByteArray(), q.Text(FFYF));
+                line.attr("GJ", person ? QByteArrayView(person->gj) : QByteArrayView(), who);
+                line.attr("ZY", person ? QByteArrayView(person->zy) : QByteArrayView(), who);
+                const QByteArrayView zw = person ? QByteArrayView(person->zw) : QByteArrayView();
                 line.attr("ZW", zw.isEmpty() || StrToIntDef(QString::fromUtf8(zw), 0) == 0 ? QByteArrayView() : zw,
                     who);
                 line.attr("ZYKCZFGJJ", deductible, who);

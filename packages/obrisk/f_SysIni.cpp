@@ -165,7 +165,8 @@ public:
         return begin >= 0 && findKey(begin, end, key, &value) >= 0;
     }
 
-    void write(const QString& section, const QString& key, QString value)
+    // False when the file already holds that line: nothing to save.
+    bool write(const QString& section, const QString& key, QString value)
     {
         // a line break in a value would start a new line of the file
         value.replace(u'\r', u' ').replace(u'\n', u' ');
@@ -175,20 +176,21 @@ public:
         if (begin < 0) {
             insertLine(lines_.size(), u'[' + section + u']');
             insertLine(lines_.size(), line);
-            return;
+            return true;
         }
         const qsizetype at = findKey(begin, end, key, nullptr);
         if (at >= 0) {
-            if (lines_.at(at) != line) {
-                lines_[at] = line;
-                raw_[at] = Raw();
-            }
-            return;
+            if (lines_.at(at) == line)
+                return false;
+            lines_[at] = line;
+            raw_[at] = Raw();
+            return true;
         }
         qsizetype insert = end;
         while (insert > begin && trimBlank(lines_.at(insert - 1)).isEmpty())
             --insert;
         insertLine(insert, line);
+        return true;
     }
 
     bool remove(const QString& section, const QString& key)
@@ -284,7 +286,8 @@ bool writeRaw(const QString& file, const QString& section, const QString& key, c
     IniText ini;
     if (!ini.load(file))
         return false;
-    ini.write(section, key, value);
+    if (!ini.write(section, key, value))
+        return true; // unchanged: the file is not written again
     return ini.save(file);
 }
 

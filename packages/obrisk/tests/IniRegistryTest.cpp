@@ -4,6 +4,7 @@
 
 #include <QFile>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 namespace {
 
@@ -178,6 +179,15 @@ TEST(IniFile, AWriteKeepsTheBytesOfEveryOtherLine)
     ReadIniValueStr(ini, "A", "name", "", name);
     EXPECT_TRUE(WriteIniValueString(ini, "A", "name", name));
     EXPECT_EQ(readAll(ini), after + "\r\nn=7\r\n");
+    // and does not write the file again (a save replaces the file: another inode)
+    const auto inode = [&] {
+        struct stat st {};
+        ::stat(QFile::encodeName(ini).constData(), &st);
+        return st.st_ino;
+    };
+    const auto kept = inode();
+    EXPECT_TRUE(WriteIniValueString(ini, "A", "name", name));
+    EXPECT_EQ(inode(), kept);
     // removing a key removes its line and nothing else
     IniDeleteKey(ini, "A", "bad");
     QByteArray removed = after + "\r\nn=7\r\n";
