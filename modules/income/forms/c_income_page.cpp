@@ -849,32 +849,14 @@ bool TIncomePagePresenter::Print(QString* messageOut)
 
 namespace {
 
-// The help anchors of each kind's columns, by the absolute tag of the focused column: "tags=anchor"
-// items, a tag range as "from-to". The identity columns (101-104: 3, the period 105-106: 4) are
-// the same for every kind; a tag not listed leaves the help page as it is.
-const QHash<int, const char*>& HelpAnchors()
-{
-    static const QHash<int, const char*> anchors{
-        {kindZCGZXJ, "1=5 2-5=6 6=7 7=8 8=9 9=10 10=11 11=12 12=13 13-14=14 15=15 16=16 17=17"},
-        {kindWJRYXJ, "1=5 2=6 20=7 30=8 31=9 32=10 33=11 34-35=12 36=13 37=14 38=15"},
-        {kindQNYCXJJ, "1=5 2-5=6 6=7 7=8 8=9 9=10 10=11 11=12 12=13 13-14=14 15=15 16=16"},
-        {kindWZSGRSYJJ, "1=5 2=6 3=7 4-5=8 6=9"},
-        {kindTSHYGZXJ, "1=5 2-5=6 6=7 7=8 8=9 9=10 10=11 11=12 12-13=13 14=14 15=15 16=16 17=17"},
-        {kindGPQQXQ, "1=5 2=6 3=13 4-5=14 6=15"},
-        {kindNTBC, "1=5 2-5=6 6=7 7=8 8=9 9=10 10=11 11=12 12=13 13=14 14=15 15-16=16 17=17 18=18 19=19"},
-        {kindJCHTBC, "1=5 2=6 3=7 4-7=8 8=9 9=10 10=11 11=12 12=13 13-14=14 15=15"},
-        {kindQYNJ, "1=5 2-5=6 6=7 7=8 8=9 9=10 10=11 11=12 12=13 13=14 14=15 15-16=16 17=17 18=18 19=19"},
-        {kindTQTX, "1=5 2-5=6 6=7 7=8 8=9 9=10 10=11 11=12 12=13 13=14 14=15 15-16=16 17=17 18=18 19=19"},
-    };
-    return anchors;
-}
-
-int HelpAnchor(int kindNo, int tag)
+// The help anchor of a kind's column by its absolute tag (TIncomeKindDesc::helpAnchors). The
+// identity columns (101-104: 3, the period 105-106: 4) are the same for every kind; a tag not
+// listed leaves the help page as it is.
+int HelpAnchor(const TIncomeKindDesc& kind, int tag)
 {
     if (tag >= 101 && tag <= 104) return 3;
     if (tag == 105 || tag == 106) return 4;
-    const QString items = QString::fromLatin1(HelpAnchors().value(kindNo, ""));
-    for (const QString& item : items.split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
+    for (const QString& item : kind.helpAnchors.split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
         const QStringList kv = item.split(QLatin1Char('='));
         const QStringList range = kv[0].split(QLatin1Char('-'));
         if (tag >= range.first().toInt() && tag <= range.last().toInt()) return kv[1].toInt();
@@ -886,7 +868,7 @@ int HelpAnchor(int kindNo, int tag)
 
 QString TIncomePagePresenter::HelpPage(int tag, int mode) const
 {
-    const int n = mode == 1 ? 2 : HelpAnchor(Kind.kindNo, qAbs(tag));
+    const int n = mode == 1 ? 2 : HelpAnchor(Kind, qAbs(tag));
     if (n == 0) return QString();
     return Kind.helpPage + QStringLiteral(".htm#capacity_attachment%1").arg(n);
 }
