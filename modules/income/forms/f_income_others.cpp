@@ -457,9 +457,10 @@ void Tfrm_income_other_edit::fillTaxpayerRow()
         offerStandards(resident_);
         if (!(AddMode && same)) row.SetValue(QStringLiteral("FYKCBZ"), standardOf(resident_, gbYyyshy));
     }
-    if (Kind.kindNo == kindGPQQXQ && gsCBBZ != 2) {
+    auto* stock = dynamic_cast<TIncomeStockProcess*>(&Process);
+    if (stock && gsCBBZ != 2) {
         // The sums of the year's earlier exercises are always read, never taken from the fields.
-        if (!static_cast<TIncomeStockProcess&>(Process).FillYearSums(row, message)) {
+        if (!stock->FillYearSums(row, message)) {
             InfoMsgBox(message);
             remember();
             return;
@@ -467,7 +468,8 @@ void Tfrm_income_other_edit::fillTaxpayerRow()
     }
     if (Process.CheckTaxpayer(row, message)) {
         int wage = 0;
-        if (Kind.kindNo == kindNTBC || Kind.kindNo == kindQYNJ) wage = static_cast<TIncomeOtherProcess&>(Process).LoadMonthWage(row);
+        auto* other = dynamic_cast<TIncomeOtherProcess*>(&Process);
+        if (other && (Kind.kindNo == kindNTBC || Kind.kindNo == kindQYNJ)) wage = other->LoadMonthWage(row);
         // Internal retirement without a usable wage row of the month: the row is shown, the
         // operator told, and the dialog closes without asking (nothing can be saved).
         auto closeWith = [&](const QString& text) {
@@ -523,8 +525,9 @@ bool Tfrm_income_other_edit::refuseExisting(const TIncomeRow& row)
 
 bool Tfrm_income_other_edit::refuseNewRow(TIncomeRow& row)
 {
-    if (Kind.kindNo != kindNTBC && Kind.kindNo != kindQYNJ) return false;
-    const int r = static_cast<TIncomeOtherProcess&>(Process).LoadMonthWage(row);
+    auto* other = dynamic_cast<TIncomeOtherProcess*>(&Process);
+    if (!other || (Kind.kindNo != kindNTBC && Kind.kindNo != kindQYNJ)) return false;
+    const int r = other->LoadMonthWage(row);
     if (r == 0 || (Kind.kindNo == kindNTBC && r == 3)) return false;
     InfoMsgBox(GetErrMsgByCode(Kind.kindNo == kindNTBC ? 6309013 : 6305012,
                                JoinMsgParams({Page.IdTypeName(row.IdType()), row.IdNumber().trimmed()})));
