@@ -186,7 +186,22 @@ struct RawKind {
     const char* processClass;
     bool importPrompt;
     std::vector<RawColumn> columns;
+    struct Traits {
+        TKindTaxpayerLookup taxpayerLookup;
+        TKindRowExists rowExists;
+        const char* importWord = "";
+        const char* resultWord = "";
+        const char* textLayout = "";
+        bool textTrailingTab = false;
+        const char* helpAnchors = "";
+        const char* editNames = "";
+        const char* editKept = "";
+        const char* editSelfFixed = "";
+    } traits;
 };
+
+// The declared-income, back-tax and flag fields of most text layouts, under the file's own captions.
+#define WEXO_TAIL "#0:已申报收入额 #0:查补应纳税额 #正常:查补标志"
 
 const std::vector<RawKind>& rawKinds()
 {
@@ -218,7 +233,13 @@ const std::vector<RawKind>& rawKinds()
             {"TLColumnSJYNSE", "实际应纳税额", "SJYNSE", -17, true, false, TColumnEdit::AmountReadOnly, TColumnFooter::Sum, 100},
             {"TLColumnYSBSRE", "已申报收入额", "YSBSRE", 18, true, false, TColumnEdit::AmountReadOnly, TColumnFooter::Sum, 100},
             {"TLColumnCBYNSE", "查补已纳税额", "CBYNSE", 19, true, false, TColumnEdit::AmountReadOnly, TColumnFooter::Sum, 100},
-        }},
+        },
+        {.taxpayerLookup = {1, true, 6309032, 6309033, false, false},
+         .rowExists = {6303055, false, true},
+         .importWord = "正常薪金", .resultWord = "工资薪金",
+         .textLayout = "GH XM ZZLX ZZHM @ QSRQ ZZRQ YFGZ YLBX YLOBX SYBX ZFGJJ QTMSSD MSXMHJ BZSSD FYKCBZ SJJZE ZYKCJZE "
+                       "YNSSDE SL SSKCS YNSE JMSE " WEXO_TAIL " SJYNSE",
+         .helpAnchors = "1=5 2-5=6 6=7 7=8 8=9 9=10 10=11 11=12 12=13 13-14=14 15=15 16=16 17=17"}},
     {kindWJRYXJ, "0102", "WJRYXJMXB", "TRec_WJRYXJ", "外籍人员正常工资薪金收入明细表", 5, "GZXJZE", "WJRYXJ", "5", "report/rpt_wjrygzxj.xml", "6304", "03021-02-02-00-00", "ShowIncomeForeign", "Tfrm_income_foreign", "TIncomeForeignProcess", true,
         {
             {"TLColumnGH", "工号", "GH", 101, true, true, TColumnEdit::ReadOnly, TColumnFooter::None, 70},
@@ -242,7 +263,11 @@ const std::vector<RawKind>& rawKinds()
             {"TLColumnSJYNSE", "实际应纳税额", "SJYNSE", -38, true, false, TColumnEdit::AmountReadOnly, TColumnFooter::Sum, 100},
             {"TLColumnYSBSRE", "已申报收入额", "YSBSRE", 39, true, false, TColumnEdit::AmountReadOnly, TColumnFooter::Sum, 100},
             {"TLColumnCBYNSE", "查补已纳税额", "CBYNSE", 40, true, false, TColumnEdit::AmountReadOnly, TColumnFooter::Sum, 100},
-        }},
+        },
+        {.taxpayerLookup = {2, true, 6306028, 6306029, false, true},
+         .rowExists = {6304057, false, true},
+         .importWord = "外籍人员薪金", .resultWord = "外籍人员工资薪金",
+         .helpAnchors = "1=5 2=6 20=7 30=8 31=9 32=10 33=11 34-35=12 36=13 37=14 38=15"}},
     {kindQNYCXJJ, "0103", "QNYCXSR", "TRec_QNYCXJJ", "全年一次性奖金收入明细表", 7, "JJE", "QNYCXJJ", "7", "report/rpt_qnycxjj.xml", "6305", "03021-02-03-00-00", "ShowIncomeYearPrize", "Tfrm_income_prize", "TIncomePrizeProcess", true,
         {
             {"TLColumnGH", "工号", "GH", 101, true, true, TColumnEdit::ReadOnly, TColumnFooter::None, 70},
@@ -268,7 +293,12 @@ const std::vector<RawKind>& rawKinds()
             {"TLColumnSJYNSE", "实际应纳税额", "SJYNSE", -16, true, false, TColumnEdit::AmountReadOnly, TColumnFooter::Sum, 100},
             {"TLColumnYSBSRE", "已申报收入额", "YSBSRE", 17, true, false, TColumnEdit::AmountReadOnly, TColumnFooter::Sum, 100},
             {"TLColumnCBYNSE", "查补已纳税额", "CBYNSE", 18, true, false, TColumnEdit::AmountReadOnly, TColumnFooter::Sum, 100},
-        }},
+        },
+        {.taxpayerLookup = {0, true, 6306028, 6307046, true, false},
+         .importWord = "全年一次性奖金", .resultWord = "全年奖金",
+         .textLayout = "GH XM ZZLX ZZHM @ QSRQ ZZRQ YFGZ YLBX YLOBX SYBX ZFGJJ QTMSSD MSXMHJ FYKCBZ JJE YNSSDE SL SSKCS "
+                       "YNSE JMSE " WEXO_TAIL " SJYNSE",
+         .helpAnchors = "1=5 2-5=6 6=7 7=8 8=9 9=10 10=11 11=12 12=13 13-14=14 15=15 16=16"}},
     {kindWZSGRSYJJ, "0104", "WZSGRSYJJB", "TRec_WZSGRSYJJ", "无住所个人取得数月奖金收入明细表", 6, "JJE", "WZSGRSYJJ", "6", "report/rpt_wzssyjj.xml", "6306", "03021-02-04-00-00", "ShowIncomeForeignPrize", "Tfrm_income_foreignprize", "TIncomeForeignPrizeProcess", false,
         {
             {"TLColumnGH", "工号", "GH", 101, true, true, TColumnEdit::ReadOnly, TColumnFooter::None, 70},
@@ -286,7 +316,12 @@ const std::vector<RawKind>& rawKinds()
             {"TLColumnYNSE", "应纳税额", "YNSE", -6, true, false, TColumnEdit::AmountReadOnly, TColumnFooter::Sum, 100},
             {"TLColumnYSBSRE", "已申报收入额", "YSBSRE", 7, true, false, TColumnEdit::AmountReadOnly, TColumnFooter::Sum, 100},
             {"TLColumnCBYNSE", "查补已纳税额", "CBYNSE", 8, true, false, TColumnEdit::AmountReadOnly, TColumnFooter::Sum, 100},
-        }},
+        },
+        {.taxpayerLookup = {2, true, 6306028, 6306029, false, true},
+         .rowExists = {6306030, true, false},
+         .importWord = "无住所数月奖金", .resultWord = "无住所数月奖金",
+         .textLayout = "GH XM ZZLX=证照类型 ZZHM GJ @ QSRQ ZZRQ JNTS~ JJE YNSSDE SL SSKCS " WEXO_TAIL " YNSE",
+         .helpAnchors = "1=5 2=6 3=7 4-5=8 6=9"}},
     {kindTSHYGZXJ, "0106", "TSHYGZXJB", "TRec_TSHYGZXJ", "特殊行业全年工资薪金收入明细表", 11, "YFGZZE", "TSHYGZXJ", "11", "report/rpt_tshyxj.xml", "6308", "03021-02-06-00-00", "ShowIncomeYear", "Tfrm_income_year", "TIncomeYearProcess", false,
         {
             {"TLColumnGH", "工号", "GH", 101, true, true, TColumnEdit::ReadOnly, TColumnFooter::None, 70},
@@ -315,7 +350,15 @@ const std::vector<RawKind>& rawKinds()
             {"TLColumnFlag", "", "QNBZ", -1000, false, false, TColumnEdit::ReadOnly, TColumnFooter::None, 100},
             {"TLColumnYSBSRE", "已申报收入额", "YSBSRE", 18, true, false, TColumnEdit::AmountReadOnly, TColumnFooter::Sum, 100},
             {"TLColumnCBYNSE", "查补已纳税额", "CBYNSE", 19, true, false, TColumnEdit::AmountReadOnly, TColumnFooter::Sum, 100},
-        }},
+        },
+        {.taxpayerLookup = {0, true, 6310032, 6310033, true, false},
+         .importWord = "特殊行业工资薪金", .resultWord = "特殊行业工资薪金",
+         // The non-taxable income goes with the rest: the kind's import reads it.
+         .textLayout = "GH XM ZZLX ZZHM @ QSRQ ZZRQ YFGZZE YLBX YLOBX SYBX ZFGJJ QTMSSD MSXMHJ BZSSD FYKCBZ ZYKCJZE "
+                       "YYNSSDE SL SSKCS NYNSE JMSE YJSE " WEXO_TAIL " SJYNSE",
+         .helpAnchors = "1=5 2-5=6 6=7 7=8 8=9 9=10 10=11 11=12 12-13=13 14=14 15=15 16=16 17=17",
+         .editNames = "YSBSRE=EdtYSBSRE CBYNSE=EdtCBYNSE",
+         .editKept = "YFGZZE YLBX YLOBX SYBX ZFGJJ QTMSSD FYKCBZ ZYKCJZE JMSE YJSE"}},
     {kindNTBC, "0107", "NTBCB", "TRec_NTBC", "内退一次性补偿明细表", 9, "BCE", "NTBC", "9", "report/rpt_ntycxbc.xml", "6309", "03021-02-07-00-00", "ShowIncomeLeave", "Tfrm_income_leave", "TIncomeLeaveProcess", false,
         {
             {"TLColumnGH", "工号", "GH", 101, true, true, TColumnEdit::ReadOnly, TColumnFooter::None, 70},
@@ -345,7 +388,15 @@ const std::vector<RawKind>& rawKinds()
             {"TLColumnSJYNSE", "实际应纳税额", "SJYNSE", -19, true, false, TColumnEdit::AmountReadOnly, TColumnFooter::Sum, 100},
             {"TLColumnYSBSRE", "已申报收入额", "YSBSRE", 20, true, false, TColumnEdit::AmountReadOnly, TColumnFooter::Sum, 100},
             {"TLColumnCBYNSE", "查补已纳税额", "CBYNSE", 21, true, false, TColumnEdit::AmountReadOnly, TColumnFooter::Sum, 100},
-        }},
+        },
+        {.taxpayerLookup = {1, true, 6309032, 6309033, false, false},
+         .importWord = "内退一次性补偿", .resultWord = "内退补偿",
+         .textLayout = "GH XM ZZLX ZZHM @ QSRQ ZZRQ YFGZ FYKCBZ BCE FTYFS YJBCE YNSSDE SL SSKCS YNSE YJSE " WEXO_TAIL
+                       " SJYNSE",
+         .helpAnchors = "1=5 2-5=6 6=7 7=8 8=9 9=10 10=11 11=12 12=13 13=14 14=15 15-16=16 17=17 18=18 19=19",
+         .editNames = "BCE=edBCE FTYFS=edFTYFS YSBSRE=edtYSBSRE CBYNSE=EdtCBYNSE",
+         .editKept = "BCE FTYFS",
+         .editSelfFixed = "FTYFS"}},
     {kindJCHTBC, "0108", "JCHTBCB", "TRec_JCHTBC", "解除合同一次性补偿明细表", 10, "BCE", "JCHTBC", "10", "report/rpt_jchtycxbc.xml", "6310", "03021-02-08-00-00", "ShowIncomeFire", "Tfrm_income_fire", "TIncomeFireProcess", false,
         {
             {"TLColumnGH", "工号", "GH", 101, true, true, TColumnEdit::ReadOnly, TColumnFooter::None, 70},
@@ -371,7 +422,16 @@ const std::vector<RawKind>& rawKinds()
             {"TLColumnYNSE", "应纳税额", "YNSE", -15, true, false, TColumnEdit::AmountReadOnly, TColumnFooter::Sum, 100},
             {"TLColumnYSBSRE", "已申报收入额", "YSBSRE", 16, true, false, TColumnEdit::AmountReadOnly, TColumnFooter::Sum, 100},
             {"TLColumnCBYNSE", "查补已纳税额", "CBYNSE", 17, true, false, TColumnEdit::AmountReadOnly, TColumnFooter::Sum, 100},
-        }},
+        },
+        {.taxpayerLookup = {0, true, 6310032, 6310033, false, false},
+         .importWord = "解除合同一次性补偿", .resultWord = "解除合同补偿",
+         .textLayout = "GH XM ZZLX ZZHM @ QSRQ ZZRQ BCE MZE GZNX YLBX YLOBX SYBX ZFGJJ QTMSSD MSXMHJ BZSSD FYKCBZ YNSSDE "
+                       "SL SSKCS " WEXO_TAIL " YNSE",
+         .helpAnchors = "1=5 2=6 3=7 4-7=8 8=9 9=10 10=11 11=12 12=13 13-14=14 15=15",
+         .editNames = "BCE=edBCE MZE=edMZE GZNX=edGZNX YLBX=edYLBX YLOBX=edYLOBX SYBX=edSYBX ZFGJJ=edZFGJJ "
+                      "QTMSSD=edQTMSSD YSBSRE=edtYSBSRE CBYNSE=EdtCBYNSE",
+         .editKept = "BCE MZE GZNX YLBX YLOBX SYBX ZFGJJ QTMSSD BZSSD FYKCBZ",
+         .editSelfFixed = "MZE YLBX YLOBX SYBX ZFGJJ QTMSSD FYKCBZ"}},
     {kindGPQQXQ, "0109", "GPQQXQSRMXB", "TRec_GPQQXQ", "股票期权行权收入明细表", 15, "XQSR", "GPQQXQ", "", "report/rpt_gpqqxq.xml", "6313", "03021-02-09-00-00", "ShowIncomeStock", "Tfrm_income_stock", "TIncomeStockProcess", false,
         {
             {"TLColumnGH", "工号", "GH", 101, true, true, TColumnEdit::ReadOnly, TColumnFooter::None, 70},
@@ -391,7 +451,12 @@ const std::vector<RawKind>& rawKinds()
             {"TLColumnCBYNSE", "查补已纳税额", "CBYNSE", 9, true, false, TColumnEdit::AmountReadOnly, TColumnFooter::Sum, 100},
             {"TLColumnLJXQSR", "本年度累计行权收入", "LJXQSR", -10, true, false, TColumnEdit::AmountReadOnly, TColumnFooter::Sum, 100},
             {"TLColumnLJYNSE", "本年度累计已纳税额", "LJYNSE", -11, true, false, TColumnEdit::AmountReadOnly, TColumnFooter::Sum, 100},
-        }},
+        },
+        {.taxpayerLookup = {0, false, 6313017, 6313018, false, false},
+         .importWord = "股票期权行权收入", .resultWord = "股票期权行权收入",
+         .helpAnchors = "1=5 2=6 3=13 4-5=14 6=15",
+         .editNames = "XQSR=edtXQSR JMSE=edJMSE YSBSRE=EdtYSBSRE CBYNSE=edtCBYNSE LJXQSR=edtLJXQSR LJYNSE=edtLJYNSE",
+         .editKept = "XQSR GDYFS"}},
     {kindQYNJ, "0110", "QYNJB", "TRec_QYNJ", "企业年金收入明细表", 21, "QYJFE", "QYNJ", "21", "report/rpt_qynj.xml", "6309", "03021-02-10-00-00", "ShowAnnuity", "Tfrm_income_annuity", "TIncomeAnnuityProcess", false,
         {
             {"TLColumnGH", "工号", "GH", 101, true, true, TColumnEdit::ReadOnly, TColumnFooter::None, 70},
@@ -411,7 +476,14 @@ const std::vector<RawKind>& rawKinds()
             {"TLColumnSJYNSE", "实际应纳税额", "SJYNSE", -7, true, false, TColumnEdit::AmountReadOnly, TColumnFooter::Sum, 100},
             {"TLColumnYSBSRE", "已申报收入额", "YSBSRE", 8, true, false, TColumnEdit::AmountReadOnly, TColumnFooter::Sum, 100},
             {"TLColumnCBYNSE", "查补已纳税额", "CBYNSE", 9, true, false, TColumnEdit::AmountReadOnly, TColumnFooter::Sum, 100},
-        }},
+        },
+        {.taxpayerLookup = {0, true, 6313017, 6313018, false, false},
+         .importWord = "企业年金收入", .resultWord = "企业年金收入",
+         .textLayout = "GH XM ZZLX ZZHM @ QSRQ ZZRQ YFGZ QYJFE FYKCBZ YNSSDE SL SSKCS YNSE JMSE SJYNSE YSBSRE CBYNSE",
+         .textTrailingTab = true,
+         .helpAnchors = "1=5 2-5=6 6=7 7=8 8=9 9=10 10=11 11=12 12=13 13=14 14=15 15-16=16 17=17 18=18 19=19",
+         .editNames = "QYJFE=edQyjfe JMSE=edtJmse YSBSRE=edtYSBSRE CBYNSE=EdtCBYNSE",
+         .editKept = "QYJFE JMSE"}},
     {kindTQTX, "0111", "TQTXBTB", "TRec_TQTX", "提前退休一次性补贴收入明细表", 23, "YCXBTSRE", "TQTXYCXBT", "10", "report/rpt_tqtx.xml", "6309", "03021-02-11-00-00", "ShowIncomeEarlyRetirement", "Tfrm_income_earlyretire", "TIncomeEarlyRetireProcess", false,
         {
             {"TLColumnGH", "工号", "GH", 101, true, true, TColumnEdit::ReadOnly, TColumnFooter::None, 70},
@@ -431,10 +503,19 @@ const std::vector<RawKind>& rawKinds()
             {"TLColumnSJYNSE", "实际应纳税额", "SJYNSE", -19, true, false, TColumnEdit::AmountReadOnly, TColumnFooter::Sum, 100},
             {"TLColumnYSBSRE", "已申报收入额", "YSBSRE", 20, true, false, TColumnEdit::AmountReadOnly, TColumnFooter::Sum, 100},
             {"TLColumnCBYNSE", "查补已纳税额", "CBYNSE", 21, true, false, TColumnEdit::AmountReadOnly, TColumnFooter::Sum, 100},
-        }},
+        },
+        {.taxpayerLookup = {1, true, 6309032, 6309033, false, false},
+         .importWord = "提前退休一次性补贴", .resultWord = "提前退休补贴",
+         .textLayout = "GH XM ZZLX ZZHM @ QSRQ ZZRQ YCXBTSRE FTYFS FYKCBZ YJBTE YJYNSSDE SL SSKCS YNSE " WEXO_TAIL
+                       " SJYNSE",
+         .helpAnchors = "1=5 2-5=6 6=7 7=8 8=9 9=10 10=11 11=12 12=13 13=14 14=15 15-16=16 17=17 18=18 19=19",
+         .editNames = "YCXBTSRE=edtBTE FTYFS=edFTYFS YSBSRE=edtYSBSRE CBYNSE=EdtCBYNSE",
+         .editKept = "YCXBTSRE FTYFS FYKCBZ",
+         .editSelfFixed = "FTYFS FYKCBZ"}},
     };
     return k;
 }
+#undef WEXO_TAIL
 
 }  // namespace
 
@@ -464,6 +545,16 @@ const QList<TIncomeKindDesc>& IncomeKinds()
                 d.columns.append(TKindColumn{QString::fromLatin1(c.objectName), QString::fromUtf8(c.caption),
                                              QString::fromLatin1(c.field), c.tag, c.visible, c.fixedBand, c.edit,
                                              c.footer, c.width});
+            const RawKind::Traits& t = r.traits;
+            d.taxpayerLookup = t.taxpayerLookup;
+            d.rowExists = t.rowExists;
+            d.importWord = QString::fromUtf8(t.importWord);
+            d.resultWord = QString::fromUtf8(t.resultWord);
+            d.textLayout = QString::fromUtf8(t.textLayout);
+            d.textTrailingTab = t.textTrailingTab;
+            d.helpAnchors = QString::fromLatin1(t.helpAnchors);
+            d.editFields = {QString::fromLatin1(t.editNames), QString::fromLatin1(t.editKept),
+                            QString::fromLatin1(t.editSelfFixed)};
             list.append(d);
         }
         return list;

@@ -92,6 +92,32 @@ struct TKindColumn {
     int width = 100;
 };
 
+// Who counts as a taxpayer of a kind when a row's person is looked up, and the numbered messages
+// of the look-up.
+struct TKindTaxpayerLookup {
+    int group = 0;               // 0 any nationality, 1 Chinese with domicile, 2 foreigner or without domicile
+    bool employedOnly = true;    // only employed persons (sfgy = 1)
+    int defaultMsg = 0;          // nothing to look for (and the message while looking)
+    int notFoundMsg = 0;
+    bool tellsDomicile = false;  // success message "0" Chinese with domicile, "1" other
+    bool fillsCountry = false;   // GJ of the row filled from the register
+};
+
+// The test for an existing row of the same person and period: its message, whether the payment
+// month is part of the test, and how the message names the period ("YYYY年MM月", or "YYYYMM").
+struct TKindRowExists {
+    int msg = 6303055;
+    bool samePayMonth = true;
+    bool chineseMonth = true;
+};
+
+// What a kind's edit dialog names and keeps (space-separated field lists).
+struct TKindEditFields {
+    QString names;      // field=component name pairs of the amount edits
+    QString kept;       // what an add-mode look-up of the same person keeps of the typed row
+    QString selfFixed;  // fields fixed in self-check mode
+};
+
 // Everything the generic page, process and import code need to know about one wage-type kind.
 struct TIncomeKindDesc {
     int kindNo;              // TIncomeKindNo
@@ -111,6 +137,20 @@ struct TIncomeKindDesc {
     QString processClass;    // "TIncomeNomalProcess"
     bool importPrompt;       // imports through the wizard's source step (else straight to mapping)
     QList<TKindColumn> columns;  // grid columns in node-value order
+    TKindTaxpayerLookup taxpayerLookup;
+    TKindRowExists rowExists;
+    QString importWord;      // the kind's name in the import's confirmation ("正常薪金"); empty: from the title
+    QString resultWord;      // its short name in the import result's caption ("工资薪金"); empty: from the title
+    // The fixed text export layout, when the export is not the grid's columns. Tokens, space
+    // separated: a field (its grid caption; "FIELD=caption" names it otherwise; "FIELD~" writes
+    // the number in its shortest form), "@" the income item's name under "所得项目", "#value:caption"
+    // a literal value.
+    QString textLayout;
+    bool textTrailingTab = false;  // every field of the layout, the last too, followed by a TAB
+    // The help anchors of the kind's columns, by the absolute tag of the focused column:
+    // "tags=anchor" items, a tag range as "from-to".
+    QString helpAnchors;
+    TKindEditFields editFields;  // the one-off kinds' edit dialog
 
     // The kind's tax rules (computation, check, reading and writing a row, column edit, dependent
     // rows): see c_kind_rules.h. Defined by the tax rules library (modcommon_rules), so only code

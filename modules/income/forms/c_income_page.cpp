@@ -8,7 +8,6 @@
 #include "Palvere.h"
 #include "Rembow.h"
 #include "c_consterror.h"
-#include "c_income_normal.h"
 #include "f_BusinFunc.h"
 #include "f_MultitaskProgress.h"
 #include "f_import_config.h"
@@ -144,20 +143,7 @@ int TIncomePagePresenter::OpenMonth()
     const QString month = PayMonth();
     QString message;
     QStringList periods;
-    int state = msOpenEmpty;
-    if (auto* normal = dynamic_cast<TIncomeNomalProcess*>(Process.get())) {
-        QString list;
-        state = normal->OpenMonth(month, list, message);
-        if (!list.isEmpty()) periods = list.split(QStringLiteral("、"), Qt::SkipEmptyParts);
-        else if (state != msOpenEmpty && state != msDeclaredEmpty) periods << Process->PeriodMonth;
-        if (state == msOpenEmpty) {
-            QString next = month;
-            normal->GetNextPeriodMonth(next);
-            Process->PeriodMonth = next;
-        }
-    } else {
-        state = Process->LoadMonth(month, month, message);
-    }
+    const int state = loadMonth(month, periods, message);
     setPeriods(periods, Process->PeriodMonth);
     switch (state) {
     case msOpenEmpty:
@@ -523,137 +509,15 @@ int TIncomePagePresenter::RunMonthTask(const QString& name, TRec_Import* rec,
     return list.iFailedTask < 0 && list.iDoneCount == 1 ? mtDone : mtFailed;
 }
 
+int TIncomePagePresenter::loadMonth(const QString& month, QStringList& periods, QString& message)
+{
+    (void)periods;
+    return Process->LoadMonth(month, month, message);
+}
+
 void TIncomePagePresenter::Import()
 {
-    auto* normal = dynamic_cast<TIncomeNomalProcess*>(Process.get());
-    if (!Kind.importPrompt || !normal) {
-        ImportPlainFile();
-        return;
-    }
-    if (!Editable()) {
-        InfoMsgBox(GetErrMsgByCode(Codes.importClosed));
-        return;
-    }
-    const QString month = PayMonth();
-    QString target = Period;
-    QString entered;
-    normal->GetDeclaredMonths(month, entered);
-    QString source, fileOrMonth;
-    QString chosen = month;
-    ShowImportPrompt(Kind.title, GetErrMsgByCode(6303015, DateToIso(YMFirstDate(month)) + QStringLiteral(" 至 ") +
-                                                              DateToIso(YMLastDate(month))),
-                     GetErrMsgByCode(6303016, monthText(Period)), QStringList{monthText(Period)},
-                     entered.split(QRegularExpression(QStringLiteral("[\r\n]+")), Qt::SkipEmptyParts), source,
-                     fileOrMonth, chosen);
-    target = ChnTextToYM(chosen).size() == 6 ? ChnTextToYM(chosen) : Period;
-    if (source == QLatin1String("0") || source.isEmpty()) {
-        UpdateTaxSum();
-        emitState();
-        return;
-    }
-    const bool shownMonth = target == Period;
-    if (shownMonth && source == QLatin1String("1") && !Rows.isEmpty() && !ConfirmMsgBoxA(GetErrMsgByCode(6303017)))
-        return;
-    if (shownMonth && source == QLatin1String("3") && !Rows.isEmpty()) {
-        InfoMsgBox(QStringLiteral("当月已经存在数据，无需生成零工资数据。"));
-        return;
-    }
-    if (!Process->IsMonthUndeclared(month)) {
-        InfoMsgBox(GetErrMsgByCode(6314075));
-        return;
-    }
-    // A cancelled run left the month as it was: say so and show it as it is.
-    auto cancelled = [&] {
-        InfoMsgBox(kRunCancelled);
-        Log(QStringLiteral("导入") + monthText(target) + QStringLiteral("信息已取消！"));
-        Search();
-        UpdateTaxSum();
-        emitState();
-    };
-    auto reload = [&] {
-        Period = target;
-        setPeriods(Periods, target);
-        resetPaging();
-        Process->Paged = pagedList();
-        Process->QueryList(month, target);
-        LoadList();
-        Process->Paged = false;
-    };
-    if (source == QLatin1String("1")) {
-        const QString sourceYM = ChnTextToYM(fileOrMonth);
-        const double standard = Business().GetZHCSParam(Process->AgentCode, sourceYM, QStringLiteral("YZSFYKCS_LIST"));
-        if (standard < 0) {
-            // Nothing can be copied without the source month's deduction standard: say so.
-            InfoMsgBox(QStringLiteral("系统没有找到") + monthText(sourceYM) +
-                       QStringLiteral("的费用扣除标准，不能从该月份导入数据，请先下载该月份的配置信息！"));
-            Log(QStringLiteral("从已录入月份导入") + monthText(target) + QStringLiteral("信息失败！"));
-            return;
-        }
-        const double current = Business().Params ? Business().Params->GetYZSFYKCS(month) : -1;
-        bool ok = false;
-        QString note;
-        if (CompareMoney(QStringLiteral("="), standard, current)) {
-            ok = normal->CopyFromMonth(month, target, sourceYM, note) == 0;
-            if (!ok && note.isEmpty()) note = QStringLiteral("从已录入月份导入数据失败！");
-        } else {
-            if (!ConfirmMsgBoxA(QStringLiteral("系统检测到") + monthText(sourceYM) + QStringLiteral("的费用扣除标准与") +
-                                monthText(month) + QStringLiteral("的费用扣除标准不一致！\r\n需要重新计算逐条生成，可能需要较长时间，是否继续执行?")))
-                return;
-            TRec_Import rec;
-            rec.CurrentYM = month;
-            rec.TargetYM = target;
-            rec.SourceYM = sourceYM;
-            rec.Result = 1;
-            QString error;
-            const int run = RunMonthTask(QStringLiteral("生成正常工资薪金数据"), &rec,
-                                         [normal](void* p, TProgressText& m, TProgressPos& pos) {
-                                             return normal->CopyFromMonthTask(p, m, pos);
-                                         },
-                                         &error);
-            if (run == mtCancelled) {
-                cancelled();
-                return;
-            }
-            ok = run == mtDone && rec.Result == 0;
-            note = rec.Msg;
-            // The recomputing copy fills the pay month's own period: that is what to list.
-            if (ok) target = month;
-            if (!ok && note.isEmpty()) note = error.isEmpty() ? QStringLiteral("从已录入月份导入数据失败！") : error;
-        }
-        if (!ok) {
-            InfoMsgBox(note);
-            Log(QStringLiteral("从已录入月份导入") + monthText(target) + QStringLiteral("信息失败！"));
-        } else {
-            reload();
-            InfoMsgBox(note.isEmpty() ? GetErrMsgByCode(Codes.copyDone, JoinMsgParams({sourceYM, target})) : note);
-            Log(QStringLiteral("从已录入月份导入") + monthText(target) + QStringLiteral("信息成功！"));
-        }
-    } else if (source == QLatin1String("2")) {
-        ImportFromFile(month, target, fileOrMonth);
-    } else if (source == QLatin1String("3")) {
-        TRec_Import rec;
-        rec.CurrentYM = month;
-        rec.TargetYM = target;
-        rec.Result = 1;
-        const int run = RunMonthTask(QStringLiteral("生成正常工资薪金数据"), &rec,
-                                     [normal](void* p, TProgressText& m, TProgressPos& pos) {
-                                         return normal->GenerateZeroRows(p, m, pos);
-                                     });
-        if (run == mtCancelled) {
-            cancelled();
-            return;
-        }
-        if (run != mtDone || rec.Result != 0) {
-            InfoMsgBox(GetErrMsgByCode(Codes.zeroFailed));
-            Log(QStringLiteral("生成") + monthText(target) + QStringLiteral("零工资信息失败！"));
-        } else {
-            reload();
-            InfoMsgBox(GetErrMsgByCode(Codes.zeroDone, target));
-            Log(QStringLiteral("生成") + monthText(target) + QStringLiteral("零工资信息成功！"));
-        }
-    }
-    UpdateTaxSum();
-    emitState();
+    ImportPlainFile();
 }
 
 void TIncomePagePresenter::ImportPlainFile()
@@ -725,7 +589,8 @@ void TIncomePagePresenter::ImportChosenFile(const QString& file)
 
 void TIncomePagePresenter::AddZeroRowsAfterImport(const QString& month, const QString& target)
 {
-    if (auto* normal = dynamic_cast<TIncomeNomalProcess*>(Process.get())) normal->AddZeroRows(month, target, 0);
+    (void)month;
+    (void)target;
 }
 
 void TIncomePagePresenter::ImportFromFile(const QString& month, QString target, const QString& file)
@@ -849,32 +714,14 @@ bool TIncomePagePresenter::Print(QString* messageOut)
 
 namespace {
 
-// The help anchors of each kind's columns, by the absolute tag of the focused column: "tags=anchor"
-// items, a tag range as "from-to". The identity columns (101-104: 3, the period 105-106: 4) are
-// the same for every kind; a tag not listed leaves the help page as it is.
-const QHash<int, const char*>& HelpAnchors()
-{
-    static const QHash<int, const char*> anchors{
-        {kindZCGZXJ, "1=5 2-5=6 6=7 7=8 8=9 9=10 10=11 11=12 12=13 13-14=14 15=15 16=16 17=17"},
-        {kindWJRYXJ, "1=5 2=6 20=7 30=8 31=9 32=10 33=11 34-35=12 36=13 37=14 38=15"},
-        {kindQNYCXJJ, "1=5 2-5=6 6=7 7=8 8=9 9=10 10=11 11=12 12=13 13-14=14 15=15 16=16"},
-        {kindWZSGRSYJJ, "1=5 2=6 3=7 4-5=8 6=9"},
-        {kindTSHYGZXJ, "1=5 2-5=6 6=7 7=8 8=9 9=10 10=11 11=12 12-13=13 14=14 15=15 16=16 17=17"},
-        {kindGPQQXQ, "1=5 2=6 3=13 4-5=14 6=15"},
-        {kindNTBC, "1=5 2-5=6 6=7 7=8 8=9 9=10 10=11 11=12 12=13 13=14 14=15 15-16=16 17=17 18=18 19=19"},
-        {kindJCHTBC, "1=5 2=6 3=7 4-7=8 8=9 9=10 10=11 11=12 12=13 13-14=14 15=15"},
-        {kindQYNJ, "1=5 2-5=6 6=7 7=8 8=9 9=10 10=11 11=12 12=13 13=14 14=15 15-16=16 17=17 18=18 19=19"},
-        {kindTQTX, "1=5 2-5=6 6=7 7=8 8=9 9=10 10=11 11=12 12=13 13=14 14=15 15-16=16 17=17 18=18 19=19"},
-    };
-    return anchors;
-}
-
-int HelpAnchor(int kindNo, int tag)
+// The help anchor of a kind's column by its absolute tag (TIncomeKindDesc::helpAnchors). The
+// identity columns (101-104: 3, the period 105-106: 4) are the same for every kind; a tag not
+// listed leaves the help page as it is.
+int HelpAnchor(const TIncomeKindDesc& kind, int tag)
 {
     if (tag >= 101 && tag <= 104) return 3;
     if (tag == 105 || tag == 106) return 4;
-    const QString items = QString::fromLatin1(HelpAnchors().value(kindNo, ""));
-    for (const QString& item : items.split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
+    for (const QString& item : kind.helpAnchors.split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
         const QStringList kv = item.split(QLatin1Char('='));
         const QStringList range = kv[0].split(QLatin1Char('-'));
         if (tag >= range.first().toInt() && tag <= range.last().toInt()) return kv[1].toInt();
@@ -886,7 +733,7 @@ int HelpAnchor(int kindNo, int tag)
 
 QString TIncomePagePresenter::HelpPage(int tag, int mode) const
 {
-    const int n = mode == 1 ? 2 : HelpAnchor(Kind.kindNo, qAbs(tag));
+    const int n = mode == 1 ? 2 : HelpAnchor(Kind, qAbs(tag));
     if (n == 0) return QString();
     return Kind.helpPage + QStringLiteral(".htm#capacity_attachment%1").arg(n);
 }

@@ -137,8 +137,8 @@ public:
     void ImportPlainFile();
     // A ".txt" or ".xls" file through its column mapping into the pay month.
     void ImportChosenFile(const QString& file);
-    // After a file import stored its rows: the zero rows of the kinds that add them (the regular
-    // wages here) for the period imported.
+    // After a file import stored its rows: the zero rows of the kinds that add them for the period
+    // imported (none here).
     virtual void AddZeroRowsAfterImport(const QString& month, const QString& target);
     // Exports the grid's rows (all false) or every row of the month to the file (asks for one
     // when `file` is empty).
@@ -163,6 +163,10 @@ public:
     void Log(const QString& action) const;
 
 protected:
+    // Opens the pay month in the process for OpenMonth: its state (TIncomeMonthState), with the
+    // periods the month bar lists in `periods` (left empty: the bar shows the process's period
+    // alone). Here the process's load of the pay month, periods left empty.
+    virtual int loadMonth(const QString& month, QStringList& periods, QString& message);
     void resetPaging();
     bool pagedList() const;
     void setPeriods(const QStringList& periods, const QString& shown);

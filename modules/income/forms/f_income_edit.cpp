@@ -123,29 +123,6 @@ void Tfrm_income_edit::Prepare()
             continue;
         }
         if (col.tag > 100 || (!col.visible && col.field != QLatin1String("YSBSRE"))) continue;
-        if (col.field == QLatin1String("FYKCBZ") && Kind.kindNo == kindZCGZXJ) {
-            lbFYKCBZ = new TTesselComboBox(this);
-            lbFYKCBZ->setObjectName(QStringLiteral("lbFYKCBZ"));
-            lbFYKCBZ->addItem(QStringLiteral("0.00"));
-            const double standard = Page.Business().Params ? Page.Business().Params->GetYZSFYKCS(Process.PayMonth) : 0;
-            lbFYKCBZ->addItem(FormatFloatByKind(2, standard));
-            if (gbYyyshy && Page.Business().Params)
-                lbFYKCBZ->addItem(FormatFloatByKind(2, standard + Page.Business().Params->GetYYCYFYFJJCS(Process.PayMonth)));
-            connect(lbFYKCBZ, qOverload<int>(&QComboBox::activated), this, [this] {
-                Changed = true;
-                QString message;
-                bool ok = false;
-                TIncomeRow row = GetRow();
-                Process.CalcRow(row, 9, message, ok);
-                Changed = false;
-                SkipNext = !ok;
-                if (!message.isEmpty()) InfoMsgBox(message);
-                if (ok) ShowRow(row);
-                else ShowRow(row_);
-            });
-            place(col.caption, lbFYKCBZ);
-            continue;
-        }
         if (isInput(col) && !isComputed(col.field)) {
             auto* e = new TTozzelEdit(this);
             e->setObjectName(editName(col.field));
@@ -490,6 +467,32 @@ void Tfrm_income_edit::BtnSaveClick()
     InfoMsgBox(GetErrMsgByCode(6300001));
     showNextEntry(row);
     takeSnapshot();
+}
+
+QWidget* Tfrm_income_normal_edit::fieldWidget(const TKindColumn& c)
+{
+    // The deduction standard is chosen from the month's standards.
+    if (c.field != QLatin1String("FYKCBZ")) return nullptr;
+    lbFYKCBZ = new TTesselComboBox(this);
+    lbFYKCBZ->setObjectName(QStringLiteral("lbFYKCBZ"));
+    lbFYKCBZ->addItem(QStringLiteral("0.00"));
+    const double standard = Page.Business().Params ? Page.Business().Params->GetYZSFYKCS(Process.PayMonth) : 0;
+    lbFYKCBZ->addItem(FormatFloatByKind(2, standard));
+    if (gbYyyshy && Page.Business().Params)
+        lbFYKCBZ->addItem(FormatFloatByKind(2, standard + Page.Business().Params->GetYYCYFYFJJCS(Process.PayMonth)));
+    connect(lbFYKCBZ, qOverload<int>(&QComboBox::activated), this, [this] {
+        Changed = true;
+        QString message;
+        bool ok = false;
+        TIncomeRow row = GetRow();
+        Process.CalcRow(row, 9, message, ok);
+        Changed = false;
+        SkipNext = !ok;
+        if (!message.isEmpty()) InfoMsgBox(message);
+        if (ok) ShowRow(row);
+        else ShowRow(row_);
+    });
+    return lbFYKCBZ;
 }
 
 void Tfrm_income_normal_edit::BtnSaveClick()

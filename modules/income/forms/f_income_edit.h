@@ -105,6 +105,7 @@ public:
 protected:
     int domicileKind() const override { return 1; }
     bool allStatuses() const override { return false; }
+    QWidget* fieldWidget(const TKindColumn& c) override;
 };
 
 class Tfrm_income_prize_edit : public Tfrm_income_edit {

@@ -27,43 +27,14 @@
 
 namespace {
 
+QStringList fields(const QString& spaced)
+{
+    return spaced.split(QLatin1Char(' '), Qt::SkipEmptyParts);
+}
+
 bool inList(const char* spaced, const QString& field)
 {
-    return QString::fromLatin1(spaced).split(QLatin1Char(' '), Qt::SkipEmptyParts).contains(field);
-}
-
-QStringList fields(const char* spaced)
-{
-    return QString::fromLatin1(spaced).split(QLatin1Char(' '), Qt::SkipEmptyParts);
-}
-
-// What the dialog of each kind names and keeps, and which of its fields self-check mode fixes.
-struct TOnceDialogKind {
-    int kindNo;
-    const char* names;       // field=component name pairs of the amount edits
-    const char* kept;        // what an add-mode look-up of the same person keeps of the typed row
-    const char* selfFixed;   // fields fixed in self-check mode
-};
-
-const TOnceDialogKind kDialogKinds[] = {
-    {kindTSHYGZXJ, "YSBSRE=EdtYSBSRE CBYNSE=EdtCBYNSE", "YFGZZE YLBX YLOBX SYBX ZFGJJ QTMSSD FYKCBZ ZYKCJZE JMSE YJSE", ""},
-    {kindNTBC, "BCE=edBCE FTYFS=edFTYFS YSBSRE=edtYSBSRE CBYNSE=EdtCBYNSE", "BCE FTYFS", "FTYFS"},
-    {kindJCHTBC,
-     "BCE=edBCE MZE=edMZE GZNX=edGZNX YLBX=edYLBX YLOBX=edYLOBX SYBX=edSYBX ZFGJJ=edZFGJJ QTMSSD=edQTMSSD "
-     "YSBSRE=edtYSBSRE CBYNSE=EdtCBYNSE",
-     "BCE MZE GZNX YLBX YLOBX SYBX ZFGJJ QTMSSD BZSSD FYKCBZ", "MZE YLBX YLOBX SYBX ZFGJJ QTMSSD FYKCBZ"},
-    {kindGPQQXQ, "XQSR=edtXQSR JMSE=edJMSE YSBSRE=EdtYSBSRE CBYNSE=edtCBYNSE LJXQSR=edtLJXQSR LJYNSE=edtLJYNSE",
-     "XQSR GDYFS", ""},
-    {kindQYNJ, "QYJFE=edQyjfe JMSE=edtJmse YSBSRE=edtYSBSRE CBYNSE=EdtCBYNSE", "QYJFE JMSE", ""},
-    {kindTQTX, "YCXBTSRE=edtBTE FTYFS=edFTYFS YSBSRE=edtYSBSRE CBYNSE=EdtCBYNSE", "YCXBTSRE FTYFS FYKCBZ",
-     "FTYFS FYKCBZ"},
-};
-
-const TOnceDialogKind& dialogKind(int kindNo)
-{
-    for (const TOnceDialogKind& k : kDialogKinds)
-        if (k.kindNo == kindNo) return k;
-    return kDialogKinds[0];
+    return fields(QString::fromLatin1(spaced)).contains(field);
 }
 
 Tfrm_income_list* makePage(const TIncomeKindDesc& kind)
@@ -157,7 +128,7 @@ Tfrm_income_other_edit::Tfrm_income_other_edit(Tfrm_income_list& page, bool add,
 
 QString Tfrm_income_other_edit::editName(const QString& field) const
 {
-    for (const QString& pair : fields(dialogKind(Kind.kindNo).names)) {
+    for (const QString& pair : fields(Kind.editFields.names)) {
         const int eq = int(pair.indexOf(QLatin1Char('=')));
         if (pair.left(eq) == field) return pair.mid(eq + 1);
     }
@@ -380,13 +351,13 @@ void Tfrm_income_other_edit::applyEditability()
     }
     const bool selfCheck = gsCBBZ == 2;
     const bool manualDeclared = !Page.Business().IsCurrentOrDeclaredMonth();
-    const char* fixed = dialogKind(Kind.kindNo).selfFixed;
+    const QStringList fixed = fields(Kind.editFields.selfFixed);
     for (auto it = Edits.begin(); it != Edits.end(); ++it) {
         const QString& f = it.key();
         bool on = Editable;
         if (f == QLatin1String("YSBSRE") || f == QLatin1String("CBYNSE")) on = Editable && manualDeclared;
         else if (Kind.kindNo == kindGPQQXQ && f == QLatin1String("JMSE")) on = Editable && selfCheck;
-        else if (inList(fixed, f)) on = Editable && !selfCheck;
+        else if (fixed.contains(f)) on = Editable && !selfCheck;
         it.value()->setEnabled(on);
     }
     if (cbGDYFS) cbGDYFS->setEnabled(Editable);
@@ -465,7 +436,7 @@ void Tfrm_income_other_edit::fillTaxpayerRow()
     if (row.Value(QStringLiteral("GH")).toString().trimmed().isEmpty() && row.IdNumber().trimmed().isEmpty()) return;
     const bool same = row.IdType() == lastZZLX_ && row.IdNumber() == lastZZHM_;
     if (AddMode && same)
-        for (const QString& f : fields(dialogKind(Kind.kindNo).kept)) row.SetValue(f, typed.Value(f));
+        for (const QString& f : fields(Kind.editFields.kept)) row.SetValue(f, typed.Value(f));
     auto remember = [&] {
         ShowRow(row);
         lastZZLX_ = row.IdType();
@@ -486,9 +457,10 @@ void Tfrm_income_other_edit::fillTaxpayerRow()
         offerStandards(resident_);
         if (!(AddMode && same)) row.SetValue(QStringLiteral("FYKCBZ"), standardOf(resident_, gbYyyshy));
     }
-    if (Kind.kindNo == kindGPQQXQ && gsCBBZ != 2) {
+    auto* stock = dynamic_cast<TIncomeStockProcess*>(&Process);
+    if (stock && gsCBBZ != 2) {
         // The sums of the year's earlier exercises are always read, never taken from the fields.
-        if (!static_cast<TIncomeStockProcess&>(Process).FillYearSums(row, message)) {
+        if (!stock->FillYearSums(row, message)) {
             InfoMsgBox(message);
             remember();
             return;
@@ -496,7 +468,8 @@ void Tfrm_income_other_edit::fillTaxpayerRow()
     }
     if (Process.CheckTaxpayer(row, message)) {
         int wage = 0;
-        if (Kind.kindNo == kindNTBC || Kind.kindNo == kindQYNJ) wage = static_cast<TIncomeOtherProcess&>(Process).LoadMonthWage(row);
+        auto* other = dynamic_cast<TIncomeOtherProcess*>(&Process);
+        if (other && (Kind.kindNo == kindNTBC || Kind.kindNo == kindQYNJ)) wage = other->LoadMonthWage(row);
         // Internal retirement without a usable wage row of the month: the row is shown, the
         // operator told, and the dialog closes without asking (nothing can be saved).
         auto closeWith = [&](const QString& text) {
@@ -552,8 +525,9 @@ bool Tfrm_income_other_edit::refuseExisting(const TIncomeRow& row)
 
 bool Tfrm_income_other_edit::refuseNewRow(TIncomeRow& row)
 {
-    if (Kind.kindNo != kindNTBC && Kind.kindNo != kindQYNJ) return false;
-    const int r = static_cast<TIncomeOtherProcess&>(Process).LoadMonthWage(row);
+    auto* other = dynamic_cast<TIncomeOtherProcess*>(&Process);
+    if (!other || (Kind.kindNo != kindNTBC && Kind.kindNo != kindQYNJ)) return false;
+    const int r = other->LoadMonthWage(row);
     if (r == 0 || (Kind.kindNo == kindNTBC && r == 3)) return false;
     InfoMsgBox(GetErrMsgByCode(Kind.kindNo == kindNTBC ? 6309013 : 6305012,
                                JoinMsgParams({Page.IdTypeName(row.IdType()), row.IdNumber().trimmed()})));

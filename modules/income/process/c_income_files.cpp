@@ -246,28 +246,10 @@ private:
 
 // The kind's words in the import's texts: its name in the confirmation (6301093) and its short
 // name in the result caption (6301053).
-struct TKindWords {
-    int kindNo;
-    const char* question;
-    const char* result;
-};
-const TKindWords kKindWords[] = {
-    {kindZCGZXJ, "正常薪金", "工资薪金"},
-    {kindWJRYXJ, "外籍人员薪金", "外籍人员工资薪金"},
-    {kindQNYCXJJ, "全年一次性奖金", "全年奖金"},
-    {kindWZSGRSYJJ, "无住所数月奖金", "无住所数月奖金"},
-    {kindTSHYGZXJ, "特殊行业工资薪金", "特殊行业工资薪金"},
-    {kindNTBC, "内退一次性补偿", "内退补偿"},
-    {kindJCHTBC, "解除合同一次性补偿", "解除合同补偿"},
-    {kindGPQQXQ, "股票期权行权收入", "股票期权行权收入"},
-    {kindQYNJ, "企业年金收入", "企业年金收入"},
-    {kindTQTX, "提前退休一次性补贴", "提前退休补贴"},
-};
-
 QString kindWord(const TIncomeKindDesc& kind, bool question)
 {
-    for (const TKindWords& w : kKindWords)
-        if (w.kindNo == kind.kindNo) return S(question ? w.question : w.result);
+    const QString& word = question ? kind.importWord : kind.resultWord;
+    if (!word.isEmpty()) return word;
     QString t = kind.title;
     t.remove(S("收入明细表")).remove(S("明细表"));
     return t;
@@ -477,52 +459,6 @@ QString ExportCell(TIncomeBusiness& biz, const TIncomeRow& row, const TKindColum
 
 namespace {
 
-// The fixed text layouts of the kinds whose export is not their grid's columns. Tokens, space
-// separated: a field (its grid caption; "FIELD=caption" names it otherwise; "FIELD~" writes the
-// number in its shortest form), "@" the income item's name under "所得项目", "#value:caption" a
-// literal value. The captions of the declared-income, back-tax and flag fields are the file's
-// own, whatever the grid shows.
-struct TTextLayout {
-    int kindNo;
-    const char* tokens;
-    bool trailingTab;   // every field, the last too, followed by a TAB
-};
-
-#define WEXO_TAIL "#0:已申报收入额 #0:查补应纳税额 #正常:查补标志"
-const TTextLayout kTextLayouts[] = {
-    {kindZCGZXJ,
-     "GH XM ZZLX ZZHM @ QSRQ ZZRQ YFGZ YLBX YLOBX SYBX ZFGJJ QTMSSD MSXMHJ BZSSD FYKCBZ SJJZE ZYKCJZE YNSSDE SL SSKCS "
-     "YNSE JMSE " WEXO_TAIL " SJYNSE",
-     false},
-    {kindQNYCXJJ,
-     "GH XM ZZLX ZZHM @ QSRQ ZZRQ YFGZ YLBX YLOBX SYBX ZFGJJ QTMSSD MSXMHJ FYKCBZ JJE YNSSDE SL SSKCS YNSE JMSE " WEXO_TAIL
-     " SJYNSE",
-     false},
-    {kindWZSGRSYJJ, "GH XM ZZLX=证照类型 ZZHM GJ @ QSRQ ZZRQ JNTS~ JJE YNSSDE SL SSKCS " WEXO_TAIL " YNSE", false},
-    // The non-taxable income goes with the rest: the kind's import reads it.
-    {kindTSHYGZXJ,
-     "GH XM ZZLX ZZHM @ QSRQ ZZRQ YFGZZE YLBX YLOBX SYBX ZFGJJ QTMSSD MSXMHJ BZSSD FYKCBZ ZYKCJZE YYNSSDE SL SSKCS NYNSE "
-     "JMSE YJSE " WEXO_TAIL " SJYNSE",
-     false},
-    {kindNTBC,
-     "GH XM ZZLX ZZHM @ QSRQ ZZRQ YFGZ FYKCBZ BCE FTYFS YJBCE YNSSDE SL SSKCS YNSE YJSE " WEXO_TAIL " SJYNSE", false},
-    {kindJCHTBC,
-     "GH XM ZZLX ZZHM @ QSRQ ZZRQ BCE MZE GZNX YLBX YLOBX SYBX ZFGJJ QTMSSD MSXMHJ BZSSD FYKCBZ YNSSDE SL SSKCS " WEXO_TAIL
-     " YNSE",
-     false},
-    {kindQYNJ, "GH XM ZZLX ZZHM @ QSRQ ZZRQ YFGZ QYJFE FYKCBZ YNSSDE SL SSKCS YNSE JMSE SJYNSE YSBSRE CBYNSE", true},
-    {kindTQTX,
-     "GH XM ZZLX ZZHM @ QSRQ ZZRQ YCXBTSRE FTYFS FYKCBZ YJBTE YJYNSSDE SL SSKCS YNSE " WEXO_TAIL " SJYNSE", false},
-};
-#undef WEXO_TAIL
-
-const TTextLayout* textLayout(int kindNo)
-{
-    for (const TTextLayout& l : kTextLayouts)
-        if (l.kindNo == kindNo) return &l;
-    return nullptr;
-}
-
 QString gridCaption(const TIncomeKindDesc& kind, const QString& field)
 {
     for (const TKindColumn& c : kind.columns)
@@ -539,10 +475,11 @@ bool HasTextExport(const TIncomeKindDesc& kind)
 
 namespace {
 
-QList<TExportField> layoutFields(const TIncomeKindDesc& kind, const TTextLayout& layout)
+// The fields of a text layout's tokens (TIncomeKindDesc::textLayout).
+QList<TExportField> layoutFields(const TIncomeKindDesc& kind, const QString& tokens)
 {
     QList<TExportField> out;
-    for (const QString& token : S(layout.tokens).split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
+    for (const QString& token : tokens.split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
         TExportField f;
         if (token == QLatin1String("@")) {
             f.caption = S("所得项目");
@@ -574,8 +511,7 @@ QList<TExportField> layoutFields(const TIncomeKindDesc& kind, const TTextLayout&
 
 QList<TExportField> ExportFields(const TIncomeKindDesc& kind)
 {
-    const TTextLayout* layout = textLayout(kind.kindNo);
-    if (layout) return layoutFields(kind, *layout);
+    if (!kind.textLayout.isEmpty()) return layoutFields(kind, kind.textLayout);
     QList<TExportField> out;
     for (const TKindColumn& c : ExportColumns(kind)) out << TExportField{c.caption.trimmed(), c.field, {}, false, false};
     return out;
@@ -583,8 +519,7 @@ QList<TExportField> ExportFields(const TIncomeKindDesc& kind)
 
 bool ExportEndsWithTab(const TIncomeKindDesc& kind)
 {
-    const TTextLayout* layout = textLayout(kind.kindNo);
-    return layout && layout->trailingTab;
+    return !kind.textLayout.isEmpty() && kind.textTrailingTab;
 }
 
 QString ExportFieldText(TIncomeBusiness& biz, const TIncomeRow& row, const TExportField& field)
@@ -1126,8 +1061,7 @@ int TIncomeProcess::ExportAll(const QString& month, const QString& fileName, con
     QString done;
     if (Kind.kindNo == kindQNYCXJJ) {
         QList<TExportField> fields;
-        TTextLayout layout{kindQNYCXJJ, kBonusMonthTokens, false};
-        fields = layoutFields(Kind, layout);
+        fields = layoutFields(Kind, S(kBonusMonthTokens));
         QString why = GetErrMsgByCode(6301067);
         const int run = RunIncomeProgress(Kind.title, GetErrMsgByCode(6301068), [&](TProgressText& m, TProgressPos& pos) {
             m = GetErrMsgByCode(6301068);

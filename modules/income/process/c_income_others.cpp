@@ -286,6 +286,8 @@ double yearToDateSum(const QString& column, const QString& agentCode, int zzlx, 
 
 }  // namespace
 
+TIncomeStockProcess::~TIncomeStockProcess() = default;
+
 double TIncomeStockProcess::GetYearIncomeSum(const QString& agentCode, int zzlx, const QString& zzhm,
                                              const QString& month, bool* ok)
 {

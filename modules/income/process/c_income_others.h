@@ -74,6 +74,7 @@ public:
 class TIncomeStockProcess : public TIncomeOtherProcess {
 public:
     using TIncomeOtherProcess::TIncomeOtherProcess;
+    ~TIncomeStockProcess() override;
     // The person's exercise income (XQSR) and actual tax (SJYNSE) from January of the month's
     // year up to the month before, whatever their CBBZ; 0 for January. A failed query gives 0
     // with *ok false: the caller must not compute the tax without the earlier exercises.

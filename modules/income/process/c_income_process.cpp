@@ -27,59 +27,6 @@ QMutex& makersLock()
     return m;
 }
 
-// Who counts as a taxpayer of a kind, and the numbered messages of the look-up.
-struct TTaxpayerRule {
-    int kindNo;
-    int group;           // 0 any nationality, 1 Chinese with domicile, 2 foreigner or without domicile
-    bool employedOnly;   // sfgy = 1
-    int defaultMsg;      // nothing to look for (and the message while looking)
-    int notFoundMsg;
-    bool tellsDomicile;  // success message "0" Chinese with domicile, "1" other
-    bool fillsCountry;   // GJ of the row filled from the register
-};
-
-const TTaxpayerRule kTaxpayerRules[] = {
-    {kindZCGZXJ, 1, true, 6309032, 6309033, false, false},
-    {kindWJRYXJ, 2, true, 6306028, 6306029, false, true},
-    {kindQNYCXJJ, 0, true, 6306028, 6307046, true, false},
-    {kindWZSGRSYJJ, 2, true, 6306028, 6306029, false, true},
-    {kindTSHYGZXJ, 0, true, 6310032, 6310033, true, false},
-    {kindNTBC, 1, true, 6309032, 6309033, false, false},
-    {kindJCHTBC, 0, true, 6310032, 6310033, false, false},
-    {kindGPQQXQ, 0, false, 6313017, 6313018, false, false},
-    {kindQYNJ, 0, true, 6313017, 6313018, false, false},
-    {kindTQTX, 1, true, 6309032, 6309033, false, false},
-};
-
-const TTaxpayerRule& taxpayerRule(int kindNo)
-{
-    for (const TTaxpayerRule& r : kTaxpayerRules)
-        if (r.kindNo == kindNo) return r;
-    return kTaxpayerRules[0];
-}
-
-// The message of an existing row of the person, whether the payment month is part of the test,
-// and how the message names the period ("YYYY年MM月", or "YYYYMM" for the several-months bonus).
-struct TRowExistsRule {
-    int kindNo;
-    int msg;
-    bool samePayMonth;
-    bool chineseMonth;
-};
-
-const TRowExistsRule kRowExistsRules[] = {
-    {kindZCGZXJ, 6303055, false, true},
-    {kindWJRYXJ, 6304057, false, true},
-    {kindWZSGRSYJJ, 6306030, true, false},
-};
-
-TRowExistsRule rowExistsRule(int kindNo)
-{
-    for (const TRowExistsRule& r : kRowExistsRules)
-        if (r.kindNo == kindNo) return r;
-    return {kindNo, 6303055, true, true};
-}
-
 QString msgText(int code, const QString& param = QString())
 {
     return GetErrMsgByCode(code, param, 1);
@@ -340,7 +287,7 @@ int TIncomeProcess::LoadMonth(const QString& month, const QString& period, QStri
 
 bool TIncomeProcess::CheckRowExists(const TIncomeRow& row, QString& message)
 {
-    const TRowExistsRule rule = rowExistsRule(Kind.kindNo);
+    const TKindRowExists& rule = Kind.rowExists;
     TADOQuery q;
     QString sql = QStringLiteral("select 1 from ") + Table() +
                   QStringLiteral(" where kjywrbm = :agent and zzlx = :zzlx and zzhm = :zzhm and ") +
@@ -364,7 +311,7 @@ bool TIncomeProcess::CheckRowExists(const TIncomeRow& row, QString& message)
 
 bool TIncomeProcess::CheckTaxpayer(TIncomeRow& row, QString& message)
 {
-    const TTaxpayerRule& rule = taxpayerRule(Kind.kindNo);
+    const TKindTaxpayerLookup& rule = Kind.taxpayerLookup;
     message = msgText(rule.defaultMsg);
     const QString gh = row.Value(QStringLiteral("GH")).toString().trimmed();
     const QString zzhm = row.IdNumber().trimmed();

@@ -1,0 +1,191 @@
+// The regular-wage page: what it adds to the family's page. The month lists every period entered
+// for it and, when empty, opens on the next period to enter; the import offers the wizard's
+// source step (a copy of an entered month, a file, zero-wage rows); a file import adds the zero
+// rows of the employed persons it left out.
+#include "c_income_page.h"
+
+#include "IncomeHelpers.h"
+#include "IncomeUiHelpers.h"
+#include "Palvere.h"
+#include "c_consterror.h"
+#include "c_income_normal.h"
+#include "f_BusinFunc.h"
+#include "f_MultitaskProgress.h"
+#include "f_import_config.h"
+#include "f_income_data.h"
+
+#include <QRegularExpression>
+
+namespace {
+
+class TIncomeNormalPagePresenter : public TIncomePagePresenter {
+public:
+    explicit TIncomeNormalPagePresenter(const TIncomeKindDesc& kind) : TIncomePagePresenter(kind) {}
+
+    void Import() override;
+    void AddZeroRowsAfterImport(const QString& month, const QString& target) override
+    {
+        if (TIncomeNomalProcess* normal = Normal()) normal->AddZeroRows(month, target, 0);
+    }
+
+protected:
+    int loadMonth(const QString& month, QStringList& periods, QString& message) override;
+
+private:
+    TIncomeNomalProcess* Normal() const { return dynamic_cast<TIncomeNomalProcess*>(Process.get()); }
+};
+
+int TIncomeNormalPagePresenter::loadMonth(const QString& month, QStringList& periods, QString& message)
+{
+    TIncomeNomalProcess* normal = Normal();
+    if (!normal) return TIncomePagePresenter::loadMonth(month, periods, message);
+    QString list;
+    const int state = normal->OpenMonth(month, list, message);
+    if (!list.isEmpty()) periods = list.split(QStringLiteral("、"), Qt::SkipEmptyParts);
+    else if (state != msOpenEmpty && state != msDeclaredEmpty) periods << Process->PeriodMonth;
+    if (state == msOpenEmpty) {
+        QString next = month;
+        normal->GetNextPeriodMonth(next);
+        Process->PeriodMonth = next;
+    }
+    return state;
+}
+
+void TIncomeNormalPagePresenter::Import()
+{
+    TIncomeNomalProcess* normal = Normal();
+    if (!Kind.importPrompt || !normal) {
+        ImportPlainFile();
+        return;
+    }
+    if (!Editable()) {
+        InfoMsgBox(GetErrMsgByCode(Codes.importClosed));
+        return;
+    }
+    const QString month = PayMonth();
+    QString target = Period;
+    QString entered;
+    normal->GetDeclaredMonths(month, entered);
+    QString source, fileOrMonth;
+    QString chosen = month;
+    ShowImportPrompt(Kind.title, GetErrMsgByCode(6303015, DateToIso(YMFirstDate(month)) + QStringLiteral(" 至 ") +
+                                                              DateToIso(YMLastDate(month))),
+                     GetErrMsgByCode(6303016, monthText(Period)), QStringList{monthText(Period)},
+                     entered.split(QRegularExpression(QStringLiteral("[\r\n]+")), Qt::SkipEmptyParts), source,
+                     fileOrMonth, chosen);
+    target = ChnTextToYM(chosen).size() == 6 ? ChnTextToYM(chosen) : Period;
+    if (source == QLatin1String("0") || source.isEmpty()) {
+        UpdateTaxSum();
+        emitState();
+        return;
+    }
+    const bool shownMonth = target == Period;
+    if (shownMonth && source == QLatin1String("1") && !Rows.isEmpty() && !ConfirmMsgBoxA(GetErrMsgByCode(6303017)))
+        return;
+    if (shownMonth && source == QLatin1String("3") && !Rows.isEmpty()) {
+        InfoMsgBox(QStringLiteral("当月已经存在数据，无需生成零工资数据。"));
+        return;
+    }
+    if (!Process->IsMonthUndeclared(month)) {
+        InfoMsgBox(GetErrMsgByCode(6314075));
+        return;
+    }
+    // A cancelled run left the month as it was: say so and show it as it is.
+    auto cancelled = [&] {
+        InfoMsgBox(kRunCancelled);
+        Log(QStringLiteral("导入") + monthText(target) + QStringLiteral("信息已取消！"));
+        Search();
+        UpdateTaxSum();
+        emitState();
+    };
+    auto reload = [&] {
+        Period = target;
+        setPeriods(Periods, target);
+        resetPaging();
+        Process->Paged = pagedList();
+        Process->QueryList(month, target);
+        LoadList();
+        Process->Paged = false;
+    };
+    if (source == QLatin1String("1")) {
+        const QString sourceYM = ChnTextToYM(fileOrMonth);
+        const double standard = Business().GetZHCSParam(Process->AgentCode, sourceYM, QStringLiteral("YZSFYKCS_LIST"));
+        if (standard < 0) {
+            // Nothing can be copied without the source month's deduction standard: say so.
+            InfoMsgBox(QStringLiteral("系统没有找到") + monthText(sourceYM) +
+                       QStringLiteral("的费用扣除标准，不能从该月份导入数据，请先下载该月份的配置信息！"));
+            Log(QStringLiteral("从已录入月份导入") + monthText(target) + QStringLiteral("信息失败！"));
+            return;
+        }
+        const double current = Business().Params ? Business().Params->GetYZSFYKCS(month) : -1;
+        bool ok = false;
+        QString note;
+        if (CompareMoney(QStringLiteral("="), standard, current)) {
+            ok = normal->CopyFromMonth(month, target, sourceYM, note) == 0;
+            if (!ok && note.isEmpty()) note = QStringLiteral("从已录入月份导入数据失败！");
+        } else {
+            if (!ConfirmMsgBoxA(QStringLiteral("系统检测到") + monthText(sourceYM) + QStringLiteral("的费用扣除标准与") +
+                                monthText(month) + QStringLiteral("的费用扣除标准不一致！\r\n需要重新计算逐条生成，可能需要较长时间，是否继续执行?")))
+                return;
+            TRec_Import rec;
+            rec.CurrentYM = month;
+            rec.TargetYM = target;
+            rec.SourceYM = sourceYM;
+            rec.Result = 1;
+            QString error;
+            const int run = RunMonthTask(QStringLiteral("生成正常工资薪金数据"), &rec,
+                                         [normal](void* p, TProgressText& m, TProgressPos& pos) {
+                                             return normal->CopyFromMonthTask(p, m, pos);
+                                         },
+                                         &error);
+            if (run == mtCancelled) {
+                cancelled();
+                return;
+            }
+            ok = run == mtDone && rec.Result == 0;
+            note = rec.Msg;
+            // The recomputing copy fills the pay month's own period: that is what to list.
+            if (ok) target = month;
+            if (!ok && note.isEmpty()) note = error.isEmpty() ? QStringLiteral("从已录入月份导入数据失败！") : error;
+        }
+        if (!ok) {
+            InfoMsgBox(note);
+            Log(QStringLiteral("从已录入月份导入") + monthText(target) + QStringLiteral("信息失败！"));
+        } else {
+            reload();
+            InfoMsgBox(note.isEmpty() ? GetErrMsgByCode(Codes.copyDone, JoinMsgParams({sourceYM, target})) : note);
+            Log(QStringLiteral("从已录入月份导入") + monthText(target) + QStringLiteral("信息成功！"));
+        }
+    } else if (source == QLatin1String("2")) {
+        ImportFromFile(month, target, fileOrMonth);
+    } else if (source == QLatin1String("3")) {
+        TRec_Import rec;
+        rec.CurrentYM = month;
+        rec.TargetYM = target;
+        rec.Result = 1;
+        const int run = RunMonthTask(QStringLiteral("生成正常工资薪金数据"), &rec,
+                                     [normal](void* p, TProgressText& m, TProgressPos& pos) {
+                                         return normal->GenerateZeroRows(p, m, pos);
+                                     });
+        if (run == mtCancelled) {
+            cancelled();
+            return;
+        }
+        if (run != mtDone || rec.Result != 0) {
+            InfoMsgBox(GetErrMsgByCode(Codes.zeroFailed));
+            Log(QStringLiteral("生成") + monthText(target) + QStringLiteral("零工资信息失败！"));
+        } else {
+            reload();
+            InfoMsgBox(GetErrMsgByCode(Codes.zeroDone, target));
+            Log(QStringLiteral("生成") + monthText(target) + QStringLiteral("零工资信息成功！"));
+        }
+    }
+    UpdateTaxSum();
+    emitState();
+}
+
+const bool normalPresenterRegistered = RegisterIncomePagePresenter(kindZCGZXJ, [](const TIncomeKindDesc& kind) {
+    return std::unique_ptr<TIncomePagePresenter>(new TIncomeNormalPagePresenter(kind));
+});
+
+}  // namespace
