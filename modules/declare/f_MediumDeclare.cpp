@@ -19,6 +19,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QThread>
 
 #include <pugixml.hpp>
 
@@ -36,6 +37,20 @@ TDBParams P(std::initializer_list<std::pair<const char*, QVariant>> values)
 QString tempFolder()
 {
     return gsAppPath + QStringLiteral("Temp/");
+}
+
+// The stamp of a batch's file names: never the stamp of the batch before it, so that batches of
+// several months made within one millisecond do not take one another's files.
+QString batchStamp()
+{
+    static QString last;
+    QString stamp = QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMddhhmmsszzz"));
+    while (stamp == last) {
+        QThread::usleep(200);
+        stamp = QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMddhhmmsszzz"));
+    }
+    last = stamp;
+    return stamp;
 }
 
 QString today8()
@@ -61,9 +76,16 @@ bool takeBuilderFiles(TComBuisin& com, qsizetype before, TShareMemRec& batch)
         const QString kind = name.mid(3, 4);
         const QString target = tempFolder() + QStringLiteral("SB_") + kind + QLatin1Char('_') + gsCurrentEnterpriseId +
                                QLatin1Char('_') + batch.Stamp + QStringLiteral(".XML");
+        const QString source = com.TempPath + name;
+        // The builder's own stamp can be the batch's when both fall in one millisecond: the file
+        // already stands under its name.
+        if (QFileInfo(source).absoluteFilePath() == QFileInfo(target).absoluteFilePath()) {
+            batch.Files << target;
+            continue;
+        }
         QFile::remove(target);
-        if (!QFile::rename(com.TempPath + name, target)) {
-            QFile::remove(com.TempPath + name);
+        if (!QFile::rename(source, target)) {
+            QFile::remove(source);
             batch.Message = QStringLiteral("不能保存申报文件%1！").arg(QFileInfo(target).fileName());
             return false;
         }
@@ -252,7 +274,7 @@ bool ExportMediumBatch(const QString& packagePath, int kinds, const QString& wys
     batch.WYSBH = wysbh;
     batch.SBLX = sblx;
     batch.SBCS = sbcs;
-    batch.Stamp = QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMddhhmmsszzz"));
+    batch.Stamp = batchStamp();
     AddRequiredKinds(kinds);
     QDir().mkpath(tempFolder());
 
