@@ -164,14 +164,7 @@ void TIncomeForeignPagePresenter::Import()
         InfoMsgBox(GetErrMsgByCode(6314075));
         return;
     }
-    auto reload = [&] {
-        setPeriods(Periods, target);
-        resetPaging();
-        Process->Paged = pagedList();
-        Process->QueryList(month, target);
-        LoadList();
-        Process->Paged = false;
-    };
+    auto reload = [&] { showPeriodFromStart(month, target); };
     const QString task = QStringLiteral("生成外籍人员正常工资薪金数据");
     if (source == QLatin1String("1")) {
         TRec_Import rec;

@@ -100,12 +100,7 @@ void TIncomeNormalPagePresenter::Import()
     };
     auto reload = [&] {
         Period = target;
-        setPeriods(Periods, target);
-        resetPaging();
-        Process->Paged = pagedList();
-        Process->QueryList(month, target);
-        LoadList();
-        Process->Paged = false;
+        showPeriodFromStart(month, target);
     };
     if (source == QLatin1String("1")) {
         const QString sourceYM = ChnTextToYM(fileOrMonth);

@@ -113,6 +113,16 @@ void TIncomePagePresenter::resetPaging()
     Process->LastListSql.clear();
 }
 
+void TIncomePagePresenter::showPeriodFromStart(const QString& month, const QString& period)
+{
+    setPeriods(Periods, period);
+    resetPaging();
+    Process->Paged = pagedList();
+    Process->QueryList(month, period);
+    LoadList();
+    Process->Paged = false;
+}
+
 void TIncomePagePresenter::setPeriods(const QStringList& periods, const QString& shown)
 {
     QStringList list = periods;
@@ -631,12 +641,7 @@ void TIncomePagePresenter::ImportFromFile(const QString& month, QString target, 
         if (target.size() != 6) target = Period;
         AddZeroRowsAfterImport(month, target);
         Period = target;
-        setPeriods(Periods, target);
-        resetPaging();
-        Process->Paged = pagedList();
-        Process->QueryList(month, target);
-        LoadList();
-        Process->Paged = false;
+        showPeriodFromStart(month, target);
         Log(QStringLiteral("外部数据导入") + monthText(target) + QStringLiteral("信息成功！"));
         break;
     }

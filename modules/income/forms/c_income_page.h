@@ -170,6 +170,9 @@ protected:
     void resetPaging();
     bool pagedList() const;
     void setPeriods(const QStringList& periods, const QString& shown);
+    // The month's rows of one period read again and shown from their first page, the month bar
+    // on that period.
+    void showPeriodFromStart(const QString& month, const QString& period);
     void emitReset();
     void emitState();
     QString monthText(const QString& ym) const;
