@@ -367,6 +367,68 @@ int columnOf(const char* ref, int& row)
     return *p == 0 ? col : -1;
 }
 
+// A large sheet is parsed a slice of about this many bytes at a time, so that no document of the
+// whole sheet is built: its nodes would take several times the part's own size.
+constexpr qsizetype kSheetSlice = 1 << 20;
+
+// The next tag "<name" or "</name" (closing) of local name `local`, any prefix, at or after
+// `from`; -1 when there is none.
+qsizetype nextTag(const QByteArray& b, qsizetype from, const char* local, bool closing)
+{
+    const size_t len = std::strlen(local);
+    const char* const begin = b.constData();
+    const char* const end = begin + b.size();
+    for (const char* p = begin + qMax<qsizetype>(from, 0);
+         (p = static_cast<const char*>(std::memchr(p, '<', size_t(end - p)))) != nullptr; ++p) {
+        const char* n = p + 1;
+        if (closing) {
+            if (n >= end || *n != '/')
+                continue;
+            ++n;
+        }
+        const char* q = n;
+        while (q < end && *q != '>' && *q != '/' && *q != ' ' && *q != '\t' && *q != '\r' && *q != '\n' && *q != ':')
+            ++q;
+        if (q < end && *q == ':')
+            n = ++q;
+        while (q < end && *q != '>' && *q != '/' && *q != ' ' && *q != '\t' && *q != '\r' && *q != '\n')
+            ++q;
+        if (q < end && size_t(q - n) == len && std::memcmp(n, local, len) == 0)
+            return p - begin;
+    }
+    return -1;
+}
+
+// Where the contents of a sheet's one <sheetData> element lie: from the end of its start tag to
+// the start of its end tag. Not found when the part is laid out otherwise (no sheetData, an empty
+// one, two of them, or comments, CDATA or processing instructions among the rows, where a tag's
+// text could stand that is no tag): such a part is parsed whole.
+struct SheetDataSpan {
+    bool found = false;
+    qsizetype begin = 0, end = 0;
+};
+
+SheetDataSpan sheetDataSpan(const QByteArray& b)
+{
+    SheetDataSpan s;
+    const qsizetype open = nextTag(b, 0, "sheetData", false);
+    if (open < 0)
+        return s;
+    const qsizetype gt = b.indexOf('>', open);
+    if (gt < 0 || b.at(gt - 1) == '/')
+        return s;
+    const qsizetype close = nextTag(b, gt, "sheetData", true);
+    if (close < 0 || nextTag(b, gt, "sheetData", false) >= 0)
+        return s;
+    const qsizetype bang = b.indexOf("<!", gt + 1), pi = b.indexOf("<?", gt + 1);
+    if ((bang >= 0 && bang < close) || (pi >= 0 && pi < close))
+        return s;
+    s.found = true;
+    s.begin = gt + 1;
+    s.end = close;
+    return s;
+}
+
 bool readXlsx(const QString& file, TWorkbookSheet& sheet, const TWorkbookReadOptions& opt, Failure& fail)
 {
     Zip zip(file);
@@ -467,88 +529,120 @@ bool readXlsx(const QString& file, TWorkbookSheet& sheet, const TWorkbookReadOpt
     QByteArray sheetBytes;
     if (!zip.read(sheetPart, sheetBytes, fail, file))
         return false;
-    pugi::xml_document doc;
-    if (!parseXml(doc, sheetBytes, sheetPart, fail, file))
-        return false;
-    const pugi::xml_node data = child(doc.document_element(), "sheetData");
     std::vector<RawCell> cells;
     int rowNo = 0;
-    for (pugi::xml_node r = data.first_child(); r; r = r.next_sibling()) {
-        if (r.type() != pugi::node_element || !is(r, "row"))
-            continue;
-        const char* rAttr = attr(r, "r");
-        rowNo = *rAttr ? std::atoi(rAttr) : rowNo + 1;
-        if (rowNo < 1 || rowNo > kMaxRows) {
-            fail = damaged(file, QStringLiteral("行号%1").arg(rowNo));
-            return false;
-        }
-        int colNo = 0;
-        for (pugi::xml_node c = r.first_child(); c; c = c.next_sibling()) {
-            if (c.type() != pugi::node_element || !is(c, "c"))
+    // The cells of the rows from `first` on, appended to `cells`.
+    const auto takeRows = [&](pugi::xml_node first) {
+        for (pugi::xml_node r = first; r; r = r.next_sibling()) {
+            if (r.type() != pugi::node_element || !is(r, "row"))
                 continue;
-            const char* ref = attr(c, "r");
-            if (*ref) {
-                int refRow = 0;
-                colNo = columnOf(ref, refRow);
-                if (colNo < 1 || refRow != rowNo) {
-                    fail = damaged(file, QStringLiteral("单元格%1").arg(QString::fromUtf8(ref)));
-                    return false;
-                }
-            } else if (++colNo > kMaxColumns) {
-                fail = damaged(file);
+            const char* rAttr = attr(r, "r");
+            rowNo = *rAttr ? std::atoi(rAttr) : rowNo + 1;
+            if (rowNo < 1 || rowNo > kMaxRows) {
+                fail = damaged(file, QStringLiteral("行号%1").arg(rowNo));
                 return false;
             }
-            const char* type = attr(c, "t");
-            auto typeIs = [type](const char* t) { return std::strcmp(type, t) == 0; };
-            const pugi::xml_node v = child(c, "v");
-            QString text;
-            if (typeIs("s")) {
-                if (!v)
+            int colNo = 0;
+            for (pugi::xml_node c = r.first_child(); c; c = c.next_sibling()) {
+                if (c.type() != pugi::node_element || !is(c, "c"))
                     continue;
-                char* end = nullptr;
-                const char* digits = v.child_value();
-                const long idx = std::strtol(digits, &end, 10);
-                if (end == digits || *end || idx < 0 || idx >= shared.size()) {
-                    fail = damaged(file, QStringLiteral("共享字符串%1").arg(QString::fromUtf8(digits)));
+                const char* ref = attr(c, "r");
+                if (*ref) {
+                    int refRow = 0;
+                    colNo = columnOf(ref, refRow);
+                    if (colNo < 1 || refRow != rowNo) {
+                        fail = damaged(file, QStringLiteral("单元格%1").arg(QString::fromUtf8(ref)));
+                        return false;
+                    }
+                } else if (++colNo > kMaxColumns) {
+                    fail = damaged(file);
                     return false;
                 }
-                text = shared.at(idx);
-            } else if (typeIs("inlineStr")) {
-                text = itemText(child(c, "is"));
-            } else if (typeIs("str") || typeIs("e")) {
-                text = unescapeOoxml(QString::fromUtf8(v.child_value()));
-            } else if (typeIs("b")) {
-                if (!v)
-                    continue;
-                text = std::strcmp(v.child_value(), "0") == 0 ? QStringLiteral("FALSE") : QStringLiteral("TRUE");
-            } else {
-                if (!v || !*v.child_value())
-                    continue;
-                const int style = std::atoi(attr(c, "s"));
-                const QString fmt = style >= 0 && style < xfFormats.size() ? xfFormats.at(style) : QString();
-                double num = 0;
-                if (typeIs("d")) {
-                    TDateTime t = 0;
-                    if (!TryIsoToDateTime(QString::fromUtf8(v.child_value()), t)) {
-                        fail = damaged(file, QStringLiteral("日期%1").arg(QString::fromUtf8(v.child_value())));
-                        return false;
-                    }
-                    num = t < 61 ? t - 1 : t;
-                    if (date1904)
-                        num -= 1462;
-                } else {
+                const char* type = attr(c, "t");
+                auto typeIs = [type](const char* t) { return std::strcmp(type, t) == 0; };
+                const pugi::xml_node v = child(c, "v");
+                QString text;
+                if (typeIs("s")) {
+                    if (!v)
+                        continue;
                     char* end = nullptr;
-                    num = std::strtod(v.child_value(), &end);
-                    if (!end || *end) {
-                        fail = damaged(file, QStringLiteral("数值%1").arg(QString::fromUtf8(v.child_value())));
+                    const char* digits = v.child_value();
+                    const long idx = std::strtol(digits, &end, 10);
+                    if (end == digits || *end || idx < 0 || idx >= shared.size()) {
+                        fail = damaged(file, QStringLiteral("共享字符串%1").arg(QString::fromUtf8(digits)));
                         return false;
                     }
+                    text = shared.at(idx);
+                } else if (typeIs("inlineStr")) {
+                    text = itemText(child(c, "is"));
+                } else if (typeIs("str") || typeIs("e")) {
+                    text = unescapeOoxml(QString::fromUtf8(v.child_value()));
+                } else if (typeIs("b")) {
+                    if (!v)
+                        continue;
+                    text = std::strcmp(v.child_value(), "0") == 0 ? QStringLiteral("FALSE") : QStringLiteral("TRUE");
+                } else {
+                    if (!v || !*v.child_value())
+                        continue;
+                    const int style = std::atoi(attr(c, "s"));
+                    const QString fmt = style >= 0 && style < xfFormats.size() ? xfFormats.at(style) : QString();
+                    double num = 0;
+                    if (typeIs("d")) {
+                        TDateTime t = 0;
+                        if (!TryIsoToDateTime(QString::fromUtf8(v.child_value()), t)) {
+                            fail = damaged(file, QStringLiteral("日期%1").arg(QString::fromUtf8(v.child_value())));
+                            return false;
+                        }
+                        num = t < 61 ? t - 1 : t;
+                        if (date1904)
+                            num -= 1462;
+                    } else {
+                        char* end = nullptr;
+                        num = std::strtod(v.child_value(), &end);
+                        if (!end || *end) {
+                            fail = damaged(file, QStringLiteral("数值%1").arg(QString::fromUtf8(v.child_value())));
+                            return false;
+                        }
+                    }
+                    text = fmt == u"@" ? FormatExcelNumber(num, QString(), date1904)
+                                       : FormatExcelNumber(num, fmt, date1904);
                 }
-                text = fmt == u"@" ? FormatExcelNumber(num, QString(), date1904)
-                                   : FormatExcelNumber(num, fmt, date1904);
+                cells.push_back({rowNo, colNo, std::move(text)});
             }
-            cells.push_back({rowNo, colNo, std::move(text)});
         }
+        return true;
+    };
+    const SheetDataSpan span = sheetDataSpan(sheetBytes);
+    // The part around the rows must parse on its own, as it does when the part is read whole;
+    // where it does not, the whole part is parsed and says what is wrong.
+    const bool sliced = span.found && [&] {
+        QByteArray outer = sheetBytes.left(span.begin) + sheetBytes.mid(span.end);
+        pugi::xml_document doc;
+        return bool(doc.load_buffer_inplace(outer.data(), size_t(outer.size()), pugi::parse_default));
+    }();
+    if (!sliced) {
+        pugi::xml_document doc;
+        if (!parseXml(doc, sheetBytes, sheetPart, fail, file) ||
+            !takeRows(child(child(doc.document_element(), "sheetData"), "row")))
+            return false;
+        return buildSheet(cells, opt, sheet, fail, file);
+    }
+    // the rows a slice at a time: each slice is whole <row> elements, parsed where it lies
+    for (qsizetype pos = span.begin; pos < span.end;) {
+        qsizetype cut = pos + kSheetSlice;
+        cut = cut >= span.end ? span.end : nextTag(sheetBytes, cut, "row", false);
+        if (cut < 0 || cut > span.end)
+            cut = span.end;
+        pugi::xml_document doc;
+        const pugi::xml_parse_result r = doc.load_buffer_inplace(
+            sheetBytes.data() + pos, size_t(cut - pos), pugi::parse_default | pugi::parse_ws_pcdata | pugi::parse_fragment);
+        if (!r) {
+            fail = damaged(file, QStringLiteral("%1: %2").arg(sheetPart, QString::fromUtf8(r.description())));
+            return false;
+        }
+        if (!takeRows(doc.first_child()))
+            return false;
+        pos = cut;
     }
     return buildSheet(cells, opt, sheet, fail, file);
 }

@@ -205,6 +205,44 @@ TEST(ReadXlsx, BrokenFilesGiveAMessageAndNothingElse)
     EXPECT_EQ(readFails(cut), TWorkbookError::Damaged);
 }
 
+// A sheet of several megabytes is parsed a slice at a time: every row comes back whatever slice
+// it fell in, a damaged row far into the sheet is refused, and a sheet with a comment among its
+// rows (where a tag's text could stand that is no tag) is read whole, to the same rows.
+TEST(ReadXlsx, LargeSheetReadsEveryRowAcrossItsSlices)
+{
+    wexotest::TempWorkDir dir;
+    const int n = 60000;
+    QByteArray data;
+    data.reserve(n * 100);
+    for (int r = 1; r <= n; ++r)
+        data += QStringLiteral("<row r=\"%1\"><c r=\"A%1\" t=\"inlineStr\"><is><t>名字&amp;%1</t></is></c>"
+                               "<c r=\"B%1\"><v>%1.5</v></c></row>")
+                    .arg(r)
+                    .toUtf8();
+    ASSERT_GT(data.size(), 5 << 20);   // several slices
+    const auto expectRows = [n](const TWorkbookSheet& s) {
+        ASSERT_EQ(s.rows.size(), n);
+        for (int r = 1; r <= n; ++r)
+            ASSERT_EQ(s.rows[r - 1], (QStringList{u8("名字&") + QString::number(r), QString::number(r) + ".5"})) << r;
+    };
+    const QString file = dir.file("large.xlsx");
+    ASSERT_TRUE(writeZip(file, minimalXlsx(data)));
+    expectRows(readOk(file));
+
+    QByteArray commented = data;
+    commented.insert(commented.indexOf("<row r=\"30000\""), "<!-- <row r=\"9\"> -->");
+    ASSERT_TRUE(writeZip(file, minimalXlsx(commented)));
+    expectRows(readOk(file));
+
+    QByteArray broken = data;
+    const qsizetype at = broken.indexOf("<row r=\"55000\"");
+    broken.remove(broken.indexOf("</c>", at), 4);
+    ASSERT_TRUE(writeZip(file, minimalXlsx(broken)));
+    QString msg;
+    EXPECT_EQ(readFails(file, &msg), TWorkbookError::Damaged);
+    EXPECT_TRUE(msg.contains(u8("已损坏")));
+}
+
 TEST(ReadXlsx, ProgressSeesEveryRowAndMayCancel)
 {
     wexotest::TempWorkDir dir;
