@@ -5,12 +5,14 @@
 //   zero      the zero-row step the page runs after it         | bare INSERT ... SELECT of the same rows
 //   open      opening the month (state, counts, first page)    | bare count and first page of the month
 //   build     the declaration data build                      | bare INSERT ... SELECT of the same rows
+//             into an empty table of the report table's columns and indexes
 //   preview   the preview data of the declaration's wage table | bare statement of the same page
 //   file      the withholding-report file and its envelope     | bare read of the same rows (every column,
 //             forward) + their bare pugixml serialisation; file_read_ms and file_pugi_ms are the two
 //             parts, file_pugi_x the stage against pugixml alone (the floor of earlier runs)
 //   upload    the 6012 upload to the simulated authority      | bare POST of the same envelope
-//   feedback  the 6022 feedback of the declaration            | bare POST of the same request
+//   feedback  the 6022 feedback of the declaration            | bare POST of the same request + the bare
+//             statement an accepted declaration's feedback must run (the taxpayers' upload flags)
 //   details   the withholding-details query, first page       | bare statement of the same page
 // One benchmark of one iteration per size; the stages' times are its counters (milliseconds), with
 // the whole and the process's peak memory (run one size per process for its own peak). After the
@@ -49,6 +51,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 #include <functional>
@@ -244,7 +247,24 @@ double buildMonth()
 // into a copy of the report table's shape in the same database, so that the built declaration stays.
 double buildFloor()
 {
+    // the report table's shape with its indexes, which every copy into it keeps up to date
     Exec(QStringLiteral("create table floor_report as select * from KJSDSBGB where 0"));
+    {
+        TADOQuery ix;
+        if (!ExecADOQuery(QStringLiteral("select name, sql from sqlite_master where type = 'index' and "
+                                         "tbl_name = 'KJSDSBGB' and sql is not null"),
+                          ix, true) ||
+            ix.IsEmpty())
+            qFatal("report table indexes");
+        for (ix.First(); !ix.Eof(); ix.Next()) {
+            QString sql = ix.AsString(QStringLiteral("sql"));
+            const QString name = ix.AsString(QStringLiteral("name"));
+            sql.replace(name, QStringLiteral("floor_") + name);
+            sql.replace(QRegularExpression(QStringLiteral("\\bON\\s+KJSDSBGB\\b"), QRegularExpression::CaseInsensitiveOption),
+                        QStringLiteral("ON floor_report"));
+            Exec(sql);
+        }
+    }
     QString sql = TTaxDataBuildProcess::CopyStatement(bkRegularWage, true, 0);
     sql.replace(QStringLiteral(" AND wysbh = :n AND cbbz = 0 AND ID > :lo AND ID <= :hi"), QString());
     sql.replace(QStringLiteral("INSERT INTO KJSDSBGB"), QStringLiteral("INSERT INTO floor_report"), Qt::CaseInsensitive);
@@ -439,6 +459,9 @@ Stage exchange(World& w, int action, const QString& wysbh)
     com.RequestText = sent;
     t.restart();
     if (com.PostRequest() != 0) qFatal("bare post %d", action);
+    if (action == 6022)
+        Exec(QStringLiteral("UPDATE nsrjcxxzb SET sfysc = 0 WHERE kjywrbm = :a"),
+             TDBParams{{QStringLiteral("a"), rulestest::kAgent}});
     s.floor = msSince(t);
     w.server.clearRequests();
     return s;
