@@ -2,8 +2,10 @@
 // floor measured in the same run:
 //   import    the 13-column workbook through the regular-wage column rule, as the page's import
 //             runs it (read, checked, computed, saved)        | bare read + prepared inserts of the same rows
-//   zero      the zero-row step the page runs after it         | bare INSERT ... SELECT of the same rows
-//   open      opening the month (state, counts, first page)    | bare count and first page of the month
+//   zero      the zero-row step the page runs after it         | bare look-up of the month's row of each
+//             taxpayer + bare INSERT ... SELECT of the rows of those without one
+//   open      opening the month (state, counts, first page)    | bare count and first page of the month +
+//             the bare look-up of the month's row of each taxpayer
 //   build     the declaration data build                      | bare INSERT ... SELECT of the same rows
 //             into an empty table of the report table's columns and indexes
 //   preview   the preview data of the declaration's wage table | bare statement of the same page
@@ -186,11 +188,24 @@ double zeroRows(TIncomeNomalProcess& p)
     return msSince(t);
 }
 
-// The floor of the zero rows: the same taxpayers' rows by one bare INSERT ... SELECT (the ones
-// after the workbook's, by id), into a table of the detail table's shape.
+// Each of the month's taxpayers looked up for a row of the month, by one bare statement.
+void lookUpMonthRows()
+{
+    TADOQuery n;
+    ExecADOQuery(QStringLiteral("select count(*) from NSRJCXXZB t where t.kjywrbm = :a and not exists (select 1 "
+                                "from ZCGZXJMXB z where z.kjywrbm = :a and z.ffyf = :m and z.zcyf = :m and "
+                                "z.cbbz = 0 and z.zzlx = t.zzlx and z.zzhm = t.zzhm)"),
+                 n, true, TDBParams{{QStringLiteral("a"), rulestest::kAgent}, {QStringLiteral("m"), kMonth}});
+}
+
+// The floor of the zero rows: the month's taxpayers looked up once for a row of the month, bare
+// (each lookup costs the same whether it finds one or not), and the rows of those without one
+// (the ones after the workbook's, by id) by one bare INSERT ... SELECT, into a table of the
+// detail table's shape.
 double zeroFloor(const World& w)
 {
     return intoFloorTable([&] {
+        lookUpMonthRows();
         DBBeginTran();
         Exec(QStringLiteral("insert into floor_rows (KJYWRBM, GH, XM, ZZLX, ZZHM, SDXM, QSRQ, ZZRQ, FFYF, GXBZ, ZCYF, CBBZ) "
                             "select t.KJYWRBM, t.GH, t.XM, t.ZZLX, t.ZZHM, '0101', '2011-12-01', '2011-12-31', :m, 1, :m, 0 "
@@ -222,6 +237,7 @@ double openFloor()
     t.start();
     TADOQuery n, q;
     ExecADOQuery(QStringLiteral("select count(*) from ZCGZXJMXB where kjywrbm = :a and ffyf = :m and cbbz = 0"), n, true, a);
+    lookUpMonthRows();   // opening a month adds the zero rows of those still without one
     ExecADOQuery(QStringLiteral("select * from ZCGZXJMXB where kjywrbm = :a and ffyf = :m and cbbz = 0 order by id limit 100"),
                  q, true, a);
     benchmark::DoNotOptimize(q.RecordCount());

@@ -575,13 +575,17 @@ bool TIncomeProcess::insertZeroRowBlocks(const TZeroRowShape& zero, const QStrin
     const QString where = qualifying + (withoutRowOnly ? withoutRowCondition() : QString());
     const TDBParams base{{QStringLiteral("agent"), AgentCode}, {QStringLiteral("china"), Business->ChinaCode()},
                          {QStringLiteral("m"), month}, {QStringLiteral("work"), WorkMonth}};
-    const int total = countZeroRowTaxpayers(qualifying, month, withoutRowOnly);
-    if (total < 0) {
-        if (error) *error = DBLastError();
-        return false;
-    }
     const int block = giBlock < 1 ? 1 : giBlock;
-    const int blocks = (total + block - 1) / block;
+    // the number of blocks only feeds the gauge: a run without one does not count the set first
+    int blocks = 0;
+    if (position) {
+        const int total = countZeroRowTaxpayers(qualifying, month, withoutRowOnly);
+        if (total < 0) {
+            if (error) *error = DBLastError();
+            return false;
+        }
+        blocks = (total + block - 1) / block;
+    }
     qint64 lower = 0;
     for (int n = 1;; ++n) {
         // The next block of taxpayers of the set in ascending id: ordered first, then cut.
@@ -589,8 +593,8 @@ bool TIncomeProcess::insertZeroRowBlocks(const TZeroRowShape& zero, const QStrin
         TDBParams hp = base;
         hp.append({QStringLiteral("lo"), lower});
         hp.append({QStringLiteral("n"), block});
-        if (!ExecIncomeSQL(QStringLiteral("select max(id) as hi from (select t.id from NSRJCXXZB t where ") + where +
-                               QStringLiteral(" and t.id > :lo order by t.id limit :n)"),
+        if (!ExecIncomeSQL(QStringLiteral("select max(id) as hi, count(*) as n from (select t.id from NSRJCXXZB t where ") +
+                               where + QStringLiteral(" and t.id > :lo order by t.id limit :n)"),
                            hiQ, true, hp)) {
             if (error) *error = DBLastError();
             return false;
@@ -598,6 +602,8 @@ bool TIncomeProcess::insertZeroRowBlocks(const TZeroRowShape& zero, const QStrin
         const QVariant hiV = hiQ.Value(QStringLiteral("hi"));
         if (hiQ.IsEmpty() || hiV.isNull()) break;
         const qint64 upper = hiV.toLongLong();
+        // a block short of the full size is the set's last: no further look for one
+        const bool last = hiQ.Value(QStringLiteral("n")).toInt() < block;
         TDBParams ip = base;
         ip.append({QStringLiteral("sdxm"), Kind.itemCode});
         ip.append({QStringLiteral("qsrq"), IncomeDayValue(YMFirstDate(month))});
@@ -618,6 +624,7 @@ bool TIncomeProcess::insertZeroRowBlocks(const TZeroRowShape& zero, const QStrin
         inserted += ins.RowsAffected();
         lower = upper;
         if (position && blocks > 0) *position = posFrom + std::min(n, blocks) * (posTo - posFrom) / blocks;
+        if (last) break;
     }
     return true;
 }
@@ -625,7 +632,6 @@ bool TIncomeProcess::insertZeroRowBlocks(const TZeroRowShape& zero, const QStrin
 int TIncomeProcess::addZeroRowsFor(const TZeroRowShape& shape, const QString& month, const QString& period)
 {
     if (month.size() != 6 || period.size() != 6) return 1;
-    if (countZeroRowTaxpayers(shape.qualifying, month, true) <= 0) return 1;
     TDBTransaction tran;
     if (!tran.Started()) return 1;
     int inserted = 0;

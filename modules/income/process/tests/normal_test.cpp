@@ -99,6 +99,27 @@ TEST_F(NormalProcess, ZeroRowGenerationCoversEveryEmployeeAcrossBlocks)
     EXPECT_EQ(Count(QStringLiteral("ZCGZXJMXB"), QStringLiteral("yfgz <> 0")), 0);
 }
 
+// Opening the month gives the employees still without a row theirs, block by block: whether the
+// last block is full or short, each gets exactly one, and a second opening adds none.
+TEST_F(NormalProcess, ZeroRowsOnOpeningReachEveryBlockWhetherTheLastIsFullOrShort)
+{
+    for (const int staff : {5, 6}) {   // 4 and 5 without a row, in blocks of 2
+        SCOPED_TRACE(staff);
+        TADOQuery q;
+        ASSERT_TRUE(ExecADOQuery(QStringLiteral("delete from ZCGZXJMXB"), q, false));
+        ASSERT_TRUE(ExecADOQuery(QStringLiteral("delete from NSRJCXXZB"), q, false));
+        Staff(staff);
+        giBlock = 2;
+        auto p = MakeNormal();
+        ASSERT_EQ(p->InsertRow(Wage(kMonth, QStringLiteral("P002"), 7000)), 0);
+        EXPECT_EQ(p->AddZeroRows(kMonth, kMonth), 2);
+        EXPECT_EQ(Count(QStringLiteral("ZCGZXJMXB"), Regular(QStringLiteral("ffyf='201112'"))), staff);
+        EXPECT_EQ(Count(QStringLiteral("ZCGZXJMXB"), QStringLiteral("yfgz <> 0")), 1);
+        EXPECT_EQ(p->AddZeroRows(kMonth, kMonth), 1);
+        EXPECT_EQ(Count(QStringLiteral("ZCGZXJMXB")), staff);
+    }
+}
+
 TEST_F(NormalProcess, AFailingBlockLeavesTheMonthAsItWas)
 {
     Staff(5);
