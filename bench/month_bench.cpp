@@ -15,7 +15,8 @@
 //   upload    the 6012 upload to the simulated authority      | bare POST of the same envelope
 //   feedback  the 6022 feedback of the declaration            | bare POST of the same request + the bare
 //             statement an accepted declaration's feedback must run (the taxpayers' upload flags)
-//   details   the withholding-details query, first page       | bare statement of the same page
+//   details   the withholding-details query, first page       | bare statements of the same page and its
+//             totals
 // One benchmark of one iteration per size; the stages' times are its counters (milliseconds), with
 // the whole and the process's peak memory (run one size per process for its own peak). After the
 // stages, build_bare_ms shows what no build of the month can go below on this schema: the bare
@@ -523,7 +524,8 @@ void answerFeedback(World& w, const QString& wysbh)
     w.server.setAnswer(a);
 }
 
-// The withholding-details query's first page over every month, and the bare statement of the page.
+// The withholding-details query's first page over every month, and the bare statements of the
+// page and of its totals (the rows counted).
 Stage details()
 {
     Stage s;
@@ -538,7 +540,8 @@ Stage details()
     f.agent = rulestest::kAgent;
     const TQueryStatement st = SbqkListStatement(f, 0);
     t.restart();
-    TADOQuery q;
+    TADOQuery n, q;
+    ExecADOQuery(QStringLiteral("SELECT COUNT(*) FROM (") + st.sql + QStringLiteral(")"), n, true, st.params);
     ExecADOQuery(st.sql + QStringLiteral(" ORDER BY ID LIMIT 100"), q, true, st.params);
     s.floor = msSince(t);
     return s;

@@ -921,9 +921,13 @@ bool TComBuisin::PhraseHttpResponse(bool& authorityError, QString& message, bool
     message.clear();
     authorityError = false;
     const QString agent = gsCurrentEnterpriseId.trimmed();
-    const QString sentBy
-        = DecodeXMLText(GetFirstElementNode(FromGBK(RequestText), QStringLiteral("SENDER")).InnerText)
-              .trimmed();
+    // The sender stands in the request's head, before its files: the head alone is read (the
+    // files of a month's upload are megabytes that need no decoding here).
+    const QByteArrayView request(RequestText);
+    const qsizetype requestHeadEnd = request.indexOf("<FILE");
+    const QString sentBy = DecodeXMLText(textBefore(firstInner(
+                                             requestHeadEnd < 0 ? request : request.first(requestHeadEnd), "SENDER")))
+                               .trimmed();
     if (sentBy != agent) {
         message = GetLastErrMsg(1004024);
         return false;

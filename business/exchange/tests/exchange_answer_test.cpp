@@ -141,6 +141,35 @@ TEST_F(AnswerTest, EachAnswerKindGivesItsOutcome)
     EXPECT_FALSE(tempFiles().contains("good.xml")) << "nothing of a hostile answer is written";
 }
 
+// An answer is taken only for a request this agent sent: the request's sender, in its head
+// before the files, is read back; a request sent under another agent's code gets nothing stored.
+TEST_F(AnswerTest, AnAnswerToARequestOfAnotherSenderIsRefused)
+{
+    Answer a;
+    a.files << AuthorityFile { "FK_1.xml", "<FK/>" };
+    for (const bool other : { false, true }) {
+        server.setAnswer(a);
+        TComBuisin com(6022, "W1");
+        ASSERT_TRUE(com.BuildHttpRequest());
+        const QByteArray own = "<SENDER>" + gsCurrentEnterpriseId.toUtf8() + "</SENDER>";
+        ASSERT_TRUE(com.RequestText.contains(own));
+        if (other)
+            com.RequestText.replace(own, "<SENDER>B9999</SENDER>");
+        const qsizetype head = com.RequestText.indexOf("</WYSBH>");
+        ASSERT_GT(head, 0);
+        const QByteArray file = QByteArray("<?xml version=\"1.0\" encoding=\"GBK\"?><SENDER>B9999</SENDER>").toBase64();
+        com.RequestText.insert(head + 8, "<FILE><NAME>x.xml</NAME><CONTENT>" + file + "</CONTENT></FILE>");
+        ASSERT_EQ(com.PostRequest(), 0);
+        bool authorityError = false;
+        QString message;
+        EXPECT_EQ(com.PhraseHttpResponse(authorityError, message, false), !other) << message.toStdString();
+        EXPECT_EQ(message.contains(GetLastErrMsg(1004024)), other);
+        if (!other)
+            EXPECT_TRUE(server.lastRequest().problems.isEmpty()) << server.lastRequest().problems.join(";").toStdString();
+        EXPECT_EQ(com.ResponseFiles.isEmpty(), other);
+    }
+}
+
 TEST_F(AnswerTest, NoResultCodesResetTheDeclarationOnlyWithTheResetFlag)
 {
     seedDeclaration("W1", { 3 });
