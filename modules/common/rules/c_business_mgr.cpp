@@ -68,13 +68,18 @@ bool TIncomeBusiness::CheckTaxpayer(const QString& agentCode, int zzlx, const QS
     gh.clear();
     xm.clear();
     gj.clear();
-    message = Msg(6301045);
-    if (zzhm.trimmed().isEmpty()) return false;
+    message.clear();
+    if (zzhm.trimmed().isEmpty()) {
+        message = Msg(6301045);
+        return false;
+    }
 
-    const QString who = IdTypes->GetMC(QString::number(zzlx)) + QStringLiteral("号码为：[") + zzhm.trimmed() +
-                        QStringLiteral("]");
+    // the texts of a refusal, made only when one is given (an import checks every line here)
+    const auto who = [&] {
+        return IdTypes->GetMC(QString::number(zzlx)) + QStringLiteral("号码为：[") + zzhm.trimmed() + QStringLiteral("]");
+    };
     const QString kindWord = kind == 1 ? QStringLiteral("中国籍的") : kind == 2 ? QStringLiteral("外籍的") : QString();
-    const QString missing = QStringLiteral("当前业务需要%1雇员纳税人，%2的纳税人不存在！").arg(kindWord, who);
+    const auto missing = [&] { return QStringLiteral("当前业务需要%1雇员纳税人，%2的纳税人不存在！").arg(kindWord, who()); };
 
     QString sql = QStringLiteral(
         "select zzhm, sfgy, nsrzt, gh, xm, gj, sfyzs from NSRJCXXZB where kjywrbm = :agent and zzlx = :zzlx "
@@ -85,7 +90,7 @@ bool TIncomeBusiness::CheckTaxpayer(const QString& agentCode, int zzlx, const QS
     else if (kind == 2)
         sql += QStringLiteral(" and (gj <> '156' or (gj = '156' and sfyzs = 0))");
     else if (kind != 0) {
-        message = missing;
+        message = missing();
         return false;
     }
     TADOQuery& q = *Query;
@@ -93,7 +98,7 @@ bool TIncomeBusiness::CheckTaxpayer(const QString& agentCode, int zzlx, const QS
                 {{QStringLiteral("agent"), agentCode}, {QStringLiteral("zzlx"), zzlx},
                  {QStringLiteral("zzhm"), zzhm}, {QStringLiteral("month"), IncomeMonth}}) ||
         q.Eof() || q.AsString(QStringLiteral("zzhm")) != zzhm) {
-        message = missing;
+        message = missing();
         return false;
     }
     gh = q.AsString(QStringLiteral("gh"));
@@ -106,10 +111,9 @@ bool TIncomeBusiness::CheckTaxpayer(const QString& agentCode, int zzlx, const QS
     else if (kind == 2)
         qualifies = gj != ChinaCode() || sfyzs == QLatin1String("0");
     if (!qualifies) {
-        message = QStringLiteral("当前业务需要%1雇员纳税人，%2的纳税人不符合要求！").arg(kindWord, who);
+        message = QStringLiteral("当前业务需要%1雇员纳税人，%2的纳税人不符合要求！").arg(kindWord, who());
         return false;
     }
-    message.clear();
     return true;
 }
 
