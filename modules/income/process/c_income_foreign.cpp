@@ -60,7 +60,7 @@ bool isRate(const QString& c)
 
 // The value written for a field: amounts with two decimals (the income less YSBSRE in
 // self-check mode), exchange rates with six, day counts with two, dates as ISO days.
-QVariant storedValue(const TIncomeRow& row, int i)
+QVariant storedValue(const TIncomeRow& row, int i, bool selfCheck)
 {
     const QString c = row.FieldName(i);
     const QVariant v = row.Value(c);
@@ -69,7 +69,7 @@ QVariant storedValue(const TIncomeRow& row, int i)
         double d = v.toDouble();
         if (isRate(c)) return DecimalRound(d, 6);
         if (c == QLatin1String("JNTS") || c == QLatin1String("JWTS")) return DecimalRound(d, 2);
-        if (gsCBBZ == 2 && c == row.Kind().incomeColumn) d -= row.DeclaredIncome();
+        if (selfCheck && c == row.Kind().incomeColumn) d -= row.DeclaredIncome();
         return rules::Amount2(d);
     }
     case FieldType::Date: {
@@ -147,7 +147,7 @@ const bool hooksRegistered = [] {
         QString exists;
         if (!p.CheckRowExists(row, exists)) return true;
         TDBParams key = TIncomeProcess::RowKeyParams(row);
-        key.last().Value = gsCBBZ;
+        key.last().Value = p.RunFlag;
         TADOQuery q;
         if (ExecIncomeSQL(QStringLiteral("select 1 from ") + p.Table() + TIncomeProcess::RowKeyCondition(), q, true,
                           key) &&
@@ -198,7 +198,7 @@ void TIncomeForeignProcess::InitRow(TIncomeRow& row)
     const QVariant gj = row.Value(QStringLiteral("GJ"));
     TIncomeProcess::InitRow(row);
     row.SetValue(QStringLiteral("GJ"), gj);
-    const QString sdyf = gsSDYF.left(6);
+    const QString sdyf = RunMonth.left(6);
     row.SetValue(QStringLiteral("FFYF"), sdyf);
     row.SetValue(QStringLiteral("QSRQ"), YMFirstDate(sdyf));
     row.SetValue(QStringLiteral("ZZRQ"), YMLastDate(sdyf));
@@ -301,7 +301,7 @@ int TIncomeForeignProcess::InsertRow(const TIncomeRow& row, bool recompute, QStr
             const QString c = row.FieldName(i);
             cols << c;
             marks << QStringLiteral(":") + c;
-            p.append({c, c == QLatin1String("ZCYF") ? QVariant(WorkMonth) : storedValue(row, i)});
+            p.append({c, c == QLatin1String("ZCYF") ? QVariant(WorkMonth) : storedValue(row, i, SelfCheck())});
         }
         TADOQuery q;
         if (!ExecIncomeSQL(QStringLiteral("insert into %1 (%2) values (%3)")
@@ -309,7 +309,7 @@ int TIncomeForeignProcess::InsertRow(const TIncomeRow& row, bool recompute, QStr
                            q, false, p, &err) ||
             !writeEntries(row, WorkMonth, err))
             return false;
-        if (recompute && row.Flag() == gsCBBZ) {
+        if (recompute && row.Flag() == RunFlag) {
             TIncomeRow stored = row;
             stored.SetValue(QStringLiteral("ZCYF"), WorkMonth);
             QString depErr;
@@ -349,7 +349,7 @@ int TIncomeForeignProcess::UpdateRow(const TIncomeRow& row, bool recompute, QStr
         found.First();
         const QString zcyf = found.AsString(QStringLiteral("ZCYF"));
         // The dependents are recomputed from the row as it was stored before.
-        const bool dependents = recompute && row.Flag() == gsCBBZ;
+        const bool dependents = recompute && row.Flag() == RunFlag;
         TIncomeRow before = Rules.NewRow();
         if (dependents) Rules.ReadRow(*Business, found, before);
         QStringList sets;
@@ -360,7 +360,7 @@ int TIncomeForeignProcess::UpdateRow(const TIncomeRow& row, bool recompute, QStr
             if (i < 0) continue;   // a column the record does not hold
             const QString name = QStringLiteral("v_") + col;
             sets << col + QStringLiteral(" = :") + name;
-            p.append({name, storedValue(row, i)});
+            p.append({name, storedValue(row, i, SelfCheck())});
         }
         TADOQuery q;
         if (!ExecIncomeSQL(QStringLiteral("update ") + kTable + QStringLiteral(" set ") + sets.join(QStringLiteral(", ")) +
@@ -388,7 +388,7 @@ int TIncomeForeignProcess::DeleteRow(const TIncomeRow& row, QString* error)
     const int result = commitChange(error, [&](QString& err) {
         // The row's key in the current mode, with its currency entries.
         TDBParams key = RowKeyParams(row);
-        key.last().Value = gsCBBZ;
+        key.last().Value = RunFlag;
         TADOQuery q;
         return deleteEntriesOf(rules::FullKeyWhere(QStringLiteral("w")), key, err) &&
                ExecIncomeSQL(QStringLiteral("delete from ") + kTable + RowKeyCondition(), q, false, key, &err);
@@ -402,7 +402,7 @@ int TIncomeForeignProcess::ReadRow(TIncomeRow& row, int part, int cbbz)
     if (!Rules.Holds(row) || part < 0 || part > 3) return 1;
     TDBParams key = RowKeyParams(row);
     for (TDBParam& prm : key)
-        if (prm.Name == QLatin1String("cbbz")) prm.Value = cbbz < 0 ? gsCBBZ : cbbz;
+        if (prm.Name == QLatin1String("cbbz")) prm.Value = cbbz < 0 ? RunFlag : cbbz;
     TADOQuery q;
     if (!ExecIncomeSQL(QStringLiteral("select ") + ExpandTableColumns(kTable) + QStringLiteral(" from ") + kTable +
                            RowKeyCondition() + QStringLiteral(" order by zcyf desc"),
@@ -452,7 +452,7 @@ bool TIncomeForeignProcess::LoadDeclaredRow(TIncomeRow& row)
                       TDBParams{{QStringLiteral("agent"), row.AgentCode()},
                                 {QStringLiteral("zzlx"), row.IdType()},
                                 {QStringLiteral("zzhm"), row.IdNumber()},
-                                {QStringLiteral("ffyf"), gsSDYF.left(6)},
+                                {QStringLiteral("ffyf"), RunMonth.left(6)},
                                 {QStringLiteral("qsrq"), IncomeDayValue(row.PeriodStart())}}) &&
         !q.IsEmpty()) {
         q.First();
@@ -482,7 +482,7 @@ int TIncomeForeignProcess::DeleteMonth(const QString& month, const QString& peri
         const TDBParams p{{QStringLiteral("agent"), AgentCode},
                           {QStringLiteral("ffyf"), month},
                           {QStringLiteral("qsrq"), IncomeDayValue(YMFirstDate(period))},
-                          {QStringLiteral("cbbz"), gsCBBZ}};
+                          {QStringLiteral("cbbz"), RunFlag}};
         const QString rows = QStringLiteral("kjywrbm = :agent and ffyf = :ffyf and ") +
                              IncomeDateColumn(QStringLiteral("qsrq")) + QStringLiteral(" = :qsrq ") + condition +
                              QStringLiteral(" and cbbz = :cbbz");
@@ -585,7 +585,7 @@ int TIncomeForeignProcess::CheckDeleteMonth(const QString& month, const QString&
     const QString m = YMToChnText(period);
     try {
         const TDBParams p{{QStringLiteral("a"), AgentCode}, {QStringLiteral("m"), month},
-                          {QStringLiteral("q"), IncomeDayValue(YMFirstDate(period))}, {QStringLiteral("c"), gsCBBZ},
+                          {QStringLiteral("q"), IncomeDayValue(YMFirstDate(period))}, {QStringLiteral("c"), RunFlag},
                           {QStringLiteral("y"), IncomeDayValue(YMFirstDate(period.left(4) + QStringLiteral("01")))}};
         TADOQuery q;
         if (!ExecIncomeSQL(QStringLiteral("select count(*) as n from WJRYXJMXB where kjywrbm = :a and ffyf = :m and ") +
@@ -646,7 +646,7 @@ bool TIncomeForeignProcess::ReadCopiedRow(TIncomeRow& row, TADODataSet& source, 
         row.SetValue(QLatin1String(c), src.Value(QLatin1String(c)));
     row.SetValue(QStringLiteral("FYKCBZ"), Business->Params ? Business->Params->GetWZSFYKCS(Business->IncomeMonth) : 0.0);
     for (const char* c : {"ZYKCJZE", "YNSSDE", "SL", "SSKCS", "YNSE", "SJYNSE"}) row.SetValue(QLatin1String(c), 0);
-    row.SetValue(QStringLiteral("CBBZ"), gsCBBZ);
+    row.SetValue(QStringLiteral("CBBZ"), RunFlag);
     row.SetValue(QStringLiteral("WYSBH"), QString());
     row.SetValue(QStringLiteral("GXBZ"), 1);
     row.SetValue(QStringLiteral("ZCYF"), WorkMonth);
@@ -758,7 +758,7 @@ int TIncomeForeignProcess::exportStoredRows(const QList<TIncomeRow>& rows, const
             continue;
         }
         // The whole income, as the list shows it.
-        if (gsCBBZ == 2) row.SetValue(Kind.incomeColumn, row.Income() + row.DeclaredIncome());
+        if (SelfCheck()) row.SetValue(Kind.incomeColumn, row.Income() + row.DeclaredIncome());
         stored << row;
     }
     if (stored.isEmpty()) return 1;

@@ -25,7 +25,7 @@ public:
     void InitRow(TIncomeRow& row) override;
     // The row and every entry of its four lists, in one transaction; the row is stored with
     // ZCYF = WorkMonth and its entries under the same key. Amounts with 2 decimals, rates with 6,
-    // day counts with 2. With `recompute` (and the row's CBBZ equal to gsCBBZ) the person's
+    // day counts with 2. With `recompute` (and the row's CBBZ equal to RunFlag) the person's
     // dependent rows are recomputed inside the same transaction.
     int InsertRow(const TIncomeRow& row, bool recompute = false, QString* error = nullptr) override;
     // Rewrites the stored row of the row's key (agent, ZZLX, ZZHM, QSRQ, ZZRQ, FFYF, CBBZ) and
@@ -34,7 +34,7 @@ public:
     // The stored row of the row's own key and its entries, in one transaction.
     int DeleteRow(const TIncomeRow& row, QString* error = nullptr) override;
     // Reads the stored row of the row's key (agent, ZZLX, ZZHM, QSRQ, ZZRQ, FFYF and `cbbz`,
-    // gsCBBZ when -1). What is read: 0 every field, 1 the day counts, currency columns and
+    // RunFlag when -1). What is read: 0 every field, 1 the day counts, currency columns and
     // exempt items, 2 the amounts and the exempt items, 3 the amounts and the currency columns;
     // 0, 1 and 3 also replace the four lists by the stored row's entries (empty when it has none). The
     // row's ZCYF becomes the stored row's. 0 found, 1 not found or failed (row unchanged).

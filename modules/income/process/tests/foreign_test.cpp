@@ -413,7 +413,7 @@ TEST_F(ForeignProcess, TheDeclaredRowIsLoadedWithItsEntries)
     declared.SetValue(QStringLiteral("WYSBH"), QStringLiteral("SB0001"));
     ASSERT_EQ(p->InsertRow(declared), 0);
     DeclareMonth(kMonth, QStringLiteral("SB0001"));
-    gsCBBZ = 2;
+    SetMode(*p, 2);
     TIncomeRow row = p->NewRow();
     row.SetValue(QStringLiteral("ZZLX"), 10);
     row.SetValue(QStringLiteral("ZZHM"), QStringLiteral("F001"));
@@ -431,9 +431,9 @@ TEST_F(ForeignProcess, TheDeclaredRowIsLoadedWithItsEntries)
     TIncomeRow bare = Wage(QStringLiteral("F002"));
     bare.SetValue(QStringLiteral("WYSBH"), QStringLiteral("SB0001"));
     bare.SetValue(QStringLiteral("CBBZ"), 0);
-    gsCBBZ = 0;
+    SetMode(*p, 0);
     ASSERT_EQ(p->InsertRow(bare), 0);
-    gsCBBZ = 2;
+    SetMode(*p, 2);
     TIncomeRow kept = Wage(QStringLiteral("F002"), 1);
     kept.SetValue(QStringLiteral("CBBZ"), 2);
     ASSERT_TRUE(p->LoadDeclaredRow(kept));
