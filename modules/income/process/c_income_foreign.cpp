@@ -17,7 +17,9 @@
 
 #include <QFileInfo>
 #include <QSaveFile>
+#include <cmath>
 #include <exception>
+#include <tuple>
 
 namespace {
 
@@ -803,4 +805,135 @@ int TIncomeForeignProcess::exportStoredRows(const QList<TIncomeRow>& rows, const
         doneMessage += QStringLiteral("\r\n") + QStringLiteral("以下%1条记录已不存在，没有导出：").arg(skipped.size()) +
                        skipped.join(kListSep);
     return result;
+}
+
+// ---- The rules of the wage details ---------------------------------------------------------
+
+bool IsHalfDayCount(double days, double periodDays)
+{
+    if (!(days >= 0) || days > periodDays + 1e-9) return false;
+    // The whole tenths of the value are a multiple of five: 9.55 passes as 95 tenths, 9.3 does
+    // not. The small lift keeps 9.5 × 10 from falling just below 95.
+    const auto tenths = qint64(std::trunc(days * 10 + 1e-7));
+    return tenths % 5 == 0;
+}
+
+int PeriodDays(const TIncomeRow& row)
+{
+    if (row.PeriodStart() <= 0 || row.PeriodEnd() <= 0) return 31;
+    return int(Trunc(row.PeriodEnd() - row.PeriodStart())) + 1;
+}
+
+namespace {
+// The first entry of a side lives in the row's own fields.
+template <class W>
+auto sideFields(W& w, int side)
+{
+    switch (side) {
+    case 1: return std::tie(w.BZ1, w.JE1, w.PJ1);
+    case 2: return std::tie(w.BZ2, w.JE2, w.PJ2);
+    case 3: return std::tie(w.BZ3, w.JE3, w.PJ3);
+    default: return std::tie(w.BZ4, w.JE4, w.PJ4);
+    }
+}
+}  // namespace
+
+bool TForeignWageRules::ParseDays(const QString& text, double& days)
+{
+    const QString t = text.trimmed();
+    if (t.isEmpty()) {
+        days = 0;
+        return true;
+    }
+    bool ok = false;
+    days = t.toDouble(&ok);
+    return ok;
+}
+
+TForeignWageRules::TDays TForeignWageRules::CheckDays(const QString& text, int periodDays)
+{
+    double days = 0;
+    if (!ParseDays(text, days)) return TDays::NotANumber;
+    if (days > periodDays) return TDays::OverPeriod;
+    if (!IsHalfDayCount(days, periodDays)) return TDays::NotHalfDays;
+    return TDays::Ok;
+}
+
+bool TForeignWageRules::HalfDayCounts(const TRec_WJRYXJ& w)
+{
+    return IsHalfDayCount(w.JNTS, w.DYTS) && IsHalfDayCount(w.JWTS, w.DYTS);
+}
+
+QString TForeignWageRules::DaysMessage(TDays result)
+{
+    switch (result) {
+    case TDays::Ok: break;
+    case TDays::NotANumber: return QStringLiteral("当月境内（外）工作天数不是有效的数字！请检查！");
+    case TDays::OverPeriod: return QStringLiteral("当月境内（外）工作天数不能大于当月天数！请检查！");
+    case TDays::NotHalfDays: return QStringLiteral("当月境内（外）工作天数必须为0.5的倍数！请检查！");
+    }
+    return QString();
+}
+
+bool TForeignWageRules::AsksNoDaysInChina(int formula, const QString& daysInChina)
+{
+    double days = 0;
+    return (formula == 0 || formula == 1) && ParseDays(daysInChina, days) && days == 0;
+}
+
+bool TForeignWageRules::OffersAbroad(int formula)
+{
+    return formula == 2 || formula == 3;
+}
+
+QString TForeignWageRules::SideCaption(int side)
+{
+    static const char* const captions[4] = {"来源于中国境内所得境内雇主支付", "来源于中国境内所得境外雇主支付",
+                                            "来源于中国境外所得境内雇主支付", "来源于中国境外所得境外雇主支付"};
+    return side >= 1 && side <= 4 ? QString::fromUtf8(captions[side - 1]) : QString();
+}
+
+QList<TRec_BZJEPJ> TForeignWageRules::SideEntries(const TRec_WJRYXJ& w, int side)
+{
+    QList<TRec_BZJEPJ> list;
+    const auto [bz, je, pj] = sideFields(w, side);
+    const QString code = bz.trimmed();
+    const bool first = !NoCurrency(code) || je != 0 || pj != 0 || !w.currencyList(side).isEmpty();
+    if (first) list << TRec_BZJEPJ{code.isEmpty() ? QStringLiteral("-1") : code, je, pj};
+    list << w.currencyList(side);
+    return list;
+}
+
+void TForeignWageRules::SetSideEntries(TRec_WJRYXJ& w, int side, const QList<TRec_BZJEPJ>& entries)
+{
+    auto [bz, je, pj] = sideFields(w, side);
+    w.currencyList(side).clear();
+    if (entries.isEmpty()) {
+        bz = QStringLiteral("-1");
+        je = 0;
+        pj = 0;
+        return;
+    }
+    bz = entries[0].BZ;
+    je = entries[0].JE;
+    pj = entries[0].PJ;
+    for (int i = 1; i < entries.size(); ++i) w.currencyList(side).append(entries[i]);
+}
+
+bool TForeignWageRules::NoCurrency(const QString& bz)
+{
+    return bz.trimmed().isEmpty() || bz.trimmed() == QLatin1String("-1");
+}
+
+int TForeignWageRules::SideWithoutCurrency(const TRec_WJRYXJ& w)
+{
+    for (int s = 1; s <= LastSide(w.SYGS); ++s)
+        for (const TRec_BZJEPJ& e : SideEntries(w, s))
+            if (NoCurrency(e.BZ) && (e.JE != 0 || e.PJ != 0)) return s;
+    return 0;
+}
+
+QString TForeignWageRules::NoCurrencyMessage(int side)
+{
+    return GetErrMsgByCode(6304064, SideCaption(side));
 }

@@ -117,3 +117,49 @@ public:
     const QString& ImportMonth() const { return importMonth_; }
     const QString& ImportPeriod() const { return importPeriod_; }
 };
+
+// ---- The rules of the wage details ---------------------------------------------------------
+// True when `days` lies from 0 to `periodDays` and its whole tenths are a multiple of five.
+bool IsHalfDayCount(double days, double periodDays);
+// The days of a row's period (ZZRQ − QSRQ + 1; 31 without a period).
+int PeriodDays(const TIncomeRow& row);
+
+// What the wage details take of a foreigners' row: the day counts typed for the period, the
+// sides of the payments a formula offers and the currency entries of each side. Functions of
+// values; a failed check answers what failed and the dialog shows the message of it.
+struct TForeignWageRules {
+    // A day count checked in this order: a number, not over the period's days, whole half days.
+    enum class TDays { Ok, NotANumber, OverPeriod, NotHalfDays };
+
+    // A typed day count as a number ("" is 0); false when the text is none ("1..5", ".").
+    static bool ParseDays(const QString& text, double& days);
+    static TDays CheckDays(const QString& text, int periodDays);
+    // Both day counts of the row (JNTS, JWTS) whole half days within its days of the period (DYTS).
+    static bool HalfDayCounts(const TRec_WJRYXJ& w);
+    // The operator's text of a failed check; empty for Ok.
+    static QString DaysMessage(TDays result);
+    // Formulas 0 and 1 tax the days in China only: none typed means no tax, which the operator
+    // confirms before a save. True when that question is due.
+    static bool AsksNoDaysInChina(int formula, const QString& daysInChina);
+
+    // Formulas 2 and 3 know income from abroad: sides 3 and 4 besides 1 and 2.
+    static bool OffersAbroad(int formula);
+    // The last side the formula offers (4 or 2).
+    static int LastSide(int formula) { return OffersAbroad(formula) ? 4 : 2; }
+    // Side 1-4's caption ("来源于中国境内所得境内雇主支付" …).
+    static QString SideCaption(int side);
+
+    // Every entry of side 1-4: the one in the row's own fields (BZn, JEn, PJn) first when the side
+    // holds anything at all (its currency "-1" when none), then the side's list.
+    static QList<TRec_BZJEPJ> SideEntries(const TRec_WJRYXJ& w, int side);
+    // The side's entries replaced: the first into the row's fields, the others into the list;
+    // none empties the side (currency "-1", amount and rate 0).
+    static void SetSideEntries(TRec_WJRYXJ& w, int side, const QList<TRec_BZJEPJ>& entries);
+    // A currency code that names none ("" or "-1").
+    static bool NoCurrency(const QString& bz);
+    // The first side the formula offers with an entry of an amount or a rate but no currency;
+    // 0 when every entry has one.
+    static int SideWithoutCurrency(const TRec_WJRYXJ& w);
+    // The message of a side without currency (6304064 with the side's caption).
+    static QString NoCurrencyMessage(int side);
+};
