@@ -22,21 +22,6 @@
 #include <QSet>
 #include <cmath>
 
-bool IsHalfDayCount(double days, double periodDays)
-{
-    if (!(days >= 0) || days > periodDays + 1e-9) return false;
-    // The whole tenths of the value are a multiple of five: 9.55 passes as 95 tenths, 9.3 does
-    // not. The small lift keeps 9.5 × 10 from falling just below 95.
-    const auto tenths = qint64(std::trunc(days * 10 + 1e-7));
-    return tenths % 5 == 0;
-}
-
-int PeriodDays(const TIncomeRow& row)
-{
-    if (row.PeriodStart() <= 0 || row.PeriodEnd() <= 0) return 31;
-    return int(Trunc(row.PeriodEnd() - row.PeriodStart())) + 1;
-}
-
 TIncomeForeignPagePresenter::TIncomeForeignPagePresenter(const TIncomeKindDesc& kind) : TIncomePagePresenter(kind)
 {
     Codes.saveAsk = 6304001;

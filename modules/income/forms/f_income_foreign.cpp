@@ -29,61 +29,13 @@ constexpr double kMaxAmount = 999999999.99;
 const QString kChoose = QStringLiteral("－请选择－");
 std::function<void(Tfrm_CustomDlg&)> g_detailHook;
 
+using WageRules = TForeignWageRules;
+
 TRec_WJRYXJ& wage(TIncomeRow& row) { return row.As<TRec_WJRYXJ>(); }
 const TRec_WJRYXJ& wage(const TIncomeRow& row) { return row.As<TRec_WJRYXJ>(); }
 
-// The first entry of a side lives in the row's own fields.
-QString& sideBZ(TRec_WJRYXJ& w, int side)
-{
-    switch (side) {
-    case 1: return w.BZ1;
-    case 2: return w.BZ2;
-    case 3: return w.BZ3;
-    default: return w.BZ4;
-    }
-}
-double& sideJE(TRec_WJRYXJ& w, int side)
-{
-    switch (side) {
-    case 1: return w.JE1;
-    case 2: return w.JE2;
-    case 3: return w.JE3;
-    default: return w.JE4;
-    }
-}
-double& sidePJ(TRec_WJRYXJ& w, int side)
-{
-    switch (side) {
-    case 1: return w.PJ1;
-    case 2: return w.PJ2;
-    case 3: return w.PJ3;
-    default: return w.PJ4;
-    }
-}
-
-// Every entry of a side, the first one included when the side holds anything at all.
-QList<TRec_BZJEPJ> sideEntries(TRec_WJRYXJ w, int side)
-{
-    QList<TRec_BZJEPJ> list;
-    const QString bz = sideBZ(w, side).trimmed();
-    const bool first = (!bz.isEmpty() && bz != QLatin1String("-1")) || sideJE(w, side) != 0 || sidePJ(w, side) != 0 ||
-                       !w.currencyList(side).isEmpty();
-    if (first) list << TRec_BZJEPJ{bz.isEmpty() ? QStringLiteral("-1") : bz, sideJE(w, side), sidePJ(w, side)};
-    list << w.currencyList(side);
-    return list;
-}
-
-bool noCurrency(const QString& bz)
-{
-    return bz.trimmed().isEmpty() || bz.trimmed() == QLatin1String("-1");
-}
-
-const char* const kSideCaptions[4] = {"来源于中国境内所得境内雇主支付", "来源于中国境内所得境外雇主支付",
-                                      "来源于中国境外所得境内雇主支付", "来源于中国境外所得境外雇主支付"};
 const char* const kSideGrids[4] = {"cxJNSDJNZF", "cxJNSDJWZF", "cxJWSDJNZF", "cxJWSDJWZF"};
 const char* const kSideButtons[4] = {"JNSDJNZF", "JNSDJWZF", "JWSDJNZF", "JWSDJWZF"};
-
-bool offersAbroad(int formula) { return formula == 2 || formula == 3; }
 
 TTozzelEdit* numberEdit(QWidget* parent, const char* name, int decimals)
 {
@@ -106,19 +58,6 @@ TTozzelEdit* dayEdit(QWidget* parent, const char* name)
     // Digits and the point only.
     e->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9.]*")), e));
     return e;
-}
-
-// A day text as a number; false when it is none ("", "1..5", ".").
-bool dayValue(const QString& text, double& v)
-{
-    const QString t = text.trimmed();
-    if (t.isEmpty()) {
-        v = 0;
-        return true;
-    }
-    bool ok = false;
-    v = t.toDouble(&ok);
-    return ok;
 }
 
 void runDetail(Tfrm_CustomDlg& dlg)
@@ -531,7 +470,7 @@ Tfrm_income_foreign_gzxj::Tfrm_income_foreign_gzxj(const QString& caption, TInco
     for (TTozzelEdit* e : {edJNTS, edRMB1, edJWTS, edRMB2}) {
         connect(e, &TTozzelEdit::entered, this, [this, e] {
             double v = 0;
-            oldValue_ = e->InputStyle() == ISNumber ? e->Value() : (dayValue(e->text(), v) ? v : 0);
+            oldValue_ = e->InputStyle() == ISNumber ? e->Value() : (WageRules::ParseDays(e->text(), v) ? v : 0);
         });
         connect(e, &QLineEdit::textEdited, this, [this, e] {
             if (showing_) return;
@@ -545,7 +484,7 @@ Tfrm_income_foreign_gzxj::Tfrm_income_foreign_gzxj(const QString& caption, TInco
     }
 
     // Formulas that know no income from abroad show the China half alone.
-    if (!offersAbroad(w.SYGS)) pnlJWSD->hide();
+    if (!WageRules::OffersAbroad(w.SYGS)) pnlJWSD->hide();
     ShowRow();
     if (!Editable) {
         for (TTozzelEdit* e : {edJNTS, edRMB1, edJWTS, edRMB2}) e->setEnabled(false);
@@ -555,7 +494,7 @@ Tfrm_income_foreign_gzxj::Tfrm_income_foreign_gzxj(const QString& caption, TInco
             DelButtons[s]->setEnabled(false);
         }
     }
-    resize(900, offersAbroad(w.SYGS) ? 640 : 420);
+    resize(900, WageRules::OffersAbroad(w.SYGS) ? 640 : 420);
 }
 
 void Tfrm_income_foreign_gzxj::buildSide(int side, QWidget* holder, const QString& payer)
@@ -637,11 +576,11 @@ void Tfrm_income_foreign_gzxj::ShowRow()
     for (int s = 1; s <= 4; ++s) {
         QTableWidget* grid = Sides[s - 1];
         grid->setRowCount(0);
-        const QList<TRec_BZJEPJ> entries = sideEntries(w, s);
+        const QList<TRec_BZJEPJ> entries = WageRules::SideEntries(w, s);
         grid->setRowCount(int(entries.size()));
         for (int r = 0; r < entries.size(); ++r) {
             const TRec_BZJEPJ& e = entries[r];
-            QString name = noCurrency(e.BZ) ? kChoose : (Process.Business->Currencies ? Process.Business->Currencies->GetMC(e.BZ) : e.BZ);
+            QString name = WageRules::NoCurrency(e.BZ) ? kChoose : (Process.Business->Currencies ? Process.Business->Currencies->GetMC(e.BZ) : e.BZ);
             // A stored entry keeps its currency even where the list no longer offers it.
             QStringList names = currencyNames_;
             if (!names.contains(name)) {
@@ -660,8 +599,8 @@ bool Tfrm_income_foreign_gzxj::GetRow()
 {
     TRec_WJRYXJ& w = wage(row_);
     double jnts = 0, jwts = 0;
-    if (!dayValue(edJNTS->text(), jnts) || !dayValue(edJWTS->text(), jwts)) {
-        InfoMsgBox(QStringLiteral("当月境内（外）工作天数不是有效的数字！请检查！"));
+    if (!WageRules::ParseDays(edJNTS->text(), jnts) || !WageRules::ParseDays(edJWTS->text(), jwts)) {
+        InfoMsgBox(WageRules::DaysMessage(WageRules::TDays::NotANumber));
         return false;
     }
     w.DYTS = PeriodDays(row_);
@@ -685,17 +624,7 @@ bool Tfrm_income_foreign_gzxj::GetRow()
             entries << TRec_BZJEPJ{bz, a->Value(), p->Value()};
         }
         // An emptied grid empties the side, its list included.
-        TIncomeForeignProcess::ClearCurrencyLists(row_, s);
-        if (entries.isEmpty()) {
-            sideBZ(w, s) = QStringLiteral("-1");
-            sideJE(w, s) = 0;
-            sidePJ(w, s) = 0;
-        } else {
-            sideBZ(w, s) = entries[0].BZ;
-            sideJE(w, s) = entries[0].JE;
-            sidePJ(w, s) = entries[0].PJ;
-            for (int i = 1; i < entries.size(); ++i) w.currencyList(s).append(entries[i]);
-        }
+        WageRules::SetSideEntries(w, s, entries);
     }
     return true;
 }
@@ -770,19 +699,9 @@ void Tfrm_income_foreign_gzxj::RecDataExit(TTozzelEdit* e)
         return;
     }
     if (days) {
-        double v = 0;
-        if (!dayValue(e->text(), v)) {
-            InfoMsgBox(QStringLiteral("当月境内（外）工作天数不是有效的数字！请检查！"));
-            restore();
-            return;
-        }
-        if (v > PeriodDays(row_)) {
-            InfoMsgBox(QStringLiteral("当月境内（外）工作天数不能大于当月天数！请检查！"));
-            restore();
-            return;
-        }
-        if (!IsHalfDayCount(v, PeriodDays(row_))) {
-            InfoMsgBox(QStringLiteral("当月境内（外）工作天数必须为0.5的倍数！请检查！"));
+        const WageRules::TDays checked = WageRules::CheckDays(e->text(), PeriodDays(row_));
+        if (checked != WageRules::TDays::Ok) {
+            InfoMsgBox(WageRules::DaysMessage(checked));
             restore();
             return;
         }
@@ -809,22 +728,15 @@ void Tfrm_income_foreign_gzxj::RecDataExit(TTozzelEdit* e)
 
 bool Tfrm_income_foreign_gzxj::CheckCurrencySides()
 {
-    const TRec_WJRYXJ& w = wage(row_);
-    const int last = offersAbroad(w.SYGS) ? 4 : 2;
-    for (int s = 1; s <= last; ++s)
-        for (const TRec_BZJEPJ& e : sideEntries(w, s))
-            if (noCurrency(e.BZ) && (e.JE != 0 || e.PJ != 0)) {
-                InfoMsgBox(GetErrMsgByCode(6304064, QString::fromUtf8(kSideCaptions[s - 1])));
-                return false;
-            }
-    return true;
+    const int side = WageRules::SideWithoutCurrency(wage(row_));
+    if (side == 0) return true;
+    InfoMsgBox(WageRules::NoCurrencyMessage(side));
+    return false;
 }
 
 void Tfrm_income_foreign_gzxj::BtnSaveClick()
 {
-    const int formula = wage(row_).SYGS;
-    double jnts = 0;
-    if ((formula == 0 || formula == 1) && dayValue(edJNTS->text(), jnts) && jnts == 0 &&
+    if (WageRules::AsksNoDaysInChina(wage(row_).SYGS, edJNTS->text()) &&
         !ConfirmMsgBoxA(QStringLiteral("当月境内工作天数为0，则纳税人无需纳税！请确定。")))
         return;
     if (SkipNext) {
@@ -837,9 +749,8 @@ void Tfrm_income_foreign_gzxj::BtnSaveClick()
     }
     if (!GetRow()) return;
     // Each day count is a number of half days within the period.
-    const TRec_WJRYXJ& w = wage(row_);
-    if (!IsHalfDayCount(w.JNTS, w.DYTS) || !IsHalfDayCount(w.JWTS, w.DYTS)) {
-        InfoMsgBox(QStringLiteral("当月境内（外）工作天数必须为0.5的倍数！请检查！"));
+    if (!WageRules::HalfDayCounts(wage(row_))) {
+        InfoMsgBox(WageRules::DaysMessage(WageRules::TDays::NotHalfDays));
         return;
     }
     if (!CheckCurrencySides()) return;

@@ -17,6 +17,7 @@
 // employer in China or abroad), at most nine a side. Every entry is shown, read and checked;
 // the first of a side lives in the row's own fields, the others in the side's list.
 // Exempt items (Tfrm_income_foreign_msxm): the nine allowances.
+#include "c_income_foreign.h"
 #include "c_income_page.h"
 #include "f_CustomDlg.h"
 #include "f_income_edit.h"
@@ -28,12 +29,6 @@
 class QLabel;
 class QTableWidget;
 class QToolButton;
-class TIncomeForeignProcess;
-
-// True when `days` lies from 0 to `periodDays` and its whole tenths are a multiple of five.
-bool IsHalfDayCount(double days, double periodDays);
-// The days of a row's period (ZZRQ − QSRQ + 1; 31 without a period).
-int PeriodDays(const TIncomeRow& row);
 
 // ---- Page ----------------------------------------------------------------------------------
 

@@ -396,7 +396,7 @@ bool ReadDetailXml(const QString& file, const TRec_Btxx& header, const TIncomeXm
                 if (a.read) readValue(biz, node, a, row, errors, missing);
             row.SetValue(QStringLiteral("YSBSRE"), 0);
             row.SetValue(QStringLiteral("CBYNSE"), 0);
-            row.SetValue(QStringLiteral("CBBZ"), gsCBBZ);
+            row.SetValue(QStringLiteral("CBBZ"), process.RunFlag);
             row.SetValue(QStringLiteral("WYSBH"), QString());
             row.SetValue(QStringLiteral("GXBZ"), 1);
         } catch (const std::exception&) {
@@ -852,7 +852,7 @@ int TIncomeProcess::ImportFile(const QString& fileName, TRec_Btxx& header, int m
                                   QStringLiteral(" where kjywrbm = :agent and ffyf = :ffyf and cbbz = :cbbz limit 1"),
                               q, true,
                               TDBParams{{QStringLiteral("agent"), AgentCode}, {QStringLiteral("ffyf"), header.FFYF},
-                                        {QStringLiteral("cbbz"), gsCBBZ}}))
+                                        {QStringLiteral("cbbz"), RunFlag}}))
                 monthHasRows = !q.IsEmpty();
         }
         // Whether rows of the kinds computed from this one exist in the periods imported: without
@@ -1017,7 +1017,7 @@ int TIncomeProcess::ExportAll(const QString& month, const QString& fileName, con
     QString sql = QStringLiteral("select * from ") + Table() +
                   QStringLiteral(" where kjywrbm = :agent and ffyf = :ffyf and cbbz = :cbbz");
     TDBParams params{{QStringLiteral("agent"), AgentCode}, {QStringLiteral("ffyf"), month},
-                     {QStringLiteral("cbbz"), gsCBBZ}};
+                     {QStringLiteral("cbbz"), RunFlag}};
     if (!listsWholeMonthKind(Kind)) {
         sql += QStringLiteral(" and ") + IncomeDateColumn(QStringLiteral("qsrq")) + QStringLiteral(" = :qsrq");
         params.append({QStringLiteral("qsrq"), IncomeDayValue(YMFirstDate(month))});
@@ -1044,7 +1044,7 @@ int TIncomeProcess::ExportAll(const QString& month, const QString& fileName, con
                 skipped << q.FieldByName(QStringLiteral("ZZHM")).AsString();
                 continue;
             }
-            if (gsCBBZ == 2) row.SetValue(Kind.incomeColumn, row.Income() + row.DeclaredIncome());
+            if (SelfCheck()) row.SetValue(Kind.incomeColumn, row.Income() + row.DeclaredIncome());
             rows << row;
         }
         return true;

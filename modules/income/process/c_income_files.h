@@ -26,7 +26,7 @@ enum class TXmlAttrForm {
     Item,      // income item's name; read as name or code
     Date,      // "YYYYMMDD"
     Zero,      // written "0", not read
-    Flag,      // written "正常", not read (gsCBBZ)
+    Flag,      // written "正常", not read (the process's RunFlag)
     Country,   // country name; read as name or code
     Formula,   // formula short name; read as short name
     Currency,  // currency short name ("无" for none)

@@ -17,7 +17,9 @@
 
 #include <QFileInfo>
 #include <QSaveFile>
+#include <cmath>
 #include <exception>
+#include <tuple>
 
 namespace {
 
@@ -60,7 +62,7 @@ bool isRate(const QString& c)
 
 // The value written for a field: amounts with two decimals (the income less YSBSRE in
 // self-check mode), exchange rates with six, day counts with two, dates as ISO days.
-QVariant storedValue(const TIncomeRow& row, int i)
+QVariant storedValue(const TIncomeRow& row, int i, bool selfCheck)
 {
     const QString c = row.FieldName(i);
     const QVariant v = row.Value(c);
@@ -69,7 +71,7 @@ QVariant storedValue(const TIncomeRow& row, int i)
         double d = v.toDouble();
         if (isRate(c)) return DecimalRound(d, 6);
         if (c == QLatin1String("JNTS") || c == QLatin1String("JWTS")) return DecimalRound(d, 2);
-        if (gsCBBZ == 2 && c == row.Kind().incomeColumn) d -= row.DeclaredIncome();
+        if (selfCheck && c == row.Kind().incomeColumn) d -= row.DeclaredIncome();
         return rules::Amount2(d);
     }
     case FieldType::Date: {
@@ -147,7 +149,7 @@ const bool hooksRegistered = [] {
         QString exists;
         if (!p.CheckRowExists(row, exists)) return true;
         TDBParams key = TIncomeProcess::RowKeyParams(row);
-        key.last().Value = gsCBBZ;
+        key.last().Value = p.RunFlag;
         TADOQuery q;
         if (ExecIncomeSQL(QStringLiteral("select 1 from ") + p.Table() + TIncomeProcess::RowKeyCondition(), q, true,
                           key) &&
@@ -198,7 +200,7 @@ void TIncomeForeignProcess::InitRow(TIncomeRow& row)
     const QVariant gj = row.Value(QStringLiteral("GJ"));
     TIncomeProcess::InitRow(row);
     row.SetValue(QStringLiteral("GJ"), gj);
-    const QString sdyf = gsSDYF.left(6);
+    const QString sdyf = RunMonth.left(6);
     row.SetValue(QStringLiteral("FFYF"), sdyf);
     row.SetValue(QStringLiteral("QSRQ"), YMFirstDate(sdyf));
     row.SetValue(QStringLiteral("ZZRQ"), YMLastDate(sdyf));
@@ -301,7 +303,7 @@ int TIncomeForeignProcess::InsertRow(const TIncomeRow& row, bool recompute, QStr
             const QString c = row.FieldName(i);
             cols << c;
             marks << QStringLiteral(":") + c;
-            p.append({c, c == QLatin1String("ZCYF") ? QVariant(WorkMonth) : storedValue(row, i)});
+            p.append({c, c == QLatin1String("ZCYF") ? QVariant(WorkMonth) : storedValue(row, i, SelfCheck())});
         }
         TADOQuery q;
         if (!ExecIncomeSQL(QStringLiteral("insert into %1 (%2) values (%3)")
@@ -309,7 +311,7 @@ int TIncomeForeignProcess::InsertRow(const TIncomeRow& row, bool recompute, QStr
                            q, false, p, &err) ||
             !writeEntries(row, WorkMonth, err))
             return false;
-        if (recompute && row.Flag() == gsCBBZ) {
+        if (recompute && row.Flag() == RunFlag) {
             TIncomeRow stored = row;
             stored.SetValue(QStringLiteral("ZCYF"), WorkMonth);
             QString depErr;
@@ -349,7 +351,7 @@ int TIncomeForeignProcess::UpdateRow(const TIncomeRow& row, bool recompute, QStr
         found.First();
         const QString zcyf = found.AsString(QStringLiteral("ZCYF"));
         // The dependents are recomputed from the row as it was stored before.
-        const bool dependents = recompute && row.Flag() == gsCBBZ;
+        const bool dependents = recompute && row.Flag() == RunFlag;
         TIncomeRow before = Rules.NewRow();
         if (dependents) Rules.ReadRow(*Business, found, before);
         QStringList sets;
@@ -360,7 +362,7 @@ int TIncomeForeignProcess::UpdateRow(const TIncomeRow& row, bool recompute, QStr
             if (i < 0) continue;   // a column the record does not hold
             const QString name = QStringLiteral("v_") + col;
             sets << col + QStringLiteral(" = :") + name;
-            p.append({name, storedValue(row, i)});
+            p.append({name, storedValue(row, i, SelfCheck())});
         }
         TADOQuery q;
         if (!ExecIncomeSQL(QStringLiteral("update ") + kTable + QStringLiteral(" set ") + sets.join(QStringLiteral(", ")) +
@@ -388,7 +390,7 @@ int TIncomeForeignProcess::DeleteRow(const TIncomeRow& row, QString* error)
     const int result = commitChange(error, [&](QString& err) {
         // The row's key in the current mode, with its currency entries.
         TDBParams key = RowKeyParams(row);
-        key.last().Value = gsCBBZ;
+        key.last().Value = RunFlag;
         TADOQuery q;
         return deleteEntriesOf(rules::FullKeyWhere(QStringLiteral("w")), key, err) &&
                ExecIncomeSQL(QStringLiteral("delete from ") + kTable + RowKeyCondition(), q, false, key, &err);
@@ -402,7 +404,7 @@ int TIncomeForeignProcess::ReadRow(TIncomeRow& row, int part, int cbbz)
     if (!Rules.Holds(row) || part < 0 || part > 3) return 1;
     TDBParams key = RowKeyParams(row);
     for (TDBParam& prm : key)
-        if (prm.Name == QLatin1String("cbbz")) prm.Value = cbbz < 0 ? gsCBBZ : cbbz;
+        if (prm.Name == QLatin1String("cbbz")) prm.Value = cbbz < 0 ? RunFlag : cbbz;
     TADOQuery q;
     if (!ExecIncomeSQL(QStringLiteral("select ") + ExpandTableColumns(kTable) + QStringLiteral(" from ") + kTable +
                            RowKeyCondition() + QStringLiteral(" order by zcyf desc"),
@@ -452,7 +454,7 @@ bool TIncomeForeignProcess::LoadDeclaredRow(TIncomeRow& row)
                       TDBParams{{QStringLiteral("agent"), row.AgentCode()},
                                 {QStringLiteral("zzlx"), row.IdType()},
                                 {QStringLiteral("zzhm"), row.IdNumber()},
-                                {QStringLiteral("ffyf"), gsSDYF.left(6)},
+                                {QStringLiteral("ffyf"), RunMonth.left(6)},
                                 {QStringLiteral("qsrq"), IncomeDayValue(row.PeriodStart())}}) &&
         !q.IsEmpty()) {
         q.First();
@@ -482,7 +484,7 @@ int TIncomeForeignProcess::DeleteMonth(const QString& month, const QString& peri
         const TDBParams p{{QStringLiteral("agent"), AgentCode},
                           {QStringLiteral("ffyf"), month},
                           {QStringLiteral("qsrq"), IncomeDayValue(YMFirstDate(period))},
-                          {QStringLiteral("cbbz"), gsCBBZ}};
+                          {QStringLiteral("cbbz"), RunFlag}};
         const QString rows = QStringLiteral("kjywrbm = :agent and ffyf = :ffyf and ") +
                              IncomeDateColumn(QStringLiteral("qsrq")) + QStringLiteral(" = :qsrq ") + condition +
                              QStringLiteral(" and cbbz = :cbbz");
@@ -585,7 +587,7 @@ int TIncomeForeignProcess::CheckDeleteMonth(const QString& month, const QString&
     const QString m = YMToChnText(period);
     try {
         const TDBParams p{{QStringLiteral("a"), AgentCode}, {QStringLiteral("m"), month},
-                          {QStringLiteral("q"), IncomeDayValue(YMFirstDate(period))}, {QStringLiteral("c"), gsCBBZ},
+                          {QStringLiteral("q"), IncomeDayValue(YMFirstDate(period))}, {QStringLiteral("c"), RunFlag},
                           {QStringLiteral("y"), IncomeDayValue(YMFirstDate(period.left(4) + QStringLiteral("01")))}};
         TADOQuery q;
         if (!ExecIncomeSQL(QStringLiteral("select count(*) as n from WJRYXJMXB where kjywrbm = :a and ffyf = :m and ") +
@@ -646,7 +648,7 @@ bool TIncomeForeignProcess::ReadCopiedRow(TIncomeRow& row, TADODataSet& source, 
         row.SetValue(QLatin1String(c), src.Value(QLatin1String(c)));
     row.SetValue(QStringLiteral("FYKCBZ"), Business->Params ? Business->Params->GetWZSFYKCS(Business->IncomeMonth) : 0.0);
     for (const char* c : {"ZYKCJZE", "YNSSDE", "SL", "SSKCS", "YNSE", "SJYNSE"}) row.SetValue(QLatin1String(c), 0);
-    row.SetValue(QStringLiteral("CBBZ"), gsCBBZ);
+    row.SetValue(QStringLiteral("CBBZ"), RunFlag);
     row.SetValue(QStringLiteral("WYSBH"), QString());
     row.SetValue(QStringLiteral("GXBZ"), 1);
     row.SetValue(QStringLiteral("ZCYF"), WorkMonth);
@@ -758,7 +760,7 @@ int TIncomeForeignProcess::exportStoredRows(const QList<TIncomeRow>& rows, const
             continue;
         }
         // The whole income, as the list shows it.
-        if (gsCBBZ == 2) row.SetValue(Kind.incomeColumn, row.Income() + row.DeclaredIncome());
+        if (SelfCheck()) row.SetValue(Kind.incomeColumn, row.Income() + row.DeclaredIncome());
         stored << row;
     }
     if (stored.isEmpty()) return 1;
@@ -803,4 +805,135 @@ int TIncomeForeignProcess::exportStoredRows(const QList<TIncomeRow>& rows, const
         doneMessage += QStringLiteral("\r\n") + QStringLiteral("以下%1条记录已不存在，没有导出：").arg(skipped.size()) +
                        skipped.join(kListSep);
     return result;
+}
+
+// ---- The rules of the wage details ---------------------------------------------------------
+
+bool IsHalfDayCount(double days, double periodDays)
+{
+    if (!(days >= 0) || days > periodDays + 1e-9) return false;
+    // The whole tenths of the value are a multiple of five: 9.55 passes as 95 tenths, 9.3 does
+    // not. The small lift keeps 9.5 × 10 from falling just below 95.
+    const auto tenths = qint64(std::trunc(days * 10 + 1e-7));
+    return tenths % 5 == 0;
+}
+
+int PeriodDays(const TIncomeRow& row)
+{
+    if (row.PeriodStart() <= 0 || row.PeriodEnd() <= 0) return 31;
+    return int(Trunc(row.PeriodEnd() - row.PeriodStart())) + 1;
+}
+
+namespace {
+// The first entry of a side lives in the row's own fields.
+template <class W>
+auto sideFields(W& w, int side)
+{
+    switch (side) {
+    case 1: return std::tie(w.BZ1, w.JE1, w.PJ1);
+    case 2: return std::tie(w.BZ2, w.JE2, w.PJ2);
+    case 3: return std::tie(w.BZ3, w.JE3, w.PJ3);
+    default: return std::tie(w.BZ4, w.JE4, w.PJ4);
+    }
+}
+}  // namespace
+
+bool TForeignWageRules::ParseDays(const QString& text, double& days)
+{
+    const QString t = text.trimmed();
+    if (t.isEmpty()) {
+        days = 0;
+        return true;
+    }
+    bool ok = false;
+    days = t.toDouble(&ok);
+    return ok;
+}
+
+TForeignWageRules::TDays TForeignWageRules::CheckDays(const QString& text, int periodDays)
+{
+    double days = 0;
+    if (!ParseDays(text, days)) return TDays::NotANumber;
+    if (days > periodDays) return TDays::OverPeriod;
+    if (!IsHalfDayCount(days, periodDays)) return TDays::NotHalfDays;
+    return TDays::Ok;
+}
+
+bool TForeignWageRules::HalfDayCounts(const TRec_WJRYXJ& w)
+{
+    return IsHalfDayCount(w.JNTS, w.DYTS) && IsHalfDayCount(w.JWTS, w.DYTS);
+}
+
+QString TForeignWageRules::DaysMessage(TDays result)
+{
+    switch (result) {
+    case TDays::Ok: break;
+    case TDays::NotANumber: return QStringLiteral("当月境内（外）工作天数不是有效的数字！请检查！");
+    case TDays::OverPeriod: return QStringLiteral("当月境内（外）工作天数不能大于当月天数！请检查！");
+    case TDays::NotHalfDays: return QStringLiteral("当月境内（外）工作天数必须为0.5的倍数！请检查！");
+    }
+    return QString();
+}
+
+bool TForeignWageRules::AsksNoDaysInChina(int formula, const QString& daysInChina)
+{
+    double days = 0;
+    return (formula == 0 || formula == 1) && ParseDays(daysInChina, days) && days == 0;
+}
+
+bool TForeignWageRules::OffersAbroad(int formula)
+{
+    return formula == 2 || formula == 3;
+}
+
+QString TForeignWageRules::SideCaption(int side)
+{
+    static const char* const captions[4] = {"来源于中国境内所得境内雇主支付", "来源于中国境内所得境外雇主支付",
+                                            "来源于中国境外所得境内雇主支付", "来源于中国境外所得境外雇主支付"};
+    return side >= 1 && side <= 4 ? QString::fromUtf8(captions[side - 1]) : QString();
+}
+
+QList<TRec_BZJEPJ> TForeignWageRules::SideEntries(const TRec_WJRYXJ& w, int side)
+{
+    QList<TRec_BZJEPJ> list;
+    const auto [bz, je, pj] = sideFields(w, side);
+    const QString code = bz.trimmed();
+    const bool first = !NoCurrency(code) || je != 0 || pj != 0 || !w.currencyList(side).isEmpty();
+    if (first) list << TRec_BZJEPJ{code.isEmpty() ? QStringLiteral("-1") : code, je, pj};
+    list << w.currencyList(side);
+    return list;
+}
+
+void TForeignWageRules::SetSideEntries(TRec_WJRYXJ& w, int side, const QList<TRec_BZJEPJ>& entries)
+{
+    auto [bz, je, pj] = sideFields(w, side);
+    w.currencyList(side).clear();
+    if (entries.isEmpty()) {
+        bz = QStringLiteral("-1");
+        je = 0;
+        pj = 0;
+        return;
+    }
+    bz = entries[0].BZ;
+    je = entries[0].JE;
+    pj = entries[0].PJ;
+    for (int i = 1; i < entries.size(); ++i) w.currencyList(side).append(entries[i]);
+}
+
+bool TForeignWageRules::NoCurrency(const QString& bz)
+{
+    return bz.trimmed().isEmpty() || bz.trimmed() == QLatin1String("-1");
+}
+
+int TForeignWageRules::SideWithoutCurrency(const TRec_WJRYXJ& w)
+{
+    for (int s = 1; s <= LastSide(w.SYGS); ++s)
+        for (const TRec_BZJEPJ& e : SideEntries(w, s))
+            if (NoCurrency(e.BZ) && (e.JE != 0 || e.PJ != 0)) return s;
+    return 0;
+}
+
+QString TForeignWageRules::NoCurrencyMessage(int side)
+{
+    return GetErrMsgByCode(6304064, SideCaption(side));
 }

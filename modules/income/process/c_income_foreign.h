@@ -25,7 +25,7 @@ public:
     void InitRow(TIncomeRow& row) override;
     // The row and every entry of its four lists, in one transaction; the row is stored with
     // ZCYF = WorkMonth and its entries under the same key. Amounts with 2 decimals, rates with 6,
-    // day counts with 2. With `recompute` (and the row's CBBZ equal to gsCBBZ) the person's
+    // day counts with 2. With `recompute` (and the row's CBBZ equal to RunFlag) the person's
     // dependent rows are recomputed inside the same transaction.
     int InsertRow(const TIncomeRow& row, bool recompute = false, QString* error = nullptr) override;
     // Rewrites the stored row of the row's key (agent, ZZLX, ZZHM, QSRQ, ZZRQ, FFYF, CBBZ) and
@@ -34,7 +34,7 @@ public:
     // The stored row of the row's own key and its entries, in one transaction.
     int DeleteRow(const TIncomeRow& row, QString* error = nullptr) override;
     // Reads the stored row of the row's key (agent, ZZLX, ZZHM, QSRQ, ZZRQ, FFYF and `cbbz`,
-    // gsCBBZ when -1). What is read: 0 every field, 1 the day counts, currency columns and
+    // RunFlag when -1). What is read: 0 every field, 1 the day counts, currency columns and
     // exempt items, 2 the amounts and the exempt items, 3 the amounts and the currency columns;
     // 0, 1 and 3 also replace the four lists by the stored row's entries (empty when it has none). The
     // row's ZCYF becomes the stored row's. 0 found, 1 not found or failed (row unchanged).
@@ -116,4 +116,50 @@ private:
 public:
     const QString& ImportMonth() const { return importMonth_; }
     const QString& ImportPeriod() const { return importPeriod_; }
+};
+
+// ---- The rules of the wage details ---------------------------------------------------------
+// True when `days` lies from 0 to `periodDays` and its whole tenths are a multiple of five.
+bool IsHalfDayCount(double days, double periodDays);
+// The days of a row's period (ZZRQ − QSRQ + 1; 31 without a period).
+int PeriodDays(const TIncomeRow& row);
+
+// What the wage details take of a foreigners' row: the day counts typed for the period, the
+// sides of the payments a formula offers and the currency entries of each side. Functions of
+// values; a failed check answers what failed and the dialog shows the message of it.
+struct TForeignWageRules {
+    // A day count checked in this order: a number, not over the period's days, whole half days.
+    enum class TDays { Ok, NotANumber, OverPeriod, NotHalfDays };
+
+    // A typed day count as a number ("" is 0); false when the text is none ("1..5", ".").
+    static bool ParseDays(const QString& text, double& days);
+    static TDays CheckDays(const QString& text, int periodDays);
+    // Both day counts of the row (JNTS, JWTS) whole half days within its days of the period (DYTS).
+    static bool HalfDayCounts(const TRec_WJRYXJ& w);
+    // The operator's text of a failed check; empty for Ok.
+    static QString DaysMessage(TDays result);
+    // Formulas 0 and 1 tax the days in China only: none typed means no tax, which the operator
+    // confirms before a save. True when that question is due.
+    static bool AsksNoDaysInChina(int formula, const QString& daysInChina);
+
+    // Formulas 2 and 3 know income from abroad: sides 3 and 4 besides 1 and 2.
+    static bool OffersAbroad(int formula);
+    // The last side the formula offers (4 or 2).
+    static int LastSide(int formula) { return OffersAbroad(formula) ? 4 : 2; }
+    // Side 1-4's caption ("来源于中国境内所得境内雇主支付" …).
+    static QString SideCaption(int side);
+
+    // Every entry of side 1-4: the one in the row's own fields (BZn, JEn, PJn) first when the side
+    // holds anything at all (its currency "-1" when none), then the side's list.
+    static QList<TRec_BZJEPJ> SideEntries(const TRec_WJRYXJ& w, int side);
+    // The side's entries replaced: the first into the row's fields, the others into the list;
+    // none empties the side (currency "-1", amount and rate 0).
+    static void SetSideEntries(TRec_WJRYXJ& w, int side, const QList<TRec_BZJEPJ>& entries);
+    // A currency code that names none ("" or "-1").
+    static bool NoCurrency(const QString& bz);
+    // The first side the formula offers with an entry of an amount or a rate but no currency;
+    // 0 when every entry has one.
+    static int SideWithoutCurrency(const TRec_WJRYXJ& w);
+    // The message of a side without currency (6304064 with the side's caption).
+    static QString NoCurrencyMessage(int side);
 };

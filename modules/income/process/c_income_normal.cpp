@@ -99,7 +99,7 @@ TIncomeRow TIncomeNomalProcess::ReadCopiedRow(TADODataSet& source, const QString
     row.SetValue(QStringLiteral("ZZRQ"), YMLastDate(month));
     row.SetValue(QStringLiteral("FYKCBZ"),
                  Business->Params ? Business->Params->GetYZSFYKCS(Business->IncomeMonth) : 0.0);
-    row.SetValue(QStringLiteral("CBBZ"), gsCBBZ);
+    row.SetValue(QStringLiteral("CBBZ"), RunFlag);
     row.SetValue(QStringLiteral("WYSBH"), QString());
     row.SetValue(QStringLiteral("GXBZ"), 1);
     row.SetValue(QStringLiteral("ZCYF"), WorkMonth);
@@ -173,7 +173,7 @@ int TIncomeNomalProcess::CopyFromMonth(const QString& month, const QString& peri
                          QualifyingCondition() + QStringLiteral(")");
     const double fykcbz = Business->Params ? Business->Params->YZSFYKCS : 0.0;
     const TDBParams base{{QStringLiteral("agent"), AgentCode}, {QStringLiteral("src"), IncomeDayValue(YMFirstDate(source))},
-                         {QStringLiteral("cbbz"), gsCBBZ}, {QStringLiteral("china"), Business->ChinaCode()},
+                         {QStringLiteral("cbbz"), RunFlag}, {QStringLiteral("china"), Business->ChinaCode()},
                          {QStringLiteral("m"), month}};
     TADOQuery q;
     TDBParams dp = base;
@@ -288,7 +288,7 @@ int TIncomeNomalProcess::CopyFromMonth(const QString& month, const QString& peri
                           QualifyingCondition() + QStringLiteral(")"),
                       upd, false,
                       TDBParams{{QStringLiteral("agent"), AgentCode}, {QStringLiteral("china"), Business->ChinaCode()},
-                                {QStringLiteral("m"), month}, {QStringLiteral("cbbz"), gsCBBZ}});
+                                {QStringLiteral("m"), month}, {QStringLiteral("cbbz"), RunFlag}});
         if (!tran.Commit()) {
             message = DBLastError();
             return 1;
@@ -308,7 +308,7 @@ int TIncomeNomalProcess::CheckDeleteMonth(const QString& month, const QString& p
     const QString periodText = YMToChnText(period);
     TADOQuery q;
     const TDBParams p{{QStringLiteral("a"), AgentCode}, {QStringLiteral("m"), month},
-                      {QStringLiteral("q"), IncomeDayValue(YMFirstDate(period))}, {QStringLiteral("c"), gsCBBZ},
+                      {QStringLiteral("q"), IncomeDayValue(YMFirstDate(period))}, {QStringLiteral("c"), RunFlag},
                       {QStringLiteral("y"), IncomeDayValue(YMFirstDate(period.left(4) + QStringLiteral("01")))}};
     const QString qsrq = IncomeDateColumn(QStringLiteral("qsrq"));
     if (!ExecIncomeSQL(QStringLiteral("select count(*) as n from ZCGZXJMXB where kjywrbm = :a and ffyf = :m and ") +
@@ -382,7 +382,7 @@ void TIncomeNomalProcess::GetNextPeriodMonth(QString& month)
                            QStringLiteral(") as d from ZCGZXJMXB where kjywrbm = :a and ffyf <> :m and cbbz = :c"),
                        q, true,
                        TDBParams{{QStringLiteral("a"), AgentCode}, {QStringLiteral("m"), PayMonth},
-                                 {QStringLiteral("c"), gsCBBZ}}))
+                                 {QStringLiteral("c"), RunFlag}}))
         return;
     const QString latest = DateStrToYMD(q.AsString(QStringLiteral("d"))).left(6);
     if (latest.size() != 6) {

@@ -149,7 +149,7 @@ bool ReadDeclaredIncomeRow(TIncomeProcess& process, const TIncomeRow& row, TInco
         TDBParams{{QStringLiteral("agent"), row.AgentCode()},
                   {QStringLiteral("zzlx"), row.IdType()},
                   {QStringLiteral("zzhm"), row.IdNumber()},
-                  {QStringLiteral("ffyf"), gsSDYF.left(6)}});
+                  {QStringLiteral("ffyf"), process.RunMonth.left(6)}});
     if (!ran || q.IsEmpty()) return false;
     q.First();
     process.Rules.ReadRow(*process.Business, q, declared);
@@ -253,7 +253,7 @@ bool TIncomeLeaveProcess::LoadDeclaredRow(TIncomeRow& row)
                                           "and ffyf = :ffyf order by cbbz"),
                        w, true,
                        TDBParams{{QStringLiteral("agent"), row.AgentCode()}, {QStringLiteral("zzlx"), row.IdType()},
-                                 {QStringLiteral("zzhm"), row.IdNumber()}, {QStringLiteral("ffyf"), gsSDYF.left(6)}}) ||
+                                 {QStringLiteral("zzhm"), row.IdNumber()}, {QStringLiteral("ffyf"), RunMonth.left(6)}}) ||
         w.IsEmpty())
         return false;
     w.First();
@@ -326,7 +326,7 @@ bool TIncomeAnnuityProcess::QueryList(const QString& month, const QString& perio
     const QString statement = QStringLiteral("select ") + ListIdColumn() + ExpandTableColumns(Table()) + QStringLiteral(" from ") +
                               Table() + QStringLiteral(" where kjywrbm=") + SQLText(AgentCode) +
                               QStringLiteral(" and ffyf =") + SQLText(month) + QStringLiteral(" ") + condition +
-                              QStringLiteral(" and cbbz=%1 ").arg(gsCBBZ);
+                              QStringLiteral(" and cbbz=%1 ").arg(RunFlag);
     LastListSql = statement;
     LastListParams = params;
     return TIncomeProcess::QueryList(month, period, condition, target, statement, params);

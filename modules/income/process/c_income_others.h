@@ -28,7 +28,7 @@ public:
     int UpdateRow(const TIncomeRow& row, bool recompute = false, QString* error = nullptr) override;
     // As the family, with the kind's own numbered message.
     bool CheckRowExists(const TIncomeRow& row, QString& message) override;
-    // Self-check mode: the person's declared row of gsSDYF copied as the kind says (the identity,
+    // Self-check mode: the person's declared row of RunMonth copied as the kind says (the identity,
     // the period and the declared amounts), YSBSRE := its income, CBYNSE := its SJYNSE and the
     // row's SJYNSE derived. True when a declared row was found and copied; a failed query is a
     // row not found and leaves the row as it was.
@@ -103,7 +103,7 @@ public:
 
 // ---- Shared with the special industry ---------------------------------------------------------
 
-// The person's (row's KJYWRBM, ZZLX, ZZHM) normal row of gsSDYF that belongs to a declared
+// The person's (row's KJYWRBM, ZZLX, ZZHM) normal row of the process's RunMonth that belongs to a declared
 // declaration, read into `declared` (a row of the process's kind). `ran` false when the query failed.
 bool ReadDeclaredIncomeRow(TIncomeProcess& process, const TIncomeRow& row, TIncomeRow& declared, bool& ran);
 // Copies the columns from the declared row, sets YSBSRE (the declared income) and CBYNSE (the

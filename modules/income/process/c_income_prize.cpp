@@ -82,10 +82,10 @@ bool TIncomePrizeProcess::FindYearBonus(const TIncomeRow& row, QString& month)
                 {QStringLiteral("h"), row.IdNumber()},
                 {QStringLiteral("y1"), IncomeDayValue(YMFirstDate(year + QStringLiteral("01")))},
                 {QStringLiteral("y2"), IncomeDayValue(YMLastDate(year + QStringLiteral("12")))},
-                {QStringLiteral("c"), gsCBBZ}};
-    if (gsCBBZ == 2) {
+                {QStringLiteral("c"), RunFlag}};
+    if (SelfCheck()) {
         sql += QStringLiteral(" and ffyf = :s");
-        p.append({QStringLiteral("s"), gsSDYF});
+        p.append({QStringLiteral("s"), RunMonth});
     }
     TADOQuery q;
     if (!ExecIncomeSQL(sql + QStringLiteral(" order by ffyf"), q, true, p) || q.IsEmpty()) return false;
@@ -116,7 +116,7 @@ int TIncomePrizeProcess::CountMonthRows(const QString& month, const QString& per
                            QStringLiteral(" and cbbz = :c"),
                        q, true,
                        TDBParams{{QStringLiteral("a"), AgentCode}, {QStringLiteral("m"), month},
-                                 {QStringLiteral("q"), IncomeDayValue(YMFirstDate(period))}, {QStringLiteral("c"), gsCBBZ}}))
+                                 {QStringLiteral("q"), IncomeDayValue(YMFirstDate(period))}, {QStringLiteral("c"), RunFlag}}))
         return 0;
     return q.FieldByName(QStringLiteral("n")).AsInteger();
 }
@@ -254,7 +254,7 @@ bool TIncomePrizeProcess::LoadDeclaredRow(TIncomeRow& row)
                            "and cbbz = 0 and wysbh in (select wysbh from sbzb where kjywrbm = :agent and sbbz = 1)"),
         q, true,
         TDBParams{{QStringLiteral("agent"), row.AgentCode()}, {QStringLiteral("zzlx"), row.IdType()},
-                  {QStringLiteral("zzhm"), row.IdNumber()}, {QStringLiteral("ffyf"), gsSDYF.left(6)}});
+                  {QStringLiteral("zzhm"), row.IdNumber()}, {QStringLiteral("ffyf"), RunMonth.left(6)}});
     if (ran && !q.IsEmpty()) {
         q.First();
         TIncomeRow declared = Rules.NewRow();
@@ -280,7 +280,7 @@ bool TIncomePrizeProcess::LoadDeclaredRow(TIncomeRow& row)
                                           "and ffyf = :ffyf order by cbbz"),
                        w, true,
                        TDBParams{{QStringLiteral("agent"), row.AgentCode()}, {QStringLiteral("zzlx"), row.IdType()},
-                                 {QStringLiteral("zzhm"), row.IdNumber()}, {QStringLiteral("ffyf"), gsSDYF.left(6)}}) ||
+                                 {QStringLiteral("zzhm"), row.IdNumber()}, {QStringLiteral("ffyf"), RunMonth.left(6)}}) ||
         w.IsEmpty())
         return false;
     w.First();

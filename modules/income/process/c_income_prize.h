@@ -11,7 +11,7 @@ public:
 
     // The bonus row starts with every amount 0 (no standard deduction: it comes with the wage).
     void InitRow(TIncomeRow& row) override;
-    // True when the person has a bonus row in the pay month's year (self-check mode: of gsSDYF
+    // True when the person has a bonus row in the pay month's year (self-check mode: of RunMonth
     // only); `month` is that row's pay month, empty when it is the row's own.
     bool FindYearBonus(const TIncomeRow& row, QString& month);
     // The wage items from the person's wage row of the month: 0 found, 2 none, 1 error.

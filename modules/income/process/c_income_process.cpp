@@ -82,6 +82,8 @@ TIncomeProcess::TIncomeProcess(const TIncomeKindDesc& kind, const QString& agent
       PayMonth(payMonth.trimmed()), PeriodMonth(periodMonth.trimmed())
 {
     WorkMonth = WorkingMonth();
+    RunFlag = gsCBBZ;
+    RunMonth = gsSDYF;
     Business = std::make_unique<TIncomeBusiness>(AgentCode, PayMonth, PeriodMonth);
 }
 
@@ -91,7 +93,7 @@ TIncomeProcess::~TIncomeProcess() = default;
 
 void TIncomeProcess::InitRow(TIncomeRow& row)
 {
-    const QString sdyf = gsSDYF.left(6);
+    const QString sdyf = RunMonth.left(6);
     const QString period = PeriodMonth.size() == 6 ? PeriodMonth : sdyf;
     // Every amount and count to 0; the identity the caller set stays.
     static const QStringList keep = {QStringLiteral("GH"), QStringLiteral("XM"), QStringLiteral("ZZLX"),
@@ -116,7 +118,7 @@ void TIncomeProcess::InitRow(TIncomeRow& row)
         row.SetValue(QStringLiteral("QSRQ"), YMFirstDate(period));
         row.SetValue(QStringLiteral("ZZRQ"), YMLastDate(period));
     }
-    row.SetValue(QStringLiteral("CBBZ"), gsCBBZ);
+    row.SetValue(QStringLiteral("CBBZ"), RunFlag);
     row.SetValue(QStringLiteral("GXBZ"), 1);
     row.SetValue(QStringLiteral("ZCYF"), WorkMonth);
     const TBMZDZHCS* params = Business->Params.get();
@@ -158,7 +160,7 @@ int TIncomeProcess::writeRow(const TIncomeRow& row, bool update, bool recompute,
 {
     if (error) error->clear();
     try {
-        const bool dependents = recompute && row.Flag() == gsCBBZ && !Rules.DependentKinds().isEmpty();
+        const bool dependents = recompute && row.Flag() == RunFlag && !Rules.DependentKinds().isEmpty();
         std::optional<TDBTransaction> tran;
         if (dependents) {
             tran.emplace();
@@ -210,13 +212,13 @@ int TIncomeProcess::DeleteRow(const TIncomeRow& row, QString* error)
         return 1;
     }
     try {
-        // The row's key in the current mode (rows are deleted by gsCBBZ, whatever flag the row
+        // The row's key in the current mode (rows are deleted by RunFlag, whatever flag the row
         // passed in carries).
         TADOQuery q;
         QString err;
         const QString sql = QStringLiteral("delete from ") + Table() + RowKeyCondition();
         TDBParams key = RowKeyParams(row);
-        key.last().Value = gsCBBZ;
+        key.last().Value = RunFlag;
         if (!ExecIncomeSQL(sql, q, false, key, &err)) {
             if (error) *error = err.isEmpty() ? q.LastError() : err;
             return 1;
@@ -246,7 +248,7 @@ bool TIncomeProcess::QueryList(const QString& month, const QString& period, cons
         if (!isYearKind(Kind))
             statement += QStringLiteral(" and ") + IncomeDateColumn(QStringLiteral("qsrq")) + QStringLiteral(" = ") +
                          DateToSQLValue(YMFirstDate(period));
-        statement += QStringLiteral(" ") + condition + QStringLiteral(" and cbbz=%1 ").arg(gsCBBZ);
+        statement += QStringLiteral(" ") + condition + QStringLiteral(" and cbbz=%1 ").arg(RunFlag);
         LastListSql = statement;
         LastListParams = params;
     }
@@ -271,7 +273,7 @@ int TIncomeProcess::LoadMonth(const QString& month, const QString& period, QStri
     // Outside self-check mode a month counts as open only when its state query answers so: a
     // failing query makes it read-only.
     bool declared = IsMonthDeclared(AgentCode, month, 1);
-    if (gsCBBZ != 2 && !declared) declared = !IsMonthUndeclared(month);
+    if (!SelfCheck() && !declared) declared = !IsMonthUndeclared(month);
     int state = msOpenEmpty;
     if (!QueryList(month, period)) {
         Editable = !declared;
@@ -298,7 +300,7 @@ bool TIncomeProcess::CheckRowExists(const TIncomeRow& row, QString& message)
                 {QStringLiteral("zzhm"), row.IdNumber()},
                 {QStringLiteral("qsrq"), IncomeDayValue(row.PeriodStart())},
                 {QStringLiteral("zzrq"), IncomeDayValue(row.PeriodEnd())},
-                {QStringLiteral("cbbz"), gsCBBZ}};
+                {QStringLiteral("cbbz"), RunFlag}};
     if (rule.samePayMonth) {
         sql += QStringLiteral(" and ffyf = :ffyf");
         p.append({QStringLiteral("ffyf"), row.PayMonth()});
@@ -386,7 +388,7 @@ bool TIncomeProcess::LoadDeclaredRow(TIncomeRow& row)
                        TDBParams{{QStringLiteral("agent"), row.AgentCode()},
                                  {QStringLiteral("zzlx"), row.IdType()},
                                  {QStringLiteral("zzhm"), row.IdNumber()},
-                                 {QStringLiteral("ffyf"), gsSDYF.left(6)}}) ||
+                                 {QStringLiteral("ffyf"), RunMonth.left(6)}}) ||
         q.IsEmpty())
         return false;
     q.First();
@@ -412,7 +414,7 @@ bool TIncomeProcess::LoadDeclaredRow(TIncomeRow& row)
     row.SetValue(QStringLiteral("CBYNSE"), cbynse);
     row.SetValue(QStringLiteral("SJYNSE"),
                  row.Amount(QStringLiteral("YNSE")) - cbynse - row.Amount(QStringLiteral("JMSE")));
-    row.SetValue(QStringLiteral("CBBZ"), gsCBBZ);
+    row.SetValue(QStringLiteral("CBBZ"), RunFlag);
     return true;
 }
 
@@ -433,7 +435,7 @@ int TIncomeProcess::DeleteMonth(const QString& month, const QString& period, con
         }
         QString sql = QStringLiteral("delete from ") + Table() + QStringLiteral(" where kjywrbm = :agent and ffyf = :ffyf");
         TDBParams p{{QStringLiteral("agent"), AgentCode}, {QStringLiteral("ffyf"), month},
-                    {QStringLiteral("cbbz"), gsCBBZ}};
+                    {QStringLiteral("cbbz"), RunFlag}};
         if (!wholeMonth) {
             sql += QStringLiteral(" and ") + IncomeDateColumn(QStringLiteral("qsrq")) + QStringLiteral(" = :qsrq");
             p.append({QStringLiteral("qsrq"), IncomeDayValue(YMFirstDate(period))});
@@ -474,7 +476,7 @@ int TIncomeProcess::CheckDeleteMonth(const QString& month, const QString& period
                           QStringLiteral(" = :q and cbbz=:c"),
                       q, true,
                       TDBParams{{QStringLiteral("a"), AgentCode}, {QStringLiteral("m"), month},
-                                {QStringLiteral("q"), IncomeDayValue(YMFirstDate(period))}, {QStringLiteral("c"), gsCBBZ}}))
+                                {QStringLiteral("q"), IncomeDayValue(YMFirstDate(period))}, {QStringLiteral("c"), RunFlag}}))
         count = q.FieldByName(QStringLiteral("n")).AsInteger();
     return 0;
 }
@@ -492,7 +494,7 @@ QList<TIncomeRow> TIncomeProcess::ListedRows(QList<qint64>* ids)
         Rules.ReadRow(*Business, *Query, row);
         // Shown as the whole income: the stored part plus what was declared before, under the
         // same condition as the writers subtract it.
-        if (gsCBBZ == 2) row.SetValue(Kind.incomeColumn, row.Income() + row.DeclaredIncome());
+        if (SelfCheck()) row.SetValue(Kind.incomeColumn, row.Income() + row.DeclaredIncome());
         rows.append(row);
     }
     if (keep > 0) Query->SetRecNo(keep);
@@ -693,7 +695,7 @@ int TIncomeProcess::loadWageMonth(const QString& month, const QString& period, c
 {
     if (month.size() != 6 || period.size() != 6) return msOpenEmpty;
     bool declared = IsMonthDeclared(AgentCode, month, 1);
-    if (gsCBBZ != 2 && !declared) declared = !IsMonthUndeclared(month);
+    if (!SelfCheck() && !declared) declared = !IsMonthUndeclared(month);
     int state = msOpenEmpty;
     if (!declared) {
         TADOQuery q;
@@ -702,12 +704,12 @@ int TIncomeProcess::loadWageMonth(const QString& month, const QString& period, c
                 IncomeDateColumn(QStringLiteral("qsrq")) + QStringLiteral(" = :q and cbbz = :c"),
             q, true,
             TDBParams{{QStringLiteral("a"), AgentCode}, {QStringLiteral("m"), month},
-                      {QStringLiteral("q"), IncomeDayValue(YMFirstDate(period))}, {QStringLiteral("c"), gsCBBZ}});
+                      {QStringLiteral("q"), IncomeDayValue(YMFirstDate(period))}, {QStringLiteral("c"), RunFlag}});
         if (!counted || q.FieldByName(QStringLiteral("n")).AsInteger() == 0) {
             Editable = true;
             return msOpenEmpty;
         }
-        state = gsCBBZ == 2 ? msOpenEmpty : addZeroRows();
+        state = SelfCheck() ? msOpenEmpty : addZeroRows();
     }
     const bool failed = !QueryList(month, period);
     if (declared) state = (failed || Query->IsEmpty()) ? msDeclaredEmpty : msDeclaredRows;
@@ -723,7 +725,7 @@ int TIncomeProcess::openWageMonth(const QString& month, QString& periods, QStrin
     if (month.size() != 6) return msOpenEmpty;
     TADOQuery q;
     QStringList found;
-    TDBParams p{{QStringLiteral("a"), AgentCode}, {QStringLiteral("c"), gsCBBZ}};
+    TDBParams p{{QStringLiteral("a"), AgentCode}, {QStringLiteral("c"), RunFlag}};
     p.append(periodsParams);
     if (ExecIncomeSQL(QStringLiteral("select distinct ") + IncomeDateColumn(QStringLiteral("qsrq")) + QStringLiteral(" as d from ") +
                           Table() + QStringLiteral(" where kjywrbm = :a and ") + periodsWhere +
@@ -736,7 +738,7 @@ int TIncomeProcess::openWageMonth(const QString& month, QString& periods, QStrin
     }
     if (found.isEmpty()) {
         bool declared = IsMonthDeclared(AgentCode, month, 1);
-        if (gsCBBZ != 2 && !declared) declared = !IsMonthUndeclared(month);
+        if (!SelfCheck() && !declared) declared = !IsMonthUndeclared(month);
         const int state = declared ? msDeclaredEmpty : msOpenEmpty;
         Editable = state != msDeclaredEmpty;
         return state;

@@ -14,7 +14,7 @@
 // Every change that writes more than one statement (an import save, a generation, a copy, a month
 // delete) runs in one transaction and either stores every row it reports or none.
 //
-// Declaration mode: in self-check mode (gsCBBZ = 2) a stored row holds only the income not yet
+// Declaration mode: in self-check mode (RunFlag = 2) a stored row holds only the income not yet
 // declared (income less YSBSRE); rows read for display add YSBSRE back and rows written subtract
 // it, always under the same condition (TIncomeKindRules does both).
 //
@@ -71,6 +71,12 @@ public:
     QString PayMonth;     // FFYF of the page; QueryList stores the month it lists here
     QString PeriodMonth;  // the income period's month; QueryList / OpenMonth store it here
     QString WorkMonth;    // gsAccountantYM, or gsSDYF when that sorts later; ZCYF of new rows
+    // The run's mode and income month as they were when the object was made (gsCBBZ, gsSDYF);
+    // every member reads these, never the globals. A caller that switches the run's mode or
+    // month makes a new object (or sets both here).
+    int RunFlag = 0;      // CBBZ of the rows it reads and writes: 0 normal, 1 supplementary, 2 self-check
+    QString RunMonth;     // the income month "YYYYMM": FFYF of new rows, the month of declared rows
+    bool SelfCheck() const { return RunFlag == 2; }
     bool Editable = true; // false while the loaded month is declared
     TDataDivPageProp PageProp;  // paging state, set by the page (key "id", 100 rows a page)
     bool Paged = false;         // while true the list query runs page by page
@@ -84,20 +90,20 @@ public:
     QString ImportTitle;
 
     // ---- The family ----------------------------------------------------------------------
-    // A new row of the kind with its defaults (agent, item, pay month gsSDYF, the period of the
-    // period month, amounts 0, CBBZ gsCBBZ, GXBZ 1, ZCYF WorkMonth, the kind's standard deduction
+    // A new row of the kind with its defaults (agent, item, pay month RunMonth, the period of the
+    // period month, amounts 0, CBBZ RunFlag, GXBZ 1, ZCYF WorkMonth, the kind's standard deduction
     // and parameters); GH, XM, ZZLX and ZZHM stay as the caller set them.
     virtual void InitRow(TIncomeRow& row);
     TIncomeRow NewRow();
     // 0 written, 1 failed (`error` gets the reason). The category is marked changed on success;
-    // with `recompute` (regular and foreign wages) and the row's CBBZ equal to gsCBBZ the person's
+    // with `recompute` (regular and foreign wages) and the row's CBBZ equal to RunFlag the person's
     // dependent rows are recomputed in the same transaction.
     virtual int InsertRow(const TIncomeRow& row, bool recompute = false, QString* error = nullptr);
     virtual int UpdateRow(const TIncomeRow& row, bool recompute = false, QString* error = nullptr);
     // Deletes the stored row of the row's own key (CBBZ included); 0 deleted, 1 failed.
     virtual int DeleteRow(const TIncomeRow& row, QString* error = nullptr);
     // The month list: "select id, <catalog columns> from <table> where kjywrbm=? and ffyf=? and
-    // qsrq=? <condition> and cbbz=gsCBBZ" (the year kind without the period); the leading row id
+    // qsrq=? <condition> and cbbz=RunFlag" (the year kind without the period); the leading row id
     // is the paging key ("id"; ListIdColumn). With `sql` given, runs that text instead and stores
     // nothing. `params` are the values the condition (or `sql`) binds. True when the list was read;
     // false when the statement failed or the months are no months (nothing run).
@@ -115,7 +121,7 @@ public:
     bool CalcRow(TIncomeRow& row, int mode, QString& message, bool& ok);
     // True when the month has no declared declaration; a failing query answers false (refuses).
     bool IsMonthUndeclared(const QString& month);
-    // Self-check mode: copies the person's declared row of gsSDYF into the row (YSBSRE, CBYNSE,
+    // Self-check mode: copies the person's declared row of RunMonth into the row (YSBSRE, CBYNSE,
     // SJYNSE as the kind says). True when a declared row was found and copied.
     virtual bool LoadDeclaredRow(TIncomeRow& row);
     // Deletes the month's rows of the period in the current mode (with what hangs on them) and

@@ -184,7 +184,7 @@ bool TIncomeYearProcess::FindYearWage(const TIncomeRow& row, QString& month)
                        TDBParams{{QStringLiteral("a"), row.AgentCode()},
                                  {QStringLiteral("l"), row.IdType()},
                                  {QStringLiteral("h"), row.IdNumber()},
-                                 {QStringLiteral("c"), gsCBBZ},
+                                 {QStringLiteral("c"), RunFlag},
                                  {QStringLiteral("s"), IncomeDayValue(YearFirstDay(row.PayMonth()))},
                                  {QStringLiteral("e"), IncomeDayValue(YearLastDay(row.PayMonth()))}}) ||
         q.IsEmpty())
@@ -231,7 +231,7 @@ bool TIncomeYearProcess::HasMonthRows()
     return ExecIncomeSQL(QStringLiteral("select 1 from TSHYGZXJB where kjywrbm = :a and ffyf = :m and cbbz = :c limit 1"),
                          q, true,
                          TDBParams{{QStringLiteral("a"), AgentCode}, {QStringLiteral("m"), PayMonth},
-                                   {QStringLiteral("c"), gsCBBZ}}) &&
+                                   {QStringLiteral("c"), RunFlag}}) &&
            !q.IsEmpty();
 }
 
@@ -246,7 +246,7 @@ void TIncomeYearProcess::ReadExemptItems(TIncomeRow& row)
     const QString sql = QStringLiteral("select ") + ExpandTableColumns(Table()) + QStringLiteral(" from ") + Table() +
                         RowKeyCondition();
     TDBParams p = RowKeyParams(row);
-    p.last().Value = gsCBBZ;
+    p.last().Value = RunFlag;
     if (!ExecIncomeSQL(sql, q, true, p) || q.IsEmpty()) return;
     q.First();
     for (const QString& c : names(kAllowances)) row.SetValue(c, q.FieldByName(c).AsFloat());

@@ -10,12 +10,12 @@ public:
     TIncomeYearProcess(const TIncomeKindDesc& kind, const QString& agentCode, const QString& payMonth,
                        const QString& periodMonth);
 
-    // The tax year's period of PayMonth, FFYF gsSDYF, every amount 0 (the standard deduction and
+    // The tax year's period of PayMonth, FFYF RunMonth, every amount 0 (the standard deduction and
     // the non-taxable amount too), the whole-year flag 0.
     void InitRow(TIncomeRow& row) override;
     // Stored under the tax year of the row's FFYF, with this object's working month as ZCYF.
     int InsertRow(const TIncomeRow& row, bool recompute = false, QString* error = nullptr) override;
-    // Self-check mode: the person's declared row of gsSDYF (amounts, allowances, tax) with
+    // Self-check mode: the person's declared row of RunMonth (amounts, allowances, tax) with
     // YSBSRE := its YFGZZE, CBYNSE := its SJYNSE, SJYNSE := NYNSE − CBYNSE − YJSE − JMSE.
     bool LoadDeclaredRow(TIncomeRow& row) override;
     // Asks first, unless the stored wages cover the whole year, whether the file's amounts are the

@@ -47,6 +47,14 @@ protected:
         return CreateIncomeProcess(KindOf(item), kAgent, month, month);
     }
 
+    // Switches the run's mode for the globals and for a process already made (which otherwise
+    // keeps the mode it was made in).
+    static void SetMode(TIncomeProcess& p, int cbbz)
+    {
+        gsCBBZ = cbbz;
+        p.RunFlag = cbbz;
+    }
+
     // A registered employee of A1 (Chinese with domicile unless told otherwise).
     static void Taxpayer(const QString& zzhm, const QString& gh, const QString& gj = QStringLiteral("156"),
                          int sfyzs = 1)

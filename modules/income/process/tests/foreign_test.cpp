@@ -413,7 +413,7 @@ TEST_F(ForeignProcess, TheDeclaredRowIsLoadedWithItsEntries)
     declared.SetValue(QStringLiteral("WYSBH"), QStringLiteral("SB0001"));
     ASSERT_EQ(p->InsertRow(declared), 0);
     DeclareMonth(kMonth, QStringLiteral("SB0001"));
-    gsCBBZ = 2;
+    SetMode(*p, 2);
     TIncomeRow row = p->NewRow();
     row.SetValue(QStringLiteral("ZZLX"), 10);
     row.SetValue(QStringLiteral("ZZHM"), QStringLiteral("F001"));
@@ -431,9 +431,9 @@ TEST_F(ForeignProcess, TheDeclaredRowIsLoadedWithItsEntries)
     TIncomeRow bare = Wage(QStringLiteral("F002"));
     bare.SetValue(QStringLiteral("WYSBH"), QStringLiteral("SB0001"));
     bare.SetValue(QStringLiteral("CBBZ"), 0);
-    gsCBBZ = 0;
+    SetMode(*p, 0);
     ASSERT_EQ(p->InsertRow(bare), 0);
-    gsCBBZ = 2;
+    SetMode(*p, 2);
     TIncomeRow kept = Wage(QStringLiteral("F002"), 1);
     kept.SetValue(QStringLiteral("CBBZ"), 2);
     ASSERT_TRUE(p->LoadDeclaredRow(kept));
@@ -574,6 +574,108 @@ TEST_F(ForeignProcess, TextExportWritesTheStoredRowsAndNamesTheMissingOnes)
                             message, done),
               1);
     EXPECT_FALSE(QFile::exists(Path(QStringLiteral("none.txt"))));
+}
+
+// ---- The rules of the wage details --------------------------------------------------------------
+
+using TDays = TForeignWageRules::TDays;
+
+TEST(ForeignWageRules, DayCountsAreNumbersOfHalfDaysWithinThePeriod)
+{
+    const struct { const char* text; int period; TDays result; } cases[] = {
+        {"", 31, TDays::Ok} /* nothing typed is 0 */, {" 7.5 ", 31, TDays::Ok}, {"20.5", 31, TDays::Ok},
+        {"31", 31, TDays::Ok},           {"9.55", 31, TDays::Ok} /* 95 tenths */,
+        {"31.5", 31, TDays::OverPeriod}, {"29", 28, TDays::OverPeriod},     {"9.3", 31, TDays::NotHalfDays},
+        {"0.1", 30, TDays::NotHalfDays}, {"1..5", 31, TDays::NotANumber},   {".", 31, TDays::NotANumber},
+        {"abc", 31, TDays::NotANumber},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(TForeignWageRules::CheckDays(QString::fromUtf8(c.text), c.period), c.result)
+            << c.text << "/" << c.period;
+
+    // Each failure has its own text; a good count none.
+    EXPECT_TRUE(TForeignWageRules::DaysMessage(TDays::Ok).isEmpty());
+    QStringList texts;
+    for (TDays d : {TDays::NotANumber, TDays::OverPeriod, TDays::NotHalfDays})
+        texts << TForeignWageRules::DaysMessage(d);
+    texts.removeDuplicates();
+    EXPECT_EQ(texts.size(), 3);
+    EXPECT_FALSE(texts.contains(QString()));
+
+    // The row's own counts at the save, against its days of the period.
+    TRec_WJRYXJ w;
+    w.DYTS = 30;
+    w.JNTS = 10.5;
+    w.JWTS = 19.5;
+    EXPECT_TRUE(TForeignWageRules::HalfDayCounts(w));
+    w.JWTS = 19.3;
+    EXPECT_FALSE(TForeignWageRules::HalfDayCounts(w));
+    w.JWTS = 0;
+    w.JNTS = 31;
+    EXPECT_FALSE(TForeignWageRules::HalfDayCounts(w)) << "more days than the period has";
+
+    // No day in China under a formula that taxes those days only: the save asks first.
+    const struct { int formula; const char* days; bool asks; } asks[] = {
+        {0, "0", true}, {1, "", true}, {2, "0", false}, {3, "", false}, {0, "0.5", false}, {0, "x", false}};
+    for (const auto& a : asks)
+        EXPECT_EQ(TForeignWageRules::AsksNoDaysInChina(a.formula, QString::fromUtf8(a.days)), a.asks)
+            << a.formula << " " << a.days;
+}
+
+TEST(ForeignWageRules, ASidesEntriesAreItsFieldsThenItsList)
+{
+    TRec_WJRYXJ w;
+    w.BZ1 = w.BZ2 = QStringLiteral("-1");
+    EXPECT_TRUE(TForeignWageRules::SideEntries(w, 1).isEmpty()) << "a side holding nothing";
+    // Entries in the list only: the empty first one is shown before them.
+    w.currencyList(2).append({QStringLiteral("392"), 100, 0.08});
+    const QList<TRec_BZJEPJ> two = TForeignWageRules::SideEntries(w, 2);
+    ASSERT_EQ(two.size(), 2);
+    EXPECT_EQ(two[0].BZ, QStringLiteral("-1"));
+    EXPECT_EQ(two[1].BZ, QStringLiteral("392"));
+
+    const QList<TRec_BZJEPJ> three = {{QStringLiteral("840"), 1000, 6.8}, {QStringLiteral("978"), 10, 8.5},
+                                      {QStringLiteral("-1"), 0, 0}};
+    TForeignWageRules::SetSideEntries(w, 3, three);
+    EXPECT_EQ(w.BZ3, QStringLiteral("840"));
+    EXPECT_DOUBLE_EQ(w.JE3, 1000);
+    EXPECT_DOUBLE_EQ(w.PJ3, 6.8);
+    EXPECT_EQ(w.currencyList(3).size(), 2);
+    EXPECT_EQ(TForeignWageRules::SideEntries(w, 3).size(), 3);
+    TForeignWageRules::SetSideEntries(w, 3, {});
+    EXPECT_EQ(w.BZ3, QStringLiteral("-1"));
+    EXPECT_DOUBLE_EQ(w.JE3 + w.PJ3, 0);
+    EXPECT_TRUE(w.currencyList(3).isEmpty());
+    EXPECT_EQ(w.currencyList(2).size(), 1) << "other sides stay";
+}
+
+TEST_F(ForeignProcess, AnAmountWithoutCurrencyIsRefusedOnTheSidesTheFormulaOffers)
+{
+    struct Case {
+        int formula;
+        int side;        // the side of the faulty entry
+        bool inList;     // the entry in the side's list, else in the row's fields
+        double je, pj;
+        int refused;     // the side named, 0 none
+    };
+    const Case cases[] = {
+        {0, 1, false, 100, 0, 1}, {1, 2, true, 0, 6.5, 2}, {0, 3, false, 5, 0, 0} /* not offered */,
+        {2, 3, false, 5, 0, 3},   {3, 4, true, 1, 0, 4},   {0, 1, false, 0, 0, 0} /* an empty entry */,
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "formula " << c.formula << " side " << c.side);
+        TRec_WJRYXJ w;
+        w.SYGS = c.formula;
+        for (int s = 1; s <= 4; ++s) TForeignWageRules::SetSideEntries(w, s, {{QStringLiteral("840"), 10, 6.8}});
+        QList<TRec_BZJEPJ> entries = {{QStringLiteral("840"), 10, 6.8}};
+        const TRec_BZJEPJ faulty{QStringLiteral("-1"), c.je, c.pj};
+        if (c.inList) entries << faulty;
+        else entries.prepend(faulty);
+        TForeignWageRules::SetSideEntries(w, c.side, entries);
+        EXPECT_EQ(TForeignWageRules::SideWithoutCurrency(w), c.refused);
+    }
+    EXPECT_TRUE(TForeignWageRules::NoCurrencyMessage(2).contains(QStringLiteral("来源于中国境内所得境外雇主支付")))
+        << TForeignWageRules::NoCurrencyMessage(2).toStdString();
 }
 
 }  // namespace

@@ -103,7 +103,7 @@ TEST_F(ForeignPrizeProcess, RowsAreKeptByTheirOwnKey)
     ASSERT_EQ(p->InsertRow(Bonus(QStringLiteral("F001"), 30000)), 0);
 
     // Self-check mode stores the bonus not yet declared.
-    gsCBBZ = 2;
+    SetMode(*p, 2);
     TIncomeRow selfCheck = Bonus(QStringLiteral("F001"), 30000);
     selfCheck.SetValue(QStringLiteral("CBBZ"), 2);
     selfCheck.SetValue(QStringLiteral("YSBSRE"), 20000);

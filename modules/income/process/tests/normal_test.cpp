@@ -270,7 +270,7 @@ TEST_F(NormalProcess, SelfCheckLoadsTheDeclaredRow)
     declared.SetValue(QStringLiteral("SJYNSE"), 120);
     declared.SetValue(QStringLiteral("WYSBH"), QStringLiteral("SB0001"));
     ASSERT_EQ(p->InsertRow(declared), 0);
-    gsCBBZ = 2;
+    SetMode(*p, 2);
     TIncomeRow row = KindRow(QStringLiteral("0101"));
     EXPECT_FALSE(p->LoadDeclaredRow(row)) << "the declaration is not declared yet";
     DeclareMonth(kMonth, QStringLiteral("SB0001"));

@@ -516,7 +516,7 @@ TEST_F(OtherKinds, DeclaredRowsAreLoadedInSelfCheckMode)
         undeclared.SetValue(QStringLiteral("WYSBH"), QStringLiteral("SB0002"));   // not declared
         ASSERT_EQ(p->InsertRow(undeclared), 0);
 
-        gsCBBZ = 2;
+        SetMode(*p, 2);
         TIncomeRow row = p->NewRow();
         row.SetValue(QStringLiteral("ZZLX"), 10);
         row.SetValue(QStringLiteral("ZZHM"), kPerson);
@@ -546,7 +546,7 @@ TEST_F(OtherKinds, InternalRetirementFallsBackOnTheMonthsWage)
     TIncomeBusiness biz(kAgent, kMonth, kMonth);
     ASSERT_TRUE(wage.Rules().InsertRow(biz, wage, &err)) << err.toStdString();
     auto p = MakeOther(kKinds[0]);
-    gsCBBZ = 2;
+    SetMode(*p, 2);
     TIncomeRow row = p->NewRow();
     row.SetValue(QStringLiteral("ZZLX"), 10);
     row.SetValue(QStringLiteral("ZZHM"), kPerson);

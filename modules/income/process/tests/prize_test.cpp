@@ -89,9 +89,9 @@ TEST_F(PrizeProcess, YearBonusLookUpAndMonthCount)
     EXPECT_TRUE(month.isEmpty());
     TIncomeRow nextYear = KindRow(QStringLiteral("0103"), QStringLiteral("201201"));
     EXPECT_FALSE(p->FindYearBonus(nextYear, month));
-    gsCBBZ = 2;
+    SetMode(*p, 2);
     EXPECT_FALSE(p->FindYearBonus(dec, month)) << "self-check mode sees the income month only";
-    gsCBBZ = 0;
+    SetMode(*p, 0);
     EXPECT_EQ(p->CountMonthRows(QStringLiteral("201103"), QStringLiteral("201103")), 1);
     EXPECT_EQ(p->CountMonthRows(kMonth, kMonth), 0);
     EXPECT_EQ(p->CountMonthRows(QStringLiteral("2011"), kMonth), 0);
@@ -105,7 +105,7 @@ TEST_F(PrizeProcess, DeclaredBonusIsLoadedInSelfCheckMode)
     declared.SetValue(QStringLiteral("WYSBH"), QStringLiteral("SB0001"));
     ASSERT_EQ(p->InsertRow(declared), 0);
     DeclareMonth(kMonth, QStringLiteral("SB0001"));
-    gsCBBZ = 2;
+    SetMode(*p, 2);
     TIncomeRow row = KindRow(QStringLiteral("0103"));
     ASSERT_TRUE(p->LoadDeclaredRow(row));
     EXPECT_NEAR(row.DeclaredIncome(), 24000, 0.005);

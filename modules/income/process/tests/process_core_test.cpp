@@ -65,9 +65,9 @@ TEST_F(ProcessCore, RowsOfEveryKindAreWrittenListedAndDeletedByTheirOwnKey)
         EXPECT_TRUE(mark.Flag(kind.category));
         EXPECT_EQ(Count(kind.table, where(kind, 0)), 0);
         EXPECT_EQ(Count(kind.table, where(kind, 1)), 1) << "the row of the other mode must stay";
-        gsCBBZ = 1;
+        SetMode(*p, 1);
         ASSERT_EQ(p->DeleteRow(row, &err), 0);
-        gsCBBZ = 0;
+        SetMode(*p, 0);
         EXPECT_EQ(Count(kind.table, where(kind, 1)), 0);
     }
 }
@@ -231,7 +231,7 @@ TEST_F(ProcessCore, RegularRowExistsForThePeriodWhateverThePayMonth)
     QString message;
     EXPECT_TRUE(p->CheckRowExists(probe, message));
     EXPECT_FALSE(message.isEmpty());
-    gsCBBZ = 1;
+    SetMode(*p, 1);
     probe.SetValue(QStringLiteral("CBBZ"), 1);
     EXPECT_FALSE(p->CheckRowExists(probe, message)) << "another mode's row does not count";
 }

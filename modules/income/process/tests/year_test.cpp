@@ -299,7 +299,7 @@ TEST_F(YearProcess, DeclaredRowAndAllowancesAreLoaded)
     EXPECT_NEAR(shown.Amount(QStringLiteral("ZFBT")), 800, 0.005);
     EXPECT_NEAR(shown.Amount(QStringLiteral("QTFY")), 50, 0.005);
 
-    gsCBBZ = 2;
+    SetMode(*p, 2);
     TIncomeRow row = p->NewRow();
     row.SetValue(QStringLiteral("ZZLX"), 10);
     row.SetValue(QStringLiteral("ZZHM"), kPerson);
