@@ -140,6 +140,9 @@ void TIncomePagePresenter::Setup()
 {
     SaveOn = false;
     if (!Process) Process = CreateIncomeProcess(Kind, gsCurrentEnterpriseId, gsSDYF, gsSDYF);
+    // a page kept open works in the mode and month the main page set when it is shown again
+    Process->RunFlag = gsCBBZ;
+    Process->RunMonth = gsSDYF;
     resetPaging();
     Process->Paged = pagedList();
     OpenMonth();
