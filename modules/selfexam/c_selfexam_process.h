@@ -1,12 +1,12 @@
 #pragma once
-// The taxpayer basic-information import of the self-examination page: a tab-separated text file
-// or a workbook read by the column rule of template "NSRXX", each line completed, checked, and
-// then inserted as a new taxpayer, used to revive a removed one, or refused with a block of
-// lines in the message list, under a summary.
+// The taxpayer basic-information import process of the self-examination page: a tab-separated
+// text file or a workbook read by the column rule of template "NSRXX", each line completed,
+// checked, and then inserted as a new taxpayer, used to revive a removed one, or refused with a
+// block of lines in the message list, under a summary.
 //
-// A run (TNsrxxImport) belongs to one import: it holds the page's code lists and the agent's
-// share capital, and runs on the worker thread of the simple progress runner; it touches no
-// widget. The operator's question about a long file is asked before anything is written, and
+// A run (TNsrxxImportProcess) belongs to one import: it holds the page's code lists and the
+// agent's share capital, and runs on the worker thread of the simple progress runner; it touches
+// no widget. The operator's question about a long file is asked before anything is written, and
 // no box is shown inside a transaction: a failed write becomes the line's refusal text.
 //
 // Every line's writes run in a savepoint of their own inside the run's block transaction, so a
@@ -61,10 +61,10 @@ TNsrxxInfo NewLineRecord();
 // The stored record's defaults before it is read back.
 void InitTaxpayerRecord(TNsrxxInfo& rec);
 
-class TNsrxxImport {
+class TNsrxxImportProcess {
 public:
-    TNsrxxImport(const TSelfExamCodes& codes, double shareCapital);
-    ~TNsrxxImport();
+    TNsrxxImportProcess(const TSelfExamCodes& codes, double shareCapital);
+    ~TNsrxxImportProcess();
 
     // The two entry points: true when the data lines were processed (whatever single lines
     // did), false when the run stopped before them. `messages` receives the blocks and the summary.
