@@ -1207,110 +1207,139 @@ bool TNsrxxImportProcess::acceptLineCount(int n, QStringList& messages) const
     return true;
 }
 
+// The open block of a run: its transaction (none before the first write, or when it could not
+// start) and the labels of the lines it wrote.
+struct TNsrxxImportProcess::TLineBlock {
+    std::optional<TDBTransaction> tran;
+    QStringList labels;
+};
+
 void TNsrxxImportProcess::importLines(bool excel, const QStringList& lines, const QList<TImpCofig>& mapping,
                                       QStringList& messages, TProgressText& progress, TProgressPos& position)
 {
     const int n = int(lines.size());
-    auto blockA = [&](const QString& label, const QString& text, int i) {
-        messages << label << QString() << text + QLatin1Char('\r') + msg(6200217, QString::number(i + 1)) << kSeparator;
-    };
-    auto blockB = [&](const QString& label, const QString& text) {
-        messages << label << QString() << text << kSeparator << QString();
-    };
     // Lines are written in blocks. A new person is one statement, which the database applies
     // whole or not at all; a revival runs in a savepoint of its own. A block whose commit fails
     // has lost its lines: they are counted again as not imported, with their refusal.
     loadIndex();
-    std::optional<TDBTransaction> block;
-    QStringList blockLabels;   // the lines the open block wrote
-    auto endBlock = [&] {
-        // The change mark is written with the first block that writes lines, inside its
-        // transaction: a run stopped after any block leaves its taxpayers marked for the build.
-        const bool marking = block && !blockLabels.isEmpty() && !Wrote;
-        if (marking) SetSBBUpdateStatus(2, true);
-        const bool committed = block && block->Commit();
-        if (committed && !blockLabels.isEmpty()) {
-            Wrote = true;
-            if (OnBlockCommitted) OnBlockCommitted();
-        }
-        if (block && !committed) {
-            // The mark went with the block: the held state is read again.
-            if (marking) GetSBBUpdateStatus();
-            Imported -= int(blockLabels.size());
-            for (const QString& l : std::as_const(blockLabels))
-                messages << l << QString() << S("纳税人基础信息插入纳税人基础信息总表失败！") << kSeparator;
-            // What the index learnt from the lost lines is wrong now: it is read again.
-            if (index_) loadIndex();
-        }
-        block.reset();
-        blockLabels.clear();
-    };
-    auto written = [&](const QString& label) {
-        ++Imported;
-        blockLabels << label;
-    };
-    // A failed line ends its block: what the block wrote before it is kept, and a transaction the
-    // database gave up cannot take the next lines.
-    auto failed = [&] { endBlock(); };
+    TLineBlock block;
     for (int i = 0; i < n; ++i) {
         progress = S("正在导入...");
         position = int(std::lround((i + 1) * (excel ? 90.0 : 100.0) / n));
-        TNsrxxInfo r = NewLineRecord();
-        ReadLine(lines[i], mapping, r);
-        const QString label = S("姓名：") + r.XM + S("  证照类型：") + r.ZZLX + S("  证照号码：") + r.ZZHM;
-        CompleteRecord(r);
-        if (IsForeign(r)) {
-            r.Message = S("不能导入外籍人和无住所纳税人信息！");
-            blockA(label, r.Message, i);
+        QString label;
+        TNsrxxInfo r = readRecord(lines[i], mapping, label);
+        if (!checkRecord(r)) {
+            const QString where = msg(6200217, QString::number(i + 1));
+            messages << label << QString() << r.Message + QLatin1Char('\r') + where << kSeparator;
             continue;
         }
-        QString check;
-        if (!CheckNsrxxRow(r, check)) {
-            r.Message = check;
-            blockA(label, check, i);
-            continue;
-        }
-        const QString zzlx = IdTypeCode(r.ZZLX);
-        QString key;
-        const QString other = otherCardForm(zzlx, r.ZZHM);
-        const int state = personState(zzlx, r.ZZHM, other, key);
-        if (!block && (state == 1 || state == -1)) {
-            block.emplace();
-            if (!block->Started()) block.reset();
-        }
-        if (state == 1) {
-            QString why;
-            if (DBSavepoint([&] { return ReviveTaxpayer(zzlx, key, r, &why); })) {
-                written(label);
-                refreshIndexedPerson(zzlx, key);
-            } else {
-                // The revival rolled back whole: the person's index entry still holds.
-                failed();
-                r.Message = why.isEmpty() ? msg(6200216) : why + QStringLiteral("\r\n") + msg(6200216);
-                blockB(label, r.Message);
-            }
-        } else if (state != -1) {
-            r.Message = msg(6200216);
-            blockB(label, r.Message);
-        } else if (!r.GH.trimmed().isEmpty() && YesNoCode(r.SFGY) != QLatin1String("1") &&
-                   workNumberTaken(zzlx, r.ZZHM.trimmed(), r.GH.trimmed())) {
-            // Only a non-employee's work number is looked up here: the checks looked up an employee's.
-            r.Message = msg(6200156);
-            blockB(label, r.Message);
-        } else {
-            r.ZZHM = r.ZZHM.toUpper();
-            if (block && InsertNsrjcxx(r)) {
-                written(label);
-                noteInserted(zzlx, r);
-            } else {
-                failed();
-                r.Message = S("纳税人基础信息插入纳税人基础信息总表失败！");
-                messages << label << QString() << r.Message << kSeparator;
-            }
-        }
-        if (block && blockLabels.size() >= BlockSize) endBlock();
+        QString zzlx, key;
+        const int state = lookUpPerson(r, zzlx, key);
+        collectLine(block, r, label, zzlx, key, state, messages);
+        if (block.tran && block.labels.size() >= BlockSize) endBlock(block, messages);
     }
-    endBlock();
+    endBlock(block, messages);
+}
+
+TNsrxxInfo TNsrxxImportProcess::readRecord(const QString& line, const QList<TImpCofig>& mapping,
+                                           QString& label) const
+{
+    TNsrxxInfo r = NewLineRecord();
+    ReadLine(line, mapping, r);
+    label = S("姓名：") + r.XM + S("  证照类型：") + r.ZZLX + S("  证照号码：") + r.ZZHM;
+    CompleteRecord(r);
+    return r;
+}
+
+bool TNsrxxImportProcess::checkRecord(TNsrxxInfo& r) const
+{
+    if (IsForeign(r)) {
+        r.Message = S("不能导入外籍人和无住所纳税人信息！");
+        return false;
+    }
+    QString check;
+    if (!CheckNsrxxRow(r, check)) {
+        r.Message = check;
+        return false;
+    }
+    return true;
+}
+
+int TNsrxxImportProcess::lookUpPerson(const TNsrxxInfo& r, QString& zzlx, QString& key) const
+{
+    zzlx = IdTypeCode(r.ZZLX);
+    const QString other = otherCardForm(zzlx, r.ZZHM);
+    return personState(zzlx, r.ZZHM, other, key);
+}
+
+void TNsrxxImportProcess::collectLine(TLineBlock& block, TNsrxxInfo& r, const QString& label,
+                                      const QString& zzlx, const QString& key, int state, QStringList& messages)
+{
+    auto refuse = [&](const QString& text) {
+        r.Message = text;
+        messages << label << QString() << text << kSeparator << QString();
+    };
+    auto written = [&] {
+        ++Imported;
+        block.labels << label;
+    };
+    if (!block.tran && (state == 1 || state == -1)) {
+        block.tran.emplace();
+        if (!block.tran->Started()) block.tran.reset();
+    }
+    // A failed line ends its block: what the block wrote before it is kept, and a transaction the
+    // database gave up cannot take the next lines.
+    if (state == 1) {
+        QString why;
+        if (DBSavepoint([&] { return ReviveTaxpayer(zzlx, key, r, &why); })) {
+            written();
+            refreshIndexedPerson(zzlx, key);
+        } else {
+            // The revival rolled back whole: the person's index entry still holds.
+            endBlock(block, messages);
+            refuse(why.isEmpty() ? msg(6200216) : why + QStringLiteral("\r\n") + msg(6200216));
+        }
+    } else if (state != -1) {
+        refuse(msg(6200216));
+    } else if (!r.GH.trimmed().isEmpty() && YesNoCode(r.SFGY) != QLatin1String("1") &&
+               workNumberTaken(zzlx, r.ZZHM.trimmed(), r.GH.trimmed())) {
+        // Only a non-employee's work number is looked up here: the checks looked up an employee's.
+        refuse(msg(6200156));
+    } else {
+        r.ZZHM = r.ZZHM.toUpper();
+        if (block.tran && InsertNsrjcxx(r)) {
+            written();
+            noteInserted(zzlx, r);
+        } else {
+            endBlock(block, messages);
+            r.Message = S("纳税人基础信息插入纳税人基础信息总表失败！");
+            messages << label << QString() << r.Message << kSeparator;
+        }
+    }
+}
+
+void TNsrxxImportProcess::endBlock(TLineBlock& block, QStringList& messages)
+{
+    // The change mark is written with the first block that writes lines, inside its
+    // transaction: a run stopped after any block leaves its taxpayers marked for the build.
+    const bool marking = block.tran && !block.labels.isEmpty() && !Wrote;
+    if (marking) SetSBBUpdateStatus(2, true);
+    const bool committed = block.tran && block.tran->Commit();
+    if (committed && !block.labels.isEmpty()) {
+        Wrote = true;
+        if (OnBlockCommitted) OnBlockCommitted();
+    }
+    if (block.tran && !committed) {
+        // The mark went with the block: the held state is read again.
+        if (marking) GetSBBUpdateStatus();
+        Imported -= int(block.labels.size());
+        for (const QString& l : std::as_const(block.labels))
+            messages << l << QString() << S("纳税人基础信息插入纳税人基础信息总表失败！") << kSeparator;
+        // What the index learnt from the lost lines is wrong now: it is read again.
+        if (index_) loadIndex();
+    }
+    block.tran.reset();
+    block.labels.clear();
 }
 
 void TNsrxxImportProcess::summarize(bool excel, int n, int head, QStringList& messages) const

@@ -158,6 +158,19 @@ private:
     bool acceptLineCount(int n, QStringList& messages) const;
     void importLines(bool excel, const QStringList& lines, const QList<TImpCofig>& mapping, QStringList& messages,
                      TProgressText& progress, TProgressPos& position);
+    // The phases of one line, and the block its writes go to.
+    struct TLineBlock;
+    // The line's record read by the mapping and completed; `label` its name and ID as read.
+    TNsrxxInfo readRecord(const QString& line, const QList<TImpCofig>& mapping, QString& label) const;
+    // False with the refusal in the record's Message when the line may not be imported.
+    bool checkRecord(TNsrxxInfo& rec) const;
+    // The person's stored state (as personState); `zzlx` the ID type's code, `key` the number found.
+    int lookUpPerson(const TNsrxxInfo& rec, QString& zzlx, QString& key) const;
+    // The line revived, inserted or refused by that state, its writes in the block (opened for them).
+    void collectLine(TLineBlock& block, TNsrxxInfo& rec, const QString& label, const QString& zzlx,
+                     const QString& key, int state, QStringList& messages);
+    // Commits the block; when that fails its lines count again as not imported, with their refusal.
+    void endBlock(TLineBlock& block, QStringList& messages);
     void summarize(bool excel, int n, int head, QStringList& messages) const;
     bool reviveNormal(const QString& zzlx, const QString& zzhm, const TNsrxxInfo& stored, const TNsrxxInfo& rec,
                       bool correction, QString* error);
