@@ -4,7 +4,7 @@
 // goal is at most 3).
 #include "BenchSupport.h"
 
-#include "c_selfexam_nsrxx.h"
+#include "c_selfexam_process.h"
 #include "f_Encoding.h"
 
 #include <QCoreApplication>
@@ -65,7 +65,7 @@ void BM_TaxpayerImport(benchmark::State& state)
 
         QElapsedTimer t;
         t.start();
-        TNsrxxImport run(codes, 0);
+        TNsrxxImportProcess run(codes, 0);
         QStringList messages;
         TProgressText text;
         TProgressPos pos{0};

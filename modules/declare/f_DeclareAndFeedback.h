@@ -2,8 +2,8 @@
 // Tfrm_DeclareAndFeedback: the declaration page. It shows what its presenter holds: the tables
 // about to be sent, the state of the current declaration and its tax amounts, and the two
 // actions 申报 and 获取反馈 by the chosen send method.
+#include "c_declare_presenter.h"
 #include "f_CustomForm.h"
-#include "f_DeclarePresenter.h"
 
 #include <QTimer>
 

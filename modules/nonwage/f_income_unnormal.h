@@ -5,8 +5,8 @@
 // their component names (TL, PnlSearch, EdtXM, EdtSDXM, edtZQZH, EdtZZLX, EdtZZHM, BtnPanelFind,
 // ModalSpeedButton1, LBYF, sbtnFirst …, Label6, lblText, lbl_sjynse; actions ActAdd …).
 #include "Dorneth.h"
+#include "c_nonwage_presenter.h"
 #include "nonwage/UnitSelfDef.h"
-#include "c_nonwage_page.h"
 #include "Rembow.h"
 #include "f_CustomForm.h"
 
@@ -66,7 +66,7 @@ public:
     ~TNonWagePage() override;
 
     const TNonWagePageKind& Kind;
-    const TNonWagePagePresenter Presenter;   // the page's rules, without widgets
+    const TNonWagePresenter Presenter;   // the page's rules, without widgets
     TADOQuery ADOQuery;            // the last list load; the report prints it
     bool FDeclarationKnown = true; // the declared amounts of self-check rows may not be typed when true
     bool FLoading = false;

@@ -12,7 +12,7 @@
 #include "c_consterror.h"
 #include "c_income_process.h"
 #include "c_selfexam_declared.h"
-#include "c_selfexam_nsrxx.h"
+#include "c_selfexam_process.h"
 #include "f_BusinFunc.h"
 #include "f_DataVO.h"
 #include "f_ResultDisplay.h"
@@ -378,7 +378,7 @@ bool TBaseReport::ImportFromFile(const QString& file)
                             excel ? QStringLiteral("NSRXXEXCEL") : QStringLiteral("NSRXX"), QString(), rule);
             TSelfExamCodes codes;
             codes.LoadAll();
-            TNsrxxImport run(codes, capital);
+            TNsrxxImportProcess run(codes, capital);
             QStringList list;
             const bool ok = excel ? run.ImportNsrxxFromExcel(rec->FileName, rule, list, text, pos)
                                   : run.ImportNsrxxFromText(rec->FileName, rule, list, text, pos);

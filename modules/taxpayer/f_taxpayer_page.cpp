@@ -63,7 +63,7 @@ Tfrm_TaxpayerEdit::Tfrm_TaxpayerEdit(const TTaxpayerEntry& entry, const QList<QP
     edtXM = edit("edtXM", entry.XM);
     cbxZZLX = new TTesselComboBox(this);
     cbxZZLX->setObjectName(QStringLiteral("cbxZZLX"));
-    for (const auto& t : TaxpayerRegister::IdTypes()) cbxZZLX->addItem(t.second, t.first);
+    for (const auto& t : TaxpayerRules::IdTypes()) cbxZZLX->addItem(t.second, t.first);
     cbxZZLX->setCurrentIndex(std::max(0, cbxZZLX->findData(entry.ZZLX)));
     edtZZHM = edit("edtZZHM", entry.ZZHM);
     cbxGJ = new TTesselComboBox(this);
@@ -138,8 +138,8 @@ TTaxpayerEntry Tfrm_TaxpayerEdit::Entry() const
 void Tfrm_TaxpayerEdit::SaveClick()
 {
     TTaxpayerEntry e = Entry();
-    QString message = TaxpayerRegister::Check(e, gsCurrentEnterpriseId, gsSDYF, countries_);
-    if (message.isEmpty() && TaxpayerRegister::Save(e, gsCurrentEnterpriseId, gsSDYF, message)) {
+    QString message = TaxpayerRules::Check(e, gsCurrentEnterpriseId, gsSDYF, countries_);
+    if (message.isEmpty() && TaxpayerRules::Save(e, gsCurrentEnterpriseId, gsSDYF, message)) {
         Saved = e;
         accept();
         return;
@@ -201,16 +201,16 @@ Tfrm_TaxpayerPage::Tfrm_TaxpayerPage(QWidget* parent) : Tfrm_Custom(parent)
 void Tfrm_TaxpayerPage::Reload()
 {
     QString err;
-    if (!TaxpayerRegister::List(gsCurrentEnterpriseId, gsSDYF, edtSearch->text(), rows_, err)) {
+    if (!TaxpayerRules::List(gsCurrentEnterpriseId, gsSDYF, edtSearch->text(), rows_, err)) {
         ErrorMsgBox(err);
         rows_.clear();
     }
-    const auto countries = TaxpayerRegister::Countries(gsCurrentEnterpriseId);
+    const auto countries = TaxpayerRules::Countries(gsCurrentEnterpriseId);
     TTreeListModel* m = TL->Model();
     m->BeginUpdate();
     m->Clear();
     for (const TTaxpayerEntry& e : rows_)
-        m->AppendRow({e.GH, e.XM, TaxpayerRegister::IdTypeName(e.ZZLX), e.ZZHM, CountryName(countries, e.GJ),
+        m->AppendRow({e.GH, e.XM, TaxpayerRules::IdTypeName(e.ZZLX), e.ZZHM, CountryName(countries, e.GJ),
                       e.XB == 2 ? S("女") : S("男"), e.CSNY, e.SFGY == 1 ? S("是") : S("否"),
                       e.SFYZS == 1 ? S("有") : S("无"), e.DH},
                      e.ID);
@@ -220,7 +220,7 @@ void Tfrm_TaxpayerPage::Reload()
 
 bool Tfrm_TaxpayerPage::edit(TTaxpayerEntry entry)
 {
-    const auto countries = TaxpayerRegister::Countries(gsCurrentEnterpriseId);
+    const auto countries = TaxpayerRules::Countries(gsCurrentEnterpriseId);
     if (countries.isEmpty()) {
         ErrorMsgBox(S("国家地区配置信息不存在，请先下载配置信息！"));
         return false;
@@ -263,7 +263,7 @@ void Tfrm_TaxpayerPage::DeleteClick()
     }
     if (!ConfirmMsgBoxA(S("确定要删除选中的%1个纳税人吗？").arg(ids.size()))) return;
     QString err;
-    if (!TaxpayerRegister::Remove(ids, gsCurrentEnterpriseId, err)) ErrorMsgBox(err);
+    if (!TaxpayerRules::Remove(ids, gsCurrentEnterpriseId, err)) ErrorMsgBox(err);
     Reload();
 }
 
@@ -271,9 +271,9 @@ void Tfrm_TaxpayerPage::ImportClick()
 {
     const QString file = ChooseOpenFile(this, S("文本文件|*.txt|Excel文件|*.xls;*.xlsx"), QString());
     if (file.isEmpty()) return;
-    TaxpayerRegister::TImportResult result;
+    TaxpayerRules::TImportResult result;
     QString err;
-    if (!TaxpayerRegister::Import(file, gsCurrentEnterpriseId, gsSDYF, result, err)) {
+    if (!TaxpayerRules::Import(file, gsCurrentEnterpriseId, gsSDYF, result, err)) {
         if (result.Errors.isEmpty()) ErrorMsgBox(err);
         else ErrorMsgBox(err, result.Errors.join(QLatin1Char('\n')));
         return;

@@ -1,7 +1,7 @@
 #pragma once
 // The taxpayer register page (纳税人信息) and its edit dialog: the agent's taxpayers of the income
 // month, with add, modify, remove and import from a file.
-#include "c_taxpayer_register.h"
+#include "c_taxpayer_rules.h"
 #include "f_CustomDlg.h"
 #include "f_CustomForm.h"
 

@@ -3,9 +3,9 @@
 #include "DeclareFixture.h"
 
 #include "ScriptedAnswers.h"
+#include "c_declare_presenter.h"
 #include "declare/UnitSelfDef.h"
 #include "f_BusinFunc.h"
-#include "f_DeclarePresenter.h"
 
 using namespace declaretest;
 using wexoauth::Answer;

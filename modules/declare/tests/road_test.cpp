@@ -4,8 +4,8 @@
 #include "DeclareFixture.h"
 
 #include "ScriptedAnswers.h"
+#include "c_declare_presenter.h"
 #include "c_income_process.h"
-#include "f_DeclarePresenter.h"
 #include "f_MainFrame.h"
 #include "Tessel.h"
 #include "TesselTreeList.h"

@@ -4,7 +4,7 @@
 #include "RulesFixture.h"
 
 #include "ScriptedAnswers.h"
-#include "c_selfexam_nsrxx.h"
+#include "c_selfexam_process.h"
 #include "f_Encoding.h"
 #include "f_import_config.h"
 
@@ -96,7 +96,7 @@ protected:
     }
     // The taxpayer import of a text file by the fixture's rule; `messages` gets its list, and the
     // list joined by lines comes back.
-    QString Import(TNsrxxImport& run, const QString& file, QStringList& messages)
+    QString Import(TNsrxxImportProcess& run, const QString& file, QStringList& messages)
     {
         TProgressText text;
         TProgressPos pos{0};

@@ -17,7 +17,7 @@
 namespace {
 
 using rulestest::kAgent;
-using namespace TaxpayerRegister;
+using namespace TaxpayerRules;
 const QString kMonth = QStringLiteral("201112");
 const QString kId1 = QStringLiteral("110101198001010010");
 const QString kId2 = QStringLiteral("110101198506150027");

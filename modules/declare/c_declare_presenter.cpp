@@ -1,4 +1,4 @@
-#include "f_DeclarePresenter.h"
+#include "c_declare_presenter.h"
 
 #include "Dorneth.h"
 #include "Kestrine.h"

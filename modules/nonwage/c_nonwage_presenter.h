@@ -6,9 +6,9 @@
 
 struct TNonWagePageKind;
 
-class TNonWagePagePresenter {
+class TNonWagePresenter {
 public:
-    explicit TNonWagePagePresenter(const TNonWagePageKind& kind) : Kind(kind) {}
+    explicit TNonWagePresenter(const TNonWagePageKind& kind) : Kind(kind) {}
 
     const TNonWagePageKind& Kind;
 

@@ -1,9 +1,9 @@
 #pragma once
-// The agent's taxpayer register (NSRJCXXZB): the persons the income pages take their rows for.
-// A person is registered from the income month on (SDYF = month, BDYF = 999912), employed,
-// normal and marked changed (GXBZ 1), so that the next declaration reports the person.
-// Removing a person marks the row removed (SCBZ 1) and changed; a person who has income rows
-// cannot be removed, nor get another ID.
+// The rules of the agent's taxpayer register (NSRJCXXZB), without widgets: the persons the
+// income pages take their rows for. A person is registered from the income month on (SDYF =
+// month, BDYF = 999912), employed, normal and marked changed (GXBZ 1), so that the next
+// declaration reports the person. Removing a person marks the row removed (SCBZ 1) and
+// changed; a person who has income rows cannot be removed, nor get another ID.
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -23,7 +23,7 @@ struct TTaxpayerEntry {
     QString ZZ;            // address
 };
 
-namespace TaxpayerRegister {
+namespace TaxpayerRules {
 
 // The fixed vocabularies: ID types and their names.
 QList<QPair<int, QString>> IdTypes();
@@ -70,4 +70,4 @@ struct TImportResult {
 // read or no line may be stored.
 bool Import(const QString& file, const QString& agent, const QString& month, TImportResult& result, QString& err);
 
-}  // namespace TaxpayerRegister
+}  // namespace TaxpayerRules

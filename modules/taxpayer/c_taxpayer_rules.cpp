@@ -1,4 +1,4 @@
-#include "c_taxpayer_register.h"
+#include "c_taxpayer_rules.h"
 
 #include "CodeLookup.h"
 #include "ColumnCatalog.h"
@@ -17,7 +17,7 @@
 
 #include <pugixml.hpp>
 
-namespace TaxpayerRegister {
+namespace TaxpayerRules {
 
 namespace {
 
@@ -474,4 +474,4 @@ bool Import(const QString& file, const QString& agent, const QString& month, TIm
     return true;
 }
 
-}  // namespace TaxpayerRegister
+}  // namespace TaxpayerRules

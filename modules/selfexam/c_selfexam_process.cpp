@@ -1,4 +1,4 @@
-#include "c_selfexam_nsrxx.h"
+#include "c_selfexam_process.h"
 
 #include "Dorneth.h"
 #include "ImportRunner.h"
@@ -227,24 +227,24 @@ void InitTaxpayerRecord(TNsrxxInfo& r)
     r.YLBX = r.YLOBX = r.SYBX = r.ZFGJJ = r.GXBZ = r.DRBZ = 1;
 }
 
-TNsrxxImport::TNsrxxImport(const TSelfExamCodes& codes, double shareCapital)
+TNsrxxImportProcess::TNsrxxImportProcess(const TSelfExamCodes& codes, double shareCapital)
     : codes_(codes), shareCapital_(shareCapital), today_(today())
 {
 }
 
-TNsrxxImport::~TNsrxxImport() = default;
+TNsrxxImportProcess::~TNsrxxImportProcess() = default;
 
-QString TNsrxxImport::msg(int code, const QString& param) const
+QString TNsrxxImportProcess::msg(int code, const QString& param) const
 {
     return GetLastErrMsg(code, param);
 }
 
-bool TNsrxxImport::IsForeign(const TNsrxxInfo& rec) const
+bool TNsrxxImportProcess::IsForeign(const TNsrxxInfo& rec) const
 {
     return IsForeignOrNoDomicile(codes_, rec.GJ, rec.SFYZS);
 }
 
-void TNsrxxImport::ReadLine(const QString& line, const QList<TImpCofig>& mapping, TNsrxxInfo& r) const
+void TNsrxxImportProcess::ReadLine(const QString& line, const QList<TImpCofig>& mapping, TNsrxxInfo& r) const
 {
     struct TTarget {
         QString caption;
@@ -278,7 +278,7 @@ void TNsrxxImport::ReadLine(const QString& line, const QList<TImpCofig>& mapping
     }
 }
 
-void TNsrxxImport::CompleteRecord(TNsrxxInfo& r) const
+void TNsrxxImportProcess::CompleteRecord(TNsrxxInfo& r) const
 {
     r.YLBX = r.YLOBX = r.SYBX = r.ZFGJJ = 1;
     r.ZZHM = FoldFullWidth(r.ZZHM);
@@ -308,13 +308,13 @@ void TNsrxxImport::CompleteRecord(TNsrxxInfo& r) const
 
 // ---- Checks ------------------------------------------------------------------------------------
 
-bool TNsrxxImport::CheckNsrxxRow(TNsrxxInfo& r, QString& text) const
+bool TNsrxxImportProcess::CheckNsrxxRow(TNsrxxInfo& r, QString& text) const
 {
     return CheckNsrxxGeneral(r, text) && CheckNsrxxShareholder(r, text) && CheckNsrxxEmployee(r, text) &&
            CheckNsrxxNonEmployee(r, text);
 }
 
-bool TNsrxxImport::CheckNsrxxGeneral(TNsrxxInfo& r, QString& text) const
+bool TNsrxxImportProcess::CheckNsrxxGeneral(TNsrxxInfo& r, QString& text) const
 {
     const QString before = text;
     auto add = [&](const QString& t) { text += t + QStringLiteral("\r\n"); };
@@ -379,7 +379,7 @@ bool TNsrxxImport::CheckNsrxxGeneral(TNsrxxInfo& r, QString& text) const
     return text == before;
 }
 
-bool TNsrxxImport::CheckNsrxxShareholder(TNsrxxInfo& r, QString& text) const
+bool TNsrxxImportProcess::CheckNsrxxShareholder(TNsrxxInfo& r, QString& text) const
 {
     if (YesNoCode(r.SFGD) == QLatin1String("0")) return true;
     const QString before = text;
@@ -389,7 +389,7 @@ bool TNsrxxImport::CheckNsrxxShareholder(TNsrxxInfo& r, QString& text) const
     return text == before;
 }
 
-bool TNsrxxImport::CheckNsrxxEmployee(TNsrxxInfo& r, QString& text) const
+bool TNsrxxImportProcess::CheckNsrxxEmployee(TNsrxxInfo& r, QString& text) const
 {
     if (YesNoCode(r.SFGY) == QLatin1String("0")) return true;
     const QString before = text;
@@ -403,7 +403,7 @@ bool TNsrxxImport::CheckNsrxxEmployee(TNsrxxInfo& r, QString& text) const
     return text == before;
 }
 
-bool TNsrxxImport::CheckNsrxxNonEmployee(TNsrxxInfo& r, QString& text) const
+bool TNsrxxImportProcess::CheckNsrxxNonEmployee(TNsrxxInfo& r, QString& text) const
 {
     if (YesNoCode(r.SFGY) == QLatin1String("1") || YesNoCode(r.SFGD) == QLatin1String("1")) return true;
     const QString before = text;
@@ -414,7 +414,7 @@ bool TNsrxxImport::CheckNsrxxNonEmployee(TNsrxxInfo& r, QString& text) const
     return text == before;
 }
 
-bool TNsrxxImport::ValidateIdCardNumber(const QString& number, QString& text)
+bool TNsrxxImportProcess::ValidateIdCardNumber(const QString& number, QString& text)
 {
     QString id = number.trimmed();
     if (id.size() == 15) id = WidenIdNumber(id);
@@ -434,7 +434,7 @@ bool TNsrxxImport::ValidateIdCardNumber(const QString& number, QString& text)
     return true;
 }
 
-bool TNsrxxImport::IsWorkNumberTaken(const QString& zzlx, const QString& zzhm, const QString& gh, const QString& table)
+bool TNsrxxImportProcess::IsWorkNumberTaken(const QString& zzlx, const QString& zzhm, const QString& gh, const QString& table)
 {
     if (gh.isEmpty()) return false;
     if (table.compare(kNsr, Qt::CaseInsensitive) != 0 && table.compare(kWjry, Qt::CaseInsensitive) != 0) return true;
@@ -454,7 +454,7 @@ bool TNsrxxImport::IsWorkNumberTaken(const QString& zzlx, const QString& zzhm, c
 
 // ---- Look-up and insert ------------------------------------------------------------------------
 
-int TNsrxxImport::FindTaxpayerState(const QString& zzlx, const QString& zzhm)
+int TNsrxxImportProcess::FindTaxpayerState(const QString& zzlx, const QString& zzhm)
 {
     TADOQuery q;
     TDBParams p = person(zzlx, zzhm);
@@ -467,7 +467,7 @@ int TNsrxxImport::FindTaxpayerState(const QString& zzlx, const QString& zzhm)
     return q.FieldByName(QStringLiteral("scbz")).AsInteger();
 }
 
-int TNsrxxImport::FindTaxpayerState(const QString& zzlx, const QString& zzhm, const QString& other, QString& found)
+int TNsrxxImportProcess::FindTaxpayerState(const QString& zzlx, const QString& zzhm, const QString& other, QString& found)
 {
     found = zzhm;
     if (other.isEmpty()) return FindTaxpayerState(zzlx, zzhm);
@@ -494,7 +494,7 @@ int TNsrxxImport::FindTaxpayerState(const QString& zzlx, const QString& zzhm, co
     return state;
 }
 
-bool TNsrxxImport::GetNextVersionStart(const QString& zzlx, const QString& zzhm, const QString& table, QString& start)
+bool TNsrxxImportProcess::GetNextVersionStart(const QString& zzlx, const QString& zzhm, const QString& table, QString& start)
 {
     start.clear();
     if (table.compare(kNsr, Qt::CaseInsensitive) != 0 && table.compare(kWjry, Qt::CaseInsensitive) != 0) return false;
@@ -509,7 +509,7 @@ bool TNsrxxImport::GetNextVersionStart(const QString& zzlx, const QString& zzhm,
     return true;
 }
 
-bool TNsrxxImport::InsertNsrjcxx(TNsrxxInfo r, QString* error) const
+bool TNsrxxImportProcess::InsertNsrjcxx(TNsrxxInfo r, QString* error) const
 {
     const QString zzlx = IdTypeCode(r.ZZLX);
     QString end = gbSFBL ? gsBLZZYF : QStringLiteral("999999");
@@ -535,8 +535,8 @@ bool TNsrxxImport::InsertNsrjcxx(TNsrxxInfo r, QString* error) const
 
 // ---- Period versions ---------------------------------------------------------------------------
 
-bool TNsrxxImport::ReadCurrentVersion(const QString& zzlx, const QString& zzhm, const QString& table, QString& start,
-                                      QString& end, QString& dqyf, QString& cbbz)
+bool TNsrxxImportProcess::ReadCurrentVersion(const QString& zzlx, const QString& zzhm, const QString& table, QString& start,
+                                             QString& end, QString& dqyf, QString& cbbz)
 {
     end = gbSFBL ? gsBLZZYF : QStringLiteral("999999");
     dqyf.clear();
@@ -557,7 +557,7 @@ bool TNsrxxImport::ReadCurrentVersion(const QString& zzlx, const QString& zzhm, 
     return true;
 }
 
-bool TNsrxxImport::HasSnapshotVersion(const QString& zzlx, const QString& zzhm, int cbbz, const QString* dqyf)
+bool TNsrxxImportProcess::HasSnapshotVersion(const QString& zzlx, const QString& zzhm, int cbbz, const QString* dqyf)
 {
     TADOQuery q;
     TDBParams p = person(zzlx, zzhm);
@@ -617,9 +617,9 @@ void appendVersionValues(TDBParams& p, const TSelfExamCodes& codes, const TNsrxx
 
 }  // namespace
 
-bool TNsrxxImport::UpdateTaxpayerVersion(const QString& zzlx, const QString& zzhm, const QString& start, int scbz,
-                                         const TNsrxxInfo& r, int keyCbbz, const QString& dqyf,
-                                         const QString& keyEnd) const
+bool TNsrxxImportProcess::UpdateTaxpayerVersion(const QString& zzlx, const QString& zzhm, const QString& start, int scbz,
+                                                const TNsrxxInfo& r, int keyCbbz, const QString& dqyf,
+                                                const QString& keyEnd) const
 {
     TDBParams p;
     p.reserve(40);
@@ -639,9 +639,9 @@ bool TNsrxxImport::UpdateTaxpayerVersion(const QString& zzlx, const QString& zzh
                 p);
 }
 
-bool TNsrxxImport::CloseTaxpayerVersion(const QString& table, const QString& zzlx, const QString& zzhm,
-                                        const QString& month, int scbz, int keyCbbz, const QString& dqyf,
-                                        const QString& newEnd)
+bool TNsrxxImportProcess::CloseTaxpayerVersion(const QString& table, const QString& zzlx, const QString& zzhm,
+                                               const QString& month, int scbz, int keyCbbz, const QString& dqyf,
+                                               const QString& newEnd)
 {
     if (table.compare(kNsr, Qt::CaseInsensitive) != 0 && table.compare(kWjry, Qt::CaseInsensitive) != 0) return false;
     TDBParams p = person(zzlx, zzhm);
@@ -653,8 +653,8 @@ bool TNsrxxImport::CloseTaxpayerVersion(const QString& table, const QString& zzl
                 p);
 }
 
-bool TNsrxxImport::InsertNsrjcxxVersion(const QString& zzlx, const QString& zzhm, const QString& start, int scbz,
-                                        const TNsrxxInfo& r, int cbbz, const QString& dqyf, const QString& end) const
+bool TNsrxxImportProcess::InsertNsrjcxxVersion(const QString& zzlx, const QString& zzhm, const QString& start, int scbz,
+                                               const TNsrxxInfo& r, int cbbz, const QString& dqyf, const QString& end) const
 {
     TDBParams p;
     p.reserve(41);
@@ -682,8 +682,8 @@ bool TNsrxxImport::InsertNsrjcxxVersion(const QString& zzlx, const QString& zzhm
                 p);
 }
 
-bool TNsrxxImport::InsertWjryjcxxVersion(const QString& zzlx, const QString& zzhm, const QString& start, int scbz,
-                                         const TNsrxxInfo& r, int cbbz, const QString& dqyf, const QString& end) const
+bool TNsrxxImportProcess::InsertWjryjcxxVersion(const QString& zzlx, const QString& zzhm, const QString& start, int scbz,
+                                                const TNsrxxInfo& r, int cbbz, const QString& dqyf, const QString& end) const
 {
     const QString permit = PermitCode(r.JLZLX);
     TDBParams p{{QStringLiteral("agent"), gsCurrentEnterpriseId},
@@ -759,9 +759,9 @@ bool TNsrxxImport::InsertWjryjcxxVersion(const QString& zzlx, const QString& zzh
                 p);
 }
 
-bool TNsrxxImport::InsertTaxpayerVersion(const QString& zzlx, const QString& zzhm, const QString& start, int scbz,
-                                         const TNsrxxInfo& rec, int cbbz, const QString& dqyf, const QString& end,
-                                         QString* error) const
+bool TNsrxxImportProcess::InsertTaxpayerVersion(const QString& zzlx, const QString& zzhm, const QString& start, int scbz,
+                                                const TNsrxxInfo& rec, int cbbz, const QString& dqyf, const QString& end,
+                                                QString* error) const
 {
     if (!InsertNsrjcxxVersion(zzlx, zzhm, start, scbz, rec, cbbz, dqyf, end)) {
         if (error) *error = msg(6200020);
@@ -775,7 +775,7 @@ bool TNsrxxImport::InsertTaxpayerVersion(const QString& zzlx, const QString& zzh
     return DeleteEntryExitRows(IdTypeCode(zzlx), zzhm) && InsertEntryExitRows(IdTypeCode(zzlx), zzhm, rec.Crjjl);
 }
 
-bool TNsrxxImport::InsertEntryExitRows(const QString& zzlx, const QString& zzhm, const QList<TCRJJL>& list)
+bool TNsrxxImportProcess::InsertEntryExitRows(const QString& zzlx, const QString& zzhm, const QList<TCRJJL>& list)
 {
     bool ok = true;
     for (const TCRJJL& e : list) {
@@ -789,7 +789,7 @@ bool TNsrxxImport::InsertEntryExitRows(const QString& zzlx, const QString& zzhm,
     return ok;
 }
 
-bool TNsrxxImport::DeleteTaxpayerVersion(const QString& table, const QString& zzlx, const QString& zzhm)
+bool TNsrxxImportProcess::DeleteTaxpayerVersion(const QString& table, const QString& zzlx, const QString& zzhm)
 {
     if (table.compare(kNsr, Qt::CaseInsensitive) != 0 && table.compare(kWjry, Qt::CaseInsensitive) != 0) return false;
     TDBParams p = person(zzlx, zzhm);
@@ -799,12 +799,12 @@ bool TNsrxxImport::DeleteTaxpayerVersion(const QString& table, const QString& zz
                 p);
 }
 
-bool TNsrxxImport::DeleteEntryExitRows(const QString& zzlx, const QString& zzhm)
+bool TNsrxxImportProcess::DeleteEntryExitRows(const QString& zzlx, const QString& zzhm)
 {
     return exec(QStringLiteral("delete from WJRYRCXXB where") + kPersonWhere, person(zzlx, zzhm));
 }
 
-bool TNsrxxImport::DeleteCurrentVersions(const QString& zzlx, const QString& zzhm)
+bool TNsrxxImportProcess::DeleteCurrentVersions(const QString& zzlx, const QString& zzhm)
 {
     return DeleteTaxpayerVersion(kNsr, zzlx, zzhm) && DeleteTaxpayerVersion(kWjry, zzlx, zzhm) &&
            DeleteEntryExitRows(zzlx, zzhm);
@@ -812,7 +812,7 @@ bool TNsrxxImport::DeleteCurrentVersions(const QString& zzlx, const QString& zzh
 
 // ---- Revival -----------------------------------------------------------------------------------
 
-bool TNsrxxImport::ReadTaxpayerRecord(const QString& zzlx, const QString& zzhm, TNsrxxInfo& r) const
+bool TNsrxxImportProcess::ReadTaxpayerRecord(const QString& zzlx, const QString& zzhm, TNsrxxInfo& r) const
 {
     TADOQuery q;
     TDBParams p = person(zzlx, zzhm);
@@ -912,7 +912,7 @@ bool TNsrxxImport::ReadTaxpayerRecord(const QString& zzlx, const QString& zzhm, 
     return true;
 }
 
-bool TNsrxxImport::ReviveTaxpayer(const QString& zzlx, const QString& zzhm, TNsrxxInfo& rec, QString* error)
+bool TNsrxxImportProcess::ReviveTaxpayer(const QString& zzlx, const QString& zzhm, TNsrxxInfo& rec, QString* error)
 {
     try {
         TNsrxxInfo stored;
@@ -934,8 +934,8 @@ bool TNsrxxImport::ReviveTaxpayer(const QString& zzlx, const QString& zzhm, TNsr
     }
 }
 
-bool TNsrxxImport::reviveNormal(const QString& zzlx, const QString& zzhm, const TNsrxxInfo& stored,
-                                const TNsrxxInfo& rec, bool correction, QString* error)
+bool TNsrxxImportProcess::reviveNormal(const QString& zzlx, const QString& zzhm, const TNsrxxInfo& stored,
+                                       const TNsrxxInfo& rec, bool correction, QString* error)
 {
     QString s = gsSDYF, e, d, c;
     if (!ReadCurrentVersion(zzlx, zzhm, kNsr, s, e, d, c)) return false;
@@ -959,8 +959,8 @@ bool TNsrxxImport::reviveNormal(const QString& zzlx, const QString& zzhm, const 
     return ok && tran.Commit();
 }
 
-bool TNsrxxImport::reviveSelfCheck(const QString& zzlx, const QString& zzhm, const TNsrxxInfo& stored,
-                                   const TNsrxxInfo& rec, QString* error)
+bool TNsrxxImportProcess::reviveSelfCheck(const QString& zzlx, const QString& zzhm, const TNsrxxInfo& stored,
+                                          const TNsrxxInfo& rec, QString* error)
 {
     QString s = gsSDYF, e, d, c;
     if (!ReadCurrentVersion(zzlx, zzhm, kNsr, s, e, d, c)) return false;
@@ -987,7 +987,7 @@ bool TNsrxxImport::reviveSelfCheck(const QString& zzlx, const QString& zzhm, con
 // holding it in a version of normal state; each line written updates it. Keys follow the
 // columns' case-blind comparison.
 
-struct TNsrxxImport::TPersonIndex {
+struct TNsrxxImportProcess::TPersonIndex {
     struct TPerson {
         QString zzhm;          // the number as stored
         int state = -1;        // SCBZ of the version covering the month; -1 none
@@ -1052,7 +1052,7 @@ struct TNsrxxImport::TPersonIndex {
     }
 };
 
-bool TNsrxxImport::loadIndex()
+bool TNsrxxImportProcess::loadIndex()
 {
     auto index = std::make_unique<TPersonIndex>();
     if (!index->read()) return false;
@@ -1060,7 +1060,7 @@ bool TNsrxxImport::loadIndex()
     return true;
 }
 
-void TNsrxxImport::refreshIndexedPerson(const QString& zzlx, const QString& zzhm)
+void TNsrxxImportProcess::refreshIndexedPerson(const QString& zzlx, const QString& zzhm)
 {
     if (!index_) return;
     index_->clearPerson(TPersonIndex::key(zzlx, zzhm));
@@ -1068,7 +1068,7 @@ void TNsrxxImport::refreshIndexedPerson(const QString& zzlx, const QString& zzhm
     if (!index_->read(zzlx, zzhm)) index_.reset();
 }
 
-int TNsrxxImport::personState(const QString& zzlx, const QString& zzhm, const QString& other, QString& found) const
+int TNsrxxImportProcess::personState(const QString& zzlx, const QString& zzhm, const QString& other, QString& found) const
 {
     if (!index_) return FindTaxpayerState(zzlx, zzhm, other, found);
     found = zzhm;
@@ -1083,7 +1083,7 @@ int TNsrxxImport::personState(const QString& zzlx, const QString& zzhm, const QS
     return -1;
 }
 
-bool TNsrxxImport::nextVersionStart(const QString& zzlx, const QString& zzhm, QString& start) const
+bool TNsrxxImportProcess::nextVersionStart(const QString& zzlx, const QString& zzhm, QString& start) const
 {
     if (!index_) return GetNextVersionStart(zzlx, zzhm, kNsr, start);
     auto it = index_->persons.constFind(TPersonIndex::key(zzlx, zzhm));
@@ -1091,7 +1091,7 @@ bool TNsrxxImport::nextVersionStart(const QString& zzlx, const QString& zzhm, QS
     return true;
 }
 
-bool TNsrxxImport::workNumberTaken(const QString& zzlx, const QString& zzhm, const QString& gh) const
+bool TNsrxxImportProcess::workNumberTaken(const QString& zzlx, const QString& zzhm, const QString& gh) const
 {
     if (!index_) return IsWorkNumberTaken(zzlx, zzhm, gh, kNsr);
     if (gh.isEmpty()) return false;
@@ -1105,7 +1105,7 @@ bool TNsrxxImport::workNumberTaken(const QString& zzlx, const QString& zzhm, con
     return false;
 }
 
-void TNsrxxImport::noteInserted(const QString& zzlx, const TNsrxxInfo& rec)
+void TNsrxxImportProcess::noteInserted(const QString& zzlx, const TNsrxxInfo& rec)
 {
     if (!index_) return;
     // The new version: from the month, normal state, not removed.
@@ -1114,27 +1114,27 @@ void TNsrxxImport::noteInserted(const QString& zzlx, const TNsrxxInfo& rec)
 
 // ---- The run -----------------------------------------------------------------------------------
 
-bool TNsrxxImport::ImportNsrxxFromText(const QString& file, const QString& rule, QStringList& messages,
-                                       TProgressText& progress, TProgressPos& position)
+bool TNsrxxImportProcess::ImportNsrxxFromText(const QString& file, const QString& rule, QStringList& messages,
+                                              TProgressText& progress, TProgressPos& position)
 {
     return run(false, file, rule, messages, progress, position);
 }
 
-bool TNsrxxImport::ImportNsrxxFromExcel(const QString& file, const QString& rule, QStringList& messages,
-                                        TProgressText& progress, TProgressPos& position)
+bool TNsrxxImportProcess::ImportNsrxxFromExcel(const QString& file, const QString& rule, QStringList& messages,
+                                               TProgressText& progress, TProgressPos& position)
 {
     return run(true, file, rule, messages, progress, position);
 }
 
-bool TNsrxxImport::run(bool excel, const QString& file, const QString& rule, QStringList& messages,
-                       TProgressText& progress, TProgressPos& position)
+bool TNsrxxImportProcess::run(bool excel, const QString& file, const QString& rule, QStringList& messages,
+                              TProgressText& progress, TProgressPos& position)
 {
     Total = Imported = Foreigners = 0;
     Wrote = false;
     const int head = int(messages.size());
     // The closing step of every road: the category is marked only when something was written.
     struct TClose {
-        TNsrxxImport& self;
+        TNsrxxImportProcess& self;
         ~TClose()
         {
             if (self.Wrote) SetSBBUpdateStatus(2, true);
@@ -1159,8 +1159,8 @@ bool TNsrxxImport::run(bool excel, const QString& file, const QString& rule, QSt
     return true;
 }
 
-bool TNsrxxImport::readLines(bool excel, const QString& file, const QString& rule, QStringList& lines,
-                             QList<TImpCofig>& mapping, QStringList& messages) const
+bool TNsrxxImportProcess::readLines(bool excel, const QString& file, const QString& rule, QStringList& lines,
+                                    QList<TImpCofig>& mapping, QStringList& messages) const
 {
     // The file as lines of tab-joined cells: text by the encoding its bytes show, a workbook
     // (.xls or .xlsx) read directly.
@@ -1183,7 +1183,7 @@ bool TNsrxxImport::readLines(bool excel, const QString& file, const QString& rul
     return true;
 }
 
-bool TNsrxxImport::acceptLineCount(int n, QStringList& messages) const
+bool TNsrxxImportProcess::acceptLineCount(int n, QStringList& messages) const
 {
     // The question goes to the interface thread; the worker waits for the answer.
     auto ask = [this](const QString& question) {
@@ -1207,113 +1207,142 @@ bool TNsrxxImport::acceptLineCount(int n, QStringList& messages) const
     return true;
 }
 
-void TNsrxxImport::importLines(bool excel, const QStringList& lines, const QList<TImpCofig>& mapping,
-                               QStringList& messages, TProgressText& progress, TProgressPos& position)
+// The open block of a run: its transaction (none before the first write, or when it could not
+// start) and the labels of the lines it wrote.
+struct TNsrxxImportProcess::TLineBlock {
+    std::optional<TDBTransaction> tran;
+    QStringList labels;
+};
+
+void TNsrxxImportProcess::importLines(bool excel, const QStringList& lines, const QList<TImpCofig>& mapping,
+                                      QStringList& messages, TProgressText& progress, TProgressPos& position)
 {
     const int n = int(lines.size());
-    auto blockA = [&](const QString& label, const QString& text, int i) {
-        messages << label << QString() << text + QLatin1Char('\r') + msg(6200217, QString::number(i + 1)) << kSeparator;
-    };
-    auto blockB = [&](const QString& label, const QString& text) {
-        messages << label << QString() << text << kSeparator << QString();
-    };
     // Lines are written in blocks. A new person is one statement, which the database applies
     // whole or not at all; a revival runs in a savepoint of its own. A block whose commit fails
     // has lost its lines: they are counted again as not imported, with their refusal.
     loadIndex();
-    std::optional<TDBTransaction> block;
-    QStringList blockLabels;   // the lines the open block wrote
-    auto endBlock = [&] {
-        // The change mark is written with the first block that writes lines, inside its
-        // transaction: a run stopped after any block leaves its taxpayers marked for the build.
-        const bool marking = block && !blockLabels.isEmpty() && !Wrote;
-        if (marking) SetSBBUpdateStatus(2, true);
-        const bool committed = block && block->Commit();
-        if (committed && !blockLabels.isEmpty()) {
-            Wrote = true;
-            if (OnBlockCommitted) OnBlockCommitted();
-        }
-        if (block && !committed) {
-            // The mark went with the block: the held state is read again.
-            if (marking) GetSBBUpdateStatus();
-            Imported -= int(blockLabels.size());
-            for (const QString& l : std::as_const(blockLabels))
-                messages << l << QString() << S("纳税人基础信息插入纳税人基础信息总表失败！") << kSeparator;
-            // What the index learnt from the lost lines is wrong now: it is read again.
-            if (index_) loadIndex();
-        }
-        block.reset();
-        blockLabels.clear();
-    };
-    auto written = [&](const QString& label) {
-        ++Imported;
-        blockLabels << label;
-    };
-    // A failed line ends its block: what the block wrote before it is kept, and a transaction the
-    // database gave up cannot take the next lines.
-    auto failed = [&] { endBlock(); };
+    TLineBlock block;
     for (int i = 0; i < n; ++i) {
         progress = S("正在导入...");
         position = int(std::lround((i + 1) * (excel ? 90.0 : 100.0) / n));
-        TNsrxxInfo r = NewLineRecord();
-        ReadLine(lines[i], mapping, r);
-        const QString label = S("姓名：") + r.XM + S("  证照类型：") + r.ZZLX + S("  证照号码：") + r.ZZHM;
-        CompleteRecord(r);
-        if (IsForeign(r)) {
-            r.Message = S("不能导入外籍人和无住所纳税人信息！");
-            blockA(label, r.Message, i);
+        QString label;
+        TNsrxxInfo r = readRecord(lines[i], mapping, label);
+        if (!checkRecord(r)) {
+            const QString where = msg(6200217, QString::number(i + 1));
+            messages << label << QString() << r.Message + QLatin1Char('\r') + where << kSeparator;
             continue;
         }
-        QString check;
-        if (!CheckNsrxxRow(r, check)) {
-            r.Message = check;
-            blockA(label, check, i);
-            continue;
-        }
-        const QString zzlx = IdTypeCode(r.ZZLX);
-        QString key;
-        const QString other = otherCardForm(zzlx, r.ZZHM);
-        const int state = personState(zzlx, r.ZZHM, other, key);
-        if (!block && (state == 1 || state == -1)) {
-            block.emplace();
-            if (!block->Started()) block.reset();
-        }
-        if (state == 1) {
-            QString why;
-            if (DBSavepoint([&] { return ReviveTaxpayer(zzlx, key, r, &why); })) {
-                written(label);
-                refreshIndexedPerson(zzlx, key);
-            } else {
-                // The revival rolled back whole: the person's index entry still holds.
-                failed();
-                r.Message = why.isEmpty() ? msg(6200216) : why + QStringLiteral("\r\n") + msg(6200216);
-                blockB(label, r.Message);
-            }
-        } else if (state != -1) {
-            r.Message = msg(6200216);
-            blockB(label, r.Message);
-        } else if (!r.GH.trimmed().isEmpty() && YesNoCode(r.SFGY) != QLatin1String("1") &&
-                   workNumberTaken(zzlx, r.ZZHM.trimmed(), r.GH.trimmed())) {
-            // Only a non-employee's work number is looked up here: the checks looked up an employee's.
-            r.Message = msg(6200156);
-            blockB(label, r.Message);
-        } else {
-            r.ZZHM = r.ZZHM.toUpper();
-            if (block && InsertNsrjcxx(r)) {
-                written(label);
-                noteInserted(zzlx, r);
-            } else {
-                failed();
-                r.Message = S("纳税人基础信息插入纳税人基础信息总表失败！");
-                messages << label << QString() << r.Message << kSeparator;
-            }
-        }
-        if (block && blockLabels.size() >= BlockSize) endBlock();
+        QString zzlx, key;
+        const int state = lookUpPerson(r, zzlx, key);
+        collectLine(block, r, label, zzlx, key, state, messages);
+        if (block.tran && block.labels.size() >= BlockSize) endBlock(block, messages);
     }
-    endBlock();
+    endBlock(block, messages);
 }
 
-void TNsrxxImport::summarize(bool excel, int n, int head, QStringList& messages) const
+TNsrxxInfo TNsrxxImportProcess::readRecord(const QString& line, const QList<TImpCofig>& mapping,
+                                           QString& label) const
+{
+    TNsrxxInfo r = NewLineRecord();
+    ReadLine(line, mapping, r);
+    label = S("姓名：") + r.XM + S("  证照类型：") + r.ZZLX + S("  证照号码：") + r.ZZHM;
+    CompleteRecord(r);
+    return r;
+}
+
+bool TNsrxxImportProcess::checkRecord(TNsrxxInfo& r) const
+{
+    if (IsForeign(r)) {
+        r.Message = S("不能导入外籍人和无住所纳税人信息！");
+        return false;
+    }
+    QString check;
+    if (!CheckNsrxxRow(r, check)) {
+        r.Message = check;
+        return false;
+    }
+    return true;
+}
+
+int TNsrxxImportProcess::lookUpPerson(const TNsrxxInfo& r, QString& zzlx, QString& key) const
+{
+    zzlx = IdTypeCode(r.ZZLX);
+    const QString other = otherCardForm(zzlx, r.ZZHM);
+    return personState(zzlx, r.ZZHM, other, key);
+}
+
+void TNsrxxImportProcess::collectLine(TLineBlock& block, TNsrxxInfo& r, const QString& label,
+                                      const QString& zzlx, const QString& key, int state, QStringList& messages)
+{
+    auto refuse = [&](const QString& text) {
+        r.Message = text;
+        messages << label << QString() << text << kSeparator << QString();
+    };
+    auto written = [&] {
+        ++Imported;
+        block.labels << label;
+    };
+    if (!block.tran && (state == 1 || state == -1)) {
+        block.tran.emplace();
+        if (!block.tran->Started()) block.tran.reset();
+    }
+    // A failed line ends its block: what the block wrote before it is kept, and a transaction the
+    // database gave up cannot take the next lines.
+    if (state == 1) {
+        QString why;
+        if (DBSavepoint([&] { return ReviveTaxpayer(zzlx, key, r, &why); })) {
+            written();
+            refreshIndexedPerson(zzlx, key);
+        } else {
+            // The revival rolled back whole: the person's index entry still holds.
+            endBlock(block, messages);
+            refuse(why.isEmpty() ? msg(6200216) : why + QStringLiteral("\r\n") + msg(6200216));
+        }
+    } else if (state != -1) {
+        refuse(msg(6200216));
+    } else if (!r.GH.trimmed().isEmpty() && YesNoCode(r.SFGY) != QLatin1String("1") &&
+               workNumberTaken(zzlx, r.ZZHM.trimmed(), r.GH.trimmed())) {
+        // Only a non-employee's work number is looked up here: the checks looked up an employee's.
+        refuse(msg(6200156));
+    } else {
+        r.ZZHM = r.ZZHM.toUpper();
+        if (block.tran && InsertNsrjcxx(r)) {
+            written();
+            noteInserted(zzlx, r);
+        } else {
+            endBlock(block, messages);
+            r.Message = S("纳税人基础信息插入纳税人基础信息总表失败！");
+            messages << label << QString() << r.Message << kSeparator;
+        }
+    }
+}
+
+void TNsrxxImportProcess::endBlock(TLineBlock& block, QStringList& messages)
+{
+    // The change mark is written with the first block that writes lines, inside its
+    // transaction: a run stopped after any block leaves its taxpayers marked for the build.
+    const bool marking = block.tran && !block.labels.isEmpty() && !Wrote;
+    if (marking) SetSBBUpdateStatus(2, true);
+    const bool committed = block.tran && block.tran->Commit();
+    if (committed && !block.labels.isEmpty()) {
+        Wrote = true;
+        if (OnBlockCommitted) OnBlockCommitted();
+    }
+    if (block.tran && !committed) {
+        // The mark went with the block: the held state is read again.
+        if (marking) GetSBBUpdateStatus();
+        Imported -= int(block.labels.size());
+        for (const QString& l : std::as_const(block.labels))
+            messages << l << QString() << S("纳税人基础信息插入纳税人基础信息总表失败！") << kSeparator;
+        // What the index learnt from the lost lines is wrong now: it is read again.
+        if (index_) loadIndex();
+    }
+    block.tran.reset();
+    block.labels.clear();
+}
+
+void TNsrxxImportProcess::summarize(bool excel, int n, int head, QStringList& messages) const
 {
     QStringList summary;
     summary << S("%1%2人，成功导入%3人，需要修改%4人，未导入%5人")

@@ -1,12 +1,12 @@
 #pragma once
-// The taxpayer basic-information import of the self-examination page: a tab-separated text file
-// or a workbook read by the column rule of template "NSRXX", each line completed, checked, and
-// then inserted as a new taxpayer, used to revive a removed one, or refused with a block of
-// lines in the message list, under a summary.
+// The taxpayer basic-information import process of the self-examination page: a tab-separated
+// text file or a workbook read by the column rule of template "NSRXX", each line completed,
+// checked, and then inserted as a new taxpayer, used to revive a removed one, or refused with a
+// block of lines in the message list, under a summary.
 //
-// A run (TNsrxxImport) belongs to one import: it holds the page's code lists and the agent's
-// share capital, and runs on the worker thread of the simple progress runner; it touches no
-// widget. The operator's question about a long file is asked before anything is written, and
+// A run (TNsrxxImportProcess) belongs to one import: it holds the page's code lists and the
+// agent's share capital, and runs on the worker thread of the simple progress runner; it touches
+// no widget. The operator's question about a long file is asked before anything is written, and
 // no box is shown inside a transaction: a failed write becomes the line's refusal text.
 //
 // Every line's writes run in a savepoint of their own inside the run's block transaction, so a
@@ -61,10 +61,10 @@ TNsrxxInfo NewLineRecord();
 // The stored record's defaults before it is read back.
 void InitTaxpayerRecord(TNsrxxInfo& rec);
 
-class TNsrxxImport {
+class TNsrxxImportProcess {
 public:
-    TNsrxxImport(const TSelfExamCodes& codes, double shareCapital);
-    ~TNsrxxImport();
+    TNsrxxImportProcess(const TSelfExamCodes& codes, double shareCapital);
+    ~TNsrxxImportProcess();
 
     // The two entry points: true when the data lines were processed (whatever single lines
     // did), false when the run stopped before them. `messages` receives the blocks and the summary.
@@ -158,6 +158,19 @@ private:
     bool acceptLineCount(int n, QStringList& messages) const;
     void importLines(bool excel, const QStringList& lines, const QList<TImpCofig>& mapping, QStringList& messages,
                      TProgressText& progress, TProgressPos& position);
+    // The phases of one line, and the block its writes go to.
+    struct TLineBlock;
+    // The line's record read by the mapping and completed; `label` its name and ID as read.
+    TNsrxxInfo readRecord(const QString& line, const QList<TImpCofig>& mapping, QString& label) const;
+    // False with the refusal in the record's Message when the line may not be imported.
+    bool checkRecord(TNsrxxInfo& rec) const;
+    // The person's stored state (as personState); `zzlx` the ID type's code, `key` the number found.
+    int lookUpPerson(const TNsrxxInfo& rec, QString& zzlx, QString& key) const;
+    // The line revived, inserted or refused by that state, its writes in the block (opened for them).
+    void collectLine(TLineBlock& block, TNsrxxInfo& rec, const QString& label, const QString& zzlx,
+                     const QString& key, int state, QStringList& messages);
+    // Commits the block; when that fails its lines count again as not imported, with their refusal.
+    void endBlock(TLineBlock& block, QStringList& messages);
     void summarize(bool excel, int n, int head, QStringList& messages) const;
     bool reviveNormal(const QString& zzlx, const QString& zzhm, const TNsrxxInfo& stored, const TNsrxxInfo& rec,
                       bool correction, QString* error);

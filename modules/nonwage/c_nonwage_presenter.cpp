@@ -1,11 +1,11 @@
-#include "c_nonwage_page.h"
+#include "c_nonwage_presenter.h"
 
 #include "Dorneth.h"
 #include "Palvere.h"
 #include "nonwage/UnitSelfDef.h"
 #include "f_income_unnormal.h"
 
-bool TNonWagePagePresenter::DeleteRows(const QStringList& ids, QString& message) const
+bool TNonWagePresenter::DeleteRows(const QStringList& ids, QString& message) const
 {
     constexpr qsizetype kBatch = 500;
     TDBTransaction tran;
@@ -23,13 +23,13 @@ bool TNonWagePagePresenter::DeleteRows(const QStringList& ids, QString& message)
     return true;
 }
 
-bool TNonWagePagePresenter::CanEditMonth() const
+bool TNonWagePresenter::CanEditMonth() const
 {
     TADOQuery q;
     return IsMonthEditable(q);
 }
 
-double TNonWagePagePresenter::MonthTax() const
+double TNonWagePresenter::MonthTax() const
 {
     TADOQuery q;
     if (!ExecADOQuery(QStringLiteral("select sum(SJYNSE) as se from %1 where kjywrbm = :a and FFYF = :m and cbbz = :c")
