@@ -197,11 +197,34 @@ struct RawKind {
         const char* editNames = "";
         const char* editKept = "";
         const char* editSelfFixed = "";
+        TKindOnceDialog onceDialog;
+        TOnceKindTexts onceTexts;
+        TKindOneOff oneOff;
+        bool yearKind = false;
+        bool pagedList = false;
+        bool listsWholeMonth = false;
+        TKindDeduction newRowDeduction = TKindDeduction::None;
+        bool taxFromDeclared = false;
+        bool columnEditAsksMonth = false;
+        bool typedDeduction = false;
+        bool rowsOnPage = false;
+        int importLineMsg = 6301043;
+        bool importPayMonthPeriod = false;
+        bool exportsStandardDeduction = false;
+        bool textExport = true;
+        const char* xmlElement = "";
+        const char* xmlLayout = "";
+        const char* monthExportLayout = "";
     } traits;
 };
 
 // The declared-income, back-tax and flag fields of most text layouts, under the file's own captions.
 #define WEXO_TAIL "#0:已申报收入额 #0:查补应纳税额 #正常:查补标志"
+// The identity, the item and period, and the declared-income, back-tax and flag attributes of the
+// XML layouts.
+#define WEXO_XML_HEAD "GH:text XM:text ZZLX:id ZZHM:text "
+#define WEXO_XML_PERIOD "SDXM:item QSRQ:date- ZZRQ:date- "
+#define WEXO_XML_TAIL " YSBSRE:zero- CBYNSE:zero- CBBZ:flag-"
 
 const std::vector<RawKind>& rawKinds()
 {
@@ -239,7 +262,12 @@ const std::vector<RawKind>& rawKinds()
          .importWord = "正常薪金", .resultWord = "工资薪金",
          .textLayout = "GH XM ZZLX ZZHM @ QSRQ ZZRQ YFGZ YLBX YLOBX SYBX ZFGJJ QTMSSD MSXMHJ BZSSD FYKCBZ SJJZE ZYKCJZE "
                        "YNSSDE SL SSKCS YNSE JMSE " WEXO_TAIL " SJYNSE",
-         .helpAnchors = "1=5 2-5=6 6=7 7=8 8=9 9=10 10=11 11=12 12=13 13-14=14 15=15 16=16 17=17"}},
+         .helpAnchors = "1=5 2-5=6 6=7 7=8 8=9 9=10 10=11 11=12 12=13 13-14=14 15=15 16=16 17=17",
+         .pagedList = true, .newRowDeduction = TKindDeduction::Resident, .columnEditAsksMonth = true,
+         .typedDeduction = true, .importLineMsg = 6301063, .importPayMonthPeriod = true,
+         .xmlElement = "SB_ZCGZXJSRMXB",
+         .xmlLayout = WEXO_XML_HEAD WEXO_XML_PERIOD "YFGZ YLBX YLOBX SYBX ZFGJJ QTMSSR=QTMSSD MSXMHJ BZSSD FYKCBZ SJJZE "
+                      "ZYKCJZE YNSSDE SL SSKCS YNSE JMSE" WEXO_XML_TAIL " SJYNSE"}},
     {kindWJRYXJ, "0102", "WJRYXJMXB", "TRec_WJRYXJ", "外籍人员正常工资薪金收入明细表", 5, "GZXJZE", "WJRYXJ", "5", "report/rpt_wjrygzxj.xml", "6304", "03021-02-02-00-00", "ShowIncomeForeign", "Tfrm_income_foreign", "TIncomeForeignProcess", true,
         {
             {"TLColumnGH", "工号", "GH", 101, true, true, TColumnEdit::ReadOnly, TColumnFooter::None, 70},
@@ -267,7 +295,9 @@ const std::vector<RawKind>& rawKinds()
         {.taxpayerLookup = {2, true, 6306028, 6306029, false, true},
          .rowExists = {6304057, false, true},
          .importWord = "外籍人员薪金", .resultWord = "外籍人员工资薪金",
-         .helpAnchors = "1=5 2=6 20=7 30=8 31=9 32=10 33=11 34-35=12 36=13 37=14 38=15"}},
+         .helpAnchors = "1=5 2=6 20=7 30=8 31=9 32=10 33=11 34-35=12 36=13 37=14 38=15",
+         .pagedList = true, .newRowDeduction = TKindDeduction::NonResident, .taxFromDeclared = true,
+         .columnEditAsksMonth = true, .xmlElement = "SB_WJRYZCGXSRMXB"}},
     {kindQNYCXJJ, "0103", "QNYCXSR", "TRec_QNYCXJJ", "全年一次性奖金收入明细表", 7, "JJE", "QNYCXJJ", "7", "report/rpt_qnycxjj.xml", "6305", "03021-02-03-00-00", "ShowIncomeYearPrize", "Tfrm_income_prize", "TIncomePrizeProcess", true,
         {
             {"TLColumnGH", "工号", "GH", 101, true, true, TColumnEdit::ReadOnly, TColumnFooter::None, 70},
@@ -298,7 +328,14 @@ const std::vector<RawKind>& rawKinds()
          .importWord = "全年一次性奖金", .resultWord = "全年奖金",
          .textLayout = "GH XM ZZLX ZZHM @ QSRQ ZZRQ YFGZ YLBX YLOBX SYBX ZFGJJ QTMSSD MSXMHJ FYKCBZ JJE YNSSDE SL SSKCS "
                        "YNSE JMSE " WEXO_TAIL " SJYNSE",
-         .helpAnchors = "1=5 2-5=6 6=7 7=8 8=9 9=10 10=11 11=12 12=13 13-14=14 15=15 16=16"}},
+         .helpAnchors = "1=5 2-5=6 6=7 7=8 8=9 9=10 10=11 11=12 12=13 13-14=14 15=15 16=16",
+         .pagedList = true, .rowsOnPage = true, .importLineMsg = 6301063, .xmlElement = "SB_QNYCXJJSRMXB",
+         .xmlLayout = WEXO_XML_HEAD WEXO_XML_PERIOD "YFGZ- YLBX- YLOBX- SYBX- ZFGJJ- QTMSSR=QTMSSD- MSXMHJ- BZSSD- "
+                      "FYKCBZ- JJE YNSSDE- SL- SSKCS- YNSE- JMSE" WEXO_XML_TAIL " SJYNSE-",
+         // The whole-month export: its 26 fields, the full bonus, and after the flag the income
+         // declared before.
+         .monthExportLayout = "GH XM ZZLX ZZHM @ QSRQ ZZRQ YFGZ YLBX YLOBX SYBX ZFGJJ QTMSSD MSXMHJ FYKCBZ JJE YNSSDE "
+                              "SL SSKCS YNSE JMSE SJYNSE " WEXO_TAIL " YSBSRE=已申报收入额"}},
     {kindWZSGRSYJJ, "0104", "WZSGRSYJJB", "TRec_WZSGRSYJJ", "无住所个人取得数月奖金收入明细表", 6, "JJE", "WZSGRSYJJ", "6", "report/rpt_wzssyjj.xml", "6306", "03021-02-04-00-00", "ShowIncomeForeignPrize", "Tfrm_income_foreignprize", "TIncomeForeignPrizeProcess", false,
         {
             {"TLColumnGH", "工号", "GH", 101, true, true, TColumnEdit::ReadOnly, TColumnFooter::None, 70},
@@ -321,7 +358,10 @@ const std::vector<RawKind>& rawKinds()
          .rowExists = {6306030, true, false},
          .importWord = "无住所数月奖金", .resultWord = "无住所数月奖金",
          .textLayout = "GH XM ZZLX=证照类型 ZZHM GJ @ QSRQ ZZRQ JNTS~ JJE YNSSDE SL SSKCS " WEXO_TAIL " YNSE",
-         .helpAnchors = "1=5 2=6 3=7 4-5=8 6=9"}},
+         .helpAnchors = "1=5 2=6 3=7 4-5=8 6=9",
+         .newRowDeduction = TKindDeduction::NonResident, .taxFromDeclared = true, .xmlElement = "SB_WZSGESYJJSRMXB",
+         .xmlLayout = WEXO_XML_HEAD "GJ:country " WEXO_XML_PERIOD "JNGZTS=JNTS:number JJE YNSSDE- SL- SSKCS-"
+                      WEXO_XML_TAIL " SJYNSE"}},
     {kindTSHYGZXJ, "0106", "TSHYGZXJB", "TRec_TSHYGZXJ", "特殊行业全年工资薪金收入明细表", 11, "YFGZZE", "TSHYGZXJ", "11", "report/rpt_tshyxj.xml", "6308", "03021-02-06-00-00", "ShowIncomeYear", "Tfrm_income_year", "TIncomeYearProcess", false,
         {
             {"TLColumnGH", "工号", "GH", 101, true, true, TColumnEdit::ReadOnly, TColumnFooter::None, 70},
@@ -358,7 +398,15 @@ const std::vector<RawKind>& rawKinds()
                        "YYNSSDE SL SSKCS NYNSE JMSE YJSE " WEXO_TAIL " SJYNSE",
          .helpAnchors = "1=5 2-5=6 6=7 7=8 8=9 9=10 10=11 11=12 12-13=13 14=14 15=15 16=16 17=17",
          .editNames = "YSBSRE=EdtYSBSRE CBYNSE=EdtCBYNSE",
-         .editKept = "YFGZZE YLBX YLOBX SYBX ZFGJJ QTMSSD FYKCBZ ZYKCJZE JMSE YJSE"}},
+         .editKept = "YFGZZE YLBX YLOBX SYBX ZFGJJ QTMSSD FYKCBZ ZYKCJZE JMSE YJSE",
+         .onceDialog = {.alwaysLooksUp = true},
+         .onceTexts = {6308001, 6308011, 6308004, 6308005, 6308006, 6308007, 6308008, 6308009, 6308015, 6308016,
+                       6308017, 6308018, 6308019, 6308020, 6308021, 6308022, 0, 6308013, 6308014, "", "", 0, false,
+                       false},
+         .yearKind = true, .listsWholeMonth = true, .exportsStandardDeduction = true,
+         .xmlElement = "SB_TSHYQNGZXJSRMXB",
+         .xmlLayout = WEXO_XML_HEAD WEXO_XML_PERIOD "NYFGZZE=YFGZZE YLBX YLOBX SYBX ZFGJJ QTMSSD MSXMHJ BZSSD FYKCBZ "
+                      "ZYKCJZE YYNSSDE SL SSKCS NYNSE JMSE YJSE" WEXO_XML_TAIL " SJYNSE"}},
     {kindNTBC, "0107", "NTBCB", "TRec_NTBC", "内退一次性补偿明细表", 9, "BCE", "NTBC", "9", "report/rpt_ntycxbc.xml", "6309", "03021-02-07-00-00", "ShowIncomeLeave", "Tfrm_income_leave", "TIncomeLeaveProcess", false,
         {
             {"TLColumnGH", "工号", "GH", 101, true, true, TColumnEdit::ReadOnly, TColumnFooter::None, 70},
@@ -396,7 +444,16 @@ const std::vector<RawKind>& rawKinds()
          .helpAnchors = "1=5 2-5=6 6=7 7=8 8=9 9=10 10=11 11=12 12=13 13=14 14=15 15-16=16 17=17 18=18 19=19",
          .editNames = "BCE=edBCE FTYFS=edFTYFS YSBSRE=edtYSBSRE CBYNSE=EdtCBYNSE",
          .editKept = "BCE FTYFS",
-         .editSelfFixed = "FTYFS"}},
+         .editSelfFixed = "FTYFS",
+         .onceDialog = {.wageMsg = 6309013, .wageRequired = true},
+         .onceTexts = {6309001, 6309011, 6309004, 6309005, 6309006, 6309007, 6309008, 6309009, 6309015, 6309016,
+                       6309017, 6309018, 6309019, 6309020, 6309021, 6309022, 6309027, 6309012, 6309014, "BCE", "", 1,
+                       false, false},
+         .oneOff = {6309034, "FTYFS", true,
+                    "YFGZ YLBX YLOBX SYBX ZFGJJ QTMSSD MSXMHJ BZSSD FYKCBZ YYNSSDE BCE FTYFS YJBCE YNSSDE SL SSKCS YNSE "
+                    "YJSE",
+                    "YNSE", "YJSE"},
+         .newRowDeduction = TKindDeduction::Resident, .xmlElement = "SB_NTYCXBCSRMXB"}},
     {kindJCHTBC, "0108", "JCHTBCB", "TRec_JCHTBC", "解除合同一次性补偿明细表", 10, "BCE", "JCHTBC", "10", "report/rpt_jchtycxbc.xml", "6310", "03021-02-08-00-00", "ShowIncomeFire", "Tfrm_income_fire", "TIncomeFireProcess", false,
         {
             {"TLColumnGH", "工号", "GH", 101, true, true, TColumnEdit::ReadOnly, TColumnFooter::None, 70},
@@ -431,7 +488,14 @@ const std::vector<RawKind>& rawKinds()
          .editNames = "BCE=edBCE MZE=edMZE GZNX=edGZNX YLBX=edYLBX YLOBX=edYLOBX SYBX=edSYBX ZFGJJ=edZFGJJ "
                       "QTMSSD=edQTMSSD YSBSRE=edtYSBSRE CBYNSE=EdtCBYNSE",
          .editKept = "BCE MZE GZNX YLBX YLOBX SYBX ZFGJJ QTMSSD BZSSD FYKCBZ",
-         .editSelfFixed = "MZE YLBX YLOBX SYBX ZFGJJ QTMSSD FYKCBZ"}},
+         .editSelfFixed = "MZE YLBX YLOBX SYBX ZFGJJ QTMSSD FYKCBZ",
+         .onceDialog = {.deductionCombo = "lbFYKCBZ", .alwaysLooksUp = true, .savesAsShown = true},
+         .onceTexts = {6310001, 6310011, 6310004, 6310005, 6310006, 6310007, 6310008, 6310009, 6310014, 6310015,
+                       6310016, 6310017, 6310018, 6310019, 6310020, 6310021, 6310027, 6310012, 6310013, "BCE", "", 0,
+                       false, false},
+         .oneOff = {6310034, "GZNX", true,
+                    "BCE MZE GZNX YLBX YLOBX SYBX ZFGJJ QTMSSD MSXMHJ BZSSD FYKCBZ YNSSDE SL SSKCS YNSE CBBZ", "YNSE", ""},
+         .typedDeduction = true, .xmlElement = "SB_JCHTYCXBCSRMXB"}},
     {kindGPQQXQ, "0109", "GPQQXQSRMXB", "TRec_GPQQXQ", "股票期权行权收入明细表", 15, "XQSR", "GPQQXQ", "", "report/rpt_gpqqxq.xml", "6313", "03021-02-09-00-00", "ShowIncomeStock", "Tfrm_income_stock", "TIncomeStockProcess", false,
         {
             {"TLColumnGH", "工号", "GH", 101, true, true, TColumnEdit::ReadOnly, TColumnFooter::None, 70},
@@ -456,7 +520,13 @@ const std::vector<RawKind>& rawKinds()
          .importWord = "股票期权行权收入", .resultWord = "股票期权行权收入",
          .helpAnchors = "1=5 2=6 3=13 4-5=14 6=15",
          .editNames = "XQSR=edtXQSR JMSE=edJMSE YSBSRE=EdtYSBSRE CBYNSE=edtCBYNSE LJXQSR=edtLJXQSR LJYNSE=edtLJYNSE",
-         .editKept = "XQSR GDYFS"}},
+         .editKept = "XQSR GDYFS",
+         .onceDialog = {.extraInputs = "LJXQSR LJYNSE JMSE", .selfCheckOnly = "JMSE", .pickedMonths = true},
+         .onceTexts = {6313001, 6313008, 6313029, 6313030, 6313031, 6313032, 6313033, 6313034, 6313009, 6313010,
+                       6313011, 6313012, 6313009, 6313013, 0, 0, 6313005, 6313006, 6313007, "XQSR", "", 0, true, true},
+         .oneOff = {6313019, "GDYFS", false, "XQSR GDYFS YNSSDE SL SSKCS YNSE JMSE CBBZ WYSBH GXBZ LJXQSR LJYNSE",
+                    "YNSE", "JMSE"},
+         .textExport = false, .xmlElement = "SB_GPQQXQSRMXB"}},
     {kindQYNJ, "0110", "QYNJB", "TRec_QYNJ", "企业年金收入明细表", 21, "QYJFE", "QYNJ", "21", "report/rpt_qynj.xml", "6309", "03021-02-10-00-00", "ShowAnnuity", "Tfrm_income_annuity", "TIncomeAnnuityProcess", false,
         {
             {"TLColumnGH", "工号", "GH", 101, true, true, TColumnEdit::ReadOnly, TColumnFooter::None, 70},
@@ -483,7 +553,12 @@ const std::vector<RawKind>& rawKinds()
          .textTrailingTab = true,
          .helpAnchors = "1=5 2-5=6 6=7 7=8 8=9 9=10 10=11 11=12 12=13 13=14 14=15 15-16=16 17=17 18=18 19=19",
          .editNames = "QYJFE=edQyjfe JMSE=edtJmse YSBSRE=edtYSBSRE CBYNSE=EdtCBYNSE",
-         .editKept = "QYJFE JMSE"}},
+         .editKept = "QYJFE JMSE",
+         .onceDialog = {.pickedRate = true, .selfCheckNeedsDeclared = true, .wageMsg = 6305012},
+         .onceTexts = {6309001, 6309011, 0, 0, 0, 0, 6309008, 6309009, 0, 6309016, 6309017, 6309018, 0, 6309020,
+                       6309021, 0, 0, 6309012, 0, "QYJFE", "项目[企业缴费额]不能为0，不能保存！", 0, false, false},
+         .oneOff = {6313019, "", false, "YFGZ FYKCBZ QYJFE YNSSDE SL SSKCS YNSE JMSE CBBZ WYSBH GXBZ", "YNSE", "JMSE"},
+         .listsWholeMonth = true}},
     {kindTQTX, "0111", "TQTXBTB", "TRec_TQTX", "提前退休一次性补贴收入明细表", 23, "YCXBTSRE", "TQTXYCXBT", "10", "report/rpt_tqtx.xml", "6309", "03021-02-11-00-00", "ShowIncomeEarlyRetirement", "Tfrm_income_earlyretire", "TIncomeEarlyRetireProcess", false,
         {
             {"TLColumnGH", "工号", "GH", 101, true, true, TColumnEdit::ReadOnly, TColumnFooter::None, 70},
@@ -511,11 +586,20 @@ const std::vector<RawKind>& rawKinds()
          .helpAnchors = "1=5 2-5=6 6=7 7=8 8=9 9=10 10=11 11=12 12=13 13=14 14=15 15-16=16 17=17 18=18 19=19",
          .editNames = "YCXBTSRE=edtBTE FTYFS=edFTYFS YSBSRE=edtYSBSRE CBYNSE=EdtCBYNSE",
          .editKept = "YCXBTSRE FTYFS FYKCBZ",
-         .editSelfFixed = "FTYFS FYKCBZ"}},
+         .editSelfFixed = "FTYFS FYKCBZ",
+         .onceDialog = {.deductionCombo = "cbxFYKCBZ"},
+         .onceTexts = {6309001, 6309011, 6317001, 6317002, 6317003, 6317004, 6309008, 6309009, 6317007, 6309016,
+                       6309017, 6309018, 6317008, 6309020, 6309021, 6317009, 6317010, 6309012, 6317006, "YCXBTSRE", "",
+                       1, false, false},
+         .oneOff = {6309034, "FTYFS", true, "FYKCBZ YCXBTSRE FTYFS YJBTE YJYNSSDE SL SSKCS YNSE", "YNSE", ""},
+         .newRowDeduction = TKindDeduction::Resident, .typedDeduction = true, .xmlElement = "SB_TQTXYCXBTSRMXB"}},
     };
     return k;
 }
 #undef WEXO_TAIL
+#undef WEXO_XML_HEAD
+#undef WEXO_XML_PERIOD
+#undef WEXO_XML_TAIL
 
 }  // namespace
 
@@ -555,6 +639,24 @@ const QList<TIncomeKindDesc>& IncomeKinds()
             d.helpAnchors = QString::fromLatin1(t.helpAnchors);
             d.editFields = {QString::fromLatin1(t.editNames), QString::fromLatin1(t.editKept),
                             QString::fromLatin1(t.editSelfFixed)};
+            d.onceDialog = t.onceDialog;
+            d.onceTexts = t.onceTexts;
+            d.oneOff = t.oneOff;
+            d.yearKind = t.yearKind;
+            d.pagedList = t.pagedList;
+            d.listsWholeMonth = t.listsWholeMonth;
+            d.newRowDeduction = t.newRowDeduction;
+            d.taxFromDeclared = t.taxFromDeclared;
+            d.columnEditAsksMonth = t.columnEditAsksMonth;
+            d.typedDeduction = t.typedDeduction;
+            d.rowsOnPage = t.rowsOnPage;
+            d.importLineMsg = t.importLineMsg;
+            d.importPayMonthPeriod = t.importPayMonthPeriod;
+            d.exportsStandardDeduction = t.exportsStandardDeduction;
+            d.textExport = t.textExport;
+            d.xmlElement = QString::fromLatin1(t.xmlElement);
+            d.xmlLayout = QString::fromLatin1(t.xmlLayout);
+            d.monthExportLayout = QString::fromUtf8(t.monthExportLayout);
             list.append(d);
         }
         return list;

@@ -118,6 +118,55 @@ struct TKindEditFields {
     QString selfFixed;  // fields fixed in self-check mode
 };
 
+// The standard deduction FYKCBZ a new row of a kind starts with.
+enum class TKindDeduction {
+    None,         // the kind's own value (0, or what its process sets)
+    Resident,     // the residents' standard deduction of the pay month
+    NonResident,  // the standard deduction of foreigners and persons without domicile
+};
+
+// The numbered messages and differences of the pages of the kinds entered for the pay month alone
+// (0: the family's literal text; saveAsk 0: a kind without such a page).
+struct TOnceKindTexts {
+    int saveAsk = 0, declared = 0;
+    int noSelection = 0, askOne = 0, askMany = 0, doneOne = 0, doneMany = 0, doneSome = 0;
+    int importTitle = 0, importMissing = 0, importBadExt = 0, importTextName = 0, importErrors = 0,
+        importErrorsTitle = 0;
+    int exportEmpty = 0, exportTitle = 0;
+    int zeroIncome = 0, noId = 0, exists = 0;
+    const char* income = "";    // the amount a row must have (not 0) to be saved; "" none
+    const char* zeroText = "";  // the literal text for a 0 income when zeroIncome is 0
+    int domicile = 0;           // look-ups: 1 Chinese with domicile, 0 any
+    bool allTaxpayers = false;  // look-ups take any active taxpayer of the month, employed or not
+    bool checkOnSave = false;   // the save checks every item of the computed row
+};
+
+// What the edit dialog of a one-off kind does beyond the family's dialog.
+struct TKindOnceDialog {
+    const char* extraInputs = "";     // fields typed besides the grid's editable columns
+    const char* selfCheckOnly = "";   // fields editable in self-check mode only
+    const char* deductionCombo = "";  // the drop-down the standard deduction FYKCBZ is picked in; "" none
+    bool pickedMonths = false;        // the prescribed months GDYFS are picked from a list
+    bool pickedRate = false;          // the rate and the period are picked (periods before 2010), and the
+                                      // page does not close while a taxable row has no rate
+    bool alwaysLooksUp = false;       // leaving the work number or the name always looks the person up
+    bool savesAsShown = false;        // a new row is stored as last computed, not computed again
+    bool selfCheckNeedsDeclared = false;  // a new self-check row is saved only over a declared row
+    int wageMsg = 0;                  // a new row needs the person's regular wage of the month: the
+                                      // numbered message of its refusal; 0 the wage is not used
+    bool wageRequired = false;        // without a usable wage row the dialog closes (a zero wage is taken)
+};
+
+// What each one-off kind's process adds to the family.
+struct TKindOneOff {
+    int existsMsg = 0;         // numbered message of a row that exists already
+    const char* ones = "";     // counts that start at 1 (the divisor of the kind's computation)
+    bool standardDeduction = false;  // FYKCBZ starts at the residents' standard deduction (else 0)
+    const char* declared = ""; // columns taken from the declared row, besides the identity and period
+    const char* tax = "";      // the tax column SJYNSE is derived from
+    const char* less = "";     // columns SJYNSE is further reduced by
+};
+
 // Everything the generic page, process and import code need to know about one wage-type kind.
 struct TIncomeKindDesc {
     int kindNo;              // TIncomeKindNo
@@ -151,6 +200,34 @@ struct TIncomeKindDesc {
     // "tags=anchor" items, a tag range as "from-to".
     QString helpAnchors;
     TKindEditFields editFields;  // the one-off kinds' edit dialog
+    TKindOnceDialog onceDialog;  // what the one-off kind's dialog adds
+    TOnceKindTexts onceTexts;    // the numbered messages of the pages entered for the pay month alone
+    TKindOneOff oneOff;          // what the one-off kind's process adds
+
+    bool yearKind = false;         // a row covers the tax year of its pay month, not a period month
+    bool pagedList = false;        // listed page by page (its table has its own paging key ID)
+    bool listsWholeMonth = false;  // the month list (and the whole-month export) holds every period
+                                   // of the pay month, and the month is cleared as it is listed
+    TKindDeduction newRowDeduction = TKindDeduction::None;  // FYKCBZ of a new row
+    bool taxFromDeclared = false;  // a self-check row takes the declared row's computed tax items too
+    bool columnEditAsksMonth = false;  // a whole-column edit recomputes dependent rows only when the
+                                       // month holds some (else whenever the kind has dependent kinds)
+    bool typedDeduction = false;   // ocean-shipping agents type the standard deduction in the grid
+    bool rowsOnPage = false;       // rows are added and deleted one by one outside self-check mode too
+                                   // (and the month is cleared in self-check mode)
+    int importLineMsg = 6301043;   // the heading of a refused text or workbook line of an import
+    bool importPayMonthPeriod = false;  // an imported line's period is its pay month (else the period
+                                        // imported into, the year kind's staying the tax year)
+    bool exportsStandardDeduction = false;  // the text export adds BZSSD ("标准扣除"), which its import needs
+    bool textExport = true;        // the kind has a text and workbook export
+    // The XML detail file: its element (empty: no XML file) and its ROW attributes, space separated:
+    // "ATTR" an amount read back, "ATTR=COLUMN" of another column, ":form" (text, id, item, date,
+    // zero, flag, country, number, integer, rate, formula, currency) its form, a trailing "-" not
+    // read back. Empty: every field of the record in its natural form.
+    QString xmlElement;
+    QString xmlLayout;
+    // The fixed layout of the whole-month export (tokens as textLayout); empty: as the kind's export.
+    QString monthExportLayout;
 
     // The kind's tax rules (computation, check, reading and writing a row, column edit, dependent
     // rows): see c_kind_rules.h. Defined by the tax rules library (modcommon_rules), so only code

@@ -213,3 +213,62 @@ TEST(ColumnCatalog, KindDescriptionsAreConsistent)
     EXPECT_EQ(IncomeKindByTitle(S("全年一次性奖金收入明细表"))->kindNo, int(kindQNYCXJJ));
     EXPECT_TRUE(IncomeKindByTable(S("gpqqxqsrmxb"))->headerKind.isEmpty());
 }
+
+// What each kind's description tells the generic code, as the kinds behave.
+TEST(ColumnCatalog, KindDifferences)
+{
+    using D = TKindDeduction;
+    struct Expected {
+        int kindNo;
+        bool yearKind, paged, wholeMonth;
+        D deduction;
+        bool declaredTax, columnEditAsksMonth, typedDeduction, rowsOnPage;
+        int lineMsg;
+        bool linePayMonth, textExport, xml, monthLayout, onceTexts;
+    };
+    const Expected table[] = {
+        {kindZCGZXJ, false, true, false, D::Resident, false, true, true, false, 6301063, true, true, true, false, false},
+        {kindWJRYXJ, false, true, false, D::NonResident, true, true, false, false, 6301043, false, true, true, false, false},
+        {kindQNYCXJJ, false, true, false, D::None, false, false, false, true, 6301063, false, true, true, true, false},
+        {kindWZSGRSYJJ, false, false, false, D::NonResident, true, false, false, false, 6301043, false, true, true, false,
+         false},
+        {kindTSHYGZXJ, true, false, true, D::None, false, false, false, false, 6301043, false, true, true, false, true},
+        {kindNTBC, false, false, false, D::Resident, false, false, false, false, 6301043, false, true, true, false, true},
+        {kindJCHTBC, false, false, false, D::None, false, false, true, false, 6301043, false, true, true, false, true},
+        {kindGPQQXQ, false, false, false, D::None, false, false, false, false, 6301043, false, false, true, false, true},
+        {kindQYNJ, false, false, true, D::None, false, false, false, false, 6301043, false, true, false, false, true},
+        {kindTQTX, false, false, false, D::Resident, false, false, true, false, 6301043, false, true, true, false, true},
+    };
+    ASSERT_EQ(std::size(table), size_t(IncomeKinds().size()));
+    for (const Expected& e : table) {
+        const TIncomeKindDesc* k = IncomeKindByNo(e.kindNo);
+        ASSERT_NE(k, nullptr) << e.kindNo;
+        SCOPED_TRACE(k->table.toStdString());
+        EXPECT_EQ(k->yearKind, e.yearKind);
+        EXPECT_EQ(k->pagedList, e.paged);
+        EXPECT_EQ(k->listsWholeMonth, e.wholeMonth);
+        EXPECT_EQ(k->newRowDeduction, e.deduction);
+        EXPECT_EQ(k->taxFromDeclared, e.declaredTax);
+        EXPECT_EQ(k->columnEditAsksMonth, e.columnEditAsksMonth);
+        EXPECT_EQ(k->typedDeduction, e.typedDeduction);
+        EXPECT_EQ(k->rowsOnPage, e.rowsOnPage);
+        EXPECT_EQ(k->importLineMsg, e.lineMsg);
+        EXPECT_EQ(k->importPayMonthPeriod, e.linePayMonth);
+        EXPECT_EQ(k->exportsStandardDeduction, e.yearKind);
+        EXPECT_EQ(k->textExport, e.textExport);
+        EXPECT_EQ(!k->xmlElement.isEmpty(), e.xml);
+        EXPECT_EQ(!k->monthExportLayout.isEmpty(), e.monthLayout);
+        EXPECT_EQ(k->onceTexts.saveAsk != 0, e.onceTexts);
+        // Only the one-off kinds have a one-off process, each with its own message for a repeated row.
+        EXPECT_EQ(k->oneOff.existsMsg != 0, e.onceTexts && !e.yearKind);
+    }
+    // The one-off dialogs: who needs the month's wage, and which drop-downs they show.
+    EXPECT_EQ(IncomeKindByNo(kindNTBC)->onceDialog.wageMsg, 6309013);
+    EXPECT_TRUE(IncomeKindByNo(kindNTBC)->onceDialog.wageRequired);
+    EXPECT_EQ(IncomeKindByNo(kindQYNJ)->onceDialog.wageMsg, 6305012);
+    EXPECT_FALSE(IncomeKindByNo(kindQYNJ)->onceDialog.wageRequired);
+    EXPECT_TRUE(IncomeKindByNo(kindQYNJ)->onceDialog.pickedRate);
+    EXPECT_TRUE(IncomeKindByNo(kindGPQQXQ)->onceDialog.pickedMonths);
+    EXPECT_STREQ(IncomeKindByNo(kindJCHTBC)->onceDialog.deductionCombo, "lbFYKCBZ");
+    EXPECT_STREQ(IncomeKindByNo(kindTQTX)->onceDialog.deductionCombo, "cbxFYKCBZ");
+}

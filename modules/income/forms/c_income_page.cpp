@@ -100,11 +100,11 @@ void TIncomePagePresenter::Log(const QString& action) const
 
 // ---- Opening and listing ---------------------------------------------------------------------
 
-// The regular wages, the foreigners' wages and the annual bonus list page by page (the process's
-// list select leads with the paging key "id"); the other kinds list every row of the month at once.
+// The paged kinds list page by page (the process's list select leads with the paging key "id");
+// the other kinds list every row of the month at once.
 bool TIncomePagePresenter::pagedList() const
 {
-    return Kind.kindNo == kindZCGZXJ || Kind.kindNo == kindWJRYXJ || Kind.kindNo == kindQNYCXJJ;
+    return Kind.pagedList;
 }
 
 void TIncomePagePresenter::resetPaging()
@@ -437,7 +437,7 @@ bool TIncomePagePresenter::EditColumn(const TEditColRec& rec, const QList<int>& 
     if (rows.isEmpty())
         for (int i = 0; i < target.size(); ++i) rows << i;
     bool dependants = !Kind.rules().DependentKinds().isEmpty();
-    if (Kind.kindNo == kindZCGZXJ || Kind.kindNo == kindWJRYXJ) {
+    if (Kind.columnEditAsksMonth) {
         bool blocking = false, hasRows = false;
         Business().CheckMonthData(Kind.kindNo, Process->AgentCode, PayMonth(), Period, blocking, dependants, hasRows);
     }

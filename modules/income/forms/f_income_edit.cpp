@@ -692,12 +692,20 @@ bool RegisterIncomeEdit(int kindNo, TIncomeEditMaker maker)
     return true;
 }
 
+namespace {
+const bool editsRegistered =
+    RegisterIncomeEdit(kindZCGZXJ, [](Tfrm_income_list& page, bool add, bool editable) -> std::unique_ptr<Tfrm_income_edit> {
+        return std::make_unique<Tfrm_income_normal_edit>(page, add, editable);
+    }) &&
+    RegisterIncomeEdit(kindQNYCXJJ, [](Tfrm_income_list& page, bool add, bool editable) -> std::unique_ptr<Tfrm_income_edit> {
+        return std::make_unique<Tfrm_income_prize_edit>(page, add, editable);
+    });
+}  // namespace
+
 void ShowIncomeEdit(Tfrm_income_list& page, bool add, bool editable)
 {
     std::unique_ptr<Tfrm_income_edit> dlg;
     if (TIncomeEditMaker make = editMakers().value(page.Kind.kindNo)) dlg = make(page, add, editable);
-    else if (page.Kind.kindNo == kindZCGZXJ) dlg = std::make_unique<Tfrm_income_normal_edit>(page, add, editable);
-    else if (page.Kind.kindNo == kindQNYCXJJ) dlg = std::make_unique<Tfrm_income_prize_edit>(page, add, editable);
     else dlg = std::make_unique<Tfrm_income_edit>(page, add, editable);
     dlg->Prepare();
     if (g_hook) {

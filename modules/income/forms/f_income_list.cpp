@@ -56,6 +56,12 @@ bool RegisterIncomePage(int kindNo, TIncomePageMaker maker)
     return true;
 }
 
+namespace {
+const bool pagesRegistered =
+    RegisterIncomePage(kindZCGZXJ, [](const TIncomeKindDesc& kind) -> Tfrm_income_list* { return new Tfrm_income_normal(kind); }) &&
+    RegisterIncomePage(kindQNYCXJJ, [](const TIncomeKindDesc& kind) -> Tfrm_income_list* { return new Tfrm_income_prize(kind); });
+}  // namespace
+
 Tfrm_income_list* IncomePage(int kindNo)
 {
     return pages().value(kindNo);
@@ -66,8 +72,6 @@ Tfrm_income_list* EnsureIncomePage(const TIncomeKindDesc& kind)
     if (Tfrm_income_list* p = IncomePage(kind.kindNo)) return p;
     Tfrm_income_list* p = nullptr;
     if (TIncomePageMaker make = pageMakers().value(kind.kindNo)) p = make(kind);
-    else if (kind.kindNo == kindZCGZXJ) p = new Tfrm_income_normal(kind);
-    else if (kind.kindNo == kindQNYCXJJ) p = new Tfrm_income_prize(kind);
     else p = new Tfrm_income_list(kind);
     pages().insert(kind.kindNo, p);
     return p;
@@ -332,21 +336,20 @@ void Tfrm_income_list::SetupPage()
     // Which buttons a declaration mode shows.
     QToolBar* tb = ModuleToolbar();
     const bool selfCheck = gsCBBZ == 2;
-    const bool prize = Kind.kindNo == kindQNYCXJJ;
+    const bool rowsOnPage = Kind.rowsOnPage;
     auto show = [tb](QAction* a, bool on) { a->setVisible(on); if (QWidget* w = tb->widgetForAction(a)) w->setVisible(on); };
     show(ActImport, !selfCheck);
     show(ActExport, !selfCheck);
-    show(ActAdd, selfCheck || prize);
-    show(ActDeleteRows, selfCheck || prize);
-    ActDelete->setVisible(!selfCheck || prize);
+    show(ActAdd, selfCheck || rowsOnPage);
+    show(ActDeleteRows, selfCheck || rowsOnPage);
+    ActDelete->setVisible(!selfCheck || rowsOnPage);
     {
         const QSignalBlocker b(cbZZLX);
         cbZZLX->clear();
         cbZZLX->addItem(QStringLiteral("－请选择－"));
     }
-    // Ocean-shipping agents type the deduction of the regular wages, the contract termination
-    // and the early retirement in the grid.
-    if (Kind.kindNo == kindZCGZXJ || Kind.kindNo == kindJCHTBC || Kind.kindNo == kindTQTX) {
+    // Ocean-shipping agents type the deduction of some kinds in the grid.
+    if (Kind.typedDeduction) {
         const int c = TLMain->Model()->ColumnIndex(QStringLiteral("TLColumnFYKCBZ"));
         if (c >= 0 && TLMain->Model()->Column(c).ReadOnly == gbYyyshy) {
             TLMain->Model()->ColumnRef(c).ReadOnly = !gbYyyshy;
@@ -392,8 +395,7 @@ void Tfrm_income_list::BtnClearClick()
 void Tfrm_income_list::DeleteSelectedRows()
 {
     Presenter->AskSavePending(Presenter->Codes.deleteAsk, TLMain->FocusedRow());
-    QList<int> rows = TLMain->SelectedRows();
-    if (rows.isEmpty() && TLMain->FocusedRow() >= 0 && Kind.kindNo != kindQNYCXJJ) rows.clear();
+    const QList<int> rows = TLMain->SelectedRows();
     Presenter->DeleteRows(rows);
 }
 

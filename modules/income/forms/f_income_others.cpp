@@ -108,7 +108,7 @@ void Tfrm_income_other::ExecuteAction(TPageAction action)
         if (Kind.headerKind.isEmpty()) return;
         break;
     case TPageAction::Close:
-        if (Kind.kindNo == kindQYNJ && Once().RowWithoutRate() >= 0) {
+        if (Kind.onceDialog.pickedRate && Once().RowWithoutRate() >= 0) {
             InfoMsgBox(QStringLiteral("企业年金中存在应纳税所得额不为0而税率为零的记录，请修改。"));
             return;
         }
@@ -122,7 +122,7 @@ void Tfrm_income_other::ExecuteAction(TPageAction action)
 // ---- Dialog ----------------------------------------------------------------------------------------
 
 Tfrm_income_other_edit::Tfrm_income_other_edit(Tfrm_income_list& page, bool add, bool editable, QWidget* parent)
-    : Tfrm_income_edit(page, add, editable, parent), Texts(*OnceKindTexts(page.Kind.kindNo))
+    : Tfrm_income_edit(page, add, editable, parent), Texts(page.Kind.onceTexts)
 {
 }
 
@@ -137,8 +137,7 @@ QString Tfrm_income_other_edit::editName(const QString& field) const
 
 bool Tfrm_income_other_edit::isInput(const TKindColumn& c) const
 {
-    // The stock options' dialog also takes the sums of the year and the relief typed.
-    if (Kind.kindNo == kindGPQQXQ && inList("LJXQSR LJYNSE JMSE", c.field)) return true;
+    if (inList(Kind.onceDialog.extraInputs, c.field)) return true;
     return Tfrm_income_edit::isInput(c);
 }
 
@@ -150,21 +149,21 @@ QWidget* Tfrm_income_other_edit::fieldWidget(const TKindColumn& c)
         connect(cb, qOverload<int>(&QComboBox::activated), this, [this, cb, mode] { recalcFromCombo(cb, mode); });
         return cb;
     };
-    if (Kind.kindNo == kindGPQQXQ && c.field == QLatin1String("GDYFS")) {
+    if (Kind.onceDialog.pickedMonths && c.field == QLatin1String("GDYFS")) {
         cbGDYFS = combo("cbGDYFS", 0);
         cbGDYFS->addItem(QStringLiteral("-请选择-"));
         for (int i = 1; i <= 11; ++i) cbGDYFS->addItem(QStringLiteral("%1个月").arg(i));
         cbGDYFS->addItem(QStringLiteral("12个月以上"));
         return cbGDYFS;
     }
-    if ((Kind.kindNo == kindJCHTBC || Kind.kindNo == kindTQTX) && c.field == QLatin1String("FYKCBZ")) {
-        cbFYKCBZ = combo(Kind.kindNo == kindJCHTBC ? "lbFYKCBZ" : "cbxFYKCBZ", 1);
+    if (*Kind.onceDialog.deductionCombo && c.field == QLatin1String("FYKCBZ")) {
+        cbFYKCBZ = combo(Kind.onceDialog.deductionCombo, 1);
         cbFYKCBZ->SetDropDownList(gbYyyshy);
         if (!gbYyyshy) cbFYKCBZ->setEditable(true);
         offerStandards(true);
         return cbFYKCBZ;
     }
-    if (Kind.kindNo == kindQYNJ && c.field == QLatin1String("SL")) {
+    if (Kind.onceDialog.pickedRate && c.field == QLatin1String("SL")) {
         cbSl = combo("cbSl", 2);
         for (int r = 0; r <= 45; r += 5) cbSl->addItem(QStringLiteral("%1 %").arg(r));
         LoadRateList(gsAccountantYM);
@@ -286,7 +285,7 @@ TIncomeRow Tfrm_income_other_edit::GetRow() const
     // The rate is picked only for the periods before 2010; otherwise it is the computed one.
     if (cbSl && cbSl->isEnabled() && cbSl->currentIndex() >= 0)
         row.SetValue(QStringLiteral("SL"), PercentTextToFloat(cbSl->currentText()) / 100.0);
-    if (row.IndexOf(QStringLiteral("BZSSD")) >= 0 && Kind.kindNo != kindTQTX) row.SetValue(QStringLiteral("BZSSD"), 0);
+    if (row.IndexOf(QStringLiteral("BZSSD")) >= 0) row.SetValue(QStringLiteral("BZSSD"), 0);
     return row;
 }
 
@@ -352,11 +351,12 @@ void Tfrm_income_other_edit::applyEditability()
     const bool selfCheck = gsCBBZ == 2;
     const bool manualDeclared = !Page.Business().IsCurrentOrDeclaredMonth();
     const QStringList fixed = fields(Kind.editFields.selfFixed);
+    const QStringList selfOnly = fields(QString::fromLatin1(Kind.onceDialog.selfCheckOnly));
     for (auto it = Edits.begin(); it != Edits.end(); ++it) {
         const QString& f = it.key();
         bool on = Editable;
         if (f == QLatin1String("YSBSRE") || f == QLatin1String("CBYNSE")) on = Editable && manualDeclared;
-        else if (Kind.kindNo == kindGPQQXQ && f == QLatin1String("JMSE")) on = Editable && selfCheck;
+        else if (selfOnly.contains(f)) on = Editable && selfCheck;
         else if (fixed.contains(f)) on = Editable && !selfCheck;
         it.value()->setEnabled(on);
     }
@@ -367,7 +367,7 @@ void Tfrm_income_other_edit::applyEditability()
     for (QDateEdit* d : {DTQSRQ, DTZZRQ})
         if (d) d->setEnabled(Editable && AddMode && !selfCheck);
     // A declared month's row is shown, never stored.
-    btnSave->setEnabled(Editable && !(selfCheck && Kind.kindNo == kindQYNJ && AddMode && !hasDeclared_));
+    btnSave->setEnabled(Editable && !(selfCheck && Kind.onceDialog.selfCheckNeedsDeclared && AddMode && !hasDeclared_));
 }
 
 void Tfrm_income_other_edit::takeSnapshot()
@@ -375,7 +375,7 @@ void Tfrm_income_other_edit::takeSnapshot()
     if (!wired_) {
         // The first snapshot ends the set-up: 上一条 and 下一条 go through this kind's checks.
         wired_ = true;
-        if (Kind.kindNo == kindQYNJ) {
+        if (Kind.onceDialog.pickedRate) {
             createPeriodPickers();
             ShowRow(row_);
             applyEditability();
@@ -408,8 +408,8 @@ void Tfrm_income_other_edit::takeSnapshot()
 bool Tfrm_income_other_edit::looksUpOnLeaving(const QLineEdit* line, const QWidget* next) const
 {
     // Going to 关闭 looks nobody up from the work number or the name, nor does going from the
-    // work number to 保存; the special industries and the contract termination always look up.
-    if (Kind.kindNo == kindTSHYGZXJ || Kind.kindNo == kindJCHTBC || !next) return true;
+    // work number to 保存, unless the kind always looks up.
+    if (Kind.onceDialog.alwaysLooksUp || !next) return true;
     if (line == edGH) return next != sBtnClose && next != btnSave;
     if (line == cbXM->lineEdit()) return next != sBtnClose;
     return true;
@@ -441,7 +441,7 @@ void Tfrm_income_other_edit::fillTaxpayerRow()
         ShowRow(row);
         lastZZLX_ = row.IdType();
         lastZZHM_ = row.IdNumber();
-        if (gsCBBZ == 2 && Kind.kindNo == kindQYNJ) btnSave->setEnabled(Editable && hasDeclared_);
+        if (gsCBBZ == 2 && Kind.onceDialog.selfCheckNeedsDeclared) btnSave->setEnabled(Editable && hasDeclared_);
     };
     QString message;
     bool ok = false;
@@ -469,22 +469,23 @@ void Tfrm_income_other_edit::fillTaxpayerRow()
     if (Process.CheckTaxpayer(row, message)) {
         int wage = 0;
         auto* other = dynamic_cast<TIncomeOtherProcess*>(&Process);
-        if (other && (Kind.kindNo == kindNTBC || Kind.kindNo == kindQYNJ)) wage = other->LoadMonthWage(row);
-        // Internal retirement without a usable wage row of the month: the row is shown, the
-        // operator told, and the dialog closes without asking (nothing can be saved).
+        const TKindOnceDialog& d = Kind.onceDialog;
+        if (other && d.wageMsg) wage = other->LoadMonthWage(row);
+        // A kind that requires the wage, without a usable wage row of the month: the row is shown,
+        // the operator told, and the dialog closes without asking (nothing can be saved).
         auto closeWith = [&](const QString& text) {
             remember();
             takeSnapshot();
             InfoMsgBox(text);
             done(QDialog::Rejected);
         };
-        if (Kind.kindNo == kindNTBC && wage == 1) {
+        if (d.wageRequired && wage == 1) {
             closeWith(QStringLiteral("读取[") + row.Value(QStringLiteral("XM")).toString() +
                       QStringLiteral("]本月正常工资薪金数据失败！") + DBLastError());
             return;
         }
-        if (Kind.kindNo != kindQYNJ || wage == 0 || wage == 2) Process.CalcRow(row, 0, message, ok);
-        if (Kind.kindNo == kindNTBC && wage == 2) {
+        if (!d.wageMsg || d.wageRequired || wage == 0 || wage == 2) Process.CalcRow(row, 0, message, ok);
+        if (d.wageRequired && wage == 2) {
             const QString name = row.Value(QStringLiteral("XM")).toString();
             closeWith(QStringLiteral("[") + name + QStringLiteral("]本月正常工资薪金未录入，请选择") +
                       QStringLiteral("“填写报表”->“正常工资薪金收入”") + QStringLiteral("\r\n") + QStringLiteral("功能填写[") +
@@ -526,10 +527,11 @@ bool Tfrm_income_other_edit::refuseExisting(const TIncomeRow& row)
 bool Tfrm_income_other_edit::refuseNewRow(TIncomeRow& row)
 {
     auto* other = dynamic_cast<TIncomeOtherProcess*>(&Process);
-    if (!other || (Kind.kindNo != kindNTBC && Kind.kindNo != kindQYNJ)) return false;
+    const TKindOnceDialog& d = Kind.onceDialog;
+    if (!other || !d.wageMsg) return false;
     const int r = other->LoadMonthWage(row);
-    if (r == 0 || (Kind.kindNo == kindNTBC && r == 3)) return false;
-    InfoMsgBox(GetErrMsgByCode(Kind.kindNo == kindNTBC ? 6309013 : 6305012,
+    if (r == 0 || (d.wageRequired && r == 3)) return false;
+    InfoMsgBox(GetErrMsgByCode(d.wageMsg,
                                JoinMsgParams({Page.IdTypeName(row.IdType()), row.IdNumber().trimmed()})));
     return true;
 }
@@ -579,8 +581,8 @@ void Tfrm_income_other_edit::BtnSaveClick()
         if (refuseExisting(row) || refuseNewRow(row)) return;
         if (Texts.checkOnSave) {
             if (!checked()) return;
-        } else if (Kind.kindNo != kindJCHTBC) {
-            // The contract termination stores the values of the last recomputation as shown.
+        } else if (!Kind.onceDialog.savesAsShown) {
+            // A kind that stores as shown keeps the values of the last recomputation.
             Process.CalcRow(row, 0, message, ok);
         }
         // The grid takes the row only once it is stored.

@@ -7,9 +7,9 @@
 // selected rows deleted, imports of text and Excel files straight to the column mapping, and a
 // dialog that refuses a row without its income, a person without work or ID number and a second
 // row of a person. What differs (their numbered messages, the field that must not be 0, whom the
-// look-ups find, the controls of their own) stands in one table, TOnceKindTexts; the code of a
-// kind is only what its rows add (the wage of the month, the foreigners' deduction, the stock
-// options' sums of the year, the annuity's rates).
+// look-ups find, the controls of their own) stands in the kind's description (onceTexts,
+// onceDialog); the code of a kind is only what its rows add (the wage of the month, the
+// foreigners' deduction, the stock options' sums of the year, the annuity's rates).
 #include "c_income_page.h"
 #include "f_income_edit.h"
 #include "f_income_list.h"
@@ -18,20 +18,7 @@ class QComboBox;
 class QDateEdit;
 class TTesselComboBox;
 
-// The numbered messages and differences of one kind (0: the family's literal text).
-struct TOnceKindTexts {
-    int kindNo;
-    int saveAsk, declared;
-    int noSelection, askOne, askMany, doneOne, doneMany, doneSome;
-    int importTitle, importMissing, importBadExt, importTextName, importErrors, importErrorsTitle;
-    int exportEmpty, exportTitle;
-    int zeroIncome, noId, exists;
-    const char* income;      // the amount a row must have (not 0) to be saved; "" none
-    const char* zeroText;    // the literal text for a 0 income when zeroIncome is 0
-    int domicile;            // look-ups: 1 Chinese with domicile, 0 any
-    bool allTaxpayers;       // look-ups take any active taxpayer of the month, employed or not
-    bool checkOnSave;        // the save checks every item of the computed row
-};
+// The kind's messages (TIncomeKindDesc::onceTexts); null for a kind without such a page.
 const TOnceKindTexts* OnceKindTexts(int kindNo);
 // The numbered message `code` with its parameter text, or `literal` when the code is 0.
 QString OnceMsg(int code, const QString& literal, const QString& param = {});

@@ -20,7 +20,6 @@
 
 #include <QFileInfo>
 #include <QHash>
-#include <QMap>
 #include <QSaveFile>
 #include <QSet>
 #include <exception>
@@ -43,23 +42,6 @@ QString msg3(int code, const QString& a, const QString& b, const QString& c)
 
 using F = TXmlAttrForm;
 
-TIncomeXmlAttr A(const char* attr, F form = F::Amount, bool read = true, const char* column = nullptr)
-{
-    return TIncomeXmlAttr{QString::fromLatin1(attr), QString::fromLatin1(column ? column : attr), form, read};
-}
-
-QList<TIncomeXmlAttr> identity()
-{
-    return {A("GH", F::Text), A("XM", F::Text), A("ZZLX", F::IdType), A("ZZHM", F::Text)};
-}
-
-QList<TIncomeXmlAttr> tail(const QList<TIncomeXmlAttr>& attrs)
-{
-    QList<TIncomeXmlAttr> r = attrs;
-    r << A("YSBSRE", F::Zero, false) << A("CBYNSE", F::Zero, false) << A("CBBZ", F::Flag, false) << A("SJYNSE");
-    return r;
-}
-
 // The layout made from a kind's record: every field in catalog order in its natural form.
 TIncomeXmlLayout genericLayout(const TIncomeKindDesc& kind, const QString& element)
 {
@@ -76,6 +58,10 @@ TIncomeXmlLayout genericLayout(const TIncomeKindDesc& kind, const QString& eleme
         else if (name == QLatin1String("CBBZ")) { a.form = F::Flag; a.read = false; }
         else if (name == QLatin1String("YSBSRE") || name == QLatin1String("CBYNSE")) { a.form = F::Zero; a.read = false; }
         else if (name == QLatin1String("QSRQ") || name == QLatin1String("ZZRQ")) { a.form = F::Date; a.read = false; }
+        else if (name == QLatin1String("SYGS")) a.form = F::Formula;
+        else if (name.startsWith(QLatin1String("BZ")) && name.size() == 3) a.form = F::Currency;
+        else if (name.startsWith(QLatin1String("PJ"))) a.form = F::Rate;
+        else if (name == QLatin1String("JNTS") || name == QLatin1String("JWTS")) a.form = F::Number;
         else switch (row.FieldTypeOf(i)) {
             case FieldType::Text: a.form = F::Text; break;
             case FieldType::Int: a.form = F::Integer; break;
@@ -87,59 +73,43 @@ TIncomeXmlLayout genericLayout(const TIncomeKindDesc& kind, const QString& eleme
     return l;
 }
 
-QMap<int, TIncomeXmlLayout>& layouts()
+// The layout of a kind's XML file: its attribute tokens (TIncomeKindDesc::xmlLayout), or every field
+// of its record in its natural form.
+TIncomeXmlLayout kindLayout(const TIncomeKindDesc& kind)
 {
-    static QMap<int, TIncomeXmlLayout> m = [] {
-        QMap<int, TIncomeXmlLayout> r;
-        const QList<TIncomeXmlAttr> period{A("SDXM", F::Item), A("QSRQ", F::Date, false), A("ZZRQ", F::Date, false)};
-        const QList<TIncomeXmlAttr> insurance{A("YLBX"), A("YLOBX"), A("SYBX"), A("ZFGJJ")};
-        {
-            QList<TIncomeXmlAttr> a = identity() + period + QList<TIncomeXmlAttr>{A("YFGZ")} + insurance;
-            a << A("QTMSSR", F::Amount, true, "QTMSSD");
-            for (const char* c : {"MSXMHJ", "BZSSD", "FYKCBZ", "SJJZE", "ZYKCJZE", "YNSSDE", "SL", "SSKCS", "YNSE", "JMSE"})
-                a << A(c);
-            r.insert(kindZCGZXJ, {S("SB_ZCGZXJSRMXB"), S("4"), tail(a)});
+    if (kind.xmlLayout.isEmpty()) return genericLayout(kind, kind.xmlElement);
+    static const QHash<QString, F> forms{{S("text"), F::Text},       {S("id"), F::IdType},     {S("item"), F::Item},
+                                         {S("date"), F::Date},       {S("zero"), F::Zero},     {S("flag"), F::Flag},
+                                         {S("country"), F::Country}, {S("number"), F::Number}, {S("integer"), F::Integer},
+                                         {S("rate"), F::Rate},       {S("formula"), F::Formula},
+                                         {S("currency"), F::Currency}};
+    TIncomeXmlLayout l{kind.xmlElement, kind.headerKind, {}};
+    for (QString token : kind.xmlLayout.split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
+        TIncomeXmlAttr a{{}, {}, F::Amount, true};
+        if (token.endsWith(QLatin1Char('-'))) {
+            a.read = false;
+            token.chop(1);
         }
-        {
-            QList<TIncomeXmlAttr> a = identity() + period + QList<TIncomeXmlAttr>{A("YFGZ", F::Amount, false)};
-            for (const TIncomeXmlAttr& x : insurance) a << TIncomeXmlAttr{x.attr, x.column, x.form, false};
-            a << A("QTMSSR", F::Amount, false, "QTMSSD") << A("MSXMHJ", F::Amount, false)
-              << A("BZSSD", F::Amount, false) << A("FYKCBZ", F::Amount, false) << A("JJE")
-              << A("YNSSDE", F::Amount, false) << A("SL", F::Amount, false) << A("SSKCS", F::Amount, false)
-              << A("YNSE", F::Amount, false) << A("JMSE");
-            QList<TIncomeXmlAttr> t = tail(a);
-            t.last().read = false;
-            r.insert(kindQNYCXJJ, {S("SB_QNYCXJJSRMXB"), S("7"), t});
+        const int colon = int(token.indexOf(QLatin1Char(':')));
+        if (colon >= 0) {
+            a.form = forms.value(token.mid(colon + 1), F::Amount);
+            token.truncate(colon);
         }
-        {
-            QList<TIncomeXmlAttr> a = identity();
-            a << A("GJ", F::Country) << period << A("JNGZTS", F::Number, true, "JNTS") << A("JJE")
-              << A("YNSSDE", F::Amount, false) << A("SL", F::Amount, false) << A("SSKCS", F::Amount, false);
-            r.insert(kindWZSGRSYJJ, {S("SB_WZSGESYJJSRMXB"), S("6"), tail(a)});
-        }
-        {
-            QList<TIncomeXmlAttr> a = identity() + period;
-            a << A("NYFGZZE", F::Amount, true, "YFGZZE") << insurance;
-            for (const char* c : {"QTMSSD", "MSXMHJ", "BZSSD", "FYKCBZ", "ZYKCJZE", "YYNSSDE", "SL", "SSKCS", "NYNSE",
-                                  "JMSE", "YJSE"})
-                a << A(c);
-            r.insert(kindTSHYGZXJ, {S("SB_TSHYQNGZXJSRMXB"), S("11"), tail(a)});
-        }
-        const std::pair<int, const char*> generic[] = {{kindWJRYXJ, "SB_WJRYZCGXSRMXB"},
-                                                       {kindNTBC, "SB_NTYCXBCSRMXB"},
-                                                       {kindJCHTBC, "SB_JCHTYCXBCSRMXB"},
-                                                       {kindGPQQXQ, "SB_GPQQXQSRMXB"},
-                                                       {kindTQTX, "SB_TQTXYCXBTSRMXB"}};
-        for (const auto& [no, element] : generic)
-            if (const TIncomeKindDesc* k = IncomeKindByNo(no)) r.insert(no, genericLayout(*k, S(element)));
-        // Forms the foreigners' file writes in its own way.
-        if (r.contains(kindWJRYXJ))
-            for (TIncomeXmlAttr& a : r[kindWJRYXJ].attrs) {
-                if (a.attr == QLatin1String("SYGS")) a.form = F::Formula;
-                else if (a.attr.startsWith(QLatin1String("BZ")) && a.attr.size() == 3) a.form = F::Currency;
-                else if (a.attr.startsWith(QLatin1String("PJ"))) a.form = F::Rate;
-                else if (a.attr == QLatin1String("JNTS") || a.attr == QLatin1String("JWTS")) a.form = F::Number;
-            }
+        const int eq = int(token.indexOf(QLatin1Char('=')));
+        a.attr = eq >= 0 ? token.left(eq) : token;
+        a.column = eq >= 0 ? token.mid(eq + 1) : token;
+        l.attrs << a;
+    }
+    return l;
+}
+
+// The XML layouts of the kinds that have an XML file, by kind.
+const QHash<int, TIncomeXmlLayout>& layouts()
+{
+    static const QHash<int, TIncomeXmlLayout> m = [] {
+        QHash<int, TIncomeXmlLayout> r;
+        for (const TIncomeKindDesc& k : IncomeKinds())
+            if (!k.xmlElement.isEmpty()) r.insert(k.kindNo, kindLayout(k));
         return r;
     }();
     return m;
@@ -255,12 +225,6 @@ QString kindWord(const TIncomeKindDesc& kind, bool question)
     return t;
 }
 
-// The kinds whose month list is every period of the pay month (the year kind, the annuity).
-bool listsWholeMonthKind(const TIncomeKindDesc& kind)
-{
-    return kind.kindNo == kindTSHYGZXJ || kind.kindNo == kindQYNJ;
-}
-
 struct Candidate {
     TIncomeRow row;
     QString label;
@@ -268,28 +232,15 @@ struct Candidate {
     bool line = false;   // a text or workbook line (its heading names the taxpayer when refused)
 };
 
-// The heading of an imported text or workbook line: the regular wages and the annual bonus have
-// their own line message, every other kind labels lines as it labels XML rows.
-int lineLabelCode(const TIncomeKindDesc& kind)
-{
-    return kind.kindNo == kindZCGZXJ || kind.kindNo == kindQNYCXJJ ? 6301063 : 6301043;
-}
-
 }  // namespace
 
 // ---- Registries ------------------------------------------------------------------------------
 
 const TIncomeXmlLayout* IncomeXmlLayout(int kindNo)
 {
-    auto& m = layouts();
+    const auto& m = layouts();
     auto it = m.constFind(kindNo);
     return it == m.constEnd() ? nullptr : &*it;
-}
-
-bool RegisterIncomeXmlLayout(int kindNo, const TIncomeXmlLayout& layout)
-{
-    layouts().insert(kindNo, layout);
-    return true;
 }
 
 static QHash<int, TIncomeImportHooks>& hooksMap()
@@ -426,7 +377,7 @@ QList<TKindColumn> ExportColumns(const TIncomeKindDesc& kind)
         cols << c;
     }
     // The special industry's import requires its standard deduction, so the export carries it.
-    if (kind.kindNo == kindTSHYGZXJ && !hasBzssd && row.IndexOf(QStringLiteral("BZSSD")) >= 0) {
+    if (kind.exportsStandardDeduction && !hasBzssd && row.IndexOf(QStringLiteral("BZSSD")) >= 0) {
         TKindColumn c;
         c.field = QStringLiteral("BZSSD");
         c.caption = S("标准扣除");
@@ -470,7 +421,7 @@ QString gridCaption(const TIncomeKindDesc& kind, const QString& field)
 
 bool HasTextExport(const TIncomeKindDesc& kind)
 {
-    return kind.kindNo != kindGPQQXQ;
+    return kind.textExport;
 }
 
 namespace {
@@ -685,10 +636,10 @@ int TIncomeProcess::ImportFile(const QString& fileName, TRec_Btxx& header, int m
         Candidate c{NewRow(), {}, {}, true};
         c.row.SetValue(QStringLiteral("KJYWRBM"), header.KJYWRBM.isEmpty() ? AgentCode : header.KJYWRBM);
         c.row.SetValue(QStringLiteral("FFYF"), header.FFYF);
-        if (Kind.kindNo == kindZCGZXJ) {
+        if (Kind.importPayMonthPeriod) {
             c.row.SetValue(QStringLiteral("QSRQ"), first);
             c.row.SetValue(QStringLiteral("ZZRQ"), last);
-        } else if (Kind.kindNo != kindTSHYGZXJ && period.size() == 6) {
+        } else if (!Kind.yearKind && period.size() == 6) {
             // The period month the caller imports into, which need not be the one the process was
             // made for (a self-check import passes its self-check month).
             c.row.SetValue(QStringLiteral("QSRQ"), YMFirstDate(period));
@@ -709,7 +660,7 @@ int TIncomeProcess::ImportFile(const QString& fileName, TRec_Btxx& header, int m
                 c.reason = m.isEmpty() ? GetErrMsgByCode(6301062, QString::number(n)) : m;
         }
         if (c.reason.isEmpty()) {
-            c.label = msg3(lineLabelCode(Kind), QString::number(n), idName(*Business, c.row), c.row.IdNumber());
+            c.label = msg3(Kind.importLineMsg, QString::number(n), idName(*Business, c.row), c.row.IdNumber());
         } else {
             // A line that could not be read: its number, and who it is when that was read.
             c.label = GetErrMsgByCode(6301062, QString::number(n));
@@ -918,12 +869,6 @@ int TIncomeProcess::ImportFile(const QString& fileName, TRec_Btxx& header, int m
 
 namespace {
 
-// The whole-month export of the annual bonus: its 26 fields, the full bonus, and after the flag
-// the income declared before.
-const char* const kBonusMonthTokens =
-    "GH XM ZZLX ZZHM @ QSRQ ZZRQ YFGZ YLBX YLOBX SYBX ZFGJJ QTMSSD MSXMHJ FYKCBZ JJE YNSSDE SL SSKCS YNSE JMSE "
-    "SJYNSE #0:已申报收入额 #0:查补应纳税额 #正常:查补标志 YSBSRE=已申报收入额";
-
 // Writes the rows with the fields as tab text or a workbook, on the run's worker: the gauge steps
 // with each row; a cancel leaves no file. False with the message (cancelled: IncomeRunNoFileText()).
 bool writeFields(TIncomeBusiness& biz, const QList<TIncomeRow>& rows, const QList<TExportField>& fields,
@@ -1018,7 +963,7 @@ int TIncomeProcess::ExportAll(const QString& month, const QString& fileName, con
                   QStringLiteral(" where kjywrbm = :agent and ffyf = :ffyf and cbbz = :cbbz");
     TDBParams params{{QStringLiteral("agent"), AgentCode}, {QStringLiteral("ffyf"), month},
                      {QStringLiteral("cbbz"), RunFlag}};
-    if (!listsWholeMonthKind(Kind)) {
+    if (!Kind.listsWholeMonth) {
         sql += QStringLiteral(" and ") + IncomeDateColumn(QStringLiteral("qsrq")) + QStringLiteral(" = :qsrq");
         params.append({QStringLiteral("qsrq"), IncomeDayValue(YMFirstDate(month))});
     }
@@ -1059,9 +1004,8 @@ int TIncomeProcess::ExportAll(const QString& month, const QString& fileName, con
     }
     if (rows.isEmpty()) return 1;
     QString done;
-    if (Kind.kindNo == kindQNYCXJJ) {
-        QList<TExportField> fields;
-        fields = layoutFields(Kind, S(kBonusMonthTokens));
+    if (!Kind.monthExportLayout.isEmpty()) {
+        const QList<TExportField> fields = layoutFields(Kind, Kind.monthExportLayout);
         QString why = GetErrMsgByCode(6301067);
         const int run = RunIncomeProgress(Kind.title, GetErrMsgByCode(6301068), [&](TProgressText& m, TProgressPos& pos) {
             m = GetErrMsgByCode(6301068);

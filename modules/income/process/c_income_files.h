@@ -46,10 +46,9 @@ struct TIncomeXmlLayout {
     QList<TIncomeXmlAttr> attrs;
 };
 
-// The layout of a kind; null when the kind has no XML file (the annuity). Kinds whose layout
-// their own process class tells register it (replacing the generic one made from the catalog).
+// The layout of a kind, made from its description (xmlElement, xmlLayout); null when the kind has
+// no XML file (the annuity).
 const TIncomeXmlLayout* IncomeXmlLayout(int kindNo);
-bool RegisterIncomeXmlLayout(int kindNo, const TIncomeXmlLayout& layout);
 
 // Writes the rows as an XML detail file (through a temporary file). False with the message.
 bool WriteDetailXml(const QString& file, const TRec_Btxx& header, const TIncomeXmlLayout& layout,

@@ -19,36 +19,6 @@ QStringList names(const char* spaced)
     return QString::fromLatin1(spaced).split(QLatin1Char(' '), Qt::SkipEmptyParts);
 }
 
-// What each kind adds to the family, in one table.
-struct TOtherKind {
-    int kindNo;
-    int existsMsg;          // numbered message of a row that exists already
-    const char* ones;       // counts that start at 1 (the divisor of the kind's computation)
-    bool standardDeduction; // FYKCBZ starts at the residents' standard deduction
-    const char* declared;   // columns taken from the declared row, besides the identity and period
-    const char* tax;        // the tax column SJYNSE is derived from
-    const char* less;       // columns SJYNSE is further reduced by
-};
-
-const TOtherKind kOtherKinds[] = {
-    {kindNTBC, 6309034, "FTYFS", true,
-     "YFGZ YLBX YLOBX SYBX ZFGJJ QTMSSD MSXMHJ BZSSD FYKCBZ YYNSSDE BCE FTYFS YJBCE YNSSDE SL SSKCS YNSE YJSE", "YNSE",
-     "YJSE"},
-    {kindJCHTBC, 6310034, "GZNX", true,
-     "BCE MZE GZNX YLBX YLOBX SYBX ZFGJJ QTMSSD MSXMHJ BZSSD FYKCBZ YNSSDE SL SSKCS YNSE CBBZ", "YNSE", ""},
-    {kindGPQQXQ, 6313019, "GDYFS", false,
-     "XQSR GDYFS YNSSDE SL SSKCS YNSE JMSE CBBZ WYSBH GXBZ LJXQSR LJYNSE", "YNSE", "JMSE"},
-    {kindQYNJ, 6313019, "", false, "YFGZ FYKCBZ QYJFE YNSSDE SL SSKCS YNSE JMSE CBBZ WYSBH GXBZ", "YNSE", "JMSE"},
-    {kindTQTX, 6309034, "FTYFS", true, "FYKCBZ YCXBTSRE FTYFS YJBTE YJYNSSDE SL SSKCS YNSE", "YNSE", ""},
-};
-
-const TOtherKind& otherKind(int kindNo)
-{
-    for (const TOtherKind& k : kOtherKinds)
-        if (k.kindNo == kindNo) return k;
-    return kOtherKinds[0];
-}
-
 const char* const kIdentity = "KJYWRBM GH XM ZZLX ZZHM SDXM FFYF QSRQ ZZRQ";
 
 template <class P>
@@ -179,7 +149,7 @@ TIncomeOtherProcess::TIncomeOtherProcess(const TIncomeKindDesc& kind, const QStr
 void TIncomeOtherProcess::InitRow(TIncomeRow& row)
 {
     TIncomeProcess::InitRow(row);
-    const TOtherKind& k = otherKind(Kind.kindNo);
+    const TKindOneOff& k = Kind.oneOff;
     for (const QString& c : names(k.ones)) row.SetValue(c, 1);
     if (k.standardDeduction && Business->Params)
         row.SetValue(QStringLiteral("FYKCBZ"), Business->Params->YZSFYKCS);
@@ -206,7 +176,7 @@ bool TIncomeOtherProcess::CheckRowExists(const TIncomeRow& row, QString& message
 {
     QString found;
     if (!TIncomeProcess::CheckRowExists(row, found)) return false;
-    message = GetErrMsgByCode(otherKind(Kind.kindNo).existsMsg, DateToYMDStr(row.PeriodStart()).left(6));
+    message = GetErrMsgByCode(Kind.oneOff.existsMsg, DateToYMDStr(row.PeriodStart()).left(6));
     return true;
 }
 
@@ -222,7 +192,7 @@ bool TIncomeOtherProcess::takeDeclaredRow(TIncomeRow& row, bool& ran)
     if (!Rules.Holds(row)) return false;
     TIncomeRow declared = Rules.NewRow();
     if (!ReadDeclaredIncomeRow(*this, row, declared, ran)) return false;
-    const TOtherKind& k = otherKind(Kind.kindNo);
+    const TKindOneOff& k = Kind.oneOff;
     TakeDeclaredIncomeRow(row, declared, names(kIdentity) + names(k.declared), QString::fromLatin1(k.tax),
                           names(k.less));
     return true;

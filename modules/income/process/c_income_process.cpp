@@ -32,25 +32,13 @@ QString msgText(int code, const QString& param = QString())
     return GetErrMsgByCode(code, param, 1);
 }
 
-bool isYearKind(const TIncomeKindDesc& kind)
-{
-    return kind.kindNo == kindTSHYGZXJ;
-}
-
 // The row id the month list leads with: the tables of the paged kinds have their own ID column;
 // on the desktop database every other detail table has its row id, under the same name.
 QString listIdColumn(const TIncomeKindDesc& kind)
 {
-    if (kind.kindNo == kindZCGZXJ || kind.kindNo == kindWJRYXJ || kind.kindNo == kindQNYCXJJ)
+    if (kind.pagedList)
         return QStringLiteral("id, ");
     return gdtLocalDBType == 0 ? QStringLiteral("rowid as id, ") : QString();
-}
-
-// Kinds whose month list holds every period of the pay month (the year kind, the annuity): their
-// month is cleared as it is listed.
-bool listsWholeMonth(const TIncomeKindDesc& kind)
-{
-    return isYearKind(kind) || kind.kindNo == kindQYNJ;
 }
 
 }  // namespace
@@ -111,7 +99,7 @@ void TIncomeProcess::InitRow(TIncomeRow& row)
     row.SetValue(QStringLiteral("KJYWRBM"), AgentCode);
     row.SetValue(QStringLiteral("SDXM"), Kind.itemCode);
     row.SetValue(QStringLiteral("FFYF"), sdyf);
-    if (isYearKind(Kind)) {
+    if (Kind.yearKind) {
         row.SetValue(QStringLiteral("QSRQ"), TIncomeBusiness::GetTaxYearStart(sdyf));
         row.SetValue(QStringLiteral("ZZRQ"), TIncomeBusiness::GetTaxYearEnd(sdyf));
     } else {
@@ -124,13 +112,10 @@ void TIncomeProcess::InitRow(TIncomeRow& row)
     const TBMZDZHCS* params = Business->Params.get();
     if (params) {
         row.SetValue(QStringLiteral("BZSSD"), params->BZSSD);   // ignored by kinds without the column
-        switch (Kind.kindNo) {
-        case kindZCGZXJ:
-        case kindNTBC:
-        case kindTQTX: row.SetValue(QStringLiteral("FYKCBZ"), params->YZSFYKCS); break;
-        case kindWJRYXJ:
-        case kindWZSGRSYJJ: row.SetValue(QStringLiteral("FYKCBZ"), params->WZSFYKCS); break;
-        default: break;
+        switch (Kind.newRowDeduction) {
+        case TKindDeduction::Resident: row.SetValue(QStringLiteral("FYKCBZ"), params->YZSFYKCS); break;
+        case TKindDeduction::NonResident: row.SetValue(QStringLiteral("FYKCBZ"), params->WZSFYKCS); break;
+        case TKindDeduction::None: break;
         }
     }
 }
@@ -237,15 +222,15 @@ bool TIncomeProcess::QueryList(const QString& month, const QString& period, cons
 {
     QString statement = sql;
     if (statement.isEmpty()) {
-        if (month.size() != 6 || (!isYearKind(Kind) && period.size() != 6)) return false;
+        if (month.size() != 6 || (!Kind.yearKind && period.size() != 6)) return false;
         PayMonth = month;
-        if (!isYearKind(Kind)) PeriodMonth = period;
+        if (!Kind.yearKind) PeriodMonth = period;
         // Built as text (it is kept and run again by the pages); values through the quoting helper.
         // The row id leads the columns: the page pages by it, and the listed rows carry it.
         statement = QStringLiteral("select ") + listIdColumn(Kind) + ExpandTableColumns(Table()) + QStringLiteral(" from ") + Table() +
                     QStringLiteral(" where kjywrbm=") + SQLText(AgentCode) + QStringLiteral(" and ffyf =") +
                     SQLText(month);
-        if (!isYearKind(Kind))
+        if (!Kind.yearKind)
             statement += QStringLiteral(" and ") + IncomeDateColumn(QStringLiteral("qsrq")) + QStringLiteral(" = ") +
                          DateToSQLValue(YMFirstDate(period));
         statement += QStringLiteral(" ") + condition + QStringLiteral(" and cbbz=%1 ").arg(RunFlag);
@@ -402,7 +387,7 @@ bool TIncomeProcess::LoadDeclaredRow(TIncomeRow& row)
         QStringLiteral("GXBZ"),    QStringLiteral("ZCYF"),   QStringLiteral("ID"),     QStringLiteral("ZCID")};
     static const QStringList taxItems = {QStringLiteral("YNSSDE"), QStringLiteral("SL"), QStringLiteral("SSKCS"),
                                          QStringLiteral("YNSE")};
-    const bool declaredTax = Kind.kindNo == kindWJRYXJ || Kind.kindNo == kindWZSGRSYJJ;
+    const bool declaredTax = Kind.taxFromDeclared;
     for (int i = 0; i < declared.FieldCount(); ++i) {
         const QString c = declared.FieldName(i);
         if (own.contains(c, Qt::CaseInsensitive)) continue;
@@ -422,7 +407,7 @@ int TIncomeProcess::DeleteMonth(const QString& month, const QString& period, con
                                 QString* error)
 {
     if (error) error->clear();
-    const bool wholeMonth = listsWholeMonth(Kind);
+    const bool wholeMonth = Kind.listsWholeMonth;
     if (month.size() != 6 || (!wholeMonth && period.size() != 6)) {
         if (error) *error = QStringLiteral("月份不正确");
         return 1;
