@@ -408,20 +408,35 @@ struct SheetDataSpan {
     qsizetype begin = 0, end = 0;
 };
 
+// Whether `needle` stands in b[from, to).
+bool containsIn(const QByteArray& b, qsizetype from, qsizetype to, const char* needle)
+{
+    return to > from && memmem(b.constData() + from, size_t(to - from), needle, std::strlen(needle)) != nullptr;
+}
+
 SheetDataSpan sheetDataSpan(const QByteArray& b)
 {
     SheetDataSpan s;
-    const qsizetype open = nextTag(b, 0, "sheetData", false);
+    const qsizetype open = nextTag(b, 0, "sheetData", false);   // near the part's start
     if (open < 0)
         return s;
     const qsizetype gt = b.indexOf('>', open);
     if (gt < 0 || b.at(gt - 1) == '/')
         return s;
-    const qsizetype close = nextTag(b, gt, "sheetData", true);
-    if (close < 0 || nextTag(b, gt, "sheetData", false) >= 0)
+    // its end tag, near the part's end: "</sheetData>" or "</prefix:sheetData>"
+    qsizetype close = b.lastIndexOf("sheetData>");
+    if (close <= gt)
         return s;
-    const qsizetype bang = b.indexOf("<!", gt + 1), pi = b.indexOf("<?", gt + 1);
-    if ((bang >= 0 && bang < close) || (pi >= 0 && pi < close))
+    if (b.at(close - 1) == ':') {
+        --close;
+        while (close > gt && b.at(close - 1) != '<' && b.at(close - 1) != '/' && b.at(close - 1) != '>')
+            --close;
+    }
+    if (close < gt + 3 || b.at(close - 1) != '/' || b.at(close - 2) != '<')
+        return s;
+    close -= 2;
+    if (containsIn(b, gt + 1, close, "sheetData") || containsIn(b, gt + 1, close, "<!") ||
+        containsIn(b, gt + 1, close, "<?"))
         return s;
     s.found = true;
     s.begin = gt + 1;
