@@ -107,22 +107,32 @@ QByteArray node(const char* tag, const QByteArray& inner)
     return QByteArray("<") + tag + ">" + inner + "</" + tag + ">";
 }
 
-// Parses GBK XML bytes; empty root name when they are not well-formed.
+// Whether GBK bytes decode without a fault, as fromGbk judges them, read a piece at a time so
+// that no copy of a month's file is made (the decoder carries a character cut between pieces).
+bool gbkDecodes(const QByteArray& bytes)
+{
+    if (!gbkWellFormed(bytes))
+        return false;
+    constexpr qsizetype kPiece = 1 << 20;
+    QStringDecoder dec("GBK");
+    for (qsizetype at = 0; at < bytes.size(); at += kPiece) {
+        const QString part = dec.decode(QByteArrayView(bytes).sliced(at, qMin(kPiece, bytes.size() - at)));
+        if (dec.hasError() || part.contains(QChar::ReplacementCharacter))
+            return false;
+    }
+    return true;
+}
+
+// Parses GBK XML bytes; empty root name when they are not well-formed. GBK writes every byte
+// below 0x80 as ASCII only (a second byte is 0x40 or above): its markup parses as it stands.
 std::string rootOf(const QByteArray& bytes, QStringList& problems, const QString& what)
 {
-    QByteArray utf8;
-    if (isAscii(bytes)) {
-        utf8 = bytes;
-        utf8.detach();
-    } else {
-        bool ok = false;
-        const QString text = fromGbk(bytes, &ok);
-        if (!ok) {
-            problems << QStringLiteral("%1不是GBK编码").arg(what);
-            return {};
-        }
-        utf8 = text.toUtf8();
+    if (!isAscii(bytes) && !gbkDecodes(bytes)) {
+        problems << QStringLiteral("%1不是GBK编码").arg(what);
+        return {};
     }
+    QByteArray utf8 = bytes;
+    utf8.detach();
     pugi::xml_document doc;
     if (!doc.load_buffer_inplace(utf8.data(), size_t(utf8.size()), pugi::parse_default, pugi::encoding_utf8)) {
         problems << QStringLiteral("%1不是格式正确的XML").arg(what);
