@@ -32,6 +32,7 @@
 #include <QStringList>
 #include <functional>
 #include <memory>
+#include <optional>
 
 // Month states of LoadMonth / OpenMonth.
 enum TIncomeMonthState {
@@ -232,6 +233,33 @@ protected:
 private:
     QString withoutRowCondition() const;
     int writeRow(const TIncomeRow& row, bool update, bool recompute, QString* error);
+
+    // The phases of ImportFile (c_income_files.cpp) over the state of one run. A phase that ends
+    // the import answers its result (TIncomeImportResult); none: the import goes on.
+    struct TImportRun;
+    struct TImportCandidate;
+    // Read: the XML file's rows, or the text or workbook lines and their column mapping, on the
+    // worker; the line limits and the question for a long file.
+    std::optional<int> importReadXml(TImportRun& run);
+    std::optional<int> importReadLines(TImportRun& run);
+    // Whether the operator imports into the period month; a no is written to the list.
+    bool importConfirmed(TImportRun& run);
+    // Check, on the worker: every row read and tested before anything is written, the accepted
+    // ones kept, the refused ones listed. importLine: line n (from 1) as a row of the kind, or why
+    // it cannot be read; importCheckRow: the checks of one row.
+    std::optional<int> importCheck(TImportRun& run);
+    TImportCandidate importLine(TImportRun& run, int n);
+    void importCheckRow(TImportRun& run, TImportCandidate& c);
+    // Ask: the summary in the list; when rows were refused, none left or the operator's go-on;
+    // the kind's last word before the save.
+    std::optional<int> importAsk(TImportRun& run);
+    // Save, on the worker: every accepted row or none in one transaction; the count is what was
+    // written. importMonthHasRows: the month holds rows of the kind in this mode (else every row
+    // is new); importHasDependents: rows of the kinds computed from this one exist in the periods
+    // imported (a failed look-up counts as yes).
+    int importSave(TImportRun& run);
+    bool importMonthHasRows(const TImportRun& run);
+    bool importHasDependents(const TImportRun& run);
 };
 
 // The named process classes: what each kind adds to the family. Their operations are told in the
