@@ -183,20 +183,7 @@ int TIncomeNomalProcess::CopyFromMonth(const QString& month, const QString& peri
                                         q, true, dp) ||
                          !q.IsEmpty();
     // Two source rows of one person (entered under two pay months) would share one key here.
-    TADOQuery dup;
-    if (!ExecIncomeSQL(QStringLiteral("select max(a.xm) as xm, a.zzhm") + from +
-                           QStringLiteral(" group by a.zzlx, a.zzhm having count(*) > 1"),
-                       dup, true, base)) {
-        message = DBLastError();
-        return 1;
-    }
-    if (!dup.IsEmpty()) {
-        QStringList people;
-        for (dup.First(); !dup.Eof(); dup.Next())
-            people << QStringLiteral("%1（%2）").arg(dup.AsString(QStringLiteral("xm")), dup.AsString(QStringLiteral("zzhm")));
-        message = QStringLiteral("以下纳税人在%1有多条记录，无法复制：%2").arg(YMToChnText(source), people.join(kListSep));
-        return 1;
-    }
+    if (CheckCopyPersons(from, base, source, message) != cpUnique) return 1;
     try {
         TDBTransaction tran;
         if (!tran.Started()) {

@@ -194,6 +194,13 @@ public:
     // cannot be read, computed or stored is named in rec.Msg and the whole run rolls back (also
     // on an exception). True (TaskDone, Count = the rows stored) when every row was stored.
     bool CopyMonthRows(TRec_Import& rec, const TMonthCopy& copy, TProgressText& message, TProgressPos& position);
+    // Whether the source rows of a copy (`from` with its bound `params`, as TMonthCopy::from)
+    // hold one row a person: cpUnique; cpTwice with the message naming everyone who has two or
+    // more ("以下纳税人在<month>有多条记录，无法复制：…"; their copies would share one key);
+    // cpFailed with the database's error when the look-up failed.
+    enum TCopyPersons { cpUnique, cpTwice, cpFailed };
+    static TCopyPersons CheckCopyPersons(const QString& from, const TDBParams& params, const QString& sourceMonth,
+                                         QString& message);
 
 protected:
     // The month opening of the wage kinds that add zero rows for employees without one (regular
