@@ -193,12 +193,14 @@ void Tfrm_income_edit::buildColumnFields(TFieldGrid& grid)
 
 void Tfrm_income_edit::buildButtons()
 {
-    btnSave = new TModalSpeedButton(QStringLiteral("保存"), this);
-    btnSave->setObjectName(QStringLiteral("btnSave"));
-    BtnPrev = new TModalSpeedButton(QStringLiteral("上一条"), this);
-    BtnPrev->setObjectName(QStringLiteral("BtnPrev"));
-    BtnNext = new TModalSpeedButton(QStringLiteral("下一条"), this);
-    BtnNext->setObjectName(QStringLiteral("BtnNext"));
+    auto button = [this](const QString& caption, const QString& name) {
+        auto* b = new TModalSpeedButton(caption, this);
+        b->setObjectName(name);
+        return b;
+    };
+    btnSave = button(QStringLiteral("保存"), QStringLiteral("btnSave"));
+    BtnPrev = button(QStringLiteral("上一条"), QStringLiteral("BtnPrev"));
+    BtnNext = button(QStringLiteral("下一条"), QStringLiteral("BtnNext"));
     if (auto* bl = qobject_cast<QBoxLayout*>(ButtonLayout())) {
         bl->insertWidget(0, BtnPrev);
         bl->insertWidget(1, BtnNext);
