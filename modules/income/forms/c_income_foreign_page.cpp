@@ -139,48 +139,25 @@ void TIncomeForeignPagePresenter::Import()
         done();
         return;
     }
-    const bool sameMonth = target == shown;
-    if (sameMonth && source == QLatin1String("1") && !Rows.isEmpty() && !ConfirmMsgBoxA(GetErrMsgByCode(6303017))) return;
-    if (sameMonth && source == QLatin1String("3") && !Rows.isEmpty()) {
-        InfoMsgBox(QStringLiteral("当月已经存在数据，无需生成零工资数据。"));
-        return;
-    }
-    if (!p->IsMonthUndeclared(month)) {
-        InfoMsgBox(GetErrMsgByCode(6314075));
-        return;
-    }
-    auto reload = [&] { showPeriodFromStart(month, target); };
+    if (!importSourceAllowed(source, target == shown, month)) return;
+    // The end of a copy or a generation: a cancel is said; a done one shows its period.
+    const auto ended = [&](TMonthTaskWork work) { return TMonthTaskEnd{.work = work, .month = month, .target = target}; };
     const QString task = QStringLiteral("生成外籍人员正常工资薪金数据");
     if (source == QLatin1String("1")) {
-        TRec_Import rec;
-        rec.CurrentYM = month;
-        rec.TargetYM = target;
-        rec.SourceYM = ChnTextToYM(fileOrMonth);
-        rec.Result = 1;
+        TRec_Import rec = monthTaskRecord(month, target, ChnTextToYM(fileOrMonth));
         QString error;
         const int run = RunMonthTask(task, &rec, [p](void* v, TProgressText& m, TProgressPos& pos) {
             return p->CopyFromMonthTask(v, m, pos);
         }, &error);
-        if (run == mtCancelled) {
-            InfoMsgBox(kRunCancelled);
-        } else if (rec.Result != 0) {
-            // The operator learns why nothing was copied.
-            QString why = rec.Msg.isEmpty() ? error : rec.Msg;
-            if (why.isEmpty()) why = QStringLiteral("从已录入月份导入数据失败！");
-            InfoMsgBox(why);
-            Log(QStringLiteral("从已录入月份导入") + monthText(target) + QStringLiteral("信息失败！"));
-        } else {
-            reload();
-            InfoMsgBox(GetErrMsgByCode(Codes.copyDone, JoinMsgParams({rec.SourceYM, target})));
-            Log(QStringLiteral("从已录入月份导入") + monthText(target) + QStringLiteral("信息成功！"));
-        }
+        // The operator learns why nothing was copied.
+        QString why = rec.Msg.isEmpty() ? error : rec.Msg;
+        if (why.isEmpty()) why = QStringLiteral("从已录入月份导入数据失败！");
+        endMonthTask(ended(mwCopy), run, rec.Result == 0, why,
+                     GetErrMsgByCode(Codes.copyDone, JoinMsgParams({rec.SourceYM, target})));
     } else if (source == QLatin1String("2")) {
         ImportFromFile(month, target, fileOrMonth);
     } else if (source == QLatin1String("3")) {
-        TRec_Import rec;
-        rec.CurrentYM = month;
-        rec.TargetYM = target;
-        rec.Result = 1;
+        TRec_Import rec = monthTaskRecord(month, target);
         int run = mtDone;
         if (p->HasManyZeroRows(month, target)) {
             run = RunMonthTask(task, &rec, [p](void* v, TProgressText& m, TProgressPos& pos) {
@@ -191,16 +168,8 @@ void TIncomeForeignPagePresenter::Import()
             TProgressPos pos{0};
             p->GenerateZeroRows(&rec, text, pos);
         }
-        if (run == mtCancelled) {
-            InfoMsgBox(kRunCancelled);
-        } else if (rec.Result != 0) {
-            InfoMsgBox(GetErrMsgByCode(Codes.zeroFailed));
-            Log(QStringLiteral("生成") + monthText(target) + QStringLiteral("零工资信息失败！"));
-        } else {
-            reload();
-            InfoMsgBox(GetErrMsgByCode(Codes.zeroDone, target));
-            Log(QStringLiteral("生成") + monthText(target) + QStringLiteral("零工资信息成功！"));
-        }
+        endMonthTask(ended(mwZeroRows), run, rec.Result == 0, GetErrMsgByCode(Codes.zeroFailed),
+                     GetErrMsgByCode(Codes.zeroDone, target));
     }
     done();
 }

@@ -79,28 +79,11 @@ void TIncomeNormalPagePresenter::Import()
         emitState();
         return;
     }
-    const bool shownMonth = target == Period;
-    if (shownMonth && source == QLatin1String("1") && !Rows.isEmpty() && !ConfirmMsgBoxA(GetErrMsgByCode(6303017)))
-        return;
-    if (shownMonth && source == QLatin1String("3") && !Rows.isEmpty()) {
-        InfoMsgBox(QStringLiteral("当月已经存在数据，无需生成零工资数据。"));
-        return;
-    }
-    if (!Process->IsMonthUndeclared(month)) {
-        InfoMsgBox(GetErrMsgByCode(6314075));
-        return;
-    }
-    // A cancelled run left the month as it was: say so and show it as it is.
-    auto cancelled = [&] {
-        InfoMsgBox(kRunCancelled);
-        Log(QStringLiteral("导入") + monthText(target) + QStringLiteral("信息已取消！"));
-        Search();
-        UpdateTaxSum();
-        emitState();
-    };
-    auto reload = [&] {
-        Period = target;
-        showPeriodFromStart(month, target);
+    if (!importSourceAllowed(source, target == Period, month)) return;
+    // The end of a copy or a generation: a cancelled run left the month as it was, which is said and
+    // listed; a done one shows its period, set as the shown one.
+    auto ended = [&](TMonthTaskWork work) {
+        return TMonthTaskEnd{.work = work, .month = month, .target = target, .setPeriod = true, .cancelListed = true};
     };
     if (source == QLatin1String("1")) {
         const QString sourceYM = ChnTextToYM(fileOrMonth);
@@ -113,6 +96,7 @@ void TIncomeNormalPagePresenter::Import()
             return;
         }
         const double current = Business().Params ? Business().Params->GetYZSFYKCS(month) : -1;
+        int run = mtDone;
         bool ok = false;
         QString note;
         if (CompareMoney(QStringLiteral("="), standard, current)) {
@@ -122,58 +106,31 @@ void TIncomeNormalPagePresenter::Import()
             if (!ConfirmMsgBoxA(QStringLiteral("系统检测到") + monthText(sourceYM) + QStringLiteral("的费用扣除标准与") +
                                 monthText(month) + QStringLiteral("的费用扣除标准不一致！\r\n需要重新计算逐条生成，可能需要较长时间，是否继续执行?")))
                 return;
-            TRec_Import rec;
-            rec.CurrentYM = month;
-            rec.TargetYM = target;
-            rec.SourceYM = sourceYM;
-            rec.Result = 1;
+            TRec_Import rec = monthTaskRecord(month, target, sourceYM);
             QString error;
-            const int run = RunMonthTask(QStringLiteral("生成正常工资薪金数据"), &rec,
-                                         [normal](void* p, TProgressText& m, TProgressPos& pos) {
-                                             return normal->CopyFromMonthTask(p, m, pos);
-                                         },
-                                         &error);
-            if (run == mtCancelled) {
-                cancelled();
-                return;
-            }
+            run = RunMonthTask(QStringLiteral("生成正常工资薪金数据"), &rec,
+                               [normal](void* p, TProgressText& m, TProgressPos& pos) {
+                                   return normal->CopyFromMonthTask(p, m, pos);
+                               },
+                               &error);
             ok = run == mtDone && rec.Result == 0;
             note = rec.Msg;
             // The recomputing copy fills the pay month's own period: that is what to list.
             if (ok) target = month;
             if (!ok && note.isEmpty()) note = error.isEmpty() ? QStringLiteral("从已录入月份导入数据失败！") : error;
         }
-        if (!ok) {
-            InfoMsgBox(note);
-            Log(QStringLiteral("从已录入月份导入") + monthText(target) + QStringLiteral("信息失败！"));
-        } else {
-            reload();
-            InfoMsgBox(note.isEmpty() ? GetErrMsgByCode(Codes.copyDone, JoinMsgParams({sourceYM, target})) : note);
-            Log(QStringLiteral("从已录入月份导入") + monthText(target) + QStringLiteral("信息成功！"));
-        }
+        endMonthTask(ended(mwCopy), run, ok, note,
+                     note.isEmpty() ? GetErrMsgByCode(Codes.copyDone, JoinMsgParams({sourceYM, target})) : note);
     } else if (source == QLatin1String("2")) {
         ImportFromFile(month, target, fileOrMonth);
     } else if (source == QLatin1String("3")) {
-        TRec_Import rec;
-        rec.CurrentYM = month;
-        rec.TargetYM = target;
-        rec.Result = 1;
+        TRec_Import rec = monthTaskRecord(month, target);
         const int run = RunMonthTask(QStringLiteral("生成正常工资薪金数据"), &rec,
                                      [normal](void* p, TProgressText& m, TProgressPos& pos) {
                                          return normal->GenerateZeroRows(p, m, pos);
                                      });
-        if (run == mtCancelled) {
-            cancelled();
-            return;
-        }
-        if (run != mtDone || rec.Result != 0) {
-            InfoMsgBox(GetErrMsgByCode(Codes.zeroFailed));
-            Log(QStringLiteral("生成") + monthText(target) + QStringLiteral("零工资信息失败！"));
-        } else {
-            reload();
-            InfoMsgBox(GetErrMsgByCode(Codes.zeroDone, target));
-            Log(QStringLiteral("生成") + monthText(target) + QStringLiteral("零工资信息成功！"));
-        }
+        endMonthTask(ended(mwZeroRows), run, run == mtDone && rec.Result == 0, GetErrMsgByCode(Codes.zeroFailed),
+                     GetErrMsgByCode(Codes.zeroDone, target));
     }
     UpdateTaxSum();
     emitState();

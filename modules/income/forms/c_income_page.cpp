@@ -123,6 +123,56 @@ void TIncomePagePresenter::showPeriodFromStart(const QString& month, const QStri
     Process->Paged = false;
 }
 
+bool TIncomePagePresenter::importSourceAllowed(const QString& source, bool shownPeriod, const QString& month)
+{
+    if (shownPeriod && source == QLatin1String("1") && !Rows.isEmpty() && !ConfirmMsgBoxA(GetErrMsgByCode(6303017)))
+        return false;
+    if (shownPeriod && source == QLatin1String("3") && !Rows.isEmpty()) {
+        InfoMsgBox(QStringLiteral("当月已经存在数据，无需生成零工资数据。"));
+        return false;
+    }
+    if (!Process->IsMonthUndeclared(month)) {
+        InfoMsgBox(GetErrMsgByCode(6314075));
+        return false;
+    }
+    return true;
+}
+
+TRec_Import TIncomePagePresenter::monthTaskRecord(const QString& month, const QString& target, const QString& source)
+{
+    TRec_Import rec;
+    rec.CurrentYM = month;
+    rec.TargetYM = target;
+    rec.SourceYM = source;
+    rec.Result = 1;
+    return rec;
+}
+
+void TIncomePagePresenter::endMonthTask(const TMonthTaskEnd& end, int run, bool ok, const QString& failure,
+                                        const QString& success)
+{
+    if (run == mtCancelled) {
+        InfoMsgBox(kRunCancelled);
+        if (end.cancelListed) {
+            Log(QStringLiteral("导入") + monthText(end.target) + QStringLiteral("信息已取消！"));
+            Search();
+        }
+        return;
+    }
+    const QString logged = end.work == mwCopy
+                               ? QStringLiteral("从已录入月份导入") + monthText(end.target) + QStringLiteral("信息")
+                               : QStringLiteral("生成") + monthText(end.target) + QStringLiteral("零工资信息");
+    if (!ok) {
+        InfoMsgBox(failure);
+        Log(logged + QStringLiteral("失败！"));
+        return;
+    }
+    if (end.setPeriod) Period = end.target;
+    showPeriodFromStart(end.month, end.target);
+    InfoMsgBox(success);
+    Log(logged + QStringLiteral("成功！"));
+}
+
 void TIncomePagePresenter::setPeriods(const QStringList& periods, const QString& shown)
 {
     QStringList list = periods;

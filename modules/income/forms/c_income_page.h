@@ -173,6 +173,26 @@ protected:
     // The month's rows of one period read again and shown from their first page, the month bar
     // on that period.
     void showPeriodFromStart(const QString& month, const QString& period);
+    // Whether the wizard's chosen source ("1" a copy of an entered month, "2" a file, "3" zero rows)
+    // may fill the month: a copy into the shown period while it holds rows asks first (6303017),
+    // zero rows for it are refused, and nothing goes into a declared month (6314075).
+    bool importSourceAllowed(const QString& source, bool shownPeriod, const QString& month);
+    // The record of a month task: the pay month, the period to fill and the month to copy from
+    // (empty: none), not yet done.
+    static TRec_Import monthTaskRecord(const QString& month, const QString& target, const QString& source = {});
+    // How a copy of an entered month or a zero-row generation ends on a wage page.
+    enum TMonthTaskWork { mwCopy, mwZeroRows };   // logged "从已录入月份导入<period>信息…", "生成<period>零工资信息…"
+    struct TMonthTaskEnd {
+        TMonthTaskWork work = mwCopy;
+        QString month;               // the pay month
+        QString target;              // the period filled: read again when the run was done
+        bool setPeriod = false;      // the shown period is set to the target before it is read again
+        bool cancelListed = false;   // a cancel is also logged ("导入<period>信息已取消！") and the period listed
+    };
+    // The end of such a run (`run`: TMonthTaskRun; a run without the progress window passes mtDone):
+    // cancelled, kRunCancelled is shown; failed (`ok` false), `failure` is shown and logged; done,
+    // the target is shown from its first page, then `success` shown and logged.
+    void endMonthTask(const TMonthTaskEnd& end, int run, bool ok, const QString& failure, const QString& success);
     void emitReset();
     void emitState();
     QString monthText(const QString& ym) const;

@@ -67,59 +67,100 @@ int Tfrm_income_edit::fieldTag(const QString& field) const
     return 0;
 }
 
+// The dialog's fields in two columns of captions and controls.
+struct Tfrm_income_edit::TFieldGrid {
+    QGridLayout* grid;
+    QWidget* owner;
+    int row = 0, column = 0;
+
+    // The caption and its control in the next place.
+    void place(const QString& caption, QWidget* w)
+    {
+        auto* l = new QLabel(caption + QStringLiteral("："), owner);
+        l->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        grid->addWidget(l, row, column * 2);
+        w->setMinimumWidth(150);
+        grid->addWidget(w, row, column * 2 + 1);
+        if (++column == 2) {
+            column = 0;
+            ++row;
+        }
+    }
+    // The next place starts a line.
+    void endLine()
+    {
+        if (column) {
+            column = 0;
+            ++row;
+        }
+    }
+};
+
+namespace {
+
+QLabel* namedLabel(QWidget* parent, const QString& name)
+{
+    auto* l = new QLabel(parent);
+    l->setObjectName(name);
+    return l;
+}
+
+// An identity field that is typed into or chosen from the persons found.
+TTesselComboBox* identityCombo(QWidget* parent, const QString& name)
+{
+    auto* c = new TTesselComboBox(parent);
+    c->setObjectName(name);
+    c->SetDropDownList(false);
+    c->setEditable(true);
+    c->setCompleter(nullptr);
+    return c;
+}
+
+}  // namespace
+
 void Tfrm_income_edit::Prepare()
 {
     SetTitles(Kind.title, (AddMode ? QStringLiteral("新增") : QStringLiteral("修改")) + Kind.title + QStringLiteral("数据"));
-    auto* g = new QGridLayout;
-    g->setHorizontalSpacing(8);
-    g->setVerticalSpacing(6);
-    int r = 0, c = 0;
-    auto place = [&](const QString& caption, QWidget* w) {
-        auto* l = new QLabel(caption + QStringLiteral("："), this);
-        l->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-        g->addWidget(l, r, c * 2);
-        w->setMinimumWidth(150);
-        g->addWidget(w, r, c * 2 + 1);
-        if (++c == 2) {
-            c = 0;
-            ++r;
-        }
-    };
+    auto* layout = new QGridLayout;
+    layout->setHorizontalSpacing(8);
+    layout->setVerticalSpacing(6);
+    TFieldGrid grid{layout, this};
+    buildIdentityFields(grid);
+    grid.endLine();
+    buildColumnFields(grid);
+    ClientLayout()->addLayout(layout);
+    ClientLayout()->addStretch();
+    buildButtons();
+    connectLookUps();
+    resize(620, qMax(360, 120 + (grid.row + 1) * 30));
+    showFirstRow();
+}
+
+void Tfrm_income_edit::buildIdentityFields(TFieldGrid& grid)
+{
     edGH = new TTozzelEdit(this);
     edGH->setObjectName(QStringLiteral("edGH"));
     edGH->setMaxLength(40);
-    place(QStringLiteral("工号"), edGH);
-    cbXM = new TTesselComboBox(this);
-    cbXM->setObjectName(QStringLiteral("cbXM"));
-    cbXM->SetDropDownList(false);
-    cbXM->setEditable(true);
-    cbXM->setCompleter(nullptr);
-    place(QStringLiteral("姓名"), cbXM);
-    lbZZLX = new QLabel(this);
-    lbZZLX->setObjectName(QStringLiteral("lbZZLX"));
-    place(QStringLiteral("证照类型"), lbZZLX);
-    lbZZHM = new TTesselComboBox(this);
-    lbZZHM->setObjectName(QStringLiteral("lbZZHM"));
-    lbZZHM->SetDropDownList(false);
-    lbZZHM->setEditable(true);
-    lbZZHM->setCompleter(nullptr);
-    place(QStringLiteral("证照号码"), lbZZHM);
-    lbQSRQ = new QLabel(this);
-    lbQSRQ->setObjectName(QStringLiteral("lbQSRQ"));
-    place(QStringLiteral("所得起始日期"), lbQSRQ);
-    lbZZRQ = new QLabel(this);
-    lbZZRQ->setObjectName(QStringLiteral("lbZZRQ"));
-    place(QStringLiteral("所得终止日期"), lbZZRQ);
-    lbSDYF = new QLabel(this);
-    lbSDYF->setObjectName(QStringLiteral("lbSDYF"));
-    place(QStringLiteral("所得月份"), lbSDYF);
-    if (c) {
-        c = 0;
-        ++r;
-    }
+    grid.place(QStringLiteral("工号"), edGH);
+    cbXM = identityCombo(this, QStringLiteral("cbXM"));
+    grid.place(QStringLiteral("姓名"), cbXM);
+    lbZZLX = namedLabel(this, QStringLiteral("lbZZLX"));
+    grid.place(QStringLiteral("证照类型"), lbZZLX);
+    lbZZHM = identityCombo(this, QStringLiteral("lbZZHM"));
+    grid.place(QStringLiteral("证照号码"), lbZZHM);
+    lbQSRQ = namedLabel(this, QStringLiteral("lbQSRQ"));
+    grid.place(QStringLiteral("所得起始日期"), lbQSRQ);
+    lbZZRQ = namedLabel(this, QStringLiteral("lbZZRQ"));
+    grid.place(QStringLiteral("所得终止日期"), lbZZRQ);
+    lbSDYF = namedLabel(this, QStringLiteral("lbSDYF"));
+    grid.place(QStringLiteral("所得月份"), lbSDYF);
+}
+
+void Tfrm_income_edit::buildColumnFields(TFieldGrid& grid)
+{
     for (const TKindColumn& col : Kind.columns) {
         if (QWidget* own = fieldWidget(col)) {
-            place(col.caption, own);
+            grid.place(col.caption, own);
             continue;
         }
         if (col.tag > 100 || (!col.visible && col.field != QLatin1String("YSBSRE"))) continue;
@@ -139,24 +180,27 @@ void Tfrm_income_edit::Prepare()
                 if (e->text().isEmpty()) e->SetValue(0);
             });
             connect(e, &QLineEdit::editingFinished, this, [this, e] { RecDataExit(e); });
-            place(col.caption, e);
+            grid.place(col.caption, e);
         } else {
-            auto* l = new QLabel(this);
-            l->setObjectName(QStringLiteral("lb") + col.field);
+            auto* l = namedLabel(this, QStringLiteral("lb") + col.field);
             l->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
             l->setFrameShape(QFrame::StyledPanel);
             Labels.insert(col.field, l);
-            place(col.caption, l);
+            grid.place(col.caption, l);
         }
     }
-    ClientLayout()->addLayout(g);
-    ClientLayout()->addStretch();
-    btnSave = new TModalSpeedButton(QStringLiteral("保存"), this);
-    btnSave->setObjectName(QStringLiteral("btnSave"));
-    BtnPrev = new TModalSpeedButton(QStringLiteral("上一条"), this);
-    BtnPrev->setObjectName(QStringLiteral("BtnPrev"));
-    BtnNext = new TModalSpeedButton(QStringLiteral("下一条"), this);
-    BtnNext->setObjectName(QStringLiteral("BtnNext"));
+}
+
+void Tfrm_income_edit::buildButtons()
+{
+    auto button = [this](const QString& caption, const QString& name) {
+        auto* b = new TModalSpeedButton(caption, this);
+        b->setObjectName(name);
+        return b;
+    };
+    btnSave = button(QStringLiteral("保存"), QStringLiteral("btnSave"));
+    BtnPrev = button(QStringLiteral("上一条"), QStringLiteral("BtnPrev"));
+    BtnNext = button(QStringLiteral("下一条"), QStringLiteral("BtnNext"));
     if (auto* bl = qobject_cast<QBoxLayout*>(ButtonLayout())) {
         bl->insertWidget(0, BtnPrev);
         bl->insertWidget(1, BtnNext);
@@ -166,6 +210,10 @@ void Tfrm_income_edit::Prepare()
     connect(btnSave, &QPushButton::clicked, this, [this] { BtnSaveClick(); });
     connect(BtnPrev, &QPushButton::clicked, this, [this] { BtnPrevClick(); });
     connect(BtnNext, &QPushButton::clicked, this, [this] { BtnNextClick(); });
+}
+
+void Tfrm_income_edit::connectLookUps()
+{
     connect(edGH, &QLineEdit::returnPressed, this, [this] { FindByWorkNumber(); });
     connect(cbXM, qOverload<int>(&QComboBox::activated), this, [this] { FindByName(); });
     connect(cbXM->lineEdit(), &QLineEdit::returnPressed, this, [this] { FindByName(); });
@@ -192,9 +240,10 @@ void Tfrm_income_edit::Prepare()
     // directly, past any filter: its own events tell that the field is entered or left.
     cbXM->installEventFilter(this);
     lbZZHM->installEventFilter(this);
-    resize(620, qMax(360, 120 + (r + 1) * 30));
+}
 
-    // The first row: a new one, or the page's focused row.
+void Tfrm_income_edit::showFirstRow()
+{
     TIncomeRow row = Process.NewRow();
     if (!AddMode && GridRow >= 0 && GridRow < Page.Rows.size()) row = gridRow(GridRow);
     else if (AddMode) {

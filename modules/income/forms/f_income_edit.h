@@ -94,6 +94,20 @@ protected:
     bool exiting_ = false;   // RecDataExit is running
     QString enterText_;      // the identity field's text when it was entered (or last looked up)
     bool identityTyped_ = false;   // the operator typed into the identity field since entering it
+
+private:
+    // The phases of Prepare. The fields: the identity and period labels, then a control for every
+    // column the kind shows (an edit for what the operator types, a label for the rest), placed
+    // in the grid. The buttons: 上一条, 下一条 and 保存 in the button bar. The look-ups: the
+    // identity fields find the person on Enter, on a choice and on leaving, and typing in one
+    // empties the others. The first row: a new one (add mode) or the page's focused row, shown
+    // with the dialog's state.
+    struct TFieldGrid;
+    void buildIdentityFields(TFieldGrid& grid);
+    void buildColumnFields(TFieldGrid& grid);
+    void buildButtons();
+    void connectLookUps();
+    void showFirstRow();
 };
 
 class Tfrm_income_normal_edit : public Tfrm_income_edit {

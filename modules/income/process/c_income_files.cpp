@@ -225,13 +225,6 @@ QString kindWord(const TIncomeKindDesc& kind, bool question)
     return t;
 }
 
-struct Candidate {
-    TIncomeRow row;
-    QString label;
-    QString reason;
-    bool line = false;   // a text or workbook line (its heading names the taxpayer when refused)
-};
-
 }  // namespace
 
 // ---- Registries ------------------------------------------------------------------------------
@@ -511,317 +504,395 @@ bool SaveImportedRow(TIncomeProcess& process, const TIncomeRow& row, QString& me
     return r == 0;
 }
 
-// ---- The members -----------------------------------------------------------------------------
+// ---- The import ------------------------------------------------------------------------------
+
+// One row taken from the file, before its checks: the read row, its heading in the lists, and
+// the reason it was refused while being read (empty: read).
+struct TIncomeProcess::TImportCandidate {
+    TIncomeRow row;
+    QString label;
+    QString reason;
+    bool line = false;   // a text or workbook line (its heading names the taxpayer when refused)
+};
+
+// The state of one ImportFile run, handed from phase to phase.
+struct TIncomeProcess::TImportRun {
+    TImportRun(const QString& fileName, TRec_Btxx& header, int mode, const QString& mapping, QStringList& messages,
+               QString& message, QString& period, bool showList)
+        : fileName(fileName), header(header), mode(mode), mapping(mapping), messages(messages), message(message),
+          period(period), showList(showList)
+    {
+    }
+
+    const QString& fileName;
+    TRec_Btxx& header;
+    const int mode;
+    const QString& mapping;
+    QStringList& messages;
+    QString& message;
+    QString& period;
+    const bool showList;
+    const TIncomeImportHooks* hooks = nullptr;
+    QString question;       // whether to import into the period month
+    QString gaugeCaption;   // the progress window's and the lists' caption
+    QString gaugeName;
+    // Read: the XML file's rows, or the text or workbook lines with their column mapping.
+    QList<TXmlReadRow> read;
+    QList<QStringList> lines;
+    TDrGZSZ rule;
+    int columns = 0;              // the mapping's column count
+    TDateTime first = 0, last = 0;   // the pay month's first and last day
+    // Checked: every row that passed, the heading and reason of every refused one, the keys taken.
+    int total = 0;
+    QList<TIncomeRow> accepted;
+    QStringList refused;
+    QSet<QString> keys;
+    int result = irAllImported;   // the result when the save succeeds
+
+    // A cancelled run has written nothing (the save's transaction rolled back).
+    int cancelled()
+    {
+        messages << IncomeRunKeptText();
+        message = IncomeRunKeptText();
+        return irUserStopped;
+    }
+};
 
 int TIncomeProcess::ImportFile(const QString& fileName, TRec_Btxx& header, int mode, const QString& mapping,
                                QStringList& messages, QString& message, QString& period, bool showList)
 {
     message = GetErrMsgByCode(6301030);
     if (period.isEmpty()) period = PeriodMonth;
+    TImportRun run(fileName, header, mode, mapping, messages, message, period, showList);
     // The question names the period month the rows are imported into.
     const QString periodMonth = period.size() == 6 ? period : PeriodMonth.isEmpty() ? header.FFYF : PeriodMonth;
-    const TIncomeImportHooks* hooks = IncomeImportHooks(Kind.kindNo);
-    const QString question = hooks && hooks->Question ? hooks->Question(*this, periodMonth)
-                                                      : msg2(6301093, YMToChnText(periodMonth), kindWord(Kind, true));
-    auto confirm = [&] {
-        if (ConfirmMsgBoxA(question)) return true;
-        messages << S("系统提示：") + question << GetErrMsgByCode(6301094);
-        return false;
-    };
-    const QString gaugeCaption = ImportTitle.isEmpty() ? Kind.title : ImportTitle;
-    const QString gaugeName = GetErrMsgByCode(6301041);
-    // A cancelled run has written nothing (the save's transaction rolled back).
-    auto cancelled = [&] {
-        messages << IncomeRunKeptText();
-        message = IncomeRunKeptText();
-        return irUserStopped;
-    };
+    run.hooks = IncomeImportHooks(Kind.kindNo);
+    run.question = run.hooks && run.hooks->Question ? run.hooks->Question(*this, periodMonth)
+                                                    : msg2(6301093, YMToChnText(periodMonth), kindWord(Kind, true));
+    run.gaugeCaption = ImportTitle.isEmpty() ? Kind.title : ImportTitle;
+    run.gaugeName = GetErrMsgByCode(6301041);
     if (mode != fmXml && mode != fmExcel && mode != fmText) return irStopped;
 
-    // ---- Reading: the file's rows or lines, on the worker --------------------------------------
-    QList<TXmlReadRow> read;
-    QList<QStringList> lines;
-    TDrGZSZ rule;
-    if (mode == fmXml) {
-        const TIncomeXmlLayout* layout = IncomeXmlLayout(Kind.kindNo);
-        if (!layout) {
-            messages << GetErrMsgByCode(6301031);
-            return irStopped;
-        }
-        bool readOk = false;
-        QStringList readMessages;
-        const int run = RunIncomeProgress(gaugeCaption, gaugeName, [&](TProgressText& m, TProgressPos&) {
-            m = gaugeName;
-            try {
-                readOk = ReadDetailXml(fileName, header, *layout, *this, read, readMessages);
-            } catch (const std::exception&) {
-                readMessages << GetErrMsgByCode(6301060);
-                readOk = false;
-            }
-            return !IncomeRunCancelled();
-        });
-        messages << readMessages;
-        if (run == irunCancelled) return cancelled();
-        if (run != irunDone || !readOk) return irStopped;
-        if (!confirm()) return irStopped;
-    } else {
-        QString text = mapping.trimmed();
-        if (text.isEmpty()) {
-            messages << GetErrMsgByCode(6301079);
-            return irStopped;
-        }
-        if (mode == fmExcel) rule.LoadExcelRule(Kind.ruleKey);
-        else rule.LoadTextRule(Kind.ruleKey);
-        bool title = rule.HasTitleLine;
-        if (text.startsWith(QLatin1String("0|")) || text.startsWith(QLatin1String("1|"))) {
-            title = text.startsWith(QLatin1Char('1'));
-            text = text.mid(2);
-        }
-        rule.SetRule(Kind.ruleKey, text, title);
-        // The file is read by what it holds: a workbook of either kind or tab text, whatever its
-        // name says.
-        QString err;
-        bool readOk = false;
-        const int run = RunIncomeProgress(gaugeCaption, gaugeName, [&](TProgressText& m, TProgressPos&) {
-            m = mode == fmExcel ? S("正在读取Excel文件数据") : gaugeName;
-            try {
-                TWorkbookSheet sheet;
-                readOk = ReadImportWorkbook(fileName, sheet, err);
-                if (!readOk) return !IncomeRunCancelled();
-                for (QStringList& r : sheet.rows) {
-                    bool blank = true;
-                    for (const QString& c : r)
-                        if (!c.trimmed().isEmpty()) {
-                            blank = false;
-                            break;
-                        }
-                    if (!blank) lines << std::move(r);
-                }
-            } catch (const std::exception&) {
-                readOk = false;
-                err.clear();
-            }
-            return !IncomeRunCancelled();
-        });
-        if (run == irunCancelled) return cancelled();
-        if (run != irunDone || !readOk) {
-            messages << (err.isEmpty() ? GetErrMsgByCode(6301060) : err);
-            return irStopped;
-        }
-        if (!lines.isEmpty() && title) lines.removeFirst();
-        if (lines.isEmpty()) {
-            messages << GetErrMsgByCode(6301061);
-            return irStopped;
-        }
-        if (giMaxRec > 0 && lines.size() > giMaxRec) {
-            messages << S("导入文件的记录数不能超过") + QString::number(giMaxRec) + S("条！");
-            return irStopped;
-        }
-        if (giPrompt > 0 && lines.size() > giPrompt &&
-            !ConfirmMsgBoxA(S("您本次导入的申报明细信息超过") + QString::number(giPrompt) +
-                            S("条，可能会持续一段时间，是否继续？"))) {
-            messages << GetErrMsgByCode(6301094);
-            return irStopped;
-        }
-        if (!confirm()) return irStopped;
+    if (const auto end = mode == fmXml ? importReadXml(run) : importReadLines(run)) return *end;
+    if (!importConfirmed(run)) return irStopped;
+    if (const auto end = importCheck(run)) return *end;
+    if (const auto end = importAsk(run)) return *end;
+    return importSave(run);
+}
+
+std::optional<int> TIncomeProcess::importReadXml(TImportRun& run)
+{
+    const TIncomeXmlLayout* layout = IncomeXmlLayout(Kind.kindNo);
+    if (!layout) {
+        run.messages << GetErrMsgByCode(6301031);
+        return irStopped;
     }
-
-    // One text or workbook line as a row of the kind, or the reason it cannot be read.
-    const int columns = rule.ColumnCount();
-    const TDateTime first = YMFirstDate(header.FFYF), last = YMLastDate(header.FFYF);
-    auto readLine = [&](int n) {
-        QStringList cells = lines[n - 1];
-        while (!cells.isEmpty() && cells.last().trimmed().isEmpty()) cells.removeLast();
-        for (QString& c : cells) c = c.trimmed();
-        Candidate c{NewRow(), {}, {}, true};
-        c.row.SetValue(QStringLiteral("KJYWRBM"), header.KJYWRBM.isEmpty() ? AgentCode : header.KJYWRBM);
-        c.row.SetValue(QStringLiteral("FFYF"), header.FFYF);
-        if (Kind.importPayMonthPeriod) {
-            c.row.SetValue(QStringLiteral("QSRQ"), first);
-            c.row.SetValue(QStringLiteral("ZZRQ"), last);
-        } else if (!Kind.yearKind && period.size() == 6) {
-            // The period month the caller imports into, which need not be the one the process was
-            // made for (a self-check import passes its self-check month).
-            c.row.SetValue(QStringLiteral("QSRQ"), YMFirstDate(period));
-            c.row.SetValue(QStringLiteral("ZZRQ"), YMLastDate(period));
-        }
-        c.row.SetValue(QStringLiteral("ZZLX"), -1);
-        c.row.SetValue(QStringLiteral("ZZHM"), QString());
-        // A line that ends before a later imported column.
-        for (int i = int(cells.size()) + 1; columns > 1 && i < columns; ++i)
-            if (rule.GetColumnItem(i) != kNotImported) {
-                c.reason = msg2(6301064, QString::number(i), rule.GetColumnItem(i));
-                break;
-            }
-        if (c.reason.isEmpty()) {
-            RowTarget target(c.row);
-            QString m;
-            if (!ConvertImportRow(rule, Kind.ruleKey, cells, target, m))
-                c.reason = m.isEmpty() ? GetErrMsgByCode(6301062, QString::number(n)) : m;
-        }
-        if (c.reason.isEmpty()) {
-            c.label = msg3(Kind.importLineMsg, QString::number(n), idName(*Business, c.row), c.row.IdNumber());
-        } else {
-            // A line that could not be read: its number, and who it is when that was read.
-            c.label = GetErrMsgByCode(6301062, QString::number(n));
-            if (c.row.IdType() != -1 && !c.row.IdNumber().isEmpty())
-                c.label += S("证照类型[%1] 证照号码[%2]").arg(idName(*Business, c.row), c.row.IdNumber());
-        }
-        return c;
-    };
-
-    // ---- Row checks, on the worker: every row is tested before anything is written --------------
-    QList<TIncomeRow> accepted;
-    QStringList refused;
-    QSet<QString> keys;
-    auto checkRow = [&](Candidate& c) {
-        QString reason = c.reason;
+    bool readOk = false;
+    QStringList readMessages;
+    const int done = RunIncomeProgress(run.gaugeCaption, run.gaugeName, [&](TProgressText& m, TProgressPos&) {
+        m = run.gaugeName;
         try {
-            if (reason.isEmpty() && hooks && hooks->FirstCheck) {
-                QString m;
-                if (!hooks->FirstCheck(*this, c.row, m)) reason = m;
-            }
-            if (reason.isEmpty()) {
-                QString m;
-                if (!Business->CheckCodeValue(c.row.IdType(), m)) {
-                    reason = m;
-                } else if (hooks && hooks->TaxpayerKind >= 0) {
-                    QString gh, xm, gj;
-                    if (!Business->CheckTaxpayer(c.row.AgentCode(), c.row.IdType(), c.row.IdNumber(), gh, xm, gj, m,
-                                                 hooks->TaxpayerKind)) {
-                        reason = m;
-                    } else {
-                        c.row.SetValue(QStringLiteral("GH"), gh);
-                        c.row.SetValue(QStringLiteral("XM"), xm);
+            readOk = ReadDetailXml(run.fileName, run.header, *layout, *this, run.read, readMessages);
+        } catch (const std::exception&) {
+            readMessages << GetErrMsgByCode(6301060);
+            readOk = false;
+        }
+        return !IncomeRunCancelled();
+    });
+    run.messages << readMessages;
+    if (done == irunCancelled) return run.cancelled();
+    if (done != irunDone || !readOk) return irStopped;
+    return std::nullopt;
+}
+
+std::optional<int> TIncomeProcess::importReadLines(TImportRun& run)
+{
+    QString text = run.mapping.trimmed();
+    if (text.isEmpty()) {
+        run.messages << GetErrMsgByCode(6301079);
+        return irStopped;
+    }
+    TDrGZSZ& rule = run.rule;
+    if (run.mode == fmExcel) rule.LoadExcelRule(Kind.ruleKey);
+    else rule.LoadTextRule(Kind.ruleKey);
+    bool title = rule.HasTitleLine;
+    if (text.startsWith(QLatin1String("0|")) || text.startsWith(QLatin1String("1|"))) {
+        title = text.startsWith(QLatin1Char('1'));
+        text = text.mid(2);
+    }
+    rule.SetRule(Kind.ruleKey, text, title);
+    // The file is read by what it holds: a workbook of either kind or tab text, whatever its
+    // name says.
+    QList<QStringList>& lines = run.lines;
+    QString err;
+    bool readOk = false;
+    const int done = RunIncomeProgress(run.gaugeCaption, run.gaugeName, [&](TProgressText& m, TProgressPos&) {
+        m = run.mode == fmExcel ? S("正在读取Excel文件数据") : run.gaugeName;
+        try {
+            TWorkbookSheet sheet;
+            readOk = ReadImportWorkbook(run.fileName, sheet, err);
+            if (!readOk) return !IncomeRunCancelled();
+            for (QStringList& r : sheet.rows) {
+                bool blank = true;
+                for (const QString& c : r)
+                    if (!c.trimmed().isEmpty()) {
+                        blank = false;
+                        break;
                     }
-                } else if (!CheckTaxpayer(c.row, m)) {
-                    reason = m.isEmpty() ? S("证照号码[") + c.row.IdNumber() + S("]不是本月可以申报的纳税人") : m;
-                }
+                if (!blank) lines << std::move(r);
             }
-            if (reason.isEmpty() && hooks && hooks->PersonCheck) {
-                QString m;
-                if (!hooks->PersonCheck(*this, c.row, m)) reason = m;
-            }
-            if (reason.isEmpty()) {
-                const QString key = QString::number(c.row.IdType()) + QLatin1Char('|') + c.row.IdNumber().toUpper() +
-                                    QLatin1Char('|') + QString::number(c.row.PeriodStart()) + QLatin1Char('|') +
-                                    QString::number(c.row.PeriodEnd());
-                if (keys.contains(key)) reason = GetErrMsgByCode(6301078);
-                else {
-                    QString m;
-                    if (BeforeCalcRow) BeforeCalcRow(*this, c.row);
-                    if (hooks && hooks->PrepareRow && !hooks->PrepareRow(*this, c.row, m))
-                        reason = m;
-                    else if (!Rules.Calc(*Business, c.row, hooks ? hooks->CalcMode : 0, m) ||
-                             !Rules.Check(*Business, c.row, 0, m))
-                        reason = m.isEmpty() ? GetErrMsgByCode(6301062, c.label) : m;
-                    else if (hooks && hooks->CheckRow && !hooks->CheckRow(*this, c.row, m))
-                        reason = m;
-                    if (reason.isEmpty()) keys.insert(key);
-                }
-            }
-        } catch (const std::exception& e) {
-            reason = GetErrMsgByCode(6301062, c.label) + QString::fromUtf8(e.what());
+        } catch (const std::exception&) {
+            readOk = false;
+            err.clear();
+        }
+        return !IncomeRunCancelled();
+    });
+    if (done == irunCancelled) return run.cancelled();
+    if (done != irunDone || !readOk) {
+        run.messages << (err.isEmpty() ? GetErrMsgByCode(6301060) : err);
+        return irStopped;
+    }
+    if (!lines.isEmpty() && title) lines.removeFirst();
+    if (lines.isEmpty()) {
+        run.messages << GetErrMsgByCode(6301061);
+        return irStopped;
+    }
+    if (giMaxRec > 0 && lines.size() > giMaxRec) {
+        run.messages << S("导入文件的记录数不能超过") + QString::number(giMaxRec) + S("条！");
+        return irStopped;
+    }
+    if (giPrompt > 0 && lines.size() > giPrompt &&
+        !ConfirmMsgBoxA(S("您本次导入的申报明细信息超过") + QString::number(giPrompt) +
+                        S("条，可能会持续一段时间，是否继续？"))) {
+        run.messages << GetErrMsgByCode(6301094);
+        return irStopped;
+    }
+    return std::nullopt;
+}
+
+bool TIncomeProcess::importConfirmed(TImportRun& run)
+{
+    if (ConfirmMsgBoxA(run.question)) return true;
+    run.messages << S("系统提示：") + run.question << GetErrMsgByCode(6301094);
+    return false;
+}
+
+TIncomeProcess::TImportCandidate TIncomeProcess::importLine(TImportRun& run, int n)
+{
+    const TRec_Btxx& header = run.header;
+    const QString& period = run.period;
+    const TDrGZSZ& rule = run.rule;
+    QStringList cells = run.lines[n - 1];
+    while (!cells.isEmpty() && cells.last().trimmed().isEmpty()) cells.removeLast();
+    for (QString& c : cells) c = c.trimmed();
+    TImportCandidate c{NewRow(), {}, {}, true};
+    c.row.SetValue(QStringLiteral("KJYWRBM"), header.KJYWRBM.isEmpty() ? AgentCode : header.KJYWRBM);
+    c.row.SetValue(QStringLiteral("FFYF"), header.FFYF);
+    if (Kind.importPayMonthPeriod) {
+        c.row.SetValue(QStringLiteral("QSRQ"), run.first);
+        c.row.SetValue(QStringLiteral("ZZRQ"), run.last);
+    } else if (!Kind.yearKind && period.size() == 6) {
+        // The period month the caller imports into, which need not be the one the process was
+        // made for (a self-check import passes its self-check month).
+        c.row.SetValue(QStringLiteral("QSRQ"), YMFirstDate(period));
+        c.row.SetValue(QStringLiteral("ZZRQ"), YMLastDate(period));
+    }
+    c.row.SetValue(QStringLiteral("ZZLX"), -1);
+    c.row.SetValue(QStringLiteral("ZZHM"), QString());
+    // A line that ends before a later imported column.
+    for (int i = int(cells.size()) + 1; run.columns > 1 && i < run.columns; ++i)
+        if (rule.GetColumnItem(i) != kNotImported) {
+            c.reason = msg2(6301064, QString::number(i), rule.GetColumnItem(i));
+            break;
+        }
+    if (c.reason.isEmpty()) {
+        RowTarget target(c.row);
+        QString m;
+        if (!ConvertImportRow(rule, Kind.ruleKey, cells, target, m))
+            c.reason = m.isEmpty() ? GetErrMsgByCode(6301062, QString::number(n)) : m;
+    }
+    if (c.reason.isEmpty()) {
+        c.label = msg3(Kind.importLineMsg, QString::number(n), idName(*Business, c.row), c.row.IdNumber());
+    } else {
+        // A line that could not be read: its number, and who it is when that was read.
+        c.label = GetErrMsgByCode(6301062, QString::number(n));
+        if (c.row.IdType() != -1 && !c.row.IdNumber().isEmpty())
+            c.label += S("证照类型[%1] 证照号码[%2]").arg(idName(*Business, c.row), c.row.IdNumber());
+    }
+    return c;
+}
+
+void TIncomeProcess::importCheckRow(TImportRun& run, TImportCandidate& c)
+{
+    const TIncomeImportHooks* hooks = run.hooks;
+    QString reason = c.reason;
+    try {
+        if (reason.isEmpty() && hooks && hooks->FirstCheck) {
+            QString m;
+            if (!hooks->FirstCheck(*this, c.row, m)) reason = m;
         }
         if (reason.isEmpty()) {
-            accepted << std::move(c.row);
-        } else {
-            if (c.line) AppendTaxpayerName(c.label, c.row.IdType(), c.row.IdNumber());
-            refused << c.label << reason;
+            QString m;
+            if (!Business->CheckCodeValue(c.row.IdType(), m)) {
+                reason = m;
+            } else if (hooks && hooks->TaxpayerKind >= 0) {
+                QString gh, xm, gj;
+                if (!Business->CheckTaxpayer(c.row.AgentCode(), c.row.IdType(), c.row.IdNumber(), gh, xm, gj, m,
+                                             hooks->TaxpayerKind)) {
+                    reason = m;
+                } else {
+                    c.row.SetValue(QStringLiteral("GH"), gh);
+                    c.row.SetValue(QStringLiteral("XM"), xm);
+                }
+            } else if (!CheckTaxpayer(c.row, m)) {
+                reason = m.isEmpty() ? S("证照号码[") + c.row.IdNumber() + S("]不是本月可以申报的纳税人") : m;
+            }
         }
-    };
-    const int total = mode == fmXml ? int(read.size()) : int(lines.size());
+        if (reason.isEmpty() && hooks && hooks->PersonCheck) {
+            QString m;
+            if (!hooks->PersonCheck(*this, c.row, m)) reason = m;
+        }
+        if (reason.isEmpty()) {
+            const QString key = QString::number(c.row.IdType()) + QLatin1Char('|') + c.row.IdNumber().toUpper() +
+                                QLatin1Char('|') + QString::number(c.row.PeriodStart()) + QLatin1Char('|') +
+                                QString::number(c.row.PeriodEnd());
+            if (run.keys.contains(key)) reason = GetErrMsgByCode(6301078);
+            else {
+                QString m;
+                if (BeforeCalcRow) BeforeCalcRow(*this, c.row);
+                if (hooks && hooks->PrepareRow && !hooks->PrepareRow(*this, c.row, m))
+                    reason = m;
+                else if (!Rules.Calc(*Business, c.row, hooks ? hooks->CalcMode : 0, m) ||
+                         !Rules.Check(*Business, c.row, 0, m))
+                    reason = m.isEmpty() ? GetErrMsgByCode(6301062, c.label) : m;
+                else if (hooks && hooks->CheckRow && !hooks->CheckRow(*this, c.row, m))
+                    reason = m;
+                if (reason.isEmpty()) run.keys.insert(key);
+            }
+        }
+    } catch (const std::exception& e) {
+        reason = GetErrMsgByCode(6301062, c.label) + QString::fromUtf8(e.what());
+    }
+    if (reason.isEmpty()) {
+        run.accepted << std::move(c.row);
+    } else {
+        if (c.line) AppendTaxpayerName(c.label, c.row.IdType(), c.row.IdNumber());
+        run.refused << c.label << reason;
+    }
+}
+
+std::optional<int> TIncomeProcess::importCheck(TImportRun& run)
+{
+    run.columns = run.rule.ColumnCount();
+    run.first = YMFirstDate(run.header.FFYF);
+    run.last = YMLastDate(run.header.FFYF);
+    const int total = run.mode == fmXml ? int(run.read.size()) : int(run.lines.size());
+    run.total = total;
     bool checked = false;
-    const int checkRun = RunIncomeProgress(gaugeCaption, gaugeName, [&](TProgressText& m, TProgressPos& pos) {
+    const int done = RunIncomeProgress(run.gaugeCaption, run.gaugeName, [&](TProgressText& m, TProgressPos& pos) {
         m = GetErrMsgByCode(6301042, QString::number(total));
         for (int n = 1; n <= total; ++n) {
             if (IncomeRunCancelled()) return false;
-            Candidate c = [&]() -> Candidate {
-                if (mode == fmXml) {
-                    TXmlReadRow& r = read[n - 1];
-                    return Candidate{std::move(r.row), r.label, r.reason};
+            TImportCandidate c = [&]() -> TImportCandidate {
+                if (run.mode == fmXml) {
+                    TXmlReadRow& r = run.read[n - 1];
+                    return TImportCandidate{std::move(r.row), r.label, r.reason};
                 }
                 try {
-                    return readLine(n);
+                    return importLine(run, n);
                 } catch (const std::exception&) {
-                    return Candidate{NewRow(), GetErrMsgByCode(6301062, QString::number(n)), GetErrMsgByCode(6301060),
-                                     true};
+                    return TImportCandidate{NewRow(), GetErrMsgByCode(6301062, QString::number(n)),
+                                            GetErrMsgByCode(6301060), true};
                 }
             }();
             m = GetErrMsgByCode(6301044, QString::number(n) + QLatin1Char('/') + QString::number(total));
             pos = IncomeRunPos(n, total);
-            checkRow(c);
+            importCheckRow(run, c);
         }
         checked = true;
         return true;
     });
-    messages << refused;
-    if (checkRun == irunCancelled) return cancelled();
-    if (checkRun != irunDone || !checked) {
-        messages << GetErrMsgByCode(6301059);
+    run.messages << run.refused;
+    if (done == irunCancelled) return run.cancelled();
+    if (done != irunDone || !checked) {
+        run.messages << GetErrMsgByCode(6301059);
         return irStopped;
     }
+    return std::nullopt;
+}
 
-    int result = irAllImported;
+std::optional<int> TIncomeProcess::importAsk(TImportRun& run)
+{
+    const int total = run.total;
+    const QList<TIncomeRow>& accepted = run.accepted;
+    QStringList& messages = run.messages;
     QString summary = msg2(6301050, QString::number(total), QString::number(accepted.size()));
     if (!messages.isEmpty()) messages << GetErrMsgByCode(6301051);
     messages << summary;
-    message = GetErrMsgByCode(6301052, QString::number(total));
+    run.message = GetErrMsgByCode(6301052, QString::number(total));
     if (accepted.size() != total) {
-        const QString subtitle = msg2(6301053, YMToChnText(header.FFYF), kindWord(Kind, false));
+        const QString subtitle = msg2(6301053, YMToChnText(run.header.FFYF), kindWord(Kind, false));
         const QString count = GetErrMsgByCode(6301054, QString::number(total - accepted.size()));
         if (accepted.isEmpty()) {
-            if (showList) ShowIncomeMsgList(gaugeCaption, subtitle, GetErrMsgByCode(6301057, count), messages);
+            if (run.showList) ShowIncomeMsgList(run.gaugeCaption, subtitle, GetErrMsgByCode(6301057, count), messages);
             return irNoValidRow;
         }
-        if (!AskContinueImport(gaugeCaption, subtitle, GetErrMsgByCode(6301056, count), messages)) return irUserStopped;
-        result = irSomeImported;
+        if (!AskContinueImport(run.gaugeCaption, subtitle, GetErrMsgByCode(6301056, count), messages))
+            return irUserStopped;
+        run.result = irSomeImported;
     }
-    if (hooks && hooks->BeforeSave) {
+    if (run.hooks && run.hooks->BeforeSave) {
         QString m;
-        if (!hooks->BeforeSave(*this, accepted, m)) {
-            if (!m.isEmpty()) message = m;
+        if (!run.hooks->BeforeSave(*this, run.accepted, m)) {
+            if (!m.isEmpty()) run.message = m;
             return irUserStopped;
         }
     }
+    return std::nullopt;
+}
 
-    // ---- The save, on the worker: every accepted row or none, and the count is what was written -
+bool TIncomeProcess::importMonthHasRows(const TImportRun& run)
+{
+    const TRec_Btxx& header = run.header;
+    bool monthHasRows = true;
+    TADOQuery q;
+    if (ExecIncomeSQL(QStringLiteral("select 1 from ") + Table() +
+                          QStringLiteral(" where kjywrbm = :agent and ffyf = :ffyf and cbbz = :cbbz limit 1"),
+                      q, true,
+                      TDBParams{{QStringLiteral("agent"), AgentCode}, {QStringLiteral("ffyf"), header.FFYF},
+                                {QStringLiteral("cbbz"), RunFlag}}))
+        monthHasRows = !q.IsEmpty();
+    return monthHasRows;
+}
+
+bool TIncomeProcess::importHasDependents(const TImportRun& run)
+{
+    if (Rules.DependentKinds().isEmpty()) return false;
+    QSet<QString> periods;
+    for (const TIncomeRow& row : run.accepted) periods.insert(DateToYMDStr(row.PeriodStart()).left(6));
+    for (const QString& ym : periods) {
+        bool blocking = true, any = true, own = true;
+        Business->CheckMonthData(Kind.kindNo, AgentCode, run.header.FFYF, ym, blocking, any, own);
+        if (any) return true;   // also when the look-up failed
+    }
+    return false;
+}
+
+int TIncomeProcess::importSave(TImportRun& run)
+{
+    const QList<TIncomeRow>& accepted = run.accepted;
+    const TIncomeImportHooks* hooks = run.hooks;
     int saved = 0;
     QString failure;        // the line of the list that says why nothing was stored
     bool cancelSeen = false;
-    const int saveRun = RunIncomeProgress(gaugeCaption, gaugeName, [&](TProgressText& m, TProgressPos& pos) {
+    const int done = RunIncomeProgress(run.gaugeCaption, run.gaugeName, [&](TProgressText& m, TProgressPos& pos) {
         TDBTransaction tx;
         if (!tx.Started()) {
             failure = GetErrMsgByCode(6301059) + DBLastError();
             return false;
         }
-        // Whether the month already holds rows of the kind in this mode (else every row is new).
-        bool monthHasRows = true;
-        {
-            TADOQuery q;
-            if (ExecIncomeSQL(QStringLiteral("select 1 from ") + Table() +
-                                  QStringLiteral(" where kjywrbm = :agent and ffyf = :ffyf and cbbz = :cbbz limit 1"),
-                              q, true,
-                              TDBParams{{QStringLiteral("agent"), AgentCode}, {QStringLiteral("ffyf"), header.FFYF},
-                                        {QStringLiteral("cbbz"), RunFlag}}))
-                monthHasRows = !q.IsEmpty();
-        }
-        // Whether rows of the kinds computed from this one exist in the periods imported: without
-        // any, there is nothing to recompute after each row.
-        bool dependents = !Rules.DependentKinds().isEmpty();
-        if (dependents) {
-            dependents = false;
-            QSet<QString> periods;
-            for (const TIncomeRow& row : accepted) periods.insert(DateToYMDStr(row.PeriodStart()).left(6));
-            for (const QString& ym : periods) {
-                bool blocking = true, any = true, own = true;
-                Business->CheckMonthData(Kind.kindNo, AgentCode, header.FFYF, ym, blocking, any, own);
-                if (any) {   // also when the look-up failed
-                    dependents = true;
-                    break;
-                }
-            }
-        }
+        const bool monthHasRows = importMonthHasRows(run);
+        const bool dependents = importHasDependents(run);
         const int count = int(accepted.size());
         for (int k = 1; k <= count; ++k) {
             if (IncomeRunCancelled()) {
@@ -856,15 +927,15 @@ int TIncomeProcess::ImportFile(const QString& fileName, TRec_Btxx& header, int m
         }
         return true;
     });
-    if (saveRun == irunCancelled || (saveRun != irunDone && cancelSeen)) return cancelled();
-    if (saveRun != irunDone) {
-        messages << GetErrMsgByCode(6301059);
-        if (!failure.isEmpty() && failure != messages.last()) messages << failure;
-        message = GetErrMsgByCode(6301059);
+    if (done == irunCancelled || (done != irunDone && cancelSeen)) return run.cancelled();
+    if (done != irunDone) {
+        run.messages << GetErrMsgByCode(6301059);
+        if (!failure.isEmpty() && failure != run.messages.last()) run.messages << failure;
+        run.message = GetErrMsgByCode(6301059);
         return irStopped;
     }
-    message = msg2(6301058, QString::number(total), QString::number(saved));
-    return result;
+    run.message = msg2(6301058, QString::number(run.total), QString::number(saved));
+    return run.result;
 }
 
 namespace {

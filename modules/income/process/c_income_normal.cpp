@@ -159,6 +159,128 @@ bool TIncomeNomalProcess::CopyFromMonthTask(void* param, TProgressText& message,
     return CopyMonthRows(*rec, copy, message, position);
 }
 
+TIncomeNomalProcess::TCopySource TIncomeNomalProcess::copySource(const QString& month, const QString& source) const
+{
+    TCopySource s;
+    s.from = QStringLiteral(" from ZCGZXJMXB a where a.kjywrbm = :agent and ") +
+             IncomeDateColumn(QStringLiteral("a.qsrq")) +
+             QStringLiteral(" = :src and a.cbbz = :cbbz and exists (select 1 from NSRJCXXZB t where "
+                            "t.zzlx = a.zzlx and t.zzhm = a.zzhm and ") +
+             QualifyingCondition() + QStringLiteral(")");
+    s.fykcbz = Business->Params ? Business->Params->YZSFYKCS : 0.0;
+    s.params = {{QStringLiteral("agent"), AgentCode}, {QStringLiteral("src"), IncomeDayValue(YMFirstDate(source))},
+                {QStringLiteral("cbbz"), RunFlag}, {QStringLiteral("china"), Business->ChinaCode()},
+                {QStringLiteral("m"), month}};
+    return s;
+}
+
+bool TIncomeNomalProcess::copyDeductionDiffers(const TCopySource& s)
+{
+    TADOQuery q;
+    TDBParams dp = s.params;
+    dp.append({QStringLiteral("f"), s.fykcbz});
+    return !ExecIncomeSQL(QStringLiteral("select 1") + s.from +
+                              QStringLiteral(" and round(a.fykcbz, 2) <> round(:f, 2) limit 1"),
+                          q, true, dp) ||
+           !q.IsEmpty();
+}
+
+bool TIncomeNomalProcess::copyRowByRow(const TCopySource& s, const QString& month, const QString& period,
+                                       bool hasRows, bool dependents, bool blocking, QString& message)
+{
+    TADOQuery src;
+    if (!ExecIncomeSQL(QStringLiteral("select ") + ExpandTableColumns(Table(), QStringLiteral("a.*")) + s.from +
+                           QStringLiteral(" order by a.id"),
+                       src, true, s.params)) {
+        message = DBLastError();
+        return false;
+    }
+    QStringList failures;
+    for (src.First(); !src.Eof(); src.Next()) {
+        TIncomeRow row = ReadCopiedRow(src, period);
+        row.SetValue(QStringLiteral("FFYF"), month);
+        row.SetValue(QStringLiteral("ZCYF"), month);
+        row.SetValue(QStringLiteral("FYKCBZ"), s.fykcbz);
+        for (const char* c : {"MSXMHJ", "YSBSRE", "CBYNSE"}) row.SetValue(QLatin1String(c), 0);
+        QString calcMsg;
+        bool ok = true;
+        CalcRow(row, 0, calcMsg, ok);
+        QString err;
+        if (!ok)
+            failures << QStringLiteral("%1（%2）：%3")
+                            .arg(row.Value(QStringLiteral("XM")).toString(), row.IdNumber(), calcMsg);
+        else if (!storeCopiedRow(row, hasRows, dependents, blocking, err))
+            failures << err;
+    }
+    if (!failures.isEmpty()) {
+        message = failures.join(QStringLiteral("\r\n"));
+        return false;
+    }
+    return true;
+}
+
+bool TIncomeNomalProcess::copySetBased(const TCopySource& s, const QString& month, const QString& period,
+                                       bool hasRows, QString& message)
+{
+    if (hasRows && DeleteMonth(month, period, QString(), &message) != 0) return false;
+    static const QStringList fromSource = {
+        QStringLiteral("KJYWRBM"), QStringLiteral("GH"),     QStringLiteral("XM"),     QStringLiteral("ZZLX"),
+        QStringLiteral("ZZHM"),    QStringLiteral("YFGZ"),   QStringLiteral("YLBX"),   QStringLiteral("YLOBX"),
+        QStringLiteral("SYBX"),    QStringLiteral("ZFGJJ"),  QStringLiteral("QTMSSD"), QStringLiteral("MSXMHJ"),
+        QStringLiteral("BZSSD"),   QStringLiteral("SJJZE"),  QStringLiteral("ZYKCJZE"), QStringLiteral("YNSSDE"),
+        QStringLiteral("SL"),      QStringLiteral("SSKCS"),  QStringLiteral("YNSE"),   QStringLiteral("JMSE"),
+        QStringLiteral("SJYNSE")};
+    TIncomeRow shape = Rules.NewRow();
+    QStringList cols, values;
+    for (int i = 0; i < shape.FieldCount(); ++i) {
+        const QString c = shape.FieldName(i).toUpper();
+        if (c == QLatin1String("ID")) continue;
+        cols << c;
+        if (fromSource.contains(c)) values << QStringLiteral("a.") + c;
+        else if (c == QLatin1String("SDXM")) values << QStringLiteral(":sdxm");
+        else if (c == QLatin1String("QSRQ")) values << QStringLiteral(":qsrq");
+        else if (c == QLatin1String("ZZRQ")) values << QStringLiteral(":zzrq");
+        else if (c == QLatin1String("FFYF") || c == QLatin1String("ZCYF")) values << QStringLiteral(":m");
+        else if (c == QLatin1String("FYKCBZ")) values << QStringLiteral(":f");
+        else if (c == QLatin1String("CBBZ")) values << QStringLiteral(":cbbz");
+        else if (c == QLatin1String("GXBZ")) values << QStringLiteral("1");
+        else if (shape.FieldTypeOf(i) == FieldType::Text) values << QStringLiteral("''");
+        else values << QStringLiteral("0");
+    }
+    TDBParams ip = s.params;
+    ip.append({QStringLiteral("sdxm"), Kind.itemCode});
+    ip.append({QStringLiteral("qsrq"), IncomeDayValue(YMFirstDate(period))});
+    ip.append({QStringLiteral("zzrq"), IncomeDayValue(YMLastDate(period))});
+    ip.append({QStringLiteral("f"), s.fykcbz});
+    TADOQuery ins;
+    QString err;
+    if (!ExecIncomeSQL(QStringLiteral("insert into ZCGZXJMXB (") + cols.join(QStringLiteral(", ")) +
+                           QStringLiteral(") select ") + values.join(QStringLiteral(", ")) + s.from,
+                       ins, false, ip, &err)) {
+        message = err.isEmpty() ? ins.LastError() : err;
+        return false;
+    }
+    return true;
+}
+
+void TIncomeNomalProcess::refreshCopiedNames(const QString& month)
+{
+    TADOQuery upd;
+    ExecIncomeSQL(QStringLiteral("update ZCGZXJMXB set gh = (select t.gh from NSRJCXXZB t where t.zzlx = "
+                                 "ZCGZXJMXB.zzlx and t.zzhm = ZCGZXJMXB.zzhm and t.gxbz = 1 and ") +
+                      QualifyingCondition() +
+                      QStringLiteral(" limit 1), xm = (select t.xm from NSRJCXXZB t where t.zzlx = ZCGZXJMXB.zzlx "
+                                     "and t.zzhm = ZCGZXJMXB.zzhm and t.gxbz = 1 and ") +
+                      QualifyingCondition() +
+                      QStringLiteral(" limit 1) where kjywrbm = :agent and ffyf = :m and cbbz = :cbbz and exists "
+                                     "(select 1 from NSRJCXXZB t where t.zzlx = ZCGZXJMXB.zzlx and t.zzhm = "
+                                     "ZCGZXJMXB.zzhm and t.gxbz = 1 and ") +
+                      QualifyingCondition() + QStringLiteral(")"),
+                  upd, false,
+                  TDBParams{{QStringLiteral("agent"), AgentCode}, {QStringLiteral("china"), Business->ChinaCode()},
+                            {QStringLiteral("m"), month}, {QStringLiteral("cbbz"), RunFlag}});
+}
+
 int TIncomeNomalProcess::CopyFromMonth(const QString& month, const QString& period, const QString& source,
                                        QString& message)
 {
@@ -166,129 +288,22 @@ int TIncomeNomalProcess::CopyFromMonth(const QString& month, const QString& peri
     if (month.size() != 6 || period.size() != 6 || source.size() != 6) return 1;
     bool blocking = true, dependents = true, hasRows = true;
     Business->CheckMonthData(kindZCGZXJ, AgentCode, month, period, blocking, dependents, hasRows);
-    const QString from = QStringLiteral(" from ZCGZXJMXB a where a.kjywrbm = :agent and ") +
-                         IncomeDateColumn(QStringLiteral("a.qsrq")) +
-                         QStringLiteral(" = :src and a.cbbz = :cbbz and exists (select 1 from NSRJCXXZB t where "
-                                        "t.zzlx = a.zzlx and t.zzhm = a.zzhm and ") +
-                         QualifyingCondition() + QStringLiteral(")");
-    const double fykcbz = Business->Params ? Business->Params->YZSFYKCS : 0.0;
-    const TDBParams base{{QStringLiteral("agent"), AgentCode}, {QStringLiteral("src"), IncomeDayValue(YMFirstDate(source))},
-                         {QStringLiteral("cbbz"), RunFlag}, {QStringLiteral("china"), Business->ChinaCode()},
-                         {QStringLiteral("m"), month}};
-    TADOQuery q;
-    TDBParams dp = base;
-    dp.append({QStringLiteral("f"), fykcbz});
-    const bool differs = !ExecIncomeSQL(QStringLiteral("select 1") + from +
-                                            QStringLiteral(" and round(a.fykcbz, 2) <> round(:f, 2) limit 1"),
-                                        q, true, dp) ||
-                         !q.IsEmpty();
+    const TCopySource s = copySource(month, source);
+    const bool differs = copyDeductionDiffers(s);
     // Two source rows of one person (entered under two pay months) would share one key here.
-    TADOQuery dup;
-    if (!ExecIncomeSQL(QStringLiteral("select max(a.xm) as xm, a.zzhm") + from +
-                           QStringLiteral(" group by a.zzlx, a.zzhm having count(*) > 1"),
-                       dup, true, base)) {
-        message = DBLastError();
-        return 1;
-    }
-    if (!dup.IsEmpty()) {
-        QStringList people;
-        for (dup.First(); !dup.Eof(); dup.Next())
-            people << QStringLiteral("%1（%2）").arg(dup.AsString(QStringLiteral("xm")), dup.AsString(QStringLiteral("zzhm")));
-        message = QStringLiteral("以下纳税人在%1有多条记录，无法复制：%2").arg(YMToChnText(source), people.join(kListSep));
-        return 1;
-    }
+    if (CheckCopyPersons(s.from, s.params, source, message) != cpUnique) return 1;
     try {
         TDBTransaction tran;
         if (!tran.Started()) {
             message = DBLastError();
             return 1;
         }
-        if (differs || dependents) {
-            // Row by row: every row recomputed with the current standard deduction.
-            TADOQuery src;
-            if (!ExecIncomeSQL(QStringLiteral("select ") + ExpandTableColumns(Table(), QStringLiteral("a.*")) + from +
-                                   QStringLiteral(" order by a.id"),
-                               src, true, base)) {
-                message = DBLastError();
-                return 1;
-            }
-            QStringList failures;
-            for (src.First(); !src.Eof(); src.Next()) {
-                TIncomeRow row = ReadCopiedRow(src, period);
-                row.SetValue(QStringLiteral("FFYF"), month);
-                row.SetValue(QStringLiteral("ZCYF"), month);
-                row.SetValue(QStringLiteral("FYKCBZ"), fykcbz);
-                for (const char* c : {"MSXMHJ", "YSBSRE", "CBYNSE"}) row.SetValue(QLatin1String(c), 0);
-                QString calcMsg;
-                bool ok = true;
-                CalcRow(row, 0, calcMsg, ok);
-                QString err;
-                if (!ok)
-                    failures << QStringLiteral("%1（%2）：%3")
-                                    .arg(row.Value(QStringLiteral("XM")).toString(), row.IdNumber(), calcMsg);
-                else if (!storeCopiedRow(row, hasRows, dependents, blocking, err))
-                    failures << err;
-            }
-            if (!failures.isEmpty()) {
-                message = failures.join(QStringLiteral("\r\n"));
-                return 1;
-            }
-        } else {
-            if (hasRows && DeleteMonth(month, period, QString(), &message) != 0) return 1;
-            static const QStringList fromSource = {
-                QStringLiteral("KJYWRBM"), QStringLiteral("GH"),     QStringLiteral("XM"),     QStringLiteral("ZZLX"),
-                QStringLiteral("ZZHM"),    QStringLiteral("YFGZ"),   QStringLiteral("YLBX"),   QStringLiteral("YLOBX"),
-                QStringLiteral("SYBX"),    QStringLiteral("ZFGJJ"),  QStringLiteral("QTMSSD"), QStringLiteral("MSXMHJ"),
-                QStringLiteral("BZSSD"),   QStringLiteral("SJJZE"),  QStringLiteral("ZYKCJZE"), QStringLiteral("YNSSDE"),
-                QStringLiteral("SL"),      QStringLiteral("SSKCS"),  QStringLiteral("YNSE"),   QStringLiteral("JMSE"),
-                QStringLiteral("SJYNSE")};
-            TIncomeRow shape = Rules.NewRow();
-            QStringList cols, values;
-            for (int i = 0; i < shape.FieldCount(); ++i) {
-                const QString c = shape.FieldName(i).toUpper();
-                if (c == QLatin1String("ID")) continue;
-                cols << c;
-                if (fromSource.contains(c)) values << QStringLiteral("a.") + c;
-                else if (c == QLatin1String("SDXM")) values << QStringLiteral(":sdxm");
-                else if (c == QLatin1String("QSRQ")) values << QStringLiteral(":qsrq");
-                else if (c == QLatin1String("ZZRQ")) values << QStringLiteral(":zzrq");
-                else if (c == QLatin1String("FFYF") || c == QLatin1String("ZCYF")) values << QStringLiteral(":m");
-                else if (c == QLatin1String("FYKCBZ")) values << QStringLiteral(":f");
-                else if (c == QLatin1String("CBBZ")) values << QStringLiteral(":cbbz");
-                else if (c == QLatin1String("GXBZ")) values << QStringLiteral("1");
-                else if (shape.FieldTypeOf(i) == FieldType::Text) values << QStringLiteral("''");
-                else values << QStringLiteral("0");
-            }
-            TDBParams ip = base;
-            ip.append({QStringLiteral("sdxm"), Kind.itemCode});
-            ip.append({QStringLiteral("qsrq"), IncomeDayValue(YMFirstDate(period))});
-            ip.append({QStringLiteral("zzrq"), IncomeDayValue(YMLastDate(period))});
-            ip.append({QStringLiteral("f"), fykcbz});
-            TADOQuery ins;
-            QString err;
-            if (!ExecIncomeSQL(QStringLiteral("insert into ZCGZXJMXB (") + cols.join(QStringLiteral(", ")) +
-                                   QStringLiteral(") select ") + values.join(QStringLiteral(", ")) + from,
-                               ins, false, ip, &err)) {
-                message = err.isEmpty() ? ins.LastError() : err;
-                return 1;
-            }
-        }
+        // Row by row when every row must be recomputed with the current standard deduction.
+        const bool copied = differs || dependents ? copyRowByRow(s, month, period, hasRows, dependents, blocking, message)
+                                                  : copySetBased(s, month, period, hasRows, message);
+        if (!copied) return 1;
         AddZeroRows(month, period);
-        // Work numbers and names as the register holds them now.
-        TADOQuery upd;
-        ExecIncomeSQL(QStringLiteral("update ZCGZXJMXB set gh = (select t.gh from NSRJCXXZB t where t.zzlx = "
-                                     "ZCGZXJMXB.zzlx and t.zzhm = ZCGZXJMXB.zzhm and t.gxbz = 1 and ") +
-                          QualifyingCondition() +
-                          QStringLiteral(" limit 1), xm = (select t.xm from NSRJCXXZB t where t.zzlx = ZCGZXJMXB.zzlx "
-                                         "and t.zzhm = ZCGZXJMXB.zzhm and t.gxbz = 1 and ") +
-                          QualifyingCondition() +
-                          QStringLiteral(" limit 1) where kjywrbm = :agent and ffyf = :m and cbbz = :cbbz and exists "
-                                         "(select 1 from NSRJCXXZB t where t.zzlx = ZCGZXJMXB.zzlx and t.zzhm = "
-                                         "ZCGZXJMXB.zzhm and t.gxbz = 1 and ") +
-                          QualifyingCondition() + QStringLiteral(")"),
-                      upd, false,
-                      TDBParams{{QStringLiteral("agent"), AgentCode}, {QStringLiteral("china"), Business->ChinaCode()},
-                                {QStringLiteral("m"), month}, {QStringLiteral("cbbz"), RunFlag}});
+        refreshCopiedNames(month);
         if (!tran.Commit()) {
             message = DBLastError();
             return 1;

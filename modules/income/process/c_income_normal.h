@@ -51,4 +51,24 @@ private:
     // Stores one copied row: update when the month had rows and the person's row exists, else
     // insert. False with the reason.
     bool storeCopiedRow(TIncomeRow& row, bool hadRows, bool updateRecompute, bool insertRecompute, QString& error);
+
+    // The phases of CopyFromMonth. copySource: the source period's rows of the qualifying
+    // employees (alias a) with their bound values and the current standard deduction.
+    // copyDeductionDiffers: a source row was entered with another deduction (or the look-up
+    // failed). copyRowByRow: every source row recomputed with the current deduction and stored;
+    // copySetBased: the month's rows of the period replaced by one insert from the source. Both
+    // run in the caller's transaction and are false with the message when a row was not stored.
+    // refreshCopiedNames: work numbers and names of the month's rows as the register holds them.
+    struct TCopySource {
+        QString from;
+        TDBParams params;
+        double fykcbz = 0;
+    };
+    TCopySource copySource(const QString& month, const QString& source) const;
+    bool copyDeductionDiffers(const TCopySource& s);
+    bool copyRowByRow(const TCopySource& s, const QString& month, const QString& period, bool hasRows,
+                      bool dependents, bool blocking, QString& message);
+    bool copySetBased(const TCopySource& s, const QString& month, const QString& period, bool hasRows,
+                      QString& message);
+    void refreshCopiedNames(const QString& month);
 };

@@ -809,6 +809,24 @@ bool TIncomeProcess::TaskDone(TRec_Import& rec, int count, TProgressPos& positio
 
 // ---- The copy of an entered month ------------------------------------------------------------
 
+TIncomeProcess::TCopyPersons TIncomeProcess::CheckCopyPersons(const QString& from, const TDBParams& params,
+                                                               const QString& sourceMonth, QString& message)
+{
+    TADOQuery dup;
+    if (!ExecIncomeSQL(QStringLiteral("select max(a.xm) as xm, a.zzhm") + from +
+                           QStringLiteral(" group by a.zzlx, a.zzhm having count(*) > 1"),
+                       dup, true, params)) {
+        message = DBLastError();
+        return cpFailed;
+    }
+    if (dup.IsEmpty()) return cpUnique;
+    QStringList people;
+    for (dup.First(); !dup.Eof(); dup.Next())
+        people << QStringLiteral("%1（%2）").arg(dup.AsString(QStringLiteral("xm")), dup.AsString(QStringLiteral("zzhm")));
+    message = QStringLiteral("以下纳税人在%1有多条记录，无法复制：%2").arg(YMToChnText(sourceMonth), people.join(kListSep));
+    return cpTwice;
+}
+
 bool TIncomeProcess::CopyMonthRows(TRec_Import& rec, const TMonthCopy& copy, TProgressText& message,
                                    TProgressPos& position)
 {
@@ -823,19 +841,13 @@ bool TIncomeProcess::CopyMonthRows(TRec_Import& rec, const TMonthCopy& copy, TPr
     const int count = q.FieldByName(QStringLiteral("n")).AsInteger();
     if (count == 0) return false;
     // A person with rows of two periods in the source month would get two rows of one key.
-    TADOQuery dup;
-    if (!ExecIncomeSQL(QStringLiteral("select max(a.xm) as xm, a.zzhm") + copy.from +
-                           QStringLiteral(" group by a.zzlx, a.zzhm having count(*) > 1"),
-                       dup, true, copy.params)) {
-        rec.Msg = DBLastError();
-        return false;
-    }
-    if (!dup.IsEmpty()) {
-        QStringList people;
-        for (dup.First(); !dup.Eof(); dup.Next())
-            people << QStringLiteral("%1（%2）").arg(dup.AsString(QStringLiteral("xm")), dup.AsString(QStringLiteral("zzhm")));
-        rec.Msg = QStringLiteral("以下纳税人在%1有多条记录，无法复制：%2").arg(YMToChnText(copy.sourceMonth), people.join(kListSep));
+    switch (CheckCopyPersons(copy.from, copy.params, copy.sourceMonth, rec.Msg)) {
+    case cpUnique:
+        break;
+    case cpTwice:
         message = rec.Msg;
+        return false;
+    case cpFailed:
         return false;
     }
     const int blocks = (count + block - 1) / block;

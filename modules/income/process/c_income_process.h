@@ -32,6 +32,7 @@
 #include <QStringList>
 #include <functional>
 #include <memory>
+#include <optional>
 
 // Month states of LoadMonth / OpenMonth.
 enum TIncomeMonthState {
@@ -199,6 +200,13 @@ public:
     // cannot be read, computed or stored is named in rec.Msg and the whole run rolls back (also
     // on an exception). True (TaskDone, Count = the rows stored) when every row was stored.
     bool CopyMonthRows(TRec_Import& rec, const TMonthCopy& copy, TProgressText& message, TProgressPos& position);
+    // Whether the source rows of a copy (`from` with its bound `params`, as TMonthCopy::from)
+    // hold one row a person: cpUnique; cpTwice with the message naming everyone who has two or
+    // more ("以下纳税人在<month>有多条记录，无法复制：…"; their copies would share one key);
+    // cpFailed with the database's error when the look-up failed.
+    enum TCopyPersons { cpUnique, cpTwice, cpFailed };
+    static TCopyPersons CheckCopyPersons(const QString& from, const TDBParams& params, const QString& sourceMonth,
+                                         QString& message);
 
 protected:
     // The month opening of the wage kinds that add zero rows for employees without one (regular
@@ -238,6 +246,33 @@ protected:
 private:
     QString withoutRowCondition() const;
     int writeRow(const TIncomeRow& row, bool update, bool recompute, QString* error);
+
+    // The phases of ImportFile (c_income_files.cpp) over the state of one run. A phase that ends
+    // the import answers its result (TIncomeImportResult); none: the import goes on.
+    struct TImportRun;
+    struct TImportCandidate;
+    // Read: the XML file's rows, or the text or workbook lines and their column mapping, on the
+    // worker; the line limits and the question for a long file.
+    std::optional<int> importReadXml(TImportRun& run);
+    std::optional<int> importReadLines(TImportRun& run);
+    // Whether the operator imports into the period month; a no is written to the list.
+    bool importConfirmed(TImportRun& run);
+    // Check, on the worker: every row read and tested before anything is written, the accepted
+    // ones kept, the refused ones listed. importLine: line n (from 1) as a row of the kind, or why
+    // it cannot be read; importCheckRow: the checks of one row.
+    std::optional<int> importCheck(TImportRun& run);
+    TImportCandidate importLine(TImportRun& run, int n);
+    void importCheckRow(TImportRun& run, TImportCandidate& c);
+    // Ask: the summary in the list; when rows were refused, none left or the operator's go-on;
+    // the kind's last word before the save.
+    std::optional<int> importAsk(TImportRun& run);
+    // Save, on the worker: every accepted row or none in one transaction; the count is what was
+    // written. importMonthHasRows: the month holds rows of the kind in this mode (else every row
+    // is new); importHasDependents: rows of the kinds computed from this one exist in the periods
+    // imported (a failed look-up counts as yes).
+    int importSave(TImportRun& run);
+    bool importMonthHasRows(const TImportRun& run);
+    bool importHasDependents(const TImportRun& run);
 };
 
 // The named process classes: what each kind adds to the family. Their operations are told in the

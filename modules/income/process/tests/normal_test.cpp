@@ -224,6 +224,36 @@ TEST_F(NormalProcess, SetBasedCopyReplacesTheMonthAndCheckDeleteSeesDependents)
     EXPECT_FALSE(message.isEmpty());
 }
 
+TEST_F(NormalProcess, CopyRecomputesAnotherDeductionAndRefusesAPersonEnteredTwiceForThePeriod)
+{
+    Staff(2);
+    auto p = MakeNormal();
+    TIncomeRow low = Wage(QStringLiteral("201111"), QStringLiteral("P001"), 6100);
+    low.SetValue(QStringLiteral("FYKCBZ"), 2000);
+    ASSERT_EQ(p->InsertRow(low), 0);
+    ASSERT_EQ(p->InsertRow(Wage(QStringLiteral("201111"), QStringLiteral("P002"), 6200)), 0);
+    // The same period entered again under an earlier pay month.
+    TIncomeRow again = Wage(QStringLiteral("201111"), QStringLiteral("P002"), 10);
+    again.SetValue(QStringLiteral("FFYF"), QStringLiteral("201110"));
+    again.SetValue(QStringLiteral("ZCYF"), QStringLiteral("201110"));
+    QString message;
+    ASSERT_EQ(p->InsertRow(again, false, &message), 0) << message.toStdString();
+    EXPECT_EQ(p->CopyFromMonth(kMonth, kMonth, QStringLiteral("201111"), message), 1);
+    EXPECT_TRUE(message.contains(QStringLiteral("多条记录")) && message.contains(QStringLiteral("P002")))
+        << message.toStdString();
+    EXPECT_EQ(Count(QStringLiteral("ZCGZXJMXB"), QStringLiteral("ffyf='201112'")), 0);
+
+    // Without the second row: the other deduction makes the copy go row by row, each row
+    // computed again with the current standard.
+    ASSERT_EQ(p->DeleteRow(again), 0);
+    ASSERT_EQ(p->CopyFromMonth(kMonth, kMonth, QStringLiteral("201111"), message), 0) << message.toStdString();
+    EXPECT_EQ(Count(QStringLiteral("ZCGZXJMXB"), QStringLiteral("ffyf='201112'")), 2);
+    const double standard = p->Business->Params->YZSFYKCS;
+    const QString p001 = QStringLiteral("ffyf='201112' and zzhm='P001'");
+    EXPECT_NEAR(Number(QStringLiteral("ZCGZXJMXB"), QStringLiteral("FYKCBZ"), p001), standard, 0.005);
+    EXPECT_NEAR(Number(QStringLiteral("ZCGZXJMXB"), QStringLiteral("YNSSDE"), p001), 6100 - standard, 0.005);
+}
+
 // A pay month whose rows are of the month before: opened on that period, checked and cleared,
 // the shown rows go and nothing else. Rows of that pay month entered in another working month
 // get their employees' zero rows of the pay month's own period, which the opening then shows.
