@@ -18,6 +18,7 @@
 
 #include <pugixml.hpp>
 
+#include <QScopeGuard>
 #include <QFileInfo>
 #include <QHash>
 #include <QSaveFile>
@@ -788,8 +789,16 @@ std::optional<int> TIncomeProcess::importCheck(TImportRun& run)
     run.last = YMLastDate(run.header.FFYF);
     const int total = run.mode == fmXml ? int(run.read.size()) : int(run.lines.size());
     run.total = total;
+    run.accepted.reserve(total);   // a row is large: the list grows once, not by copies
     bool checked = false;
     const int done = RunIncomeProgress(run.gaugeCaption, run.gaugeName, [&](TProgressText& m, TProgressPos& pos) {
+        // One transaction for the look-ups of every line, so that the database is locked once and
+        // not for each statement; it ends committed whatever the check gives, as the statements
+        // would have on their own.
+        TDBTransaction reads;
+        const auto endReads = qScopeGuard([&] {
+            if (reads.Started()) reads.Commit();
+        });
         m = GetErrMsgByCode(6301042, QString::number(total));
         for (int n = 1; n <= total; ++n) {
             if (IncomeRunCancelled()) return false;
