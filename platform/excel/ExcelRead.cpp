@@ -399,20 +399,13 @@ qsizetype nextTag(const QByteArray& b, qsizetype from, const char* local, bool c
     return -1;
 }
 
-// Where the contents of a sheet's one <sheetData> element lie: from the end of its start tag to
-// the start of its end tag. Not found when the part is laid out otherwise (no sheetData, an empty
-// one, two of them, or comments, CDATA or processing instructions among the rows, where a tag's
-// text could stand that is no tag): such a part is parsed whole.
+// Where the contents of a sheet's <sheetData> element lie: from the end of its first start tag to
+// the start of the last end tag. Not found when the part is laid out otherwise (no sheetData, an
+// empty one): such a part is parsed whole.
 struct SheetDataSpan {
     bool found = false;
     qsizetype begin = 0, end = 0;
 };
-
-// Whether `needle` stands in b[from, to).
-bool containsIn(const QByteArray& b, qsizetype from, qsizetype to, const char* needle)
-{
-    return to > from && memmem(b.constData() + from, size_t(to - from), needle, std::strlen(needle)) != nullptr;
-}
 
 SheetDataSpan sheetDataSpan(const QByteArray& b)
 {
@@ -435,9 +428,6 @@ SheetDataSpan sheetDataSpan(const QByteArray& b)
     if (close < gt + 3 || b.at(close - 1) != '/' || b.at(close - 2) != '<')
         return s;
     close -= 2;
-    if (containsIn(b, gt + 1, close, "sheetData") || containsIn(b, gt + 1, close, "<!") ||
-        containsIn(b, gt + 1, close, "<?"))
-        return s;
     s.found = true;
     s.begin = gt + 1;
     s.end = close;
@@ -627,21 +617,30 @@ bool readXlsx(const QString& file, TWorkbookSheet& sheet, const TWorkbookReadOpt
         }
         return true;
     };
+    // The whole part as one document: a part laid out otherwise, or one whose slices do not parse
+    // (a comment or CDATA across a cut, a second sheetData), read from the package again, since
+    // its slices were parsed where they lay.
+    const auto readWhole = [&](bool again) {
+        if (again) {
+            cells.clear();
+            rowNo = 0;
+            sheetBytes.clear();
+            if (!zip.read(sheetPart, sheetBytes, fail, file))
+                return false;
+        }
+        pugi::xml_document doc;
+        return parseXml(doc, sheetBytes, sheetPart, fail, file) &&
+               takeRows(child(child(doc.document_element(), "sheetData"), "row"));
+    };
     const SheetDataSpan span = sheetDataSpan(sheetBytes);
-    // The part around the rows must parse on its own, as it does when the part is read whole;
-    // where it does not, the whole part is parsed and says what is wrong.
+    // The part around the rows must parse on its own, as it does when the part is read whole.
     const bool sliced = span.found && [&] {
         QByteArray outer = sheetBytes.left(span.begin) + sheetBytes.mid(span.end);
         pugi::xml_document doc;
         return bool(doc.load_buffer_inplace(outer.data(), size_t(outer.size()), pugi::parse_default));
     }();
-    if (!sliced) {
-        pugi::xml_document doc;
-        if (!parseXml(doc, sheetBytes, sheetPart, fail, file) ||
-            !takeRows(child(child(doc.document_element(), "sheetData"), "row")))
-            return false;
-        return buildSheet(cells, opt, sheet, fail, file);
-    }
+    if (!sliced)
+        return readWhole(false) && buildSheet(cells, opt, sheet, fail, file);
     // the rows a slice at a time: each slice is whole <row> elements, parsed where it lies
     for (qsizetype pos = span.begin; pos < span.end;) {
         qsizetype cut = pos + kSheetSlice;
@@ -649,12 +648,9 @@ bool readXlsx(const QString& file, TWorkbookSheet& sheet, const TWorkbookReadOpt
         if (cut < 0 || cut > span.end)
             cut = span.end;
         pugi::xml_document doc;
-        const pugi::xml_parse_result r = doc.load_buffer_inplace(
-            sheetBytes.data() + pos, size_t(cut - pos), pugi::parse_default | pugi::parse_ws_pcdata | pugi::parse_fragment);
-        if (!r) {
-            fail = damaged(file, QStringLiteral("%1: %2").arg(sheetPart, QString::fromUtf8(r.description())));
-            return false;
-        }
+        if (!doc.load_buffer_inplace(sheetBytes.data() + pos, size_t(cut - pos),
+                                     pugi::parse_default | pugi::parse_ws_pcdata | pugi::parse_fragment))
+            return readWhole(true) && buildSheet(cells, opt, sheet, fail, file);
         if (!takeRows(doc.first_child()))
             return false;
         pos = cut;

@@ -206,8 +206,9 @@ TEST(ReadXlsx, BrokenFilesGiveAMessageAndNothingElse)
 }
 
 // A sheet of several megabytes is parsed a slice at a time: every row comes back whatever slice
-// it fell in, a damaged row far into the sheet is refused, and a sheet with a comment among its
-// rows (where a tag's text could stand that is no tag) is read whole, to the same rows.
+// it fell in, a damaged row far into the sheet is refused, and a sheet whose slices do not parse
+// on their own (a comment across a slice's end, a second sheetData) is read whole, to the same
+// rows.
 TEST(ReadXlsx, LargeSheetReadsEveryRowAcrossItsSlices)
 {
     wexotest::TempWorkDir dir;
@@ -229,9 +230,17 @@ TEST(ReadXlsx, LargeSheetReadsEveryRowAcrossItsSlices)
     ASSERT_TRUE(writeZip(file, minimalXlsx(data)));
     expectRows(readOk(file));
 
-    QByteArray commented = data;
-    commented.insert(commented.indexOf("<row r=\"30000\""), "<!-- <row r=\"9\"> -->");
-    ASSERT_TRUE(writeZip(file, minimalXlsx(commented)));
+    // a comment among the rows, short and long enough to lie across a slice's end; a second
+    // sheetData, which is not read
+    for (const QByteArray& extra : {QByteArray("<!-- <row r=\"9\"> -->"),
+                                    "<!-- " + QByteArray(3 << 20, 'x') + " <row r=\"9\"> -->"}) {
+        QByteArray commented = data;
+        commented.insert(commented.indexOf("<row r=\"30000\""), extra);
+        ASSERT_TRUE(writeZip(file, minimalXlsx(commented)));
+        expectRows(readOk(file));
+    }
+    ASSERT_TRUE(writeZip(file, minimalXlsx(data + "</sheetData><sheetData><row r=\"70000\"><c r=\"A70000\">"
+                                                  "<v>1</v></c></row>")));
     expectRows(readOk(file));
 
     QByteArray broken = data;
