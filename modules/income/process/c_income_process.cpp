@@ -13,6 +13,7 @@
 #include <QMutex>
 #include <exception>
 #include <optional>
+#include <ostream>
 
 namespace {
 
@@ -740,6 +741,16 @@ int TIncomeProcess::openWageMonth(const QString& month, QString& periods, QStrin
         QueryList(month, month);
     }
     return state;
+}
+
+std::ostream& operator<<(std::ostream& os, TRowResult r)
+{
+    return os << (r == TRowResult::Done ? "Done" : "Failed");
+}
+
+std::ostream& operator<<(std::ostream& os, TDeleteCheck c)
+{
+    return os << (c == TDeleteCheck::Allowed ? "Allowed" : "Refused");
 }
 
 QString IncomeDateColumn(const QString& column)

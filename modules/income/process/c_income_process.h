@@ -32,6 +32,7 @@
 #include <QString>
 #include <QStringList>
 #include <functional>
+#include <iosfwd>
 #include <memory>
 
 // Month states of LoadMonth / OpenMonth.
@@ -67,6 +68,10 @@ enum class TDeleteCheck {
     Allowed,  // the month's rows of the period may be cleared
     Refused,  // not cleared, with the reason
 };
+
+// The results' names ("Done", "Refused", …) on a stream, for logs and test reports.
+std::ostream& operator<<(std::ostream& os, TRowResult r);
+std::ostream& operator<<(std::ostream& os, TDeleteCheck c);
 
 class TIncomeProcess {
 public:
