@@ -51,7 +51,7 @@ protected:
             process->CalcRow(row, 0, message, ok);
             EXPECT_TRUE(ok) << message.toStdString();
             QString error;
-            EXPECT_EQ(process->InsertRow(row, true, &error), 0) << error.toStdString();
+            EXPECT_EQ(process->InsertRow(row, true, &error), TRowResult::Done) << error.toStdString();
         }
         RunTaxdataBuild();
         EXPECT_TRUE(buildText.startsWith(QStringLiteral("生成申报数据成功！"))) << buildText.toStdString();

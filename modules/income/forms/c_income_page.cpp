@@ -346,7 +346,7 @@ bool TIncomePagePresenter::SaveRow(int rowIndex)
 {
     if (rowIndex < 0 || rowIndex >= Rows.size()) return false;
     const bool recompute = !Kind.rules().DependentKinds().isEmpty();
-    if (Process->UpdateRow(Rows[rowIndex], recompute) != 0) {
+    if (Process->UpdateRow(Rows[rowIndex], recompute) != TRowResult::Done) {
         InfoMsgBox(GetErrMsgByCode(6300002));
         return false;
     }
@@ -359,8 +359,9 @@ bool TIncomePagePresenter::SaveRow(int rowIndex)
 int TIncomePagePresenter::StoreDialogRow(TIncomeRow& row, bool add, int gridRow, QString* error)
 {
     const bool recompute = !Kind.rules().DependentKinds().isEmpty();
-    const int r = add ? Process->InsertRow(row, recompute, error) : Process->UpdateRow(row, recompute, error);
-    if (r != 0) return 1;
+    const TRowResult r =
+        add ? Process->InsertRow(row, recompute, error) : Process->UpdateRow(row, recompute, error);
+    if (r != TRowResult::Done) return 1;
     if (add || gridRow < 0 || gridRow >= Rows.size()) {
         Rows.append(row);
         if (OnRowAdded) OnRowAdded(int(Rows.size()) - 1);
@@ -415,7 +416,7 @@ int TIncomePagePresenter::DeleteRows(const QList<int>& selection)
     const TIncomeRow first = Rows[rows.first()];
     QList<int> deleted;
     for (int i : rows)
-        if (Process->DeleteRow(Rows[i]) == 0) deleted << i;
+        if (Process->DeleteRow(Rows[i]) == TRowResult::Done) deleted << i;
     for (int k = int(deleted.size()) - 1; k >= 0; --k) Rows.removeAt(deleted[k]);
     if (!deleted.isEmpty() && OnRowsRemoved) OnRowsRemoved(deleted);
     Process->PageProp.RecordCount = qMax(0, Process->PageProp.RecordCount - int(deleted.size()));
@@ -435,7 +436,7 @@ bool TIncomePagePresenter::ClearMonth()
     const QString month = PayMonth();
     int count = 0;
     QString message;
-    if (Process->CheckDeleteMonth(month, Period, count, message) == 1) {
+    if (Process->CheckDeleteMonth(month, Period, count, message) == TDeleteCheck::Refused) {
         InfoMsgBox(message);
         return false;
     }
@@ -443,7 +444,7 @@ bool TIncomePagePresenter::ClearMonth()
     ask.replace(QStringLiteral("%d"), QString::number(count));
     if (!ConfirmMsgBoxA(ask)) return false;
     bool done = false;
-    if (Process->DeleteMonth(month, Period, QString(), &message) != 0) {
+    if (Process->DeleteMonth(month, Period, QString(), &message) != TRowResult::Done) {
         message = GetErrMsgByCode(Codes.clearFailed, monthText(Period));
         Log(QStringLiteral("删除") + monthText(Period) + QStringLiteral("整月记录失败！"));
     } else {
@@ -515,7 +516,7 @@ bool TIncomePagePresenter::EditColumn(const TEditColRec& rec, const QList<int>& 
                 messages << label + QStringLiteral("：") + message;
                 continue;
             }
-            if (Process->UpdateRow(row, dependants) != 0) {
+            if (Process->UpdateRow(row, dependants) != TRowResult::Done) {
                 messages << label + QStringLiteral("：") + GetErrMsgByCode(6300002);
                 continue;
             }

@@ -87,7 +87,7 @@ public:
             return false;
         }
         if (!ConfirmMsgBoxA(QStringLiteral("确认要删除这%1位纳税人本月的全年一次性奖金收入明细数据吗？").arg(n))) return false;
-        if (Process->DeleteMonth(month, Period) != 0) {
+        if (Process->DeleteMonth(month, Period) != TRowResult::Done) {
             InfoMsgBox(GetErrMsgByCode(6300031));
             UpdateTaxSum();
             emitState();

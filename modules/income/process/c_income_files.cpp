@@ -500,9 +500,10 @@ bool SaveImportedRow(TIncomeProcess& process, const TIncomeRow& row, QString& me
     const bool recompute = dependents && !process.Rules.DependentKinds().isEmpty();
     QString exists;
     message.clear();
-    const int r = monthHasRows && process.CheckRowExists(row, exists) ? process.UpdateRow(row, recompute, &message)
-                                                                      : process.InsertRow(row, recompute, &message);
-    return r == 0;
+    const TRowResult r = monthHasRows && process.CheckRowExists(row, exists)
+                             ? process.UpdateRow(row, recompute, &message)
+                             : process.InsertRow(row, recompute, &message);
+    return r == TRowResult::Done;
 }
 
 // ---- The import ------------------------------------------------------------------------------

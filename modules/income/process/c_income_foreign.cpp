@@ -162,20 +162,20 @@ const bool hooksRegistered = [] {
 }();
 
 // One change of the tables as one transaction: committed when `change` (callable as
-// bool(QString& err)) returns true, rolled back when it returns false or throws. 0 when
-// committed; else 1 with the change's message (else the database's) in *error.
+// bool(QString& err)) returns true, rolled back when it returns false or throws. Done when
+// committed; else Failed with the change's message (else the database's) in *error.
 template <class Change>
-int commitChange(QString* error, Change&& change)
+TRowResult commitChange(QString* error, Change&& change)
 {
     try {
         TDBTransaction tran;
         QString err;
-        if (tran.Started() && change(err) && tran.Commit()) return 0;
+        if (tran.Started() && change(err) && tran.Commit()) return TRowResult::Done;
         if (error) *error = err.isEmpty() ? DBLastError() : err;
     } catch (const std::exception& e) {
         if (error) *error = QString::fromUtf8(e.what());
     }
-    return 1;
+    return TRowResult::Failed;
 }
 
 }  // namespace
@@ -288,14 +288,14 @@ bool TIncomeForeignProcess::deleteEntriesOf(const QString& rowWhere, const TDBPa
     return true;
 }
 
-int TIncomeForeignProcess::InsertRow(const TIncomeRow& row, bool recompute, QString* error)
+TRowResult TIncomeForeignProcess::InsertRow(const TIncomeRow& row, bool recompute, QString* error)
 {
     if (error) error->clear();
     if (!Rules.Holds(row)) {
         if (error) *error = QStringLiteral("数据行不属于%1").arg(Kind.title);
-        return 1;
+        return TRowResult::Failed;
     }
-    const int result = commitChange(error, [&](QString& err) {
+    const TRowResult result = commitChange(error, [&](QString& err) {
         // The row is entered in the working month; its entries are kept under the same month.
         QStringList cols, marks;
         TDBParams p;
@@ -319,18 +319,18 @@ int TIncomeForeignProcess::InsertRow(const TIncomeRow& row, bool recompute, QStr
         }
         return true;
     });
-    if (result == 0) MarkChanged();
+    if (result == TRowResult::Done) MarkChanged();
     return result;
 }
 
-int TIncomeForeignProcess::UpdateRow(const TIncomeRow& row, bool recompute, QString* error)
+TRowResult TIncomeForeignProcess::UpdateRow(const TIncomeRow& row, bool recompute, QString* error)
 {
     if (error) error->clear();
     if (!Rules.Holds(row)) {
         if (error) *error = QStringLiteral("数据行不属于%1").arg(Kind.title);
-        return 1;
+        return TRowResult::Failed;
     }
-    const int result = commitChange(error, [&](QString& err) {
+    const TRowResult result = commitChange(error, [&](QString& err) {
         // The stored row of the key, and the entry month it carries (the row's own first).
         TDBParams key = RowKeyParams(row);
         TDBParams lp = key;
@@ -376,18 +376,18 @@ int TIncomeForeignProcess::UpdateRow(const TIncomeRow& row, bool recompute, QStr
         }
         return true;
     });
-    if (result == 0) MarkChanged();
+    if (result == TRowResult::Done) MarkChanged();
     return result;
 }
 
-int TIncomeForeignProcess::DeleteRow(const TIncomeRow& row, QString* error)
+TRowResult TIncomeForeignProcess::DeleteRow(const TIncomeRow& row, QString* error)
 {
     if (error) error->clear();
     if (!Rules.Holds(row)) {
         if (error) *error = QStringLiteral("数据行不属于%1").arg(Kind.title);
-        return 1;
+        return TRowResult::Failed;
     }
-    const int result = commitChange(error, [&](QString& err) {
+    const TRowResult result = commitChange(error, [&](QString& err) {
         // The row's key in the current mode, with its currency entries.
         TDBParams key = RowKeyParams(row);
         key.last().Value = RunFlag;
@@ -395,13 +395,13 @@ int TIncomeForeignProcess::DeleteRow(const TIncomeRow& row, QString* error)
         return deleteEntriesOf(rules::FullKeyWhere(QStringLiteral("w")), key, err) &&
                ExecIncomeSQL(QStringLiteral("delete from ") + kTable + RowKeyCondition(), q, false, key, &err);
     });
-    if (result == 0) MarkChanged();
+    if (result == TRowResult::Done) MarkChanged();
     return result;
 }
 
-int TIncomeForeignProcess::ReadRow(TIncomeRow& row, int part, int cbbz)
+TRowResult TIncomeForeignProcess::ReadRow(TIncomeRow& row, int part, int cbbz)
 {
-    if (!Rules.Holds(row) || part < 0 || part > 3) return 1;
+    if (!Rules.Holds(row) || part < 0 || part > 3) return TRowResult::Failed;
     TDBParams key = RowKeyParams(row);
     for (TDBParam& prm : key)
         if (prm.Name == QLatin1String("cbbz")) prm.Value = cbbz < 0 ? RunFlag : cbbz;
@@ -410,7 +410,7 @@ int TIncomeForeignProcess::ReadRow(TIncomeRow& row, int part, int cbbz)
                            RowKeyCondition() + QStringLiteral(" order by zcyf desc"),
                        q, true, key) ||
         q.IsEmpty())
-        return 1;
+        return TRowResult::Failed;
     q.First();
     TIncomeRow stored = Rules.NewRow();
     Rules.ReadRow(*Business, q, stored);
@@ -436,8 +436,8 @@ int TIncomeForeignProcess::ReadRow(TIncomeRow& row, int part, int cbbz)
               "BZ4", "JE4", "PJ4"});
     if (part != 3) take({"ZFBT", "HSBT", "XYF", "BQF", "CCBT", "TQF", "YYPXF", "ZNJYF", "QTFY"});
     // The stored row's own entries replace the lists (none stored: the lists are empty).
-    if (part != 2 && !readEntries(row, storedFlag, zcyf)) return 1;
-    return 0;
+    if (part != 2 && !readEntries(row, storedFlag, zcyf)) return TRowResult::Failed;
+    return TRowResult::Done;
 }
 
 bool TIncomeForeignProcess::LoadDeclaredRow(TIncomeRow& row)
@@ -472,15 +472,15 @@ bool TIncomeForeignProcess::LoadDeclaredRow(TIncomeRow& row)
 
 // ---- The month -------------------------------------------------------------------------------
 
-int TIncomeForeignProcess::DeleteMonth(const QString& month, const QString& period, const QString& condition,
-                                       QString* error)
+TRowResult TIncomeForeignProcess::DeleteMonth(const QString& month, const QString& period,
+                                              const QString& condition, QString* error)
 {
     if (error) error->clear();
     if (month.size() != 6 || period.size() != 6) {
         if (error) *error = QStringLiteral("月份不正确");
-        return 1;
+        return TRowResult::Failed;
     }
-    const int result = commitChange(error, [&](QString& err) {
+    const TRowResult result = commitChange(error, [&](QString& err) {
         const TDBParams p{{QStringLiteral("agent"), AgentCode},
                           {QStringLiteral("ffyf"), month},
                           {QStringLiteral("qsrq"), IncomeDayValue(YMFirstDate(period))},
@@ -496,7 +496,7 @@ int TIncomeForeignProcess::DeleteMonth(const QString& month, const QString& peri
                                p, err) &&
                ExecIncomeSQL(QStringLiteral("delete from ") + kTable + QStringLiteral(" where ") + rows, q, false, p, &err);
     });
-    if (result == 0) MarkChanged();
+    if (result == TRowResult::Done) MarkChanged();
     return result;
 }
 
@@ -504,7 +504,7 @@ bool TIncomeForeignProcess::DeleteTaxpayerRows(const QString& agentCode, const Q
                                                const QString& zzhm, QString* error)
 {
     if (error) error->clear();
-    const int result = commitChange(error, [&](QString& err) {
+    const TRowResult result = commitChange(error, [&](QString& err) {
         // The person's rows of the pay month entered in the working month, whatever their flag
         // (the normal, supplementary and self-check rows go together), with their entries.
         const TDBParams p{{QStringLiteral("agent"), agentCode}, {QStringLiteral("ffyf"), month},
@@ -518,7 +518,7 @@ bool TIncomeForeignProcess::DeleteTaxpayerRows(const QString& agentCode, const Q
                                             "zcyf = :work and zzlx = :zzlx and zzhm = :zzhm"),
                              q, false, p, &err);
     });
-    if (result != 0) return false;
+    if (result != TRowResult::Done) return false;
     MarkChanged();
     return true;
 }
@@ -580,8 +580,8 @@ bool TIncomeForeignProcess::GenerateZeroRows(void* param, TProgressText&, TProgr
     return generateZeroRowsFor(zeroRowShape(), param, position);
 }
 
-int TIncomeForeignProcess::CheckDeleteMonth(const QString& month, const QString& period, int& count,
-                                            QString& message)
+TDeleteCheck TIncomeForeignProcess::CheckDeleteMonth(const QString& month, const QString& period, int& count,
+                                                     QString& message)
 {
     message.clear();
     const QString m = YMToChnText(period);
@@ -595,12 +595,12 @@ int TIncomeForeignProcess::CheckDeleteMonth(const QString& month, const QString&
                            q, true, p)) {
             count = -1;
             message = msg(6304061, m);
-            return 1;
+            return TDeleteCheck::Refused;
         }
         count = q.FieldByName(QStringLiteral("n")).AsInteger();
         if (count == 0) {
             message = msg(6304060, m);
-            return 1;
+            return TDeleteCheck::Refused;
         }
         // Rows of other kinds, and rows of other modes, beside the persons' rows of the period.
         const QString wage = QStringLiteral(" and exists (select 1 from WJRYXJMXB w where w.kjywrbm = :a and "
@@ -621,18 +621,18 @@ int TIncomeForeignProcess::CheckDeleteMonth(const QString& month, const QString&
             TADOQuery cq;
             if (!ExecIncomeSQL(sql + QStringLiteral(" limit 1"), cq, true, p)) {
                 message = msg(6304058, m + QChar(1) + name);
-                return 1;
+                return TDeleteCheck::Refused;
             }
             if (!cq.IsEmpty()) {
                 message = msg(6304059, m + QChar(1) + name);
-                return 1;
+                return TDeleteCheck::Refused;
             }
         }
     } catch (const std::exception&) {
         message = msg(6304062, m);
-        return 1;
+        return TDeleteCheck::Refused;
     }
-    return 0;
+    return TDeleteCheck::Allowed;
 }
 
 // ---- The copy of an entered month --------------------------------------------------------------
@@ -654,7 +654,7 @@ bool TIncomeForeignProcess::ReadCopiedRow(TIncomeRow& row, TADODataSet& source, 
     row.SetValue(QStringLiteral("ZCYF"), WorkMonth);
     // The source row's days, currencies, exempt items and entries, read under its own flag.
     const int flag = source.FieldByName(QStringLiteral("CBBZ")).AsInteger();
-    if (ReadRow(row, 1, flag) != 0) {
+    if (ReadRow(row, 1, flag) != TRowResult::Done) {
         error = QStringLiteral("没有找到%1的明细记录").arg(YMToChnText(row.PayMonth()));
         return false;
     }
@@ -755,7 +755,7 @@ int TIncomeForeignProcess::exportStoredRows(const QList<TIncomeRow>& rows, const
         row.SetValue(QStringLiteral("QSRQ"), shown.PeriodStart());
         row.SetValue(QStringLiteral("ZZRQ"), shown.PeriodEnd());
         row.SetValue(QStringLiteral("FFYF"), header.FFYF.isEmpty() ? shown.PayMonth() : header.FFYF);
-        if (ReadRow(row, 0) != 0) {
+        if (ReadRow(row, 0) != TRowResult::Done) {
             skipped << shown.IdNumber();
             continue;
         }

@@ -27,24 +27,24 @@ public:
     // ZCYF = WorkMonth and its entries under the same key. Amounts with 2 decimals, rates with 6,
     // day counts with 2. With `recompute` (and the row's CBBZ equal to RunFlag) the person's
     // dependent rows are recomputed inside the same transaction.
-    int InsertRow(const TIncomeRow& row, bool recompute = false, QString* error = nullptr) override;
+    TRowResult InsertRow(const TIncomeRow& row, bool recompute = false, QString* error = nullptr) override;
     // Rewrites the stored row of the row's key (agent, ZZLX, ZZHM, QSRQ, ZZRQ, FFYF, CBBZ) and
     // replaces its entries, under the ZCYF the stored row carries; fails when there is none.
-    int UpdateRow(const TIncomeRow& row, bool recompute = false, QString* error = nullptr) override;
+    TRowResult UpdateRow(const TIncomeRow& row, bool recompute = false, QString* error = nullptr) override;
     // The stored row of the row's own key and its entries, in one transaction.
-    int DeleteRow(const TIncomeRow& row, QString* error = nullptr) override;
+    TRowResult DeleteRow(const TIncomeRow& row, QString* error = nullptr) override;
     // Reads the stored row of the row's key (agent, ZZLX, ZZHM, QSRQ, ZZRQ, FFYF and `cbbz`,
     // RunFlag when -1). What is read: 0 every field, 1 the day counts, currency columns and
     // exempt items, 2 the amounts and the exempt items, 3 the amounts and the currency columns;
     // 0, 1 and 3 also replace the four lists by the stored row's entries (empty when it has none). The
-    // row's ZCYF becomes the stored row's. 0 found, 1 not found or failed (row unchanged).
-    int ReadRow(TIncomeRow& row, int part = 0, int cbbz = -1);
+    // row's ZCYF becomes the stored row's. Done when found, else Failed (row unchanged).
+    TRowResult ReadRow(TIncomeRow& row, int part = 0, int cbbz = -1);
     // Self-check mode: the declared row with its currency entries (see the family).
     bool LoadDeclaredRow(TIncomeRow& row) override;
     // The month's rows of the period in the current mode and exactly their entries, in one
-    // transaction; 0 done, 1 failed.
-    int DeleteMonth(const QString& month, const QString& period, const QString& condition = {},
-                    QString* error = nullptr) override;
+    // transaction; Done, or Failed with nothing deleted.
+    TRowResult DeleteMonth(const QString& month, const QString& period, const QString& condition = {},
+                           QString* error = nullptr) override;
 
     // Not declared with rows: zero rows for the missing employees first (state 2) outside
     // self-check mode. Not declared without rows: 0, no list query.
@@ -59,8 +59,9 @@ public:
     // for the month's qualifying employees (only the missing ones while rows of other kinds rest
     // on the month, else the month rebuilt), in one transaction. Result 0, Count on success.
     bool GenerateZeroRows(void* param, TProgressText& message, TProgressPos& position);
-    // 0 the month may be cleared (count: its rows); 1 refused with the reason.
-    int CheckDeleteMonth(const QString& month, const QString& period, int& count, QString& message) override;
+    // Allowed: the month may be cleared (count: its rows); Refused with the reason.
+    TDeleteCheck CheckDeleteMonth(const QString& month, const QString& period, int& count,
+                                  QString& message) override;
     // Lines "YYYY年MM月" of the agent's declarations before the working month, newest first.
     void GetDeclaredMonths(const QString& month, QString& text);
     // True when a zero-row generation would concern more than 100 employees (false on failure).

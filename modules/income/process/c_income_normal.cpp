@@ -112,8 +112,9 @@ bool TIncomeNomalProcess::storeCopiedRow(TIncomeRow& row, bool hadRows, bool upd
     QString exists;
     const bool update = hadRows && CheckRowExists(row, exists);
     QString err;
-    const int r = update ? UpdateRow(row, updateRecompute, &err) : InsertRow(row, insertRecompute, &err);
-    if (r != 0) {
+    const TRowResult r =
+        update ? UpdateRow(row, updateRecompute, &err) : InsertRow(row, insertRecompute, &err);
+    if (r != TRowResult::Done) {
         error = QStringLiteral("%1（%2）：%3")
                     .arg(row.Value(QStringLiteral("XM")).toString(), row.IdNumber(), err);
         return false;
@@ -222,7 +223,7 @@ bool TIncomeNomalProcess::copyRowByRow(const TCopySource& s, const QString& mont
 bool TIncomeNomalProcess::copySetBased(const TCopySource& s, const QString& month, const QString& period,
                                        bool hasRows, QString& message)
 {
-    if (hasRows && DeleteMonth(month, period, QString(), &message) != 0) return false;
+    if (hasRows && DeleteMonth(month, period, QString(), &message) != TRowResult::Done) return false;
     static const QStringList fromSource = {
         QStringLiteral("KJYWRBM"), QStringLiteral("GH"),     QStringLiteral("XM"),     QStringLiteral("ZZLX"),
         QStringLiteral("ZZHM"),    QStringLiteral("YFGZ"),   QStringLiteral("YLBX"),   QStringLiteral("YLOBX"),
@@ -317,7 +318,8 @@ int TIncomeNomalProcess::CopyFromMonth(const QString& month, const QString& peri
 
 // ---- Month checks and look-ups ---------------------------------------------------------------
 
-int TIncomeNomalProcess::CheckDeleteMonth(const QString& month, const QString& period, int& count, QString& message)
+TDeleteCheck TIncomeNomalProcess::CheckDeleteMonth(const QString& month, const QString& period, int& count,
+                                                  QString& message)
 {
     message.clear();
     const QString periodText = YMToChnText(period);
@@ -331,12 +333,12 @@ int TIncomeNomalProcess::CheckDeleteMonth(const QString& month, const QString& p
                        q, true, p)) {
         count = -1;
         message = msg(6303059, periodText);
-        return 1;
+        return TDeleteCheck::Refused;
     }
     count = q.FieldByName(QStringLiteral("n")).AsInteger();
     if (count == 0) {
         message = msg(6303058, periodText);
-        return 1;
+        return TDeleteCheck::Refused;
     }
     // Rows of other kinds resting on the wage rows of the same persons.
     const QString wage = QStringLiteral("exists (select 1 from ZCGZXJMXB w where w.kjywrbm = :a and w.ffyf = :m and "
@@ -367,14 +369,14 @@ int TIncomeNomalProcess::CheckDeleteMonth(const QString& month, const QString& p
         TADOQuery cq;
         if (!ExecIncomeSQL(c.sql + QStringLiteral(" limit 1"), cq, true, p)) {
             message = msg(6303056, periodText + QChar(1) + c.name);
-            return 1;
+            return TDeleteCheck::Refused;
         }
         if (!cq.IsEmpty()) {
             message = msg(6303057, periodText + QChar(1) + c.name);
-            return 1;
+            return TDeleteCheck::Refused;
         }
     }
-    return 0;
+    return TDeleteCheck::Allowed;
 }
 
 void TIncomeNomalProcess::GetDeclaredMonths(const QString& month, QString& text)

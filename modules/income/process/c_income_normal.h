@@ -30,8 +30,9 @@ public:
     // Task event (param: TRec_Import, CurrentYM the month to fill, SourceYM the month to copy):
     // each source row recomputed and stored, in one transaction; Count the rows stored.
     bool CopyFromMonthTask(void* param, TProgressText& message, TProgressPos& position);
-    // 0 the month may be cleared (count: its rows); 1 refused with the reason.
-    int CheckDeleteMonth(const QString& month, const QString& period, int& count, QString& message) override;
+    // Allowed: the month may be cleared (count: its rows); Refused with the reason.
+    TDeleteCheck CheckDeleteMonth(const QString& month, const QString& period, int& count,
+                                  QString& message) override;
     // Lines "YYYY年MM月" of the agent's earlier declarations (self-check ones excluded), newest first.
     void GetDeclaredMonths(const QString& month, QString& text);
     // The month after the latest period entered under another pay month, else PayMonth.

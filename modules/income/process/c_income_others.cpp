@@ -157,7 +157,7 @@ void TIncomeOtherProcess::InitRow(TIncomeRow& row)
         row.SetValue(QStringLiteral("FYKCBZ"), 0);
 }
 
-int TIncomeOtherProcess::InsertRow(const TIncomeRow& row, bool recompute, QString* error)
+TRowResult TIncomeOtherProcess::InsertRow(const TIncomeRow& row, bool recompute, QString* error)
 {
     TIncomeRow stored = row;
     stored.SetValue(QStringLiteral("ZCYF"), WorkMonth);
@@ -165,7 +165,7 @@ int TIncomeOtherProcess::InsertRow(const TIncomeRow& row, bool recompute, QStrin
     return TIncomeProcess::InsertRow(stored, recompute, error);
 }
 
-int TIncomeOtherProcess::UpdateRow(const TIncomeRow& row, bool recompute, QString* error)
+TRowResult TIncomeOtherProcess::UpdateRow(const TIncomeRow& row, bool recompute, QString* error)
 {
     TIncomeRow stored = row;
     StoredForm(stored);
@@ -302,7 +302,7 @@ bool TIncomeAnnuityProcess::QueryList(const QString& month, const QString& perio
     return TIncomeProcess::QueryList(month, period, condition, target, statement, params);
 }
 
-int TIncomeAnnuityProcess::UpdateRow(const TIncomeRow& row, bool recompute, QString* error)
+TRowResult TIncomeAnnuityProcess::UpdateRow(const TIncomeRow& row, bool recompute, QString* error)
 {
     TIncomeRow kept = row;
     TADOQuery q;

@@ -24,8 +24,8 @@ public:
     // the standard deduction and the non-taxable amount where the kind has them.
     void InitRow(TIncomeRow& row) override;
     // ZCYF is always the working month of this object; the kind's stored form (StoredForm).
-    int InsertRow(const TIncomeRow& row, bool recompute = false, QString* error = nullptr) override;
-    int UpdateRow(const TIncomeRow& row, bool recompute = false, QString* error = nullptr) override;
+    TRowResult InsertRow(const TIncomeRow& row, bool recompute = false, QString* error = nullptr) override;
+    TRowResult UpdateRow(const TIncomeRow& row, bool recompute = false, QString* error = nullptr) override;
     // As the family, with the kind's own numbered message.
     bool CheckRowExists(const TIncomeRow& row, QString& message) override;
     // Self-check mode: the person's declared row of RunMonth copied as the kind says (the identity,
@@ -98,7 +98,7 @@ public:
                    TADOQuery* target = nullptr, const QString& sql = {}, const TDBParams& params = {}) override;
     // Rewrites the stored row of the row's own key, its standard deduction as stored (it came with
     // the wage look-up when the row was made).
-    int UpdateRow(const TIncomeRow& row, bool recompute = false, QString* error = nullptr) override;
+    TRowResult UpdateRow(const TIncomeRow& row, bool recompute = false, QString* error = nullptr) override;
 };
 
 // ---- Shared with the special industry ---------------------------------------------------------

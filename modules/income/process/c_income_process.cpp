@@ -13,6 +13,7 @@
 #include <QMutex>
 #include <exception>
 #include <optional>
+#include <ostream>
 
 namespace {
 
@@ -127,12 +128,12 @@ TIncomeRow TIncomeProcess::NewRow()
     return row;
 }
 
-int TIncomeProcess::InsertRow(const TIncomeRow& row, bool recompute, QString* error)
+TRowResult TIncomeProcess::InsertRow(const TIncomeRow& row, bool recompute, QString* error)
 {
     return writeRow(row, false, recompute, error);
 }
 
-int TIncomeProcess::UpdateRow(const TIncomeRow& row, bool recompute, QString* error)
+TRowResult TIncomeProcess::UpdateRow(const TIncomeRow& row, bool recompute, QString* error)
 {
     return writeRow(row, true, recompute, error);
 }
@@ -141,7 +142,7 @@ int TIncomeProcess::UpdateRow(const TIncomeRow& row, bool recompute, QString* er
 // in one transaction. The dependents run as one savepoint: when one of them fails none is
 // changed, and the row itself stays written (the failures go back as a warning). A row without
 // dependents is one statement and needs no transaction of its own.
-int TIncomeProcess::writeRow(const TIncomeRow& row, bool update, bool recompute, QString* error)
+TRowResult TIncomeProcess::writeRow(const TIncomeRow& row, bool update, bool recompute, QString* error)
 {
     if (error) error->clear();
     try {
@@ -151,7 +152,7 @@ int TIncomeProcess::writeRow(const TIncomeRow& row, bool update, bool recompute,
             tran.emplace();
             if (!tran->Started()) {
                 if (error) *error = DBLastError();
-                return 1;
+                return TRowResult::Failed;
             }
         }
         // An update recomputes the dependents from the row as it was stored before.
@@ -171,7 +172,7 @@ int TIncomeProcess::writeRow(const TIncomeRow& row, bool update, bool recompute,
         QString err;
         if (!(update ? Rules.UpdateRow(*Business, row, &err) : Rules.InsertRow(*Business, row, &err))) {
             if (error) *error = err;
-            return 1;
+            return TRowResult::Failed;
         }
         if (haveBasis) {
             QString depErr;
@@ -179,22 +180,22 @@ int TIncomeProcess::writeRow(const TIncomeRow& row, bool update, bool recompute,
         }
         if (tran && !tran->Commit()) {
             if (error) *error = DBLastError();
-            return 1;
+            return TRowResult::Failed;
         }
         MarkChanged();
-        return 0;
+        return TRowResult::Done;
     } catch (...) {
         if (error && error->isEmpty()) *error = QStringLiteral("保存%1时发生异常").arg(Kind.title);
-        return 1;
+        return TRowResult::Failed;
     }
 }
 
-int TIncomeProcess::DeleteRow(const TIncomeRow& row, QString* error)
+TRowResult TIncomeProcess::DeleteRow(const TIncomeRow& row, QString* error)
 {
     if (error) error->clear();
     if (!Rules.Holds(row)) {
         if (error) *error = QStringLiteral("数据行不属于%1").arg(Kind.title);
-        return 1;
+        return TRowResult::Failed;
     }
     try {
         // The row's key in the current mode (rows are deleted by RunFlag, whatever flag the row
@@ -206,12 +207,12 @@ int TIncomeProcess::DeleteRow(const TIncomeRow& row, QString* error)
         key.last().Value = RunFlag;
         if (!ExecIncomeSQL(sql, q, false, key, &err)) {
             if (error) *error = err.isEmpty() ? q.LastError() : err;
-            return 1;
+            return TRowResult::Failed;
         }
         MarkChanged();
-        return 0;
+        return TRowResult::Done;
     } catch (...) {
-        return 1;
+        return TRowResult::Failed;
     }
 }
 
@@ -403,20 +404,20 @@ bool TIncomeProcess::LoadDeclaredRow(TIncomeRow& row)
     return true;
 }
 
-int TIncomeProcess::DeleteMonth(const QString& month, const QString& period, const QString& condition,
-                                QString* error)
+TRowResult TIncomeProcess::DeleteMonth(const QString& month, const QString& period, const QString& condition,
+                                       QString* error)
 {
     if (error) error->clear();
     const bool wholeMonth = Kind.listsWholeMonth;
     if (month.size() != 6 || (!wholeMonth && period.size() != 6)) {
         if (error) *error = QStringLiteral("月份不正确");
-        return 1;
+        return TRowResult::Failed;
     }
     try {
         TDBTransaction tran;
         if (!tran.Started()) {
             if (error) *error = DBLastError();
-            return 1;
+            return TRowResult::Failed;
         }
         QString sql = QStringLiteral("delete from ") + Table() + QStringLiteral(" where kjywrbm = :agent and ffyf = :ffyf");
         TDBParams p{{QStringLiteral("agent"), AgentCode}, {QStringLiteral("ffyf"), month},
@@ -430,12 +431,12 @@ int TIncomeProcess::DeleteMonth(const QString& month, const QString& period, con
         QString err;
         if (!ExecIncomeSQL(sql, q, false, p, &err) || !tran.Commit()) {
             if (error) *error = err.isEmpty() ? DBLastError() : err;
-            return 1;
+            return TRowResult::Failed;
         }
         MarkChanged();
-        return 0;
+        return TRowResult::Done;
     } catch (...) {
-        return 1;
+        return TRowResult::Failed;
     }
 }
 
@@ -451,7 +452,8 @@ bool TIncomeProcess::ListCarriesId() const
     return !listIdColumn(Kind).isEmpty();
 }
 
-int TIncomeProcess::CheckDeleteMonth(const QString& month, const QString& period, int& count, QString& message)
+TDeleteCheck TIncomeProcess::CheckDeleteMonth(const QString& month, const QString& period, int& count,
+                                             QString& message)
 {
     message.clear();
     count = 0;
@@ -463,7 +465,7 @@ int TIncomeProcess::CheckDeleteMonth(const QString& month, const QString& period
                       TDBParams{{QStringLiteral("a"), AgentCode}, {QStringLiteral("m"), month},
                                 {QStringLiteral("q"), IncomeDayValue(YMFirstDate(period))}, {QStringLiteral("c"), RunFlag}}))
         count = q.FieldByName(QStringLiteral("n")).AsInteger();
-    return 0;
+    return TDeleteCheck::Allowed;
 }
 
 QList<TIncomeRow> TIncomeProcess::ListedRows(QList<qint64>* ids)
@@ -657,7 +659,7 @@ bool TIncomeProcess::generateZeroRowsFor(const TZeroRowShape& shape, void* param
             // Rows that other kinds rest on stay: only the missing employees get a row.
             ok = insertZeroRowBlocks(shape, month, true, inserted, &position, 0, 100, &rec->Msg);
         } else {
-            if (hasRows && DeleteMonth(month, period, QString(), &rec->Msg) != 0) ok = false;
+            if (hasRows && DeleteMonth(month, period, QString(), &rec->Msg) != TRowResult::Done) ok = false;
             if (ok && small) position = 20;
             ok = ok && insertZeroRowBlocks(shape, month, false, inserted, &position, 0, 100, &rec->Msg);
         }
@@ -739,6 +741,16 @@ int TIncomeProcess::openWageMonth(const QString& month, QString& periods, QStrin
         QueryList(month, month);
     }
     return state;
+}
+
+std::ostream& operator<<(std::ostream& os, TRowResult r)
+{
+    return os << (r == TRowResult::Done ? "Done" : "Failed");
+}
+
+std::ostream& operator<<(std::ostream& os, TDeleteCheck c)
+{
+    return os << (c == TDeleteCheck::Allowed ? "Allowed" : "Refused");
 }
 
 QString IncomeDateColumn(const QString& column)
@@ -896,9 +908,9 @@ bool TIncomeProcess::CopyMonthRows(TRec_Import& rec, const TMonthCopy& copy, TPr
                         if (copy.afterCalc) copy.afterCalc(row);
                         QString exists;
                         const bool update = copy.hasRows && CheckRowExists(row, exists);
-                        const int r = update ? UpdateRow(row, copy.updateRecompute, &err)
-                                             : InsertRow(row, copy.insertRecompute, &err);
-                        if (r == 0) ++stored;
+                        const TRowResult r = update ? UpdateRow(row, copy.updateRecompute, &err)
+                                                    : InsertRow(row, copy.insertRecompute, &err);
+                        if (r == TRowResult::Done) ++stored;
                         else failures << who + QStringLiteral("：") + err;
                     }
                 }

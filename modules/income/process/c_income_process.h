@@ -9,8 +9,9 @@
 // object; every computation through the kind's rules (TIncomeKindRules, c_kind_rules.h) with the
 // object's TIncomeBusiness.
 //
-// Results: the writing operations answer 0 for done and 1 for failed and show no message
-// themselves (the pages report); a failed or unreadable state query never makes a month writable.
+// Results: the row and month operations answer a TRowResult (the month-clearing check a
+// TDeleteCheck) and show no message themselves (the pages report); a failed or unreadable state
+// query never makes a month writable.
 // Every change that writes more than one statement (an import save, a generation, a copy, a month
 // delete) runs in one transaction and either stores every row it reports or none.
 //
@@ -31,6 +32,7 @@
 #include <QString>
 #include <QStringList>
 #include <functional>
+#include <iosfwd>
 #include <memory>
 #include <optional>
 
@@ -54,6 +56,23 @@ enum TIncomeImportResult {
     irUserStopped = 3,    // the operator stopped after rejected rows (a message to show)
     irNoValidRow = 4,     // no row accepted
 };
+
+// Result of the row and month operations (InsertRow, UpdateRow, DeleteRow, DeleteMonth, the
+// foreigners' ReadRow).
+enum class TRowResult {
+    Done,    // written, deleted or read
+    Failed,  // nothing changed (or the row not found); the reason where the caller asked for one
+};
+
+// Result of CheckDeleteMonth.
+enum class TDeleteCheck {
+    Allowed,  // the month's rows of the period may be cleared
+    Refused,  // not cleared, with the reason
+};
+
+// The results' names ("Done", "Refused", …) on a stream, for logs and test reports.
+std::ostream& operator<<(std::ostream& os, TRowResult r);
+std::ostream& operator<<(std::ostream& os, TDeleteCheck c);
 
 class TIncomeProcess {
 public:
@@ -96,13 +115,13 @@ public:
     // and parameters); GH, XM, ZZLX and ZZHM stay as the caller set them.
     virtual void InitRow(TIncomeRow& row);
     TIncomeRow NewRow();
-    // 0 written, 1 failed (`error` gets the reason). The category is marked changed on success;
-    // with `recompute` (regular and foreign wages) and the row's CBBZ equal to RunFlag the person's
-    // dependent rows are recomputed in the same transaction.
-    virtual int InsertRow(const TIncomeRow& row, bool recompute = false, QString* error = nullptr);
-    virtual int UpdateRow(const TIncomeRow& row, bool recompute = false, QString* error = nullptr);
-    // Deletes the stored row of the row's own key (CBBZ included); 0 deleted, 1 failed.
-    virtual int DeleteRow(const TIncomeRow& row, QString* error = nullptr);
+    // Done when written, else Failed (`error` gets the reason). The category is marked changed on
+    // success; with `recompute` (regular and foreign wages) and the row's CBBZ equal to RunFlag the
+    // person's dependent rows are recomputed in the same transaction.
+    virtual TRowResult InsertRow(const TIncomeRow& row, bool recompute = false, QString* error = nullptr);
+    virtual TRowResult UpdateRow(const TIncomeRow& row, bool recompute = false, QString* error = nullptr);
+    // Deletes the stored row of the row's own key (CBBZ included); Done when deleted, else Failed.
+    virtual TRowResult DeleteRow(const TIncomeRow& row, QString* error = nullptr);
     // The month list: "select id, <catalog columns> from <table> where kjywrbm=? and ffyf=? and
     // qsrq=? <condition> and cbbz=RunFlag" (the year kind without the period); the leading row id
     // is the paging key ("id"; ListIdColumn). With `sql` given, runs that text instead and stores
@@ -127,12 +146,13 @@ public:
     virtual bool LoadDeclaredRow(TIncomeRow& row);
     // Deletes the month's rows of the period in the current mode (with what hangs on them) and
     // marks the category; the kinds whose list covers every period of the pay month (the year
-    // kind, the annuity) clear every period. 0 done, 1 failed.
-    virtual int DeleteMonth(const QString& month, const QString& period, const QString& condition = {},
-                            QString* error = nullptr);
-    // Whether the month's rows of the period may be cleared: 0 yes (count: the rows of the period
-    // in the current mode), 1 refused with the reason. The kinds that refuse in some months say so.
-    virtual int CheckDeleteMonth(const QString& month, const QString& period, int& count, QString& message);
+    // kind, the annuity) clear every period. Done, or Failed with nothing deleted.
+    virtual TRowResult DeleteMonth(const QString& month, const QString& period, const QString& condition = {},
+                                   QString* error = nullptr);
+    // Whether the month's rows of the period may be cleared: Allowed (count: the rows of the period
+    // in the current mode), or Refused with the reason. The kinds that refuse in some months say so.
+    virtual TDeleteCheck CheckDeleteMonth(const QString& month, const QString& period, int& count,
+                                          QString& message);
 
     // ---- Files (c_income_files.cpp) --------------------------------------------------------
     // Imports the rows of a detail file (mode: TIncomeFileMode; mapping: the column mapping text of
@@ -245,7 +265,7 @@ protected:
 
 private:
     QString withoutRowCondition() const;
-    int writeRow(const TIncomeRow& row, bool update, bool recompute, QString* error);
+    TRowResult writeRow(const TIncomeRow& row, bool update, bool recompute, QString* error);
 
     // The phases of ImportFile (c_income_files.cpp) over the state of one run. A phase that ends
     // the import answers its result (TIncomeImportResult); none: the import goes on.

@@ -129,7 +129,7 @@ void TIncomeYearProcess::InitRow(TIncomeRow& row)
     row.As<TRec_TSHYGZXJ>().QNBZ = 0;
 }
 
-int TIncomeYearProcess::InsertRow(const TIncomeRow& row, bool recompute, QString* error)
+TRowResult TIncomeYearProcess::InsertRow(const TIncomeRow& row, bool recompute, QString* error)
 {
     TIncomeRow stored = row;
     yearPeriod(stored);

@@ -14,7 +14,7 @@ public:
     // the non-taxable amount too), the whole-year flag 0.
     void InitRow(TIncomeRow& row) override;
     // Stored under the tax year of the row's FFYF, with this object's working month as ZCYF.
-    int InsertRow(const TIncomeRow& row, bool recompute = false, QString* error = nullptr) override;
+    TRowResult InsertRow(const TIncomeRow& row, bool recompute = false, QString* error = nullptr) override;
     // Self-check mode: the person's declared row of RunMonth (amounts, allowances, tax) with
     // YSBSRE := its YFGZZE, CBYNSE := its SJYNSE, SJYNSE := NYNSE − CBYNSE − YJSE − JMSE.
     bool LoadDeclaredRow(TIncomeRow& row) override;

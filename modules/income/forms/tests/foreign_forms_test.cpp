@@ -57,7 +57,7 @@ protected:
     static TIncomeRow StoredRow(TIncomeForeignProcess& fp, const QString& zzhm)
     {
         TIncomeRow row = KindRow(QStringLiteral("0102"), kMonth, zzhm);
-        EXPECT_EQ(fp.ReadRow(row), 0);
+        EXPECT_EQ(fp.ReadRow(row), TRowResult::Done);
         return row;
     }
 
@@ -81,7 +81,7 @@ protected:
         QString m;
         bool ok = false;
         p->CalcRow(r, 0, m, ok);
-        ASSERT_EQ(p->InsertRow(r), 0);
+        ASSERT_EQ(p->InsertRow(r), TRowResult::Done);
     }
 
     Tfrm_income_foreign* OpenForeign()
@@ -336,12 +336,12 @@ TEST_F(ForeignForms, WholeColumnEditKeepsTheCurrencyEntries)
     auto p = Make(QStringLiteral("0102"));
     TIncomeRow row = KindRow(QStringLiteral("0102"), kMonth, QStringLiteral("F001"));
     auto* fp = dynamic_cast<TIncomeForeignProcess*>(p.get());
-    ASSERT_EQ(fp->ReadRow(row), 0);
+    ASSERT_EQ(fp->ReadRow(row), TRowResult::Done);
     row.As<TRec_WJRYXJ>().BZ1 = QStringLiteral("840");
     row.As<TRec_WJRYXJ>().JE1 = 100;
     row.As<TRec_WJRYXJ>().PJ1 = 6.5;
     row.As<TRec_WJRYXJ>().currencyList(1).append({QStringLiteral("392"), 1000, 0.08});
-    ASSERT_EQ(fp->UpdateRow(row), 0);
+    ASSERT_EQ(fp->UpdateRow(row), TRowResult::Done);
     ASSERT_EQ(Count(QStringLiteral("WJRYBZJEPJB")), 1);
     Tfrm_income_foreign* page = OpenForeign();
     TEditColRec rec;
@@ -524,7 +524,7 @@ TEST_F(ForeignForms, SeveralMonthsBonusDeclaredMonthRefusesChanges)
     r.SetValue(QStringLiteral("GJ"), QStringLiteral("840"));
     r.SetValue(QStringLiteral("JNTS"), 10);
     r.SetValue(QStringLiteral("JJE"), 10000);
-    ASSERT_EQ(Make(QStringLiteral("0104"))->InsertRow(r), 0);
+    ASSERT_EQ(Make(QStringLiteral("0104"))->InsertRow(r), TRowResult::Done);
     DeclareMonth(kMonth);
     Tfrm_income_foreignprize* page = OpenPrize();
     EXPECT_TRUE(Asked(GetErrMsgByCode(6306010, QStringLiteral("2011年12月"))));

@@ -89,7 +89,7 @@ protected:
             QString m;
             bool ok = false;
             p->CalcRow(r, 0, m, ok);
-            ASSERT_EQ(p->InsertRow(r), 0);
+            ASSERT_EQ(p->InsertRow(r), TRowResult::Done);
         }
     }
 
@@ -168,7 +168,7 @@ TEST_F(FormsTest, RegularWagePageListsPagesAndSearches)
     r.SetValue(QStringLiteral("GH"), QString());
     r.SetValue(QStringLiteral("XM"), QStringLiteral("O'Neil"));
     r.SetValue(QStringLiteral("YFGZ"), 5000);
-    ASSERT_EQ(Make(QStringLiteral("0101"))->InsertRow(r), 0);
+    ASSERT_EQ(Make(QStringLiteral("0101"))->InsertRow(r), TRowResult::Done);
 
     Tfrm_income_list* page = OpenNormal();
     ASSERT_NE(page, nullptr);
@@ -271,7 +271,7 @@ TEST_F(FormsTest, SelfCheckRowsKeepTheirIncomeAcrossSaves)
     r.SetValue(QStringLiteral("YFGZ"), 8000);
     r.SetValue(QStringLiteral("YSBSRE"), 3000);
     r.SetValue(QStringLiteral("FYKCBZ"), 3500);
-    ASSERT_EQ(Make(QStringLiteral("0101"))->InsertRow(r), 0);
+    ASSERT_EQ(Make(QStringLiteral("0101"))->InsertRow(r), TRowResult::Done);
     const double stored = Number(QStringLiteral("ZCGZXJMXB"), QStringLiteral("YFGZ"));
     Tfrm_income_list* page = OpenNormal();
     TIncomePagePresenter& pr = *page->Presenter;
@@ -448,7 +448,7 @@ TEST_F(FormsTest, AnnualBonusDeleteIsRefusedInADeclaredMonth)
     Taxpayer(kPerson, QStringLiteral("001"));
     TIncomeRow r = KindRow(QStringLiteral("0103"));
     r.SetValue(QStringLiteral("JJE"), 12000);
-    ASSERT_EQ(Make(QStringLiteral("0103"))->InsertRow(r), 0);
+    ASSERT_EQ(Make(QStringLiteral("0103"))->InsertRow(r), TRowResult::Done);
     DeclareMonth(kMonth);
     char params[4096] = "";
     ASSERT_EQ(ShowIncomeYearPrize(0, 0, params), 1);
@@ -466,7 +466,7 @@ TEST_F(FormsTest, AnnualBonusDialogRefusesASecondBonusOfTheYearAndKeepsTheGrid)
     WageRows(1);
     TIncomeRow r = KindRow(QStringLiteral("0103"), QStringLiteral("201103"), QStringLiteral("P001"));
     r.SetValue(QStringLiteral("JJE"), 5000);
-    ASSERT_EQ(Make(QStringLiteral("0103"), QStringLiteral("201103"))->InsertRow(r), 0);
+    ASSERT_EQ(Make(QStringLiteral("0103"), QStringLiteral("201103"))->InsertRow(r), TRowResult::Done);
     char params[4096] = "";
     ASSERT_EQ(ShowIncomeYearPrize(0, 0, params), 1);
     Tfrm_income_list* page = IncomePage(kindQNYCXJJ);
@@ -751,7 +751,7 @@ TEST_F(FormsTest, CancelledRunLeavesTheMonthAsItWas)
                                     [&](void*, TProgressText&, TProgressPos& pos) {
                                         TIncomeRow r = KindRow(QStringLiteral("0101"));
                                         r.SetValue(QStringLiteral("YFGZ"), 100);
-                                        if (pr.Process->InsertRow(r) != 0) return false;
+                                        if (pr.Process->InsertRow(r) != TRowResult::Done) return false;
                                         pos = 50;
                                         for (int i = 0; i < 500 && !f_MultitaskProgress::MultiTaskCancelled(); ++i)
                                             QThread::msleep(10);
@@ -767,7 +767,7 @@ TEST_F(FormsTest, CancelledRunLeavesTheMonthAsItWas)
     const int done = pr.RunMonthTask(QStringLiteral("生成正常工资薪金数据"), &rec, [&](void*, TProgressText&, TProgressPos&) {
         TIncomeRow r = KindRow(QStringLiteral("0101"));
         r.SetValue(QStringLiteral("YFGZ"), 100);
-        return pr.Process->InsertRow(r) == 0;
+        return pr.Process->InsertRow(r) == TRowResult::Done;
     });
     EXPECT_EQ(done, TIncomePagePresenter::mtDone);
     EXPECT_EQ(Count(QStringLiteral("ZCGZXJMXB")), 1);
@@ -858,7 +858,7 @@ TEST_F(FormsTest, Screenshots)
         bool ok = false;
         auto p = Make(QStringLiteral("0103"));
         p->CalcRow(r, 0, m, ok);
-        ASSERT_EQ(p->InsertRow(r), 0);
+        ASSERT_EQ(p->InsertRow(r), TRowResult::Done);
     }
     char params[4096] = "";
     ASSERT_EQ(ShowIncomeYearPrize(0, 0, params), 1);

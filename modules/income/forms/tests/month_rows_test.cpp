@@ -65,7 +65,7 @@ protected:
                 for (const char* side : {"BZ1", "BZ2", "BZ3", "BZ4"})   // paid in RMB alone
                     if (r.IndexOf(QLatin1String(side)) >= 0) r.SetValue(QLatin1String(side), QStringLiteral("-1"));
                 QString error;
-                ASSERT_EQ(p->InsertRow(r, false, &error), 0) << kind.table.toStdString() << " " << error.toStdString();
+                ASSERT_EQ(p->InsertRow(r, false, &error), TRowResult::Done) << kind.table.toStdString() << " " << error.toStdString();
             }
         }
         ASSERT_TRUE(t.Commit());

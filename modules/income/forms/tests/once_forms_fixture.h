@@ -66,7 +66,7 @@ protected:
         QString m;
         bool ok = false;
         p->CalcRow(r, 0, m, ok);
-        ASSERT_EQ(p->InsertRow(r), 0) << m.toStdString();
+        ASSERT_EQ(p->InsertRow(r), TRowResult::Done) << m.toStdString();
     }
 
     // Types a value into a dialog's amount field and leaves it.

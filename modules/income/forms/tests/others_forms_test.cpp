@@ -144,7 +144,7 @@ TEST_F(OnceKindsTest, DeclaredMonthRefusesEveryChange)
     for (const OnceKind& k : kKinds) {
         TIncomeRow r = KindRow(IncomeKindByNo(k.kindNo)->itemCode, kMonth, QStringLiteral("P001"));
         r.SetValue(IncomeField(k), 5000);
-        ASSERT_EQ(Make(IncomeKindByNo(k.kindNo)->itemCode)->InsertRow(r), 0);
+        ASSERT_EQ(Make(IncomeKindByNo(k.kindNo)->itemCode)->InsertRow(r), TRowResult::Done);
     }
     DeclareMonth(kMonth);
     for (const OnceKind& k : kKinds) {
@@ -504,7 +504,7 @@ TEST_F(OnceKindsTest, OceanShippingOffersThePersonsOwnStandards)
     r.SetValue(QStringLiteral("BCE"), 100000);
     r.SetValue(QStringLiteral("GZNX"), 5);
     r.SetValue(QStringLiteral("FYKCBZ"), 6100);   // the foreigner's standard with the crew's addition
-    ASSERT_EQ(Make(QStringLiteral("0108"))->InsertRow(r), 0);
+    ASSERT_EQ(Make(QStringLiteral("0108"))->InsertRow(r), TRowResult::Done);
     Tfrm_income_list* page = Open(kindJCHTBC);
     ASSERT_NE(page, nullptr);
     SetIncomeEditHook([&](Tfrm_income_edit& dlg) {

@@ -174,8 +174,8 @@ TEST_F(IncomeFiles, RegularWagesExportedAndImportedAgainKeepTheirRows)
         SCOPED_TRACE(c.name);
         ClearWages();
         auto p = Make(QStringLiteral("0101"));
-        ASSERT_EQ(p->InsertRow(Wage(QStringLiteral("P001"), 9000.25)), 0);
-        ASSERT_EQ(p->InsertRow(Wage(QStringLiteral("P002"), 4000)), 0);
+        ASSERT_EQ(p->InsertRow(Wage(QStringLiteral("P001"), 9000.25)), TRowResult::Done);
+        ASSERT_EQ(p->InsertRow(Wage(QStringLiteral("P002"), 4000)), TRowResult::Done);
         ASSERT_TRUE(p->QueryList(kMonth, kMonth));
         const QList<TIncomeRow> shown = p->ListedRows();
         ASSERT_EQ(shown.size(), 2);
@@ -304,7 +304,7 @@ TEST_F(IncomeFiles, AnImportKilledWhileSavingLeavesTheMonthAsItWas)
         lines += QStringLiteral("身份证\tP%1\t%2\n").arg(i).arg(1000 * i);
     }
     auto p = Make(QStringLiteral("0101"));
-    ASSERT_EQ(p->InsertRow(Wage(QStringLiteral("P1"), 777)), 0);
+    ASSERT_EQ(p->InsertRow(Wage(QStringLiteral("P1"), 777)), TRowResult::Done);
     const QString file = Path(QStringLiteral("in.txt"));
     WriteText(file, lines);
     const pid_t child = fork();
@@ -437,11 +437,11 @@ TEST_F(IncomeFiles, ExportAllWritesTheMonthsOwnPeriodAndLeavesThePageListAlone)
 {
     const TIncomeKindDesc& kind = KindOf(QStringLiteral("0101"));
     auto p = Make(QStringLiteral("0101"));
-    ASSERT_EQ(p->InsertRow(Wage(QStringLiteral("P001"), 1000)), 0);
+    ASSERT_EQ(p->InsertRow(Wage(QStringLiteral("P001"), 1000)), TRowResult::Done);
     TIncomeRow nov = KindRow(QStringLiteral("0101"), QStringLiteral("201111"), QStringLiteral("P001"));
     nov.SetValue(QStringLiteral("FFYF"), kMonth);
     nov.SetValue(QStringLiteral("YFGZ"), 500);
-    ASSERT_EQ(p->InsertRow(nov), 0);
+    ASSERT_EQ(p->InsertRow(nov), TRowResult::Done);
     ASSERT_TRUE(p->QueryList(kMonth, kMonth));
     const QString listSql = p->LastListSql;
     const int listed = p->Query->RecordCount();

@@ -97,8 +97,8 @@ TEST_F(ForeignProcess, CurrencyEntriesStayWithTheirRow)
     auto p = MakeForeign();
     ASSERT_TRUE(p);
     QString err;
-    ASSERT_EQ(p->InsertRow(Wage(QStringLiteral("F001"), 2), false, &err), 0) << err.toStdString();
-    ASSERT_EQ(p->InsertRow(Wage(QStringLiteral("F002"), 1), false, &err), 0) << err.toStdString();
+    ASSERT_EQ(p->InsertRow(Wage(QStringLiteral("F001"), 2), false, &err), TRowResult::Done) << err.toStdString();
+    ASSERT_EQ(p->InsertRow(Wage(QStringLiteral("F002"), 1), false, &err), TRowResult::Done) << err.toStdString();
     EXPECT_TRUE(mark.Flag(5));
     EXPECT_EQ(Entries(QStringLiteral("zzhm='F001'")), 4);
     EXPECT_EQ(Entries(QStringLiteral("zzhm='F001' and zcyf='201112' and zflx=1")), 2);
@@ -109,7 +109,7 @@ TEST_F(ForeignProcess, CurrencyEntriesStayWithTheirRow)
     row.SetValue(QStringLiteral("ZZLX"), 10);
     row.SetValue(QStringLiteral("ZZHM"), QStringLiteral("F001"));
     row.As<TRec_WJRYXJ>().currencyList(4).append({QStringLiteral("826"), 1, 1});   // left over: must go
-    ASSERT_EQ(p->ReadRow(row, 0), 0);
+    ASSERT_EQ(p->ReadRow(row, 0), TRowResult::Done);
     const auto& w = row.As<TRec_WJRYXJ>();
     ASSERT_EQ(w.currencyList(1).size(), 2);
     EXPECT_NEAR(w.currencyList(1)[1].JE, 101, 0.005);
@@ -126,7 +126,7 @@ TEST_F(ForeignProcess, CurrencyEntriesStayWithTheirRow)
     c.currencyList(1).removeLast();
     c.currencyList(3).clear();
     c.RMB1 = 7000;
-    ASSERT_EQ(p->UpdateRow(changed, false, &err), 0) << err.toStdString();
+    ASSERT_EQ(p->UpdateRow(changed, false, &err), TRowResult::Done) << err.toStdString();
     EXPECT_EQ(Entries(QStringLiteral("zzhm='F001'")), 1);
     EXPECT_EQ(Entries(QStringLiteral("zzhm='F002'")), 2);
     EXPECT_NEAR(Number(kWages, QStringLiteral("RMB1"), QStringLiteral("zzhm='F001'")), 7000, 0.005);
@@ -134,12 +134,12 @@ TEST_F(ForeignProcess, CurrencyEntriesStayWithTheirRow)
     // A row carrying another entry month still updates the stored row and its entries.
     c.ZCYF = QStringLiteral("201001");
     c.currencyList(1).clear();
-    ASSERT_EQ(p->UpdateRow(changed, false, &err), 0) << err.toStdString();
+    ASSERT_EQ(p->UpdateRow(changed, false, &err), TRowResult::Done) << err.toStdString();
     EXPECT_EQ(Entries(QStringLiteral("zzhm='F001'")), 0);
     EXPECT_EQ(Count(kWages, QStringLiteral("zzhm='F001'")), 1);
 
-    ASSERT_EQ(p->InsertRow(Wage(QStringLiteral("F003"), 2)), 0);
-    ASSERT_EQ(p->DeleteRow(Wage(QStringLiteral("F003")), &err), 0) << err.toStdString();
+    ASSERT_EQ(p->InsertRow(Wage(QStringLiteral("F003"), 2)), TRowResult::Done);
+    ASSERT_EQ(p->DeleteRow(Wage(QStringLiteral("F003")), &err), TRowResult::Done) << err.toStdString();
     EXPECT_EQ(Entries(QStringLiteral("zzhm='F003'")), 0);
     EXPECT_EQ(Count(kWages, QStringLiteral("zzhm='F003'")), 0);
     EXPECT_EQ(Entries(QStringLiteral("zzhm='F002'")), 2);
@@ -148,11 +148,11 @@ TEST_F(ForeignProcess, CurrencyEntriesStayWithTheirRow)
 TEST_F(ForeignProcess, AFailingEntryLeavesNeitherRowNorEntries)
 {
     auto p = MakeForeign();
-    ASSERT_EQ(p->InsertRow(Wage(QStringLiteral("F001"), 1)), 0);
+    ASSERT_EQ(p->InsertRow(Wage(QStringLiteral("F001"), 1)), TRowResult::Done);
     FailInsertsOf(kEntries, QStringLiteral("F002"));
     mark.Clear();
     mark.WYSBH = QStringLiteral("OPEN0001");
-    EXPECT_EQ(p->InsertRow(Wage(QStringLiteral("F002"), 2)), 1);
+    EXPECT_EQ(p->InsertRow(Wage(QStringLiteral("F002"), 2)), TRowResult::Failed);
     EXPECT_EQ(Count(kWages, QStringLiteral("zzhm='F002'")), 0);
     EXPECT_EQ(Entries(QStringLiteral("zzhm='F002'")), 0);
     EXPECT_FALSE(mark.Flag(5));
@@ -163,7 +163,7 @@ TEST_F(ForeignProcess, AFailingEntryLeavesNeitherRowNorEntries)
     FailInsertsOf(kEntries, QStringLiteral("F001"));
     TIncomeRow r = Wage(QStringLiteral("F001"), 3);
     r.As<TRec_WJRYXJ>().RMB1 = 1;
-    EXPECT_EQ(p->UpdateRow(r), 1);
+    EXPECT_EQ(p->UpdateRow(r), TRowResult::Failed);
     EXPECT_EQ(Entries(QStringLiteral("zzhm='F001'")), 2);
     EXPECT_NEAR(Number(kWages, QStringLiteral("RMB1"), QStringLiteral("zzhm='F001'")), 9000, 0.005);
 }
@@ -173,21 +173,21 @@ TEST_F(ForeignProcess, AFailingEntryLeavesNeitherRowNorEntries)
 TEST_F(ForeignProcess, DeletesTakeOnlyTheEntriesOfTheRowsDeleted)
 {
     auto p = MakeForeign();
-    ASSERT_EQ(p->InsertRow(Wage(QStringLiteral("F001"), 1)), 0);
-    ASSERT_EQ(p->InsertRow(Wage(QStringLiteral("F002"), 1)), 0);
+    ASSERT_EQ(p->InsertRow(Wage(QStringLiteral("F001"), 1)), TRowResult::Done);
+    ASSERT_EQ(p->InsertRow(Wage(QStringLiteral("F002"), 1)), TRowResult::Done);
     TIncomeRow other = Wage(QStringLiteral("F003"), 1);
     other.SetValue(QStringLiteral("FFYF"), QStringLiteral("201201"));   // same period, another pay month
-    ASSERT_EQ(p->InsertRow(other), 0);
+    ASSERT_EQ(p->InsertRow(other), TRowResult::Done);
     TIncomeRow supplementary = Wage(QStringLiteral("F001"), 1);
     supplementary.SetValue(QStringLiteral("CBBZ"), 1);
-    ASSERT_EQ(p->InsertRow(supplementary), 0);
+    ASSERT_EQ(p->InsertRow(supplementary), TRowResult::Done);
 
     QString err;
-    ASSERT_EQ(p->DeleteMonth(kMonth, kMonth, QStringLiteral(" and zzhm = 'F002'"), &err), 0) << err.toStdString();
+    ASSERT_EQ(p->DeleteMonth(kMonth, kMonth, QStringLiteral(" and zzhm = 'F002'"), &err), TRowResult::Done) << err.toStdString();
     EXPECT_EQ(Entries(QStringLiteral("zzhm='F002'")), 0);
     EXPECT_EQ(Entries(QStringLiteral("zzhm='F001'")), 4);
 
-    ASSERT_EQ(p->DeleteMonth(kMonth, kMonth, QString(), &err), 0) << err.toStdString();
+    ASSERT_EQ(p->DeleteMonth(kMonth, kMonth, QString(), &err), TRowResult::Done) << err.toStdString();
     EXPECT_EQ(Count(kWages, QStringLiteral("ffyf='201112' and cbbz=0")), 0);
     EXPECT_EQ(Entries(QStringLiteral("zzhm='F001' and cbbz=0")), 0);
     EXPECT_EQ(Entries(QStringLiteral("zzhm='F001' and cbbz=1")), 2) << "another mode's row keeps its entries";
@@ -195,7 +195,7 @@ TEST_F(ForeignProcess, DeletesTakeOnlyTheEntriesOfTheRowsDeleted)
 
     // One person's delete: the person's rows of the pay month whatever their flag, with their
     // own entries; another person's stay.
-    ASSERT_EQ(p->InsertRow(Wage(QStringLiteral("F001"), 1)), 0);
+    ASSERT_EQ(p->InsertRow(Wage(QStringLiteral("F001"), 1)), TRowResult::Done);
     EXPECT_TRUE(p->DeleteTaxpayerRows(kAgent, kMonth, 10, QStringLiteral("F001"), &err)) << err.toStdString();
     EXPECT_EQ(Count(kWages, QStringLiteral("zzhm='F001'")), 0);
     EXPECT_EQ(Entries(QStringLiteral("zzhm='F001'")), 0);
@@ -210,7 +210,7 @@ TEST_F(ForeignProcess, ARowOfThePeriodIsFoundUnderAnyPayMonth)
     auto p = MakeForeign();
     TIncomeRow other = Wage(QStringLiteral("F001"));
     other.SetValue(QStringLiteral("FFYF"), QStringLiteral("201201"));
-    ASSERT_EQ(p->InsertRow(other), 0);
+    ASSERT_EQ(p->InsertRow(other), TRowResult::Done);
     QString message;
     EXPECT_TRUE(p->CheckRowExists(Wage(QStringLiteral("F001")), message));
     EXPECT_EQ(message, GetErrMsgByCode(6304057, QStringLiteral("2011年12月")));
@@ -263,7 +263,7 @@ TEST_F(ForeignProcess, ZeroRowsForTheQualifyingForeignersOnlyAndTheRebuildInOneT
     auto p = MakeForeign();
     QString periods, message;
     EXPECT_EQ(p->OpenMonth(kMonth, periods, message), msOpenEmpty) << "no row: nothing is added";
-    ASSERT_EQ(p->InsertRow(Wage(QStringLiteral("F001"), 1)), 0);
+    ASSERT_EQ(p->InsertRow(Wage(QStringLiteral("F001"), 1)), TRowResult::Done);
     EXPECT_EQ(p->OpenMonth(kMonth, periods, message), msZeroRowsAdded);
     EXPECT_EQ(Count(kWages, QStringLiteral("ffyf='201112'")), 3);
     EXPECT_EQ(Count(kWages, QStringLiteral("zzhm='C001'")), 0);
@@ -282,7 +282,7 @@ TEST_F(ForeignProcess, ZeroRowsForTheQualifyingForeignersOnlyAndTheRebuildInOneT
     EXPECT_EQ(Entries(), 0);
 
     // A failing block: the month stays as it was.
-    ASSERT_EQ(p->UpdateRow(Wage(QStringLiteral("F001"), 1)), 0);
+    ASSERT_EQ(p->UpdateRow(Wage(QStringLiteral("F001"), 1)), TRowResult::Done);
     FailInsertsOf(kWages, QStringLiteral("F003"));
     rec = Task(kMonth);
     EXPECT_FALSE(p->GenerateZeroRows(&rec, text, pos));
@@ -307,14 +307,14 @@ TEST_F(ForeignProcess, CopyGivesEachPersonAFreshRowWithItsOwnEntries)
     giBlock = 2;
     auto p = MakeForeign();
     const QString src = QStringLiteral("201111");
-    ASSERT_EQ(p->InsertRow(Wage(QStringLiteral("F002"), 2, src)), 0);   // entries, then a row without
-    ASSERT_EQ(p->InsertRow(Wage(QStringLiteral("F003"), 0, src)), 0);
+    ASSERT_EQ(p->InsertRow(Wage(QStringLiteral("F002"), 2, src)), TRowResult::Done);   // entries, then a row without
+    ASSERT_EQ(p->InsertRow(Wage(QStringLiteral("F003"), 0, src)), TRowResult::Done);
     TIncomeRow third = Wage(QStringLiteral("F001"), 1, src);
     third.As<TRec_WJRYXJ>().RMB1 = 5000;
-    ASSERT_EQ(p->InsertRow(third), 0);
+    ASSERT_EQ(p->InsertRow(third), TRowResult::Done);
     TIncomeRow supplementary = Wage(QStringLiteral("F003"), 1, src);
     supplementary.SetValue(QStringLiteral("CBBZ"), 1);
-    ASSERT_EQ(p->InsertRow(supplementary), 0);   // never copied
+    ASSERT_EQ(p->InsertRow(supplementary), TRowResult::Done);   // never copied
 
     TRec_Import rec = Task(kMonth, src);
     TProgressText text;
@@ -344,7 +344,7 @@ TEST_F(ForeignProcess, CopyRefusesDuplicateKeysAndRollsBackAFailedRow)
     giBlock = 2;
     auto p = MakeForeign();
     const QString src = QStringLiteral("201111");
-    for (const char* z : {"F001", "F002", "F003"}) ASSERT_EQ(p->InsertRow(Wage(QLatin1String(z), 1, src)), 0);
+    for (const char* z : {"F001", "F002", "F003"}) ASSERT_EQ(p->InsertRow(Wage(QLatin1String(z), 1, src)), TRowResult::Done);
     TProgressText text;
     TProgressPos pos{0};
 
@@ -361,7 +361,7 @@ TEST_F(ForeignProcess, CopyRefusesDuplicateKeysAndRollsBackAFailedRow)
     ASSERT_TRUE(ExecADOQuery(QStringLiteral("drop trigger fail_WJRYBZJEPJB"), q, false));
     TIncomeRow oct = Wage(QStringLiteral("F002"), 0, QStringLiteral("201110"));
     oct.SetValue(QStringLiteral("FFYF"), src);
-    ASSERT_EQ(p->InsertRow(oct), 0);
+    ASSERT_EQ(p->InsertRow(oct), TRowResult::Done);
     rec = Task(kMonth, src);
     EXPECT_FALSE(p->CopyFromMonthTask(&rec, text, pos));
     EXPECT_TRUE(rec.Msg.contains(QStringLiteral("F002"))) << rec.Msg.toStdString();
@@ -378,14 +378,14 @@ TEST_F(ForeignProcess, ADeclaredMonthIsRefusedAndOpensReadOnly)
 {
     auto p = MakeForeign();
     EXPECT_TRUE(p->IsMonthUndeclared(kMonth));
-    ASSERT_EQ(p->InsertRow(Wage(QStringLiteral("F001"), 1)), 0);
+    ASSERT_EQ(p->InsertRow(Wage(QStringLiteral("F001"), 1)), TRowResult::Done);
     DeclareMonth(kMonth);
     EXPECT_FALSE(p->IsMonthUndeclared(kMonth));
     QString periods, message;
     EXPECT_EQ(p->OpenMonth(kMonth, periods, message), msDeclaredRows);
     EXPECT_FALSE(p->Editable);
     int count = 0;
-    EXPECT_EQ(p->CheckDeleteMonth(kMonth, QStringLiteral("201111"), count, message), 1) << "no rows there";
+    EXPECT_EQ(p->CheckDeleteMonth(kMonth, QStringLiteral("201111"), count, message), TDeleteCheck::Refused) << "no rows there";
 }
 
 TEST_F(ForeignProcess, CheckDeleteMonthNamesWhatRestsOnTheRows)
@@ -393,13 +393,13 @@ TEST_F(ForeignProcess, CheckDeleteMonthNamesWhatRestsOnTheRows)
     auto p = MakeForeign();
     int count = 0;
     QString message;
-    ASSERT_EQ(p->InsertRow(Wage(QStringLiteral("F001"), 0)), 0);
-    EXPECT_EQ(p->CheckDeleteMonth(kMonth, kMonth, count, message), 0) << message.toStdString();
+    ASSERT_EQ(p->InsertRow(Wage(QStringLiteral("F001"), 0)), TRowResult::Done);
+    EXPECT_EQ(p->CheckDeleteMonth(kMonth, kMonth, count, message), TDeleteCheck::Allowed) << message.toStdString();
     EXPECT_EQ(count, 1);
     TIncomeRow supplementary = Wage(QStringLiteral("F001"));
     supplementary.SetValue(QStringLiteral("CBBZ"), 1);
-    ASSERT_EQ(p->InsertRow(supplementary), 0);
-    EXPECT_EQ(p->CheckDeleteMonth(kMonth, kMonth, count, message), 1);
+    ASSERT_EQ(p->InsertRow(supplementary), TRowResult::Done);
+    EXPECT_EQ(p->CheckDeleteMonth(kMonth, kMonth, count, message), TDeleteCheck::Refused);
     EXPECT_TRUE(message.contains(QStringLiteral("补报自查"))) << message.toStdString();
 }
 
@@ -411,7 +411,7 @@ TEST_F(ForeignProcess, TheDeclaredRowIsLoadedWithItsEntries)
     declared.SetValue(QStringLiteral("GZXJZE"), 15831.23);
     declared.SetValue(QStringLiteral("SJYNSE"), 300);
     declared.SetValue(QStringLiteral("WYSBH"), QStringLiteral("SB0001"));
-    ASSERT_EQ(p->InsertRow(declared), 0);
+    ASSERT_EQ(p->InsertRow(declared), TRowResult::Done);
     DeclareMonth(kMonth, QStringLiteral("SB0001"));
     SetMode(*p, 2);
     TIncomeRow row = p->NewRow();
@@ -432,7 +432,7 @@ TEST_F(ForeignProcess, TheDeclaredRowIsLoadedWithItsEntries)
     bare.SetValue(QStringLiteral("WYSBH"), QStringLiteral("SB0001"));
     bare.SetValue(QStringLiteral("CBBZ"), 0);
     SetMode(*p, 0);
-    ASSERT_EQ(p->InsertRow(bare), 0);
+    ASSERT_EQ(p->InsertRow(bare), TRowResult::Done);
     SetMode(*p, 2);
     TIncomeRow kept = Wage(QStringLiteral("F002"), 1);
     kept.SetValue(QStringLiteral("CBBZ"), 2);
@@ -497,7 +497,7 @@ TEST_F(ForeignProcess, ImportStoresTheGoodRowsWithTheirEntriesInOneTransaction)
     gsAccountantYM = QStringLiteral("201201");   // F001 was entered in a later working month
     {
         auto early = MakeForeign();
-        ASSERT_EQ(early->InsertRow(Wage(QStringLiteral("F001"), 2)), 0);
+        ASSERT_EQ(early->InsertRow(Wage(QStringLiteral("F001"), 2)), TRowResult::Done);
     }
     gsAccountantYM = kMonth;
     auto p = MakeForeign();
@@ -550,7 +550,7 @@ TEST_F(ForeignProcess, ImportStoresTheGoodRowsWithTheirEntriesInOneTransaction)
 TEST_F(ForeignProcess, TextExportWritesTheStoredRowsAndNamesTheMissingOnes)
 {
     auto p = MakeForeign();
-    ASSERT_EQ(p->InsertRow(Wage(QStringLiteral("F001"), 1)), 0);
+    ASSERT_EQ(p->InsertRow(Wage(QStringLiteral("F001"), 1)), TRowResult::Done);
     const QList<TIncomeRow> rows{Wage(QStringLiteral("F001")), Wage(QStringLiteral("GONE"))};
     QString message, done;
     const QString file = Path(QStringLiteral("out.txt"));

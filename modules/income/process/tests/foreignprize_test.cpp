@@ -82,10 +82,10 @@ TEST_F(ForeignPrizeProcess, ANewRowIsAForeignersRowOfThePeriodMonth)
 TEST_F(ForeignPrizeProcess, RowsAreKeptByTheirOwnKey)
 {
     auto p = Make(QStringLiteral("0104"));
-    ASSERT_EQ(p->InsertRow(Bonus(QStringLiteral("F001"), 30000)), 0);
+    ASSERT_EQ(p->InsertRow(Bonus(QStringLiteral("F001"), 30000)), TRowResult::Done);
     TIncomeRow supplementary = Bonus(QStringLiteral("F001"), 500);
     supplementary.SetValue(QStringLiteral("CBBZ"), 1);
-    ASSERT_EQ(p->InsertRow(supplementary), 0);
+    ASSERT_EQ(p->InsertRow(supplementary), TRowResult::Done);
     EXPECT_TRUE(mark.Flag(6));
 
     // Another pay month of the same period is no duplicate; the same one is.
@@ -97,17 +97,17 @@ TEST_F(ForeignPrizeProcess, RowsAreKeptByTheirOwnKey)
     // A delete goes by the current mode: in normal mode the normal row goes, whatever flag the
     // row passed in carries, and the supplementary row stays.
     QString err;
-    ASSERT_EQ(p->DeleteRow(supplementary, &err), 0) << err.toStdString();
+    ASSERT_EQ(p->DeleteRow(supplementary, &err), TRowResult::Done) << err.toStdString();
     EXPECT_EQ(Count(kTable, QStringLiteral("cbbz=1")), 1);
     EXPECT_EQ(Count(kTable, QStringLiteral("cbbz=0")), 0);
-    ASSERT_EQ(p->InsertRow(Bonus(QStringLiteral("F001"), 30000)), 0);
+    ASSERT_EQ(p->InsertRow(Bonus(QStringLiteral("F001"), 30000)), TRowResult::Done);
 
     // Self-check mode stores the bonus not yet declared.
     SetMode(*p, 2);
     TIncomeRow selfCheck = Bonus(QStringLiteral("F001"), 30000);
     selfCheck.SetValue(QStringLiteral("CBBZ"), 2);
     selfCheck.SetValue(QStringLiteral("YSBSRE"), 20000);
-    ASSERT_EQ(p->InsertRow(selfCheck), 0);
+    ASSERT_EQ(p->InsertRow(selfCheck), TRowResult::Done);
     EXPECT_NEAR(Number(kTable, QStringLiteral("JJE"), QStringLiteral("cbbz=2")), 10000, 0.005);
 }
 
@@ -133,7 +133,7 @@ TEST_F(ForeignPrizeProcess, ImportChecksThePeriodAndCountsTheRowsWritten)
     }
 
     auto p = Make(QStringLiteral("0104"));
-    ASSERT_EQ(p->InsertRow(Bonus(QStringLiteral("F001"), 1)), 0);   // replaced by the file's row
+    ASSERT_EQ(p->InsertRow(Bonus(QStringLiteral("F001"), 1)), TRowResult::Done);   // replaced by the file's row
     ScriptedAnswers::push(true);   // the import's question
     ScriptedAnswers::push(true);   // go on with the good rows
     TRec_Btxx header = Header();

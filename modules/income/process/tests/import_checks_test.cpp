@@ -62,7 +62,7 @@ protected:
         TIncomeRow r = KindRow(QStringLiteral("0101"), kMonth, zzhm);
         r.SetValue(QStringLiteral("YFGZ"), yfgz);
         r.SetValue(QStringLiteral("FYKCBZ"), 3500);
-        ASSERT_EQ(w->InsertRow(r), 0);
+        ASSERT_EQ(w->InsertRow(r), TRowResult::Done);
     }
 
     QTemporaryDir files;
@@ -119,7 +119,7 @@ TEST_F(ImportChecks, RowChecksOfTheRegularWagesAndTheAnnualBonus)
             const QString person = QString::fromUtf8(c.line).split('\t').value(1);
             TIncomeRow r = KindRow(QStringLiteral("0103"), QString::fromLatin1(c.otherBonus), person);
             r.SetValue(QStringLiteral("JJE"), 5000);
-            ASSERT_EQ(b->InsertRow(r), 0);
+            ASSERT_EQ(b->InsertRow(r), TRowResult::Done);
         }
         const bool savedOcean = gbYyyshy;
         gbYyyshy = c.ocean;
@@ -250,7 +250,7 @@ TEST_F(ImportChecks, TheBonusWholeMonthExportHasItsOwnLayout)
     auto b = Make(QStringLiteral("0103"));
     TIncomeRow bonus = KindRow(QStringLiteral("0103"), kMonth, QStringLiteral("P001"));
     bonus.SetValue(QStringLiteral("JJE"), 12000);
-    ASSERT_EQ(b->InsertRow(bonus), 0);
+    ASSERT_EQ(b->InsertRow(bonus), TRowResult::Done);
     const QString bonusFile = files.filePath(QStringLiteral("bonus.txt"));
     QString message;
     ASSERT_EQ(b->ExportAll(kMonth, bonusFile, Header(), fmText, message), 0) << message.toStdString();

@@ -38,7 +38,7 @@ TEST_F(NormalProcess, OpeningAMonthWithRowsAddsZeroRowsForTheMissingEmployeesOnl
     ASSERT_TRUE(p);
     QString periods, message;
     EXPECT_EQ(p->OpenMonth(kMonth, periods, message), msOpenEmpty);
-    ASSERT_EQ(p->InsertRow(Wage(kMonth, QStringLiteral("P001"), 9000)), 0);
+    ASSERT_EQ(p->InsertRow(Wage(kMonth, QStringLiteral("P001"), 9000)), TRowResult::Done);
     mark.Clear();
     mark.WYSBH = QStringLiteral("OPEN0001");
     EXPECT_EQ(p->OpenMonth(kMonth, periods, message), msZeroRowsAdded);
@@ -53,7 +53,7 @@ TEST_F(NormalProcess, OpeningAMonthWithRowsAddsZeroRowsForTheMissingEmployeesOnl
     // A second period in the same pay month: the pay month's own period is chosen, both listed.
     TIncomeRow nov = Wage(QStringLiteral("201111"), QStringLiteral("P001"), 100);
     nov.SetValue(QStringLiteral("FFYF"), kMonth);
-    ASSERT_EQ(p->InsertRow(nov), 0);
+    ASSERT_EQ(p->InsertRow(nov), TRowResult::Done);
     EXPECT_EQ(p->OpenMonth(kMonth, periods, message), msOpenRows);
     EXPECT_EQ(p->PeriodMonth, kMonth);
     EXPECT_EQ(periods, QStringLiteral("201111、201112"));
@@ -69,7 +69,7 @@ TEST_F(NormalProcess, AnEmptyMonthsPeriodNeverLiesAfterItsPayMonth)
 {
     Staff(1);
     auto later = MakeNormal(QStringLiteral("201111"));
-    ASSERT_EQ(later->InsertRow(Wage(QStringLiteral("201111"), QStringLiteral("P001"), 9000)), 0);
+    ASSERT_EQ(later->InsertRow(Wage(QStringLiteral("201111"), QStringLiteral("P001"), 9000)), TRowResult::Done);
     const struct { const char* pay; const char* period; } cases[] = {{"201112", "201112"}, {"201105", "201105"}};
     for (const auto& c : cases) {
         auto p = MakeNormal(QLatin1String(c.pay));
@@ -84,7 +84,7 @@ TEST_F(NormalProcess, ZeroRowGenerationCoversEveryEmployeeAcrossBlocks)
     Staff(5);
     giBlock = 2;
     auto p = MakeNormal();
-    ASSERT_EQ(p->InsertRow(Wage(kMonth, QStringLiteral("P003"), 7000)), 0);
+    ASSERT_EQ(p->InsertRow(Wage(kMonth, QStringLiteral("P003"), 7000)), TRowResult::Done);
     TRec_Import rec;
     rec.CurrentYM = kMonth;
     rec.TargetYM = kMonth;
@@ -111,7 +111,7 @@ TEST_F(NormalProcess, ZeroRowsOnOpeningReachEveryBlockWhetherTheLastIsFullOrShor
         Staff(staff);
         giBlock = 2;
         auto p = MakeNormal();
-        ASSERT_EQ(p->InsertRow(Wage(kMonth, QStringLiteral("P002"), 7000)), 0);
+        ASSERT_EQ(p->InsertRow(Wage(kMonth, QStringLiteral("P002"), 7000)), TRowResult::Done);
         EXPECT_EQ(p->AddZeroRows(kMonth, kMonth), 2);
         EXPECT_EQ(Count(QStringLiteral("ZCGZXJMXB"), Regular(QStringLiteral("ffyf='201112'"))), staff);
         EXPECT_EQ(Count(QStringLiteral("ZCGZXJMXB"), QStringLiteral("yfgz <> 0")), 1);
@@ -125,7 +125,7 @@ TEST_F(NormalProcess, AFailingBlockLeavesTheMonthAsItWas)
     Staff(5);
     giBlock = 2;
     auto p = MakeNormal();
-    ASSERT_EQ(p->InsertRow(Wage(kMonth, QStringLiteral("P001"), 7000)), 0);
+    ASSERT_EQ(p->InsertRow(Wage(kMonth, QStringLiteral("P001"), 7000)), TRowResult::Done);
     FailInsertsOf(QStringLiteral("ZCGZXJMXB"), QStringLiteral("P005"));   // the last block fails
     TRec_Import rec;
     rec.CurrentYM = kMonth;
@@ -151,7 +151,7 @@ TEST_F(NormalProcess, CopyTaskCopiesEveryRowAcrossBlocksWithAFreshRowEach)
     for (int i : {4, 1, 5, 2, 3}) {
         TIncomeRow r = Wage(QStringLiteral("201111"), QStringLiteral("P00%1").arg(i), 5000 + i * 1000);
         if (i == 1) r.SetValue(QStringLiteral("JMSE"), 12);
-        ASSERT_EQ(p->InsertRow(r), 0);
+        ASSERT_EQ(p->InsertRow(r), TRowResult::Done);
     }
     TRec_Import rec;
     rec.CurrentYM = kMonth;
@@ -177,7 +177,7 @@ TEST_F(NormalProcess, CopyTaskRefusesDuplicateKeysAndRollsBackFailedRows)
     giBlock = 2;
     auto p = MakeNormal();
     for (int i = 1; i <= 3; ++i)
-        ASSERT_EQ(p->InsertRow(Wage(QStringLiteral("201111"), QStringLiteral("P00%1").arg(i), 6000)), 0);
+        ASSERT_EQ(p->InsertRow(Wage(QStringLiteral("201111"), QStringLiteral("P00%1").arg(i), 6000)), TRowResult::Done);
     TRec_Import rec;
     rec.CurrentYM = kMonth;
     rec.SourceYM = QStringLiteral("201111");
@@ -195,7 +195,7 @@ TEST_F(NormalProcess, CopyTaskRefusesDuplicateKeysAndRollsBackFailedRows)
     ASSERT_TRUE(ExecADOQuery(QStringLiteral("drop trigger fail_ZCGZXJMXB"), q, false));
     TIncomeRow oct = Wage(QStringLiteral("201110"), QStringLiteral("P002"), 10);
     oct.SetValue(QStringLiteral("FFYF"), QStringLiteral("201111"));
-    ASSERT_EQ(p->InsertRow(oct), 0);
+    ASSERT_EQ(p->InsertRow(oct), TRowResult::Done);
     rec.Msg.clear();
     EXPECT_FALSE(p->CopyFromMonthTask(&rec, text, pos));
     EXPECT_TRUE(rec.Msg.contains(QStringLiteral("P002"))) << rec.Msg.toStdString();
@@ -206,9 +206,9 @@ TEST_F(NormalProcess, SetBasedCopyReplacesTheMonthAndCheckDeleteSeesDependents)
 {
     Staff(2);
     auto p = MakeNormal();
-    ASSERT_EQ(p->InsertRow(Wage(QStringLiteral("201111"), QStringLiteral("P001"), 6100)), 0);
-    ASSERT_EQ(p->InsertRow(Wage(QStringLiteral("201111"), QStringLiteral("P002"), 6200)), 0);
-    ASSERT_EQ(p->InsertRow(Wage(kMonth, QStringLiteral("P001"), 1)), 0);
+    ASSERT_EQ(p->InsertRow(Wage(QStringLiteral("201111"), QStringLiteral("P001"), 6100)), TRowResult::Done);
+    ASSERT_EQ(p->InsertRow(Wage(QStringLiteral("201111"), QStringLiteral("P002"), 6200)), TRowResult::Done);
+    ASSERT_EQ(p->InsertRow(Wage(kMonth, QStringLiteral("P001"), 1)), TRowResult::Done);
     QString message;
     ASSERT_EQ(p->CopyFromMonth(kMonth, kMonth, QStringLiteral("201111"), message), 0) << message.toStdString();
     EXPECT_EQ(Count(QStringLiteral("ZCGZXJMXB"), QStringLiteral("ffyf='201112'")), 2);
@@ -216,11 +216,11 @@ TEST_F(NormalProcess, SetBasedCopyReplacesTheMonthAndCheckDeleteSeesDependents)
                 6100, 0.005);
 
     int count = 0;
-    EXPECT_EQ(p->CheckDeleteMonth(kMonth, kMonth, count, message), 0) << message.toStdString();
+    EXPECT_EQ(p->CheckDeleteMonth(kMonth, kMonth, count, message), TDeleteCheck::Allowed) << message.toStdString();
     EXPECT_EQ(count, 2);
     TIncomeRow bonus = KindRow(QStringLiteral("0103"), kMonth, QStringLiteral("P001"));
-    ASSERT_EQ(Make(QStringLiteral("0103"))->InsertRow(bonus), 0);
-    EXPECT_EQ(p->CheckDeleteMonth(kMonth, kMonth, count, message), 1);
+    ASSERT_EQ(Make(QStringLiteral("0103"))->InsertRow(bonus), TRowResult::Done);
+    EXPECT_EQ(p->CheckDeleteMonth(kMonth, kMonth, count, message), TDeleteCheck::Refused);
     EXPECT_FALSE(message.isEmpty());
 }
 
@@ -230,14 +230,14 @@ TEST_F(NormalProcess, CopyRecomputesAnotherDeductionAndRefusesAPersonEnteredTwic
     auto p = MakeNormal();
     TIncomeRow low = Wage(QStringLiteral("201111"), QStringLiteral("P001"), 6100);
     low.SetValue(QStringLiteral("FYKCBZ"), 2000);
-    ASSERT_EQ(p->InsertRow(low), 0);
-    ASSERT_EQ(p->InsertRow(Wage(QStringLiteral("201111"), QStringLiteral("P002"), 6200)), 0);
+    ASSERT_EQ(p->InsertRow(low), TRowResult::Done);
+    ASSERT_EQ(p->InsertRow(Wage(QStringLiteral("201111"), QStringLiteral("P002"), 6200)), TRowResult::Done);
     // The same period entered again under an earlier pay month.
     TIncomeRow again = Wage(QStringLiteral("201111"), QStringLiteral("P002"), 10);
     again.SetValue(QStringLiteral("FFYF"), QStringLiteral("201110"));
     again.SetValue(QStringLiteral("ZCYF"), QStringLiteral("201110"));
     QString message;
-    ASSERT_EQ(p->InsertRow(again, false, &message), 0) << message.toStdString();
+    ASSERT_EQ(p->InsertRow(again, false, &message), TRowResult::Done) << message.toStdString();
     EXPECT_EQ(p->CopyFromMonth(kMonth, kMonth, QStringLiteral("201111"), message), 1);
     EXPECT_TRUE(message.contains(QStringLiteral("多条记录")) && message.contains(QStringLiteral("P002")))
         << message.toStdString();
@@ -245,7 +245,7 @@ TEST_F(NormalProcess, CopyRecomputesAnotherDeductionAndRefusesAPersonEnteredTwic
 
     // Without the second row: the other deduction makes the copy go row by row, each row
     // computed again with the current standard.
-    ASSERT_EQ(p->DeleteRow(again), 0);
+    ASSERT_EQ(p->DeleteRow(again), TRowResult::Done);
     ASSERT_EQ(p->CopyFromMonth(kMonth, kMonth, QStringLiteral("201111"), message), 0) << message.toStdString();
     EXPECT_EQ(Count(QStringLiteral("ZCGZXJMXB"), QStringLiteral("ffyf='201112'")), 2);
     const double standard = p->Business->Params->YZSFYKCS;
@@ -267,29 +267,29 @@ TEST_F(NormalProcess, AMonthOfTheEarlierPeriodIsCheckedAndClearedWhole)
         r.SetValue(QStringLiteral("ZCYF"), zcyf);
         return r;
     };
-    for (const char* z : {"P001", "P002"}) ASSERT_EQ(p->InsertRow(nov(QLatin1String(z), p->WorkMonth)), 0);
-    ASSERT_EQ(p->InsertRow(Wage(QStringLiteral("201111"), QStringLiteral("P009"), 1)), 0);   // another pay month
+    for (const char* z : {"P001", "P002"}) ASSERT_EQ(p->InsertRow(nov(QLatin1String(z), p->WorkMonth)), TRowResult::Done);
+    ASSERT_EQ(p->InsertRow(Wage(QStringLiteral("201111"), QStringLiteral("P009"), 1)), TRowResult::Done);   // another pay month
     QString periods, message;
     EXPECT_EQ(p->OpenMonth(kMonth, periods, message), msOpenRows);
     ASSERT_EQ(p->PeriodMonth, QStringLiteral("201111"));
     EXPECT_TRUE(periods.isEmpty());
     EXPECT_EQ(p->Query->RecordCount(), 2);
     int count = 0;
-    ASSERT_EQ(p->CheckDeleteMonth(kMonth, p->PeriodMonth, count, message), 0) << message.toStdString();
+    ASSERT_EQ(p->CheckDeleteMonth(kMonth, p->PeriodMonth, count, message), TDeleteCheck::Allowed) << message.toStdString();
     EXPECT_EQ(count, 2);
-    ASSERT_EQ(p->DeleteMonth(kMonth, p->PeriodMonth, QString(), &message), 0) << message.toStdString();
+    ASSERT_EQ(p->DeleteMonth(kMonth, p->PeriodMonth, QString(), &message), TRowResult::Done) << message.toStdString();
     EXPECT_EQ(Count(QStringLiteral("ZCGZXJMXB"), QStringLiteral("ffyf='201112'")), 0);
     EXPECT_EQ(Count(QStringLiteral("ZCGZXJMXB"), QStringLiteral("ffyf='201111'")), 1);
     EXPECT_EQ(p->OpenMonth(kMonth, periods, message), msOpenEmpty) << "nothing of the pay month is left";
 
     // Entered in an earlier working month: the opening adds zero rows and lists both periods.
-    for (const char* z : {"P001", "P002"}) ASSERT_EQ(p->InsertRow(nov(QLatin1String(z), QStringLiteral("201111"))), 0);
+    for (const char* z : {"P001", "P002"}) ASSERT_EQ(p->InsertRow(nov(QLatin1String(z), QStringLiteral("201111"))), TRowResult::Done);
     EXPECT_EQ(p->OpenMonth(kMonth, periods, message), msZeroRowsAdded);
     EXPECT_EQ(periods, QStringLiteral("201111、201112"));
     EXPECT_EQ(p->PeriodMonth, kMonth);
     EXPECT_EQ(p->Query->RecordCount(), 2) << "the zero rows are listed";
-    ASSERT_EQ(p->DeleteMonth(kMonth, QStringLiteral("201111"), QString(), &message), 0);
-    ASSERT_EQ(p->DeleteMonth(kMonth, kMonth, QString(), &message), 0);
+    ASSERT_EQ(p->DeleteMonth(kMonth, QStringLiteral("201111"), QString(), &message), TRowResult::Done);
+    ASSERT_EQ(p->DeleteMonth(kMonth, kMonth, QString(), &message), TRowResult::Done);
     EXPECT_EQ(Count(QStringLiteral("ZCGZXJMXB"), QStringLiteral("ffyf='201112'")), 0);
 }
 
@@ -299,7 +299,7 @@ TEST_F(NormalProcess, SelfCheckLoadsTheDeclaredRow)
     TIncomeRow declared = Wage(kMonth, kPerson, 5000);
     declared.SetValue(QStringLiteral("SJYNSE"), 120);
     declared.SetValue(QStringLiteral("WYSBH"), QStringLiteral("SB0001"));
-    ASSERT_EQ(p->InsertRow(declared), 0);
+    ASSERT_EQ(p->InsertRow(declared), TRowResult::Done);
     SetMode(*p, 2);
     TIncomeRow row = KindRow(QStringLiteral("0101"));
     EXPECT_FALSE(p->LoadDeclaredRow(row)) << "the declaration is not declared yet";
@@ -312,7 +312,7 @@ TEST_F(NormalProcess, SelfCheckLoadsTheDeclaredRow)
     EXPECT_EQ(row.Flag(), 2);
     // Saved in self-check mode, only the undeclared part is stored.
     row.SetValue(QStringLiteral("YFGZ"), 5600);
-    ASSERT_EQ(p->InsertRow(row), 0);
+    ASSERT_EQ(p->InsertRow(row), TRowResult::Done);
     EXPECT_NEAR(Number(QStringLiteral("ZCGZXJMXB"), QStringLiteral("YFGZ"), QStringLiteral("cbbz=2")), 600, 0.005);
 }
 

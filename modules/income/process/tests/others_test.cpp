@@ -146,7 +146,7 @@ TEST_F(OtherKinds, RowsAreStoredComputedUpdatedAndDeletedByTheirKey)
         mark.Clear();
         mark.WYSBH = QStringLiteral("OPEN0001");
         QString error;
-        ASSERT_EQ(p->InsertRow(row, false, &error), 0) << error.toStdString();
+        ASSERT_EQ(p->InsertRow(row, false, &error), TRowResult::Done) << error.toStdString();
         EXPECT_TRUE(mark.Flag(desc.category));
         const QString mine = QStringLiteral("zzhm='%1'").arg(zzhm);
         EXPECT_EQ(Rows(k, mine + QStringLiteral(" and zcyf='201112'")), 1) << "ZCYF is the working month";
@@ -165,13 +165,13 @@ TEST_F(OtherKinds, RowsAreStoredComputedUpdatedAndDeletedByTheirKey)
 
         TIncomeRow changed = p->ListedRows().first();
         changed.SetValue(desc.incomeColumn, changed.Income() + 1000);
-        ASSERT_EQ(p->UpdateRow(changed, false, &error), 0) << error.toStdString();
+        ASSERT_EQ(p->UpdateRow(changed, false, &error), TRowResult::Done) << error.toStdString();
         EXPECT_NEAR(Number(desc.table, desc.incomeColumn, mine), row.Income() + 1000, 0.005);
 
         // A delete goes by the current mode, whatever flag the row passed in carries.
         TIncomeRow other = changed;
         other.SetValue(QStringLiteral("CBBZ"), 1);
-        EXPECT_EQ(p->DeleteRow(other), 0);
+        EXPECT_EQ(p->DeleteRow(other), TRowResult::Done);
         EXPECT_EQ(Rows(k, mine), 0);
     }
 }
@@ -190,7 +190,7 @@ TEST_F(OtherKinds, DeclaredIncomeIsAddedAndTakenOffUnderTheSameCondition)
             rulestest::SetColumns(row, k.amounts);
             row.SetValue(desc.incomeColumn, 1000);
             row.SetValue(QStringLiteral("YSBSRE"), 400);
-            ASSERT_EQ(p->InsertRow(row), 0);
+            ASSERT_EQ(p->InsertRow(row), TRowResult::Done);
             const QString where = QStringLiteral("cbbz=%1").arg(mode);
             EXPECT_NEAR(Number(desc.table, desc.incomeColumn, where), mode == 2 ? 600 : 1000, 0.005);
             for (int save = 0; save < 2; ++save) {
@@ -198,7 +198,7 @@ TEST_F(OtherKinds, DeclaredIncomeIsAddedAndTakenOffUnderTheSameCondition)
                 const QList<TIncomeRow> shown = p->ListedRows();
                 ASSERT_EQ(shown.size(), 1);
                 EXPECT_NEAR(shown[0].Income(), 1000, 0.005);
-                ASSERT_EQ(p->UpdateRow(shown[0]), 0);
+                ASSERT_EQ(p->UpdateRow(shown[0]), TRowResult::Done);
             }
             EXPECT_NEAR(Number(desc.table, desc.incomeColumn, where), mode == 2 ? 600 : 1000, 0.005);
         }
@@ -297,7 +297,7 @@ TEST_F(OtherKinds, ExportedRowsImportAgainAsTheyWere)
                 if (k.needsWage) RegularWage(zzhm, 9000);
             }
             auto p = MakeOther(k);
-            ASSERT_EQ(p->InsertRow(Computed(*p, k, zzhm)), 0);
+            ASSERT_EQ(p->InsertRow(Computed(*p, k, zzhm)), TRowResult::Done);
             ASSERT_TRUE(p->QueryList(kMonth, kMonth));
             const QList<TIncomeRow> shown = p->ListedRows();
             ASSERT_EQ(shown.size(), 1);
@@ -308,11 +308,11 @@ TEST_F(OtherKinds, ExportedRowsImportAgainAsTheyWere)
                 // The stock options are entered and imported, never exported as text.
                 EXPECT_EQ(p->ExportFile(shown, file, Header(desc), mode, message, done), 1);
                 EXPECT_FALSE(QFile::exists(file));
-                ASSERT_EQ(p->DeleteRow(shown[0]), 0);
+                ASSERT_EQ(p->DeleteRow(shown[0]), TRowResult::Done);
                 continue;
             }
             ASSERT_EQ(p->ExportFile(shown, file, Header(desc), mode, message, done), 0) << message.toStdString();
-            ASSERT_EQ(p->DeleteRow(shown[0]), 0);
+            ASSERT_EQ(p->DeleteRow(shown[0]), TRowResult::Done);
 
             QStringList messages;
             ASSERT_EQ(Import(*p, k, file, messages, message, mode, QStringLiteral("1|") + ExportMapping(desc)),
@@ -328,7 +328,7 @@ TEST_F(OtherKinds, ExportedRowsImportAgainAsTheyWere)
                     EXPECT_NEAR(back[0].Amount(shown[0].FieldName(i)), shown[0].Amount(shown[0].FieldName(i)), 0.005)
                         << shown[0].FieldName(i).toStdString();
                 }
-            ASSERT_EQ(p->DeleteRow(back[0]), 0);
+            ASSERT_EQ(p->DeleteRow(back[0]), TRowResult::Done);
         }
     }
 }
@@ -420,7 +420,7 @@ TEST_F(OtherKinds, AnnuityListsEveryPeriodAndKeepsItsDeduction)
         r.SetValue(QStringLiteral("FFYF"), kMonth);
         r.SetValue(QStringLiteral("QYJFE"), 1000);
         r.SetValue(QStringLiteral("FYKCBZ"), 3500);
-        ASSERT_EQ(p->InsertRow(r), 0);
+        ASSERT_EQ(p->InsertRow(r), TRowResult::Done);
     }
     ASSERT_TRUE(p->QueryList(kMonth, kMonth));
     QList<TIncomeRow> rows = p->ListedRows();
@@ -431,7 +431,7 @@ TEST_F(OtherKinds, AnnuityListsEveryPeriodAndKeepsItsDeduction)
     // An update rewrites the amounts but never the stored deduction, which came with the wage.
     rows[0].SetValue(QStringLiteral("FYKCBZ"), 4800);
     rows[0].SetValue(QStringLiteral("QYJFE"), 1200);
-    ASSERT_EQ(p->UpdateRow(rows[0]), 0);
+    ASSERT_EQ(p->UpdateRow(rows[0]), TRowResult::Done);
     const QString updated = QStringLiteral("qsrq='%1'").arg(DateToIso(rows[0].PeriodStart()));
     EXPECT_NEAR(Number(QStringLiteral("QYNJB"), QStringLiteral("FYKCBZ"), updated), 3500, 0.005);
     EXPECT_NEAR(Number(QStringLiteral("QYNJB"), QStringLiteral("QYJFE"), updated), 1200, 0.005);
@@ -439,8 +439,8 @@ TEST_F(OtherKinds, AnnuityListsEveryPeriodAndKeepsItsDeduction)
     // Clearing the month clears what the list shows: every period of the pay month, this mode only.
     TIncomeRow other = KindRow(QStringLiteral("0110"), kMonth);
     other.SetValue(QStringLiteral("CBBZ"), 1);
-    ASSERT_EQ(p->InsertRow(other), 0);
-    ASSERT_EQ(p->DeleteMonth(kMonth, kMonth), 0);
+    ASSERT_EQ(p->InsertRow(other), TRowResult::Done);
+    ASSERT_EQ(p->DeleteMonth(kMonth, kMonth), TRowResult::Done);
     EXPECT_EQ(Rows(k, QStringLiteral("cbbz=0")), 0);
     EXPECT_EQ(Rows(k, QStringLiteral("cbbz=1")), 1);
 }
@@ -453,7 +453,7 @@ TEST_F(OtherKinds, TheWageRecomputationStoresTheInternalRetirementRowAsTheKindDo
     Taxpayer(kPerson, QStringLiteral("001"));
     RegularWage(kPerson, 8000);
     auto p = MakeOther(k);
-    ASSERT_EQ(p->InsertRow(Computed(*p, k, kPerson)), 0);
+    ASSERT_EQ(p->InsertRow(Computed(*p, k, kPerson)), TRowResult::Done);
     const double tax = Number(QStringLiteral("NTBCB"), QStringLiteral("YNSE"));
 
     auto wages = Make(QStringLiteral("0101"));
@@ -464,7 +464,7 @@ TEST_F(OtherKinds, TheWageRecomputationStoresTheInternalRetirementRowAsTheKindDo
     QString m;
     bool ok = false;
     wages->CalcRow(wage, 0, m, ok);
-    ASSERT_EQ(wages->UpdateRow(wage, true, &m), 0) << m.toStdString();
+    ASSERT_EQ(wages->UpdateRow(wage, true, &m), TRowResult::Done) << m.toStdString();
     ASSERT_TRUE(m.isEmpty()) << m.toStdString();
     EXPECT_NEAR(Number(QStringLiteral("NTBCB"), QStringLiteral("YFGZ")), 20000, 0.005) << "recomputed";
     EXPECT_GT(Number(QStringLiteral("NTBCB"), QStringLiteral("YNSE")), tax);
@@ -510,11 +510,11 @@ TEST_F(OtherKinds, DeclaredRowsAreLoadedInSelfCheckMode)
         TIncomeRow declared = KindRow(desc.itemCode);
         rulestest::SetColumns(declared, c.declared);
         declared.SetValue(QStringLiteral("WYSBH"), QStringLiteral("SB0001"));
-        ASSERT_EQ(p->InsertRow(declared), 0);
+        ASSERT_EQ(p->InsertRow(declared), TRowResult::Done);
         TIncomeRow undeclared = KindRow(desc.itemCode, kMonth, QStringLiteral("OPEN"));
         rulestest::SetColumns(undeclared, c.declared);
         undeclared.SetValue(QStringLiteral("WYSBH"), QStringLiteral("SB0002"));   // not declared
-        ASSERT_EQ(p->InsertRow(undeclared), 0);
+        ASSERT_EQ(p->InsertRow(undeclared), TRowResult::Done);
 
         SetMode(*p, 2);
         TIncomeRow row = p->NewRow();

@@ -42,7 +42,7 @@ TEST_F(PrizeProcess, ZeroBonusesAreOnePerPersonFromBothWageTables)
     Wage(QStringLiteral("0101"), kMonth, QStringLiteral("P3"), "YFGZ=5000 FYKCBZ=3500");
     auto p = MakePrize();
     TIncomeRow had = KindRow(QStringLiteral("0103"), QStringLiteral("201103"), QStringLiteral("P3"));
-    ASSERT_EQ(p->InsertRow(had), 0);
+    ASSERT_EQ(p->InsertRow(had), TRowResult::Done);
 
     giBlock = 1;
     mark.Clear();
@@ -80,7 +80,7 @@ TEST_F(PrizeProcess, YearBonusLookUpAndMonthCount)
 {
     auto p = MakePrize();
     TIncomeRow march = KindRow(QStringLiteral("0103"), QStringLiteral("201103"));
-    ASSERT_EQ(p->InsertRow(march), 0);
+    ASSERT_EQ(p->InsertRow(march), TRowResult::Done);
     QString month = QStringLiteral("x");
     TIncomeRow dec = KindRow(QStringLiteral("0103"));
     EXPECT_TRUE(p->FindYearBonus(dec, month));
@@ -103,7 +103,7 @@ TEST_F(PrizeProcess, DeclaredBonusIsLoadedInSelfCheckMode)
     TIncomeRow declared = KindRow(QStringLiteral("0103"));
     rulestest::SetColumns(declared, "JJE=24000 YFGZ=8000 YNSE=2400 SJYNSE=2400");
     declared.SetValue(QStringLiteral("WYSBH"), QStringLiteral("SB0001"));
-    ASSERT_EQ(p->InsertRow(declared), 0);
+    ASSERT_EQ(p->InsertRow(declared), TRowResult::Done);
     DeclareMonth(kMonth, QStringLiteral("SB0001"));
     SetMode(*p, 2);
     TIncomeRow row = KindRow(QStringLiteral("0103"));

@@ -37,12 +37,12 @@ TEST_F(ProcessCore, RowsOfEveryKindAreWrittenListedAndDeletedByTheirOwnKey)
         mark.Clear();
         mark.WYSBH = QStringLiteral("OPEN0001");
         QString err;
-        ASSERT_EQ(p->InsertRow(row, false, &err), 0) << err.toStdString();
+        ASSERT_EQ(p->InsertRow(row, false, &err), TRowResult::Done) << err.toStdString();
         EXPECT_TRUE(mark.Flag(kind.category));
         // The same person in the supplementary mode: a second row of another key.
         TIncomeRow other = row;
         other.SetValue(QStringLiteral("CBBZ"), 1);
-        ASSERT_EQ(p->InsertRow(other, false, &err), 0) << err.toStdString();
+        ASSERT_EQ(p->InsertRow(other, false, &err), TRowResult::Done) << err.toStdString();
 
         const QString period = DateToYMDStr(row.PeriodStart()).left(6);
         ASSERT_TRUE(p->QueryList(kMonth, period));
@@ -53,7 +53,7 @@ TEST_F(ProcessCore, RowsOfEveryKindAreWrittenListedAndDeletedByTheirOwnKey)
         mark.Clear();
         mark.WYSBH = QStringLiteral("OPEN0001");
         row.SetValue(kind.incomeColumn, 2500);
-        ASSERT_EQ(p->UpdateRow(row, false, &err), 0) << err.toStdString();
+        ASSERT_EQ(p->UpdateRow(row, false, &err), TRowResult::Done) << err.toStdString();
         EXPECT_TRUE(mark.Flag(kind.category));
         EXPECT_NEAR(Number(kind.table, kind.incomeColumn, where(kind, 0)), 2500, 0.005);
         EXPECT_NEAR(Number(kind.table, kind.incomeColumn, where(kind, 1)), 1000, 0.005);
@@ -61,12 +61,12 @@ TEST_F(ProcessCore, RowsOfEveryKindAreWrittenListedAndDeletedByTheirOwnKey)
         mark.Clear();
         mark.WYSBH = QStringLiteral("OPEN0001");
         // A delete goes by the current mode, whatever flag the row passed in carries.
-        ASSERT_EQ(p->DeleteRow(other, &err), 0) << err.toStdString();
+        ASSERT_EQ(p->DeleteRow(other, &err), TRowResult::Done) << err.toStdString();
         EXPECT_TRUE(mark.Flag(kind.category));
         EXPECT_EQ(Count(kind.table, where(kind, 0)), 0);
         EXPECT_EQ(Count(kind.table, where(kind, 1)), 1) << "the row of the other mode must stay";
         SetMode(*p, 1);
-        ASSERT_EQ(p->DeleteRow(row, &err), 0);
+        ASSERT_EQ(p->DeleteRow(row, &err), TRowResult::Done);
         SetMode(*p, 0);
         EXPECT_EQ(Count(kind.table, where(kind, 1)), 0);
     }
@@ -90,17 +90,17 @@ TEST_F(ProcessCore, ShownAndStoredIncomeStaySymmetricInEveryMode)
             row.SetValue(kind.incomeColumn, 8000);
             row.SetValue(QStringLiteral("YSBSRE"), 5000);
             QString err;
-            ASSERT_EQ(p->InsertRow(row, false, &err), 0) << err.toStdString();
+            ASSERT_EQ(p->InsertRow(row, false, &err), TRowResult::Done) << err.toStdString();
             EXPECT_NEAR(Number(kind.table, kind.incomeColumn, where(kind, c.mode)), c.stored, 0.005);
             for (int round = 0; round < 2; ++round) {
                 ASSERT_TRUE(p->QueryList(kMonth, kMonth));
                 const QList<TIncomeRow> shown = p->ListedRows();
                 ASSERT_EQ(shown.size(), 1);
                 EXPECT_NEAR(shown[0].Income(), 8000, 0.005);
-                ASSERT_EQ(p->UpdateRow(shown[0], false, &err), 0) << err.toStdString();
+                ASSERT_EQ(p->UpdateRow(shown[0], false, &err), TRowResult::Done) << err.toStdString();
                 EXPECT_NEAR(Number(kind.table, kind.incomeColumn, where(kind, c.mode)), c.stored, 0.005);
             }
-            ASSERT_EQ(p->DeleteRow(row), 0);
+            ASSERT_EQ(p->DeleteRow(row), TRowResult::Done);
         }
     }
 }
@@ -118,7 +118,7 @@ TEST_F(ProcessCore, TheListCarriesTheRowIdAndPagesByIt)
             for (int i = 0; i < 130; ++i) {
                 TIncomeRow row = KindRow(item, kMonth, QStringLiteral("P%1").arg(i, 4, 10, QLatin1Char('0')));
                 row.SetValue(kind.incomeColumn, 1000 + i);
-                ASSERT_EQ(p->InsertRow(row), 0);
+                ASSERT_EQ(p->InsertRow(row), TRowResult::Done);
             }
             ASSERT_TRUE(tran.Commit());
         }
@@ -146,7 +146,7 @@ TEST_F(ProcessCore, TheListCarriesTheRowIdAndPagesByIt)
         EXPECT_GT(ids.first(), lastOfFirst);
         EXPECT_EQ(p->PageProp.CurrentPage, 2);
         p->Paged = false;
-        ASSERT_EQ(p->DeleteMonth(kMonth, kMonth), 0);
+        ASSERT_EQ(p->DeleteMonth(kMonth, kMonth), TRowResult::Done);
     }
 }
 
@@ -160,7 +160,7 @@ TEST_F(ProcessCore, MonthStatesFollowTheDeclarationAndAFailedStateQueryRefuses)
     EXPECT_EQ(p->LoadMonth(QStringLiteral("20111"), kMonth, message), msOpenEmpty);
     EXPECT_FALSE(p->QueryList(QStringLiteral("20111"), kMonth)) << "a five-character month runs nothing";
 
-    ASSERT_EQ(p->InsertRow(KindRow(QStringLiteral("0103"))), 0);
+    ASSERT_EQ(p->InsertRow(KindRow(QStringLiteral("0103"))), TRowResult::Done);
     EXPECT_EQ(p->LoadMonth(kMonth, kMonth, message), msOpenRows);
     EXPECT_TRUE(p->IsMonthUndeclared(kMonth));
 
@@ -226,7 +226,7 @@ TEST_F(ProcessCore, RegularRowExistsForThePeriodWhateverThePayMonth)
     auto p = Make(QStringLiteral("0101"));
     TIncomeRow row = KindRow(QStringLiteral("0101"));
     row.SetValue(QStringLiteral("FFYF"), QStringLiteral("201201"));   // paid later, same period
-    ASSERT_EQ(p->InsertRow(row), 0);
+    ASSERT_EQ(p->InsertRow(row), TRowResult::Done);
     TIncomeRow probe = KindRow(QStringLiteral("0101"));
     QString message;
     EXPECT_TRUE(p->CheckRowExists(probe, message));
@@ -239,20 +239,20 @@ TEST_F(ProcessCore, RegularRowExistsForThePeriodWhateverThePayMonth)
 TEST_F(ProcessCore, MonthDeleteRemovesOnlyTheCurrentModeOfThePeriod)
 {
     auto p = Make(QStringLiteral("0103"));
-    ASSERT_EQ(p->InsertRow(KindRow(QStringLiteral("0103"))), 0);
+    ASSERT_EQ(p->InsertRow(KindRow(QStringLiteral("0103"))), TRowResult::Done);
     TIncomeRow other = KindRow(QStringLiteral("0103"));
     other.SetValue(QStringLiteral("CBBZ"), 1);
-    ASSERT_EQ(p->InsertRow(other), 0);
+    ASSERT_EQ(p->InsertRow(other), TRowResult::Done);
     TIncomeRow nov = KindRow(QStringLiteral("0103"), QStringLiteral("201111"));
-    ASSERT_EQ(p->InsertRow(nov), 0);
+    ASSERT_EQ(p->InsertRow(nov), TRowResult::Done);
     mark.Clear();
     mark.WYSBH = QStringLiteral("OPEN0001");
-    ASSERT_EQ(p->DeleteMonth(kMonth, kMonth), 0);
+    ASSERT_EQ(p->DeleteMonth(kMonth, kMonth), TRowResult::Done);
     EXPECT_TRUE(mark.Flag(7));
     EXPECT_EQ(Count(QStringLiteral("QNYCXSR"), QStringLiteral("cbbz=0 and ffyf='201112'")), 0);
     EXPECT_EQ(Count(QStringLiteral("QNYCXSR"), QStringLiteral("cbbz=1")), 1);
     EXPECT_EQ(Count(QStringLiteral("QNYCXSR"), QStringLiteral("ffyf='201111'")), 1);
-    EXPECT_EQ(p->DeleteMonth(QStringLiteral("2011"), kMonth), 1);
+    EXPECT_EQ(p->DeleteMonth(QStringLiteral("2011"), kMonth), TRowResult::Failed);
 }
 
 }  // namespace

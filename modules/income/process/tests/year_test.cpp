@@ -112,7 +112,7 @@ TEST_F(YearProcess, ARowCoversTheTaxYearThatItsPayMonthCloses)
     row.SetValue(QStringLiteral("FFYF"), QStringLiteral("201203"));
     row.SetValue(QStringLiteral("QSRQ"), D(2012, 3, 1));
     row.SetValue(QStringLiteral("ZCYF"), QStringLiteral("209901"));
-    ASSERT_EQ(p->InsertRow(row), 0);
+    ASSERT_EQ(p->InsertRow(row), TRowResult::Done);
     EXPECT_EQ(Count(QStringLiteral("TSHYGZXJB"), QStringLiteral("date(qsrq)='2011-01-01' and date(zzrq)='2011-12-31' "
                                                                  "and zcyf='201112'")),
               1);
@@ -122,8 +122,8 @@ TEST_F(YearProcess, ARowCoversTheTaxYearThatItsPayMonthCloses)
 TEST_F(YearProcess, TheListHoldsEveryRowOfThePayMonthAndADeclaredMonthIsReadOnly)
 {
     auto p = MakeYear();
-    ASSERT_EQ(p->InsertRow(YearRow(*p, QStringLiteral("P1"), 120000)), 0);
-    ASSERT_EQ(p->InsertRow(YearRow(*p, QStringLiteral("P2"), 90000)), 0);
+    ASSERT_EQ(p->InsertRow(YearRow(*p, QStringLiteral("P1"), 120000)), TRowResult::Done);
+    ASSERT_EQ(p->InsertRow(YearRow(*p, QStringLiteral("P2"), 90000)), TRowResult::Done);
     EXPECT_TRUE(p->HasMonthRows());
     ASSERT_TRUE(p->QueryList(kMonth, QStringLiteral("201101")));
     EXPECT_EQ(p->ListedRows().size(), 2) << "whatever period month is given";
@@ -147,7 +147,7 @@ TEST_F(YearProcess, OnePersonHasOneRowAYear)
     auto jan = MakeYear(QStringLiteral("201201"));
     TIncomeRow other = YearRow(*jan, kPerson, 100000);
     other.SetValue(QStringLiteral("FFYF"), QStringLiteral("201201"));
-    ASSERT_EQ(jan->InsertRow(other), 0);
+    ASSERT_EQ(jan->InsertRow(other), TRowResult::Done);
     EXPECT_TRUE(p->FindYearWage(row, month));
     EXPECT_EQ(month, QStringLiteral("201201"));
 
@@ -159,7 +159,7 @@ TEST_F(YearProcess, OnePersonHasOneRowAYear)
     EXPECT_TRUE(messages.join('\n').contains(GetErrMsgByCode(6301102, QStringLiteral("2012年01月"))))
         << messages.join('\n').toStdString();
     // ... and under the same pay month the stored row is updated, not duplicated.
-    ASSERT_EQ(jan->DeleteRow(other), 0);
+    ASSERT_EQ(jan->DeleteRow(other), TRowResult::Done);
     for (int i = 0; i < 2; ++i) {
         messages.clear();
         ASSERT_EQ(Import(*p, file, kMapping, messages, message), irAllImported) << messages.join('\n').toStdString();
@@ -247,14 +247,14 @@ TEST_F(YearProcess, ExportedRowsImportAgainAsTheyWere)
         QString m;
         bool ok = false;
         p->CalcRow(row, 0, m, ok);
-        ASSERT_EQ(p->InsertRow(row), 0);
+        ASSERT_EQ(p->InsertRow(row), TRowResult::Done);
         ASSERT_TRUE(p->QueryList(kMonth, kMonth));
         const QList<TIncomeRow> shown = p->ListedRows();
         ASSERT_EQ(shown.size(), 1);
         const QString file = files.filePath(mode == fmXml ? QStringLiteral("y.xml") : QStringLiteral("y.txt"));
         QString message, done;
         ASSERT_EQ(p->ExportFile(shown, file, Header(), mode, message, done), 0) << message.toStdString();
-        ASSERT_EQ(p->DeleteRow(shown[0]), 0);
+        ASSERT_EQ(p->DeleteRow(shown[0]), TRowResult::Done);
 
         QStringList messages;
         ASSERT_EQ(Import(*p, file, QStringLiteral("1|") + ExportMapping(kind), messages, message, mode), irAllImported)
@@ -265,7 +265,7 @@ TEST_F(YearProcess, ExportedRowsImportAgainAsTheyWere)
         for (const char* c : {"YFGZZE", "YLBX", "BZSSD", "FYKCBZ", "YYNSSDE", "NYNSE", "SJYNSE"})
             EXPECT_NEAR(back[0].Amount(QLatin1String(c)), shown[0].Amount(QLatin1String(c)), 0.005) << c;
         EXPECT_EQ(back[0].PeriodStart(), D(2011, 1, 1));
-        ASSERT_EQ(p->DeleteRow(back[0]), 0);
+        ASSERT_EQ(p->DeleteRow(back[0]), TRowResult::Done);
     }
 }
 
@@ -289,7 +289,7 @@ TEST_F(YearProcess, DeclaredRowAndAllowancesAreLoaded)
     TIncomeRow declared = YearRow(*p, kPerson, 120000);
     rulestest::SetColumns(declared, "NYNSE=5000 YJSE=300 JMSE=100 SJYNSE=4600 ZFBT=800 QTFY=50");
     declared.SetValue(QStringLiteral("WYSBH"), QStringLiteral("SB0001"));
-    ASSERT_EQ(p->InsertRow(declared), 0);
+    ASSERT_EQ(p->InsertRow(declared), TRowResult::Done);
     DeclareMonth(kMonth, QStringLiteral("SB0001"));
 
     TIncomeRow shown = p->NewRow();
