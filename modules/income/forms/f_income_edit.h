@@ -6,7 +6,7 @@
 // swallows the next click on 保存, 上一条 or 下一条. The page's grid changes only after the
 // database took the row. Tfrm_income_normal_edit and Tfrm_income_prize_edit are what the
 // regular wages and the annual bonus add.
-#include "c_income_page.h"
+#include "c_income_presenter.h"
 #include "f_CustomDlg.h"
 
 #include <QMap>
@@ -25,7 +25,7 @@ class Tfrm_income_edit : public Tfrm_CustomDlg {
 public:
     Tfrm_income_edit(Tfrm_income_list& page, bool add, bool editable, QWidget* parent = nullptr);
 
-    TIncomePagePresenter& Page;
+    TIncomePresenter& Page;
     TIncomeProcess& Process;
     const TIncomeKindDesc& Kind;
     bool AddMode;

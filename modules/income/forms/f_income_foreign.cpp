@@ -87,7 +87,7 @@ TTesselComboBox* AddCountrySearch(Tfrm_income_list& page, QString& country)
         sl->insertWidget(at, new QLabel(QStringLiteral("国家或地区："), page.PnlSearch));
         sl->insertWidget(at + 1, cb);
     }
-    TIncomePagePresenter* p = page.Presenter.get();
+    TIncomePresenter* p = page.Presenter.get();
     QObject::connect(cb, qOverload<int>(&QComboBox::currentIndexChanged), cb, [p, cb, &country](int i) {
         country = (i > 0 && p->Process && p->Business().Countries) ? p->Business().Countries->GetBM(cb->currentText())
                                                                   : QString();
@@ -118,9 +118,9 @@ Tfrm_income_foreign::Tfrm_income_foreign(const TIncomeKindDesc& kind, QWidget* p
     };
 }
 
-TIncomeForeignPagePresenter& Tfrm_income_foreign::Foreign() const
+TIncomeForeignPresenter& Tfrm_income_foreign::Foreign() const
 {
-    return static_cast<TIncomeForeignPagePresenter&>(*Presenter);
+    return static_cast<TIncomeForeignPresenter&>(*Presenter);
 }
 
 void Tfrm_income_foreign::fillCountries()
@@ -220,7 +220,7 @@ QWidget* Tfrm_income_foreign_edit::fieldWidget(const TKindColumn& c)
 
 TIncomeRow Tfrm_income_foreign_edit::gridRow(int i) const
 {
-    return static_cast<TIncomeForeignPagePresenter&>(Page).DetailedRow(i);
+    return static_cast<TIncomeForeignPresenter&>(Page).DetailedRow(i);
 }
 
 TIncomeRow Tfrm_income_foreign_edit::GetRow() const
@@ -243,9 +243,9 @@ void Tfrm_income_foreign_edit::ShowRow(const TIncomeRow& row)
     Tfrm_income_edit::ShowRow(row);
     showing_ = true;
     const TRec_WJRYXJ& w = wage(row);
-    if (lbGJ) lbGJ->setText(static_cast<TIncomeForeignPagePresenter&>(Page).CountryName(w.GJ));
+    if (lbGJ) lbGJ->setText(static_cast<TIncomeForeignPresenter&>(Page).CountryName(w.GJ));
     if (cbSYGS) {
-        const int i = cbSYGS->findText(static_cast<TIncomeForeignPagePresenter&>(Page).FormulaName(w.SYGS));
+        const int i = cbSYGS->findText(static_cast<TIncomeForeignPresenter&>(Page).FormulaName(w.SYGS));
         cbSYGS->setCurrentIndex(w.SYGS < 0 || i < 0 ? 0 : i);
         oldFormula_ = cbSYGS->currentIndex();
     }

@@ -18,7 +18,7 @@
 // the first of a side lives in the row's own fields, the others in the side's list.
 // Exempt items (Tfrm_income_foreign_msxm): the nine allowances.
 #include "c_income_foreign.h"
-#include "c_income_page.h"
+#include "c_income_presenter.h"
 #include "f_CustomDlg.h"
 #include "f_income_edit.h"
 #include "f_income_list.h"
@@ -32,9 +32,9 @@ class QToolButton;
 
 // ---- Page ----------------------------------------------------------------------------------
 
-class TIncomeForeignPagePresenter : public TIncomePagePresenter {
+class TIncomeForeignPresenter : public TIncomePresenter {
 public:
-    explicit TIncomeForeignPagePresenter(const TIncomeKindDesc& kind);
+    explicit TIncomeForeignPresenter(const TIncomeKindDesc& kind);
 
     QString Country;   // the search's country code ("" any)
 
@@ -65,7 +65,7 @@ public:
     explicit Tfrm_income_foreign(const TIncomeKindDesc& kind, QWidget* parent = nullptr);
 
     TTesselComboBox* cbGJ = nullptr;   // country of the search ("－请选择－": any)
-    TIncomeForeignPagePresenter& Foreign() const;
+    TIncomeForeignPresenter& Foreign() const;
     // The toolbar's delete: the selected persons, or the focused one when none is selected.
     void DeletePersons();
 

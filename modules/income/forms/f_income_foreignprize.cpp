@@ -38,7 +38,7 @@ bool checkDays(const TIncomeRow& row, double days, QString& message)
 
 // ---- Page rules ----------------------------------------------------------------------------
 
-TIncomeForeignPrizePagePresenter::TIncomeForeignPrizePagePresenter(const TIncomeKindDesc& kind) : TIncomePagePresenter(kind)
+TIncomeForeignPrizePresenter::TIncomeForeignPrizePresenter(const TIncomeKindDesc& kind) : TIncomePresenter(kind)
 {
     Codes.saveAsk = 6306001;
     Codes.pageAsk = 6306001;
@@ -55,14 +55,14 @@ TIncomeForeignPrizePagePresenter::TIncomeForeignPrizePagePresenter(const TIncome
     Codes.importErrorsTitle = 6306018;
 }
 
-QString TIncomeForeignPrizePagePresenter::CountryName(const QString& code) const
+QString TIncomeForeignPrizePresenter::CountryName(const QString& code) const
 {
     if (!Process || !Business().Countries) return code;
     const QString n = Business().Countries->GetMC(code.trimmed());
     return n.isEmpty() ? code : n;
 }
 
-int TIncomeForeignPrizePagePresenter::OpenMonth()
+int TIncomeForeignPrizePresenter::OpenMonth()
 {
     const QString month = PayMonth();
     QString message;
@@ -78,9 +78,9 @@ int TIncomeForeignPrizePagePresenter::OpenMonth()
     return state;
 }
 
-QString TIncomeForeignPrizePagePresenter::BuildSearchCondition(const TIncomeSearch& s, TDBParams& params) const
+QString TIncomeForeignPrizePresenter::BuildSearchCondition(const TIncomeSearch& s, TDBParams& params) const
 {
-    QString c = TIncomePagePresenter::BuildSearchCondition(s, params);
+    QString c = TIncomePresenter::BuildSearchCondition(s, params);
     if (!Country.isEmpty()) {
         c += QStringLiteral("and gj=:s_gj ");
         params << TDBParam{QStringLiteral("s_gj"), Country};
@@ -88,7 +88,7 @@ QString TIncomeForeignPrizePagePresenter::BuildSearchCondition(const TIncomeSear
     return c;
 }
 
-bool TIncomeForeignPrizePagePresenter::CellEdited(int row, int column, const QVariant& value)
+bool TIncomeForeignPrizePresenter::CellEdited(int row, int column, const QVariant& value)
 {
     if (row >= 0 && row < Rows.size() && column >= 0 && column < Kind.columns.size() &&
         Kind.columns[column].field == QLatin1String("JNTS") && Editable()) {
@@ -98,20 +98,20 @@ bool TIncomeForeignPrizePagePresenter::CellEdited(int row, int column, const QVa
             return false;
         }
     }
-    return TIncomePagePresenter::CellEdited(row, column, value);
+    return TIncomePresenter::CellEdited(row, column, value);
 }
 
-QString TIncomeForeignPrizePagePresenter::deleteOneAsk(const TIncomeRow& r) const
+QString TIncomeForeignPrizePresenter::deleteOneAsk(const TIncomeRow& r) const
 {
     return GetErrMsgByCode(6306004, JoinMsgParams({IdTypeName(r.IdType()), r.IdNumber().trimmed()}));
 }
 
-QString TIncomeForeignPrizePagePresenter::deleteManyAsk(int n) const
+QString TIncomeForeignPrizePresenter::deleteManyAsk(int n) const
 {
     return GetErrMsgByCode(6306005, QString::number(n));
 }
 
-void TIncomeForeignPrizePagePresenter::reportDeleted(int selected, int deleted, const TIncomeRow& first) const
+void TIncomeForeignPrizePresenter::reportDeleted(int selected, int deleted, const TIncomeRow& first) const
 {
     if (deleted < selected)
         InfoMsgBox(GetErrMsgByCode(6306008, JoinMsgParams({QString::number(selected), QString::number(deleted)})));
@@ -121,7 +121,7 @@ void TIncomeForeignPrizePagePresenter::reportDeleted(int selected, int deleted, 
         InfoMsgBox(GetErrMsgByCode(6306007, QString::number(deleted)));
 }
 
-int TIncomeForeignPrizePagePresenter::DeleteRows(const QList<int>& rows)
+int TIncomeForeignPrizePresenter::DeleteRows(const QList<int>& rows)
 {
     bool any = false;
     for (int i : rows) any = any || (i >= 0 && i < Rows.size());
@@ -129,7 +129,7 @@ int TIncomeForeignPrizePagePresenter::DeleteRows(const QList<int>& rows)
         InfoMsgBox(GetErrMsgByCode(6306003));
         return 0;
     }
-    return TIncomePagePresenter::DeleteRows(rows);
+    return TIncomePresenter::DeleteRows(rows);
 }
 
 // ---- Page ----------------------------------------------------------------------------------
@@ -152,9 +152,9 @@ Tfrm_income_foreignprize::Tfrm_income_foreignprize(const TIncomeKindDesc& kind, 
     };
 }
 
-TIncomeForeignPrizePagePresenter& Tfrm_income_foreignprize::Prize() const
+TIncomeForeignPrizePresenter& Tfrm_income_foreignprize::Prize() const
 {
-    return static_cast<TIncomeForeignPrizePagePresenter&>(*Presenter);
+    return static_cast<TIncomeForeignPrizePresenter&>(*Presenter);
 }
 
 void Tfrm_income_foreignprize::adjust()
@@ -209,7 +209,7 @@ void Tfrm_income_foreignprize_edit::ShowRow(const TIncomeRow& row)
     if (TTozzelEdit* days = Edits.value(QStringLiteral("JNTS"))) days->SetDecimals(1);
     Tfrm_income_edit::ShowRow(row);
     if (lbGJ)
-        lbGJ->setText(static_cast<TIncomeForeignPrizePagePresenter&>(Page).CountryName(row.Value(QStringLiteral("GJ")).toString()));
+        lbGJ->setText(static_cast<TIncomeForeignPrizePresenter&>(Page).CountryName(row.Value(QStringLiteral("GJ")).toString()));
 }
 
 void Tfrm_income_foreignprize_edit::RecDataExit(TTozzelEdit* e)
@@ -316,8 +316,8 @@ void Tfrm_income_foreignprize_edit::reject()
 }
 
 namespace {
-const bool presenterRegistered = RegisterIncomePagePresenter(kindWZSGRSYJJ, [](const TIncomeKindDesc& kind) {
-    return std::unique_ptr<TIncomePagePresenter>(new TIncomeForeignPrizePagePresenter(kind));
+const bool presenterRegistered = RegisterIncomePresenter(kindWZSGRSYJJ, [](const TIncomeKindDesc& kind) {
+    return std::unique_ptr<TIncomePresenter>(new TIncomeForeignPrizePresenter(kind));
 });
 const bool pageRegistered = RegisterIncomePage(kindWZSGRSYJJ, [](const TIncomeKindDesc& kind) -> Tfrm_income_list* {
     return new Tfrm_income_foreignprize(kind);

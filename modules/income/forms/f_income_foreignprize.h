@@ -4,15 +4,15 @@
 // whole-month clearing; days and bonus can be typed in the grid or in the dialog, where the days
 // in China must be a whole number of half days within the period. The grid takes a row only once
 // the database did.
-#include "c_income_page.h"
+#include "c_income_presenter.h"
 #include "f_income_edit.h"
 #include "f_income_list.h"
 
 class QLabel;
 
-class TIncomeForeignPrizePagePresenter : public TIncomePagePresenter {
+class TIncomeForeignPrizePresenter : public TIncomePresenter {
 public:
-    explicit TIncomeForeignPrizePagePresenter(const TIncomeKindDesc& kind);
+    explicit TIncomeForeignPrizePresenter(const TIncomeKindDesc& kind);
 
     QString Country;   // the search's country code ("" any)
     QString CountryName(const QString& code) const;
@@ -33,7 +33,7 @@ class Tfrm_income_foreignprize : public Tfrm_income_list {
 public:
     explicit Tfrm_income_foreignprize(const TIncomeKindDesc& kind, QWidget* parent = nullptr);
     TTesselComboBox* cbGJ = nullptr;
-    TIncomeForeignPrizePagePresenter& Prize() const;
+    TIncomeForeignPrizePresenter& Prize() const;
 
 protected:
     QVariantList rowValues(const TIncomeRow& row) const override;

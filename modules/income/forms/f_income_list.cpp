@@ -78,7 +78,7 @@ Tfrm_income_list* EnsureIncomePage(const TIncomeKindDesc& kind)
 }
 
 Tfrm_income_list::Tfrm_income_list(const TIncomeKindDesc& kind, QWidget* parent)
-    : Tfrm_income_data(parent), Kind(kind), Presenter(CreateIncomePagePresenter(kind))
+    : Tfrm_income_data(parent), Kind(kind), Presenter(CreateIncomePresenter(kind))
 {
     setObjectName(kind.pageClass.mid(1));
     setAttribute(Qt::WA_DeleteOnClose);

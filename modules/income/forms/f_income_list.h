@@ -1,10 +1,10 @@
 #pragma once
 // Tfrm_income_list: the one list page of the wage-type kinds, built from the kind's description
-// and showing the state of its presenter (c_income_page.h), where the page's rules live. The
+// and showing the state of its presenter (c_income_presenter.h), where the page's rules live. The
 // widgets carry their component names (TLMain, cbSDYF, PnlSearch, edGH …, lblText, Label5,
 // lbl_sjynse, ToolButton3 …). Tfrm_income_normal and Tfrm_income_prize are the page under the
 // class names of their kinds; every other kind opens the generic page until its own is written.
-#include "c_income_page.h"
+#include "c_income_presenter.h"
 #include "f_income_data.h"
 
 #include <memory>
@@ -25,7 +25,7 @@ public:
     ~Tfrm_income_list() override;
 
     const TIncomeKindDesc& Kind;
-    std::unique_ptr<TIncomePagePresenter> Presenter;
+    std::unique_ptr<TIncomePresenter> Presenter;
 
     TTreeListGrid* TLMain = nullptr;
     QWidget* PnlSearch = nullptr;

@@ -10,7 +10,7 @@
 // look-ups find, the controls of their own) stands in the kind's description (onceTexts,
 // onceDialog); the code of a kind is only what its rows add (the wage of the month, the
 // foreigners' deduction, the stock options' sums of the year, the annuity's rates).
-#include "c_income_page.h"
+#include "c_income_presenter.h"
 #include "f_income_edit.h"
 #include "f_income_list.h"
 
@@ -25,9 +25,9 @@ QString OnceMsg(int code, const QString& literal, const QString& param = {});
 
 // The presenter of these pages: the family's with the kind's messages (their imports go straight
 // to the column mapping) and the kind's refusals of a stored row.
-class TIncomeOncePagePresenter : public TIncomePagePresenter {
+class TIncomeOncePresenter : public TIncomePresenter {
 public:
-    explicit TIncomeOncePagePresenter(const TIncomeKindDesc& kind);
+    explicit TIncomeOncePresenter(const TIncomeKindDesc& kind);
     const TOnceKindTexts& Texts;
 
     int DeleteRows(const QList<int>& rows) override;
@@ -46,7 +46,7 @@ class Tfrm_income_other : public Tfrm_income_list {
     Q_OBJECT
 public:
     explicit Tfrm_income_other(const TIncomeKindDesc& kind, QWidget* parent = nullptr);
-    TIncomeOncePagePresenter& Once() const { return static_cast<TIncomeOncePagePresenter&>(*Presenter); }
+    TIncomeOncePresenter& Once() const { return static_cast<TIncomeOncePresenter&>(*Presenter); }
 
 protected:
     void ExecuteAction(TPageAction action) override;

@@ -58,7 +58,7 @@ TIncomeRow Tfrm_income_year_edit::GetRow() const
 void Tfrm_income_year_edit::ShowRow(const TIncomeRow& row)
 {
     Tfrm_income_other_edit::ShowRow(row);
-    ApplyWholeYearFlag(TIncomeYearPagePresenter::FlagOf(row));
+    ApplyWholeYearFlag(TIncomeYearPresenter::FlagOf(row));
 }
 
 void Tfrm_income_year_edit::ApplyWholeYearFlag(int flag)
@@ -73,12 +73,12 @@ void Tfrm_income_year_edit::applyEditability()
 {
     // A declared month's row is shown, never changed.
     Tfrm_income_other_edit::applyEditability();
-    ApplyWholeYearFlag(TIncomeYearPagePresenter::FlagOf(row_));
+    ApplyWholeYearFlag(TIncomeYearPresenter::FlagOf(row_));
 }
 
 TIncomeRow Tfrm_income_year_edit::gridRow(int i) const
 {
-    auto& page = static_cast<TIncomeYearPagePresenter&>(Page);
+    auto& page = static_cast<TIncomeYearPresenter&>(Page);
     page.WholeYearFlag(i);
     if (Tfrm_income_list* p = IncomePage(Kind.kindNo)) p->TLMain->SetFocusedRow(i);
     return page.Rows[i];
@@ -125,7 +125,7 @@ void Tfrm_income_year_edit::fillTaxpayerRow()
             QString message;
             bool ok = false;
             Process.CalcRow(row, 0, message, ok);
-            TIncomeYearPagePresenter::SetFlag(row, year.HasTaxpayerFullWageYear(row) ? 1 : 0);
+            TIncomeYearPresenter::SetFlag(row, year.HasTaxpayerFullWageYear(row) ? 1 : 0);
         }
     }
     ShowRow(row);

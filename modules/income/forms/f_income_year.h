@@ -8,9 +8,9 @@
 
 class TIncomeYearProcess;
 
-class TIncomeYearPagePresenter : public TIncomeOncePagePresenter {
+class TIncomeYearPresenter : public TIncomeOncePresenter {
 public:
-    explicit TIncomeYearPagePresenter(const TIncomeKindDesc& kind);
+    explicit TIncomeYearPresenter(const TIncomeKindDesc& kind);
     TIncomeYearProcess& Year() const;
 
     // The hint to enter the regular wages first, when the open month holds no rows.
@@ -29,7 +29,7 @@ class Tfrm_income_year : public Tfrm_income_other {
     Q_OBJECT
 public:
     explicit Tfrm_income_year(const TIncomeKindDesc& kind, QWidget* parent = nullptr);
-    TIncomeYearPagePresenter& YearPresenter() const { return static_cast<TIncomeYearPagePresenter&>(*Presenter); }
+    TIncomeYearPresenter& YearPresenter() const { return static_cast<TIncomeYearPresenter&>(*Presenter); }
     // The cells of the focused row that may be edited: only the relief for a complete year.
     void LockCells(int row);
 };

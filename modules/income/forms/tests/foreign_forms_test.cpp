@@ -396,7 +396,7 @@ TEST_F(ForeignForms, DeclaredMonthRefusesEveryChange)
     WageRow(QStringLiteral("F001"));
     DeclareMonth(kMonth);
     Tfrm_income_foreign* page = OpenForeign();
-    TIncomePagePresenter& pr = *page->Presenter;
+    TIncomePresenter& pr = *page->Presenter;
     EXPECT_TRUE(Asked(GetErrMsgByCode(6304014, QStringLiteral("2011年12月"))));
     EXPECT_FALSE(pr.Editable());
     ScriptedAnswers::clear();

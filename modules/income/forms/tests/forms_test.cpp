@@ -7,7 +7,7 @@
 #include "ScriptedAnswers.h"
 #include "Tessel.h"
 #include "TesselTreeList.h"
-#include "c_income_page.h"
+#include "c_income_presenter.h"
 #include "f_custom_col.h"
 #include "f_income_edit.h"
 #include "f_MultitaskProgress.h"
@@ -246,7 +246,7 @@ TEST_F(FormsTest, GridCellRecomputesAndStoresOnSave)
 {
     WageRows(1);
     Tfrm_income_list* page = OpenNormal();
-    TIncomePagePresenter& pr = *page->Presenter;
+    TIncomePresenter& pr = *page->Presenter;
     const int yfgz = page->TLMain->Model()->ColumnIndex(QStringLiteral("TLColumnYFGZ"));
     const double taxBefore = pr.Rows[0].Amount(QStringLiteral("SJYNSE"));
     ASSERT_TRUE(pr.CellEdited(0, yfgz, 20000.0));
@@ -274,7 +274,7 @@ TEST_F(FormsTest, SelfCheckRowsKeepTheirIncomeAcrossSaves)
     ASSERT_EQ(Make(QStringLiteral("0101"))->InsertRow(r), TRowResult::Done);
     const double stored = Number(QStringLiteral("ZCGZXJMXB"), QStringLiteral("YFGZ"));
     Tfrm_income_list* page = OpenNormal();
-    TIncomePagePresenter& pr = *page->Presenter;
+    TIncomePresenter& pr = *page->Presenter;
     ASSERT_EQ(pr.Rows.size(), 1);
     EXPECT_NEAR(pr.Rows[0].Amount(QStringLiteral("YFGZ")), stored + 3000, 0.001);
     for (int i = 0; i < 2; ++i) ASSERT_TRUE(pr.SaveRow(0));
@@ -325,7 +325,7 @@ TEST_F(FormsTest, DeclaredMonthRefusesEveryChange)
     WageRows(2);
     DeclareMonth(kMonth);
     Tfrm_income_list* page = OpenNormal();
-    TIncomePagePresenter& pr = *page->Presenter;
+    TIncomePresenter& pr = *page->Presenter;
     EXPECT_TRUE(Asked(GetErrMsgByCode(6303011, QStringLiteral("2011年12月"))));
     EXPECT_FALSE(pr.Editable());
     EXPECT_FALSE(page->ActAdd->isEnabled());
@@ -375,7 +375,7 @@ TEST_F(FormsTest, MonthBarListsTheRealPeriodAndClearingUsesIt)
     TADOQuery q;
     ASSERT_TRUE(ExecADOQuery(QStringLiteral("update ZCGZXJMXB set ffyf='201112', zcyf='201112'"), q, false));
     Tfrm_income_list* page = OpenNormal();
-    TIncomePagePresenter& pr = *page->Presenter;
+    TIncomePresenter& pr = *page->Presenter;
     EXPECT_EQ(pr.Period, QStringLiteral("201111"));
     EXPECT_EQ(page->TLMain->Model()->RowCount(), 2);
     EXPECT_EQ(page->cbSDYF->currentText(), QStringLiteral("2011年11月"));
@@ -498,7 +498,7 @@ TEST_F(FormsTest, ClearingTheMonthDeletesTheShownPeriodsRows)
     TADOQuery q;
     ASSERT_TRUE(ExecADOQuery(QStringLiteral("update ZCGZXJMXB set ffyf='201112', zcyf='201112'"), q, false));
     Tfrm_income_list* page = OpenNormal();
-    TIncomePagePresenter& pr = *page->Presenter;
+    TIncomePresenter& pr = *page->Presenter;
     ASSERT_EQ(pr.Period, QStringLiteral("201111"));
     ScriptedAnswers::push(true);
     EXPECT_TRUE(pr.ClearMonth()) << ScriptedAnswers::asked().join(QStringLiteral("\n")).toStdString();
@@ -731,7 +731,7 @@ TEST_F(FormsTest, CancelledRunLeavesTheMonthAsItWas)
 {
     Taxpayer(kPerson, QStringLiteral("001"));
     Tfrm_income_list* page = OpenNormal();
-    TIncomePagePresenter& pr = *page->Presenter;
+    TIncomePresenter& pr = *page->Presenter;
     bool clicked = false;
     QTimer poll;
     QObject::connect(&poll, &QTimer::timeout, [&] {
@@ -760,7 +760,7 @@ TEST_F(FormsTest, CancelledRunLeavesTheMonthAsItWas)
     poll.stop();
     EXPECT_TRUE(clicked);
     EXPECT_TRUE(Asked(QStringLiteral("确定取消本次操作吗？")));
-    EXPECT_EQ(run, TIncomePagePresenter::mtCancelled);
+    EXPECT_EQ(run, TIncomePresenter::mtCancelled);
     EXPECT_EQ(Count(QStringLiteral("ZCGZXJMXB")), 0);
 
     // Not cancelled: the task's rows stay.
@@ -769,7 +769,7 @@ TEST_F(FormsTest, CancelledRunLeavesTheMonthAsItWas)
         r.SetValue(QStringLiteral("YFGZ"), 100);
         return pr.Process->InsertRow(r) == TRowResult::Done;
     });
-    EXPECT_EQ(done, TIncomePagePresenter::mtDone);
+    EXPECT_EQ(done, TIncomePresenter::mtDone);
     EXPECT_EQ(Count(QStringLiteral("ZCGZXJMXB")), 1);
 }
 
@@ -896,7 +896,7 @@ TEST_F(FormsTest, HelpAnchorsFollowEachKindsTable)
         {kindQYNJ, 14, 0, "6309.htm#capacity_attachment15"},    {kindTQTX, 105, 0, "6309.htm#capacity_attachment4"},
     };
     for (const auto& c : cases) {
-        const auto presenter = CreateIncomePagePresenter(*IncomeKindByNo(c.kindNo));
+        const auto presenter = CreateIncomePresenter(*IncomeKindByNo(c.kindNo));
         ASSERT_NE(presenter, nullptr);
         EXPECT_EQ(presenter->HelpPage(c.tag, c.mode), QString::fromLatin1(c.page)) << c.kindNo << " tag " << c.tag;
     }

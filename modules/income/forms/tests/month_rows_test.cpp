@@ -2,7 +2,7 @@
 // every row and a whole-column edit changes every row, whatever the page shows.
 #include "once_forms_fixture.h"
 
-#include "c_income_page.h"
+#include "c_income_presenter.h"
 #include "f_Encoding.h"
 #include "f_custom_col.h"
 
@@ -109,7 +109,7 @@ TEST_F(MonthRowsTest, EveryKindReachesExportsAndEditsEveryRowOfTheMonth)
         const QString mine = QStringLiteral("zzhm like '%1%'").arg(foreign ? QLatin1Char('F') : QLatin1Char('P'));
         Tfrm_income_list* page = OpenKind(kind.kindNo);
         ASSERT_NE(page, nullptr);
-        TIncomePagePresenter& presenter = *page->Presenter;
+        TIncomePresenter& presenter = *page->Presenter;
         const bool paged = kind.kindNo == kindZCGZXJ || kind.kindNo == kindWJRYXJ || kind.kindNo == kindQNYCXJJ;
 
         // Shown at once, or reached page by page through the paging bar.

@@ -91,7 +91,7 @@ TEST_F(YearFormsTest, ACompleteYearLeavesOnlyTheRelief)
     ASSERT_EQ(page->TLMain->Model()->RowCount(), 1);
     // The person's wage rows cover the year (as the rules determine it): the grid leaves only the
     // relief cell open.
-    TIncomeYearPagePresenter::SetFlag(page->Presenter->Rows[0], 1);
+    TIncomeYearPresenter::SetFlag(page->Presenter->Rows[0], 1);
     page->LockCells(0);
     TTreeListModel* m = page->TLMain->Model();
     EXPECT_TRUE(m->Column(m->ColumnIndex(QStringLiteral("TLColumnNYFGZ"))).ReadOnly);

@@ -9,15 +9,15 @@
 
 namespace {
 
-std::unique_ptr<TIncomePagePresenter> makeOnce(const TIncomeKindDesc& kind)
+std::unique_ptr<TIncomePresenter> makeOnce(const TIncomeKindDesc& kind)
 {
-    return std::make_unique<TIncomeOncePagePresenter>(kind);
+    return std::make_unique<TIncomeOncePresenter>(kind);
 }
 
-const bool registered = RegisterIncomePagePresenter(kindNTBC, makeOnce) &&
-                        RegisterIncomePagePresenter(kindJCHTBC, makeOnce) &&
-                        RegisterIncomePagePresenter(kindGPQQXQ, makeOnce) &&
-                        RegisterIncomePagePresenter(kindQYNJ, makeOnce) && RegisterIncomePagePresenter(kindTQTX, makeOnce);
+const bool registered = RegisterIncomePresenter(kindNTBC, makeOnce) &&
+                        RegisterIncomePresenter(kindJCHTBC, makeOnce) &&
+                        RegisterIncomePresenter(kindGPQQXQ, makeOnce) &&
+                        RegisterIncomePresenter(kindQYNJ, makeOnce) && RegisterIncomePresenter(kindTQTX, makeOnce);
 
 }  // namespace
 
@@ -32,8 +32,8 @@ QString OnceMsg(int code, const QString& literal, const QString& param)
     return code ? GetErrMsgByCode(code, param) : literal;
 }
 
-TIncomeOncePagePresenter::TIncomeOncePagePresenter(const TIncomeKindDesc& kind)
-    : TIncomePagePresenter(kind), Texts(kind.onceTexts)
+TIncomeOncePresenter::TIncomeOncePresenter(const TIncomeKindDesc& kind)
+    : TIncomePresenter(kind), Texts(kind.onceTexts)
 {
     Codes.saveAsk = Texts.saveAsk;
     Codes.pageAsk = Texts.saveAsk;
@@ -53,28 +53,28 @@ TIncomeOncePagePresenter::TIncomeOncePagePresenter(const TIncomeKindDesc& kind)
     Codes.importErrorsTitle = Texts.importErrorsTitle;
 }
 
-QString TIncomeOncePagePresenter::deleteOneAsk(const TIncomeRow& r) const
+QString TIncomeOncePresenter::deleteOneAsk(const TIncomeRow& r) const
 {
-    if (!Texts.askOne) return TIncomePagePresenter::deleteOneAsk(r);
+    if (!Texts.askOne) return TIncomePresenter::deleteOneAsk(r);
     return GetErrMsgByCode(Texts.askOne, JoinMsgParams({IdTypeName(r.IdType()), r.IdNumber().trimmed()}));
 }
 
-QString TIncomeOncePagePresenter::deleteManyAsk(int n) const
+QString TIncomeOncePresenter::deleteManyAsk(int n) const
 {
-    if (!Texts.askMany) return TIncomePagePresenter::deleteManyAsk(n);
+    if (!Texts.askMany) return TIncomePresenter::deleteManyAsk(n);
     return GetErrMsgByCode(Texts.askMany, QString::number(n));
 }
 
-void TIncomeOncePagePresenter::reportDeleted(int selected, int deleted, const TIncomeRow& first) const
+void TIncomeOncePresenter::reportDeleted(int selected, int deleted, const TIncomeRow& first) const
 {
     if (deleted == selected && selected == 1 && Texts.doneOne) {
         InfoMsgBox(GetErrMsgByCode(Texts.doneOne, JoinMsgParams({IdTypeName(first.IdType()), first.IdNumber().trimmed()})));
         return;
     }
-    TIncomePagePresenter::reportDeleted(selected, deleted, first);
+    TIncomePresenter::reportDeleted(selected, deleted, first);
 }
 
-int TIncomeOncePagePresenter::DeleteRows(const QList<int>& rows)
+int TIncomeOncePresenter::DeleteRows(const QList<int>& rows)
 {
     bool any = false;
     for (int i : rows) any = any || (i >= 0 && i < Rows.size());
@@ -82,17 +82,17 @@ int TIncomeOncePagePresenter::DeleteRows(const QList<int>& rows)
         InfoMsgBox(GetErrMsgByCode(Texts.noSelection));
         return 0;
     }
-    return TIncomePagePresenter::DeleteRows(rows);
+    return TIncomePresenter::DeleteRows(rows);
 }
 
-int TIncomeOncePagePresenter::StoreDialogRow(TIncomeRow& row, bool add, int gridRow, QString* error)
+int TIncomeOncePresenter::StoreDialogRow(TIncomeRow& row, bool add, int gridRow, QString* error)
 {
     QString message;
     if (add && Process->CheckRowExists(row, message)) return 2;
-    return TIncomePagePresenter::StoreDialogRow(row, add, gridRow, error);
+    return TIncomePresenter::StoreDialogRow(row, add, gridRow, error);
 }
 
-int TIncomeOncePagePresenter::RowWithoutRate() const
+int TIncomeOncePresenter::RowWithoutRate() const
 {
     for (int i = 0; i < Rows.size(); ++i)
         if (qAbs(Rows[i].Amount(QStringLiteral("SL"))) < 1e-9 && qAbs(Rows[i].Amount(QStringLiteral("YNSSDE"))) >= 0.005)

@@ -1,4 +1,4 @@
-#include "c_income_page.h"
+#include "c_income_presenter.h"
 
 #include "Dorneth.h"
 #include "IncomeHelpers.h"
@@ -27,53 +27,53 @@ QString JoinMsgParams(const QStringList& params)
 }
 
 namespace {
-QMap<int, TIncomePagePresenterMaker>& makers()
+QMap<int, TIncomePresenterMaker>& makers()
 {
-    static QMap<int, TIncomePagePresenterMaker> m;
+    static QMap<int, TIncomePresenterMaker> m;
     return m;
 }
 }  // namespace
 
-bool RegisterIncomePagePresenter(int kindNo, TIncomePagePresenterMaker maker)
+bool RegisterIncomePresenter(int kindNo, TIncomePresenterMaker maker)
 {
     makers().insert(kindNo, maker);
     return true;
 }
 
-std::unique_ptr<TIncomePagePresenter> CreateIncomePagePresenter(const TIncomeKindDesc& kind)
+std::unique_ptr<TIncomePresenter> CreateIncomePresenter(const TIncomeKindDesc& kind)
 {
     if (auto m = makers().value(kind.kindNo, nullptr)) return m(kind);
-    return std::make_unique<TIncomePagePresenter>(kind);
+    return std::make_unique<TIncomePresenter>(kind);
 }
 
-TIncomePagePresenter::TIncomePagePresenter(const TIncomeKindDesc& kind) : Kind(kind) {}
-TIncomePagePresenter::~TIncomePagePresenter() = default;
+TIncomePresenter::TIncomePresenter(const TIncomeKindDesc& kind) : Kind(kind) {}
+TIncomePresenter::~TIncomePresenter() = default;
 
-QString TIncomePagePresenter::Subject() const
+QString TIncomePresenter::Subject() const
 {
     QString s = Kind.title;
     if (s.endsWith(QStringLiteral("表"))) s.chop(1);
     return s;
 }
 
-QString TIncomePagePresenter::PayMonth() const
+QString TIncomePresenter::PayMonth() const
 {
     return Process ? Process->PayMonth : gsSDYF;
 }
 
-QString TIncomePagePresenter::monthText(const QString& ym) const
+QString TIncomePresenter::monthText(const QString& ym) const
 {
     return YMToChnText(ym);
 }
 
-QString TIncomePagePresenter::IdTypeName(int zzlx) const
+QString TIncomePresenter::IdTypeName(int zzlx) const
 {
     if (!Process || !Business().IdTypes) return QString::number(zzlx);
     const QString n = Business().IdTypes->GetMC(QString::number(zzlx));
     return n.isEmpty() ? QString::number(zzlx) : n;
 }
 
-int TIncomePagePresenter::IdTypeCode(const QString& name) const
+int TIncomePresenter::IdTypeCode(const QString& name) const
 {
     if (!Process || !Business().IdTypes) return -1;
     const QString bm = Business().IdTypes->GetBM(name.trimmed());
@@ -82,18 +82,18 @@ int TIncomePagePresenter::IdTypeCode(const QString& name) const
     return ok ? v : -1;
 }
 
-void TIncomePagePresenter::emitReset()
+void TIncomePresenter::emitReset()
 {
     if (OnRowsReset) OnRowsReset();
     emitState();
 }
 
-void TIncomePagePresenter::emitState()
+void TIncomePresenter::emitState()
 {
     if (OnStateChanged) OnStateChanged();
 }
 
-void TIncomePagePresenter::Log(const QString& action) const
+void TIncomePresenter::Log(const QString& action) const
 {
     LiWriteSysLog(Kind.title + QStringLiteral("，") + action);
 }
@@ -102,18 +102,18 @@ void TIncomePagePresenter::Log(const QString& action) const
 
 // The paged kinds list page by page (the process's list select leads with the paging key "id");
 // the other kinds list every row of the month at once.
-bool TIncomePagePresenter::pagedList() const
+bool TIncomePresenter::pagedList() const
 {
     return Kind.pagedList;
 }
 
-void TIncomePagePresenter::resetPaging()
+void TIncomePresenter::resetPaging()
 {
     SetDataDivPageProp(Process->PageProp, ddNew, 1, 100, QStringLiteral("id"));
     Process->LastListSql.clear();
 }
 
-void TIncomePagePresenter::showPeriodFromStart(const QString& month, const QString& period)
+void TIncomePresenter::showPeriodFromStart(const QString& month, const QString& period)
 {
     setPeriods(Periods, period);
     resetPaging();
@@ -123,7 +123,7 @@ void TIncomePagePresenter::showPeriodFromStart(const QString& month, const QStri
     Process->Paged = false;
 }
 
-bool TIncomePagePresenter::importSourceAllowed(const QString& source, bool shownPeriod, const QString& month)
+bool TIncomePresenter::importSourceAllowed(const QString& source, bool shownPeriod, const QString& month)
 {
     if (shownPeriod && source == QLatin1String("1") && !Rows.isEmpty() && !ConfirmMsgBoxA(GetErrMsgByCode(6303017)))
         return false;
@@ -138,7 +138,7 @@ bool TIncomePagePresenter::importSourceAllowed(const QString& source, bool shown
     return true;
 }
 
-TRec_Import TIncomePagePresenter::monthTaskRecord(const QString& month, const QString& target, const QString& source)
+TRec_Import TIncomePresenter::monthTaskRecord(const QString& month, const QString& target, const QString& source)
 {
     TRec_Import rec;
     rec.CurrentYM = month;
@@ -148,7 +148,7 @@ TRec_Import TIncomePagePresenter::monthTaskRecord(const QString& month, const QS
     return rec;
 }
 
-void TIncomePagePresenter::endMonthTask(const TMonthTaskEnd& end, int run, bool ok, const QString& failure,
+void TIncomePresenter::endMonthTask(const TMonthTaskEnd& end, int run, bool ok, const QString& failure,
                                         const QString& success)
 {
     if (run == mtCancelled) {
@@ -173,7 +173,7 @@ void TIncomePagePresenter::endMonthTask(const TMonthTaskEnd& end, int run, bool 
     Log(logged + QStringLiteral("成功！"));
 }
 
-void TIncomePagePresenter::setPeriods(const QStringList& periods, const QString& shown)
+void TIncomePresenter::setPeriods(const QStringList& periods, const QString& shown)
 {
     QStringList list = periods;
     const QString pay = PayMonth();
@@ -186,7 +186,7 @@ void TIncomePagePresenter::setPeriods(const QStringList& periods, const QString&
     Period = shown.size() == 6 ? shown : pay;
 }
 
-void TIncomePagePresenter::Setup()
+void TIncomePresenter::Setup()
 {
     SaveOn = false;
     if (!Process) Process = CreateIncomeProcess(Kind, gsCurrentEnterpriseId, gsSDYF, gsSDYF);
@@ -201,7 +201,7 @@ void TIncomePagePresenter::Setup()
     if (gsCBBZ == 2 && Rows.isEmpty()) Search();
 }
 
-int TIncomePagePresenter::OpenMonth()
+int TIncomePresenter::OpenMonth()
 {
     const QString month = PayMonth();
     QString message;
@@ -232,7 +232,7 @@ int TIncomePagePresenter::OpenMonth()
     return state;
 }
 
-bool TIncomePagePresenter::LoadList()
+bool TIncomePresenter::LoadList()
 {
     SaveOn = false;
     Rows.clear();
@@ -248,7 +248,7 @@ bool TIncomePagePresenter::LoadList()
     return read;
 }
 
-QString TIncomePagePresenter::BuildSearchCondition(const TIncomeSearch& s, TDBParams& params) const
+QString TIncomePresenter::BuildSearchCondition(const TIncomeSearch& s, TDBParams& params) const
 {
     // The texts are looked for anywhere in the column, as bound values.
     auto contains = [&params](const char* column, const QString& value) {
@@ -270,7 +270,7 @@ QString TIncomePagePresenter::BuildSearchCondition(const TIncomeSearch& s, TDBPa
     return c;
 }
 
-void TIncomePagePresenter::Search(const TIncomeSearch& s)
+void TIncomePresenter::Search(const TIncomeSearch& s)
 {
     resetPaging();
     Process->Paged = pagedList();
@@ -282,14 +282,14 @@ void TIncomePagePresenter::Search(const TIncomeSearch& s)
     emitState();
 }
 
-void TIncomePagePresenter::SelectPeriod(const QString& period)
+void TIncomePresenter::SelectPeriod(const QString& period)
 {
     if (period.size() != 6 || period == Period) return;
     Period = period;
     Search();
 }
 
-void TIncomePagePresenter::GotoPage(int direction, int value)
+void TIncomePresenter::GotoPage(int direction, int value)
 {
     if (Process->LastListSql.isEmpty()) return;
     SetDataDivPageProp(Process->PageProp, direction, value, 100, QStringLiteral("id"));
@@ -300,7 +300,7 @@ void TIncomePagePresenter::GotoPage(int direction, int value)
     emitState();
 }
 
-void TIncomePagePresenter::UpdateTaxSum()
+void TIncomePresenter::UpdateTaxSum()
 {
     TaxSum = QStringLiteral("0.00");
     TADOQuery q;
@@ -313,7 +313,7 @@ void TIncomePagePresenter::UpdateTaxSum()
         TaxSum = QString::number(RoundByKind(2, q.FieldByName(QStringLiteral("se")).AsFloat()), 'f', 2);
 }
 
-void TIncomePagePresenter::AskSavePending(int code, int focusedRow)
+void TIncomePresenter::AskSavePending(int code, int focusedRow)
 {
     if (!SaveOn) return;
     if (ConfirmMsgBoxA(GetErrMsgByCode(code)) && focusedRow >= 0) SaveRow(focusedRow);
@@ -322,7 +322,7 @@ void TIncomePagePresenter::AskSavePending(int code, int focusedRow)
 
 // ---- Rows ------------------------------------------------------------------------------------
 
-bool TIncomePagePresenter::CellEdited(int rowIndex, int column, const QVariant& value)
+bool TIncomePresenter::CellEdited(int rowIndex, int column, const QVariant& value)
 {
     if (rowIndex < 0 || rowIndex >= Rows.size() || column < 0 || column >= Kind.columns.size()) return false;
     if (!Editable()) return false;
@@ -342,7 +342,7 @@ bool TIncomePagePresenter::CellEdited(int rowIndex, int column, const QVariant& 
     return true;
 }
 
-bool TIncomePagePresenter::SaveRow(int rowIndex)
+bool TIncomePresenter::SaveRow(int rowIndex)
 {
     if (rowIndex < 0 || rowIndex >= Rows.size()) return false;
     const bool recompute = !Kind.rules().DependentKinds().isEmpty();
@@ -356,7 +356,7 @@ bool TIncomePagePresenter::SaveRow(int rowIndex)
     return true;
 }
 
-int TIncomePagePresenter::StoreDialogRow(TIncomeRow& row, bool add, int gridRow, QString* error)
+int TIncomePresenter::StoreDialogRow(TIncomeRow& row, bool add, int gridRow, QString* error)
 {
     const bool recompute = !Kind.rules().DependentKinds().isEmpty();
     const TRowResult r =
@@ -374,18 +374,18 @@ int TIncomePagePresenter::StoreDialogRow(TIncomeRow& row, bool add, int gridRow,
     return 0;
 }
 
-QString TIncomePagePresenter::deleteOneAsk(const TIncomeRow& r) const
+QString TIncomePresenter::deleteOneAsk(const TIncomeRow& r) const
 {
     return QStringLiteral("确认要删除纳税人[") + IdTypeName(r.IdType()) + QStringLiteral(" 号码为： ") +
            r.IdNumber().trimmed() + QStringLiteral("] 本月的") + Subject() + QStringLiteral("吗？");
 }
 
-QString TIncomePagePresenter::deleteManyAsk(int n) const
+QString TIncomePresenter::deleteManyAsk(int n) const
 {
     return QStringLiteral("确认要删除选择的[%1]位纳税人本月的").arg(n) + Subject() + QStringLiteral("吗？");
 }
 
-void TIncomePagePresenter::reportDeleted(int selected, int deleted, const TIncomeRow& first) const
+void TIncomePresenter::reportDeleted(int selected, int deleted, const TIncomeRow& first) const
 {
     if (deleted < selected)
         InfoMsgBox(GetErrMsgByCode(Codes.deletedSome, JoinMsgParams({QString::number(selected), QString::number(deleted)})));
@@ -396,7 +396,7 @@ void TIncomePagePresenter::reportDeleted(int selected, int deleted, const TIncom
         InfoMsgBox(GetErrMsgByCode(Codes.deletedMany, QString::number(deleted)));
 }
 
-int TIncomePagePresenter::DeleteRows(const QList<int>& selection)
+int TIncomePresenter::DeleteRows(const QList<int>& selection)
 {
     QList<int> rows;
     for (int i : selection)
@@ -427,7 +427,7 @@ int TIncomePagePresenter::DeleteRows(const QList<int>& selection)
     return int(deleted.size());
 }
 
-bool TIncomePagePresenter::ClearMonth()
+bool TIncomePresenter::ClearMonth()
 {
     if (!Editable()) {
         InfoMsgBox(GetErrMsgByCode(Codes.clearClosed));
@@ -462,7 +462,7 @@ bool TIncomePagePresenter::ClearMonth()
     return done;
 }
 
-bool TIncomePagePresenter::EditColumn(const TEditColRec& rec, const QList<int>& selection)
+bool TIncomePresenter::EditColumn(const TEditColRec& rec, const QList<int>& selection)
 {
     if (rec.ColIndex == 0 || Rows.isEmpty()) return false;
     // The whole column of a paged list is every row of the list query, not the page shown: those
@@ -535,7 +535,7 @@ bool TIncomePagePresenter::EditColumn(const TEditColRec& rec, const QList<int>& 
 
 // ---- Files -----------------------------------------------------------------------------------
 
-TRec_Btxx TIncomePagePresenter::FileHeader(const QString& month) const
+TRec_Btxx TIncomePresenter::FileHeader(const QString& month) const
 {
     TRec_Btxx h;
     TAgentInfoRec agent;
@@ -550,9 +550,9 @@ TRec_Btxx TIncomePagePresenter::FileHeader(const QString& month) const
     return h;
 }
 
-const QString TIncomePagePresenter::kRunCancelled = QStringLiteral("操作已取消，本月数据保持不变。");
+const QString TIncomePresenter::kRunCancelled = QStringLiteral("操作已取消，本月数据保持不变。");
 
-int TIncomePagePresenter::RunMonthTask(const QString& name, TRec_Import* rec,
+int TIncomePresenter::RunMonthTask(const QString& name, TRec_Import* rec,
                                        f_MultitaskProgress::TProgressRunEvent event, QString* error)
 {
     f_MultitaskProgress::TTaskList list;
@@ -573,18 +573,18 @@ int TIncomePagePresenter::RunMonthTask(const QString& name, TRec_Import* rec,
     return list.iFailedTask < 0 && list.iDoneCount == 1 ? mtDone : mtFailed;
 }
 
-int TIncomePagePresenter::loadMonth(const QString& month, QStringList& periods, QString& message)
+int TIncomePresenter::loadMonth(const QString& month, QStringList& periods, QString& message)
 {
     (void)periods;
     return Process->LoadMonth(month, month, message);
 }
 
-void TIncomePagePresenter::Import()
+void TIncomePresenter::Import()
 {
     ImportPlainFile();
 }
 
-void TIncomePagePresenter::ImportPlainFile()
+void TIncomePresenter::ImportPlainFile()
 {
     if (!Editable()) {
         InfoMsgBox(GetErrMsgByCode(Codes.importClosed, monthText(PayMonth())));
@@ -597,7 +597,7 @@ void TIncomePagePresenter::ImportPlainFile()
     ImportChosenFile(file);
 }
 
-void TIncomePagePresenter::ImportChosenFile(const QString& file)
+void TIncomePresenter::ImportChosenFile(const QString& file)
 {
     if (file.trimmed().isEmpty() || !QFileInfo::exists(file)) {
         InfoMsgBox(GetErrMsgByCode(Codes.fileMissing));
@@ -651,13 +651,13 @@ void TIncomePagePresenter::ImportChosenFile(const QString& file)
     emitState();
 }
 
-void TIncomePagePresenter::AddZeroRowsAfterImport(const QString& month, const QString& target)
+void TIncomePresenter::AddZeroRowsAfterImport(const QString& month, const QString& target)
 {
     (void)month;
     (void)target;
 }
 
-void TIncomePagePresenter::ImportFromFile(const QString& month, QString target, const QString& file)
+void TIncomePresenter::ImportFromFile(const QString& month, QString target, const QString& file)
 {
     if (file.trimmed().isEmpty() || !QFileInfo::exists(file)) {
         InfoMsgBox(GetErrMsgByCode(Codes.fileMissing));
@@ -704,7 +704,7 @@ void TIncomePagePresenter::ImportFromFile(const QString& month, QString target, 
     }
 }
 
-void TIncomePagePresenter::Export(bool all, QString file)
+void TIncomePresenter::Export(bool all, QString file)
 {
     if (Rows.isEmpty()) {
         InfoMsgBox(GetErrMsgByCode(Codes.exportEmpty));
@@ -728,14 +728,14 @@ void TIncomePagePresenter::Export(bool all, QString file)
     }
 }
 
-QStringList TIncomePagePresenter::ReportParams() const
+QStringList TIncomePresenter::ReportParams() const
 {
     return {QStringLiteral("kjywrbm=") + gsCurrentEnterpriseId, QStringLiteral("year=") + gsSDYF.left(4),
             QStringLiteral("month=") + gsSDYF.mid(4, 2), QStringLiteral("nsrsbh=") + gsCurrentEnterpriseSwdjzh,
             QStringLiteral("kjywrmc=") + gsCurrentEnterpriseName};
 }
 
-bool TIncomePagePresenter::Print(QString* messageOut)
+bool TIncomePresenter::Print(QString* messageOut)
 {
     // The rows of the list query, every page, the ID type shown by its name.
     QString sql = Process->LastListSql.trimmed();
@@ -790,7 +790,7 @@ int HelpAnchor(const TIncomeKindDesc& kind, int tag)
 
 }  // namespace
 
-QString TIncomePagePresenter::HelpPage(int tag, int mode) const
+QString TIncomePresenter::HelpPage(int tag, int mode) const
 {
     const int n = mode == 1 ? 2 : HelpAnchor(Kind, qAbs(tag));
     if (n == 0) return QString();

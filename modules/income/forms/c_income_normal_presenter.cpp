@@ -2,7 +2,7 @@
 // for it and, when empty, opens on the next period to enter; the import offers the wizard's
 // source step (a copy of an entered month, a file, zero-wage rows); a file import adds the zero
 // rows of the employed persons it left out.
-#include "c_income_page.h"
+#include "c_income_presenter.h"
 
 #include "IncomeHelpers.h"
 #include "IncomeUiHelpers.h"
@@ -18,9 +18,9 @@
 
 namespace {
 
-class TIncomeNormalPagePresenter : public TIncomePagePresenter {
+class TIncomeNormalPresenter : public TIncomePresenter {
 public:
-    explicit TIncomeNormalPagePresenter(const TIncomeKindDesc& kind) : TIncomePagePresenter(kind) {}
+    explicit TIncomeNormalPresenter(const TIncomeKindDesc& kind) : TIncomePresenter(kind) {}
 
     void Import() override;
     void AddZeroRowsAfterImport(const QString& month, const QString& target) override
@@ -35,10 +35,10 @@ private:
     TIncomeNomalProcess* Normal() const { return dynamic_cast<TIncomeNomalProcess*>(Process.get()); }
 };
 
-int TIncomeNormalPagePresenter::loadMonth(const QString& month, QStringList& periods, QString& message)
+int TIncomeNormalPresenter::loadMonth(const QString& month, QStringList& periods, QString& message)
 {
     TIncomeNomalProcess* normal = Normal();
-    if (!normal) return TIncomePagePresenter::loadMonth(month, periods, message);
+    if (!normal) return TIncomePresenter::loadMonth(month, periods, message);
     QString list;
     const int state = normal->OpenMonth(month, list, message);
     if (!list.isEmpty()) periods = list.split(QStringLiteral("、"), Qt::SkipEmptyParts);
@@ -51,7 +51,7 @@ int TIncomeNormalPagePresenter::loadMonth(const QString& month, QStringList& per
     return state;
 }
 
-void TIncomeNormalPagePresenter::Import()
+void TIncomeNormalPresenter::Import()
 {
     TIncomeNomalProcess* normal = Normal();
     if (!Kind.importPrompt || !normal) {
@@ -136,8 +136,8 @@ void TIncomeNormalPagePresenter::Import()
     emitState();
 }
 
-const bool normalPresenterRegistered = RegisterIncomePagePresenter(kindZCGZXJ, [](const TIncomeKindDesc& kind) {
-    return std::unique_ptr<TIncomePagePresenter>(new TIncomeNormalPagePresenter(kind));
+const bool normalPresenterRegistered = RegisterIncomePresenter(kindZCGZXJ, [](const TIncomeKindDesc& kind) {
+    return std::unique_ptr<TIncomePresenter>(new TIncomeNormalPresenter(kind));
 });
 
 }  // namespace

@@ -22,7 +22,7 @@
 #include <QSet>
 #include <cmath>
 
-TIncomeForeignPagePresenter::TIncomeForeignPagePresenter(const TIncomeKindDesc& kind) : TIncomePagePresenter(kind)
+TIncomeForeignPresenter::TIncomeForeignPresenter(const TIncomeKindDesc& kind) : TIncomePresenter(kind)
 {
     Codes.saveAsk = 6304001;
     Codes.pageAsk = 6305001;
@@ -46,32 +46,32 @@ TIncomeForeignPagePresenter::TIncomeForeignPagePresenter(const TIncomeKindDesc& 
     Codes.zeroFailed = 6304028;
 }
 
-TIncomeForeignProcess* TIncomeForeignPagePresenter::Foreign() const
+TIncomeForeignProcess* TIncomeForeignPresenter::Foreign() const
 {
     return dynamic_cast<TIncomeForeignProcess*>(Process.get());
 }
 
-TIncomeRow TIncomeForeignPagePresenter::DetailedRow(int i) const
+TIncomeRow TIncomeForeignPresenter::DetailedRow(int i) const
 {
     TIncomeRow row = Rows.value(i, TIncomeRow(Kind));
     if (TIncomeForeignProcess* p = Foreign()) p->ReadRow(row, 1);
     return row;
 }
 
-QString TIncomeForeignPagePresenter::CountryName(const QString& code) const
+QString TIncomeForeignPresenter::CountryName(const QString& code) const
 {
     if (!Process || !Business().Countries) return code;
     const QString n = Business().Countries->GetMC(code.trimmed());
     return n.isEmpty() ? code : n;
 }
 
-QString TIncomeForeignPagePresenter::FormulaName(int code) const
+QString TIncomeForeignPresenter::FormulaName(int code) const
 {
     if (!Process || !Business().Formulas || code < 0) return QString();
     return Business().Formulas->GetMC(QString::number(code));
 }
 
-int TIncomeForeignPagePresenter::OpenMonth()
+int TIncomeForeignPresenter::OpenMonth()
 {
     const QString month = PayMonth();
     QString list, message;
@@ -102,9 +102,9 @@ int TIncomeForeignPagePresenter::OpenMonth()
     return state;
 }
 
-QString TIncomeForeignPagePresenter::BuildSearchCondition(const TIncomeSearch& s, TDBParams& params) const
+QString TIncomeForeignPresenter::BuildSearchCondition(const TIncomeSearch& s, TDBParams& params) const
 {
-    QString c = TIncomePagePresenter::BuildSearchCondition(s, params);
+    QString c = TIncomePresenter::BuildSearchCondition(s, params);
     if (!Country.isEmpty()) {
         c += QStringLiteral("and gj=:s_gj ");
         params << TDBParam{QStringLiteral("s_gj"), Country};
@@ -112,7 +112,7 @@ QString TIncomeForeignPagePresenter::BuildSearchCondition(const TIncomeSearch& s
     return c;
 }
 
-void TIncomeForeignPagePresenter::Import()
+void TIncomeForeignPresenter::Import()
 {
     if (!Editable()) {
         InfoMsgBox(GetErrMsgByCode(Codes.importClosed));
@@ -174,7 +174,7 @@ void TIncomeForeignPagePresenter::Import()
     done();
 }
 
-void TIncomeForeignPagePresenter::AddZeroRowsAfterImport(const QString& month, const QString& target)
+void TIncomeForeignPresenter::AddZeroRowsAfterImport(const QString& month, const QString& target)
 {
     if (Foreign()->AddZeroRows(month, target) == 2)
         ShowIncomeResultList(Kind.title, GetErrMsgByCode(6304017), QString(),
@@ -183,7 +183,7 @@ void TIncomeForeignPagePresenter::AddZeroRowsAfterImport(const QString& month, c
                              QString());
 }
 
-int TIncomeForeignPagePresenter::DeleteRows(const QList<int>& selection)
+int TIncomeForeignPresenter::DeleteRows(const QList<int>& selection)
 {
     QList<int> rows;
     for (int i : selection)
@@ -225,7 +225,7 @@ int TIncomeForeignPagePresenter::DeleteRows(const QList<int>& selection)
     return int(removed.size());
 }
 
-bool TIncomeForeignPagePresenter::EditColumn(const TEditColRec& rec, const QList<int>& rows)
+bool TIncomeForeignPresenter::EditColumn(const TEditColRec& rec, const QList<int>& rows)
 {
     // The grid's rows carry no currency entries; the update rewrites a row's entries from its lists.
     if (rows.isEmpty())
@@ -233,11 +233,11 @@ bool TIncomeForeignPagePresenter::EditColumn(const TEditColRec& rec, const QList
     else
         for (int i : rows)
             if (i >= 0 && i < Rows.size()) Rows[i] = DetailedRow(i);
-    return TIncomePagePresenter::EditColumn(rec, rows);
+    return TIncomePresenter::EditColumn(rec, rows);
 }
 
 namespace {
-const bool registered = RegisterIncomePagePresenter(kindWJRYXJ, [](const TIncomeKindDesc& kind) {
-    return std::unique_ptr<TIncomePagePresenter>(new TIncomeForeignPagePresenter(kind));
+const bool registered = RegisterIncomePresenter(kindWJRYXJ, [](const TIncomeKindDesc& kind) {
+    return std::unique_ptr<TIncomePresenter>(new TIncomeForeignPresenter(kind));
 });
 }  // namespace

@@ -1,7 +1,7 @@
 // The annual-bonus page: what it adds to the family's page. The month is the pay month (never
 // another period); an empty month offers no import; rows come from files or as zero-bonus rows
 // for everyone with a wage row of the month; a person's bonus row is unique in the year.
-#include "c_income_page.h"
+#include "c_income_presenter.h"
 
 #include "IncomeHelpers.h"
 #include "Palvere.h"
@@ -14,9 +14,9 @@
 
 namespace {
 
-class TIncomePrizePagePresenter : public TIncomePagePresenter {
+class TIncomePrizePresenter : public TIncomePresenter {
 public:
-    explicit TIncomePrizePagePresenter(const TIncomeKindDesc& kind) : TIncomePagePresenter(kind)
+    explicit TIncomePrizePresenter(const TIncomeKindDesc& kind) : TIncomePresenter(kind)
     {
         Codes.saveAsk = 6305001;
         Codes.pageAsk = 6305001;
@@ -70,7 +70,7 @@ public:
             InfoMsgBox(GetErrMsgByCode(6305003));
             return 0;
         }
-        return TIncomePagePresenter::DeleteRows(rows);
+        return TIncomePresenter::DeleteRows(rows);
     }
 
     bool ClearMonth() override
@@ -109,7 +109,7 @@ public:
             QString month;
             if (p && p->FindYearBonus(row, month)) return 2;
         }
-        return TIncomePagePresenter::StoreDialogRow(row, add, gridRow, error);
+        return TIncomePresenter::StoreDialogRow(row, add, gridRow, error);
     }
 
     void Import() override
@@ -156,8 +156,8 @@ public:
     }
 };
 
-const bool registered = RegisterIncomePagePresenter(kindQNYCXJJ, [](const TIncomeKindDesc& kind) {
-    return std::unique_ptr<TIncomePagePresenter>(new TIncomePrizePagePresenter(kind));
+const bool registered = RegisterIncomePresenter(kindQNYCXJJ, [](const TIncomeKindDesc& kind) {
+    return std::unique_ptr<TIncomePresenter>(new TIncomePrizePresenter(kind));
 });
 
 }  // namespace

@@ -11,37 +11,37 @@
 #include "f_income_promt.h"
 
 namespace {
-const bool registered = RegisterIncomePagePresenter(kindTSHYGZXJ, [](const TIncomeKindDesc& kind) {
-    return std::unique_ptr<TIncomePagePresenter>(new TIncomeYearPagePresenter(kind));
+const bool registered = RegisterIncomePresenter(kindTSHYGZXJ, [](const TIncomeKindDesc& kind) {
+    return std::unique_ptr<TIncomePresenter>(new TIncomeYearPresenter(kind));
 });
 }  // namespace
 
-TIncomeYearPagePresenter::TIncomeYearPagePresenter(const TIncomeKindDesc& kind) : TIncomeOncePagePresenter(kind) {}
+TIncomeYearPresenter::TIncomeYearPresenter(const TIncomeKindDesc& kind) : TIncomeOncePresenter(kind) {}
 
-TIncomeYearProcess& TIncomeYearPagePresenter::Year() const
+TIncomeYearProcess& TIncomeYearPresenter::Year() const
 {
     return static_cast<TIncomeYearProcess&>(*Process);
 }
 
-int TIncomeYearPagePresenter::FlagOf(const TIncomeRow& row)
+int TIncomeYearPresenter::FlagOf(const TIncomeRow& row)
 {
     return row.Is<TRec_TSHYGZXJ>() ? row.As<TRec_TSHYGZXJ>().QNBZ : -1;
 }
 
-void TIncomeYearPagePresenter::SetFlag(TIncomeRow& row, int flag)
+void TIncomeYearPresenter::SetFlag(TIncomeRow& row, int flag)
 {
     if (row.Is<TRec_TSHYGZXJ>()) row.As<TRec_TSHYGZXJ>().QNBZ = flag;
 }
 
-void TIncomeYearPagePresenter::Setup()
+void TIncomeYearPresenter::Setup()
 {
-    TIncomeOncePagePresenter::Setup();
+    TIncomeOncePresenter::Setup();
     if (Editable() && !Year().HasMonthRows())
         InfoMsgBox(QStringLiteral("本项目数据来自于全年各月正常工资薪金收入数据合计，建议先填") + QStringLiteral("\r\n\r\n") +
                    QStringLiteral("写完正常工资薪金收入数据后，再填写本项目数据！"));
 }
 
-int TIncomeYearPagePresenter::WholeYearFlag(int i)
+int TIncomeYearPresenter::WholeYearFlag(int i)
 {
     if (i < 0 || i >= Rows.size()) return -1;
     TIncomeRow& row = Rows[i];
@@ -49,19 +49,19 @@ int TIncomeYearPagePresenter::WholeYearFlag(int i)
     return FlagOf(row);
 }
 
-int TIncomeYearPagePresenter::StoreDialogRow(TIncomeRow& row, bool add, int gridRow, QString* error)
+int TIncomeYearPresenter::StoreDialogRow(TIncomeRow& row, bool add, int gridRow, QString* error)
 {
     QString month;
     if (add && Year().FindYearWage(row, month)) return 2;
     const int flag = FlagOf(row);
-    const int r = TIncomeOncePagePresenter::StoreDialogRow(row, add, gridRow, error);
+    const int r = TIncomeOncePresenter::StoreDialogRow(row, add, gridRow, error);
     // The flag is not stored: the grid's row keeps it.
     const int shown = add ? int(Rows.size()) - 1 : gridRow;
     if (r == 0 && shown >= 0 && shown < Rows.size()) SetFlag(Rows[shown], flag);
     return r;
 }
 
-bool TIncomeYearPagePresenter::EditColumn(const TEditColRec& rec, const QList<int>& selection)
+bool TIncomeYearPresenter::EditColumn(const TEditColRec& rec, const QList<int>& selection)
 {
     if (rec.ColIndex == 0 || Rows.isEmpty()) return false;
     QList<int> rows = selection;
@@ -83,7 +83,7 @@ bool TIncomeYearPagePresenter::EditColumn(const TEditColRec& rec, const QList<in
     if (!open.isEmpty()) {
         QList<int> flags;
         for (int i : open) flags << FlagOf(Rows[i]);
-        all = TIncomeOncePagePresenter::EditColumn(rec, open) && all;
+        all = TIncomeOncePresenter::EditColumn(rec, open) && all;
         for (int k = 0; k < open.size(); ++k)
             if (open[k] < Rows.size()) SetFlag(Rows[open[k]], flags[k]);
     }

@@ -1,7 +1,7 @@
 #pragma once
-// TIncomePagePresenter: the rules of a wage-type list page without its widgets. One presenter
+// TIncomePresenter: the rules of a wage-type list page without its widgets. One presenter
 // serves every kind through the kind's description and its process object; a kind whose page
-// differs registers a derived presenter (RegisterIncomePagePresenter) that overrides what its
+// differs registers a derived presenter (RegisterIncomePresenter) that overrides what its
 // page adds. The page (f_income_list.h) shows the presenter's state and forwards the operator's
 // actions; tests drive the presenter directly and answer its questions through ScriptedAnswers.
 //
@@ -55,12 +55,12 @@ struct TIncomePageCodes {
     int zeroFailed = 6303024;
 };
 
-class TIncomePagePresenter {
+class TIncomePresenter {
 public:
-    explicit TIncomePagePresenter(const TIncomeKindDesc& kind);
-    virtual ~TIncomePagePresenter();
-    TIncomePagePresenter(const TIncomePagePresenter&) = delete;
-    TIncomePagePresenter& operator=(const TIncomePagePresenter&) = delete;
+    explicit TIncomePresenter(const TIncomeKindDesc& kind);
+    virtual ~TIncomePresenter();
+    TIncomePresenter(const TIncomePresenter&) = delete;
+    TIncomePresenter& operator=(const TIncomePresenter&) = delete;
 
     const TIncomeKindDesc& Kind;
     TIncomePageCodes Codes;
@@ -203,9 +203,9 @@ protected:
 };
 
 // The presenter of a kind: its registered class, else the family's.
-std::unique_ptr<TIncomePagePresenter> CreateIncomePagePresenter(const TIncomeKindDesc& kind);
-using TIncomePagePresenterMaker = std::unique_ptr<TIncomePagePresenter> (*)(const TIncomeKindDesc& kind);
-bool RegisterIncomePagePresenter(int kindNo, TIncomePagePresenterMaker maker);
+std::unique_ptr<TIncomePresenter> CreateIncomePresenter(const TIncomeKindDesc& kind);
+using TIncomePresenterMaker = std::unique_ptr<TIncomePresenter> (*)(const TIncomeKindDesc& kind);
+bool RegisterIncomePresenter(int kindNo, TIncomePresenterMaker maker);
 
 // Joins message parameters with the character 0x01.
 QString JoinMsgParams(const QStringList& params);
