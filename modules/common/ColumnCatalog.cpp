@@ -203,6 +203,7 @@ struct RawKind {
         bool yearKind = false;
         bool pagedList = false;
         bool listsWholeMonth = false;
+        bool declaredByPeriod = false;
         TKindDeduction newRowDeduction = TKindDeduction::None;
         bool taxFromDeclared = false;
         bool columnEditAsksMonth = false;
@@ -558,7 +559,8 @@ const std::vector<RawKind>& rawKinds()
          .onceTexts = {6309001, 6309011, 0, 0, 0, 0, 6309008, 6309009, 0, 6309016, 6309017, 6309018, 0, 6309020,
                        6309021, 0, 0, 6309012, 0, "QYJFE", "项目[企业缴费额]不能为0，不能保存！", 0, false, false},
          .oneOff = {6313019, "", false, "YFGZ FYKCBZ QYJFE YNSSDE SL SSKCS YNSE JMSE CBBZ WYSBH GXBZ", "YNSE", "JMSE"},
-         .listsWholeMonth = true}},
+         .listsWholeMonth = true,
+         .declaredByPeriod = true}},
     {kindTQTX, "0111", "TQTXBTB", "TRec_TQTX", "提前退休一次性补贴收入明细表", 23, "YCXBTSRE", "TQTXYCXBT", "10", "report/rpt_tqtx.xml", "6309", "03021-02-11-00-00", "ShowIncomeEarlyRetirement", "Tfrm_income_earlyretire", "TIncomeEarlyRetireProcess", false,
         {
             {"TLColumnGH", "工号", "GH", 101, true, true, TColumnEdit::ReadOnly, TColumnFooter::None, 70},
@@ -645,6 +647,7 @@ const QList<TIncomeKindDesc>& IncomeKinds()
             d.yearKind = t.yearKind;
             d.pagedList = t.pagedList;
             d.listsWholeMonth = t.listsWholeMonth;
+            d.declaredByPeriod = t.declaredByPeriod;
             d.newRowDeduction = t.newRowDeduction;
             d.taxFromDeclared = t.taxFromDeclared;
             d.columnEditAsksMonth = t.columnEditAsksMonth;

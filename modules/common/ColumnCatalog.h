@@ -208,6 +208,8 @@ struct TIncomeKindDesc {
     bool pagedList = false;        // listed page by page (its table has its own paging key ID)
     bool listsWholeMonth = false;  // the month list (and the whole-month export) holds every period
                                    // of the pay month, and the month is cleared as it is listed
+    bool declaredByPeriod = false;  // a self-check row's declared row is the one of its own period
+                                    // (else the one of the pay month)
     TKindDeduction newRowDeduction = TKindDeduction::None;  // FYKCBZ of a new row
     bool taxFromDeclared = false;  // a self-check row takes the declared row's computed tax items too
     bool columnEditAsksMonth = false;  // a whole-column edit recomputes dependent rows only when the

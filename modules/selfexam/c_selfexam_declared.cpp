@@ -13,14 +13,14 @@ void ReadDeclaredRow(TIncomeProcess& process, TIncomeRow& row)
     TDBParams p{{QStringLiteral("agent"), row.AgentCode()},
                 {QStringLiteral("zzlx"), row.IdType()},
                 {QStringLiteral("zzhm"), row.IdNumber()}};
-    if (kind.kindNo == kindQYNJ) {
+    if (kind.declaredByPeriod) {
         sql += IncomeDateColumn(QStringLiteral("d.qsrq")) + QStringLiteral(" = :qsrq and ") +
                IncomeDateColumn(QStringLiteral("d.zzrq")) + QStringLiteral(" = :zzrq");
         p << TDBParam{QStringLiteral("qsrq"), IncomeDayValue(row.PeriodStart())}
           << TDBParam{QStringLiteral("zzrq"), IncomeDayValue(row.PeriodEnd())};
     } else {
         sql += QStringLiteral("d.ffyf = :ffyf");
-        p << TDBParam{QStringLiteral("ffyf"), gsSDYF};
+        p << TDBParam{QStringLiteral("ffyf"), process.RunMonth};
     }
     sql += QStringLiteral(" order by b.sbsj desc, b.wysbh desc limit 1");
     TADOQuery q;

@@ -247,6 +247,7 @@ TEST(ColumnCatalog, KindDifferences)
         EXPECT_EQ(k->yearKind, e.yearKind);
         EXPECT_EQ(k->pagedList, e.paged);
         EXPECT_EQ(k->listsWholeMonth, e.wholeMonth);
+        EXPECT_EQ(k->declaredByPeriod, e.wholeMonth && !e.yearKind);   // the annuity alone
         EXPECT_EQ(k->newRowDeduction, e.deduction);
         EXPECT_EQ(k->taxFromDeclared, e.declaredTax);
         EXPECT_EQ(k->columnEditAsksMonth, e.columnEditAsksMonth);
