@@ -30,6 +30,7 @@ TIncomeForeignPresenter::TIncomeForeignPresenter(const TIncomeKindDesc& kind) : 
     Codes.declared = 6304014;
     Codes.emptyAsk = 6304007;
     Codes.periods = 6304008;
+    Codes.otherPeriod = 6304009;
     Codes.importClosed = 6304020;
     Codes.clearClosed = 6304029;
     Codes.clearAsk = 6304047;
@@ -71,34 +72,11 @@ QString TIncomeForeignPresenter::FormulaName(int code) const
     return Business().Formulas->GetMC(QString::number(code));
 }
 
-int TIncomeForeignPresenter::OpenMonth()
+int TIncomeForeignPresenter::loadMonth(const QString& month, QStringList& periods, QString& message)
 {
-    const QString month = PayMonth();
-    QString list, message;
+    QString list;
     const int state = Foreign()->OpenMonth(month, list, message);
-    const QStringList periods = list.split(QStringLiteral("、"), Qt::SkipEmptyParts);
-    setPeriods(periods.isEmpty() ? QStringList{Process->PeriodMonth} : periods, Process->PeriodMonth);
-    switch (state) {
-    case msOpenEmpty:
-        Rows.clear();
-        emitReset();
-        if (gsCBBZ != 2 && ConfirmMsgBoxA(GetErrMsgByCode(Codes.emptyAsk, monthText(month)))) Import();
-        break;
-    case msOpenRows:
-        LoadList();
-        if (periods.size() >= 2)
-            InfoMsgBox(GetErrMsgByCode(Codes.periods, JoinMsgParams({monthText(month), list, monthText(Period)})));
-        else if (Period != month)
-            InfoMsgBox(GetErrMsgByCode(6304009, JoinMsgParams({monthText(month), monthText(Period), monthText(Period)})));
-        break;
-    case msZeroRowsAdded:
-        LoadList();
-        break;
-    default:
-        LoadList();
-        InfoMsgBox(GetErrMsgByCode(Codes.declared, monthText(month)));
-        break;
-    }
+    periods = list.split(QStringLiteral("、"), Qt::SkipEmptyParts);
     return state;
 }
 

@@ -220,6 +220,9 @@ int TIncomePresenter::OpenMonth()
         if (periods.size() >= 2)
             InfoMsgBox(GetErrMsgByCode(Codes.periods, JoinMsgParams({monthText(month), periods.join(QStringLiteral("、")),
                                                                      monthText(Period)})));
+        else if (Codes.otherPeriod && Period != month)
+            InfoMsgBox(GetErrMsgByCode(Codes.otherPeriod,
+                                       JoinMsgParams({monthText(month), monthText(Period), monthText(Period)})));
         break;
     case msZeroRowsAdded:
         LoadList();
@@ -229,6 +232,22 @@ int TIncomePresenter::OpenMonth()
         InfoMsgBox(GetErrMsgByCode(Codes.declared, monthText(month)));
         break;
     }
+    return state;
+}
+
+int TIncomePresenter::openOwnMonth()
+{
+    const QString month = PayMonth();
+    QString message;
+    const int state = Process->LoadMonth(month, month, message);
+    setPeriods({}, month);
+    if (state == msOpenEmpty) {
+        Rows.clear();
+        emitReset();
+    } else {
+        LoadList();
+    }
+    if (state == msDeclaredRows || state == msDeclaredEmpty) InfoMsgBox(GetErrMsgByCode(Codes.declared, monthText(month)));
     return state;
 }
 

@@ -35,6 +35,7 @@ struct TIncomePageCodes {
     int declared = 6303011;      // the month is declared (payment month text)
     int emptyAsk = 6303004;      // empty open month: import?
     int periods = 6303005;       // several periods in the pay month
+    int otherPeriod = 0;         // the month's rows are of another period than the pay month (0: said not)
     int importClosed = 6303014;  // import while not editable
     int clearClosed = 6303046;   // clearing while not editable
     int clearAsk = 6303047;
@@ -170,6 +171,9 @@ protected:
     void resetPaging();
     bool pagedList() const;
     void setPeriods(const QStringList& periods, const QString& shown);
+    // OpenMonth of the kinds whose pay month is its own period: the month listed, no import asked
+    // when it is empty, a declared month said.
+    int openOwnMonth();
     // The month's rows of one period read again and shown from their first page, the month bar
     // on that period.
     void showPeriodFromStart(const QString& month, const QString& period);

@@ -31,21 +31,7 @@ public:
 
     TIncomePrizeProcess* prize() const { return dynamic_cast<TIncomePrizeProcess*>(Process.get()); }
 
-    int OpenMonth() override
-    {
-        const QString month = PayMonth();
-        QString message;
-        const int state = Process->LoadMonth(month, month, message);
-        setPeriods({}, month);
-        if (state == msOpenEmpty) {
-            Rows.clear();
-            emitReset();
-        } else {
-            LoadList();
-        }
-        if (state == msDeclaredRows || state == msDeclaredEmpty) InfoMsgBox(GetErrMsgByCode(Codes.declared, monthText(month)));
-        return state;
-    }
+    int OpenMonth() override { return openOwnMonth(); }
 
     QString deleteOneAsk(const TIncomeRow& r) const override
     {

@@ -44,7 +44,6 @@ public:
     QString CountryName(const QString& code) const;
     QString FormulaName(int code) const;
 
-    int OpenMonth() override;
     QString BuildSearchCondition(const TIncomeSearch& s, TDBParams& params) const override;
     void Import() override;
     void AddZeroRowsAfterImport(const QString& month, const QString& target) override;
@@ -53,6 +52,10 @@ public:
     int DeleteRows(const QList<int>& rows) override;
     // Each row is edited over its stored details, so its currency entries are written back.
     bool EditColumn(const TEditColRec& rec, const QList<int>& rows) override;
+
+protected:
+    // The month opened by the foreigners' process, with the periods it holds.
+    int loadMonth(const QString& month, QStringList& periods, QString& message) override;
 };
 
 // The country search field of the foreigners' pages, beside the other search fields: the chosen

@@ -64,18 +64,7 @@ QString TIncomeForeignPrizePresenter::CountryName(const QString& code) const
 
 int TIncomeForeignPrizePresenter::OpenMonth()
 {
-    const QString month = PayMonth();
-    QString message;
-    const int state = Process->LoadMonth(month, month, message);
-    setPeriods({}, month);
-    if (state == msOpenEmpty) {
-        Rows.clear();
-        emitReset();
-    } else {
-        LoadList();
-    }
-    if (state == msDeclaredRows || state == msDeclaredEmpty) InfoMsgBox(GetErrMsgByCode(Codes.declared, monthText(month)));
-    return state;
+    return openOwnMonth();
 }
 
 QString TIncomeForeignPrizePresenter::BuildSearchCondition(const TIncomeSearch& s, TDBParams& params) const

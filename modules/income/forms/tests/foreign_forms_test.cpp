@@ -65,10 +65,12 @@ protected:
     static void Foreigner(const QString& zzhm) { Taxpayer(zzhm, QStringLiteral("G") + zzhm, QStringLiteral("840"), 0); }
 
     // A stored foreigners' wage row with yuan on side 1.
-    static void WageRow(const QString& zzhm, double rmb = 20000)
+    static void WageRow(const QString& zzhm, double rmb = 20000, const QString& period = kMonth)
     {
         Foreigner(zzhm);
         TIncomeRow r = KindRow(QStringLiteral("0102"), kMonth, zzhm);
+        r.SetValue(QStringLiteral("QSRQ"), YMFirstDate(period));
+        r.SetValue(QStringLiteral("ZZRQ"), YMLastDate(period));
         auto& w = r.As<TRec_WJRYXJ>();
         w.GH = QStringLiteral("G") + zzhm;
         w.GJ = QStringLiteral("840");
@@ -425,6 +427,31 @@ TEST_F(ForeignForms, DeclaredMonthRefusesEveryChange)
     });
     page->OpenEditDialog(false);
     EXPECT_TRUE(detail);
+}
+
+// Opening the month says when its rows are of another period than the pay month, or of several,
+// and says nothing when they are the pay month's own.
+TEST_F(ForeignForms, OpeningTheMonthSaysWhichPeriodItShows)
+{
+    const QString dec = QStringLiteral("2011年12月"), nov = QStringLiteral("2011年11月");
+    struct Case {
+        QStringList periods;   // of the stored rows, one person each
+        int code;              // 0: no period message
+    };
+    for (const Case& c : {Case{{kMonth}, 0}, Case{{QStringLiteral("201111")}, 6304009},
+                          Case{{QStringLiteral("201111"), kMonth}, 6304008}}) {
+        SCOPED_TRACE(c.periods.join(QLatin1Char(',')).toStdString());
+        if (Tfrm_income_list* p = IncomePage(kindWJRYXJ)) delete p;
+        TADOQuery q;
+        ASSERT_TRUE(ExecADOQuery(QStringLiteral("delete from WJRYXJMXB"), q, false));
+        for (int i = 0; i < c.periods.size(); ++i)
+            WageRow(QStringLiteral("F00%1").arg(i + 1), 20000, c.periods[i]);
+        ScriptedAnswers::clear();
+        OpenForeign();
+        const QString said = AskedLog();
+        EXPECT_EQ(said.contains(GetErrMsgByCode(6304009, JoinMsgParams({dec, nov, nov}))), c.code == 6304009) << said.toStdString();
+        EXPECT_EQ(said.contains(QStringLiteral("有多个所属期间")), c.code == 6304008) << said.toStdString();
+    }
 }
 
 TEST_F(ForeignForms, ClearingTheMonthUsesTheShownPeriod)
