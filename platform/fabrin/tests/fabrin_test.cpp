@@ -55,18 +55,25 @@ QString config(const QString& url, const QString& timeout = "5", const QString& 
 }
 
 // A loopback port on which nothing listens.
-int freePort()
-{
-    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in a {};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
-    socklen_t len = sizeof a;
-    ::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len);
-    ::close(fd);
-    return ntohs(a.sin_port);
-}
+// A port of 127.0.0.1 that nothing listens on: bound, not listening, for as long as it lives, so
+// that no other test's server can take it meanwhile and a connection to it is refused.
+struct ClosedPort {
+    int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    int port = 0;
+    ClosedPort()
+    {
+        sockaddr_in a {};
+        a.sin_family = AF_INET;
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        ::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
+        socklen_t len = sizeof a;
+        ::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len);
+        port = ntohs(a.sin_port);
+    }
+    ~ClosedPort() { ::close(fd); }
+    ClosedPort(const ClosedPort&) = delete;
+    ClosedPort& operator=(const ClosedPort&) = delete;
+};
 
 } // namespace
 
@@ -164,6 +171,7 @@ TEST(Fabrin, TransportFailuresBecomeComponentCodes)
         res.status = 500;
         res.set_content("boom", "text/plain");
     });
+    const ClosedPort closed;
     struct Case {
         QString url;
         QString timeout;
@@ -171,7 +179,7 @@ TEST(Fabrin, TransportFailuresBecomeComponentCodes)
     } cases[] = {
         { srv.url("/slow"), "1", kFabrinErrTimeout },
         { srv.url("/fail"), "5", kFabrinErrHttpStatus },
-        { QStringLiteral("http://127.0.0.1:%1/svr").arg(freePort()), "5", kFabrinErrConnect },
+        { QStringLiteral("http://127.0.0.1:%1/svr").arg(closed.port), "5", kFabrinErrConnect },
         { QStringLiteral("ftp://127.0.0.1/x"), "5", kFabrinErrConnect },
     };
     for (const Case& c : cases) {
@@ -311,7 +319,7 @@ TEST(Fabrin, GetAndConnectionTests)
     EXPECT_EQ(code, 0);
     EXPECT_EQ(data, "hello");
     EXPECT_TRUE(f.TestConnected(srv.url("/nothing-here")));
-    EXPECT_FALSE(f.TestConnected(QStringLiteral("http://127.0.0.1:%1/").arg(freePort())));
+    EXPECT_FALSE(f.TestConnected(QStringLiteral("http://127.0.0.1:%1/").arg(ClosedPort().port)));
 
     const FabrinProbeResult ok = FabrinProbeGet(srv.url("/page"), nullptr, 2000);
     EXPECT_TRUE(ok.transportOk);
@@ -320,7 +328,7 @@ TEST(Fabrin, GetAndConnectionTests)
     EXPECT_TRUE(missing.transportOk);
     EXPECT_EQ(missing.httpStatus, 404);
     const FabrinProbeResult refused
-        = FabrinProbeGet(QStringLiteral("http://127.0.0.1:%1/").arg(freePort()), nullptr, 2000);
+        = FabrinProbeGet(QStringLiteral("http://127.0.0.1:%1/").arg(ClosedPort().port), nullptr, 2000);
     EXPECT_FALSE(refused.transportOk);
     EXPECT_EQ(refused.errorCode, kFabrinErrConnect);
 
