@@ -160,7 +160,7 @@ const QList<TSelfExamKind>& SelfExamKinds()
         {S("内退一次性补偿收入"), QStringLiteral("NTBCB"), kindNTBC, 9, 6309016, 6309017, 6309019, 6309020, true, false,
          true, kNTBCLayout},
         {S("提前退休一次性补贴收入"), QStringLiteral("TQTXBTB"), kindTQTX, 23, 6313010, 6313011, 6313009, 6313013, true,
-         true, false, kTQTXLayout, "提前退休一次性补贴收入明细表"},
+         true, false, kTQTXLayout, "提前退休一次性补贴收入明细表", "ycxbtsr"},
         {S("解除劳动合同一次性补偿收入"), QStringLiteral("JCHTBCB"), kindJCHTBC, 10, 6310015, 6310016, 6310018, 6310019,
          true, false, true, kJCHTBCLayout},
         {S("股票期权行权收入"), QStringLiteral("GPQQXQSRMXB"), kindGPQQXQ, 15, 6313010, 6313011, 6313009, 6313013, true,
@@ -194,7 +194,8 @@ void TBaseReport::DefineColumns()
         c.AddDeclared = field.endsWith(QLatin1String("+Y"));
         if (c.AddDeclared) field.chop(2);
         c.FieldName = Kind.KindNo ? field.toLower() : field;
-        if (Kind.KindNo == kindTQTX && c.AddDeclared) c.FieldName = QStringLiteral("ycxbtsr");
+        c.DataColumn = c.FieldName;
+        if (c.AddDeclared && Kind.AddedName) c.FieldName = QString::fromLatin1(Kind.AddedName);
         c.Width = f[2].toInt();
         c.Show = showOf(f[3].isEmpty() ? QChar() : f[3][0]);
         c.Fixed = f[4].contains(QLatin1Char('F'));
@@ -302,8 +303,7 @@ bool TBaseReport::FillTree(TADODataSet& ds, TTreeListGrid* grid)
         QVariantList values;
         for (int col = 0; col < m->ColumnCount(); ++col) {
             const TColumnInfo& c = FColumns[m->Column(col).Tag];
-            const QString column = c.AddDeclared && Kind.KindNo == kindTQTX ? QStringLiteral("YCXBTSRE") : c.FieldName;
-            const TField f = ds.FieldByName(column);
+            const TField f = ds.FieldByName(c.DataColumn);
             QVariant v;
             switch (c.Show) {
             case TColumnShow::Amount:

@@ -32,7 +32,8 @@ struct TColumnInfo {
     bool Fixed = false;       // in the fixed band at the left
     QString ValueType;        // "String", "DateTime" or "Float"
     quint8 FooterKind = 2;    // 0 sum, 1 row count, 2 none
-    QString FieldName;
+    QString FieldName;        // the grid column's name
+    QString DataColumn;       // the dataset column it shows
     TColumnShow Show = TColumnShow::Text;
     bool AddDeclared = false; // the stored value plus YSBSRE
 };
@@ -50,6 +51,7 @@ struct TSelfExamKind {
     bool FirstDayPeriod = false;   // listed by the first day of the month as period start
     const char* Layout = nullptr;  // "caption|column[+Y]|width|show|flags|footer" lines
     const char* Title = nullptr;   // what a wage kind's import carries, when not its caption
+    const char* AddedName = nullptr;  // the grid's name of the column shown plus YSBSRE, when not its field's
     const TIncomeKindDesc* Desc() const { return KindNo ? IncomeKindByNo(KindNo) : nullptr; }
     // The title of a wage kind's import: its wizard, result list, operation log and loading window.
     QString ImportTitle() const { return Title ? QString::fromUtf8(Title) : Caption; }

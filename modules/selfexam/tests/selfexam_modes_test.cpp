@@ -576,3 +576,28 @@ TEST_F(SelfExamWages, EveryKindImportsIntoTheSelfCheckMonth)
 }
 
 }  // namespace
+
+namespace {
+
+// The early-retirement view's income column shows the stored income plus what was declared, under
+// the column name its layouts keep ("ycxbtsr", not its field's).
+TEST_F(SelfExamWages, EarlyRetirementViewAddsTheDeclaredIncomeUnderItsOwnColumnName)
+{
+    Person(kNew, QStringLiteral("G1"), 0, QStringLiteral("201101"), QStringLiteral("999999"));
+    const TDeclaredKind& k = kDeclaredKinds[9];
+    Detail(k, kNew, "201106", "2011-06-01", "2011-06-30", 2, "", 3000, 0);
+    Exec(QStringLiteral("update TQTXBTB set ysbsre = 5000"));
+    TBaseReport view(KindOfTable(k.table), codes, *biz);
+    TTreeListGrid grid;
+    view.ApplyColumns(&grid);
+    ASSERT_TRUE(RefreshSelfExamData(&view));
+    ASSERT_EQ(grid.Model()->RowCount(), 1);
+    int col = -1;
+    for (int c = 0; c < grid.Model()->ColumnCount(); ++c)
+        if (grid.Model()->Column(c).Name.startsWith(QStringLiteral("TLColumnYCXBTSR"))) col = c;
+    ASSERT_GE(col, 0);
+    EXPECT_FALSE(grid.Model()->Column(col).Name.startsWith(QStringLiteral("TLColumnYCXBTSRE")));
+    EXPECT_NEAR(grid.Model()->Value(0, col).toDouble(), 8000, 0.005);
+}
+
+}  // namespace
