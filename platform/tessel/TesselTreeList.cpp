@@ -626,12 +626,25 @@ void TTreeListGrid::ApplyColumns()
         setColumnHidden(i, !c.Visible);
         // a column is never narrower than its heading: the caption is not cut
         if (c.Width > 0)
-            setColumnWidth(i, std::max(c.Width, header()->sectionSizeHint(i)));
+            setColumnWidth(i, std::max(c.Width, headingWidth(i)));
     }
     if (frozen_) {
         syncBand();
         layoutExtras();
     }
+}
+
+int TTreeListGrid::headingWidth(int col)
+{
+    QHeaderView* h = header();
+    const QString caption = model_->headerData(col, Qt::Horizontal, Qt::DisplayRole).toString();
+    const QFont font = h->font();
+    const bool sortShown = h->isSortIndicatorShown() && h->sortIndicatorSection() == col;
+    if (headingWidths_.size() <= col) headingWidths_.resize(col + 1);
+    THeadingWidth& w = headingWidths_[col];
+    if (w.width <= 0 || w.caption != caption || w.font != font || w.sortShown != sortShown)
+        w = {caption, font, sortShown, h->sectionSizeHint(col)};
+    return w.width;
 }
 
 void TTreeListGrid::SetColumnVisible(int col, bool visible)

@@ -188,6 +188,17 @@ private:
     QColor header_;
 
     friend class TTreeListHeader;
+    int headingWidth(int col);
+    // The width a column's heading needs, kept per column with what it was measured for: a
+    // page's reload resets the model, and measuring every caption again each time costs more
+    // than the page's own rows.
+    struct THeadingWidth {
+        QString caption;
+        QFont font;
+        bool sortShown = false;
+        int width = 0;
+    };
+    QList<THeadingWidth> headingWidths_;
     void ensureExtras();
     void syncBand();
     void layoutExtras();

@@ -915,6 +915,18 @@ TEST(TesselTreeList, ColumnsAreNeverNarrowerThanTheirHeading)
     EXPECT_GE(grid.columnWidth(0), fm.horizontalAdvance(wide.Caption));
     EXPECT_GE(grid.columnWidth(0), grid.header()->sectionSizeHint(0));
     EXPECT_EQ(grid.columnWidth(1), 120) << "a column wider than its heading keeps its width";
+    // the heading's width is measured again when the caption or the font changes
+    wide.Caption = QStringLiteral("解除劳动合同一次性补偿收入（其中免征额）");
+    grid.Model()->SetColumns({wide, narrow});
+    EXPECT_GE(grid.columnWidth(0), QFontMetrics(grid.header()->font()).horizontalAdvance(wide.Caption));
+    QFont big = grid.header()->font();
+    big.setPointSize(big.pointSize() * 2);
+    grid.header()->setFont(big);
+    grid.Model()->Clear();
+    grid.Model()->BeginUpdate();
+    grid.Model()->AppendRow({1.0, QStringLiteral("x")});
+    grid.Model()->EndUpdate();
+    EXPECT_GE(grid.columnWidth(0), QFontMetrics(big).horizontalAdvance(wide.Caption));
 }
 
 // A combo box under the forms' scheme keeps its drop-down arrow, listed or editable.
