@@ -176,6 +176,19 @@ bool TFrm_Sbqk::LoadList()
         QVariantList values;
         values.reserve(cols.size());
         for (int c = 0; c < cols.size(); ++c) {
+            if (cols[c].amount && c != kRateColumn && at[c] >= 0) {
+                // a stored number is taken as it is; only a text is read as one
+                const QVariant v = Query.Fields(at[c]).Value();
+                const int type = v.typeId();
+                if (v.isNull()) {
+                    values << 0.0;
+                    continue;
+                }
+                if (type == QMetaType::Double || type == QMetaType::LongLong || type == QMetaType::Int) {
+                    values << v.toDouble();
+                    continue;
+                }
+            }
             const QString raw = at[c] < 0 ? QString() : Query.Fields(at[c]).AsString();
             const QString t = raw.trimmed();
             if (c == 1) values << SbqkZzlxName(t);
