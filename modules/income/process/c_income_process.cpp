@@ -564,10 +564,29 @@ bool TIncomeProcess::insertZeroRowBlocks(const TZeroRowShape& zero, const QStrin
     const QString where = qualifying + (withoutRowOnly ? withoutRowCondition() : QString());
     const TDBParams base{{QStringLiteral("agent"), AgentCode}, {QStringLiteral("china"), Business->ChinaCode()},
                          {QStringLiteral("m"), month}, {QStringLiteral("work"), WorkMonth}};
+    TDBParams ip = base;
+    ip.append({QStringLiteral("sdxm"), Kind.itemCode});
+    ip.append({QStringLiteral("qsrq"), IncomeDayValue(YMFirstDate(month))});
+    ip.append({QStringLiteral("zzrq"), IncomeDayValue(YMLastDate(month))});
+    ip.append({QStringLiteral("fykcbz"), zero.fykcbz});
+    const QString insert = QStringLiteral("insert into ") + Table() + QStringLiteral(" (") + cols.join(QStringLiteral(", ")) +
+                           QStringLiteral(") select ") + values.join(QStringLiteral(", ")) +
+                           QStringLiteral(" from NSRJCXXZB t where ") + where;
+    if (!position) {
+        // Without a gauge the blocks serve nothing: one statement, every taxpayer looked at once,
+        // the rows written in the taxpayers' order as the blocks write them.
+        TADOQuery ins;
+        QString err;
+        if (!ExecIncomeSQL(insert + QStringLiteral(" order by t.id"), ins, false, ip, &err)) {
+            if (error) *error = err.isEmpty() ? ins.LastError() : err;
+            return false;
+        }
+        inserted = ins.RowsAffected();
+        return true;
+    }
     const int block = giBlock < 1 ? 1 : giBlock;
-    // the number of blocks only feeds the gauge: a run without one does not count the set first
     int blocks = 0;
-    if (position) {
+    {
         const int total = countZeroRowTaxpayers(qualifying, month, withoutRowOnly);
         if (total < 0) {
             if (error) *error = DBLastError();
@@ -593,26 +612,18 @@ bool TIncomeProcess::insertZeroRowBlocks(const TZeroRowShape& zero, const QStrin
         const qint64 upper = hiV.toLongLong();
         // a block short of the full size is the set's last: no further look for one
         const bool last = hiQ.Value(QStringLiteral("n")).toInt() < block;
-        TDBParams ip = base;
-        ip.append({QStringLiteral("sdxm"), Kind.itemCode});
-        ip.append({QStringLiteral("qsrq"), IncomeDayValue(YMFirstDate(month))});
-        ip.append({QStringLiteral("zzrq"), IncomeDayValue(YMLastDate(month))});
-        ip.append({QStringLiteral("fykcbz"), zero.fykcbz});
-        ip.append({QStringLiteral("lo"), lower});
-        ip.append({QStringLiteral("hi"), upper});
+        TDBParams bp = ip;
+        bp.append({QStringLiteral("lo"), lower});
+        bp.append({QStringLiteral("hi"), upper});
         TADOQuery ins;
         QString err;
-        if (!ExecIncomeSQL(QStringLiteral("insert into ") + Table() + QStringLiteral(" (") + cols.join(QStringLiteral(", ")) +
-                               QStringLiteral(") select ") + values.join(QStringLiteral(", ")) +
-                               QStringLiteral(" from NSRJCXXZB t where ") + where +
-                               QStringLiteral(" and t.id > :lo and t.id <= :hi"),
-                           ins, false, ip, &err)) {
+        if (!ExecIncomeSQL(insert + QStringLiteral(" and t.id > :lo and t.id <= :hi"), ins, false, bp, &err)) {
             if (error) *error = err.isEmpty() ? ins.LastError() : err;
             return false;
         }
         inserted += ins.RowsAffected();
         lower = upper;
-        if (position && blocks > 0) *position = posFrom + std::min(n, blocks) * (posTo - posFrom) / blocks;
+        if (blocks > 0) *position = posFrom + std::min(n, blocks) * (posTo - posFrom) / blocks;
         if (last) break;
     }
     return true;
