@@ -217,9 +217,21 @@ bool AuthorityServer::start(int port)
 {
     if (d->port > 0)
         return true;
-    d->http.set_payload_max_length(256u * 1024 * 1024);
-    d->http.Post(R"(/.*)", [this](const httplib::Request& req, httplib::Response& res) {
-        ReceivedRequest r = parseRequest(QByteArray::fromStdString(req.body));
+    constexpr size_t kMaxPayload = 256u * 1024 * 1024;
+    d->http.set_payload_max_length(kMaxPayload);
+    d->http.Post(R"(/.*)", [this](const httplib::Request& req, httplib::Response& res,
+                                  const httplib::ContentReader& reader) {
+        // The body read into one buffer of its announced length: a month's upload is tens of
+        // megabytes, and growing a buffer piece by piece copies it over and over.
+        QByteArray body;
+        const qint64 length = QByteArray::fromStdString(req.get_header_value("Content-Length")).toLongLong();
+        if (length > 0 && size_t(length) <= kMaxPayload) body.reserve(qsizetype(length));
+        if (!reader([&body](const char* data, size_t n) {
+                body.append(data, qsizetype(n));
+                return true;
+            }))
+            return;   // the status of the failed read (too large, cut off) stands
+        ReceivedRequest r = parseRequest(body);
         r.path = QString::fromStdString(req.path);
         Answer a;
         std::function<Answer(const ReceivedRequest&)> handler;
