@@ -9,6 +9,7 @@
 #include "f_SysUnit.h"
 
 #include <QHash>
+#include <charconv>
 #include <cmath>
 #include <exception>
 
@@ -637,13 +638,35 @@ bool convertCode(int kind, QVariant& value, QString* why = nullptr)
     }
 }
 
-// Numbers as typed in files: optional sign, digits, a point, an exponent; nothing else.
-bool parseNumber(const QString& text, double& out)
+bool parseNumber(const QString& text, double& out) { return ParseImportNumber(text, out); }
+
+}  // namespace
+
+bool ParseImportNumber(const QString& text, double& out)
 {
     if (text.isEmpty()) return false;
-    for (QChar ch : text) {
-        const ushort u = ch.unicode();
+    // The plain decimal form ("-1234.56") a workbook's amounts take is read straight from its
+    // characters; both readers round to the nearest double, so the value is the same. Any other
+    // form (a sign '+', an exponent, a lone point) goes to the general reader.
+    char plain[64];
+    qsizetype n = 0;
+    bool simple = text.size() < qsizetype(sizeof plain);
+    int digits = 0, points = 0;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const ushort u = text[i].unicode();
         if (!((u >= '0' && u <= '9') || u == '.' || u == '-' || u == '+' || u == 'e' || u == 'E')) return false;
+        if (u >= '0' && u <= '9') ++digits;
+        else if (u == '.') simple = simple && ++points == 1 && digits > 0 && i + 1 < text.size();
+        else simple = simple && u == '-' && i == 0;
+        if (simple) plain[n++] = char(u);
+    }
+    if (simple && digits > 0) {
+        double v = 0;
+        const auto [end, ec] = std::from_chars(plain, plain + n, v);
+        if (ec == std::errc() && end == plain + n && std::isfinite(v)) {
+            out = v;
+            return true;
+        }
     }
     bool ok = false;
     const double v = text.toDouble(&ok);
@@ -651,6 +674,8 @@ bool parseNumber(const QString& text, double& out)
     out = v;
     return true;
 }
+
+namespace {
 
 // GBK length with a quick answer for plain ASCII texts.
 int gbkBytes(const QString& s)

@@ -59,6 +59,10 @@ private:
     R& row_;
 };
 
+// A number as typed in an import file: an optional sign, digits, a point, an exponent, nothing
+// else; false for any other text and for a value out of the double's range.
+bool ParseImportNumber(const QString& text, double& out);
+
 class TDrGZSZ : public TObject {
 public:
     TDrGZSZ() = default;

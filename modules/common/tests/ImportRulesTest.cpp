@@ -4,6 +4,8 @@
 #include "f_DateUtils.h"
 #include "f_SysUnit.h"
 
+#include <cmath>
+#include <random>
 #include <stdexcept>
 
 namespace {
@@ -233,4 +235,45 @@ TEST_F(ImportRulesTest, NumberedMessagesComeFromTheWorkingFolder)
     EXPECT_TRUE(GetErrMsgByCode(6300016).contains(S("6300016")));
     gsAppPath = work.path();
     EXPECT_TRUE(EnsureModuleMessages());
+}
+
+// The reader of typed numbers takes what the general reader takes, to the same double: plain
+// decimals of every length and the odd forms alike.
+TEST(ImportNumbers, PlainDecimalsAndOddFormsReadAsTheGeneralReaderReadsThem)
+{
+    const auto general = [](const QString& t, double& v) {
+        for (QChar ch : t) {
+            const ushort u = ch.unicode();
+            if (!((u >= '0' && u <= '9') || u == '.' || u == '-' || u == '+' || u == 'e' || u == 'E')) return false;
+        }
+        bool ok = false;
+        v = t.toDouble(&ok);
+        return !t.isEmpty() && ok && std::isfinite(v);
+    };
+    QStringList texts = {S("0"), S("-0"), S("5000"), S("1234.567"), S("0.1"), S("-0.005"), S("7.123456789"),
+                         S("12345678901234567890"), S("0.30000000000000004"), S("9007199254740993"),
+                         S(".5"), S("-.5"), S("1."), S("+1"), S("1e3"), S("1E-2"), S("-"), S("."), S("1..2"),
+                         S("--1"), S("1-"), S("1e"), S("1e400"), S("-1e400"), S("12abc"), S(""), S(" 1"),
+                         QString(70, QLatin1Char('9'))};
+    std::mt19937 rng(2026);
+    for (int i = 0; i < 20000; ++i) {
+        QString t;
+        if (rng() % 4 == 0) t += QLatin1Char('-');
+        const int whole = 1 + int(rng() % 18), frac = int(rng() % 12);
+        for (int k = 0; k < whole; ++k) t += QChar(char16_t(u'0' + rng() % 10));
+        if (frac) {
+            t += QLatin1Char('.');
+            for (int k = 0; k < frac; ++k) t += QChar(char16_t(u'0' + rng() % 10));
+        }
+        texts << t;
+    }
+    for (const QString& t : texts) {
+        double want = 0, got = 0;
+        const bool w = general(t, want), g = ParseImportNumber(t, got);
+        ASSERT_EQ(g, w) << t.toStdString();
+        if (w) {
+            ASSERT_EQ(std::signbit(got), std::signbit(want)) << t.toStdString();
+            ASSERT_EQ(got, want) << t.toStdString();
+        }
+    }
 }
