@@ -104,6 +104,15 @@ struct RecordLayout {
         return true;
     }
     bool set(R& row, const QString& name, const QVariant& v) const { return set(row, indexOf(name), v); }
+    // Field i to 0, or to the empty text.
+    void clear(R& row, int i) const
+    {
+        if (i < 0 || i >= size()) return;
+        const auto& m = fields[size_t(i)].member;
+        if (auto p = std::get_if<QString R::*>(&m)) (row.*(*p)).clear();
+        else if (auto p = std::get_if<int R::*>(&m)) row.*(*p) = 0;
+        else row.*(std::get<double R::*>(m)) = 0;
+    }
     QVariant get(const R& row, const QString& name) const
     {
         int i = indexOf(name);

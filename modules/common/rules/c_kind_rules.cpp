@@ -82,6 +82,11 @@ bool TIncomeRow::SetValue(const QString& column, const QVariant& value)
     return std::visit([&](auto& r) { return std::decay_t<decltype(r)>::layout().set(r, column, value); }, rec_);
 }
 
+void TIncomeRow::ClearField(int i)
+{
+    std::visit([&](auto& r) { std::decay_t<decltype(r)>::layout().clear(r, i); }, rec_);
+}
+
 void TIncomeRow::ReadFields(TADODataSet& ds)
 {
     std::visit([&](auto& r) { ReadRecord(ds, r); }, rec_);

@@ -71,6 +71,7 @@ public:
     QVariant Value(const QString& column) const;
     // Converts to the field's type (texts cut to the column's GBK bytes); false for an unknown column.
     bool SetValue(const QString& column, const QVariant& value);
+    void ClearField(int i);   // field i to 0 or the empty text
     double Amount(const QString& column) const { return Value(column).toDouble(); }
 
     // The row's key: agent, ID type, ID number, period, pay month and declaration flag.

@@ -85,17 +85,13 @@ void TIncomeProcess::InitRow(TIncomeRow& row)
     const QString sdyf = RunMonth.left(6);
     const QString period = PeriodMonth.size() == 6 ? PeriodMonth : sdyf;
     // Every amount and count to 0; the identity the caller set stays.
-    static const QStringList keep = {QStringLiteral("GH"), QStringLiteral("XM"), QStringLiteral("ZZLX"),
-                                     QStringLiteral("ZZHM"), QStringLiteral("ID")};
+    static const QString keep[] = {QStringLiteral("GH"), QStringLiteral("XM"), QStringLiteral("ZZLX"),
+                                   QStringLiteral("ZZHM"), QStringLiteral("ID")};
+    int kept[std::size(keep)];
+    for (size_t k = 0; k < std::size(keep); ++k) kept[k] = row.IndexOf(keep[k]);
     for (int i = 0; i < row.FieldCount(); ++i) {
-        const QString name = row.FieldName(i);
-        if (keep.contains(name, Qt::CaseInsensitive)) continue;
-        switch (row.FieldTypeOf(i)) {
-        case FieldType::Float:
-        case FieldType::Int: row.SetValue(name, 0); break;
-        case FieldType::Text: row.SetValue(name, QString()); break;
-        case FieldType::Date: break;
-        }
+        if (std::find(std::begin(kept), std::end(kept), i) != std::end(kept)) continue;
+        if (row.FieldTypeOf(i) != FieldType::Date) row.ClearField(i);
     }
     row.SetValue(QStringLiteral("KJYWRBM"), AgentCode);
     row.SetValue(QStringLiteral("SDXM"), Kind.itemCode);
