@@ -185,7 +185,7 @@ double zeroRows(TIncomeNomalProcess& p)
 {
     QElapsedTimer t;
     t.start();
-    if (p.AddZeroRows(kMonth, kMonth, 0) != 2) qFatal("zero rows");
+    if (p.AddZeroRows(kMonth, kMonth, 0) != TZeroRowsResult::Added) qFatal("zero rows");
     return msSince(t);
 }
 

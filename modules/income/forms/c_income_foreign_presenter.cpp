@@ -154,7 +154,7 @@ void TIncomeForeignPresenter::Import()
 
 void TIncomeForeignPresenter::AddZeroRowsAfterImport(const QString& month, const QString& target)
 {
-    if (Foreign()->AddZeroRows(month, target) == 2)
+    if (Foreign()->AddZeroRows(month, target) == TZeroRowsResult::Added)
         ShowIncomeResultList(Kind.title, GetErrMsgByCode(6304017), QString(),
                              GetErrMsgByCode(6304018, DateToIso(YMFirstDate(target)) + QStringLiteral(" 至 ") +
                                                           DateToIso(YMLastDate(target))),

@@ -570,7 +570,7 @@ TIncomeProcess::TZeroRowShape TIncomeForeignProcess::zeroRowShape() const
             }};
 }
 
-int TIncomeForeignProcess::AddZeroRows(const QString& month, const QString& period, int)
+TZeroRowsResult TIncomeForeignProcess::AddZeroRows(const QString& month, const QString& period, int)
 {
     return addZeroRowsFor(zeroRowShape(), month, period);
 }

@@ -46,15 +46,16 @@ public:
     TRowResult DeleteMonth(const QString& month, const QString& period, const QString& condition = {},
                            QString* error = nullptr) override;
 
-    // Not declared with rows: zero rows for the missing employees first (state 2) outside
+    // Not declared with rows: zero rows for the missing employees first (msZeroRowsAdded) outside
     // self-check mode. Not declared without rows: 0, no list query.
     int LoadMonth(const QString& month, const QString& period, QString& message) override;
     // The period among the rows entered in the working month (the month itself when it is one,
     // else the earliest); `periods` lists them joined by "、" when there are two or more.
     int OpenMonth(const QString& month, QString& periods, QString& message);
     // Zero rows for the qualifying foreign employees of the pay month without a row of the pay
-    // month and working month, in blocks of giBlock, in one transaction: 2 added, 1 none or failed.
-    int AddZeroRows(const QString& month, const QString& period, int flag = 0);
+    // month and working month, in blocks of giBlock, in one transaction: Added, or NoneAdded (none
+    // added or failed).
+    TZeroRowsResult AddZeroRows(const QString& month, const QString& period, int flag = 0);
     // Task event (param: TRec_Import, CurrentYM the pay month, TargetYM the period): zero rows
     // for the month's qualifying employees (only the missing ones while rows of other kinds rest
     // on the month, else the month rebuilt), in one transaction. Result 0, Count on success.

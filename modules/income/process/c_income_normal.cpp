@@ -73,7 +73,7 @@ TIncomeProcess::TZeroRowShape TIncomeNomalProcess::zeroRowShape() const
     return {QualifyingCondition(), Business->Params ? Business->Params->YZSFYKCS : 0.0, {}, nullptr};
 }
 
-int TIncomeNomalProcess::AddZeroRows(const QString& month, const QString& period, int)
+TZeroRowsResult TIncomeNomalProcess::AddZeroRows(const QString& month, const QString& period, int)
 {
     return addZeroRowsFor(zeroRowShape(), month, period);
 }

@@ -11,15 +11,15 @@ public:
     TIncomeNomalProcess(const TIncomeKindDesc& kind, const QString& agentCode, const QString& payMonth,
                         const QString& periodMonth);
 
-    // Open month with rows: zero rows are first added for employees without one (state 2).
+    // Open month with rows: zero rows are first added for employees without one (msZeroRowsAdded).
     int LoadMonth(const QString& month, const QString& period, QString& message) override;
     // Chooses the period of the pay month (the month itself when it is one, else the earliest),
     // lists the periods joined by "、" when there are two or more, and loads the month. Zero rows
     // added while loading are of the pay month's period: that period is then listed and shown.
     int OpenMonth(const QString& month, QString& periods, QString& message);
     // Zero rows (standard deduction only) for the qualifying employees of the pay month without
-    // a row, in blocks of giBlock, in one transaction: 2 rows added, 1 nothing added or failed.
-    int AddZeroRows(const QString& month, const QString& period, int flag = 0);
+    // a row, in blocks of giBlock, in one transaction: Added, or NoneAdded (nothing added or failed).
+    TZeroRowsResult AddZeroRows(const QString& month, const QString& period, int flag = 0);
     // Copies the rows of the source period into the month (set-based when nothing must be
     // recomputed, else row by row), adds zero rows and refreshes work numbers and names, all in
     // one transaction; 0 done, 1 failed (message).

@@ -618,16 +618,17 @@ bool TIncomeProcess::insertZeroRowBlocks(const TZeroRowShape& zero, const QStrin
     return true;
 }
 
-int TIncomeProcess::addZeroRowsFor(const TZeroRowShape& shape, const QString& month, const QString& period)
+TZeroRowsResult TIncomeProcess::addZeroRowsFor(const TZeroRowShape& shape, const QString& month, const QString& period)
 {
-    if (month.size() != 6 || period.size() != 6) return 1;
+    if (month.size() != 6 || period.size() != 6) return TZeroRowsResult::NoneAdded;
     TDBTransaction tran;
-    if (!tran.Started()) return 1;
+    if (!tran.Started()) return TZeroRowsResult::NoneAdded;
     int inserted = 0;
-    if (!insertZeroRowBlocks(shape, month, true, inserted, nullptr, 0, 0, nullptr) || !tran.Commit()) return 1;
-    if (inserted == 0) return 1;
+    if (!insertZeroRowBlocks(shape, month, true, inserted, nullptr, 0, 0, nullptr) || !tran.Commit())
+        return TZeroRowsResult::NoneAdded;
+    if (inserted == 0) return TZeroRowsResult::NoneAdded;
     MarkChanged();
-    return 2;
+    return TZeroRowsResult::Added;
 }
 
 bool TIncomeProcess::generateZeroRowsFor(const TZeroRowShape& shape, void* param, TProgressPos& position)
@@ -678,7 +679,7 @@ bool TIncomeProcess::generateZeroRowsFor(const TZeroRowShape& shape, void* param
     }
 }
 
-int TIncomeProcess::loadWageMonth(const QString& month, const QString& period, const std::function<int()>& addZeroRows)
+int TIncomeProcess::loadWageMonth(const QString& month, const QString& period, const std::function<TZeroRowsResult()>& addZeroRows)
 {
     if (month.size() != 6 || period.size() != 6) return msOpenEmpty;
     bool declared = IsMonthDeclared(AgentCode, month, 1);
@@ -696,7 +697,8 @@ int TIncomeProcess::loadWageMonth(const QString& month, const QString& period, c
             Editable = true;
             return msOpenEmpty;
         }
-        state = SelfCheck() ? msOpenEmpty : addZeroRows();
+        if (SelfCheck()) state = msOpenEmpty;
+        else state = addZeroRows() == TZeroRowsResult::Added ? msZeroRowsAdded : msOpenRows;
     }
     const bool failed = !QueryList(month, period);
     if (declared) state = (failed || Query->IsEmpty()) ? msDeclaredEmpty : msDeclaredRows;
@@ -751,6 +753,11 @@ std::ostream& operator<<(std::ostream& os, TRowResult r)
 std::ostream& operator<<(std::ostream& os, TDeleteCheck c)
 {
     return os << (c == TDeleteCheck::Allowed ? "Allowed" : "Refused");
+}
+
+std::ostream& operator<<(std::ostream& os, TZeroRowsResult z)
+{
+    return os << (z == TZeroRowsResult::Added ? "Added" : "NoneAdded");
 }
 
 QString IncomeDateColumn(const QString& column)

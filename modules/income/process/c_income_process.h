@@ -70,9 +70,16 @@ enum class TDeleteCheck {
     Refused,  // not cleared, with the reason
 };
 
+// Result of the zero rows added to an open month (AddZeroRows of the regular and foreign wages).
+enum class TZeroRowsResult {
+    Added,      // rows were added for employees without one
+    NoneAdded,  // nobody was missing, or the rows could not be added (nothing changed)
+};
+
 // The results' names ("Done", "Refused", …) on a stream, for logs and test reports.
 std::ostream& operator<<(std::ostream& os, TRowResult r);
 std::ostream& operator<<(std::ostream& os, TDeleteCheck c);
+std::ostream& operator<<(std::ostream& os, TZeroRowsResult z);
 
 class TIncomeProcess {
 public:
@@ -231,12 +238,13 @@ public:
 protected:
     // The month opening of the wage kinds that add zero rows for employees without one (regular
     // and foreign wages). loadWageMonth: the state of the month and its listed rows, zero rows added
-    // first when it is open and holds rows of the period. openWageMonth: the period of the month's
+    // first when it is open and holds rows of the period (msZeroRowsAdded when some were added, else
+    // msOpenRows). openWageMonth: the period of the month's
     // rows (`periodsWhere` with `periodsParams` selects them; the pay month itself when it is one,
     // else the earliest), the periods joined by "、" when there are two or more, and the loaded month;
     // zero rows are of the pay month's own period, so when they were added to a month whose rows were
     // of other periods, that period is listed too and shown.
-    int loadWageMonth(const QString& month, const QString& period, const std::function<int()>& addZeroRows);
+    int loadWageMonth(const QString& month, const QString& period, const std::function<TZeroRowsResult()>& addZeroRows);
     int openWageMonth(const QString& month, QString& periods, QString& message, const QString& periodsWhere,
                       const TDBParams& periodsParams);
 
@@ -247,8 +255,8 @@ protected:
     // the caller's transaction: the taxpayer's identity and the columns `fromTaxpayer` names, the pay
     // month as period, `fykcbz` as the standard deduction, the SQL literal `fixedValue` gives for a
     // column (empty: 0, or '' for texts); false on the first failing statement.
-    // addZeroRowsFor: the rows of those without one, in one transaction (2 added, 1 none added or
-    // failed). generateZeroRowsFor: the task event of a whole month's zero rows (param: TRec_Import,
+    // addZeroRowsFor: the rows of those without one, in one transaction (Added, or NoneAdded when
+    // none were added or the insert failed). generateZeroRowsFor: the task event of a whole month's zero rows (param: TRec_Import,
     // CurrentYM the pay month, TargetYM the period): when other kinds rest on the month's rows only
     // the missing employees get one, else the month is cleared and filled; one transaction.
     struct TZeroRowShape {
@@ -260,7 +268,7 @@ protected:
     int countZeroRowTaxpayers(const QString& qualifying, const QString& month, bool withoutRowOnly);
     bool insertZeroRowBlocks(const TZeroRowShape& shape, const QString& month, bool withoutRowOnly, int& inserted,
                              TProgressPos* position, int posFrom, int posTo, QString* error);
-    int addZeroRowsFor(const TZeroRowShape& shape, const QString& month, const QString& period);
+    TZeroRowsResult addZeroRowsFor(const TZeroRowShape& shape, const QString& month, const QString& period);
     bool generateZeroRowsFor(const TZeroRowShape& shape, void* param, TProgressPos& position);
 
 private:

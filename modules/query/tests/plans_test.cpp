@@ -162,7 +162,7 @@ TEST_F(MonthPlans, EveryStageOfTheMonthSearchesByIndex)
                        irAllImported)
                  << messages.join(QLatin1Char('\n')).left(400).toStdString();
          }},
-        {"zero rows: count and insert", [&] { EXPECT_EQ(normal->AddZeroRows(kMonth, kMonth, 0), 2); }},
+        {"zero rows: count and insert", [&] { EXPECT_EQ(normal->AddZeroRows(kMonth, kMonth, 0), TZeroRowsResult::Added); }},
         {"opening the month: its state, counts and first page",
          [&] {
              SetDataDivPageProp(process->PageProp, ddNew, 1, 100, QStringLiteral("id"));

@@ -112,10 +112,10 @@ TEST_F(NormalProcess, ZeroRowsOnOpeningReachEveryBlockWhetherTheLastIsFullOrShor
         giBlock = 2;
         auto p = MakeNormal();
         ASSERT_EQ(p->InsertRow(Wage(kMonth, QStringLiteral("P002"), 7000)), TRowResult::Done);
-        EXPECT_EQ(p->AddZeroRows(kMonth, kMonth), 2);
+        EXPECT_EQ(p->AddZeroRows(kMonth, kMonth), TZeroRowsResult::Added);
         EXPECT_EQ(Count(QStringLiteral("ZCGZXJMXB"), Regular(QStringLiteral("ffyf='201112'"))), staff);
         EXPECT_EQ(Count(QStringLiteral("ZCGZXJMXB"), QStringLiteral("yfgz <> 0")), 1);
-        EXPECT_EQ(p->AddZeroRows(kMonth, kMonth), 1);
+        EXPECT_EQ(p->AddZeroRows(kMonth, kMonth), TZeroRowsResult::NoneAdded);
         EXPECT_EQ(Count(QStringLiteral("ZCGZXJMXB")), staff);
     }
 }
@@ -138,7 +138,7 @@ TEST_F(NormalProcess, AFailingBlockLeavesTheMonthAsItWas)
     EXPECT_NEAR(Number(QStringLiteral("ZCGZXJMXB"), QStringLiteral("YFGZ")), 7000, 0.005);
 
     // Zero rows added on opening: all of them or none.
-    EXPECT_EQ(p->AddZeroRows(kMonth, kMonth), 1);
+    EXPECT_EQ(p->AddZeroRows(kMonth, kMonth), TZeroRowsResult::NoneAdded);
     EXPECT_EQ(Count(QStringLiteral("ZCGZXJMXB"), QStringLiteral("ffyf='201112'")), 1);
 }
 
