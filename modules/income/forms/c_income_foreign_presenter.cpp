@@ -72,10 +72,10 @@ QString TIncomeForeignPresenter::FormulaName(int code) const
     return Business().Formulas->GetMC(QString::number(code));
 }
 
-int TIncomeForeignPresenter::loadMonth(const QString& month, QStringList& periods, QString& message)
+TIncomeMonthState TIncomeForeignPresenter::loadMonth(const QString& month, QStringList& periods, QString& message)
 {
     QString list;
-    const int state = Foreign()->OpenMonth(month, list, message);
+    const TIncomeMonthState state = Foreign()->OpenMonth(month, list, message);
     periods = list.split(QStringLiteral("、"), Qt::SkipEmptyParts);
     return state;
 }

@@ -201,21 +201,21 @@ void TIncomePresenter::Setup()
     if (gsCBBZ == 2 && Rows.isEmpty()) Search();
 }
 
-int TIncomePresenter::OpenMonth()
+TIncomeMonthState TIncomePresenter::OpenMonth()
 {
     const QString month = PayMonth();
     QString message;
     QStringList periods;
-    const int state = loadMonth(month, periods, message);
+    const TIncomeMonthState state = loadMonth(month, periods, message);
     setPeriods(periods, Process->PeriodMonth);
     switch (state) {
-    case msOpenEmpty:
+    case TIncomeMonthState::OpenEmpty:
         Rows.clear();
         emitReset();
         if (gsCBBZ != 2 && Kind.importPrompt && ConfirmMsgBoxA(GetErrMsgByCode(Codes.emptyAsk, monthText(month))))
             Import();
         break;
-    case msOpenRows:
+    case TIncomeMonthState::OpenRows:
         LoadList();
         if (periods.size() >= 2)
             InfoMsgBox(GetErrMsgByCode(Codes.periods, JoinMsgParams({monthText(month), periods.join(QStringLiteral("、")),
@@ -224,7 +224,7 @@ int TIncomePresenter::OpenMonth()
             InfoMsgBox(GetErrMsgByCode(Codes.otherPeriod,
                                        JoinMsgParams({monthText(month), monthText(Period), monthText(Period)})));
         break;
-    case msZeroRowsAdded:
+    case TIncomeMonthState::ZeroRowsAdded:
         LoadList();
         break;
     default:
@@ -235,19 +235,20 @@ int TIncomePresenter::OpenMonth()
     return state;
 }
 
-int TIncomePresenter::openOwnMonth()
+TIncomeMonthState TIncomePresenter::openOwnMonth()
 {
     const QString month = PayMonth();
     QString message;
-    const int state = Process->LoadMonth(month, month, message);
+    const TIncomeMonthState state = Process->LoadMonth(month, month, message);
     setPeriods({}, month);
-    if (state == msOpenEmpty) {
+    if (state == TIncomeMonthState::OpenEmpty) {
         Rows.clear();
         emitReset();
     } else {
         LoadList();
     }
-    if (state == msDeclaredRows || state == msDeclaredEmpty) InfoMsgBox(GetErrMsgByCode(Codes.declared, monthText(month)));
+    if (state == TIncomeMonthState::DeclaredRows || state == TIncomeMonthState::DeclaredEmpty)
+        InfoMsgBox(GetErrMsgByCode(Codes.declared, monthText(month)));
     return state;
 }
 
@@ -592,7 +593,7 @@ int TIncomePresenter::RunMonthTask(const QString& name, TRec_Import* rec,
     return list.iFailedTask < 0 && list.iDoneCount == 1 ? mtDone : mtFailed;
 }
 
-int TIncomePresenter::loadMonth(const QString& month, QStringList& periods, QString& message)
+TIncomeMonthState TIncomePresenter::loadMonth(const QString& month, QStringList& periods, QString& message)
 {
     (void)periods;
     return Process->LoadMonth(month, month, message);

@@ -92,8 +92,8 @@ public:
     // The set-up of the page (show entry and message 1287): the process made once, the paging
     // reset, the month opened and listed.
     virtual void Setup();
-    // Opens the month (state of TIncomeMonthState) with the kind's messages; sets Periods and Period.
-    virtual int OpenMonth();
+    // Opens the month (its state) with the kind's messages; sets Periods and Period.
+    virtual TIncomeMonthState OpenMonth();
     // Rows from the process's list query; true when rows were read.
     bool LoadList();
     // The condition of a search, its values bound through `params` ("无" as work number: rows
@@ -164,16 +164,16 @@ public:
     void Log(const QString& action) const;
 
 protected:
-    // Opens the pay month in the process for OpenMonth: its state (TIncomeMonthState), with the
+    // Opens the pay month in the process for OpenMonth: its state, with the
     // periods the month bar lists in `periods` (left empty: the bar shows the process's period
     // alone). Here the process's load of the pay month, periods left empty.
-    virtual int loadMonth(const QString& month, QStringList& periods, QString& message);
+    virtual TIncomeMonthState loadMonth(const QString& month, QStringList& periods, QString& message);
     void resetPaging();
     bool pagedList() const;
     void setPeriods(const QStringList& periods, const QString& shown);
     // OpenMonth of the kinds whose pay month is its own period: the month listed, no import asked
     // when it is empty, a declared month said.
-    int openOwnMonth();
+    TIncomeMonthState openOwnMonth();
     // The month's rows of one period read again and shown from their first page, the month bar
     // on that period.
     void showPeriodFromStart(const QString& month, const QString& period);

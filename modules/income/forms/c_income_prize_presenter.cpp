@@ -31,7 +31,7 @@ public:
 
     TIncomePrizeProcess* prize() const { return dynamic_cast<TIncomePrizeProcess*>(Process.get()); }
 
-    int OpenMonth() override { return openOwnMonth(); }
+    TIncomeMonthState OpenMonth() override { return openOwnMonth(); }
 
     QString deleteOneAsk(const TIncomeRow& r) const override
     {

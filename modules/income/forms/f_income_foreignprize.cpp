@@ -62,7 +62,7 @@ QString TIncomeForeignPrizePresenter::CountryName(const QString& code) const
     return n.isEmpty() ? code : n;
 }
 
-int TIncomeForeignPrizePresenter::OpenMonth()
+TIncomeMonthState TIncomeForeignPrizePresenter::OpenMonth()
 {
     return openOwnMonth();
 }

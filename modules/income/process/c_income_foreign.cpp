@@ -523,13 +523,13 @@ bool TIncomeForeignProcess::DeleteTaxpayerRows(const QString& agentCode, const Q
     return true;
 }
 
-int TIncomeForeignProcess::LoadMonth(const QString& month, const QString& period, QString& message)
+TIncomeMonthState TIncomeForeignProcess::LoadMonth(const QString& month, const QString& period, QString& message)
 {
     message.clear();
     return loadWageMonth(month, period, [&] { return AddZeroRows(month, period); });
 }
 
-int TIncomeForeignProcess::OpenMonth(const QString& month, QString& periods, QString& message)
+TIncomeMonthState TIncomeForeignProcess::OpenMonth(const QString& month, QString& periods, QString& message)
 {
     // The periods of the rows entered in the working month.
     return openWageMonth(month, periods, message, QStringLiteral("zcyf = :w"), TDBParams{{QStringLiteral("w"), WorkMonth}});

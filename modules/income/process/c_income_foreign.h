@@ -46,12 +46,12 @@ public:
     TRowResult DeleteMonth(const QString& month, const QString& period, const QString& condition = {},
                            QString* error = nullptr) override;
 
-    // Not declared with rows: zero rows for the missing employees first (msZeroRowsAdded) outside
-    // self-check mode. Not declared without rows: 0, no list query.
-    int LoadMonth(const QString& month, const QString& period, QString& message) override;
+    // Not declared with rows: zero rows for the missing employees first (ZeroRowsAdded) outside
+    // self-check mode. Not declared without rows: OpenEmpty, no list query.
+    TIncomeMonthState LoadMonth(const QString& month, const QString& period, QString& message) override;
     // The period among the rows entered in the working month (the month itself when it is one,
     // else the earliest); `periods` lists them joined by "、" when there are two or more.
-    int OpenMonth(const QString& month, QString& periods, QString& message);
+    TIncomeMonthState OpenMonth(const QString& month, QString& periods, QString& message);
     // Zero rows for the qualifying foreign employees of the pay month without a row of the pay
     // month and working month, in blocks of giBlock, in one transaction: Added, or NoneAdded (none
     // added or failed).

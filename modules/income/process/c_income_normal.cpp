@@ -54,13 +54,13 @@ QString TIncomeNomalProcess::QualifyingCondition()
 
 // ---- Month state -----------------------------------------------------------------------------
 
-int TIncomeNomalProcess::LoadMonth(const QString& month, const QString& period, QString& message)
+TIncomeMonthState TIncomeNomalProcess::LoadMonth(const QString& month, const QString& period, QString& message)
 {
     message.clear();
     return loadWageMonth(month, period, [&] { return AddZeroRows(month, period); });
 }
 
-int TIncomeNomalProcess::OpenMonth(const QString& month, QString& periods, QString& message)
+TIncomeMonthState TIncomeNomalProcess::OpenMonth(const QString& month, QString& periods, QString& message)
 {
     return openWageMonth(month, periods, message, QStringLiteral("ffyf = :m"), TDBParams{{QStringLiteral("m"), month}});
 }

@@ -11,12 +11,12 @@ public:
     TIncomeNomalProcess(const TIncomeKindDesc& kind, const QString& agentCode, const QString& payMonth,
                         const QString& periodMonth);
 
-    // Open month with rows: zero rows are first added for employees without one (msZeroRowsAdded).
-    int LoadMonth(const QString& month, const QString& period, QString& message) override;
+    // Open month with rows: zero rows are first added for employees without one (ZeroRowsAdded).
+    TIncomeMonthState LoadMonth(const QString& month, const QString& period, QString& message) override;
     // Chooses the period of the pay month (the month itself when it is one, else the earliest),
     // lists the periods joined by "、" when there are two or more, and loads the month. Zero rows
     // added while loading are of the pay month's period: that period is then listed and shown.
-    int OpenMonth(const QString& month, QString& periods, QString& message);
+    TIncomeMonthState OpenMonth(const QString& month, QString& periods, QString& message);
     // Zero rows (standard deduction only) for the qualifying employees of the pay month without
     // a row, in blocks of giBlock, in one transaction: Added, or NoneAdded (nothing added or failed).
     TZeroRowsResult AddZeroRows(const QString& month, const QString& period, int flag = 0);

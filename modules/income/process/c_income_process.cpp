@@ -252,24 +252,24 @@ bool TIncomeProcess::QueryList(const QString& month, const QString& period, cons
     return ok;
 }
 
-int TIncomeProcess::LoadMonth(const QString& month, const QString& period, QString& message)
+TIncomeMonthState TIncomeProcess::LoadMonth(const QString& month, const QString& period, QString& message)
 {
     message.clear();
-    if (month.size() != 6 || period.size() != 6) return msOpenEmpty;
+    if (month.size() != 6 || period.size() != 6) return TIncomeMonthState::OpenEmpty;
     // Outside self-check mode a month counts as open only when its state query answers so: a
     // failing query makes it read-only.
     bool declared = IsMonthDeclared(AgentCode, month, 1);
     if (!SelfCheck() && !declared) declared = !IsMonthUndeclared(month);
-    int state = msOpenEmpty;
+    TIncomeMonthState state = TIncomeMonthState::OpenEmpty;
     if (!QueryList(month, period)) {
         Editable = !declared;
-        return declared ? msDeclaredEmpty : msOpenEmpty;
+        return declared ? TIncomeMonthState::DeclaredEmpty : TIncomeMonthState::OpenEmpty;
     }
     if (declared)
-        state = Query->IsEmpty() ? msDeclaredEmpty : msDeclaredRows;
+        state = Query->IsEmpty() ? TIncomeMonthState::DeclaredEmpty : TIncomeMonthState::DeclaredRows;
     else
-        state = Query->IsEmpty() ? msOpenEmpty : msOpenRows;
-    Editable = state != msDeclaredRows && state != msDeclaredEmpty;
+        state = Query->IsEmpty() ? TIncomeMonthState::OpenEmpty : TIncomeMonthState::OpenRows;
+    Editable = state != TIncomeMonthState::DeclaredRows && state != TIncomeMonthState::DeclaredEmpty;
     return state;
 }
 
@@ -679,12 +679,13 @@ bool TIncomeProcess::generateZeroRowsFor(const TZeroRowShape& shape, void* param
     }
 }
 
-int TIncomeProcess::loadWageMonth(const QString& month, const QString& period, const std::function<TZeroRowsResult()>& addZeroRows)
+TIncomeMonthState TIncomeProcess::loadWageMonth(const QString& month, const QString& period,
+                                                const std::function<TZeroRowsResult()>& addZeroRows)
 {
-    if (month.size() != 6 || period.size() != 6) return msOpenEmpty;
+    if (month.size() != 6 || period.size() != 6) return TIncomeMonthState::OpenEmpty;
     bool declared = IsMonthDeclared(AgentCode, month, 1);
     if (!SelfCheck() && !declared) declared = !IsMonthUndeclared(month);
-    int state = msOpenEmpty;
+    TIncomeMonthState state = TIncomeMonthState::OpenEmpty;
     if (!declared) {
         TADOQuery q;
         const bool counted = ExecIncomeSQL(
@@ -695,23 +696,27 @@ int TIncomeProcess::loadWageMonth(const QString& month, const QString& period, c
                       {QStringLiteral("q"), IncomeDayValue(YMFirstDate(period))}, {QStringLiteral("c"), RunFlag}});
         if (!counted || q.FieldByName(QStringLiteral("n")).AsInteger() == 0) {
             Editable = true;
-            return msOpenEmpty;
+            return TIncomeMonthState::OpenEmpty;
         }
-        if (SelfCheck()) state = msOpenEmpty;
-        else state = addZeroRows() == TZeroRowsResult::Added ? msZeroRowsAdded : msOpenRows;
+        if (SelfCheck())
+            state = TIncomeMonthState::OpenEmpty;
+        else
+            state = addZeroRows() == TZeroRowsResult::Added ? TIncomeMonthState::ZeroRowsAdded
+                                                             : TIncomeMonthState::OpenRows;
     }
     const bool failed = !QueryList(month, period);
-    if (declared) state = (failed || Query->IsEmpty()) ? msDeclaredEmpty : msDeclaredRows;
-    Editable = state != msDeclaredRows && state != msDeclaredEmpty;
+    if (declared)
+        state = (failed || Query->IsEmpty()) ? TIncomeMonthState::DeclaredEmpty : TIncomeMonthState::DeclaredRows;
+    Editable = state != TIncomeMonthState::DeclaredRows && state != TIncomeMonthState::DeclaredEmpty;
     return state;
 }
 
-int TIncomeProcess::openWageMonth(const QString& month, QString& periods, QString& message, const QString& periodsWhere,
-                                  const TDBParams& periodsParams)
+TIncomeMonthState TIncomeProcess::openWageMonth(const QString& month, QString& periods, QString& message,
+                                                const QString& periodsWhere, const TDBParams& periodsParams)
 {
     PeriodMonth = month;
     periods.clear();
-    if (month.size() != 6) return msOpenEmpty;
+    if (month.size() != 6) return TIncomeMonthState::OpenEmpty;
     TADOQuery q;
     QStringList found;
     TDBParams p{{QStringLiteral("a"), AgentCode}, {QStringLiteral("c"), RunFlag}};
@@ -728,14 +733,14 @@ int TIncomeProcess::openWageMonth(const QString& month, QString& periods, QStrin
     if (found.isEmpty()) {
         bool declared = IsMonthDeclared(AgentCode, month, 1);
         if (!SelfCheck() && !declared) declared = !IsMonthUndeclared(month);
-        const int state = declared ? msDeclaredEmpty : msOpenEmpty;
-        Editable = state != msDeclaredEmpty;
+        const TIncomeMonthState state = declared ? TIncomeMonthState::DeclaredEmpty : TIncomeMonthState::OpenEmpty;
+        Editable = state != TIncomeMonthState::DeclaredEmpty;
         return state;
     }
     PeriodMonth = found.contains(month) ? month : found.first();
     if (found.size() >= 2) periods = found.join(QStringLiteral("、"));
-    const int state = LoadMonth(month, PeriodMonth, message);
-    if (state == msZeroRowsAdded && !found.contains(month)) {
+    const TIncomeMonthState state = LoadMonth(month, PeriodMonth, message);
+    if (state == TIncomeMonthState::ZeroRowsAdded && !found.contains(month)) {
         found << month;
         found.sort();
         periods = found.join(QStringLiteral("、"));
@@ -758,6 +763,18 @@ std::ostream& operator<<(std::ostream& os, TDeleteCheck c)
 std::ostream& operator<<(std::ostream& os, TZeroRowsResult z)
 {
     return os << (z == TZeroRowsResult::Added ? "Added" : "NoneAdded");
+}
+
+std::ostream& operator<<(std::ostream& os, TIncomeMonthState s)
+{
+    switch (s) {
+    case TIncomeMonthState::OpenEmpty: return os << "OpenEmpty";
+    case TIncomeMonthState::OpenRows: return os << "OpenRows";
+    case TIncomeMonthState::ZeroRowsAdded: return os << "ZeroRowsAdded";
+    case TIncomeMonthState::DeclaredRows: return os << "DeclaredRows";
+    case TIncomeMonthState::DeclaredEmpty: return os << "DeclaredEmpty";
+    }
+    return os << "TIncomeMonthState(" << static_cast<int>(s) << ")";
 }
 
 QString IncomeDateColumn(const QString& column)

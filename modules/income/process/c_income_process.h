@@ -37,12 +37,12 @@
 #include <optional>
 
 // Month states of LoadMonth / OpenMonth.
-enum TIncomeMonthState {
-    msOpenEmpty = 0,      // open, no rows yet (or self-check mode)
-    msOpenRows = 1,       // open, with rows
-    msZeroRowsAdded = 2,  // open, zero rows were just added for missing employees
-    msDeclaredRows = 3,   // declared, with rows (read-only)
-    msDeclaredEmpty = 4,  // declared, without rows (read-only)
+enum class TIncomeMonthState {
+    OpenEmpty,      // open, no rows yet (or self-check mode)
+    OpenRows,       // open, with rows
+    ZeroRowsAdded,  // open, zero rows were just added for missing employees
+    DeclaredRows,   // declared, with rows (read-only)
+    DeclaredEmpty,  // declared, without rows (read-only)
 };
 
 // Import modes of ImportFile and export modes of ExportFile.
@@ -80,6 +80,7 @@ enum class TZeroRowsResult {
 std::ostream& operator<<(std::ostream& os, TRowResult r);
 std::ostream& operator<<(std::ostream& os, TDeleteCheck c);
 std::ostream& operator<<(std::ostream& os, TZeroRowsResult z);
+std::ostream& operator<<(std::ostream& os, TIncomeMonthState s);
 
 class TIncomeProcess {
 public:
@@ -136,8 +137,8 @@ public:
     // false when the statement failed or the months are no months (nothing run).
     virtual bool QueryList(const QString& month, const QString& period, const QString& condition = {},
                            TADOQuery* target = nullptr, const QString& sql = {}, const TDBParams& params = {});
-    // Loads the month: state (TIncomeMonthState), sets Editable; the message is cleared.
-    virtual int LoadMonth(const QString& month, const QString& period, QString& message);
+    // Loads the month: its state, sets Editable; the message is cleared.
+    virtual TIncomeMonthState LoadMonth(const QString& month, const QString& period, QString& message);
     // True with the kind's message when the person already has a row of the period in this mode.
     virtual bool CheckRowExists(const TIncomeRow& row, QString& message);
     // True when the row's person is a suitable taxpayer of the month; fills GH, XM, ZZLX, ZZHM
@@ -238,15 +239,16 @@ public:
 protected:
     // The month opening of the wage kinds that add zero rows for employees without one (regular
     // and foreign wages). loadWageMonth: the state of the month and its listed rows, zero rows added
-    // first when it is open and holds rows of the period (msZeroRowsAdded when some were added, else
-    // msOpenRows). openWageMonth: the period of the month's
+    // first when it is open and holds rows of the period (ZeroRowsAdded when some were added, else
+    // OpenRows). openWageMonth: the period of the month's
     // rows (`periodsWhere` with `periodsParams` selects them; the pay month itself when it is one,
     // else the earliest), the periods joined by "、" when there are two or more, and the loaded month;
     // zero rows are of the pay month's own period, so when they were added to a month whose rows were
     // of other periods, that period is listed too and shown.
-    int loadWageMonth(const QString& month, const QString& period, const std::function<TZeroRowsResult()>& addZeroRows);
-    int openWageMonth(const QString& month, QString& periods, QString& message, const QString& periodsWhere,
-                      const TDBParams& periodsParams);
+    TIncomeMonthState loadWageMonth(const QString& month, const QString& period,
+                                    const std::function<TZeroRowsResult()>& addZeroRows);
+    TIncomeMonthState openWageMonth(const QString& month, QString& periods, QString& message,
+                                    const QString& periodsWhere, const TDBParams& periodsParams);
 
     // Zero rows of the wage kinds for the taxpayers t of NSRJCXXZB that `qualifying` selects (bound
     // over :agent, :china, :m), with `withoutRowOnly` those without a row of the month entered in the

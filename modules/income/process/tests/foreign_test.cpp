@@ -262,9 +262,10 @@ TEST_F(ForeignProcess, ZeroRowsForTheQualifyingForeignersOnlyAndTheRebuildInOneT
     giBlock = 2;
     auto p = MakeForeign();
     QString periods, message;
-    EXPECT_EQ(p->OpenMonth(kMonth, periods, message), msOpenEmpty) << "no row: nothing is added";
+    EXPECT_EQ(p->OpenMonth(kMonth, periods, message), TIncomeMonthState::OpenEmpty)
+        << "no row: nothing is added";
     ASSERT_EQ(p->InsertRow(Wage(QStringLiteral("F001"), 1)), TRowResult::Done);
-    EXPECT_EQ(p->OpenMonth(kMonth, periods, message), msZeroRowsAdded);
+    EXPECT_EQ(p->OpenMonth(kMonth, periods, message), TIncomeMonthState::ZeroRowsAdded);
     EXPECT_EQ(Count(kWages, QStringLiteral("ffyf='201112'")), 3);
     EXPECT_EQ(Count(kWages, QStringLiteral("zzhm='C001'")), 0);
     EXPECT_EQ(Count(kWages, QStringLiteral("zzhm='F002' and bz1='-1' and bz4='-1' and sdxm='0102' and gj='840'")), 1);
@@ -382,7 +383,7 @@ TEST_F(ForeignProcess, ADeclaredMonthIsRefusedAndOpensReadOnly)
     DeclareMonth(kMonth);
     EXPECT_FALSE(p->IsMonthUndeclared(kMonth));
     QString periods, message;
-    EXPECT_EQ(p->OpenMonth(kMonth, periods, message), msDeclaredRows);
+    EXPECT_EQ(p->OpenMonth(kMonth, periods, message), TIncomeMonthState::DeclaredRows);
     EXPECT_FALSE(p->Editable);
     int count = 0;
     EXPECT_EQ(p->CheckDeleteMonth(kMonth, QStringLiteral("201111"), count, message), TDeleteCheck::Refused) << "no rows there";

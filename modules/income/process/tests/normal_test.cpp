@@ -37,29 +37,30 @@ TEST_F(NormalProcess, OpeningAMonthWithRowsAddsZeroRowsForTheMissingEmployeesOnl
     auto p = MakeNormal();
     ASSERT_TRUE(p);
     QString periods, message;
-    EXPECT_EQ(p->OpenMonth(kMonth, periods, message), msOpenEmpty);
+    EXPECT_EQ(p->OpenMonth(kMonth, periods, message), TIncomeMonthState::OpenEmpty);
     ASSERT_EQ(p->InsertRow(Wage(kMonth, QStringLiteral("P001"), 9000)), TRowResult::Done);
     mark.Clear();
     mark.WYSBH = QStringLiteral("OPEN0001");
-    EXPECT_EQ(p->OpenMonth(kMonth, periods, message), msZeroRowsAdded);
+    EXPECT_EQ(p->OpenMonth(kMonth, periods, message), TIncomeMonthState::ZeroRowsAdded);
     EXPECT_TRUE(mark.Flag(4));
     EXPECT_TRUE(periods.isEmpty());
     EXPECT_EQ(Count(QStringLiteral("ZCGZXJMXB"), Regular(QStringLiteral("ffyf='201112'"))), 3);
     EXPECT_EQ(Count(QStringLiteral("ZCGZXJMXB"), QStringLiteral("zzhm='F001'")), 0);
     EXPECT_NEAR(Number(QStringLiteral("ZCGZXJMXB"), QStringLiteral("FYKCBZ"), QStringLiteral("zzhm='P002'")), 3500,
                 0.005);
-    EXPECT_EQ(p->OpenMonth(kMonth, periods, message), msOpenRows) << "nobody is missing any more";
+    EXPECT_EQ(p->OpenMonth(kMonth, periods, message), TIncomeMonthState::OpenRows)
+        << "nobody is missing any more";
 
     // A second period in the same pay month: the pay month's own period is chosen, both listed.
     TIncomeRow nov = Wage(QStringLiteral("201111"), QStringLiteral("P001"), 100);
     nov.SetValue(QStringLiteral("FFYF"), kMonth);
     ASSERT_EQ(p->InsertRow(nov), TRowResult::Done);
-    EXPECT_EQ(p->OpenMonth(kMonth, periods, message), msOpenRows);
+    EXPECT_EQ(p->OpenMonth(kMonth, periods, message), TIncomeMonthState::OpenRows);
     EXPECT_EQ(p->PeriodMonth, kMonth);
     EXPECT_EQ(periods, QStringLiteral("201111、201112"));
 
     DeclareMonth(QStringLiteral("201110"));
-    EXPECT_EQ(p->OpenMonth(QStringLiteral("201110"), periods, message), msDeclaredEmpty);
+    EXPECT_EQ(p->OpenMonth(QStringLiteral("201110"), periods, message), TIncomeMonthState::DeclaredEmpty);
     EXPECT_FALSE(p->Editable);
 }
 
@@ -270,7 +271,7 @@ TEST_F(NormalProcess, AMonthOfTheEarlierPeriodIsCheckedAndClearedWhole)
     for (const char* z : {"P001", "P002"}) ASSERT_EQ(p->InsertRow(nov(QLatin1String(z), p->WorkMonth)), TRowResult::Done);
     ASSERT_EQ(p->InsertRow(Wage(QStringLiteral("201111"), QStringLiteral("P009"), 1)), TRowResult::Done);   // another pay month
     QString periods, message;
-    EXPECT_EQ(p->OpenMonth(kMonth, periods, message), msOpenRows);
+    EXPECT_EQ(p->OpenMonth(kMonth, periods, message), TIncomeMonthState::OpenRows);
     ASSERT_EQ(p->PeriodMonth, QStringLiteral("201111"));
     EXPECT_TRUE(periods.isEmpty());
     EXPECT_EQ(p->Query->RecordCount(), 2);
@@ -280,11 +281,12 @@ TEST_F(NormalProcess, AMonthOfTheEarlierPeriodIsCheckedAndClearedWhole)
     ASSERT_EQ(p->DeleteMonth(kMonth, p->PeriodMonth, QString(), &message), TRowResult::Done) << message.toStdString();
     EXPECT_EQ(Count(QStringLiteral("ZCGZXJMXB"), QStringLiteral("ffyf='201112'")), 0);
     EXPECT_EQ(Count(QStringLiteral("ZCGZXJMXB"), QStringLiteral("ffyf='201111'")), 1);
-    EXPECT_EQ(p->OpenMonth(kMonth, periods, message), msOpenEmpty) << "nothing of the pay month is left";
+    EXPECT_EQ(p->OpenMonth(kMonth, periods, message), TIncomeMonthState::OpenEmpty)
+        << "nothing of the pay month is left";
 
     // Entered in an earlier working month: the opening adds zero rows and lists both periods.
     for (const char* z : {"P001", "P002"}) ASSERT_EQ(p->InsertRow(nov(QLatin1String(z), QStringLiteral("201111"))), TRowResult::Done);
-    EXPECT_EQ(p->OpenMonth(kMonth, periods, message), msZeroRowsAdded);
+    EXPECT_EQ(p->OpenMonth(kMonth, periods, message), TIncomeMonthState::ZeroRowsAdded);
     EXPECT_EQ(periods, QStringLiteral("201111、201112"));
     EXPECT_EQ(p->PeriodMonth, kMonth);
     EXPECT_EQ(p->Query->RecordCount(), 2) << "the zero rows are listed";

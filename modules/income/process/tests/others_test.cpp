@@ -159,7 +159,7 @@ TEST_F(OtherKinds, RowsAreStoredComputedUpdatedAndDeletedByTheirKey)
                 << "the wage's exempt items serve the computation only";
         }
 
-        EXPECT_EQ(p->LoadMonth(kMonth, kMonth, message), msOpenRows);
+        EXPECT_EQ(p->LoadMonth(kMonth, kMonth, message), TIncomeMonthState::OpenRows);
         EXPECT_TRUE(p->Editable);
         ASSERT_EQ(p->ListedRows().size(), 1);
 
@@ -340,9 +340,10 @@ TEST_F(OtherKinds, ADeclaredMonthIsReadOnly)
         SCOPED_TRACE(k.item);
         auto p = MakeOther(k);
         QString message;
-        EXPECT_EQ(p->LoadMonth(kMonth, kMonth, message), msDeclaredEmpty);
+        EXPECT_EQ(p->LoadMonth(kMonth, kMonth, message), TIncomeMonthState::DeclaredEmpty);
         EXPECT_FALSE(p->Editable);
-        EXPECT_EQ(p->LoadMonth(QStringLiteral("201201"), QStringLiteral("201201"), message), msOpenEmpty);
+        EXPECT_EQ(p->LoadMonth(QStringLiteral("201201"), QStringLiteral("201201"), message),
+                  TIncomeMonthState::OpenEmpty);
         EXPECT_TRUE(p->Editable);
     }
 }

@@ -128,12 +128,13 @@ TEST_F(YearProcess, TheListHoldsEveryRowOfThePayMonthAndADeclaredMonthIsReadOnly
     ASSERT_TRUE(p->QueryList(kMonth, QStringLiteral("201101")));
     EXPECT_EQ(p->ListedRows().size(), 2) << "whatever period month is given";
     QString message;
-    EXPECT_EQ(p->LoadMonth(kMonth, kMonth, message), msOpenRows);
+    EXPECT_EQ(p->LoadMonth(kMonth, kMonth, message), TIncomeMonthState::OpenRows);
     EXPECT_TRUE(p->Editable);
     DeclareMonth(kMonth);
-    EXPECT_EQ(p->LoadMonth(kMonth, kMonth, message), msDeclaredRows);
+    EXPECT_EQ(p->LoadMonth(kMonth, kMonth, message), TIncomeMonthState::DeclaredRows);
     EXPECT_FALSE(p->Editable);
-    EXPECT_EQ(p->LoadMonth(QStringLiteral("201201"), QStringLiteral("201201"), message), msOpenEmpty);
+    EXPECT_EQ(p->LoadMonth(QStringLiteral("201201"), QStringLiteral("201201"), message),
+              TIncomeMonthState::OpenEmpty);
     EXPECT_FALSE(MakeYear(QStringLiteral("201201"))->HasMonthRows());
 }
 
