@@ -639,10 +639,11 @@ void TIncomePresenter::ImportChosenFile(const QString& file)
     if (header.WJLX.isEmpty()) header.WJLX = QString::number(Kind.category);
     QStringList messages;
     QString message, period;
-    const int r = Process->ImportFile(file, header, text ? fmText : fmExcel, mapping, messages, message, period, true);
+    const TIncomeImportResult r =
+        Process->ImportFile(file, header, text ? fmText : fmExcel, mapping, messages, message, period, true);
     const QString shown = monthText(period.size() == 6 ? period : month);
     switch (r) {
-    case irStopped: {
+    case TIncomeImportResult::Stopped: {
         const QString caption = Codes.importErrors ? GetErrMsgByCode(Codes.importErrors, monthText(month))
                                                    : QStringLiteral("导入") + monthText(month) + QStringLiteral("的") +
                                                          Subject() + QStringLiteral("数据");
@@ -651,14 +652,14 @@ void TIncomePresenter::ImportChosenFile(const QString& file)
         Log(QStringLiteral("外部数据导入") + shown + QStringLiteral("信息失败！"));
         break;
     }
-    case irUserStopped:
+    case TIncomeImportResult::UserStopped:
         if (!message.isEmpty()) InfoMsgBox(message);
         break;
-    case irNoValidRow:
+    case TIncomeImportResult::NoValidRow:
         Log(QStringLiteral("外部数据导入") + shown + QStringLiteral("信息失败！"));
         break;
-    case irAllImported:
-    case irSomeImported:
+    case TIncomeImportResult::AllImported:
+    case TIncomeImportResult::SomeImported:
         Process->QueryList(month, period.size() == 6 ? period : month);
         LoadList();
         if (!message.isEmpty()) InfoMsgBox(message);
@@ -695,21 +696,22 @@ void TIncomePresenter::ImportFromFile(const QString& month, QString target, cons
     QStringList messages;
     QString message;
     QString period = target;
-    const int r = Process->ImportFile(file, header, mode, mapping, messages, message, period, true);
+    const TIncomeImportResult r =
+        Process->ImportFile(file, header, mode, mapping, messages, message, period, true);
     switch (r) {
-    case irStopped:
+    case TIncomeImportResult::Stopped:
         ShowIncomeMsgList(Kind.title, GetErrMsgByCode(Codes.importErrors, monthText(month)),
                           GetErrMsgByCode(Codes.importErrorsTitle), messages.isEmpty() ? QStringList{message} : messages);
         Log(QStringLiteral("外部数据导入") + monthText(target) + QStringLiteral("信息失败！"));
         break;
-    case irUserStopped:
+    case TIncomeImportResult::UserStopped:
         if (!message.isEmpty()) InfoMsgBox(message);
         break;
-    case irNoValidRow:
+    case TIncomeImportResult::NoValidRow:
         Log(QStringLiteral("外部数据导入") + monthText(target) + QStringLiteral("信息失败！"));
         break;
-    case irAllImported:
-    case irSomeImported: {
+    case TIncomeImportResult::AllImported:
+    case TIncomeImportResult::SomeImported: {
         if (!message.isEmpty()) InfoMsgBox(message);
         if (period.size() == 6) target = period;
         if (target.size() != 6) target = Period;

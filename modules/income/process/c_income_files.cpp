@@ -549,19 +549,20 @@ struct TIncomeProcess::TImportRun {
     QList<TIncomeRow> accepted;
     QStringList refused;
     QSet<QString> keys;
-    int result = irAllImported;   // the result when the save succeeds
+    TIncomeImportResult result = TIncomeImportResult::AllImported;   // the result when the save succeeds
 
     // A cancelled run has written nothing (the save's transaction rolled back).
-    int cancelled()
+    TIncomeImportResult cancelled()
     {
         messages << IncomeRunKeptText();
         message = IncomeRunKeptText();
-        return irUserStopped;
+        return TIncomeImportResult::UserStopped;
     }
 };
 
-int TIncomeProcess::ImportFile(const QString& fileName, TRec_Btxx& header, int mode, const QString& mapping,
-                               QStringList& messages, QString& message, QString& period, bool showList)
+TIncomeImportResult TIncomeProcess::ImportFile(const QString& fileName, TRec_Btxx& header, int mode,
+                                               const QString& mapping, QStringList& messages, QString& message,
+                                               QString& period, bool showList)
 {
     message = GetErrMsgByCode(6301030);
     if (period.isEmpty()) period = PeriodMonth;
@@ -573,21 +574,21 @@ int TIncomeProcess::ImportFile(const QString& fileName, TRec_Btxx& header, int m
                                                     : msg2(6301093, YMToChnText(periodMonth), kindWord(Kind, true));
     run.gaugeCaption = ImportTitle.isEmpty() ? Kind.title : ImportTitle;
     run.gaugeName = GetErrMsgByCode(6301041);
-    if (mode != fmXml && mode != fmExcel && mode != fmText) return irStopped;
+    if (mode != fmXml && mode != fmExcel && mode != fmText) return TIncomeImportResult::Stopped;
 
     if (const auto end = mode == fmXml ? importReadXml(run) : importReadLines(run)) return *end;
-    if (!importConfirmed(run)) return irStopped;
+    if (!importConfirmed(run)) return TIncomeImportResult::Stopped;
     if (const auto end = importCheck(run)) return *end;
     if (const auto end = importAsk(run)) return *end;
     return importSave(run);
 }
 
-std::optional<int> TIncomeProcess::importReadXml(TImportRun& run)
+std::optional<TIncomeImportResult> TIncomeProcess::importReadXml(TImportRun& run)
 {
     const TIncomeXmlLayout* layout = IncomeXmlLayout(Kind.kindNo);
     if (!layout) {
         run.messages << GetErrMsgByCode(6301031);
-        return irStopped;
+        return TIncomeImportResult::Stopped;
     }
     bool readOk = false;
     QStringList readMessages;
@@ -603,16 +604,16 @@ std::optional<int> TIncomeProcess::importReadXml(TImportRun& run)
     });
     run.messages << readMessages;
     if (done == irunCancelled) return run.cancelled();
-    if (done != irunDone || !readOk) return irStopped;
+    if (done != irunDone || !readOk) return TIncomeImportResult::Stopped;
     return std::nullopt;
 }
 
-std::optional<int> TIncomeProcess::importReadLines(TImportRun& run)
+std::optional<TIncomeImportResult> TIncomeProcess::importReadLines(TImportRun& run)
 {
     QString text = run.mapping.trimmed();
     if (text.isEmpty()) {
         run.messages << GetErrMsgByCode(6301079);
-        return irStopped;
+        return TIncomeImportResult::Stopped;
     }
     TDrGZSZ& rule = run.rule;
     if (run.mode == fmExcel) rule.LoadExcelRule(Kind.ruleKey);
@@ -652,22 +653,22 @@ std::optional<int> TIncomeProcess::importReadLines(TImportRun& run)
     if (done == irunCancelled) return run.cancelled();
     if (done != irunDone || !readOk) {
         run.messages << (err.isEmpty() ? GetErrMsgByCode(6301060) : err);
-        return irStopped;
+        return TIncomeImportResult::Stopped;
     }
     if (!lines.isEmpty() && title) lines.removeFirst();
     if (lines.isEmpty()) {
         run.messages << GetErrMsgByCode(6301061);
-        return irStopped;
+        return TIncomeImportResult::Stopped;
     }
     if (giMaxRec > 0 && lines.size() > giMaxRec) {
         run.messages << S("导入文件的记录数不能超过") + QString::number(giMaxRec) + S("条！");
-        return irStopped;
+        return TIncomeImportResult::Stopped;
     }
     if (giPrompt > 0 && lines.size() > giPrompt &&
         !ConfirmMsgBoxA(S("您本次导入的申报明细信息超过") + QString::number(giPrompt) +
                         S("条，可能会持续一段时间，是否继续？"))) {
         run.messages << GetErrMsgByCode(6301094);
-        return irStopped;
+        return TIncomeImportResult::Stopped;
     }
     return std::nullopt;
 }
@@ -783,7 +784,7 @@ void TIncomeProcess::importCheckRow(TImportRun& run, TImportCandidate& c)
     }
 }
 
-std::optional<int> TIncomeProcess::importCheck(TImportRun& run)
+std::optional<TIncomeImportResult> TIncomeProcess::importCheck(TImportRun& run)
 {
     run.columns = run.rule.ColumnCount();
     run.first = YMFirstDate(run.header.FFYF);
@@ -826,12 +827,12 @@ std::optional<int> TIncomeProcess::importCheck(TImportRun& run)
     if (done == irunCancelled) return run.cancelled();
     if (done != irunDone || !checked) {
         run.messages << GetErrMsgByCode(6301059);
-        return irStopped;
+        return TIncomeImportResult::Stopped;
     }
     return std::nullopt;
 }
 
-std::optional<int> TIncomeProcess::importAsk(TImportRun& run)
+std::optional<TIncomeImportResult> TIncomeProcess::importAsk(TImportRun& run)
 {
     const int total = run.total;
     const QList<TIncomeRow>& accepted = run.accepted;
@@ -845,17 +846,17 @@ std::optional<int> TIncomeProcess::importAsk(TImportRun& run)
         const QString count = GetErrMsgByCode(6301054, QString::number(total - accepted.size()));
         if (accepted.isEmpty()) {
             if (run.showList) ShowIncomeMsgList(run.gaugeCaption, subtitle, GetErrMsgByCode(6301057, count), messages);
-            return irNoValidRow;
+            return TIncomeImportResult::NoValidRow;
         }
         if (!AskContinueImport(run.gaugeCaption, subtitle, GetErrMsgByCode(6301056, count), messages))
-            return irUserStopped;
-        run.result = irSomeImported;
+            return TIncomeImportResult::UserStopped;
+        run.result = TIncomeImportResult::SomeImported;
     }
     if (run.hooks && run.hooks->BeforeSave) {
         QString m;
         if (!run.hooks->BeforeSave(*this, run.accepted, m)) {
             if (!m.isEmpty()) run.message = m;
-            return irUserStopped;
+            return TIncomeImportResult::UserStopped;
         }
     }
     return std::nullopt;
@@ -888,7 +889,7 @@ bool TIncomeProcess::importHasDependents(const TImportRun& run)
     return false;
 }
 
-int TIncomeProcess::importSave(TImportRun& run)
+TIncomeImportResult TIncomeProcess::importSave(TImportRun& run)
 {
     const QList<TIncomeRow>& accepted = run.accepted;
     const TIncomeImportHooks* hooks = run.hooks;
@@ -942,7 +943,7 @@ int TIncomeProcess::importSave(TImportRun& run)
         run.messages << GetErrMsgByCode(6301059);
         if (!failure.isEmpty() && failure != run.messages.last()) run.messages << failure;
         run.message = GetErrMsgByCode(6301059);
-        return irStopped;
+        return TIncomeImportResult::Stopped;
     }
     run.message = msg2(6301058, QString::number(run.total), QString::number(saved));
     return run.result;

@@ -689,13 +689,14 @@ bool TIncomeForeignProcess::CopyFromMonthTask(void* param, TProgressText& messag
 
 // ---- Files -----------------------------------------------------------------------------------
 
-int TIncomeForeignProcess::ImportFile(const QString& fileName, TRec_Btxx& header, int mode, const QString& mapping,
-                                      QStringList& messages, QString& message, QString& period, bool showList)
+TIncomeImportResult TIncomeForeignProcess::ImportFile(const QString& fileName, TRec_Btxx& header, int mode,
+                                                      const QString& mapping, QStringList& messages, QString& message,
+                                                      QString& period, bool showList)
 {
     importMode_ = mode;
     importMonth_ = header.FFYF;
     importPeriod_ = period.trimmed();
-    int r = irStopped;
+    TIncomeImportResult r = TIncomeImportResult::Stopped;
     try {
         r = TIncomeProcess::ImportFile(fileName, header, mode, mapping, messages, message, period, showList);
     } catch (...) {

@@ -85,8 +85,9 @@ public:
     // Files: the family's import with the foreigners' own checks (days rounded to halves in
     // text and workbook lines, the file's standard deduction replaced, the currency check); the
     // text export in the kind's 39 columns from the stored rows (skipped rows reported).
-    int ImportFile(const QString& fileName, TRec_Btxx& header, int mode, const QString& mapping,
-                   QStringList& messages, QString& message, QString& period, bool showList) override;
+    TIncomeImportResult ImportFile(const QString& fileName, TRec_Btxx& header, int mode, const QString& mapping,
+                                   QStringList& messages, QString& message, QString& period,
+                                   bool showList) override;
     int ExportFile(const QList<TIncomeRow>& rows, const QString& fileName, const TRec_Btxx& header, int mode,
                    QString& message, QString& doneMessage) override;
     // The 39 captions of the text export, appended to the list.

@@ -495,11 +495,11 @@ bool TIncomeProcess::MarkChanged()
 
 #ifdef CORVANE_NO_FILE_MEMBERS
 // The file members live in their own unit; until it is part of the build they refuse.
-int TIncomeProcess::ImportFile(const QString&, TRec_Btxx&, int, const QString&, QStringList&, QString& message,
-                               QString&, bool)
+TIncomeImportResult TIncomeProcess::ImportFile(const QString&, TRec_Btxx&, int, const QString&, QStringList&,
+                                               QString& message, QString&, bool)
 {
     message = QStringLiteral("导入功能不可用");
-    return irStopped;
+    return TIncomeImportResult::Stopped;
 }
 int TIncomeProcess::ExportFile(const QList<TIncomeRow>&, const QString&, const TRec_Btxx&, int, QString& message,
                                QString&)
@@ -775,6 +775,18 @@ std::ostream& operator<<(std::ostream& os, TIncomeMonthState s)
     case TIncomeMonthState::DeclaredEmpty: return os << "DeclaredEmpty";
     }
     return os << "TIncomeMonthState(" << static_cast<int>(s) << ")";
+}
+
+std::ostream& operator<<(std::ostream& os, TIncomeImportResult r)
+{
+    switch (r) {
+    case TIncomeImportResult::AllImported: return os << "AllImported";
+    case TIncomeImportResult::Stopped: return os << "Stopped";
+    case TIncomeImportResult::SomeImported: return os << "SomeImported";
+    case TIncomeImportResult::UserStopped: return os << "UserStopped";
+    case TIncomeImportResult::NoValidRow: return os << "NoValidRow";
+    }
+    return os << "TIncomeImportResult(" << static_cast<int>(r) << ")";
 }
 
 QString IncomeDateColumn(const QString& column)

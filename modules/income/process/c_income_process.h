@@ -49,12 +49,12 @@ enum class TIncomeMonthState {
 enum TIncomeFileMode { fmXml = 0, fmExcel = 1, fmText = 2 };
 
 // Results of ImportFile.
-enum TIncomeImportResult {
-    irAllImported = 0,    // every row imported
-    irStopped = 1,        // errors of the file in the list, nothing imported
-    irSomeImported = 2,   // the valid rows imported after the operator chose to go on
-    irUserStopped = 3,    // the operator stopped after rejected rows (a message to show)
-    irNoValidRow = 4,     // no row accepted
+enum class TIncomeImportResult {
+    AllImported,    // every row imported
+    Stopped,        // errors of the file in the list, nothing imported
+    SomeImported,   // the valid rows imported after the operator chose to go on
+    UserStopped,    // the operator stopped after rejected rows (a message to show)
+    NoValidRow,     // no row accepted
 };
 
 // Result of the row and month operations (InsertRow, UpdateRow, DeleteRow, DeleteMonth, the
@@ -81,6 +81,7 @@ std::ostream& operator<<(std::ostream& os, TRowResult r);
 std::ostream& operator<<(std::ostream& os, TDeleteCheck c);
 std::ostream& operator<<(std::ostream& os, TZeroRowsResult z);
 std::ostream& operator<<(std::ostream& os, TIncomeMonthState s);
+std::ostream& operator<<(std::ostream& os, TIncomeImportResult r);
 
 class TIncomeProcess {
 public:
@@ -165,10 +166,12 @@ public:
     // ---- Files (c_income_files.cpp) --------------------------------------------------------
     // Imports the rows of a detail file (mode: TIncomeFileMode; mapping: the column mapping text of
     // the import wizard); faulty rows are all reported in `messages` before anything is stored,
-    // the good ones stored in one transaction on the operator's confirmation. Result:
-    // TIncomeImportResult; `period` gets the period month of the imported rows.
-    virtual int ImportFile(const QString& fileName, TRec_Btxx& header, int mode, const QString& mapping,
-                           QStringList& messages, QString& message, QString& period, bool showList);
+    // the good ones stored in one transaction on the operator's confirmation. Result: AllImported,
+    // SomeImported, Stopped, UserStopped or NoValidRow; `period` gets the period month of the
+    // imported rows.
+    virtual TIncomeImportResult ImportFile(const QString& fileName, TRec_Btxx& header, int mode,
+                                           const QString& mapping, QStringList& messages, QString& message,
+                                           QString& period, bool showList);
     // Writes the given rows (the page's grid rows) to a file (mode: TIncomeFileMode), through a
     // temporary file renamed on success. 0 written, 1 not written (message).
     virtual int ExportFile(const QList<TIncomeRow>& rows, const QString& fileName, const TRec_Btxx& header,
@@ -283,24 +286,24 @@ private:
     struct TImportCandidate;
     // Read: the XML file's rows, or the text or workbook lines and their column mapping, on the
     // worker; the line limits and the question for a long file.
-    std::optional<int> importReadXml(TImportRun& run);
-    std::optional<int> importReadLines(TImportRun& run);
+    std::optional<TIncomeImportResult> importReadXml(TImportRun& run);
+    std::optional<TIncomeImportResult> importReadLines(TImportRun& run);
     // Whether the operator imports into the period month; a no is written to the list.
     bool importConfirmed(TImportRun& run);
     // Check, on the worker: every row read and tested before anything is written, the accepted
     // ones kept, the refused ones listed. importLine: line n (from 1) as a row of the kind, or why
     // it cannot be read; importCheckRow: the checks of one row.
-    std::optional<int> importCheck(TImportRun& run);
+    std::optional<TIncomeImportResult> importCheck(TImportRun& run);
     TImportCandidate importLine(TImportRun& run, int n);
     void importCheckRow(TImportRun& run, TImportCandidate& c);
     // Ask: the summary in the list; when rows were refused, none left or the operator's go-on;
     // the kind's last word before the save.
-    std::optional<int> importAsk(TImportRun& run);
+    std::optional<TIncomeImportResult> importAsk(TImportRun& run);
     // Save, on the worker: every accepted row or none in one transaction; the count is what was
     // written. importMonthHasRows: the month holds rows of the kind in this mode (else every row
     // is new); importHasDependents: rows of the kinds computed from this one exist in the periods
     // imported (a failed look-up counts as yes).
-    int importSave(TImportRun& run);
+    TIncomeImportResult importSave(TImportRun& run);
     bool importMonthHasRows(const TImportRun& run);
     bool importHasDependents(const TImportRun& run);
 };

@@ -151,8 +151,9 @@ bool TIncomeYearProcess::LoadDeclaredRow(TIncomeRow& row)
     return true;
 }
 
-int TIncomeYearProcess::ImportFile(const QString& fileName, TRec_Btxx& header, int mode, const QString& mapping,
-                                   QStringList& messages, QString& message, QString& period, bool showList)
+TIncomeImportResult TIncomeYearProcess::ImportFile(const QString& fileName, TRec_Btxx& header, int mode,
+                                                   const QString& mapping, QStringList& messages, QString& message,
+                                                   QString& period, bool showList)
 {
     ImportMapping = mode == fmXml ? QString() : mapping;
     ImportAnswer = 1;
@@ -166,7 +167,7 @@ int TIncomeYearProcess::ImportFile(const QString& fileName, TRec_Btxx& header, i
         } else if (answer != 1) {
             message = GetErrMsgByCode(6301030);
             messages << GetErrMsgByCode(6301094);
-            return irStopped;
+            return TIncomeImportResult::Stopped;
         }
     }
     return TIncomeProcess::ImportFile(fileName, header, mode, mapping, messages, message, period, showList);

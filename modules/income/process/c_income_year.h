@@ -21,8 +21,9 @@ public:
     // Asks first, unless the stored wages cover the whole year, whether the file's amounts are the
     // year's (是) or the year's stored wages are summed for every row (否); 取消 imports nothing.
     // Then the family's import, with the tax year of the header's month as every row's period.
-    int ImportFile(const QString& fileName, TRec_Btxx& header, int mode, const QString& mapping,
-                   QStringList& messages, QString& message, QString& period, bool showList) override;
+    TIncomeImportResult ImportFile(const QString& fileName, TRec_Btxx& header, int mode, const QString& mapping,
+                                   QStringList& messages, QString& message, QString& period,
+                                   bool showList) override;
 
     // True with that row's pay month when the person has a row of the same tax year in the
     // current mode.

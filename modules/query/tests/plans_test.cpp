@@ -159,7 +159,7 @@ TEST_F(MonthPlans, EveryStageOfTheMonthSearchesByIndex)
              QString message, period;
              EXPECT_EQ(process->ImportFile(workbook, h, fmExcel, QStringLiteral("1|*证照类型|*证照号码|*应发工资|基本养老保险金"),
                                            messages, message, period, false),
-                       irAllImported)
+                       TIncomeImportResult::AllImported)
                  << messages.join(QLatin1Char('\n')).left(400).toStdString();
          }},
         {"zero rows: count and insert", [&] { EXPECT_EQ(normal->AddZeroRows(kMonth, kMonth, 0), TZeroRowsResult::Added); }},

@@ -186,9 +186,10 @@ TEST_F(IncomeFiles, RegularWagesExportedAndImportedAgainKeepTheirRows)
         TRec_Btxx header = Header(kind);
         QStringList messages;
         QString period;
-        const int r = p->ImportFile(Path(c.name), header, c.mode, QStringLiteral("1|") + ExportMapping(kind), messages,
-                                    message, period, true);
-        ASSERT_EQ(r, irAllImported) << messages.join('\n').toStdString();
+        const TIncomeImportResult r = p->ImportFile(Path(c.name), header, c.mode,
+                                                    QStringLiteral("1|") + ExportMapping(kind), messages, message,
+                                                    period, true);
+        ASSERT_EQ(r, TIncomeImportResult::AllImported) << messages.join('\n').toStdString();
         EXPECT_EQ(Wages(), 2);
         EXPECT_NEAR(Number(QStringLiteral("ZCGZXJMXB"), QStringLiteral("YFGZ"), QStringLiteral("zzhm='P001'")), 9000.25,
                     0.005);
@@ -213,10 +214,11 @@ TEST_F(IncomeFiles, FaultyRowsAreListedTogetherAndGoodOnesStoredOnlyOnConfirmati
 
     struct Case {
         bool goOn;
-        int result;
+        TIncomeImportResult result;
         int stored;
     };
-    for (const Case& c : {Case{false, irUserStopped, 0}, Case{true, irSomeImported, 2}}) {
+    for (const Case& c :
+         {Case{false, TIncomeImportResult::UserStopped, 0}, Case{true, TIncomeImportResult::SomeImported, 2}}) {
         SCOPED_TRACE(c.goOn);
         ScriptedAnswers::push(true);     // the import's question
         ScriptedAnswers::push(c.goOn);   // go on with the good rows?
@@ -261,7 +263,7 @@ TEST_F(IncomeFiles, AFailedWriteUndoesTheWholeImportAndTheCountIsWhatWasStored)
     QString message, period;
     EXPECT_EQ(p->ImportFile(file, header, fmText, QStringLiteral("*证照类型|*证照号码|*应发工资"), messages, message,
                             period, true),
-              irStopped);
+              TIncomeImportResult::Stopped);
     EXPECT_EQ(Wages(), 0) << "no half import";
     EXPECT_TRUE(messages.join('\n').contains(QStringLiteral("P002"))) << messages.join('\n').toStdString();
 }
@@ -280,16 +282,17 @@ TEST_F(IncomeFiles, ImportStopsBeforeReadingRowsOnLimitsAndRefusals)
     QString message, period;
     EXPECT_EQ(p->ImportFile(file, header, fmText, QStringLiteral("*证照类型|*证照号码|*应发工资"), messages, message,
                             period, true),
-              irStopped);
+              TIncomeImportResult::Stopped);
     giMaxRec = savedMax;
     EXPECT_TRUE(messages.join('\n').contains(QStringLiteral("2条"))) << messages.join('\n').toStdString();
     messages.clear();
-    EXPECT_EQ(p->ImportFile(file, header, fmText, QStringLiteral("  "), messages, message, period, true), irStopped);
+    EXPECT_EQ(p->ImportFile(file, header, fmText, QStringLiteral("  "), messages, message, period, true),
+              TIncomeImportResult::Stopped);
     messages.clear();
     ScriptedAnswers::push(false);   // the operator says no to the import's question
     EXPECT_EQ(p->ImportFile(file, header, fmText, QStringLiteral("*证照类型|*证照号码|*应发工资"), messages, message,
                             period, true),
-              irStopped);
+              TIncomeImportResult::Stopped);
     EXPECT_TRUE(messages.join('\n').contains(QStringLiteral("系统提示：")));
     EXPECT_EQ(Wages(), 0);
 }
@@ -341,7 +344,7 @@ TEST_F(IncomeFiles, AnImportKilledWhileSavingLeavesTheMonthAsItWas)
     QString message, period;
     ASSERT_EQ(p->ImportFile(file, header, fmText, QStringLiteral("*证照类型|*证照号码|*应发工资"), messages, message,
                             period, true),
-              irAllImported)
+              TIncomeImportResult::AllImported)
         << messages.join('\n').toStdString();
     EXPECT_EQ(Wages(), 6);
     EXPECT_NEAR(Number(QStringLiteral("ZCGZXJMXB"), QStringLiteral("YFGZ"), QStringLiteral("zzhm='P1'")), 1000, 0.005);

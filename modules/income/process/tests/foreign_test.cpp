@@ -226,7 +226,7 @@ TEST_F(ForeignProcess, ARowOfThePeriodIsFoundUnderAnyPayMonth)
                             QStringLiteral("*证照类型|*证照号码|*适用公式|境内天数|境内收入境内雇主支付人民币|"
                                            "境内收入境内雇主支付币种|境内收入境内雇主支付金额|境内收入境内雇主支付牌价"),
                             messages, message, period, true),
-              irNoValidRow)
+              TIncomeImportResult::NoValidRow)
         << messages.join('\n').toStdString();
     EXPECT_TRUE(messages.contains(GetErrMsgByCode(6304057, QStringLiteral("2011年12月")))) << messages.join('\n').toStdString();
     EXPECT_EQ(Count(kWages, QStringLiteral("zzhm='F001'")), 1);
@@ -249,7 +249,7 @@ TEST_F(ForeignProcess, TheFilesDeductibleDonationStands)
                             QStringLiteral("*证照类型|*证照号码|*适用公式|境内天数|境内收入境内雇主支付人民币|"
                                            "实际捐赠额|准予扣除捐赠额"),
                             messages, message, period, true),
-              irAllImported)
+              TIncomeImportResult::AllImported)
         << messages.join('\n').toStdString();
     EXPECT_NEAR(Number(kWages, QStringLiteral("SJJZE"), QStringLiteral("zzhm='F001'")), 5000, 0.005);
     EXPECT_NEAR(Number(kWages, QStringLiteral("ZYKCJZE"), QStringLiteral("zzhm='F001'")), 1000, 0.005);
@@ -485,7 +485,8 @@ TEST_F(ForeignProcess, XmlFormulaShortNamesReadBackAndAnUnknownOneIsRefused)
     TRec_Btxx header = Header();
     QStringList messages;
     QString period;
-    EXPECT_NE(p->ImportFile(file, header, fmXml, QString(), messages, message, period, true), irAllImported);
+    EXPECT_NE(p->ImportFile(file, header, fmXml, QString(), messages, message, period, true),
+              TIncomeImportResult::AllImported);
     EXPECT_TRUE((messages.join('\n') + message).contains(GetErrMsgByCode(6301096, QString(), 1)))
         << (messages.join('\n') + message).toStdString();
     EXPECT_EQ(Count(kWages), 0);
@@ -519,7 +520,8 @@ TEST_F(ForeignProcess, ImportStoresTheGoodRowsWithTheirEntriesInOneTransaction)
     TRec_Btxx header = Header();
     QStringList messages;
     QString message, period;
-    EXPECT_EQ(p->ImportFile(file, header, fmText, mapping, messages, message, period, true), irSomeImported)
+    EXPECT_EQ(p->ImportFile(file, header, fmText, mapping, messages, message, period, true),
+              TIncomeImportResult::SomeImported)
         << messages.join('\n').toStdString();
     const QString all = messages.join('\n');
     EXPECT_TRUE(all.contains(QStringLiteral("C001"))) << "not a foreigner";
@@ -541,7 +543,8 @@ TEST_F(ForeignProcess, ImportStoresTheGoodRowsWithTheirEntriesInOneTransaction)
     ScriptedAnswers::push(true);
     ScriptedAnswers::push(true);
     messages.clear();
-    EXPECT_EQ(p->ImportFile(file, header, fmText, mapping, messages, message, period, true), irStopped);
+    EXPECT_EQ(p->ImportFile(file, header, fmText, mapping, messages, message, period, true),
+              TIncomeImportResult::Stopped);
     EXPECT_EQ(Count(kWages, QStringLiteral("zzhm='F002'")), 0);
     EXPECT_NEAR(Number(kWages, QStringLiteral("RMB1"), QStringLiteral("zzhm='F001'")), 1, 0.005)
         << "the undone import's update of F001 is undone too";
