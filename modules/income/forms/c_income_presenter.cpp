@@ -739,9 +739,9 @@ void TIncomePresenter::Export(bool all, QString file)
     if (!ConfirmExportFile(file)) return;
     const TRec_Btxx header = FileHeader(PayMonth());
     QString error, message;
-    const int r = all ? Process->ExportAll(PayMonth(), file, header, fmText, message)
-                      : Process->ExportFile(Rows, file, header, fmText, error, message);
-    if (r == 0) {
+    const TExportResult r = all ? Process->ExportAll(PayMonth(), file, header, fmText, message)
+                                : Process->ExportFile(Rows, file, header, fmText, error, message);
+    if (r == TExportResult::Written) {
         if (!message.isEmpty()) InfoMsgBox(message);
         Log(QStringLiteral("导出") + monthText(PayMonth()) + QStringLiteral("信息成功！"));
     } else {

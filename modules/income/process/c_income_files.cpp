@@ -997,15 +997,16 @@ bool writeFields(TIncomeBusiness& biz, const QList<TIncomeRow>& rows, const QLis
 
 }  // namespace
 
-int TIncomeProcess::ExportFile(const QList<TIncomeRow>& rows, const QString& fileName, const TRec_Btxx& header,
-                               int mode, QString& message, QString& doneMessage)
+TExportResult TIncomeProcess::ExportFile(const QList<TIncomeRow>& rows, const QString& fileName,
+                                         const TRec_Btxx& header, int mode, QString& message,
+                                         QString& doneMessage)
 {
     message = GetErrMsgByCode(6301065);
     doneMessage = GetErrMsgByCode(6301066);
-    if (rows.isEmpty()) return 1;
+    if (rows.isEmpty()) return TExportResult::NotWritten;
     message = GetErrMsgByCode(6301067);
     // The stock options are entered and imported, never exported as a text or workbook.
-    if (mode == fmXml ? !IncomeXmlLayout(Kind.kindNo) : !HasTextExport(Kind)) return 1;
+    if (mode == fmXml ? !IncomeXmlLayout(Kind.kindNo) : !HasTextExport(Kind)) return TExportResult::NotWritten;
     QString failure = message;
     const int run = RunIncomeProgress(Kind.title, GetErrMsgByCode(6301068), [&](TProgressText& m, TProgressPos& pos) {
         m = GetErrMsgByCode(6301068);
@@ -1022,22 +1023,22 @@ int TIncomeProcess::ExportFile(const QList<TIncomeRow>& rows, const QString& fil
     });
     if (run != irunDone) {
         message = run == irunCancelled ? IncomeRunNoFileText() : failure;
-        return 1;
+        return TExportResult::NotWritten;
     }
     doneMessage = GetErrMsgByCode(6301071, QString::number(rows.size()));
     message.clear();
-    return 0;
+    return TExportResult::Written;
 }
 
-int TIncomeProcess::ExportAll(const QString& month, const QString& fileName, const TRec_Btxx& header, int mode,
-                              QString& message)
+TExportResult TIncomeProcess::ExportAll(const QString& month, const QString& fileName, const TRec_Btxx& header,
+                                        int mode, QString& message)
 {
     message = GetErrMsgByCode(6301065);
-    if (month.size() != 6) return 1;
+    if (month.size() != 6) return TExportResult::NotWritten;
     // Tab text only, whatever the file is named.
     if (mode != fmExcel && mode != fmText) {
         message = GetErrMsgByCode(6301067);
-        return 1;
+        return TExportResult::NotWritten;
     }
     // Its own query: the page's list and its last list query stay as they are. The month's rows
     // of its own period (the kinds whose list is the whole pay month: every period).
@@ -1078,13 +1079,13 @@ int TIncomeProcess::ExportAll(const QString& month, const QString& fileName, con
     });
     if (read == irunCancelled) {
         message = IncomeRunNoFileText();
-        return 1;
+        return TExportResult::NotWritten;
     }
     if (read != irunDone || !queried) {
         message = failure.isEmpty() ? GetErrMsgByCode(6301067) : failure;
-        return 1;
+        return TExportResult::NotWritten;
     }
-    if (rows.isEmpty()) return 1;
+    if (rows.isEmpty()) return TExportResult::NotWritten;
     QString done;
     if (!Kind.monthExportLayout.isEmpty()) {
         const QList<TExportField> fields = layoutFields(Kind, Kind.monthExportLayout);
@@ -1095,15 +1096,15 @@ int TIncomeProcess::ExportAll(const QString& month, const QString& fileName, con
         });
         if (run != irunDone) {
             message = run == irunCancelled ? IncomeRunNoFileText() : why;
-            return 1;
+            return TExportResult::NotWritten;
         }
         done = GetErrMsgByCode(6301071, QString::number(rows.size()));
-    } else if (ExportFile(rows, fileName, header, mode, message, done) != 0) {
-        return 1;
+    } else if (ExportFile(rows, fileName, header, mode, message, done) != TExportResult::Written) {
+        return TExportResult::NotWritten;
     }
     message = done;
     if (!skipped.isEmpty())
         message += QStringLiteral("\r\n") + S("以下%1条记录无法读取，没有导出：").arg(skipped.size()) +
                    skipped.join(kListSep);
-    return 0;
+    return TExportResult::Written;
 }

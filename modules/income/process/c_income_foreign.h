@@ -88,8 +88,8 @@ public:
     TIncomeImportResult ImportFile(const QString& fileName, TRec_Btxx& header, int mode, const QString& mapping,
                                    QStringList& messages, QString& message, QString& period,
                                    bool showList) override;
-    int ExportFile(const QList<TIncomeRow>& rows, const QString& fileName, const TRec_Btxx& header, int mode,
-                   QString& message, QString& doneMessage) override;
+    TExportResult ExportFile(const QList<TIncomeRow>& rows, const QString& fileName, const TRec_Btxx& header,
+                             int mode, QString& message, QString& doneMessage) override;
     // The 39 captions of the text export, appended to the list.
     static void FillWJRYXJCaptions(QStringList& list);
 
@@ -108,9 +108,10 @@ private:
     // Deletes the entries of the stored rows that `rowWhere` (over alias w) selects.
     bool deleteEntriesOf(const QString& rowWhere, const TDBParams& params, QString& error);
     // The export's work on the progress runner's worker: every row read again as stored, then
-    // written; the gauge steps with each row; a cancel writes no file (1).
-    int exportStoredRows(const QList<TIncomeRow>& rows, const QString& fileName, const TRec_Btxx& header, int mode,
-                         QString& message, QString& doneMessage, TProgressText& progress, TProgressPos& position);
+    // written; the gauge steps with each row; a cancel writes no file (NotWritten).
+    TExportResult exportStoredRows(const QList<TIncomeRow>& rows, const QString& fileName, const TRec_Btxx& header,
+                                   int mode, QString& message, QString& doneMessage, TProgressText& progress,
+                                   TProgressPos& position);
     int countQualifying(const QString& month, bool withoutRowOnly);
     TZeroRowShape zeroRowShape() const;
     int importMode_ = -1;

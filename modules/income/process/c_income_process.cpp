@@ -501,16 +501,16 @@ TIncomeImportResult TIncomeProcess::ImportFile(const QString&, TRec_Btxx&, int, 
     message = QStringLiteral("导入功能不可用");
     return TIncomeImportResult::Stopped;
 }
-int TIncomeProcess::ExportFile(const QList<TIncomeRow>&, const QString&, const TRec_Btxx&, int, QString& message,
-                               QString&)
+TExportResult TIncomeProcess::ExportFile(const QList<TIncomeRow>&, const QString&, const TRec_Btxx&, int,
+                                         QString& message, QString&)
 {
     message = QStringLiteral("导出功能不可用");
-    return 1;
+    return TExportResult::NotWritten;
 }
-int TIncomeProcess::ExportAll(const QString&, const QString&, const TRec_Btxx&, int, QString& message)
+TExportResult TIncomeProcess::ExportAll(const QString&, const QString&, const TRec_Btxx&, int, QString& message)
 {
     message = QStringLiteral("导出功能不可用");
-    return 1;
+    return TExportResult::NotWritten;
 }
 #endif
 
@@ -787,6 +787,11 @@ std::ostream& operator<<(std::ostream& os, TIncomeImportResult r)
     case TIncomeImportResult::NoValidRow: return os << "NoValidRow";
     }
     return os << "TIncomeImportResult(" << static_cast<int>(r) << ")";
+}
+
+std::ostream& operator<<(std::ostream& os, TExportResult r)
+{
+    return os << (r == TExportResult::Written ? "Written" : "NotWritten");
 }
 
 QString IncomeDateColumn(const QString& column)

@@ -57,6 +57,12 @@ enum class TIncomeImportResult {
     NoValidRow,     // no row accepted
 };
 
+// Result of ExportFile and ExportAll.
+enum class TExportResult {
+    Written,     // the file was written
+    NotWritten,  // no file written (the message says why)
+};
+
 // Result of the row and month operations (InsertRow, UpdateRow, DeleteRow, DeleteMonth, the
 // foreigners' ReadRow).
 enum class TRowResult {
@@ -82,6 +88,7 @@ std::ostream& operator<<(std::ostream& os, TDeleteCheck c);
 std::ostream& operator<<(std::ostream& os, TZeroRowsResult z);
 std::ostream& operator<<(std::ostream& os, TIncomeMonthState s);
 std::ostream& operator<<(std::ostream& os, TIncomeImportResult r);
+std::ostream& operator<<(std::ostream& os, TExportResult r);
 
 class TIncomeProcess {
 public:
@@ -173,13 +180,14 @@ public:
                                            const QString& mapping, QStringList& messages, QString& message,
                                            QString& period, bool showList);
     // Writes the given rows (the page's grid rows) to a file (mode: TIncomeFileMode), through a
-    // temporary file renamed on success. 0 written, 1 not written (message).
-    virtual int ExportFile(const QList<TIncomeRow>& rows, const QString& fileName, const TRec_Btxx& header,
-                           int mode, QString& message, QString& doneMessage);
-    // Exports every row of the month (every period), leaving the page's list state alone; the
-    // message tells how many rows were written and which could not be read.
-    virtual int ExportAll(const QString& month, const QString& fileName, const TRec_Btxx& header, int mode,
-                          QString& message);
+    // temporary file renamed on success. Written, or NotWritten (message).
+    virtual TExportResult ExportFile(const QList<TIncomeRow>& rows, const QString& fileName,
+                                     const TRec_Btxx& header, int mode, QString& message, QString& doneMessage);
+    // Exports every row of the month (every period), leaving the page's list state alone: Written
+    // (the message tells how many rows were written and which could not be read), or NotWritten
+    // (the message says why).
+    virtual TExportResult ExportAll(const QString& month, const QString& fileName, const TRec_Btxx& header,
+                                    int mode, QString& message);
 
     // ---- Helpers for the members -----------------------------------------------------------
     // Rows of the current list query (Query) as rows of the kind, as shown (YSBSRE added back in

@@ -180,7 +180,8 @@ TEST_F(IncomeFiles, RegularWagesExportedAndImportedAgainKeepTheirRows)
         const QList<TIncomeRow> shown = p->ListedRows();
         ASSERT_EQ(shown.size(), 2);
         QString message, done;
-        ASSERT_EQ(p->ExportFile(shown, Path(c.name), Header(kind), c.mode, message, done), 0) << message.toStdString();
+        ASSERT_EQ(p->ExportFile(shown, Path(c.name), Header(kind), c.mode, message, done), TExportResult::Written)
+            << message.toStdString();
         ClearWages();
 
         TRec_Btxx header = Header(kind);
@@ -355,7 +356,8 @@ TEST_F(IncomeFiles, ExportsLeaveNoHalfFileAndRefuseAnEmptyGrid)
     const TIncomeKindDesc& kind = KindOf(QStringLiteral("0101"));
     auto p = Make(QStringLiteral("0101"));
     QString message, done;
-    EXPECT_EQ(p->ExportFile({}, Path(QStringLiteral("e.txt")), Header(kind), fmText, message, done), 1);
+    EXPECT_EQ(p->ExportFile({}, Path(QStringLiteral("e.txt")), Header(kind), fmText, message, done),
+              TExportResult::NotWritten);
     EXPECT_FALSE(QFile::exists(Path(QStringLiteral("e.txt"))));
     EXPECT_FALSE(message.isEmpty());
 
@@ -364,16 +366,16 @@ TEST_F(IncomeFiles, ExportsLeaveNoHalfFileAndRefuseAnEmptyGrid)
     WriteText(file, QStringLiteral("earlier"));
     TIncomeRow row = Wage(QStringLiteral("P001"), 1);
     row.SetValue(QStringLiteral("GH"), QString(40000, QLatin1Char('x')));
-    const int res = p->ExportFile({row}, file, Header(kind), fmExcel, message, done);
+    const TExportResult res = p->ExportFile({row}, file, Header(kind), fmExcel, message, done);
     QFile f(file);
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
-    if (res == 1) {
+    if (res == TExportResult::NotWritten) {
         EXPECT_EQ(f.readAll(), QByteArray("earlier"));
     }
     // An unwritable place: nothing written, a message.
     EXPECT_EQ(p->ExportFile({Wage(QStringLiteral("P001"), 1)}, Path(QStringLiteral("no/such/dir/e.txt")), Header(kind),
                             fmText, message, done),
-              1);
+              TExportResult::NotWritten);
     EXPECT_FALSE(message.isEmpty());
 }
 
@@ -420,7 +422,8 @@ TEST_F(IncomeFiles, TextExportsFollowEachKindsFixedLayout)
         }
         const QString file = Path(item + QStringLiteral(".txt"));
         QString message, done;
-        ASSERT_EQ(p->ExportFile({row}, file, Header(kind), fmText, message, done), 0) << message.toStdString();
+        ASSERT_EQ(p->ExportFile({row}, file, Header(kind), fmText, message, done), TExportResult::Written)
+            << message.toStdString();
         QFile f(file);
         ASSERT_TRUE(f.open(QIODevice::ReadOnly));
         const QString end = c.trailingTab ? QStringLiteral("\t\r\n") : QStringLiteral("\r\n");
@@ -449,7 +452,8 @@ TEST_F(IncomeFiles, ExportAllWritesTheMonthsOwnPeriodAndLeavesThePageListAlone)
     const QString listSql = p->LastListSql;
     const int listed = p->Query->RecordCount();
     QString message;
-    ASSERT_EQ(p->ExportAll(kMonth, Path(QStringLiteral("all.txt")), Header(kind), fmText, message), 0)
+    ASSERT_EQ(p->ExportAll(kMonth, Path(QStringLiteral("all.txt")), Header(kind), fmText, message),
+              TExportResult::Written)
         << message.toStdString();
     EXPECT_EQ(message, GetErrMsgByCode(6301071, QStringLiteral("1")));
     QFile f(Path(QStringLiteral("all.txt")));
@@ -459,7 +463,8 @@ TEST_F(IncomeFiles, ExportAllWritesTheMonthsOwnPeriodAndLeavesThePageListAlone)
     EXPECT_EQ(p->LastListSql, listSql);
     EXPECT_EQ(p->Query->RecordCount(), listed);
     // Tab text only.
-    EXPECT_EQ(p->ExportAll(kMonth, Path(QStringLiteral("all.xml")), Header(kind), fmXml, message), 1);
+    EXPECT_EQ(p->ExportAll(kMonth, Path(QStringLiteral("all.xml")), Header(kind), fmXml, message),
+              TExportResult::NotWritten);
     EXPECT_EQ(message, GetErrMsgByCode(6301067));
 }
 

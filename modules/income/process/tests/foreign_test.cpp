@@ -558,7 +558,8 @@ TEST_F(ForeignProcess, TextExportWritesTheStoredRowsAndNamesTheMissingOnes)
     const QList<TIncomeRow> rows{Wage(QStringLiteral("F001")), Wage(QStringLiteral("GONE"))};
     QString message, done;
     const QString file = Path(QStringLiteral("out.txt"));
-    ASSERT_EQ(p->ExportFile(rows, file, Header(), fmText, message, done), 0) << message.toStdString();
+    ASSERT_EQ(p->ExportFile(rows, file, Header(), fmText, message, done), TExportResult::Written)
+        << message.toStdString();
     EXPECT_TRUE(done.contains(QStringLiteral("GONE"))) << done.toStdString();
     QFile f(file);
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
@@ -576,7 +577,7 @@ TEST_F(ForeignProcess, TextExportWritesTheStoredRowsAndNamesTheMissingOnes)
     message.clear();
     EXPECT_EQ(p->ExportFile({Wage(QStringLiteral("GONE"))}, Path(QStringLiteral("none.txt")), Header(), fmText,
                             message, done),
-              1);
+              TExportResult::NotWritten);
     EXPECT_FALSE(QFile::exists(Path(QStringLiteral("none.txt"))));
 }
 

@@ -255,7 +255,8 @@ TEST_F(ImportChecks, TheBonusWholeMonthExportHasItsOwnLayout)
     ASSERT_EQ(b->InsertRow(bonus), TRowResult::Done);
     const QString bonusFile = files.filePath(QStringLiteral("bonus.txt"));
     QString message;
-    ASSERT_EQ(b->ExportAll(kMonth, bonusFile, Header(), fmText, message), 0) << message.toStdString();
+    ASSERT_EQ(b->ExportAll(kMonth, bonusFile, Header(), fmText, message), TExportResult::Written)
+        << message.toStdString();
     QFile bf(bonusFile);
     ASSERT_TRUE(bf.open(QIODevice::ReadOnly));
     const QStringList out = FromGBK(bf.readAll()).split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);

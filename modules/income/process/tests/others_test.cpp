@@ -308,12 +308,14 @@ TEST_F(OtherKinds, ExportedRowsImportAgainAsTheyWere)
             QString message, done;
             if (mode == fmText && !HasTextExport(desc)) {
                 // The stock options are entered and imported, never exported as text.
-                EXPECT_EQ(p->ExportFile(shown, file, Header(desc), mode, message, done), 1);
+                EXPECT_EQ(p->ExportFile(shown, file, Header(desc), mode, message, done),
+                          TExportResult::NotWritten);
                 EXPECT_FALSE(QFile::exists(file));
                 ASSERT_EQ(p->DeleteRow(shown[0]), TRowResult::Done);
                 continue;
             }
-            ASSERT_EQ(p->ExportFile(shown, file, Header(desc), mode, message, done), 0) << message.toStdString();
+            ASSERT_EQ(p->ExportFile(shown, file, Header(desc), mode, message, done), TExportResult::Written)
+                << message.toStdString();
             ASSERT_EQ(p->DeleteRow(shown[0]), TRowResult::Done);
 
             QStringList messages;

@@ -256,7 +256,8 @@ TEST_F(YearProcess, ExportedRowsImportAgainAsTheyWere)
         ASSERT_EQ(shown.size(), 1);
         const QString file = files.filePath(mode == fmXml ? QStringLiteral("y.xml") : QStringLiteral("y.txt"));
         QString message, done;
-        ASSERT_EQ(p->ExportFile(shown, file, Header(), mode, message, done), 0) << message.toStdString();
+        ASSERT_EQ(p->ExportFile(shown, file, Header(), mode, message, done), TExportResult::Written)
+            << message.toStdString();
         ASSERT_EQ(p->DeleteRow(shown[0]), TRowResult::Done);
 
         QStringList messages;
