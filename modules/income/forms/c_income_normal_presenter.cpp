@@ -101,7 +101,7 @@ void TIncomeNormalPresenter::Import()
         bool ok = false;
         QString note;
         if (CompareMoney(QStringLiteral("="), standard, current)) {
-            ok = normal->CopyFromMonth(month, target, sourceYM, note) == 0;
+            ok = normal->CopyFromMonth(month, target, sourceYM, note) == TCopyResult::Done;
             if (!ok && note.isEmpty()) note = QStringLiteral("从已录入月份导入数据失败！");
         } else {
             if (!ConfirmMsgBoxA(QStringLiteral("系统检测到") + monthText(sourceYM) + QStringLiteral("的费用扣除标准与") +

@@ -6,6 +6,13 @@
 #include "c_income_process.h"
 #include "f_MultitaskProgress.h"
 
+// Result of CopyFromMonth.
+enum class TCopyResult {
+    Done,    // the month holds the copied rows
+    Failed,  // nothing copied (the message says why)
+};
+std::ostream& operator<<(std::ostream& os, TCopyResult r);
+
 class TIncomeNomalProcess : public TIncomeProcess {
 public:
     TIncomeNomalProcess(const TIncomeKindDesc& kind, const QString& agentCode, const QString& payMonth,
@@ -22,8 +29,8 @@ public:
     TZeroRowsResult AddZeroRows(const QString& month, const QString& period, int flag = 0);
     // Copies the rows of the source period into the month (set-based when nothing must be
     // recomputed, else row by row), adds zero rows and refreshes work numbers and names, all in
-    // one transaction; 0 done, 1 failed (message).
-    int CopyFromMonth(const QString& month, const QString& period, const QString& source, QString& message);
+    // one transaction; Done, or Failed (message).
+    TCopyResult CopyFromMonth(const QString& month, const QString& period, const QString& source, QString& message);
     // Task event (param: TRec_Import, CurrentYM the pay month, TargetYM the period): zero rows for
     // every qualifying employee of the month, in one transaction; Result 0 on success.
     bool GenerateZeroRows(void* param, TProgressText& message, TProgressPos& position);

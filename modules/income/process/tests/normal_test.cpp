@@ -211,7 +211,8 @@ TEST_F(NormalProcess, SetBasedCopyReplacesTheMonthAndCheckDeleteSeesDependents)
     ASSERT_EQ(p->InsertRow(Wage(QStringLiteral("201111"), QStringLiteral("P002"), 6200)), TRowResult::Done);
     ASSERT_EQ(p->InsertRow(Wage(kMonth, QStringLiteral("P001"), 1)), TRowResult::Done);
     QString message;
-    ASSERT_EQ(p->CopyFromMonth(kMonth, kMonth, QStringLiteral("201111"), message), 0) << message.toStdString();
+    ASSERT_EQ(p->CopyFromMonth(kMonth, kMonth, QStringLiteral("201111"), message), TCopyResult::Done)
+        << message.toStdString();
     EXPECT_EQ(Count(QStringLiteral("ZCGZXJMXB"), QStringLiteral("ffyf='201112'")), 2);
     EXPECT_NEAR(Number(QStringLiteral("ZCGZXJMXB"), QStringLiteral("YFGZ"), QStringLiteral("ffyf='201112' and zzhm='P001'")),
                 6100, 0.005);
@@ -239,7 +240,7 @@ TEST_F(NormalProcess, CopyRecomputesAnotherDeductionAndRefusesAPersonEnteredTwic
     again.SetValue(QStringLiteral("ZCYF"), QStringLiteral("201110"));
     QString message;
     ASSERT_EQ(p->InsertRow(again, false, &message), TRowResult::Done) << message.toStdString();
-    EXPECT_EQ(p->CopyFromMonth(kMonth, kMonth, QStringLiteral("201111"), message), 1);
+    EXPECT_EQ(p->CopyFromMonth(kMonth, kMonth, QStringLiteral("201111"), message), TCopyResult::Failed);
     EXPECT_TRUE(message.contains(QStringLiteral("多条记录")) && message.contains(QStringLiteral("P002")))
         << message.toStdString();
     EXPECT_EQ(Count(QStringLiteral("ZCGZXJMXB"), QStringLiteral("ffyf='201112'")), 0);
@@ -247,7 +248,8 @@ TEST_F(NormalProcess, CopyRecomputesAnotherDeductionAndRefusesAPersonEnteredTwic
     // Without the second row: the other deduction makes the copy go row by row, each row
     // computed again with the current standard.
     ASSERT_EQ(p->DeleteRow(again), TRowResult::Done);
-    ASSERT_EQ(p->CopyFromMonth(kMonth, kMonth, QStringLiteral("201111"), message), 0) << message.toStdString();
+    ASSERT_EQ(p->CopyFromMonth(kMonth, kMonth, QStringLiteral("201111"), message), TCopyResult::Done)
+        << message.toStdString();
     EXPECT_EQ(Count(QStringLiteral("ZCGZXJMXB"), QStringLiteral("ffyf='201112'")), 2);
     const double standard = p->Business->Params->YZSFYKCS;
     const QString p001 = QStringLiteral("ffyf='201112' and zzhm='P001'");
