@@ -794,6 +794,29 @@ std::ostream& operator<<(std::ostream& os, TExportResult r)
     return os << (r == TExportResult::Written ? "Written" : "NotWritten");
 }
 
+TMonthWage MonthWageOf(int code)
+{
+    switch (code) {
+    case 0: return TMonthWage::Found;
+    case 2: return TMonthWage::NoWageRow;
+    case 3: return TMonthWage::ZeroWage;
+    case -1: return TMonthWage::NoWages;
+    default: return TMonthWage::Failed;
+    }
+}
+
+std::ostream& operator<<(std::ostream& os, TMonthWage w)
+{
+    switch (w) {
+    case TMonthWage::Found: return os << "Found";
+    case TMonthWage::Failed: return os << "Failed";
+    case TMonthWage::NoWageRow: return os << "NoWageRow";
+    case TMonthWage::ZeroWage: return os << "ZeroWage";
+    case TMonthWage::NoWages: return os << "NoWages";
+    }
+    return os << "TMonthWage(" << static_cast<int>(w) << ")";
+}
+
 QString IncomeDateColumn(const QString& column)
 {
     switch (gdtLocalDBType) {

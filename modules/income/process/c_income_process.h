@@ -63,6 +63,18 @@ enum class TExportResult {
     NotWritten,  // no file written (the message says why)
 };
 
+// Result of the wage look-ups of the kinds computed with the month's wage (LoadMonthWage of the
+// annual bonus and of the one-off kinds).
+enum class TMonthWage {
+    Found,      // the wage was taken into the row
+    Failed,     // a query failed, or the person is no taxpayer of the kind
+    NoWageRow,  // the person has no wage row of the month
+    ZeroWage,   // (internal retirement) the wage row holds a wage of 0
+    NoWages,    // the kind is computed without wages
+};
+// The code of a kind's wage look-up (TIncomeKindRules::LoadWages: 0, 1, 2, 3, -1) as its name.
+TMonthWage MonthWageOf(int code);
+
 // Result of the row and month operations (InsertRow, UpdateRow, DeleteRow, DeleteMonth, the
 // foreigners' ReadRow).
 enum class TRowResult {
@@ -89,6 +101,7 @@ std::ostream& operator<<(std::ostream& os, TZeroRowsResult z);
 std::ostream& operator<<(std::ostream& os, TIncomeMonthState s);
 std::ostream& operator<<(std::ostream& os, TIncomeImportResult r);
 std::ostream& operator<<(std::ostream& os, TExportResult r);
+std::ostream& operator<<(std::ostream& os, TMonthWage w);
 
 class TIncomeProcess {
 public:

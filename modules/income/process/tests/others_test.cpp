@@ -78,7 +78,7 @@ protected:
         QString m;
         EXPECT_TRUE(p.CheckTaxpayer(row, m)) << m.toStdString();
         if (k.needsWage) {
-            EXPECT_EQ(p.LoadMonthWage(row), 0);
+            EXPECT_EQ(p.LoadMonthWage(row), TMonthWage::Found);
         }
         rulestest::SetColumns(row, k.amounts);
         bool ok = false;
