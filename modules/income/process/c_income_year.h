@@ -5,6 +5,14 @@
 // the imported file, or summed from the person's regular or foreign wage rows of the year.
 #include "c_income_process.h"
 
+// Result of LoadYearWageSums.
+enum class TYearWageSums {
+    Taken,    // the year's sums were taken into the row
+    Failed,   // a query failed
+    Nothing,  // nothing to sum (the row left as it was)
+};
+std::ostream& operator<<(std::ostream& os, TYearWageSums s);
+
 class TIncomeYearProcess : public TIncomeProcess {
 public:
     TIncomeYearProcess(const TIncomeKindDesc& kind, const QString& agentCode, const QString& payMonth,
@@ -36,8 +44,9 @@ public:
     bool HasFullWageYear();
     // True when the table holds rows of the agent, PayMonth and the current mode.
     bool HasMonthRows();
-    // The year's sums of the person's wage rows: 0 taken into the row, 1 a query failed, 2 nothing.
-    int LoadYearWageSums(TIncomeRow& row);
+    // The year's sums of the person's wage rows: Taken into the row, Failed (a query failed), or
+    // Nothing.
+    TYearWageSums LoadYearWageSums(TIncomeRow& row);
     // The nine exempt allowances of the stored row of the row's key; the row stays as it was
     // when there is none.
     void ReadExemptItems(TIncomeRow& row);
