@@ -239,10 +239,9 @@ bool TIncomePrizeProcess::CheckFormerTaxpayer(TIncomeRow& row)
     }
 }
 
-int TIncomePrizeProcess::ResetWageItems(TIncomeRow& row)
+void TIncomePrizeProcess::ResetWageItems(TIncomeRow& row)
 {
-    if (!Rules.Holds(row)) return 0;
-    return Business->InitQNYCXJJRow(row.As<TRec_QNYCXJJ>());
+    if (Rules.Holds(row)) Business->InitQNYCXJJRow(row.As<TRec_QNYCXJJ>());
 }
 
 bool TIncomePrizeProcess::LoadDeclaredRow(TIncomeRow& row)

@@ -24,8 +24,9 @@ public:
     // A former employee (abnormal record of the month, normal record from the bonus year on):
     // true with the row's identity filled.
     bool CheckFormerTaxpayer(TIncomeRow& row);
-    // Clears the wage and tax items and sets the deduction standard of the person (always 0).
-    int ResetWageItems(TIncomeRow& row);
+    // Clears the wage and tax items and sets the deduction standard of the person (a row of another
+    // kind is left as it is).
+    void ResetWageItems(TIncomeRow& row);
     // Self-check mode: the declared bonus row, and the month's wage when it has none of its own.
     bool LoadDeclaredRow(TIncomeRow& row) override;
 
