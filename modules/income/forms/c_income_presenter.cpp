@@ -20,6 +20,7 @@
 #include <QFileInfo>
 #include <QMap>
 #include <QRegularExpression>
+#include <ostream>
 
 QString JoinMsgParams(const QStringList& params)
 {
@@ -376,12 +377,12 @@ bool TIncomePresenter::SaveRow(int rowIndex)
     return true;
 }
 
-int TIncomePresenter::StoreDialogRow(TIncomeRow& row, bool add, int gridRow, QString* error)
+TStoreResult TIncomePresenter::StoreDialogRow(TIncomeRow& row, bool add, int gridRow, QString* error)
 {
     const bool recompute = !Kind.rules().DependentKinds().isEmpty();
     const TRowResult r =
         add ? Process->InsertRow(row, recompute, error) : Process->UpdateRow(row, recompute, error);
-    if (r != TRowResult::Done) return 1;
+    if (r != TRowResult::Done) return TStoreResult::NotStored;
     if (add || gridRow < 0 || gridRow >= Rows.size()) {
         Rows.append(row);
         if (OnRowAdded) OnRowAdded(int(Rows.size()) - 1);
@@ -391,7 +392,17 @@ int TIncomePresenter::StoreDialogRow(TIncomeRow& row, bool add, int gridRow, QSt
     }
     UpdateTaxSum();
     emitState();
-    return 0;
+    return TStoreResult::Stored;
+}
+
+std::ostream& operator<<(std::ostream& os, TStoreResult r)
+{
+    switch (r) {
+    case TStoreResult::Stored: return os << "Stored";
+    case TStoreResult::NotStored: return os << "NotStored";
+    case TStoreResult::RowExists: return os << "RowExists";
+    }
+    return os << "TStoreResult(" << static_cast<int>(r) << ")";
 }
 
 QString TIncomePresenter::deleteOneAsk(const TIncomeRow& r) const

@@ -56,6 +56,15 @@ struct TIncomePageCodes {
     int zeroFailed = 6303024;
 };
 
+// Result of StoreDialogRow.
+enum class TStoreResult {
+    Stored,     // written, and the grid row added or replaced
+    NotStored,  // the insert or update failed
+    RowExists,  // not written: the person already has the kind's row (of the period, or a bonus
+                // or whole-year row of the year)
+};
+std::ostream& operator<<(std::ostream& os, TStoreResult r);
+
 class TIncomePresenter {
 public:
     explicit TIncomePresenter(const TIncomeKindDesc& kind);
@@ -117,9 +126,9 @@ public:
     // Stores a recomputed grid row; false (6300002 shown) when it was not stored.
     bool SaveRow(int row);
     // The dialog's store: insert (add) or update; on success the grid row is added or replaced
-    // (`gridRow` the row to replace in edit mode, -1 to add). 0 stored, else the kind's failure
-    // code (1 not stored, 2 a bonus of the year exists …).
-    virtual int StoreDialogRow(TIncomeRow& row, bool add, int gridRow, QString* error = nullptr);
+    // (`gridRow` the row to replace in edit mode, -1 to add). Stored, NotStored, or RowExists
+    // where the kind refuses a second row of the person.
+    virtual TStoreResult StoreDialogRow(TIncomeRow& row, bool add, int gridRow, QString* error = nullptr);
     // Deletes the selected rows after the question; removes from the grid exactly the rows the
     // database deleted. Returns the number deleted.
     virtual int DeleteRows(const QList<int>& rows);

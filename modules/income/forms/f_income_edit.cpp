@@ -509,7 +509,7 @@ void Tfrm_income_edit::BtnSaveClick()
             return;
         }
     }
-    if (Page.StoreDialogRow(row, AddMode, GridRow) != 0) {
+    if (Page.StoreDialogRow(row, AddMode, GridRow) != TStoreResult::Stored) {
         InfoMsgBox(GetErrMsgByCode(6300002));
         return;
     }
@@ -674,7 +674,7 @@ void Tfrm_income_prize_edit::BtnSaveClick()
     if (!AddMode) {
         if (!IsDlgChanged(this, Snapshot)) return;
         if (!Editable) return;
-        if (Page.StoreDialogRow(row, false, GridRow) != 0) {
+        if (Page.StoreDialogRow(row, false, GridRow) != TStoreResult::Stored) {
             InfoMsgBox(GetErrMsgByCode(6300002));
             return;
         }
@@ -717,7 +717,7 @@ void Tfrm_income_prize_edit::BtnSaveClick()
     bool ok = false;
     Process.CalcRow(row, 0, message, ok);
     // The grid takes the row only once it is stored.
-    if (Page.StoreDialogRow(row, true, -1) != 0) {
+    if (Page.StoreDialogRow(row, true, -1) != TStoreResult::Stored) {
         InfoMsgBox(GetErrMsgByCode(6300002));
         return;
     }

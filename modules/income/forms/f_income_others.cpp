@@ -587,7 +587,7 @@ void Tfrm_income_other_edit::BtnSaveClick()
             Process.CalcRow(row, 0, message, ok);
         }
         // The grid takes the row only once it is stored.
-        if (Page.StoreDialogRow(row, true, -1) != 0) {
+        if (Page.StoreDialogRow(row, true, -1) != TStoreResult::Stored) {
             InfoMsgBox(GetErrMsgByCode(6300002));
             return;
         }
@@ -600,7 +600,7 @@ void Tfrm_income_other_edit::BtnSaveClick()
     }
     if (!IsDlgChanged(this, Snapshot)) return;
     if (!checked()) return;
-    if (Page.StoreDialogRow(row, false, GridRow) != 0) {
+    if (Page.StoreDialogRow(row, false, GridRow) != TStoreResult::Stored) {
         InfoMsgBox(GetErrMsgByCode(6300002));
         return;
     }
