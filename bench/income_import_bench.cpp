@@ -55,9 +55,10 @@ void BM_ImportRegularWages(benchmark::State& state)
         h.FFYF = QStringLiteral("201112");
         QStringList messages;
         QString message, period;
-        const int r = p->ImportFile(f.file, h, fmExcel, wagebench::kMapping,
-                                    messages, message, period, false);
-        if (r != irAllImported) state.SkipWithError(qPrintable(messages.join('\n').left(400)));
+        const TIncomeImportResult r =
+            p->ImportFile(f.file, h, fmExcel, wagebench::kMapping, messages, message, period, false);
+        if (r != TIncomeImportResult::AllImported)
+            state.SkipWithError(qPrintable(messages.join('\n').left(400)));
     }
 }
 
@@ -72,7 +73,8 @@ void importAll()
     h.FFYF = QStringLiteral("201112");
     QStringList messages;
     QString message, period;
-    if (p->ImportFile(f.file, h, fmExcel, wagebench::kMapping, messages, message, period, false) != irAllImported)
+    if (p->ImportFile(f.file, h, fmExcel, wagebench::kMapping, messages, message, period, false) !=
+        TIncomeImportResult::AllImported)
         qFatal("first import: %s", qPrintable(messages.join('\n').left(400)));
 }
 

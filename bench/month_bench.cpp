@@ -152,7 +152,8 @@ double importMonth(const World& w, TIncomeProcess& p)
     h.FFYF = kMonth;
     QStringList messages;
     QString message, period = kMonth;
-    if (p.ImportFile(w.workbook, h, fmExcel, mapping, messages, message, period, true) != irAllImported)
+    if (p.ImportFile(w.workbook, h, fmExcel, mapping, messages, message, period, true) !=
+        TIncomeImportResult::AllImported)
         qFatal("import: %s", qPrintable(messages.join('\n').left(400)));
     return msSince(t);
 }
@@ -185,7 +186,7 @@ double zeroRows(TIncomeNomalProcess& p)
 {
     QElapsedTimer t;
     t.start();
-    if (p.AddZeroRows(kMonth, kMonth, 0) != 2) qFatal("zero rows");
+    if (p.AddZeroRows(kMonth, kMonth, 0) != TZeroRowsResult::Added) qFatal("zero rows");
     return msSince(t);
 }
 

@@ -436,22 +436,23 @@ void TBaseReport::ImportKindFile(const QString& month, const QString& accountMon
     QStringList messages;
     QString message;
     QString period = month;
-    const int r = process->ImportFile(file, header, mode, mapping, messages, message, period, true);
+    const TIncomeImportResult r =
+        process->ImportFile(file, header, mode, mapping, messages, message, period, true);
     const QString logMonth = YMToChnText(accountMonth.isEmpty() ? month : accountMonth);
     const QString failed = Kind.ImportTitle() + S("，外部数据导入") + YMToChnText(accountMonth) + S("信息失败！");
     switch (r) {
-    case 0:
-    case 2:
+    case TIncomeImportResult::AllImported:
+    case TIncomeImportResult::SomeImported:
         InfoMsgBox(message);
         if (Kind.SuccessLog) LiWriteSysLog(Kind.ImportTitle() + S("，外部数据导入") + logMonth + S("信息成功！"));
         break;
-    case 1:
+    case TIncomeImportResult::Stopped:
         ShowIncomeMsgList(Kind.ImportTitle(), GetErrMsgByCode(Kind.ListTitle, YMToChnText(month)),
                           GetErrMsgByCode(Kind.ListHeading), messages.isEmpty() ? QStringList{message} : messages);
         LiWriteSysLog(failed);
         break;
-    case 3: InfoMsgBox(message); break;
-    case 4: LiWriteSysLog(failed); break;
+    case TIncomeImportResult::UserStopped: InfoMsgBox(message); break;
+    case TIncomeImportResult::NoValidRow: LiWriteSysLog(failed); break;
     default: break;
     }
 }

@@ -72,10 +72,10 @@ QString TIncomeForeignPresenter::FormulaName(int code) const
     return Business().Formulas->GetMC(QString::number(code));
 }
 
-int TIncomeForeignPresenter::loadMonth(const QString& month, QStringList& periods, QString& message)
+TIncomeMonthState TIncomeForeignPresenter::loadMonth(const QString& month, QStringList& periods, QString& message)
 {
     QString list;
-    const int state = Foreign()->OpenMonth(month, list, message);
+    const TIncomeMonthState state = Foreign()->OpenMonth(month, list, message);
     periods = list.split(QStringLiteral("、"), Qt::SkipEmptyParts);
     return state;
 }
@@ -154,7 +154,7 @@ void TIncomeForeignPresenter::Import()
 
 void TIncomeForeignPresenter::AddZeroRowsAfterImport(const QString& month, const QString& target)
 {
-    if (Foreign()->AddZeroRows(month, target) == 2)
+    if (Foreign()->AddZeroRows(month, target) == TZeroRowsResult::Added)
         ShowIncomeResultList(Kind.title, GetErrMsgByCode(6304017), QString(),
                              GetErrMsgByCode(6304018, DateToIso(YMFirstDate(target)) + QStringLiteral(" 至 ") +
                                                           DateToIso(YMLastDate(target))),

@@ -29,21 +29,22 @@ public:
     }
 
 protected:
-    int loadMonth(const QString& month, QStringList& periods, QString& message) override;
+    TIncomeMonthState loadMonth(const QString& month, QStringList& periods, QString& message) override;
 
 private:
     TIncomeNomalProcess* Normal() const { return dynamic_cast<TIncomeNomalProcess*>(Process.get()); }
 };
 
-int TIncomeNormalPresenter::loadMonth(const QString& month, QStringList& periods, QString& message)
+TIncomeMonthState TIncomeNormalPresenter::loadMonth(const QString& month, QStringList& periods, QString& message)
 {
     TIncomeNomalProcess* normal = Normal();
     if (!normal) return TIncomePresenter::loadMonth(month, periods, message);
     QString list;
-    const int state = normal->OpenMonth(month, list, message);
+    const TIncomeMonthState state = normal->OpenMonth(month, list, message);
     if (!list.isEmpty()) periods = list.split(QStringLiteral("、"), Qt::SkipEmptyParts);
-    else if (state != msOpenEmpty && state != msDeclaredEmpty) periods << Process->PeriodMonth;
-    if (state == msOpenEmpty) {
+    else if (state != TIncomeMonthState::OpenEmpty && state != TIncomeMonthState::DeclaredEmpty)
+        periods << Process->PeriodMonth;
+    if (state == TIncomeMonthState::OpenEmpty) {
         QString next = month;
         normal->GetNextPeriodMonth(next);
         Process->PeriodMonth = next;
@@ -100,7 +101,7 @@ void TIncomeNormalPresenter::Import()
         bool ok = false;
         QString note;
         if (CompareMoney(QStringLiteral("="), standard, current)) {
-            ok = normal->CopyFromMonth(month, target, sourceYM, note) == 0;
+            ok = normal->CopyFromMonth(month, target, sourceYM, note) == TCopyResult::Done;
             if (!ok && note.isEmpty()) note = QStringLiteral("从已录入月份导入数据失败！");
         } else {
             if (!ConfirmMsgBoxA(QStringLiteral("系统检测到") + monthText(sourceYM) + QStringLiteral("的费用扣除标准与") +

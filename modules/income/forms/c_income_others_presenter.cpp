@@ -85,10 +85,10 @@ int TIncomeOncePresenter::DeleteRows(const QList<int>& rows)
     return TIncomePresenter::DeleteRows(rows);
 }
 
-int TIncomeOncePresenter::StoreDialogRow(TIncomeRow& row, bool add, int gridRow, QString* error)
+TStoreResult TIncomeOncePresenter::StoreDialogRow(TIncomeRow& row, bool add, int gridRow, QString* error)
 {
     QString message;
-    if (add && Process->CheckRowExists(row, message)) return 2;
+    if (add && Process->CheckRowExists(row, message)) return TStoreResult::RowExists;
     return TIncomePresenter::StoreDialogRow(row, add, gridRow, error);
 }
 

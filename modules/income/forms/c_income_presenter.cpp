@@ -20,6 +20,7 @@
 #include <QFileInfo>
 #include <QMap>
 #include <QRegularExpression>
+#include <ostream>
 
 QString JoinMsgParams(const QStringList& params)
 {
@@ -201,21 +202,21 @@ void TIncomePresenter::Setup()
     if (gsCBBZ == 2 && Rows.isEmpty()) Search();
 }
 
-int TIncomePresenter::OpenMonth()
+TIncomeMonthState TIncomePresenter::OpenMonth()
 {
     const QString month = PayMonth();
     QString message;
     QStringList periods;
-    const int state = loadMonth(month, periods, message);
+    const TIncomeMonthState state = loadMonth(month, periods, message);
     setPeriods(periods, Process->PeriodMonth);
     switch (state) {
-    case msOpenEmpty:
+    case TIncomeMonthState::OpenEmpty:
         Rows.clear();
         emitReset();
         if (gsCBBZ != 2 && Kind.importPrompt && ConfirmMsgBoxA(GetErrMsgByCode(Codes.emptyAsk, monthText(month))))
             Import();
         break;
-    case msOpenRows:
+    case TIncomeMonthState::OpenRows:
         LoadList();
         if (periods.size() >= 2)
             InfoMsgBox(GetErrMsgByCode(Codes.periods, JoinMsgParams({monthText(month), periods.join(QStringLiteral("、")),
@@ -224,7 +225,7 @@ int TIncomePresenter::OpenMonth()
             InfoMsgBox(GetErrMsgByCode(Codes.otherPeriod,
                                        JoinMsgParams({monthText(month), monthText(Period), monthText(Period)})));
         break;
-    case msZeroRowsAdded:
+    case TIncomeMonthState::ZeroRowsAdded:
         LoadList();
         break;
     default:
@@ -235,19 +236,20 @@ int TIncomePresenter::OpenMonth()
     return state;
 }
 
-int TIncomePresenter::openOwnMonth()
+TIncomeMonthState TIncomePresenter::openOwnMonth()
 {
     const QString month = PayMonth();
     QString message;
-    const int state = Process->LoadMonth(month, month, message);
+    const TIncomeMonthState state = Process->LoadMonth(month, month, message);
     setPeriods({}, month);
-    if (state == msOpenEmpty) {
+    if (state == TIncomeMonthState::OpenEmpty) {
         Rows.clear();
         emitReset();
     } else {
         LoadList();
     }
-    if (state == msDeclaredRows || state == msDeclaredEmpty) InfoMsgBox(GetErrMsgByCode(Codes.declared, monthText(month)));
+    if (state == TIncomeMonthState::DeclaredRows || state == TIncomeMonthState::DeclaredEmpty)
+        InfoMsgBox(GetErrMsgByCode(Codes.declared, monthText(month)));
     return state;
 }
 
@@ -375,12 +377,12 @@ bool TIncomePresenter::SaveRow(int rowIndex)
     return true;
 }
 
-int TIncomePresenter::StoreDialogRow(TIncomeRow& row, bool add, int gridRow, QString* error)
+TStoreResult TIncomePresenter::StoreDialogRow(TIncomeRow& row, bool add, int gridRow, QString* error)
 {
     const bool recompute = !Kind.rules().DependentKinds().isEmpty();
     const TRowResult r =
         add ? Process->InsertRow(row, recompute, error) : Process->UpdateRow(row, recompute, error);
-    if (r != TRowResult::Done) return 1;
+    if (r != TRowResult::Done) return TStoreResult::NotStored;
     if (add || gridRow < 0 || gridRow >= Rows.size()) {
         Rows.append(row);
         if (OnRowAdded) OnRowAdded(int(Rows.size()) - 1);
@@ -390,7 +392,17 @@ int TIncomePresenter::StoreDialogRow(TIncomeRow& row, bool add, int gridRow, QSt
     }
     UpdateTaxSum();
     emitState();
-    return 0;
+    return TStoreResult::Stored;
+}
+
+std::ostream& operator<<(std::ostream& os, TStoreResult r)
+{
+    switch (r) {
+    case TStoreResult::Stored: return os << "Stored";
+    case TStoreResult::NotStored: return os << "NotStored";
+    case TStoreResult::RowExists: return os << "RowExists";
+    }
+    return os << "TStoreResult(" << static_cast<int>(r) << ")";
 }
 
 QString TIncomePresenter::deleteOneAsk(const TIncomeRow& r) const
@@ -592,7 +604,7 @@ int TIncomePresenter::RunMonthTask(const QString& name, TRec_Import* rec,
     return list.iFailedTask < 0 && list.iDoneCount == 1 ? mtDone : mtFailed;
 }
 
-int TIncomePresenter::loadMonth(const QString& month, QStringList& periods, QString& message)
+TIncomeMonthState TIncomePresenter::loadMonth(const QString& month, QStringList& periods, QString& message)
 {
     (void)periods;
     return Process->LoadMonth(month, month, message);
@@ -638,10 +650,11 @@ void TIncomePresenter::ImportChosenFile(const QString& file)
     if (header.WJLX.isEmpty()) header.WJLX = QString::number(Kind.category);
     QStringList messages;
     QString message, period;
-    const int r = Process->ImportFile(file, header, text ? fmText : fmExcel, mapping, messages, message, period, true);
+    const TIncomeImportResult r =
+        Process->ImportFile(file, header, text ? fmText : fmExcel, mapping, messages, message, period, true);
     const QString shown = monthText(period.size() == 6 ? period : month);
     switch (r) {
-    case irStopped: {
+    case TIncomeImportResult::Stopped: {
         const QString caption = Codes.importErrors ? GetErrMsgByCode(Codes.importErrors, monthText(month))
                                                    : QStringLiteral("导入") + monthText(month) + QStringLiteral("的") +
                                                          Subject() + QStringLiteral("数据");
@@ -650,14 +663,14 @@ void TIncomePresenter::ImportChosenFile(const QString& file)
         Log(QStringLiteral("外部数据导入") + shown + QStringLiteral("信息失败！"));
         break;
     }
-    case irUserStopped:
+    case TIncomeImportResult::UserStopped:
         if (!message.isEmpty()) InfoMsgBox(message);
         break;
-    case irNoValidRow:
+    case TIncomeImportResult::NoValidRow:
         Log(QStringLiteral("外部数据导入") + shown + QStringLiteral("信息失败！"));
         break;
-    case irAllImported:
-    case irSomeImported:
+    case TIncomeImportResult::AllImported:
+    case TIncomeImportResult::SomeImported:
         Process->QueryList(month, period.size() == 6 ? period : month);
         LoadList();
         if (!message.isEmpty()) InfoMsgBox(message);
@@ -694,21 +707,22 @@ void TIncomePresenter::ImportFromFile(const QString& month, QString target, cons
     QStringList messages;
     QString message;
     QString period = target;
-    const int r = Process->ImportFile(file, header, mode, mapping, messages, message, period, true);
+    const TIncomeImportResult r =
+        Process->ImportFile(file, header, mode, mapping, messages, message, period, true);
     switch (r) {
-    case irStopped:
+    case TIncomeImportResult::Stopped:
         ShowIncomeMsgList(Kind.title, GetErrMsgByCode(Codes.importErrors, monthText(month)),
                           GetErrMsgByCode(Codes.importErrorsTitle), messages.isEmpty() ? QStringList{message} : messages);
         Log(QStringLiteral("外部数据导入") + monthText(target) + QStringLiteral("信息失败！"));
         break;
-    case irUserStopped:
+    case TIncomeImportResult::UserStopped:
         if (!message.isEmpty()) InfoMsgBox(message);
         break;
-    case irNoValidRow:
+    case TIncomeImportResult::NoValidRow:
         Log(QStringLiteral("外部数据导入") + monthText(target) + QStringLiteral("信息失败！"));
         break;
-    case irAllImported:
-    case irSomeImported: {
+    case TIncomeImportResult::AllImported:
+    case TIncomeImportResult::SomeImported: {
         if (!message.isEmpty()) InfoMsgBox(message);
         if (period.size() == 6) target = period;
         if (target.size() != 6) target = Period;
@@ -736,9 +750,9 @@ void TIncomePresenter::Export(bool all, QString file)
     if (!ConfirmExportFile(file)) return;
     const TRec_Btxx header = FileHeader(PayMonth());
     QString error, message;
-    const int r = all ? Process->ExportAll(PayMonth(), file, header, fmText, message)
-                      : Process->ExportFile(Rows, file, header, fmText, error, message);
-    if (r == 0) {
+    const TExportResult r = all ? Process->ExportAll(PayMonth(), file, header, fmText, message)
+                                : Process->ExportFile(Rows, file, header, fmText, error, message);
+    if (r == TExportResult::Written) {
         if (!message.isEmpty()) InfoMsgBox(message);
         Log(QStringLiteral("导出") + monthText(PayMonth()) + QStringLiteral("信息成功！"));
     } else {

@@ -56,6 +56,15 @@ struct TIncomePageCodes {
     int zeroFailed = 6303024;
 };
 
+// Result of StoreDialogRow.
+enum class TStoreResult {
+    Stored,     // written, and the grid row added or replaced
+    NotStored,  // the insert or update failed
+    RowExists,  // not written: the person already has the kind's row (of the period, or a bonus
+                // or whole-year row of the year)
+};
+std::ostream& operator<<(std::ostream& os, TStoreResult r);
+
 class TIncomePresenter {
 public:
     explicit TIncomePresenter(const TIncomeKindDesc& kind);
@@ -92,8 +101,8 @@ public:
     // The set-up of the page (show entry and message 1287): the process made once, the paging
     // reset, the month opened and listed.
     virtual void Setup();
-    // Opens the month (state of TIncomeMonthState) with the kind's messages; sets Periods and Period.
-    virtual int OpenMonth();
+    // Opens the month (its state) with the kind's messages; sets Periods and Period.
+    virtual TIncomeMonthState OpenMonth();
     // Rows from the process's list query; true when rows were read.
     bool LoadList();
     // The condition of a search, its values bound through `params` ("无" as work number: rows
@@ -117,9 +126,9 @@ public:
     // Stores a recomputed grid row; false (6300002 shown) when it was not stored.
     bool SaveRow(int row);
     // The dialog's store: insert (add) or update; on success the grid row is added or replaced
-    // (`gridRow` the row to replace in edit mode, -1 to add). 0 stored, else the kind's failure
-    // code (1 not stored, 2 a bonus of the year exists …).
-    virtual int StoreDialogRow(TIncomeRow& row, bool add, int gridRow, QString* error = nullptr);
+    // (`gridRow` the row to replace in edit mode, -1 to add). Stored, NotStored, or RowExists
+    // where the kind refuses a second row of the person.
+    virtual TStoreResult StoreDialogRow(TIncomeRow& row, bool add, int gridRow, QString* error = nullptr);
     // Deletes the selected rows after the question; removes from the grid exactly the rows the
     // database deleted. Returns the number deleted.
     virtual int DeleteRows(const QList<int>& rows);
@@ -164,16 +173,16 @@ public:
     void Log(const QString& action) const;
 
 protected:
-    // Opens the pay month in the process for OpenMonth: its state (TIncomeMonthState), with the
+    // Opens the pay month in the process for OpenMonth: its state, with the
     // periods the month bar lists in `periods` (left empty: the bar shows the process's period
     // alone). Here the process's load of the pay month, periods left empty.
-    virtual int loadMonth(const QString& month, QStringList& periods, QString& message);
+    virtual TIncomeMonthState loadMonth(const QString& month, QStringList& periods, QString& message);
     void resetPaging();
     bool pagedList() const;
     void setPeriods(const QStringList& periods, const QString& shown);
     // OpenMonth of the kinds whose pay month is its own period: the month listed, no import asked
     // when it is empty, a declared month said.
-    int openOwnMonth();
+    TIncomeMonthState openOwnMonth();
     // The month's rows of one period read again and shown from their first page, the month bar
     // on that period.
     void showPeriodFromStart(const QString& month, const QString& period);

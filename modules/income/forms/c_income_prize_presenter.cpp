@@ -31,7 +31,7 @@ public:
 
     TIncomePrizeProcess* prize() const { return dynamic_cast<TIncomePrizeProcess*>(Process.get()); }
 
-    int OpenMonth() override { return openOwnMonth(); }
+    TIncomeMonthState OpenMonth() override { return openOwnMonth(); }
 
     QString deleteOneAsk(const TIncomeRow& r) const override
     {
@@ -88,12 +88,13 @@ public:
         return true;
     }
 
-    int StoreDialogRow(TIncomeRow& row, bool add, int gridRow, QString* error) override
+    // RowExists when a new bonus's person has a bonus of the year.
+    TStoreResult StoreDialogRow(TIncomeRow& row, bool add, int gridRow, QString* error) override
     {
         if (add) {
             auto* p = prize();
             QString month;
-            if (p && p->FindYearBonus(row, month)) return 2;
+            if (p && p->FindYearBonus(row, month)) return TStoreResult::RowExists;
         }
         return TIncomePresenter::StoreDialogRow(row, add, gridRow, error);
     }

@@ -49,15 +49,15 @@ int TIncomeYearPresenter::WholeYearFlag(int i)
     return FlagOf(row);
 }
 
-int TIncomeYearPresenter::StoreDialogRow(TIncomeRow& row, bool add, int gridRow, QString* error)
+TStoreResult TIncomeYearPresenter::StoreDialogRow(TIncomeRow& row, bool add, int gridRow, QString* error)
 {
     QString month;
-    if (add && Year().FindYearWage(row, month)) return 2;
+    if (add && Year().FindYearWage(row, month)) return TStoreResult::RowExists;
     const int flag = FlagOf(row);
-    const int r = TIncomeOncePresenter::StoreDialogRow(row, add, gridRow, error);
+    const TStoreResult r = TIncomeOncePresenter::StoreDialogRow(row, add, gridRow, error);
     // The flag is not stored: the grid's row keeps it.
     const int shown = add ? int(Rows.size()) - 1 : gridRow;
-    if (r == 0 && shown >= 0 && shown < Rows.size()) SetFlag(Rows[shown], flag);
+    if (r == TStoreResult::Stored && shown >= 0 && shown < Rows.size()) SetFlag(Rows[shown], flag);
     return r;
 }
 

@@ -509,7 +509,7 @@ void Tfrm_income_edit::BtnSaveClick()
             return;
         }
     }
-    if (Page.StoreDialogRow(row, AddMode, GridRow) != 0) {
+    if (Page.StoreDialogRow(row, AddMode, GridRow) != TStoreResult::Stored) {
         InfoMsgBox(GetErrMsgByCode(6300002));
         return;
     }
@@ -619,8 +619,8 @@ void Tfrm_income_prize_edit::fillTaxpayerRow()
     bool ok = false;
     TIncomeRow check = row;
     if (Process.CheckTaxpayer(check, message)) {
-        const int r = prize ? prize->LoadMonthWage(row) : 2;
-        if (r == 0 || r == 2) Process.CalcRow(row, 0, message, ok);
+        const TMonthWage r = prize ? prize->LoadMonthWage(row) : TMonthWage::NoWageRow;
+        if (r == TMonthWage::Found || r == TMonthWage::NoWageRow) Process.CalcRow(row, 0, message, ok);
     } else if (prize && prize->CheckFormerTaxpayer(row)) {
         prize->ResetWageItems(row);
         Process.CalcRow(row, 0, message, ok);
@@ -674,7 +674,7 @@ void Tfrm_income_prize_edit::BtnSaveClick()
     if (!AddMode) {
         if (!IsDlgChanged(this, Snapshot)) return;
         if (!Editable) return;
-        if (Page.StoreDialogRow(row, false, GridRow) != 0) {
+        if (Page.StoreDialogRow(row, false, GridRow) != TStoreResult::Stored) {
             InfoMsgBox(GetErrMsgByCode(6300002));
             return;
         }
@@ -702,7 +702,7 @@ void Tfrm_income_prize_edit::BtnSaveClick()
             return;
         }
         TIncomeRow wage = row;
-        if (prize && prize->LoadMonthWage(wage) != 0) {
+        if (prize && prize->LoadMonthWage(wage) != TMonthWage::Found) {
             InfoMsgBox(GetErrMsgByCode(6305012, JoinMsgParams({Page.IdTypeName(row.IdType()), row.IdNumber()})));
             return;
         }
@@ -717,7 +717,7 @@ void Tfrm_income_prize_edit::BtnSaveClick()
     bool ok = false;
     Process.CalcRow(row, 0, message, ok);
     // The grid takes the row only once it is stored.
-    if (Page.StoreDialogRow(row, true, -1) != 0) {
+    if (Page.StoreDialogRow(row, true, -1) != TStoreResult::Stored) {
         InfoMsgBox(GetErrMsgByCode(6300002));
         return;
     }

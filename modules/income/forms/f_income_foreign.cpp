@@ -356,7 +356,7 @@ void Tfrm_income_foreign_edit::BtnSaveClick()
         }
     }
     // The grid takes the row once the database did.
-    if (Page.StoreDialogRow(row, AddMode, GridRow) != 0) {
+    if (Page.StoreDialogRow(row, AddMode, GridRow) != TStoreResult::Stored) {
         InfoMsgBox(GetErrMsgByCode(6300002));
         return;
     }

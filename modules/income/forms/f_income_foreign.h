@@ -55,7 +55,7 @@ public:
 
 protected:
     // The month opened by the foreigners' process, with the periods it holds.
-    int loadMonth(const QString& month, QStringList& periods, QString& message) override;
+    TIncomeMonthState loadMonth(const QString& month, QStringList& periods, QString& message) override;
 };
 
 // The country search field of the foreigners' pages, beside the other search fields: the chosen

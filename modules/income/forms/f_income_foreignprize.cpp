@@ -62,7 +62,7 @@ QString TIncomeForeignPrizePresenter::CountryName(const QString& code) const
     return n.isEmpty() ? code : n;
 }
 
-int TIncomeForeignPrizePresenter::OpenMonth()
+TIncomeMonthState TIncomeForeignPrizePresenter::OpenMonth()
 {
     return openOwnMonth();
 }
@@ -275,7 +275,7 @@ void Tfrm_income_foreignprize_edit::BtnSaveClick()
         bool ok = false;
         Process.CalcRow(row, 0, message, ok);
         // The grid takes the row once it is stored.
-        if (Page.StoreDialogRow(row, true, -1) != 0) {
+        if (Page.StoreDialogRow(row, true, -1) != TStoreResult::Stored) {
             InfoMsgBox(GetErrMsgByCode(6300002));
             return;
         }
@@ -286,7 +286,7 @@ void Tfrm_income_foreignprize_edit::BtnSaveClick()
         return;
     }
     if (!IsDlgChanged(this, Snapshot)) return;
-    if (Page.StoreDialogRow(row, false, GridRow) != 0) {
+    if (Page.StoreDialogRow(row, false, GridRow) != TStoreResult::Stored) {
         InfoMsgBox(GetErrMsgByCode(6300002));
         return;
     }

@@ -17,7 +17,7 @@ public:
     QString Country;   // the search's country code ("" any)
     QString CountryName(const QString& code) const;
 
-    int OpenMonth() override;
+    TIncomeMonthState OpenMonth() override;
     QString BuildSearchCondition(const TIncomeSearch& s, TDBParams& params) const override;
     bool CellEdited(int row, int column, const QVariant& value) override;
     int DeleteRows(const QList<int>& rows) override;

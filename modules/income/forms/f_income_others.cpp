@@ -467,7 +467,7 @@ void Tfrm_income_other_edit::fillTaxpayerRow()
         }
     }
     if (Process.CheckTaxpayer(row, message)) {
-        int wage = 0;
+        TMonthWage wage = TMonthWage::Found;
         auto* other = dynamic_cast<TIncomeOtherProcess*>(&Process);
         const TKindOnceDialog& d = Kind.onceDialog;
         if (other && d.wageMsg) wage = other->LoadMonthWage(row);
@@ -479,13 +479,14 @@ void Tfrm_income_other_edit::fillTaxpayerRow()
             InfoMsgBox(text);
             done(QDialog::Rejected);
         };
-        if (d.wageRequired && wage == 1) {
+        if (d.wageRequired && wage == TMonthWage::Failed) {
             closeWith(QStringLiteral("读取[") + row.Value(QStringLiteral("XM")).toString() +
                       QStringLiteral("]本月正常工资薪金数据失败！") + DBLastError());
             return;
         }
-        if (!d.wageMsg || d.wageRequired || wage == 0 || wage == 2) Process.CalcRow(row, 0, message, ok);
-        if (d.wageRequired && wage == 2) {
+        if (!d.wageMsg || d.wageRequired || wage == TMonthWage::Found || wage == TMonthWage::NoWageRow)
+            Process.CalcRow(row, 0, message, ok);
+        if (d.wageRequired && wage == TMonthWage::NoWageRow) {
             const QString name = row.Value(QStringLiteral("XM")).toString();
             closeWith(QStringLiteral("[") + name + QStringLiteral("]本月正常工资薪金未录入，请选择") +
                       QStringLiteral("“填写报表”->“正常工资薪金收入”") + QStringLiteral("\r\n") + QStringLiteral("功能填写[") +
@@ -529,8 +530,8 @@ bool Tfrm_income_other_edit::refuseNewRow(TIncomeRow& row)
     auto* other = dynamic_cast<TIncomeOtherProcess*>(&Process);
     const TKindOnceDialog& d = Kind.onceDialog;
     if (!other || !d.wageMsg) return false;
-    const int r = other->LoadMonthWage(row);
-    if (r == 0 || (d.wageRequired && r == 3)) return false;
+    const TMonthWage r = other->LoadMonthWage(row);
+    if (r == TMonthWage::Found || (d.wageRequired && r == TMonthWage::ZeroWage)) return false;
     InfoMsgBox(GetErrMsgByCode(d.wageMsg,
                                JoinMsgParams({Page.IdTypeName(row.IdType()), row.IdNumber().trimmed()})));
     return true;
@@ -586,7 +587,7 @@ void Tfrm_income_other_edit::BtnSaveClick()
             Process.CalcRow(row, 0, message, ok);
         }
         // The grid takes the row only once it is stored.
-        if (Page.StoreDialogRow(row, true, -1) != 0) {
+        if (Page.StoreDialogRow(row, true, -1) != TStoreResult::Stored) {
             InfoMsgBox(GetErrMsgByCode(6300002));
             return;
         }
@@ -599,7 +600,7 @@ void Tfrm_income_other_edit::BtnSaveClick()
     }
     if (!IsDlgChanged(this, Snapshot)) return;
     if (!checked()) return;
-    if (Page.StoreDialogRow(row, false, GridRow) != 0) {
+    if (Page.StoreDialogRow(row, false, GridRow) != TStoreResult::Stored) {
         InfoMsgBox(GetErrMsgByCode(6300002));
         return;
     }

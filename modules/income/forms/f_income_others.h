@@ -31,7 +31,8 @@ public:
     const TOnceKindTexts& Texts;
 
     int DeleteRows(const QList<int>& rows) override;
-    int StoreDialogRow(TIncomeRow& row, bool add, int gridRow, QString* error = nullptr) override;
+    // RowExists when a new row's person already has one (CheckRowExists), else the family's store.
+    TStoreResult StoreDialogRow(TIncomeRow& row, bool add, int gridRow, QString* error = nullptr) override;
     // The first row with taxable income but a rate of 0 (annuity: the page does not close); -1 none.
     int RowWithoutRate() const;
 

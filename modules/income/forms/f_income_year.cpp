@@ -119,7 +119,7 @@ void Tfrm_income_year_edit::fillTaxpayerRow()
             row.SetValue(QLatin1String(f), typed.Value(QLatin1String(f)));
     QString kind;
     if (Process.CheckTaxpayer(row, kind) && gsCBBZ != 2) {
-        if (year.LoadYearWageSums(row) != 0) {
+        if (year.LoadYearWageSums(row) != TYearWageSums::Taken) {
             row.SetValue(QStringLiteral("FYKCBZ"), YearStandard(kind == QLatin1String("0")));
         } else {
             QString message;

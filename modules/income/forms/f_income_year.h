@@ -15,7 +15,8 @@ public:
 
     // The hint to enter the regular wages first, when the open month holds no rows.
     void Setup() override;
-    int StoreDialogRow(TIncomeRow& row, bool add, int gridRow, QString* error = nullptr) override;
+    // RowExists when a new row's person has a row of the tax year; the grid row keeps its flag.
+    TStoreResult StoreDialogRow(TIncomeRow& row, bool add, int gridRow, QString* error = nullptr) override;
     // Rows whose year is complete take only the relief; they are listed with 6308032.
     bool EditColumn(const TEditColRec& rec, const QList<int>& rows) override;
     // The row's whole-year flag, determined (and kept in the row) when it is not yet known.

@@ -549,19 +549,20 @@ struct TIncomeProcess::TImportRun {
     QList<TIncomeRow> accepted;
     QStringList refused;
     QSet<QString> keys;
-    int result = irAllImported;   // the result when the save succeeds
+    TIncomeImportResult result = TIncomeImportResult::AllImported;   // the result when the save succeeds
 
     // A cancelled run has written nothing (the save's transaction rolled back).
-    int cancelled()
+    TIncomeImportResult cancelled()
     {
         messages << IncomeRunKeptText();
         message = IncomeRunKeptText();
-        return irUserStopped;
+        return TIncomeImportResult::UserStopped;
     }
 };
 
-int TIncomeProcess::ImportFile(const QString& fileName, TRec_Btxx& header, int mode, const QString& mapping,
-                               QStringList& messages, QString& message, QString& period, bool showList)
+TIncomeImportResult TIncomeProcess::ImportFile(const QString& fileName, TRec_Btxx& header, int mode,
+                                               const QString& mapping, QStringList& messages, QString& message,
+                                               QString& period, bool showList)
 {
     message = GetErrMsgByCode(6301030);
     if (period.isEmpty()) period = PeriodMonth;
@@ -573,21 +574,21 @@ int TIncomeProcess::ImportFile(const QString& fileName, TRec_Btxx& header, int m
                                                     : msg2(6301093, YMToChnText(periodMonth), kindWord(Kind, true));
     run.gaugeCaption = ImportTitle.isEmpty() ? Kind.title : ImportTitle;
     run.gaugeName = GetErrMsgByCode(6301041);
-    if (mode != fmXml && mode != fmExcel && mode != fmText) return irStopped;
+    if (mode != fmXml && mode != fmExcel && mode != fmText) return TIncomeImportResult::Stopped;
 
     if (const auto end = mode == fmXml ? importReadXml(run) : importReadLines(run)) return *end;
-    if (!importConfirmed(run)) return irStopped;
+    if (!importConfirmed(run)) return TIncomeImportResult::Stopped;
     if (const auto end = importCheck(run)) return *end;
     if (const auto end = importAsk(run)) return *end;
     return importSave(run);
 }
 
-std::optional<int> TIncomeProcess::importReadXml(TImportRun& run)
+std::optional<TIncomeImportResult> TIncomeProcess::importReadXml(TImportRun& run)
 {
     const TIncomeXmlLayout* layout = IncomeXmlLayout(Kind.kindNo);
     if (!layout) {
         run.messages << GetErrMsgByCode(6301031);
-        return irStopped;
+        return TIncomeImportResult::Stopped;
     }
     bool readOk = false;
     QStringList readMessages;
@@ -603,16 +604,16 @@ std::optional<int> TIncomeProcess::importReadXml(TImportRun& run)
     });
     run.messages << readMessages;
     if (done == irunCancelled) return run.cancelled();
-    if (done != irunDone || !readOk) return irStopped;
+    if (done != irunDone || !readOk) return TIncomeImportResult::Stopped;
     return std::nullopt;
 }
 
-std::optional<int> TIncomeProcess::importReadLines(TImportRun& run)
+std::optional<TIncomeImportResult> TIncomeProcess::importReadLines(TImportRun& run)
 {
     QString text = run.mapping.trimmed();
     if (text.isEmpty()) {
         run.messages << GetErrMsgByCode(6301079);
-        return irStopped;
+        return TIncomeImportResult::Stopped;
     }
     TDrGZSZ& rule = run.rule;
     if (run.mode == fmExcel) rule.LoadExcelRule(Kind.ruleKey);
@@ -652,22 +653,22 @@ std::optional<int> TIncomeProcess::importReadLines(TImportRun& run)
     if (done == irunCancelled) return run.cancelled();
     if (done != irunDone || !readOk) {
         run.messages << (err.isEmpty() ? GetErrMsgByCode(6301060) : err);
-        return irStopped;
+        return TIncomeImportResult::Stopped;
     }
     if (!lines.isEmpty() && title) lines.removeFirst();
     if (lines.isEmpty()) {
         run.messages << GetErrMsgByCode(6301061);
-        return irStopped;
+        return TIncomeImportResult::Stopped;
     }
     if (giMaxRec > 0 && lines.size() > giMaxRec) {
         run.messages << S("导入文件的记录数不能超过") + QString::number(giMaxRec) + S("条！");
-        return irStopped;
+        return TIncomeImportResult::Stopped;
     }
     if (giPrompt > 0 && lines.size() > giPrompt &&
         !ConfirmMsgBoxA(S("您本次导入的申报明细信息超过") + QString::number(giPrompt) +
                         S("条，可能会持续一段时间，是否继续？"))) {
         run.messages << GetErrMsgByCode(6301094);
-        return irStopped;
+        return TIncomeImportResult::Stopped;
     }
     return std::nullopt;
 }
@@ -783,7 +784,7 @@ void TIncomeProcess::importCheckRow(TImportRun& run, TImportCandidate& c)
     }
 }
 
-std::optional<int> TIncomeProcess::importCheck(TImportRun& run)
+std::optional<TIncomeImportResult> TIncomeProcess::importCheck(TImportRun& run)
 {
     run.columns = run.rule.ColumnCount();
     run.first = YMFirstDate(run.header.FFYF);
@@ -826,12 +827,12 @@ std::optional<int> TIncomeProcess::importCheck(TImportRun& run)
     if (done == irunCancelled) return run.cancelled();
     if (done != irunDone || !checked) {
         run.messages << GetErrMsgByCode(6301059);
-        return irStopped;
+        return TIncomeImportResult::Stopped;
     }
     return std::nullopt;
 }
 
-std::optional<int> TIncomeProcess::importAsk(TImportRun& run)
+std::optional<TIncomeImportResult> TIncomeProcess::importAsk(TImportRun& run)
 {
     const int total = run.total;
     const QList<TIncomeRow>& accepted = run.accepted;
@@ -845,17 +846,17 @@ std::optional<int> TIncomeProcess::importAsk(TImportRun& run)
         const QString count = GetErrMsgByCode(6301054, QString::number(total - accepted.size()));
         if (accepted.isEmpty()) {
             if (run.showList) ShowIncomeMsgList(run.gaugeCaption, subtitle, GetErrMsgByCode(6301057, count), messages);
-            return irNoValidRow;
+            return TIncomeImportResult::NoValidRow;
         }
         if (!AskContinueImport(run.gaugeCaption, subtitle, GetErrMsgByCode(6301056, count), messages))
-            return irUserStopped;
-        run.result = irSomeImported;
+            return TIncomeImportResult::UserStopped;
+        run.result = TIncomeImportResult::SomeImported;
     }
     if (run.hooks && run.hooks->BeforeSave) {
         QString m;
         if (!run.hooks->BeforeSave(*this, run.accepted, m)) {
             if (!m.isEmpty()) run.message = m;
-            return irUserStopped;
+            return TIncomeImportResult::UserStopped;
         }
     }
     return std::nullopt;
@@ -888,7 +889,7 @@ bool TIncomeProcess::importHasDependents(const TImportRun& run)
     return false;
 }
 
-int TIncomeProcess::importSave(TImportRun& run)
+TIncomeImportResult TIncomeProcess::importSave(TImportRun& run)
 {
     const QList<TIncomeRow>& accepted = run.accepted;
     const TIncomeImportHooks* hooks = run.hooks;
@@ -942,7 +943,7 @@ int TIncomeProcess::importSave(TImportRun& run)
         run.messages << GetErrMsgByCode(6301059);
         if (!failure.isEmpty() && failure != run.messages.last()) run.messages << failure;
         run.message = GetErrMsgByCode(6301059);
-        return irStopped;
+        return TIncomeImportResult::Stopped;
     }
     run.message = msg2(6301058, QString::number(run.total), QString::number(saved));
     return run.result;
@@ -996,15 +997,16 @@ bool writeFields(TIncomeBusiness& biz, const QList<TIncomeRow>& rows, const QLis
 
 }  // namespace
 
-int TIncomeProcess::ExportFile(const QList<TIncomeRow>& rows, const QString& fileName, const TRec_Btxx& header,
-                               int mode, QString& message, QString& doneMessage)
+TExportResult TIncomeProcess::ExportFile(const QList<TIncomeRow>& rows, const QString& fileName,
+                                         const TRec_Btxx& header, int mode, QString& message,
+                                         QString& doneMessage)
 {
     message = GetErrMsgByCode(6301065);
     doneMessage = GetErrMsgByCode(6301066);
-    if (rows.isEmpty()) return 1;
+    if (rows.isEmpty()) return TExportResult::NotWritten;
     message = GetErrMsgByCode(6301067);
     // The stock options are entered and imported, never exported as a text or workbook.
-    if (mode == fmXml ? !IncomeXmlLayout(Kind.kindNo) : !HasTextExport(Kind)) return 1;
+    if (mode == fmXml ? !IncomeXmlLayout(Kind.kindNo) : !HasTextExport(Kind)) return TExportResult::NotWritten;
     QString failure = message;
     const int run = RunIncomeProgress(Kind.title, GetErrMsgByCode(6301068), [&](TProgressText& m, TProgressPos& pos) {
         m = GetErrMsgByCode(6301068);
@@ -1021,22 +1023,22 @@ int TIncomeProcess::ExportFile(const QList<TIncomeRow>& rows, const QString& fil
     });
     if (run != irunDone) {
         message = run == irunCancelled ? IncomeRunNoFileText() : failure;
-        return 1;
+        return TExportResult::NotWritten;
     }
     doneMessage = GetErrMsgByCode(6301071, QString::number(rows.size()));
     message.clear();
-    return 0;
+    return TExportResult::Written;
 }
 
-int TIncomeProcess::ExportAll(const QString& month, const QString& fileName, const TRec_Btxx& header, int mode,
-                              QString& message)
+TExportResult TIncomeProcess::ExportAll(const QString& month, const QString& fileName, const TRec_Btxx& header,
+                                        int mode, QString& message)
 {
     message = GetErrMsgByCode(6301065);
-    if (month.size() != 6) return 1;
+    if (month.size() != 6) return TExportResult::NotWritten;
     // Tab text only, whatever the file is named.
     if (mode != fmExcel && mode != fmText) {
         message = GetErrMsgByCode(6301067);
-        return 1;
+        return TExportResult::NotWritten;
     }
     // Its own query: the page's list and its last list query stay as they are. The month's rows
     // of its own period (the kinds whose list is the whole pay month: every period).
@@ -1077,13 +1079,13 @@ int TIncomeProcess::ExportAll(const QString& month, const QString& fileName, con
     });
     if (read == irunCancelled) {
         message = IncomeRunNoFileText();
-        return 1;
+        return TExportResult::NotWritten;
     }
     if (read != irunDone || !queried) {
         message = failure.isEmpty() ? GetErrMsgByCode(6301067) : failure;
-        return 1;
+        return TExportResult::NotWritten;
     }
-    if (rows.isEmpty()) return 1;
+    if (rows.isEmpty()) return TExportResult::NotWritten;
     QString done;
     if (!Kind.monthExportLayout.isEmpty()) {
         const QList<TExportField> fields = layoutFields(Kind, Kind.monthExportLayout);
@@ -1094,15 +1096,15 @@ int TIncomeProcess::ExportAll(const QString& month, const QString& fileName, con
         });
         if (run != irunDone) {
             message = run == irunCancelled ? IncomeRunNoFileText() : why;
-            return 1;
+            return TExportResult::NotWritten;
         }
         done = GetErrMsgByCode(6301071, QString::number(rows.size()));
-    } else if (ExportFile(rows, fileName, header, mode, message, done) != 0) {
-        return 1;
+    } else if (ExportFile(rows, fileName, header, mode, message, done) != TExportResult::Written) {
+        return TExportResult::NotWritten;
     }
     message = done;
     if (!skipped.isEmpty())
         message += QStringLiteral("\r\n") + S("以下%1条记录无法读取，没有导出：").arg(skipped.size()) +
                    skipped.join(kListSep);
-    return 0;
+    return TExportResult::Written;
 }

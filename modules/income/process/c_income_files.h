@@ -120,7 +120,7 @@ struct TIncomeImportHooks {
     // After the family's checks of a row that passed them: false rejects it with the message.
     std::function<bool(TIncomeProcess&, TIncomeRow&, QString& message)> CheckRow;
     // Before the save of the accepted rows (outside the transaction): false stops the import with
-    // result irUserStopped (the message says why); may change the rows (e.g. the year kind's
+    // result UserStopped (the message says why); may change the rows (e.g. the year kind's
     // question which rows to keep).
     std::function<bool(TIncomeProcess&, QList<TIncomeRow>& rows, QString& message)> BeforeSave;
     // Writes one accepted row inside the import's transaction (with what hangs on it, such as a

@@ -523,13 +523,13 @@ bool TIncomeForeignProcess::DeleteTaxpayerRows(const QString& agentCode, const Q
     return true;
 }
 
-int TIncomeForeignProcess::LoadMonth(const QString& month, const QString& period, QString& message)
+TIncomeMonthState TIncomeForeignProcess::LoadMonth(const QString& month, const QString& period, QString& message)
 {
     message.clear();
     return loadWageMonth(month, period, [&] { return AddZeroRows(month, period); });
 }
 
-int TIncomeForeignProcess::OpenMonth(const QString& month, QString& periods, QString& message)
+TIncomeMonthState TIncomeForeignProcess::OpenMonth(const QString& month, QString& periods, QString& message)
 {
     // The periods of the rows entered in the working month.
     return openWageMonth(month, periods, message, QStringLiteral("zcyf = :w"), TDBParams{{QStringLiteral("w"), WorkMonth}});
@@ -570,7 +570,7 @@ TIncomeProcess::TZeroRowShape TIncomeForeignProcess::zeroRowShape() const
             }};
 }
 
-int TIncomeForeignProcess::AddZeroRows(const QString& month, const QString& period, int)
+TZeroRowsResult TIncomeForeignProcess::AddZeroRows(const QString& month, const QString& period, int)
 {
     return addZeroRowsFor(zeroRowShape(), month, period);
 }
@@ -689,13 +689,14 @@ bool TIncomeForeignProcess::CopyFromMonthTask(void* param, TProgressText& messag
 
 // ---- Files -----------------------------------------------------------------------------------
 
-int TIncomeForeignProcess::ImportFile(const QString& fileName, TRec_Btxx& header, int mode, const QString& mapping,
-                                      QStringList& messages, QString& message, QString& period, bool showList)
+TIncomeImportResult TIncomeForeignProcess::ImportFile(const QString& fileName, TRec_Btxx& header, int mode,
+                                                      const QString& mapping, QStringList& messages, QString& message,
+                                                      QString& period, bool showList)
 {
     importMode_ = mode;
     importMonth_ = header.FFYF;
     importPeriod_ = period.trimmed();
-    int r = irStopped;
+    TIncomeImportResult r = TIncomeImportResult::Stopped;
     try {
         r = TIncomeProcess::ImportFile(fileName, header, mode, mapping, messages, message, period, showList);
     } catch (...) {
@@ -719,24 +720,26 @@ void TIncomeForeignProcess::FillWJRYXJCaptions(QStringList& list)
     for (const char* c : captions) list << QString::fromUtf8(c);
 }
 
-int TIncomeForeignProcess::ExportFile(const QList<TIncomeRow>& rows, const QString& fileName, const TRec_Btxx& header,
-                                      int mode, QString& message, QString& doneMessage)
+TExportResult TIncomeForeignProcess::ExportFile(const QList<TIncomeRow>& rows, const QString& fileName,
+                                                const TRec_Btxx& header, int mode, QString& message,
+                                                QString& doneMessage)
 {
-    int result = 1;
+    TExportResult result = TExportResult::NotWritten;
     QString failure, done;
     const int run = RunIncomeProgress(Kind.title, GetErrMsgByCode(6301068), [&](TProgressText& m, TProgressPos& pos) {
         m = GetErrMsgByCode(6301068);
         result = exportStoredRows(rows, fileName, header, mode, failure, done, m, pos);
-        return result == 0;
+        return result == TExportResult::Written;
     });
     message = run == irunCancelled ? IncomeRunNoFileText() : failure;
     doneMessage = done;
-    return run == irunDone ? 0 : 1;
+    return run == irunDone ? TExportResult::Written : TExportResult::NotWritten;
 }
 
-int TIncomeForeignProcess::exportStoredRows(const QList<TIncomeRow>& rows, const QString& fileName,
-                                            const TRec_Btxx& header, int mode, QString& message,
-                                            QString& doneMessage, TProgressText& progress, TProgressPos& position)
+TExportResult TIncomeForeignProcess::exportStoredRows(const QList<TIncomeRow>& rows, const QString& fileName,
+                                                      const TRec_Btxx& header, int mode, QString& message,
+                                                      QString& doneMessage, TProgressText& progress,
+                                                      TProgressPos& position)
 {
     message = GetErrMsgByCode(6301065);
     doneMessage = GetErrMsgByCode(6301066);
@@ -744,7 +747,7 @@ int TIncomeForeignProcess::exportStoredRows(const QList<TIncomeRow>& rows, const
     QList<TIncomeRow> stored;
     QStringList skipped;
     for (const TIncomeRow& shown : rows) {
-        if (IncomeRunCancelled()) return 1;
+        if (IncomeRunCancelled()) return TExportResult::NotWritten;
         progress = GetErrMsgByCode(6301069, QString::number(stored.size() + skipped.size() + 1) + QLatin1Char('/') +
                                                 QString::number(rows.size()));
         position = IncomeRunPos(int(stored.size() + skipped.size()) + 1, int(rows.size()));
@@ -763,10 +766,10 @@ int TIncomeForeignProcess::exportStoredRows(const QList<TIncomeRow>& rows, const
         if (SelfCheck()) row.SetValue(Kind.incomeColumn, row.Income() + row.DeclaredIncome());
         stored << row;
     }
-    if (stored.isEmpty()) return 1;
+    if (stored.isEmpty()) return TExportResult::NotWritten;
     const bool text = mode == fmText || (mode == fmExcel && QFileInfo(fileName).suffix().compare(
                                                                 QLatin1String("xlsx"), Qt::CaseInsensitive) != 0);
-    int result = 0;
+    TExportResult result = TExportResult::Written;
     if (!text) {
         result = TIncomeProcess::ExportFile(stored, fileName, header, mode, message, doneMessage);
     } else {
@@ -790,18 +793,18 @@ int TIncomeForeignProcess::exportStoredRows(const QList<TIncomeRow>& rows, const
                 money(r.ZNJYF), money(r.QTFY), money(r.SJJZE), money(r.ZYKCJZE), money(r.JMSE)};
             out += f.join(QLatin1Char('\t')) + QStringLiteral("\t\r\n");
         }
-        if (IncomeRunCancelled()) return 1;
+        if (IncomeRunCancelled()) return TExportResult::NotWritten;
         // Through a temporary file: a failed write leaves no half file behind.
         QSaveFile file(fileName);
         const QByteArray bytes = ToGBK(out);
         if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
             message = GetErrMsgByCode(6301084) + QStringLiteral("\r\n") + file.errorString();
-            return 1;
+            return TExportResult::NotWritten;
         }
         message.clear();
         doneMessage = GetErrMsgByCode(6301071, QString::number(stored.size()));
     }
-    if (result == 0 && !skipped.isEmpty())
+    if (result == TExportResult::Written && !skipped.isEmpty())
         doneMessage += QStringLiteral("\r\n") + QStringLiteral("以下%1条记录已不存在，没有导出：").arg(skipped.size()) +
                        skipped.join(kListSep);
     return result;

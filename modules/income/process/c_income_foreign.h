@@ -46,15 +46,16 @@ public:
     TRowResult DeleteMonth(const QString& month, const QString& period, const QString& condition = {},
                            QString* error = nullptr) override;
 
-    // Not declared with rows: zero rows for the missing employees first (state 2) outside
-    // self-check mode. Not declared without rows: 0, no list query.
-    int LoadMonth(const QString& month, const QString& period, QString& message) override;
+    // Not declared with rows: zero rows for the missing employees first (ZeroRowsAdded) outside
+    // self-check mode. Not declared without rows: OpenEmpty, no list query.
+    TIncomeMonthState LoadMonth(const QString& month, const QString& period, QString& message) override;
     // The period among the rows entered in the working month (the month itself when it is one,
     // else the earliest); `periods` lists them joined by "、" when there are two or more.
-    int OpenMonth(const QString& month, QString& periods, QString& message);
+    TIncomeMonthState OpenMonth(const QString& month, QString& periods, QString& message);
     // Zero rows for the qualifying foreign employees of the pay month without a row of the pay
-    // month and working month, in blocks of giBlock, in one transaction: 2 added, 1 none or failed.
-    int AddZeroRows(const QString& month, const QString& period, int flag = 0);
+    // month and working month, in blocks of giBlock, in one transaction: Added, or NoneAdded (none
+    // added or failed).
+    TZeroRowsResult AddZeroRows(const QString& month, const QString& period, int flag = 0);
     // Task event (param: TRec_Import, CurrentYM the pay month, TargetYM the period): zero rows
     // for the month's qualifying employees (only the missing ones while rows of other kinds rest
     // on the month, else the month rebuilt), in one transaction. Result 0, Count on success.
@@ -84,10 +85,11 @@ public:
     // Files: the family's import with the foreigners' own checks (days rounded to halves in
     // text and workbook lines, the file's standard deduction replaced, the currency check); the
     // text export in the kind's 39 columns from the stored rows (skipped rows reported).
-    int ImportFile(const QString& fileName, TRec_Btxx& header, int mode, const QString& mapping,
-                   QStringList& messages, QString& message, QString& period, bool showList) override;
-    int ExportFile(const QList<TIncomeRow>& rows, const QString& fileName, const TRec_Btxx& header, int mode,
-                   QString& message, QString& doneMessage) override;
+    TIncomeImportResult ImportFile(const QString& fileName, TRec_Btxx& header, int mode, const QString& mapping,
+                                   QStringList& messages, QString& message, QString& period,
+                                   bool showList) override;
+    TExportResult ExportFile(const QList<TIncomeRow>& rows, const QString& fileName, const TRec_Btxx& header,
+                             int mode, QString& message, QString& doneMessage) override;
     // The 39 captions of the text export, appended to the list.
     static void FillWJRYXJCaptions(QStringList& list);
 
@@ -106,9 +108,10 @@ private:
     // Deletes the entries of the stored rows that `rowWhere` (over alias w) selects.
     bool deleteEntriesOf(const QString& rowWhere, const TDBParams& params, QString& error);
     // The export's work on the progress runner's worker: every row read again as stored, then
-    // written; the gauge steps with each row; a cancel writes no file (1).
-    int exportStoredRows(const QList<TIncomeRow>& rows, const QString& fileName, const TRec_Btxx& header, int mode,
-                         QString& message, QString& doneMessage, TProgressText& progress, TProgressPos& position);
+    // written; the gauge steps with each row; a cancel writes no file (NotWritten).
+    TExportResult exportStoredRows(const QList<TIncomeRow>& rows, const QString& fileName, const TRec_Btxx& header,
+                                   int mode, QString& message, QString& doneMessage, TProgressText& progress,
+                                   TProgressPos& position);
     int countQualifying(const QString& month, bool withoutRowOnly);
     TZeroRowShape zeroRowShape() const;
     int importMode_ = -1;

@@ -58,12 +58,12 @@ void TIncomeForeignPrizeProcess::InitRow(TIncomeRow& row)
     row.SetValue(QStringLiteral("JNTS"), 1);
 }
 
-int TIncomeForeignPrizeProcess::ImportFile(const QString& fileName, TRec_Btxx& header, int mode,
-                                           const QString& mapping, QStringList& messages, QString& message,
-                                           QString& period, bool showList)
+TIncomeImportResult TIncomeForeignPrizeProcess::ImportFile(const QString& fileName, TRec_Btxx& header, int mode,
+                                                           const QString& mapping, QStringList& messages,
+                                                           QString& message, QString& period, bool showList)
 {
     importMode_ = mode;
-    int r = irStopped;
+    TIncomeImportResult r = TIncomeImportResult::Stopped;
     try {
         r = TIncomeProcess::ImportFile(fileName, header, mode, mapping, messages, message, period, showList);
     } catch (...) {

@@ -14,8 +14,9 @@ public:
     void InitRow(TIncomeRow& row) override;
     // The family's import; the import's own checks (the file's pay month is the rows' period,
     // an XML row names its country) read the mode through ImportMode.
-    int ImportFile(const QString& fileName, TRec_Btxx& header, int mode, const QString& mapping,
-                   QStringList& messages, QString& message, QString& period, bool showList) override;
+    TIncomeImportResult ImportFile(const QString& fileName, TRec_Btxx& header, int mode, const QString& mapping,
+                                   QStringList& messages, QString& message, QString& period,
+                                   bool showList) override;
     int ImportMode() const { return importMode_; }
 
 private:

@@ -11,6 +11,7 @@
 
 #include <QSet>
 #include <cmath>
+#include <ostream>
 
 namespace {
 
@@ -54,13 +55,13 @@ QString TIncomeNomalProcess::QualifyingCondition()
 
 // ---- Month state -----------------------------------------------------------------------------
 
-int TIncomeNomalProcess::LoadMonth(const QString& month, const QString& period, QString& message)
+TIncomeMonthState TIncomeNomalProcess::LoadMonth(const QString& month, const QString& period, QString& message)
 {
     message.clear();
     return loadWageMonth(month, period, [&] { return AddZeroRows(month, period); });
 }
 
-int TIncomeNomalProcess::OpenMonth(const QString& month, QString& periods, QString& message)
+TIncomeMonthState TIncomeNomalProcess::OpenMonth(const QString& month, QString& periods, QString& message)
 {
     return openWageMonth(month, periods, message, QStringLiteral("ffyf = :m"), TDBParams{{QStringLiteral("m"), month}});
 }
@@ -73,7 +74,7 @@ TIncomeProcess::TZeroRowShape TIncomeNomalProcess::zeroRowShape() const
     return {QualifyingCondition(), Business->Params ? Business->Params->YZSFYKCS : 0.0, {}, nullptr};
 }
 
-int TIncomeNomalProcess::AddZeroRows(const QString& month, const QString& period, int)
+TZeroRowsResult TIncomeNomalProcess::AddZeroRows(const QString& month, const QString& period, int)
 {
     return addZeroRowsFor(zeroRowShape(), month, period);
 }
@@ -282,38 +283,43 @@ void TIncomeNomalProcess::refreshCopiedNames(const QString& month)
                             {QStringLiteral("m"), month}, {QStringLiteral("cbbz"), RunFlag}});
 }
 
-int TIncomeNomalProcess::CopyFromMonth(const QString& month, const QString& period, const QString& source,
-                                       QString& message)
+TCopyResult TIncomeNomalProcess::CopyFromMonth(const QString& month, const QString& period, const QString& source,
+                                               QString& message)
 {
     message.clear();
-    if (month.size() != 6 || period.size() != 6 || source.size() != 6) return 1;
+    if (month.size() != 6 || period.size() != 6 || source.size() != 6) return TCopyResult::Failed;
     bool blocking = true, dependents = true, hasRows = true;
     Business->CheckMonthData(kindZCGZXJ, AgentCode, month, period, blocking, dependents, hasRows);
     const TCopySource s = copySource(month, source);
     const bool differs = copyDeductionDiffers(s);
     // Two source rows of one person (entered under two pay months) would share one key here.
-    if (CheckCopyPersons(s.from, s.params, source, message) != cpUnique) return 1;
+    if (CheckCopyPersons(s.from, s.params, source, message) != cpUnique) return TCopyResult::Failed;
     try {
         TDBTransaction tran;
         if (!tran.Started()) {
             message = DBLastError();
-            return 1;
+            return TCopyResult::Failed;
         }
         // Row by row when every row must be recomputed with the current standard deduction.
         const bool copied = differs || dependents ? copyRowByRow(s, month, period, hasRows, dependents, blocking, message)
                                                   : copySetBased(s, month, period, hasRows, message);
-        if (!copied) return 1;
+        if (!copied) return TCopyResult::Failed;
         AddZeroRows(month, period);
         refreshCopiedNames(month);
         if (!tran.Commit()) {
             message = DBLastError();
-            return 1;
+            return TCopyResult::Failed;
         }
     } catch (...) {
-        return 1;
+        return TCopyResult::Failed;
     }
     MarkChanged();
-    return 0;
+    return TCopyResult::Done;
+}
+
+std::ostream& operator<<(std::ostream& os, TCopyResult r)
+{
+    return os << (r == TCopyResult::Done ? "Done" : "Failed");
 }
 
 // ---- Month checks and look-ups ---------------------------------------------------------------

@@ -6,24 +6,31 @@
 #include "c_income_process.h"
 #include "f_MultitaskProgress.h"
 
+// Result of CopyFromMonth.
+enum class TCopyResult {
+    Done,    // the month holds the copied rows
+    Failed,  // nothing copied (the message says why)
+};
+std::ostream& operator<<(std::ostream& os, TCopyResult r);
+
 class TIncomeNomalProcess : public TIncomeProcess {
 public:
     TIncomeNomalProcess(const TIncomeKindDesc& kind, const QString& agentCode, const QString& payMonth,
                         const QString& periodMonth);
 
-    // Open month with rows: zero rows are first added for employees without one (state 2).
-    int LoadMonth(const QString& month, const QString& period, QString& message) override;
+    // Open month with rows: zero rows are first added for employees without one (ZeroRowsAdded).
+    TIncomeMonthState LoadMonth(const QString& month, const QString& period, QString& message) override;
     // Chooses the period of the pay month (the month itself when it is one, else the earliest),
     // lists the periods joined by "、" when there are two or more, and loads the month. Zero rows
     // added while loading are of the pay month's period: that period is then listed and shown.
-    int OpenMonth(const QString& month, QString& periods, QString& message);
+    TIncomeMonthState OpenMonth(const QString& month, QString& periods, QString& message);
     // Zero rows (standard deduction only) for the qualifying employees of the pay month without
-    // a row, in blocks of giBlock, in one transaction: 2 rows added, 1 nothing added or failed.
-    int AddZeroRows(const QString& month, const QString& period, int flag = 0);
+    // a row, in blocks of giBlock, in one transaction: Added, or NoneAdded (nothing added or failed).
+    TZeroRowsResult AddZeroRows(const QString& month, const QString& period, int flag = 0);
     // Copies the rows of the source period into the month (set-based when nothing must be
     // recomputed, else row by row), adds zero rows and refreshes work numbers and names, all in
-    // one transaction; 0 done, 1 failed (message).
-    int CopyFromMonth(const QString& month, const QString& period, const QString& source, QString& message);
+    // one transaction; Done, or Failed (message).
+    TCopyResult CopyFromMonth(const QString& month, const QString& period, const QString& source, QString& message);
     // Task event (param: TRec_Import, CurrentYM the pay month, TargetYM the period): zero rows for
     // every qualifying employee of the month, in one transaction; Result 0 on success.
     bool GenerateZeroRows(void* param, TProgressText& message, TProgressPos& position);

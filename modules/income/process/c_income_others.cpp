@@ -46,8 +46,8 @@ bool periodInPayMonth(const TIncomeRow& row, QString& message)
 // A row without the month's wage is not imported.
 bool wageOfMonth(TIncomeProcess& p, TIncomeRow& row, bool zeroWageAccepted, QString& message)
 {
-    const int r = static_cast<TIncomeOtherProcess&>(p).LoadMonthWage(row);
-    if (r == 0 || (zeroWageAccepted && r == 3)) return true;
+    const TMonthWage r = static_cast<TIncomeOtherProcess&>(p).LoadMonthWage(row);
+    if (r == TMonthWage::Found || (zeroWageAccepted && r == TMonthWage::ZeroWage)) return true;
     message = GetErrMsgByCode(6301100, YMToChnText(row.PayMonth()));
     return false;
 }
@@ -198,9 +198,9 @@ bool TIncomeOtherProcess::takeDeclaredRow(TIncomeRow& row, bool& ran)
     return true;
 }
 
-int TIncomeOtherProcess::LoadMonthWage(TIncomeRow& row)
+TMonthWage TIncomeOtherProcess::LoadMonthWage(TIncomeRow& row)
 {
-    return Rules.LoadWages(*Business, row);
+    return MonthWageOf(Rules.LoadWages(*Business, row));
 }
 
 // ---- 0107 ----------------------------------------------------------------------------------------

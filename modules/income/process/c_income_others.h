@@ -34,9 +34,9 @@ public:
     // row not found and leaves the row as it was.
     bool LoadDeclaredRow(TIncomeRow& row) override;
     // The wages the row is computed with (internal retirement: the regular wage row of the same
-    // period and pay month; annuity: the pay month's wage rows summed): 0 found, 1 failed, 2 no
-    // wage row, 3 (internal retirement) a wage row of 0; -1 for the kinds without wages.
-    int LoadMonthWage(TIncomeRow& row);
+    // period and pay month; annuity: the pay month's wage rows summed): Found, Failed, NoWageRow,
+    // ZeroWage (internal retirement: a wage row of 0); NoWages for the kinds without wages.
+    TMonthWage LoadMonthWage(TIncomeRow& row);
 
 protected:
     // The row as the kind stores it (called on a copy before every insert and update).

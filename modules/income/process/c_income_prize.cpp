@@ -41,7 +41,7 @@ const bool hooksRegistered = [] {
     h.PrepareRow = [](TIncomeProcess& p, TIncomeRow& row, QString& m) {
         auto* prize = dynamic_cast<TIncomePrizeProcess*>(&p);
         if (!prize) return true;
-        if (!p.BeforeCalcRow && prize->LoadMonthWage(row) != 0) {
+        if (!p.BeforeCalcRow && prize->LoadMonthWage(row) != TMonthWage::Found) {
             m = GetErrMsgByCode(6301100, YMToChnText(row.PayMonth()));
             return false;
         }
@@ -102,9 +102,9 @@ bool TIncomePrizeProcess::FindYearBonus(const TIncomeRow& row, QString& month)
     return true;
 }
 
-int TIncomePrizeProcess::LoadMonthWage(TIncomeRow& row)
+TMonthWage TIncomePrizeProcess::LoadMonthWage(TIncomeRow& row)
 {
-    return Rules.LoadWages(*Business, row);
+    return MonthWageOf(Rules.LoadWages(*Business, row));
 }
 
 int TIncomePrizeProcess::CountMonthRows(const QString& month, const QString& period, const QString& condition)
@@ -239,10 +239,9 @@ bool TIncomePrizeProcess::CheckFormerTaxpayer(TIncomeRow& row)
     }
 }
 
-int TIncomePrizeProcess::ResetWageItems(TIncomeRow& row)
+void TIncomePrizeProcess::ResetWageItems(TIncomeRow& row)
 {
-    if (!Rules.Holds(row)) return 0;
-    return Business->InitQNYCXJJRow(row.As<TRec_QNYCXJJ>());
+    if (Rules.Holds(row)) Business->InitQNYCXJJRow(row.As<TRec_QNYCXJJ>());
 }
 
 bool TIncomePrizeProcess::LoadDeclaredRow(TIncomeRow& row)

@@ -14,8 +14,8 @@ public:
     // True when the person has a bonus row in the pay month's year (self-check mode: of RunMonth
     // only); `month` is that row's pay month, empty when it is the row's own.
     bool FindYearBonus(const TIncomeRow& row, QString& month);
-    // The wage items from the person's wage row of the month: 0 found, 2 none, 1 error.
-    int LoadMonthWage(TIncomeRow& row);
+    // The wage items from the person's wage row of the month: Found, NoWageRow, or Failed.
+    TMonthWage LoadMonthWage(TIncomeRow& row);
     // Rows of the month and period in the current mode; 0 for a bad month or a failed query.
     int CountMonthRows(const QString& month, const QString& period, const QString& condition = {});
     // Task event (param: TRec_Import; the month is PayMonth): one zero-bonus row per person with
@@ -24,8 +24,9 @@ public:
     // A former employee (abnormal record of the month, normal record from the bonus year on):
     // true with the row's identity filled.
     bool CheckFormerTaxpayer(TIncomeRow& row);
-    // Clears the wage and tax items and sets the deduction standard of the person (always 0).
-    int ResetWageItems(TIncomeRow& row);
+    // Clears the wage and tax items and sets the deduction standard of the person (a row of another
+    // kind is left as it is).
+    void ResetWageItems(TIncomeRow& row);
     // Self-check mode: the declared bonus row, and the month's wage when it has none of its own.
     bool LoadDeclaredRow(TIncomeRow& row) override;
 

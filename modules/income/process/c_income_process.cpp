@@ -248,24 +248,24 @@ bool TIncomeProcess::QueryList(const QString& month, const QString& period, cons
     return ok;
 }
 
-int TIncomeProcess::LoadMonth(const QString& month, const QString& period, QString& message)
+TIncomeMonthState TIncomeProcess::LoadMonth(const QString& month, const QString& period, QString& message)
 {
     message.clear();
-    if (month.size() != 6 || period.size() != 6) return msOpenEmpty;
+    if (month.size() != 6 || period.size() != 6) return TIncomeMonthState::OpenEmpty;
     // Outside self-check mode a month counts as open only when its state query answers so: a
     // failing query makes it read-only.
     bool declared = IsMonthDeclared(AgentCode, month, 1);
     if (!SelfCheck() && !declared) declared = !IsMonthUndeclared(month);
-    int state = msOpenEmpty;
+    TIncomeMonthState state = TIncomeMonthState::OpenEmpty;
     if (!QueryList(month, period)) {
         Editable = !declared;
-        return declared ? msDeclaredEmpty : msOpenEmpty;
+        return declared ? TIncomeMonthState::DeclaredEmpty : TIncomeMonthState::OpenEmpty;
     }
     if (declared)
-        state = Query->IsEmpty() ? msDeclaredEmpty : msDeclaredRows;
+        state = Query->IsEmpty() ? TIncomeMonthState::DeclaredEmpty : TIncomeMonthState::DeclaredRows;
     else
-        state = Query->IsEmpty() ? msOpenEmpty : msOpenRows;
-    Editable = state != msDeclaredRows && state != msDeclaredEmpty;
+        state = Query->IsEmpty() ? TIncomeMonthState::OpenEmpty : TIncomeMonthState::OpenRows;
+    Editable = state != TIncomeMonthState::DeclaredRows && state != TIncomeMonthState::DeclaredEmpty;
     return state;
 }
 
@@ -491,22 +491,22 @@ bool TIncomeProcess::MarkChanged()
 
 #ifdef CORVANE_NO_FILE_MEMBERS
 // The file members live in their own unit; until it is part of the build they refuse.
-int TIncomeProcess::ImportFile(const QString&, TRec_Btxx&, int, const QString&, QStringList&, QString& message,
-                               QString&, bool)
+TIncomeImportResult TIncomeProcess::ImportFile(const QString&, TRec_Btxx&, int, const QString&, QStringList&,
+                                               QString& message, QString&, bool)
 {
     message = QStringLiteral("导入功能不可用");
-    return irStopped;
+    return TIncomeImportResult::Stopped;
 }
-int TIncomeProcess::ExportFile(const QList<TIncomeRow>&, const QString&, const TRec_Btxx&, int, QString& message,
-                               QString&)
+TExportResult TIncomeProcess::ExportFile(const QList<TIncomeRow>&, const QString&, const TRec_Btxx&, int,
+                                         QString& message, QString&)
 {
     message = QStringLiteral("导出功能不可用");
-    return 1;
+    return TExportResult::NotWritten;
 }
-int TIncomeProcess::ExportAll(const QString&, const QString&, const TRec_Btxx&, int, QString& message)
+TExportResult TIncomeProcess::ExportAll(const QString&, const QString&, const TRec_Btxx&, int, QString& message)
 {
     message = QStringLiteral("导出功能不可用");
-    return 1;
+    return TExportResult::NotWritten;
 }
 #endif
 
@@ -625,16 +625,17 @@ bool TIncomeProcess::insertZeroRowBlocks(const TZeroRowShape& zero, const QStrin
     return true;
 }
 
-int TIncomeProcess::addZeroRowsFor(const TZeroRowShape& shape, const QString& month, const QString& period)
+TZeroRowsResult TIncomeProcess::addZeroRowsFor(const TZeroRowShape& shape, const QString& month, const QString& period)
 {
-    if (month.size() != 6 || period.size() != 6) return 1;
+    if (month.size() != 6 || period.size() != 6) return TZeroRowsResult::NoneAdded;
     TDBTransaction tran;
-    if (!tran.Started()) return 1;
+    if (!tran.Started()) return TZeroRowsResult::NoneAdded;
     int inserted = 0;
-    if (!insertZeroRowBlocks(shape, month, true, inserted, nullptr, 0, 0, nullptr) || !tran.Commit()) return 1;
-    if (inserted == 0) return 1;
+    if (!insertZeroRowBlocks(shape, month, true, inserted, nullptr, 0, 0, nullptr) || !tran.Commit())
+        return TZeroRowsResult::NoneAdded;
+    if (inserted == 0) return TZeroRowsResult::NoneAdded;
     MarkChanged();
-    return 2;
+    return TZeroRowsResult::Added;
 }
 
 bool TIncomeProcess::generateZeroRowsFor(const TZeroRowShape& shape, void* param, TProgressPos& position)
@@ -685,12 +686,13 @@ bool TIncomeProcess::generateZeroRowsFor(const TZeroRowShape& shape, void* param
     }
 }
 
-int TIncomeProcess::loadWageMonth(const QString& month, const QString& period, const std::function<int()>& addZeroRows)
+TIncomeMonthState TIncomeProcess::loadWageMonth(const QString& month, const QString& period,
+                                                const std::function<TZeroRowsResult()>& addZeroRows)
 {
-    if (month.size() != 6 || period.size() != 6) return msOpenEmpty;
+    if (month.size() != 6 || period.size() != 6) return TIncomeMonthState::OpenEmpty;
     bool declared = IsMonthDeclared(AgentCode, month, 1);
     if (!SelfCheck() && !declared) declared = !IsMonthUndeclared(month);
-    int state = msOpenEmpty;
+    TIncomeMonthState state = TIncomeMonthState::OpenEmpty;
     if (!declared) {
         TADOQuery q;
         const bool counted = ExecIncomeSQL(
@@ -701,22 +703,27 @@ int TIncomeProcess::loadWageMonth(const QString& month, const QString& period, c
                       {QStringLiteral("q"), IncomeDayValue(YMFirstDate(period))}, {QStringLiteral("c"), RunFlag}});
         if (!counted || q.FieldByName(QStringLiteral("n")).AsInteger() == 0) {
             Editable = true;
-            return msOpenEmpty;
+            return TIncomeMonthState::OpenEmpty;
         }
-        state = SelfCheck() ? msOpenEmpty : addZeroRows();
+        if (SelfCheck())
+            state = TIncomeMonthState::OpenEmpty;
+        else
+            state = addZeroRows() == TZeroRowsResult::Added ? TIncomeMonthState::ZeroRowsAdded
+                                                             : TIncomeMonthState::OpenRows;
     }
     const bool failed = !QueryList(month, period);
-    if (declared) state = (failed || Query->IsEmpty()) ? msDeclaredEmpty : msDeclaredRows;
-    Editable = state != msDeclaredRows && state != msDeclaredEmpty;
+    if (declared)
+        state = (failed || Query->IsEmpty()) ? TIncomeMonthState::DeclaredEmpty : TIncomeMonthState::DeclaredRows;
+    Editable = state != TIncomeMonthState::DeclaredRows && state != TIncomeMonthState::DeclaredEmpty;
     return state;
 }
 
-int TIncomeProcess::openWageMonth(const QString& month, QString& periods, QString& message, const QString& periodsWhere,
-                                  const TDBParams& periodsParams)
+TIncomeMonthState TIncomeProcess::openWageMonth(const QString& month, QString& periods, QString& message,
+                                                const QString& periodsWhere, const TDBParams& periodsParams)
 {
     PeriodMonth = month;
     periods.clear();
-    if (month.size() != 6) return msOpenEmpty;
+    if (month.size() != 6) return TIncomeMonthState::OpenEmpty;
     TADOQuery q;
     QStringList found;
     TDBParams p{{QStringLiteral("a"), AgentCode}, {QStringLiteral("c"), RunFlag}};
@@ -733,14 +740,14 @@ int TIncomeProcess::openWageMonth(const QString& month, QString& periods, QStrin
     if (found.isEmpty()) {
         bool declared = IsMonthDeclared(AgentCode, month, 1);
         if (!SelfCheck() && !declared) declared = !IsMonthUndeclared(month);
-        const int state = declared ? msDeclaredEmpty : msOpenEmpty;
-        Editable = state != msDeclaredEmpty;
+        const TIncomeMonthState state = declared ? TIncomeMonthState::DeclaredEmpty : TIncomeMonthState::OpenEmpty;
+        Editable = state != TIncomeMonthState::DeclaredEmpty;
         return state;
     }
     PeriodMonth = found.contains(month) ? month : found.first();
     if (found.size() >= 2) periods = found.join(QStringLiteral("、"));
-    const int state = LoadMonth(month, PeriodMonth, message);
-    if (state == msZeroRowsAdded && !found.contains(month)) {
+    const TIncomeMonthState state = LoadMonth(month, PeriodMonth, message);
+    if (state == TIncomeMonthState::ZeroRowsAdded && !found.contains(month)) {
         found << month;
         found.sort();
         periods = found.join(QStringLiteral("、"));
@@ -758,6 +765,63 @@ std::ostream& operator<<(std::ostream& os, TRowResult r)
 std::ostream& operator<<(std::ostream& os, TDeleteCheck c)
 {
     return os << (c == TDeleteCheck::Allowed ? "Allowed" : "Refused");
+}
+
+std::ostream& operator<<(std::ostream& os, TZeroRowsResult z)
+{
+    return os << (z == TZeroRowsResult::Added ? "Added" : "NoneAdded");
+}
+
+std::ostream& operator<<(std::ostream& os, TIncomeMonthState s)
+{
+    switch (s) {
+    case TIncomeMonthState::OpenEmpty: return os << "OpenEmpty";
+    case TIncomeMonthState::OpenRows: return os << "OpenRows";
+    case TIncomeMonthState::ZeroRowsAdded: return os << "ZeroRowsAdded";
+    case TIncomeMonthState::DeclaredRows: return os << "DeclaredRows";
+    case TIncomeMonthState::DeclaredEmpty: return os << "DeclaredEmpty";
+    }
+    return os << "TIncomeMonthState(" << static_cast<int>(s) << ")";
+}
+
+std::ostream& operator<<(std::ostream& os, TIncomeImportResult r)
+{
+    switch (r) {
+    case TIncomeImportResult::AllImported: return os << "AllImported";
+    case TIncomeImportResult::Stopped: return os << "Stopped";
+    case TIncomeImportResult::SomeImported: return os << "SomeImported";
+    case TIncomeImportResult::UserStopped: return os << "UserStopped";
+    case TIncomeImportResult::NoValidRow: return os << "NoValidRow";
+    }
+    return os << "TIncomeImportResult(" << static_cast<int>(r) << ")";
+}
+
+std::ostream& operator<<(std::ostream& os, TExportResult r)
+{
+    return os << (r == TExportResult::Written ? "Written" : "NotWritten");
+}
+
+TMonthWage MonthWageOf(int code)
+{
+    switch (code) {
+    case 0: return TMonthWage::Found;
+    case 2: return TMonthWage::NoWageRow;
+    case 3: return TMonthWage::ZeroWage;
+    case -1: return TMonthWage::NoWages;
+    default: return TMonthWage::Failed;
+    }
+}
+
+std::ostream& operator<<(std::ostream& os, TMonthWage w)
+{
+    switch (w) {
+    case TMonthWage::Found: return os << "Found";
+    case TMonthWage::Failed: return os << "Failed";
+    case TMonthWage::NoWageRow: return os << "NoWageRow";
+    case TMonthWage::ZeroWage: return os << "ZeroWage";
+    case TMonthWage::NoWages: return os << "NoWages";
+    }
+    return os << "TMonthWage(" << static_cast<int>(w) << ")";
 }
 
 QString IncomeDateColumn(const QString& column)

@@ -37,25 +37,43 @@
 #include <optional>
 
 // Month states of LoadMonth / OpenMonth.
-enum TIncomeMonthState {
-    msOpenEmpty = 0,      // open, no rows yet (or self-check mode)
-    msOpenRows = 1,       // open, with rows
-    msZeroRowsAdded = 2,  // open, zero rows were just added for missing employees
-    msDeclaredRows = 3,   // declared, with rows (read-only)
-    msDeclaredEmpty = 4,  // declared, without rows (read-only)
+enum class TIncomeMonthState {
+    OpenEmpty,      // open, no rows yet (or self-check mode)
+    OpenRows,       // open, with rows
+    ZeroRowsAdded,  // open, zero rows were just added for missing employees
+    DeclaredRows,   // declared, with rows (read-only)
+    DeclaredEmpty,  // declared, without rows (read-only)
 };
 
 // Import modes of ImportFile and export modes of ExportFile.
 enum TIncomeFileMode { fmXml = 0, fmExcel = 1, fmText = 2 };
 
 // Results of ImportFile.
-enum TIncomeImportResult {
-    irAllImported = 0,    // every row imported
-    irStopped = 1,        // errors of the file in the list, nothing imported
-    irSomeImported = 2,   // the valid rows imported after the operator chose to go on
-    irUserStopped = 3,    // the operator stopped after rejected rows (a message to show)
-    irNoValidRow = 4,     // no row accepted
+enum class TIncomeImportResult {
+    AllImported,    // every row imported
+    Stopped,        // errors of the file in the list, nothing imported
+    SomeImported,   // the valid rows imported after the operator chose to go on
+    UserStopped,    // the operator stopped after rejected rows (a message to show)
+    NoValidRow,     // no row accepted
 };
+
+// Result of ExportFile and ExportAll.
+enum class TExportResult {
+    Written,     // the file was written
+    NotWritten,  // no file written (the message says why)
+};
+
+// Result of the wage look-ups of the kinds computed with the month's wage (LoadMonthWage of the
+// annual bonus and of the one-off kinds).
+enum class TMonthWage {
+    Found,      // the wage was taken into the row
+    Failed,     // a query failed, or the person is no taxpayer of the kind
+    NoWageRow,  // the person has no wage row of the month
+    ZeroWage,   // (internal retirement) the wage row holds a wage of 0
+    NoWages,    // the kind is computed without wages
+};
+// The code of a kind's wage look-up (TIncomeKindRules::LoadWages: 0, 1, 2, 3, -1) as its name.
+TMonthWage MonthWageOf(int code);
 
 // Result of the row and month operations (InsertRow, UpdateRow, DeleteRow, DeleteMonth, the
 // foreigners' ReadRow).
@@ -70,9 +88,20 @@ enum class TDeleteCheck {
     Refused,  // not cleared, with the reason
 };
 
+// Result of the zero rows added to an open month (AddZeroRows of the regular and foreign wages).
+enum class TZeroRowsResult {
+    Added,      // rows were added for employees without one
+    NoneAdded,  // nobody was missing, or the rows could not be added (nothing changed)
+};
+
 // The results' names ("Done", "Refused", …) on a stream, for logs and test reports.
 std::ostream& operator<<(std::ostream& os, TRowResult r);
 std::ostream& operator<<(std::ostream& os, TDeleteCheck c);
+std::ostream& operator<<(std::ostream& os, TZeroRowsResult z);
+std::ostream& operator<<(std::ostream& os, TIncomeMonthState s);
+std::ostream& operator<<(std::ostream& os, TIncomeImportResult r);
+std::ostream& operator<<(std::ostream& os, TExportResult r);
+std::ostream& operator<<(std::ostream& os, TMonthWage w);
 
 class TIncomeProcess {
 public:
@@ -129,8 +158,8 @@ public:
     // false when the statement failed or the months are no months (nothing run).
     virtual bool QueryList(const QString& month, const QString& period, const QString& condition = {},
                            TADOQuery* target = nullptr, const QString& sql = {}, const TDBParams& params = {});
-    // Loads the month: state (TIncomeMonthState), sets Editable; the message is cleared.
-    virtual int LoadMonth(const QString& month, const QString& period, QString& message);
+    // Loads the month: its state, sets Editable; the message is cleared.
+    virtual TIncomeMonthState LoadMonth(const QString& month, const QString& period, QString& message);
     // True with the kind's message when the person already has a row of the period in this mode.
     virtual bool CheckRowExists(const TIncomeRow& row, QString& message);
     // True when the row's person is a suitable taxpayer of the month; fills GH, XM, ZZLX, ZZHM
@@ -157,18 +186,21 @@ public:
     // ---- Files (c_income_files.cpp) --------------------------------------------------------
     // Imports the rows of a detail file (mode: TIncomeFileMode; mapping: the column mapping text of
     // the import wizard); faulty rows are all reported in `messages` before anything is stored,
-    // the good ones stored in one transaction on the operator's confirmation. Result:
-    // TIncomeImportResult; `period` gets the period month of the imported rows.
-    virtual int ImportFile(const QString& fileName, TRec_Btxx& header, int mode, const QString& mapping,
-                           QStringList& messages, QString& message, QString& period, bool showList);
+    // the good ones stored in one transaction on the operator's confirmation. Result: AllImported,
+    // SomeImported, Stopped, UserStopped or NoValidRow; `period` gets the period month of the
+    // imported rows.
+    virtual TIncomeImportResult ImportFile(const QString& fileName, TRec_Btxx& header, int mode,
+                                           const QString& mapping, QStringList& messages, QString& message,
+                                           QString& period, bool showList);
     // Writes the given rows (the page's grid rows) to a file (mode: TIncomeFileMode), through a
-    // temporary file renamed on success. 0 written, 1 not written (message).
-    virtual int ExportFile(const QList<TIncomeRow>& rows, const QString& fileName, const TRec_Btxx& header,
-                           int mode, QString& message, QString& doneMessage);
-    // Exports every row of the month (every period), leaving the page's list state alone; the
-    // message tells how many rows were written and which could not be read.
-    virtual int ExportAll(const QString& month, const QString& fileName, const TRec_Btxx& header, int mode,
-                          QString& message);
+    // temporary file renamed on success. Written, or NotWritten (message).
+    virtual TExportResult ExportFile(const QList<TIncomeRow>& rows, const QString& fileName,
+                                     const TRec_Btxx& header, int mode, QString& message, QString& doneMessage);
+    // Exports every row of the month (every period), leaving the page's list state alone: Written
+    // (the message tells how many rows were written and which could not be read), or NotWritten
+    // (the message says why).
+    virtual TExportResult ExportAll(const QString& month, const QString& fileName, const TRec_Btxx& header,
+                                    int mode, QString& message);
 
     // ---- Helpers for the members -----------------------------------------------------------
     // Rows of the current list query (Query) as rows of the kind, as shown (YSBSRE added back in
@@ -231,14 +263,16 @@ public:
 protected:
     // The month opening of the wage kinds that add zero rows for employees without one (regular
     // and foreign wages). loadWageMonth: the state of the month and its listed rows, zero rows added
-    // first when it is open and holds rows of the period. openWageMonth: the period of the month's
+    // first when it is open and holds rows of the period (ZeroRowsAdded when some were added, else
+    // OpenRows). openWageMonth: the period of the month's
     // rows (`periodsWhere` with `periodsParams` selects them; the pay month itself when it is one,
     // else the earliest), the periods joined by "、" when there are two or more, and the loaded month;
     // zero rows are of the pay month's own period, so when they were added to a month whose rows were
     // of other periods, that period is listed too and shown.
-    int loadWageMonth(const QString& month, const QString& period, const std::function<int()>& addZeroRows);
-    int openWageMonth(const QString& month, QString& periods, QString& message, const QString& periodsWhere,
-                      const TDBParams& periodsParams);
+    TIncomeMonthState loadWageMonth(const QString& month, const QString& period,
+                                    const std::function<TZeroRowsResult()>& addZeroRows);
+    TIncomeMonthState openWageMonth(const QString& month, QString& periods, QString& message,
+                                    const QString& periodsWhere, const TDBParams& periodsParams);
 
     // Zero rows of the wage kinds for the taxpayers t of NSRJCXXZB that `qualifying` selects (bound
     // over :agent, :china, :m), with `withoutRowOnly` those without a row of the month entered in the
@@ -247,8 +281,8 @@ protected:
     // the caller's transaction: the taxpayer's identity and the columns `fromTaxpayer` names, the pay
     // month as period, `fykcbz` as the standard deduction, the SQL literal `fixedValue` gives for a
     // column (empty: 0, or '' for texts); false on the first failing statement.
-    // addZeroRowsFor: the rows of those without one, in one transaction (2 added, 1 none added or
-    // failed). generateZeroRowsFor: the task event of a whole month's zero rows (param: TRec_Import,
+    // addZeroRowsFor: the rows of those without one, in one transaction (Added, or NoneAdded when
+    // none were added or the insert failed). generateZeroRowsFor: the task event of a whole month's zero rows (param: TRec_Import,
     // CurrentYM the pay month, TargetYM the period): when other kinds rest on the month's rows only
     // the missing employees get one, else the month is cleared and filled; one transaction.
     struct TZeroRowShape {
@@ -260,7 +294,7 @@ protected:
     int countZeroRowTaxpayers(const QString& qualifying, const QString& month, bool withoutRowOnly);
     bool insertZeroRowBlocks(const TZeroRowShape& shape, const QString& month, bool withoutRowOnly, int& inserted,
                              TProgressPos* position, int posFrom, int posTo, QString* error);
-    int addZeroRowsFor(const TZeroRowShape& shape, const QString& month, const QString& period);
+    TZeroRowsResult addZeroRowsFor(const TZeroRowShape& shape, const QString& month, const QString& period);
     bool generateZeroRowsFor(const TZeroRowShape& shape, void* param, TProgressPos& position);
 
 private:
@@ -273,24 +307,24 @@ private:
     struct TImportCandidate;
     // Read: the XML file's rows, or the text or workbook lines and their column mapping, on the
     // worker; the line limits and the question for a long file.
-    std::optional<int> importReadXml(TImportRun& run);
-    std::optional<int> importReadLines(TImportRun& run);
+    std::optional<TIncomeImportResult> importReadXml(TImportRun& run);
+    std::optional<TIncomeImportResult> importReadLines(TImportRun& run);
     // Whether the operator imports into the period month; a no is written to the list.
     bool importConfirmed(TImportRun& run);
     // Check, on the worker: every row read and tested before anything is written, the accepted
     // ones kept, the refused ones listed. importLine: line n (from 1) as a row of the kind, or why
     // it cannot be read; importCheckRow: the checks of one row.
-    std::optional<int> importCheck(TImportRun& run);
+    std::optional<TIncomeImportResult> importCheck(TImportRun& run);
     TImportCandidate importLine(TImportRun& run, int n);
     void importCheckRow(TImportRun& run, TImportCandidate& c);
     // Ask: the summary in the list; when rows were refused, none left or the operator's go-on;
     // the kind's last word before the save.
-    std::optional<int> importAsk(TImportRun& run);
+    std::optional<TIncomeImportResult> importAsk(TImportRun& run);
     // Save, on the worker: every accepted row or none in one transaction; the count is what was
     // written. importMonthHasRows: the month holds rows of the kind in this mode (else every row
     // is new); importHasDependents: rows of the kinds computed from this one exist in the periods
     // imported (a failed look-up counts as yes).
-    int importSave(TImportRun& run);
+    TIncomeImportResult importSave(TImportRun& run);
     bool importMonthHasRows(const TImportRun& run);
     bool importHasDependents(const TImportRun& run);
 };

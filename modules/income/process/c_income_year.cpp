@@ -10,6 +10,8 @@
 #include "c_income_others.h"
 #include "f_BusinFunc.h"
 
+#include <ostream>
+
 namespace {
 
 QString S(const char* utf8)
@@ -54,9 +56,9 @@ bool prepareImportedRow(TIncomeProcess& process, TIncomeRow& row, QString& messa
     if (!params) return true;
     const QString fykcbz = QStringLiteral("FYKCBZ"), bzssd = QStringLiteral("BZSSD");
     if (p.ImportAnswer == 2) {
-        const int sums = p.LoadYearWageSums(row);
-        if (sums == 0) return true;
-        if (sums == 1) {
+        const TYearWageSums sums = p.LoadYearWageSums(row);
+        if (sums == TYearWageSums::Taken) return true;
+        if (sums == TYearWageSums::Failed) {
             // The year's wages could not be read: the row would be taxed on the file's amounts.
             message = S("无法读取该纳税人本年度的工资薪金数据，不能按当前系统中数据合计生成年应发工资总额！") + DBLastError();
             return false;
@@ -151,8 +153,9 @@ bool TIncomeYearProcess::LoadDeclaredRow(TIncomeRow& row)
     return true;
 }
 
-int TIncomeYearProcess::ImportFile(const QString& fileName, TRec_Btxx& header, int mode, const QString& mapping,
-                                   QStringList& messages, QString& message, QString& period, bool showList)
+TIncomeImportResult TIncomeYearProcess::ImportFile(const QString& fileName, TRec_Btxx& header, int mode,
+                                                   const QString& mapping, QStringList& messages, QString& message,
+                                                   QString& period, bool showList)
 {
     ImportMapping = mode == fmXml ? QString() : mapping;
     ImportAnswer = 1;
@@ -166,7 +169,7 @@ int TIncomeYearProcess::ImportFile(const QString& fileName, TRec_Btxx& header, i
         } else if (answer != 1) {
             message = GetErrMsgByCode(6301030);
             messages << GetErrMsgByCode(6301094);
-            return irStopped;
+            return TIncomeImportResult::Stopped;
         }
     }
     return TIncomeProcess::ImportFile(fileName, header, mode, mapping, messages, message, period, showList);
@@ -235,9 +238,23 @@ bool TIncomeYearProcess::HasMonthRows()
            !q.IsEmpty();
 }
 
-int TIncomeYearProcess::LoadYearWageSums(TIncomeRow& row)
+TYearWageSums TIncomeYearProcess::LoadYearWageSums(TIncomeRow& row)
 {
-    return Rules.LoadWages(*Business, row);
+    switch (Rules.LoadWages(*Business, row)) {
+    case 0: return TYearWageSums::Taken;
+    case 1: return TYearWageSums::Failed;
+    default: return TYearWageSums::Nothing;
+    }
+}
+
+std::ostream& operator<<(std::ostream& os, TYearWageSums s)
+{
+    switch (s) {
+    case TYearWageSums::Taken: return os << "Taken";
+    case TYearWageSums::Failed: return os << "Failed";
+    case TYearWageSums::Nothing: return os << "Nothing";
+    }
+    return os << "TYearWageSums(" << static_cast<int>(s) << ")";
 }
 
 void TIncomeYearProcess::ReadExemptItems(TIncomeRow& row)

@@ -5,6 +5,14 @@
 // the imported file, or summed from the person's regular or foreign wage rows of the year.
 #include "c_income_process.h"
 
+// Result of LoadYearWageSums.
+enum class TYearWageSums {
+    Taken,    // the year's sums were taken into the row
+    Failed,   // a query failed
+    Nothing,  // nothing to sum (the row left as it was)
+};
+std::ostream& operator<<(std::ostream& os, TYearWageSums s);
+
 class TIncomeYearProcess : public TIncomeProcess {
 public:
     TIncomeYearProcess(const TIncomeKindDesc& kind, const QString& agentCode, const QString& payMonth,
@@ -21,8 +29,9 @@ public:
     // Asks first, unless the stored wages cover the whole year, whether the file's amounts are the
     // year's (是) or the year's stored wages are summed for every row (否); 取消 imports nothing.
     // Then the family's import, with the tax year of the header's month as every row's period.
-    int ImportFile(const QString& fileName, TRec_Btxx& header, int mode, const QString& mapping,
-                   QStringList& messages, QString& message, QString& period, bool showList) override;
+    TIncomeImportResult ImportFile(const QString& fileName, TRec_Btxx& header, int mode, const QString& mapping,
+                                   QStringList& messages, QString& message, QString& period,
+                                   bool showList) override;
 
     // True with that row's pay month when the person has a row of the same tax year in the
     // current mode.
@@ -35,8 +44,9 @@ public:
     bool HasFullWageYear();
     // True when the table holds rows of the agent, PayMonth and the current mode.
     bool HasMonthRows();
-    // The year's sums of the person's wage rows: 0 taken into the row, 1 a query failed, 2 nothing.
-    int LoadYearWageSums(TIncomeRow& row);
+    // The year's sums of the person's wage rows: Taken into the row, Failed (a query failed), or
+    // Nothing.
+    TYearWageSums LoadYearWageSums(TIncomeRow& row);
     // The nine exempt allowances of the stored row of the row's key; the row stays as it was
     // when there is none.
     void ReadExemptItems(TIncomeRow& row);

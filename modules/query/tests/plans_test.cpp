@@ -159,10 +159,10 @@ TEST_F(MonthPlans, EveryStageOfTheMonthSearchesByIndex)
              QString message, period;
              EXPECT_EQ(process->ImportFile(workbook, h, fmExcel, QStringLiteral("1|*证照类型|*证照号码|*应发工资|基本养老保险金"),
                                            messages, message, period, false),
-                       irAllImported)
+                       TIncomeImportResult::AllImported)
                  << messages.join(QLatin1Char('\n')).left(400).toStdString();
          }},
-        {"zero rows: count and insert", [&] { EXPECT_EQ(normal->AddZeroRows(kMonth, kMonth, 0), 2); }},
+        {"zero rows: count and insert", [&] { EXPECT_EQ(normal->AddZeroRows(kMonth, kMonth, 0), TZeroRowsResult::Added); }},
         {"opening the month: its state, counts and first page",
          [&] {
              SetDataDivPageProp(process->PageProp, ddNew, 1, 100, QStringLiteral("id"));

@@ -180,15 +180,17 @@ TEST_F(IncomeFiles, RegularWagesExportedAndImportedAgainKeepTheirRows)
         const QList<TIncomeRow> shown = p->ListedRows();
         ASSERT_EQ(shown.size(), 2);
         QString message, done;
-        ASSERT_EQ(p->ExportFile(shown, Path(c.name), Header(kind), c.mode, message, done), 0) << message.toStdString();
+        ASSERT_EQ(p->ExportFile(shown, Path(c.name), Header(kind), c.mode, message, done), TExportResult::Written)
+            << message.toStdString();
         ClearWages();
 
         TRec_Btxx header = Header(kind);
         QStringList messages;
         QString period;
-        const int r = p->ImportFile(Path(c.name), header, c.mode, QStringLiteral("1|") + ExportMapping(kind), messages,
-                                    message, period, true);
-        ASSERT_EQ(r, irAllImported) << messages.join('\n').toStdString();
+        const TIncomeImportResult r = p->ImportFile(Path(c.name), header, c.mode,
+                                                    QStringLiteral("1|") + ExportMapping(kind), messages, message,
+                                                    period, true);
+        ASSERT_EQ(r, TIncomeImportResult::AllImported) << messages.join('\n').toStdString();
         EXPECT_EQ(Wages(), 2);
         EXPECT_NEAR(Number(QStringLiteral("ZCGZXJMXB"), QStringLiteral("YFGZ"), QStringLiteral("zzhm='P001'")), 9000.25,
                     0.005);
@@ -213,10 +215,11 @@ TEST_F(IncomeFiles, FaultyRowsAreListedTogetherAndGoodOnesStoredOnlyOnConfirmati
 
     struct Case {
         bool goOn;
-        int result;
+        TIncomeImportResult result;
         int stored;
     };
-    for (const Case& c : {Case{false, irUserStopped, 0}, Case{true, irSomeImported, 2}}) {
+    for (const Case& c :
+         {Case{false, TIncomeImportResult::UserStopped, 0}, Case{true, TIncomeImportResult::SomeImported, 2}}) {
         SCOPED_TRACE(c.goOn);
         ScriptedAnswers::push(true);     // the import's question
         ScriptedAnswers::push(c.goOn);   // go on with the good rows?
@@ -261,7 +264,7 @@ TEST_F(IncomeFiles, AFailedWriteUndoesTheWholeImportAndTheCountIsWhatWasStored)
     QString message, period;
     EXPECT_EQ(p->ImportFile(file, header, fmText, QStringLiteral("*证照类型|*证照号码|*应发工资"), messages, message,
                             period, true),
-              irStopped);
+              TIncomeImportResult::Stopped);
     EXPECT_EQ(Wages(), 0) << "no half import";
     EXPECT_TRUE(messages.join('\n').contains(QStringLiteral("P002"))) << messages.join('\n').toStdString();
 }
@@ -280,16 +283,17 @@ TEST_F(IncomeFiles, ImportStopsBeforeReadingRowsOnLimitsAndRefusals)
     QString message, period;
     EXPECT_EQ(p->ImportFile(file, header, fmText, QStringLiteral("*证照类型|*证照号码|*应发工资"), messages, message,
                             period, true),
-              irStopped);
+              TIncomeImportResult::Stopped);
     giMaxRec = savedMax;
     EXPECT_TRUE(messages.join('\n').contains(QStringLiteral("2条"))) << messages.join('\n').toStdString();
     messages.clear();
-    EXPECT_EQ(p->ImportFile(file, header, fmText, QStringLiteral("  "), messages, message, period, true), irStopped);
+    EXPECT_EQ(p->ImportFile(file, header, fmText, QStringLiteral("  "), messages, message, period, true),
+              TIncomeImportResult::Stopped);
     messages.clear();
     ScriptedAnswers::push(false);   // the operator says no to the import's question
     EXPECT_EQ(p->ImportFile(file, header, fmText, QStringLiteral("*证照类型|*证照号码|*应发工资"), messages, message,
                             period, true),
-              irStopped);
+              TIncomeImportResult::Stopped);
     EXPECT_TRUE(messages.join('\n').contains(QStringLiteral("系统提示：")));
     EXPECT_EQ(Wages(), 0);
 }
@@ -341,7 +345,7 @@ TEST_F(IncomeFiles, AnImportKilledWhileSavingLeavesTheMonthAsItWas)
     QString message, period;
     ASSERT_EQ(p->ImportFile(file, header, fmText, QStringLiteral("*证照类型|*证照号码|*应发工资"), messages, message,
                             period, true),
-              irAllImported)
+              TIncomeImportResult::AllImported)
         << messages.join('\n').toStdString();
     EXPECT_EQ(Wages(), 6);
     EXPECT_NEAR(Number(QStringLiteral("ZCGZXJMXB"), QStringLiteral("YFGZ"), QStringLiteral("zzhm='P1'")), 1000, 0.005);
@@ -352,7 +356,8 @@ TEST_F(IncomeFiles, ExportsLeaveNoHalfFileAndRefuseAnEmptyGrid)
     const TIncomeKindDesc& kind = KindOf(QStringLiteral("0101"));
     auto p = Make(QStringLiteral("0101"));
     QString message, done;
-    EXPECT_EQ(p->ExportFile({}, Path(QStringLiteral("e.txt")), Header(kind), fmText, message, done), 1);
+    EXPECT_EQ(p->ExportFile({}, Path(QStringLiteral("e.txt")), Header(kind), fmText, message, done),
+              TExportResult::NotWritten);
     EXPECT_FALSE(QFile::exists(Path(QStringLiteral("e.txt"))));
     EXPECT_FALSE(message.isEmpty());
 
@@ -361,16 +366,16 @@ TEST_F(IncomeFiles, ExportsLeaveNoHalfFileAndRefuseAnEmptyGrid)
     WriteText(file, QStringLiteral("earlier"));
     TIncomeRow row = Wage(QStringLiteral("P001"), 1);
     row.SetValue(QStringLiteral("GH"), QString(40000, QLatin1Char('x')));
-    const int res = p->ExportFile({row}, file, Header(kind), fmExcel, message, done);
+    const TExportResult res = p->ExportFile({row}, file, Header(kind), fmExcel, message, done);
     QFile f(file);
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
-    if (res == 1) {
+    if (res == TExportResult::NotWritten) {
         EXPECT_EQ(f.readAll(), QByteArray("earlier"));
     }
     // An unwritable place: nothing written, a message.
     EXPECT_EQ(p->ExportFile({Wage(QStringLiteral("P001"), 1)}, Path(QStringLiteral("no/such/dir/e.txt")), Header(kind),
                             fmText, message, done),
-              1);
+              TExportResult::NotWritten);
     EXPECT_FALSE(message.isEmpty());
 }
 
@@ -417,7 +422,8 @@ TEST_F(IncomeFiles, TextExportsFollowEachKindsFixedLayout)
         }
         const QString file = Path(item + QStringLiteral(".txt"));
         QString message, done;
-        ASSERT_EQ(p->ExportFile({row}, file, Header(kind), fmText, message, done), 0) << message.toStdString();
+        ASSERT_EQ(p->ExportFile({row}, file, Header(kind), fmText, message, done), TExportResult::Written)
+            << message.toStdString();
         QFile f(file);
         ASSERT_TRUE(f.open(QIODevice::ReadOnly));
         const QString end = c.trailingTab ? QStringLiteral("\t\r\n") : QStringLiteral("\r\n");
@@ -446,7 +452,8 @@ TEST_F(IncomeFiles, ExportAllWritesTheMonthsOwnPeriodAndLeavesThePageListAlone)
     const QString listSql = p->LastListSql;
     const int listed = p->Query->RecordCount();
     QString message;
-    ASSERT_EQ(p->ExportAll(kMonth, Path(QStringLiteral("all.txt")), Header(kind), fmText, message), 0)
+    ASSERT_EQ(p->ExportAll(kMonth, Path(QStringLiteral("all.txt")), Header(kind), fmText, message),
+              TExportResult::Written)
         << message.toStdString();
     EXPECT_EQ(message, GetErrMsgByCode(6301071, QStringLiteral("1")));
     QFile f(Path(QStringLiteral("all.txt")));
@@ -456,7 +463,8 @@ TEST_F(IncomeFiles, ExportAllWritesTheMonthsOwnPeriodAndLeavesThePageListAlone)
     EXPECT_EQ(p->LastListSql, listSql);
     EXPECT_EQ(p->Query->RecordCount(), listed);
     // Tab text only.
-    EXPECT_EQ(p->ExportAll(kMonth, Path(QStringLiteral("all.xml")), Header(kind), fmXml, message), 1);
+    EXPECT_EQ(p->ExportAll(kMonth, Path(QStringLiteral("all.xml")), Header(kind), fmXml, message),
+              TExportResult::NotWritten);
     EXPECT_EQ(message, GetErrMsgByCode(6301067));
 }
 

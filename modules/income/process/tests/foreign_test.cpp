@@ -226,7 +226,7 @@ TEST_F(ForeignProcess, ARowOfThePeriodIsFoundUnderAnyPayMonth)
                             QStringLiteral("*证照类型|*证照号码|*适用公式|境内天数|境内收入境内雇主支付人民币|"
                                            "境内收入境内雇主支付币种|境内收入境内雇主支付金额|境内收入境内雇主支付牌价"),
                             messages, message, period, true),
-              irNoValidRow)
+              TIncomeImportResult::NoValidRow)
         << messages.join('\n').toStdString();
     EXPECT_TRUE(messages.contains(GetErrMsgByCode(6304057, QStringLiteral("2011年12月")))) << messages.join('\n').toStdString();
     EXPECT_EQ(Count(kWages, QStringLiteral("zzhm='F001'")), 1);
@@ -249,7 +249,7 @@ TEST_F(ForeignProcess, TheFilesDeductibleDonationStands)
                             QStringLiteral("*证照类型|*证照号码|*适用公式|境内天数|境内收入境内雇主支付人民币|"
                                            "实际捐赠额|准予扣除捐赠额"),
                             messages, message, period, true),
-              irAllImported)
+              TIncomeImportResult::AllImported)
         << messages.join('\n').toStdString();
     EXPECT_NEAR(Number(kWages, QStringLiteral("SJJZE"), QStringLiteral("zzhm='F001'")), 5000, 0.005);
     EXPECT_NEAR(Number(kWages, QStringLiteral("ZYKCJZE"), QStringLiteral("zzhm='F001'")), 1000, 0.005);
@@ -262,9 +262,10 @@ TEST_F(ForeignProcess, ZeroRowsForTheQualifyingForeignersOnlyAndTheRebuildInOneT
     giBlock = 2;
     auto p = MakeForeign();
     QString periods, message;
-    EXPECT_EQ(p->OpenMonth(kMonth, periods, message), msOpenEmpty) << "no row: nothing is added";
+    EXPECT_EQ(p->OpenMonth(kMonth, periods, message), TIncomeMonthState::OpenEmpty)
+        << "no row: nothing is added";
     ASSERT_EQ(p->InsertRow(Wage(QStringLiteral("F001"), 1)), TRowResult::Done);
-    EXPECT_EQ(p->OpenMonth(kMonth, periods, message), msZeroRowsAdded);
+    EXPECT_EQ(p->OpenMonth(kMonth, periods, message), TIncomeMonthState::ZeroRowsAdded);
     EXPECT_EQ(Count(kWages, QStringLiteral("ffyf='201112'")), 3);
     EXPECT_EQ(Count(kWages, QStringLiteral("zzhm='C001'")), 0);
     EXPECT_EQ(Count(kWages, QStringLiteral("zzhm='F002' and bz1='-1' and bz4='-1' and sdxm='0102' and gj='840'")), 1);
@@ -382,7 +383,7 @@ TEST_F(ForeignProcess, ADeclaredMonthIsRefusedAndOpensReadOnly)
     DeclareMonth(kMonth);
     EXPECT_FALSE(p->IsMonthUndeclared(kMonth));
     QString periods, message;
-    EXPECT_EQ(p->OpenMonth(kMonth, periods, message), msDeclaredRows);
+    EXPECT_EQ(p->OpenMonth(kMonth, periods, message), TIncomeMonthState::DeclaredRows);
     EXPECT_FALSE(p->Editable);
     int count = 0;
     EXPECT_EQ(p->CheckDeleteMonth(kMonth, QStringLiteral("201111"), count, message), TDeleteCheck::Refused) << "no rows there";
@@ -484,7 +485,8 @@ TEST_F(ForeignProcess, XmlFormulaShortNamesReadBackAndAnUnknownOneIsRefused)
     TRec_Btxx header = Header();
     QStringList messages;
     QString period;
-    EXPECT_NE(p->ImportFile(file, header, fmXml, QString(), messages, message, period, true), irAllImported);
+    EXPECT_NE(p->ImportFile(file, header, fmXml, QString(), messages, message, period, true),
+              TIncomeImportResult::AllImported);
     EXPECT_TRUE((messages.join('\n') + message).contains(GetErrMsgByCode(6301096, QString(), 1)))
         << (messages.join('\n') + message).toStdString();
     EXPECT_EQ(Count(kWages), 0);
@@ -518,7 +520,8 @@ TEST_F(ForeignProcess, ImportStoresTheGoodRowsWithTheirEntriesInOneTransaction)
     TRec_Btxx header = Header();
     QStringList messages;
     QString message, period;
-    EXPECT_EQ(p->ImportFile(file, header, fmText, mapping, messages, message, period, true), irSomeImported)
+    EXPECT_EQ(p->ImportFile(file, header, fmText, mapping, messages, message, period, true),
+              TIncomeImportResult::SomeImported)
         << messages.join('\n').toStdString();
     const QString all = messages.join('\n');
     EXPECT_TRUE(all.contains(QStringLiteral("C001"))) << "not a foreigner";
@@ -540,7 +543,8 @@ TEST_F(ForeignProcess, ImportStoresTheGoodRowsWithTheirEntriesInOneTransaction)
     ScriptedAnswers::push(true);
     ScriptedAnswers::push(true);
     messages.clear();
-    EXPECT_EQ(p->ImportFile(file, header, fmText, mapping, messages, message, period, true), irStopped);
+    EXPECT_EQ(p->ImportFile(file, header, fmText, mapping, messages, message, period, true),
+              TIncomeImportResult::Stopped);
     EXPECT_EQ(Count(kWages, QStringLiteral("zzhm='F002'")), 0);
     EXPECT_NEAR(Number(kWages, QStringLiteral("RMB1"), QStringLiteral("zzhm='F001'")), 1, 0.005)
         << "the undone import's update of F001 is undone too";
@@ -554,7 +558,8 @@ TEST_F(ForeignProcess, TextExportWritesTheStoredRowsAndNamesTheMissingOnes)
     const QList<TIncomeRow> rows{Wage(QStringLiteral("F001")), Wage(QStringLiteral("GONE"))};
     QString message, done;
     const QString file = Path(QStringLiteral("out.txt"));
-    ASSERT_EQ(p->ExportFile(rows, file, Header(), fmText, message, done), 0) << message.toStdString();
+    ASSERT_EQ(p->ExportFile(rows, file, Header(), fmText, message, done), TExportResult::Written)
+        << message.toStdString();
     EXPECT_TRUE(done.contains(QStringLiteral("GONE"))) << done.toStdString();
     QFile f(file);
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
@@ -572,7 +577,7 @@ TEST_F(ForeignProcess, TextExportWritesTheStoredRowsAndNamesTheMissingOnes)
     message.clear();
     EXPECT_EQ(p->ExportFile({Wage(QStringLiteral("GONE"))}, Path(QStringLiteral("none.txt")), Header(), fmText,
                             message, done),
-              1);
+              TExportResult::NotWritten);
     EXPECT_FALSE(QFile::exists(Path(QStringLiteral("none.txt"))));
 }
 

@@ -126,7 +126,8 @@ TEST_F(ForeignPrizeProcess, ImportChecksThePeriodAndCountsTheRowsWritten)
         TRec_Btxx header = Header();
         QStringList messages;
         QString message, period;
-        EXPECT_EQ(p->ImportFile(file, header, fmText, mapping, messages, message, period, false), irNoValidRow);
+        EXPECT_EQ(p->ImportFile(file, header, fmText, mapping, messages, message, period, false),
+                  TIncomeImportResult::NoValidRow);
         EXPECT_EQ(Count(kTable), 0);
         const QString all = messages.join('\n');
         EXPECT_TRUE(all.contains(GetErrMsgByCode(6301098, kMonth))) << all.toStdString();
@@ -139,7 +140,8 @@ TEST_F(ForeignPrizeProcess, ImportChecksThePeriodAndCountsTheRowsWritten)
     TRec_Btxx header = Header();
     QStringList messages;
     QString message, period;
-    EXPECT_EQ(p->ImportFile(file, header, fmText, mapping, messages, message, period, true), irSomeImported)
+    EXPECT_EQ(p->ImportFile(file, header, fmText, mapping, messages, message, period, true),
+              TIncomeImportResult::SomeImported)
         << messages.join('\n').toStdString();
     EXPECT_TRUE(messages.join('\n').contains(QStringLiteral("C001")));
     EXPECT_EQ(message, GetErrMsgByCode(6301058, QStringLiteral("3") + QChar(1) + QStringLiteral("2")));
@@ -154,7 +156,8 @@ TEST_F(ForeignPrizeProcess, ImportChecksThePeriodAndCountsTheRowsWritten)
     ScriptedAnswers::push(true);
     ScriptedAnswers::push(true);
     messages.clear();
-    EXPECT_EQ(p->ImportFile(file, header, fmText, mapping, messages, message, period, true), irStopped);
+    EXPECT_EQ(p->ImportFile(file, header, fmText, mapping, messages, message, period, true),
+              TIncomeImportResult::Stopped);
     EXPECT_EQ(Count(kTable), 0);
 }
 

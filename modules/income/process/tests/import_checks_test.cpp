@@ -44,8 +44,8 @@ protected:
         return h;
     }
     // Writes the file and imports it into the kind's month (period: the caller's period month).
-    int Import(TIncomeProcess& p, const QString& lines, const QString& mapping, QStringList& messages,
-               QString period = QString())
+    TIncomeImportResult Import(TIncomeProcess& p, const QString& lines, const QString& mapping,
+                               QStringList& messages, QString period = QString())
     {
         const QString file = files.filePath(QStringLiteral("in.txt"));
         QFile f(file);
@@ -125,19 +125,19 @@ TEST_F(ImportChecks, RowChecksOfTheRegularWagesAndTheAnnualBonus)
         gbYyyshy = c.ocean;
         auto p = Make(QString::fromLatin1(c.item));
         QStringList messages;
-        const int r = Import(*p, QString::fromUtf8(c.line), QString::fromUtf8(c.mapping), messages,
-                             QString::fromLatin1(c.period));
+        const TIncomeImportResult r = Import(*p, QString::fromUtf8(c.line), QString::fromUtf8(c.mapping),
+                                             messages, QString::fromLatin1(c.period));
         gbYyyshy = savedOcean;
         const QString all = messages.join('\n');
         const QString table = p->Table();
         const QString mine = QStringLiteral("zzhm='P001' and ffyf='201112'");
         if (!c.reason.isEmpty()) {
-            EXPECT_EQ(r, irNoValidRow) << all.toStdString();
+            EXPECT_EQ(r, TIncomeImportResult::NoValidRow) << all.toStdString();
             EXPECT_TRUE(all.contains(c.reason)) << all.toStdString();
             EXPECT_EQ(Count(table, mine), c.wage >= 0 && table == QLatin1String("ZCGZXJMXB") ? 1 : 0);
             continue;
         }
-        ASSERT_EQ(r, irAllImported) << all.toStdString();
+        ASSERT_EQ(r, TIncomeImportResult::AllImported) << all.toStdString();
         ASSERT_EQ(Count(table, mine), 1);
         for (const QString& a : QString::fromLatin1(c.stored).split(' ')) {
             const QStringList kv = a.split('=');
@@ -207,7 +207,8 @@ TEST_F(ImportChecks, ACancelledImportLeavesTheMonthAsItWas)
         };
         ProgressDriver driver([](const QString& text) { return text.contains(QStringLiteral("3/5")); });
         QStringList messages;
-        EXPECT_EQ(Import(*p, lines, mapping, messages), irUserStopped) << messages.join('\n').toStdString();
+        EXPECT_EQ(Import(*p, lines, mapping, messages), TIncomeImportResult::UserStopped)
+            << messages.join('\n').toStdString();
         EXPECT_TRUE(driver.clicked);
         EXPECT_TRUE(messages.contains(IncomeRunKeptText()));
         EXPECT_TRUE(driver.texts.contains(GetErrMsgByCode(6301044, QStringLiteral("3/5"))))
@@ -227,9 +228,9 @@ TEST_F(ImportChecks, ACancelledImportLeavesTheMonthAsItWas)
         auto p = Make(QStringLiteral("0101"));
         ProgressDriver driver([](const QString& text) { return text == GetErrMsgByCode(6301104, QStringLiteral("3/5")); });
         QStringList messages;
-        const int r = Import(*p, lines, mapping, messages);
+        const TIncomeImportResult r = Import(*p, lines, mapping, messages);
         RegisterIncomeImportHooks(kindZCGZXJ, saved);
-        EXPECT_EQ(r, irUserStopped) << messages.join('\n').toStdString();
+        EXPECT_EQ(r, TIncomeImportResult::UserStopped) << messages.join('\n').toStdString();
         EXPECT_TRUE(driver.clicked);
         EXPECT_GE(written, 3);
         unchanged();
@@ -239,7 +240,8 @@ TEST_F(ImportChecks, ACancelledImportLeavesTheMonthAsItWas)
         auto p = Make(QStringLiteral("0101"));
         ProgressDriver driver([](const QString&) { return false; });
         QStringList messages;
-        ASSERT_EQ(Import(*p, lines, mapping, messages), irAllImported) << messages.join('\n').toStdString();
+        ASSERT_EQ(Import(*p, lines, mapping, messages), TIncomeImportResult::AllImported)
+            << messages.join('\n').toStdString();
         EXPECT_EQ(Count(QStringLiteral("ZCGZXJMXB")), 6);
     }
 }
@@ -253,7 +255,8 @@ TEST_F(ImportChecks, TheBonusWholeMonthExportHasItsOwnLayout)
     ASSERT_EQ(b->InsertRow(bonus), TRowResult::Done);
     const QString bonusFile = files.filePath(QStringLiteral("bonus.txt"));
     QString message;
-    ASSERT_EQ(b->ExportAll(kMonth, bonusFile, Header(), fmText, message), 0) << message.toStdString();
+    ASSERT_EQ(b->ExportAll(kMonth, bonusFile, Header(), fmText, message), TExportResult::Written)
+        << message.toStdString();
     QFile bf(bonusFile);
     ASSERT_TRUE(bf.open(QIODevice::ReadOnly));
     const QStringList out = FromGBK(bf.readAll()).split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);

@@ -37,29 +37,30 @@ TEST_F(NormalProcess, OpeningAMonthWithRowsAddsZeroRowsForTheMissingEmployeesOnl
     auto p = MakeNormal();
     ASSERT_TRUE(p);
     QString periods, message;
-    EXPECT_EQ(p->OpenMonth(kMonth, periods, message), msOpenEmpty);
+    EXPECT_EQ(p->OpenMonth(kMonth, periods, message), TIncomeMonthState::OpenEmpty);
     ASSERT_EQ(p->InsertRow(Wage(kMonth, QStringLiteral("P001"), 9000)), TRowResult::Done);
     mark.Clear();
     mark.WYSBH = QStringLiteral("OPEN0001");
-    EXPECT_EQ(p->OpenMonth(kMonth, periods, message), msZeroRowsAdded);
+    EXPECT_EQ(p->OpenMonth(kMonth, periods, message), TIncomeMonthState::ZeroRowsAdded);
     EXPECT_TRUE(mark.Flag(4));
     EXPECT_TRUE(periods.isEmpty());
     EXPECT_EQ(Count(QStringLiteral("ZCGZXJMXB"), Regular(QStringLiteral("ffyf='201112'"))), 3);
     EXPECT_EQ(Count(QStringLiteral("ZCGZXJMXB"), QStringLiteral("zzhm='F001'")), 0);
     EXPECT_NEAR(Number(QStringLiteral("ZCGZXJMXB"), QStringLiteral("FYKCBZ"), QStringLiteral("zzhm='P002'")), 3500,
                 0.005);
-    EXPECT_EQ(p->OpenMonth(kMonth, periods, message), msOpenRows) << "nobody is missing any more";
+    EXPECT_EQ(p->OpenMonth(kMonth, periods, message), TIncomeMonthState::OpenRows)
+        << "nobody is missing any more";
 
     // A second period in the same pay month: the pay month's own period is chosen, both listed.
     TIncomeRow nov = Wage(QStringLiteral("201111"), QStringLiteral("P001"), 100);
     nov.SetValue(QStringLiteral("FFYF"), kMonth);
     ASSERT_EQ(p->InsertRow(nov), TRowResult::Done);
-    EXPECT_EQ(p->OpenMonth(kMonth, periods, message), msOpenRows);
+    EXPECT_EQ(p->OpenMonth(kMonth, periods, message), TIncomeMonthState::OpenRows);
     EXPECT_EQ(p->PeriodMonth, kMonth);
     EXPECT_EQ(periods, QStringLiteral("201111、201112"));
 
     DeclareMonth(QStringLiteral("201110"));
-    EXPECT_EQ(p->OpenMonth(QStringLiteral("201110"), periods, message), msDeclaredEmpty);
+    EXPECT_EQ(p->OpenMonth(QStringLiteral("201110"), periods, message), TIncomeMonthState::DeclaredEmpty);
     EXPECT_FALSE(p->Editable);
 }
 
@@ -112,10 +113,10 @@ TEST_F(NormalProcess, ZeroRowsOnOpeningReachEveryBlockWhetherTheLastIsFullOrShor
         giBlock = 2;
         auto p = MakeNormal();
         ASSERT_EQ(p->InsertRow(Wage(kMonth, QStringLiteral("P002"), 7000)), TRowResult::Done);
-        EXPECT_EQ(p->AddZeroRows(kMonth, kMonth), 2);
+        EXPECT_EQ(p->AddZeroRows(kMonth, kMonth), TZeroRowsResult::Added);
         EXPECT_EQ(Count(QStringLiteral("ZCGZXJMXB"), Regular(QStringLiteral("ffyf='201112'"))), staff);
         EXPECT_EQ(Count(QStringLiteral("ZCGZXJMXB"), QStringLiteral("yfgz <> 0")), 1);
-        EXPECT_EQ(p->AddZeroRows(kMonth, kMonth), 1);
+        EXPECT_EQ(p->AddZeroRows(kMonth, kMonth), TZeroRowsResult::NoneAdded);
         EXPECT_EQ(Count(QStringLiteral("ZCGZXJMXB")), staff);
     }
 }
@@ -138,7 +139,7 @@ TEST_F(NormalProcess, AFailingBlockLeavesTheMonthAsItWas)
     EXPECT_NEAR(Number(QStringLiteral("ZCGZXJMXB"), QStringLiteral("YFGZ")), 7000, 0.005);
 
     // Zero rows added on opening: all of them or none.
-    EXPECT_EQ(p->AddZeroRows(kMonth, kMonth), 1);
+    EXPECT_EQ(p->AddZeroRows(kMonth, kMonth), TZeroRowsResult::NoneAdded);
     EXPECT_EQ(Count(QStringLiteral("ZCGZXJMXB"), QStringLiteral("ffyf='201112'")), 1);
 }
 
@@ -210,7 +211,8 @@ TEST_F(NormalProcess, SetBasedCopyReplacesTheMonthAndCheckDeleteSeesDependents)
     ASSERT_EQ(p->InsertRow(Wage(QStringLiteral("201111"), QStringLiteral("P002"), 6200)), TRowResult::Done);
     ASSERT_EQ(p->InsertRow(Wage(kMonth, QStringLiteral("P001"), 1)), TRowResult::Done);
     QString message;
-    ASSERT_EQ(p->CopyFromMonth(kMonth, kMonth, QStringLiteral("201111"), message), 0) << message.toStdString();
+    ASSERT_EQ(p->CopyFromMonth(kMonth, kMonth, QStringLiteral("201111"), message), TCopyResult::Done)
+        << message.toStdString();
     EXPECT_EQ(Count(QStringLiteral("ZCGZXJMXB"), QStringLiteral("ffyf='201112'")), 2);
     EXPECT_NEAR(Number(QStringLiteral("ZCGZXJMXB"), QStringLiteral("YFGZ"), QStringLiteral("ffyf='201112' and zzhm='P001'")),
                 6100, 0.005);
@@ -238,7 +240,7 @@ TEST_F(NormalProcess, CopyRecomputesAnotherDeductionAndRefusesAPersonEnteredTwic
     again.SetValue(QStringLiteral("ZCYF"), QStringLiteral("201110"));
     QString message;
     ASSERT_EQ(p->InsertRow(again, false, &message), TRowResult::Done) << message.toStdString();
-    EXPECT_EQ(p->CopyFromMonth(kMonth, kMonth, QStringLiteral("201111"), message), 1);
+    EXPECT_EQ(p->CopyFromMonth(kMonth, kMonth, QStringLiteral("201111"), message), TCopyResult::Failed);
     EXPECT_TRUE(message.contains(QStringLiteral("多条记录")) && message.contains(QStringLiteral("P002")))
         << message.toStdString();
     EXPECT_EQ(Count(QStringLiteral("ZCGZXJMXB"), QStringLiteral("ffyf='201112'")), 0);
@@ -246,7 +248,8 @@ TEST_F(NormalProcess, CopyRecomputesAnotherDeductionAndRefusesAPersonEnteredTwic
     // Without the second row: the other deduction makes the copy go row by row, each row
     // computed again with the current standard.
     ASSERT_EQ(p->DeleteRow(again), TRowResult::Done);
-    ASSERT_EQ(p->CopyFromMonth(kMonth, kMonth, QStringLiteral("201111"), message), 0) << message.toStdString();
+    ASSERT_EQ(p->CopyFromMonth(kMonth, kMonth, QStringLiteral("201111"), message), TCopyResult::Done)
+        << message.toStdString();
     EXPECT_EQ(Count(QStringLiteral("ZCGZXJMXB"), QStringLiteral("ffyf='201112'")), 2);
     const double standard = p->Business->Params->YZSFYKCS;
     const QString p001 = QStringLiteral("ffyf='201112' and zzhm='P001'");
@@ -270,7 +273,7 @@ TEST_F(NormalProcess, AMonthOfTheEarlierPeriodIsCheckedAndClearedWhole)
     for (const char* z : {"P001", "P002"}) ASSERT_EQ(p->InsertRow(nov(QLatin1String(z), p->WorkMonth)), TRowResult::Done);
     ASSERT_EQ(p->InsertRow(Wage(QStringLiteral("201111"), QStringLiteral("P009"), 1)), TRowResult::Done);   // another pay month
     QString periods, message;
-    EXPECT_EQ(p->OpenMonth(kMonth, periods, message), msOpenRows);
+    EXPECT_EQ(p->OpenMonth(kMonth, periods, message), TIncomeMonthState::OpenRows);
     ASSERT_EQ(p->PeriodMonth, QStringLiteral("201111"));
     EXPECT_TRUE(periods.isEmpty());
     EXPECT_EQ(p->Query->RecordCount(), 2);
@@ -280,11 +283,12 @@ TEST_F(NormalProcess, AMonthOfTheEarlierPeriodIsCheckedAndClearedWhole)
     ASSERT_EQ(p->DeleteMonth(kMonth, p->PeriodMonth, QString(), &message), TRowResult::Done) << message.toStdString();
     EXPECT_EQ(Count(QStringLiteral("ZCGZXJMXB"), QStringLiteral("ffyf='201112'")), 0);
     EXPECT_EQ(Count(QStringLiteral("ZCGZXJMXB"), QStringLiteral("ffyf='201111'")), 1);
-    EXPECT_EQ(p->OpenMonth(kMonth, periods, message), msOpenEmpty) << "nothing of the pay month is left";
+    EXPECT_EQ(p->OpenMonth(kMonth, periods, message), TIncomeMonthState::OpenEmpty)
+        << "nothing of the pay month is left";
 
     // Entered in an earlier working month: the opening adds zero rows and lists both periods.
     for (const char* z : {"P001", "P002"}) ASSERT_EQ(p->InsertRow(nov(QLatin1String(z), QStringLiteral("201111"))), TRowResult::Done);
-    EXPECT_EQ(p->OpenMonth(kMonth, periods, message), msZeroRowsAdded);
+    EXPECT_EQ(p->OpenMonth(kMonth, periods, message), TIncomeMonthState::ZeroRowsAdded);
     EXPECT_EQ(periods, QStringLiteral("201111、201112"));
     EXPECT_EQ(p->PeriodMonth, kMonth);
     EXPECT_EQ(p->Query->RecordCount(), 2) << "the zero rows are listed";

@@ -78,7 +78,7 @@ protected:
         QString m;
         EXPECT_TRUE(p.CheckTaxpayer(row, m)) << m.toStdString();
         if (k.needsWage) {
-            EXPECT_EQ(p.LoadMonthWage(row), 0);
+            EXPECT_EQ(p.LoadMonthWage(row), TMonthWage::Found);
         }
         rulestest::SetColumns(row, k.amounts);
         bool ok = false;
@@ -114,8 +114,8 @@ protected:
     {
         return Count(QString::fromLatin1(k.table), where);
     }
-    int Import(TIncomeProcess& p, const Kind& k, const QString& file, QStringList& messages, QString& message,
-               int mode = fmText, const QString& mapping = {})
+    TIncomeImportResult Import(TIncomeProcess& p, const Kind& k, const QString& file, QStringList& messages,
+                               QString& message, int mode = fmText, const QString& mapping = {})
     {
         TRec_Btxx header = Header(Desc(k));
         QString period;
@@ -159,7 +159,7 @@ TEST_F(OtherKinds, RowsAreStoredComputedUpdatedAndDeletedByTheirKey)
                 << "the wage's exempt items serve the computation only";
         }
 
-        EXPECT_EQ(p->LoadMonth(kMonth, kMonth, message), msOpenRows);
+        EXPECT_EQ(p->LoadMonth(kMonth, kMonth, message), TIncomeMonthState::OpenRows);
         EXPECT_TRUE(p->Editable);
         ASSERT_EQ(p->ListedRows().size(), 1);
 
@@ -244,7 +244,8 @@ TEST_F(OtherKinds, TextImportsListFaultyRowsAndStoreTheGoodOnes)
         QString message;
         ScriptedAnswers::push(true);   // import the month?
         ScriptedAnswers::push(true);   // go on with the good rows?
-        ASSERT_EQ(Import(*p, k, file, messages, message), irSomeImported) << messages.join('\n').toStdString();
+        ASSERT_EQ(Import(*p, k, file, messages, message), TIncomeImportResult::SomeImported)
+            << messages.join('\n').toStdString();
         const QString all = messages.join('\n');
         EXPECT_TRUE(all.contains(QStringLiteral("NOBODY"))) << all.toStdString();
         EXPECT_TRUE(all.contains(fault->reason)) << all.toStdString();
@@ -277,7 +278,8 @@ TEST_F(OtherKinds, AFailedWriteUndoesTheWholeImport)
         auto p = MakeOther(k);
         QStringList messages;
         QString message;
-        EXPECT_EQ(Import(*p, k, file, messages, message), irStopped) << messages.join('\n').toStdString();
+        EXPECT_EQ(Import(*p, k, file, messages, message), TIncomeImportResult::Stopped)
+            << messages.join('\n').toStdString();
         EXPECT_EQ(Rows(k), 0) << "no half import";
         EXPECT_EQ(message, GetErrMsgByCode(6301059));
     }
@@ -306,17 +308,19 @@ TEST_F(OtherKinds, ExportedRowsImportAgainAsTheyWere)
             QString message, done;
             if (mode == fmText && !HasTextExport(desc)) {
                 // The stock options are entered and imported, never exported as text.
-                EXPECT_EQ(p->ExportFile(shown, file, Header(desc), mode, message, done), 1);
+                EXPECT_EQ(p->ExportFile(shown, file, Header(desc), mode, message, done),
+                          TExportResult::NotWritten);
                 EXPECT_FALSE(QFile::exists(file));
                 ASSERT_EQ(p->DeleteRow(shown[0]), TRowResult::Done);
                 continue;
             }
-            ASSERT_EQ(p->ExportFile(shown, file, Header(desc), mode, message, done), 0) << message.toStdString();
+            ASSERT_EQ(p->ExportFile(shown, file, Header(desc), mode, message, done), TExportResult::Written)
+                << message.toStdString();
             ASSERT_EQ(p->DeleteRow(shown[0]), TRowResult::Done);
 
             QStringList messages;
             ASSERT_EQ(Import(*p, k, file, messages, message, mode, QStringLiteral("1|") + ExportMapping(desc)),
-                      irAllImported)
+                      TIncomeImportResult::AllImported)
                 << messages.join('\n').toStdString();
             ASSERT_TRUE(p->QueryList(kMonth, kMonth));
             const QList<TIncomeRow> back = p->ListedRows();
@@ -340,9 +344,10 @@ TEST_F(OtherKinds, ADeclaredMonthIsReadOnly)
         SCOPED_TRACE(k.item);
         auto p = MakeOther(k);
         QString message;
-        EXPECT_EQ(p->LoadMonth(kMonth, kMonth, message), msDeclaredEmpty);
+        EXPECT_EQ(p->LoadMonth(kMonth, kMonth, message), TIncomeMonthState::DeclaredEmpty);
         EXPECT_FALSE(p->Editable);
-        EXPECT_EQ(p->LoadMonth(QStringLiteral("201201"), QStringLiteral("201201"), message), msOpenEmpty);
+        EXPECT_EQ(p->LoadMonth(QStringLiteral("201201"), QStringLiteral("201201"), message),
+                  TIncomeMonthState::OpenEmpty);
         EXPECT_TRUE(p->Editable);
     }
 }
@@ -395,7 +400,7 @@ TEST_F(OtherKinds, StockOptionsAreTaxedWithTheYearsEarlierExercises)
     EXPECT_NEAR(row.Amount(QStringLiteral("LJXQSR")), 1, 0.005) << "the row stays as it was";
     const QString file = WriteLines(QStringLiteral("in.txt"), {Line(k, kPerson)});
     QStringList messages;
-    EXPECT_EQ(Import(*p, k, file, messages, message), irNoValidRow);
+    EXPECT_EQ(Import(*p, k, file, messages, message), TIncomeImportResult::NoValidRow);
     EXPECT_TRUE(messages.join('\n').contains(QStringLiteral("无法读取"))) << messages.join('\n').toStdString();
 }
 
@@ -407,7 +412,8 @@ TEST_F(OtherKinds, StockImportKeepsTwelveMonthsAtMost)
     const QString file = WriteLines(QStringLiteral("in.txt"), {QStringLiteral("身份证\t") + kPerson + QStringLiteral("\t120000\t15")});
     QStringList messages;
     QString message;
-    ASSERT_EQ(Import(*p, k, file, messages, message), irAllImported) << messages.join('\n').toStdString();
+    ASSERT_EQ(Import(*p, k, file, messages, message), TIncomeImportResult::AllImported)
+        << messages.join('\n').toStdString();
     EXPECT_NEAR(Number(QStringLiteral("GPQQXQSRMXB"), QStringLiteral("GDYFS")), 12, 0.005);
 }
 
@@ -478,7 +484,7 @@ TEST_F(OtherKinds, TheWageRecomputationStoresTheInternalRetirementRowAsTheKindDo
     QString message, period;
     ASSERT_EQ(wages->ImportFile(file, header, fmText, QStringLiteral("*证照类型|*证照号码|*应发工资"), messages, message,
                                 period, true),
-              irAllImported)
+              TIncomeImportResult::AllImported)
         << messages.join('\n').toStdString();
     EXPECT_NEAR(Number(QStringLiteral("NTBCB"), QStringLiteral("YFGZ")), 30000, 0.005);
 }
@@ -574,11 +580,11 @@ TEST_F(OtherKinds, APeriodOutsideThePayMonthIsRefused)
         const QString file = WriteLines(QStringLiteral("in.txt"), {Line(k, kPerson)});
         QStringList messages;
         QString message;
-        const int r = Import(*p, k, file, messages, message);
+        const TIncomeImportResult r = Import(*p, k, file, messages, message);
         if (Desc(k).kindNo == kindQYNJ) {
-            EXPECT_EQ(r, irAllImported) << messages.join('\n').toStdString();
+            EXPECT_EQ(r, TIncomeImportResult::AllImported) << messages.join('\n').toStdString();
         } else {
-            EXPECT_EQ(r, irNoValidRow);
+            EXPECT_EQ(r, TIncomeImportResult::NoValidRow);
             EXPECT_TRUE(messages.contains(GetErrMsgByCode(6301098, kMonth))) << messages.join('\n').toStdString();
         }
     }

@@ -154,23 +154,25 @@ TEST_F(ProcessCore, MonthStatesFollowTheDeclarationAndAFailedStateQueryRefuses)
 {
     auto p = Make(QStringLiteral("0103"));
     QString message = QStringLiteral("x");
-    EXPECT_EQ(p->LoadMonth(kMonth, kMonth, message), msOpenEmpty);
+    EXPECT_EQ(p->LoadMonth(kMonth, kMonth, message), TIncomeMonthState::OpenEmpty);
     EXPECT_TRUE(message.isEmpty());
     EXPECT_TRUE(p->Editable);
-    EXPECT_EQ(p->LoadMonth(QStringLiteral("20111"), kMonth, message), msOpenEmpty);
+    EXPECT_EQ(p->LoadMonth(QStringLiteral("20111"), kMonth, message), TIncomeMonthState::OpenEmpty);
     EXPECT_FALSE(p->QueryList(QStringLiteral("20111"), kMonth)) << "a five-character month runs nothing";
 
     ASSERT_EQ(p->InsertRow(KindRow(QStringLiteral("0103"))), TRowResult::Done);
-    EXPECT_EQ(p->LoadMonth(kMonth, kMonth, message), msOpenRows);
+    EXPECT_EQ(p->LoadMonth(kMonth, kMonth, message), TIncomeMonthState::OpenRows);
     EXPECT_TRUE(p->IsMonthUndeclared(kMonth));
 
     DeclareMonth(kMonth);
     EXPECT_FALSE(p->IsMonthUndeclared(kMonth));
-    EXPECT_EQ(p->LoadMonth(kMonth, kMonth, message), msDeclaredRows);
+    EXPECT_EQ(p->LoadMonth(kMonth, kMonth, message), TIncomeMonthState::DeclaredRows);
     EXPECT_FALSE(p->Editable);
-    EXPECT_EQ(p->LoadMonth(QStringLiteral("201111"), QStringLiteral("201111"), message), msOpenEmpty);
+    EXPECT_EQ(p->LoadMonth(QStringLiteral("201111"), QStringLiteral("201111"), message),
+              TIncomeMonthState::OpenEmpty);
     DeclareMonth(QStringLiteral("201111"), QStringLiteral("SB0002"));
-    EXPECT_EQ(p->LoadMonth(QStringLiteral("201111"), QStringLiteral("201111"), message), msDeclaredEmpty);
+    EXPECT_EQ(p->LoadMonth(QStringLiteral("201111"), QStringLiteral("201111"), message),
+              TIncomeMonthState::DeclaredEmpty);
 
     // A month whose state cannot be read is never writable.
     TADOQuery q;

@@ -72,8 +72,8 @@ protected:
         f.write(ToGBK(lines.join(QStringLiteral("\r\n"))));
         return file;
     }
-    static int Import(TIncomeYearProcess& p, const QString& file, const QString& mapping, QStringList& messages,
-                      QString& message, int mode = fmText)
+    static TIncomeImportResult Import(TIncomeYearProcess& p, const QString& file, const QString& mapping,
+                                      QStringList& messages, QString& message, int mode = fmText)
     {
         TRec_Btxx header = Header();
         QString period;
@@ -128,12 +128,13 @@ TEST_F(YearProcess, TheListHoldsEveryRowOfThePayMonthAndADeclaredMonthIsReadOnly
     ASSERT_TRUE(p->QueryList(kMonth, QStringLiteral("201101")));
     EXPECT_EQ(p->ListedRows().size(), 2) << "whatever period month is given";
     QString message;
-    EXPECT_EQ(p->LoadMonth(kMonth, kMonth, message), msOpenRows);
+    EXPECT_EQ(p->LoadMonth(kMonth, kMonth, message), TIncomeMonthState::OpenRows);
     EXPECT_TRUE(p->Editable);
     DeclareMonth(kMonth);
-    EXPECT_EQ(p->LoadMonth(kMonth, kMonth, message), msDeclaredRows);
+    EXPECT_EQ(p->LoadMonth(kMonth, kMonth, message), TIncomeMonthState::DeclaredRows);
     EXPECT_FALSE(p->Editable);
-    EXPECT_EQ(p->LoadMonth(QStringLiteral("201201"), QStringLiteral("201201"), message), msOpenEmpty);
+    EXPECT_EQ(p->LoadMonth(QStringLiteral("201201"), QStringLiteral("201201"), message),
+              TIncomeMonthState::OpenEmpty);
     EXPECT_FALSE(MakeYear(QStringLiteral("201201"))->HasMonthRows());
 }
 
@@ -155,14 +156,15 @@ TEST_F(YearProcess, OnePersonHasOneRowAYear)
     const QString file = WriteLines({QStringLiteral("身份证\t") + kPerson + QStringLiteral("\t120000")});
     QStringList messages;
     QString message;
-    EXPECT_EQ(Import(*p, file, kMapping, messages, message), irNoValidRow);
+    EXPECT_EQ(Import(*p, file, kMapping, messages, message), TIncomeImportResult::NoValidRow);
     EXPECT_TRUE(messages.join('\n').contains(GetErrMsgByCode(6301102, QStringLiteral("2012年01月"))))
         << messages.join('\n').toStdString();
     // ... and under the same pay month the stored row is updated, not duplicated.
     ASSERT_EQ(jan->DeleteRow(other), TRowResult::Done);
     for (int i = 0; i < 2; ++i) {
         messages.clear();
-        ASSERT_EQ(Import(*p, file, kMapping, messages, message), irAllImported) << messages.join('\n').toStdString();
+        ASSERT_EQ(Import(*p, file, kMapping, messages, message), TIncomeImportResult::AllImported)
+            << messages.join('\n').toStdString();
     }
     EXPECT_EQ(Count(QStringLiteral("TSHYGZXJB")), 1);
 }
@@ -187,7 +189,7 @@ TEST_F(YearProcess, TheImportsQuestionDecidesTheYearsAmountsAndDeductions)
     QString message;
 
     ScriptedAnswers::push(3);   // 取消
-    EXPECT_EQ(Import(*p, file, kMappingWithDeduction, messages, message), irStopped);
+    EXPECT_EQ(Import(*p, file, kMappingWithDeduction, messages, message), TIncomeImportResult::Stopped);
     EXPECT_TRUE(messages.contains(GetErrMsgByCode(6301094)));
     EXPECT_EQ(Count(QStringLiteral("TSHYGZXJB")), 0);
     EXPECT_TRUE(ScriptedAnswers::asked().join('\n').contains(QStringLiteral("没有整年的工资薪金数据")));
@@ -197,7 +199,7 @@ TEST_F(YearProcess, TheImportsQuestionDecidesTheYearsAmountsAndDeductions)
         ASSERT_TRUE(ExecADOQuery(QStringLiteral("delete from TSHYGZXJB"), q, false));
         messages.clear();
         ScriptedAnswers::push(answer);
-        ASSERT_EQ(Import(*p, file, kMappingWithDeduction, messages, message), irAllImported)
+        ASSERT_EQ(Import(*p, file, kMappingWithDeduction, messages, message), TIncomeImportResult::AllImported)
             << messages.join('\n').toStdString();
         EXPECT_NEAR(Stored(QStringLiteral("BZSSD"), QStringLiteral("CN1")), 1200, 0.005);
         EXPECT_NEAR(Stored(QStringLiteral("BZSSD"), QStringLiteral("FR1")), 0, 0.005);
@@ -224,7 +226,8 @@ TEST_F(YearProcess, WithTheAnswerNoTheYearsStoredWagesAreSummed)
     QStringList messages;
     QString message;
     ScriptedAnswers::push(2);   // 否: the stored wages
-    ASSERT_EQ(Import(*p, file, kMapping, messages, message), irAllImported) << messages.join('\n').toStdString();
+    ASSERT_EQ(Import(*p, file, kMapping, messages, message), TIncomeImportResult::AllImported)
+        << messages.join('\n').toStdString();
     EXPECT_NEAR(Stored(QStringLiteral("YFGZZE"), kPerson), 30000, 0.005);
     // The confirmation says the rows are generated from the database, not read from the file.
     EXPECT_TRUE(ScriptedAnswers::asked().join('\n').contains(
@@ -253,11 +256,13 @@ TEST_F(YearProcess, ExportedRowsImportAgainAsTheyWere)
         ASSERT_EQ(shown.size(), 1);
         const QString file = files.filePath(mode == fmXml ? QStringLiteral("y.xml") : QStringLiteral("y.txt"));
         QString message, done;
-        ASSERT_EQ(p->ExportFile(shown, file, Header(), mode, message, done), 0) << message.toStdString();
+        ASSERT_EQ(p->ExportFile(shown, file, Header(), mode, message, done), TExportResult::Written)
+            << message.toStdString();
         ASSERT_EQ(p->DeleteRow(shown[0]), TRowResult::Done);
 
         QStringList messages;
-        ASSERT_EQ(Import(*p, file, QStringLiteral("1|") + ExportMapping(kind), messages, message, mode), irAllImported)
+        ASSERT_EQ(Import(*p, file, QStringLiteral("1|") + ExportMapping(kind), messages, message, mode),
+                  TIncomeImportResult::AllImported)
             << messages.join('\n').toStdString();
         ASSERT_TRUE(p->QueryList(kMonth, kMonth));
         const QList<TIncomeRow> back = p->ListedRows();
@@ -278,7 +283,7 @@ TEST_F(YearProcess, AFailedWriteUndoesTheWholeImport)
     const QString file = WriteLines({QStringLiteral("身份证\tP1\t120000"), QStringLiteral("身份证\tP2\t120000")});
     QStringList messages;
     QString message;
-    EXPECT_EQ(Import(*p, file, kMapping, messages, message), irStopped);
+    EXPECT_EQ(Import(*p, file, kMapping, messages, message), TIncomeImportResult::Stopped);
     EXPECT_EQ(Count(QStringLiteral("TSHYGZXJB")), 0);
     EXPECT_TRUE(messages.join('\n').contains(QStringLiteral("P2"))) << messages.join('\n').toStdString();
 }
