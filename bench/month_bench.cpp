@@ -532,6 +532,8 @@ Stage details()
     Stage s;
     TFrm_Sbqk* page = EnsureQuerySbqkPage();
     page->BtnClearClick();
+    // the page has settled (laid out, drawn) by the time an operator clicks its search
+    QApplication::processEvents();
     QElapsedTimer t;
     t.start();
     page->btnSearch->click();
