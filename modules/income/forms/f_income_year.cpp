@@ -119,7 +119,11 @@ void Tfrm_income_year_edit::fillTaxpayerRow()
             row.SetValue(QLatin1String(f), typed.Value(QLatin1String(f)));
     QString kind;
     if (Process.CheckTaxpayer(row, kind) && gsCBBZ != 2) {
-        if (year.LoadYearWageSums(row) != TYearWageSums::Taken) {
+        const TYearWageSums sums = year.LoadYearWageSums(row);
+        if (sums == TYearWageSums::Failed)
+            // the standard deduction below is the whole year's, not what the months hold
+            InfoMsgBox(QStringLiteral("无法读取该纳税人本年度的工资薪金数据！") + DBLastError());
+        if (sums != TYearWageSums::Taken) {
             row.SetValue(QStringLiteral("FYKCBZ"), YearStandard(kind == QLatin1String("0")));
         } else {
             QString message;

@@ -83,6 +83,32 @@ TEST_F(YearFormsTest, YearlyDeductionSumsTheMonthsOfAYearWhoseStandardChanged)
     page->OpenEditDialog(true);
 }
 
+// The person's wage rows of the year cannot be read: the dialog says so and takes the year's
+// standard deduction, not a sum it could not make.
+TEST_F(YearFormsTest, AnUnreadableYearOfWagesIsToldInTheDialog)
+{
+    Taxpayer(QStringLiteral("P001"), QStringLiteral("G1"));
+    Tfrm_income_year* page = OpenYear();
+    ASSERT_NE(page, nullptr);
+    const QString told = QStringLiteral("无法读取该纳税人本年度的工资薪金数据！");
+    SetIncomeEditHook([&](Tfrm_income_edit& dlg) {
+        TADOQuery q;
+        ASSERT_TRUE(ExecADOQuery(QStringLiteral("alter table ZCGZXJMXB rename to ZCGZXJMXB_away"), q, false));
+        ScriptedAnswers::clear();
+        dlg.edGH->setText(QStringLiteral("G1"));
+        dlg.FindByWorkNumber();
+        EXPECT_TRUE(AskedText().contains(told)) << AskedText().toStdString();
+        EXPECT_NEAR(dlg.Edits.value(QStringLiteral("FYKCBZ"))->Value(), 30000, 0.005);
+        ASSERT_TRUE(ExecADOQuery(QStringLiteral("alter table ZCGZXJMXB_away rename to ZCGZXJMXB"), q, false));
+        ScriptedAnswers::clear();
+        dlg.edGH->setText(QStringLiteral("G1"));
+        dlg.FindByWorkNumber();
+        EXPECT_FALSE(AskedText().contains(told)) << "a year without wage rows is no failure";
+        dlg.done(0);
+    });
+    page->OpenEditDialog(true);
+}
+
 TEST_F(YearFormsTest, ACompleteYearLeavesOnlyTheRelief)
 {
     Taxpayer(QStringLiteral("P001"), QStringLiteral("G1"));
