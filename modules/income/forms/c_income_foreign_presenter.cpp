@@ -82,12 +82,7 @@ TIncomeMonthState TIncomeForeignPresenter::loadMonth(const QString& month, QStri
 
 QString TIncomeForeignPresenter::BuildSearchCondition(const TIncomeSearch& s, TDBParams& params) const
 {
-    QString c = TIncomePresenter::BuildSearchCondition(s, params);
-    if (!Country.isEmpty()) {
-        c += QStringLiteral("and gj=:s_gj ");
-        params << TDBParam{QStringLiteral("s_gj"), Country};
-    }
-    return c;
+    return SearchConditionOfCountry(s, Country, params);
 }
 
 void TIncomeForeignPresenter::Import()

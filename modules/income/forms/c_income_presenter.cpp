@@ -269,6 +269,17 @@ bool TIncomePresenter::LoadList()
     return read;
 }
 
+QString TIncomePresenter::SearchConditionOfCountry(const TIncomeSearch& s, const QString& country,
+                                                   TDBParams& params) const
+{
+    QString c = TIncomePresenter::BuildSearchCondition(s, params);
+    if (!country.isEmpty()) {
+        c += QStringLiteral("and gj=:s_gj ");
+        params << TDBParam{QStringLiteral("s_gj"), country};
+    }
+    return c;
+}
+
 QString TIncomePresenter::BuildSearchCondition(const TIncomeSearch& s, TDBParams& params) const
 {
     // The texts are looked for anywhere in the column, as bound values.

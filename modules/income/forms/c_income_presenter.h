@@ -108,6 +108,8 @@ public:
     // The condition of a search, its values bound through `params` ("无" as work number: rows
     // without one).
     virtual QString BuildSearchCondition(const TIncomeSearch& s, TDBParams& params) const;
+    // The search's condition narrowed to a country code (the foreigners' pages; "" any country).
+    QString SearchConditionOfCountry(const TIncomeSearch& s, const QString& country, TDBParams& params) const;
     // Lists the shown period's rows matching the search, first page.
     void Search(const TIncomeSearch& s = {});
     // Paging: direction (TDataDivDirection) and value.

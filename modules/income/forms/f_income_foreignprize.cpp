@@ -69,12 +69,7 @@ TIncomeMonthState TIncomeForeignPrizePresenter::OpenMonth()
 
 QString TIncomeForeignPrizePresenter::BuildSearchCondition(const TIncomeSearch& s, TDBParams& params) const
 {
-    QString c = TIncomePresenter::BuildSearchCondition(s, params);
-    if (!Country.isEmpty()) {
-        c += QStringLiteral("and gj=:s_gj ");
-        params << TDBParam{QStringLiteral("s_gj"), Country};
-    }
-    return c;
+    return SearchConditionOfCountry(s, Country, params);
 }
 
 bool TIncomeForeignPrizePresenter::CellEdited(int row, int column, const QVariant& value)
