@@ -15,6 +15,7 @@
 #include <QString>
 #include <QStringList>
 #include <functional>
+#include <iosfwd>
 #include <memory>
 
 struct TEnInfo;
@@ -96,6 +97,15 @@ QString ShareholderGroupZZHM(const QString& agent);
 // tax exceeds the month's regular-wage tax, 3 a query failed.
 int CheckCZTF(const QString& agent, const QString& month, QString& message);
 
+// Result of TTaxDataBuildProcess::Build.
+enum class TBuildResult {
+    Built,           // the declaration data were built and committed
+    Failed,          // the build failed and was rolled back (the messages say why)
+    NothingToBuild,  // committed, but no category held rows to build
+};
+// The result's name ("Built", "Failed", "NothingToBuild") on a stream, for logs and test reports.
+std::ostream& operator<<(std::ostream& os, TBuildResult r);
+
 class TTaxDataBuildProcess {
 public:
     TTaxDataBuildProcess(const QString& agent, const QString& month);
@@ -122,8 +132,8 @@ public:
     // ---- The run and the build ----
     bool Run(const QString& agent, const QString& month, TShareMemRec& rec, TProgressText& progress,
              TProgressPos& position);
-    // 0 built, 1 failed (rolled back), 2 nothing to build.
-    int Build(QStringList& messages, TProgressText& progress, TProgressPos& position);
+    // Built, Failed (rolled back) or NothingToBuild.
+    TBuildResult Build(QStringList& messages, TProgressText& progress, TProgressPos& position);
     bool BuildCategory(const TBuildKindDesc& kind, TProgressPos& position, QStringList& messages,
                        bool& reportNeeded, bool& error, bool& hasData);
     bool HasPendingRows(int kind);
