@@ -257,7 +257,7 @@ double buildMonth()
     QStringList m;
     TProgressText text;
     TProgressPos pos{0};
-    if (p.Build(m, text, pos) != 0) qFatal("build: %s", qPrintable(m.join('\n')));
+    if (p.Build(m, text, pos) != TBuildResult::Built) qFatal("build: %s", qPrintable(m.join('\n')));
     return msSince(t);
 }
 

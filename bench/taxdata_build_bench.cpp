@@ -88,7 +88,7 @@ void BM_BuildMonth(benchmark::State& state)
         QStringList m;
         TProgressText text;
         TProgressPos pos{0};
-        if (p.Build(m, text, pos) != 0) qFatal("build: %s", qPrintable(m.join('\n')));
+        if (p.Build(m, text, pos) != TBuildResult::Built) qFatal("build: %s", qPrintable(m.join('\n')));
     }
     state.counters["report_rows"] = double(kWages + 3 * kOthers);
 }

@@ -18,7 +18,8 @@
 
 // 0 passed; 1 the month has no regular-wage rows although tax was paid through the fiscal
 // payroll; 2 the paid tax exceeds the month's regular-wage tax; 3 a query failed. The message
-// tells the operator why.
+// tells the operator why. The export keeps these numbers for its callers; they are the build's
+// TFiscalPayrollCheck (Passed, NoRegularWage, TaxExceeded, QueryFailed) of CheckFiscalPayroll.
 int CheckCZTF(const QString& agent, const QString& month, QString& message);
 
 // The modal column wizards: true when the operator saved the mapping of the rule key (the

@@ -9,6 +9,7 @@
 
 #include <QDateTime>
 #include <iterator>
+#include <ostream>
 
 namespace {
 
@@ -522,43 +523,59 @@ bool TTaxDataBuildProcess::GetDeclareState(const QString& agent, const QString& 
 
 // ---- Checks ---------------------------------------------------------------------------------
 
-int CheckCZTF(const QString& agent, const QString& month, QString& message)
+TFiscalPayrollCheck CheckFiscalPayroll(const QString& agent, const QString& month, QString& message)
 {
     message = QStringLiteral("检查财政统发当月已缴税额时发生未知错误！");
     try {
         TADOQuery q;
         if (!ExecIncomeSQL(QStringLiteral("SELECT DYYJSE FROM CZTFYJSEB WHERE KJYWRBM = :a and ffyf = :f"), q, true,
                            TDBParams{{kA, agent}, {QStringLiteral("f"), month}}))
-            return 3;
+            return TFiscalPayrollCheck::QueryFailed;
         if (q.IsEmpty()) {
             message.clear();
-            return 0;
+            return TFiscalPayrollCheck::Passed;
         }
         const qint64 paid = MoneyToUnits(q.FieldByName(QStringLiteral("DYYJSE")).AsCurrency());
         if (paid == 0) {
             message.clear();
-            return 0;
+            return TFiscalPayrollCheck::Passed;
         }
         const TDBParams p{{kA, agent}, {QStringLiteral("d"), MonthFirstDayText(month)}};
         if (!ExecIncomeSQL(QStringLiteral("SELECT 1 FROM ZCGZXJMXB where kjywrbm = :a and qsrq = :d LIMIT 1"), q, true, p))
-            return 3;
+            return TFiscalPayrollCheck::QueryFailed;
         if (q.IsEmpty()) {
             message = QStringLiteral("正常工资薪金明细表没有当前所得月份数据,请先填写！");
-            return 1;
+            return TFiscalPayrollCheck::NoRegularWage;
         }
         if (!ExecIncomeSQL(QStringLiteral("SELECT sum(sjynse) as SUM_SJYNSE FROM ZCGZXJMXB where kjywrbm = :a and qsrq = :d"),
                            q, true, p))
-            return 3;
+            return TFiscalPayrollCheck::QueryFailed;
         const qint64 due = MoneyToUnits(q.FieldByName(QStringLiteral("SUM_SJYNSE")).AsCurrency());
         if (due >= paid) {
             message.clear();
-            return 0;
+            return TFiscalPayrollCheck::Passed;
         }
         message = QStringLiteral("当前发放月份财政统发的当月应纳税额不能大于正常工资薪金明细表的实际应纳税\r\n额之和！");
-        return 2;
+        return TFiscalPayrollCheck::TaxExceeded;
     } catch (...) {
-        return 3;
+        return TFiscalPayrollCheck::QueryFailed;
     }
+}
+
+int CheckCZTF(const QString& agent, const QString& month, QString& message)
+{
+    return static_cast<int>(CheckFiscalPayroll(agent, month, message));
+}
+
+std::ostream& operator<<(std::ostream& os, TFiscalPayrollCheck c)
+{
+    switch (c) {
+    case TFiscalPayrollCheck::Passed: return os << "Passed";
+    case TFiscalPayrollCheck::NoRegularWage: return os << "NoRegularWage";
+    case TFiscalPayrollCheck::TaxExceeded: return os << "TaxExceeded";
+    case TFiscalPayrollCheck::QueryFailed: return os << "QueryFailed";
+    }
+    return os << "TFiscalPayrollCheck(" << static_cast<int>(c) << ")";
 }
 
 bool TTaxDataBuildProcess::CheckEmployedWages(const QString& agent, const QString& month, QString& message)

@@ -15,6 +15,7 @@
 #include <QString>
 #include <QStringList>
 #include <functional>
+#include <iosfwd>
 #include <memory>
 
 struct TEnInfo;
@@ -92,9 +93,31 @@ bool RemoveUndeclaredShareholderGroup(const QString& agent, QString& message);
 // The pseudo taxpayer's ID number: "XX" + agent.
 QString ShareholderGroupZZHM(const QString& agent);
 
-// The fiscal unified-payroll check: 0 passed, 1 no regular-wage rows of the month, 2 the paid
-// tax exceeds the month's regular-wage tax, 3 a query failed.
+// Result of the fiscal unified-payroll check. The numbers are the codes CheckCZTF, the tax-data
+// module's export of the check, answers with.
+enum class TFiscalPayrollCheck {
+    Passed = 0,         // no fiscal payroll tax, or the month's regular-wage tax covers it
+    NoRegularWage = 1,  // tax was paid through the fiscal payroll but the month has no regular-wage rows
+    TaxExceeded = 2,    // the paid tax exceeds the month's regular-wage tax
+    QueryFailed = 3,    // a query failed
+};
+std::ostream& operator<<(std::ostream& os, TFiscalPayrollCheck c);
+
+// The fiscal unified-payroll check of the agent's month; the message tells the operator why it
+// did not pass (empty when it passed).
+TFiscalPayrollCheck CheckFiscalPayroll(const QString& agent, const QString& month, QString& message);
+// The same check as the tax-data module exports it (Tovrin.h), with the result's number: 0 Passed,
+// 1 NoRegularWage, 2 TaxExceeded, 3 QueryFailed. The build's own code calls CheckFiscalPayroll.
 int CheckCZTF(const QString& agent, const QString& month, QString& message);
+
+// Result of TTaxDataBuildProcess::Build.
+enum class TBuildResult {
+    Built,           // the declaration data were built and committed
+    Failed,          // the build failed and was rolled back (the messages say why)
+    NothingToBuild,  // committed, but no category held rows to build
+};
+// The result's name ("Built", "Failed", "NothingToBuild") on a stream, for logs and test reports.
+std::ostream& operator<<(std::ostream& os, TBuildResult r);
 
 class TTaxDataBuildProcess {
 public:
@@ -122,8 +145,8 @@ public:
     // ---- The run and the build ----
     bool Run(const QString& agent, const QString& month, TShareMemRec& rec, TProgressText& progress,
              TProgressPos& position);
-    // 0 built, 1 failed (rolled back), 2 nothing to build.
-    int Build(QStringList& messages, TProgressText& progress, TProgressPos& position);
+    // Built, Failed (rolled back) or NothingToBuild.
+    TBuildResult Build(QStringList& messages, TProgressText& progress, TProgressPos& position);
     bool BuildCategory(const TBuildKindDesc& kind, TProgressPos& position, QStringList& messages,
                        bool& reportNeeded, bool& error, bool& hasData);
     bool HasPendingRows(int kind);

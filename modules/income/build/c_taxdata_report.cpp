@@ -17,6 +17,7 @@
 #include <QSet>
 #include <cmath>
 #include <map>
+#include <ostream>
 
 namespace {
 
@@ -424,7 +425,7 @@ bool TTaxDataBuildProcess::BuildCategory(const TBuildKindDesc& kind, TProgressPo
     return true;
 }
 
-int TTaxDataBuildProcess::Build(QStringList& messages, TProgressText& progress, TProgressPos& position)
+TBuildResult TTaxDataBuildProcess::Build(QStringList& messages, TProgressText& progress, TProgressPos& position)
 {
     bool hasData = false, reportNeeded = false, error = false;
     TDBTransaction tran;
@@ -432,11 +433,11 @@ int TTaxDataBuildProcess::Build(QStringList& messages, TProgressText& progress, 
         if (!tran.Started()) {
             messages << DBLastError();
             position = 100;
-            return 1;
+            return TBuildResult::Failed;
         }
         progress = QStringLiteral("正在保存扣缴义务人基础信息");
         if (!UpdateAgentData(messages))
-            return 1;
+            return TBuildResult::Failed;
 
         // The base categories: the agent, the taxpayers, the foreigners.
         struct Base {
@@ -465,7 +466,7 @@ int TTaxDataBuildProcess::Build(QStringList& messages, TProgressText& progress, 
             }
             if (failed) {
                 messages << GetErrMsgByCode(6314048, QString::fromUtf8(b.caption));
-                return 1;
+                return TBuildResult::Failed;
             }
         }
 
@@ -473,7 +474,7 @@ int TTaxDataBuildProcess::Build(QStringList& messages, TProgressText& progress, 
         for (const TBuildKindDesc& k : BuildKinds()) {
             progress = k.progress;
             if (flag(k.category) && !BuildCategory(k, position, messages, reportNeeded, error, hasData))
-                return 1;
+                return TBuildResult::Failed;
             position = k.positionAfter;
             if (OnKindBuilt)
                 OnKindBuilt(k.kind);
@@ -485,7 +486,7 @@ int TTaxDataBuildProcess::Build(QStringList& messages, TProgressText& progress, 
         if (reportNeeded) {
             if (RecordCategory(bkReport, 0)) {
                 messages << GetErrMsgByCode(6314048, QStringLiteral("扣缴所得税报告表"));
-                return 1;
+                return TBuildResult::Failed;
             }
             progress = QStringLiteral("正在保存扣缴所得税报告表数据");
             summarised = BuildSummary(summaryMessage, 0);
@@ -494,26 +495,36 @@ int TTaxDataBuildProcess::Build(QStringList& messages, TProgressText& progress, 
         } else {
             if (RecordCategory(bkReport, 2)) {
                 messages << GetErrMsgByCode(6314048, QStringLiteral("扣缴所得税报告表"));
-                return 1;
+                return TBuildResult::Failed;
             }
             summarised = BuildSummary(summaryMessage, 2);
         }
         if (!summarised) {
             if (!summaryMessage.isEmpty())
                 messages << summaryMessage;
-            return 1;
+            return TBuildResult::Failed;
         }
         if (!tran.Commit()) {
             messages << DBLastError();
             position = 100;
-            return 1;
+            return TBuildResult::Failed;
         }
         position = 100;
-        return hasData ? 0 : 2;
+        return hasData ? TBuildResult::Built : TBuildResult::NothingToBuild;
     } catch (...) {
         position = 100;
-        return 1;
+        return TBuildResult::Failed;
     }
+}
+
+std::ostream& operator<<(std::ostream& os, TBuildResult r)
+{
+    switch (r) {
+    case TBuildResult::Built: return os << "Built";
+    case TBuildResult::Failed: return os << "Failed";
+    case TBuildResult::NothingToBuild: return os << "NothingToBuild";
+    }
+    return os << "TBuildResult(" << static_cast<int>(r) << ")";
 }
 
 bool TTaxDataBuildProcess::Run(const QString& agent, const QString& month, TShareMemRec& rec, TProgressText& progress,
@@ -523,7 +534,7 @@ bool TTaxDataBuildProcess::Run(const QString& agent, const QString& month, TShar
     month_ = month.trimmed();
     QStringList list;
     progress = QStringLiteral("正在校验申报总表状态");
-    int result = -1;
+    bool built = false;
     int state = 0;
     QString current, earlier;
     if (!GetDeclareState(agent_, month_, state, current, earlier))
@@ -535,12 +546,13 @@ bool TTaxDataBuildProcess::Run(const QString& agent, const QString& month, TShar
     else if (state == 3)
         list << GetErrMsgByCode(6314005);
     else if (state == 1 || state == 2 || state == 4) {
-        result = Build(list, progress, position);
-        if (result == 2)
+        const TBuildResult result = Build(list, progress, position);
+        if (result == TBuildResult::NothingToBuild)
             list << GetErrMsgByCode(6314070);
+        built = result == TBuildResult::Built;
     }
     rec.sMessage += QStringLiteral("\r\n") + list.join(QStringLiteral("\r\n"));
-    return result == 0;
+    return built;
 }
 
 // ---- Bookkeeping ----------------------------------------------------------------------------

@@ -90,7 +90,7 @@ void RunTaxdataBuild()
             return;
         }
         QString czMessage;
-        if (CheckCZTF(gsCurrentEnterpriseId, gsSDYF, czMessage) != 0) {
+        if (CheckFiscalPayroll(gsCurrentEnterpriseId, gsSDYF, czMessage) != TFiscalPayrollCheck::Passed) {
             showDialog(QStringLiteral("数据生成结果"), title, GetErrMsgByCode(6314002), czMessage);
             LiWriteSysLog(QStringLiteral("数据生成，生成") + YMToChnText(w) + QStringLiteral("申报数据，检查财政统发不通过！"));
             gRunning = false;

@@ -119,7 +119,7 @@ void TIncomeForeignPresenter::Import()
     if (source == QLatin1String("1")) {
         TRec_Import rec = monthTaskRecord(month, target, ChnTextToYM(fileOrMonth));
         QString error;
-        const int run = RunMonthTask(task, &rec, [p](void* v, TProgressText& m, TProgressPos& pos) {
+        const TMonthTaskRun run = RunMonthTask(task, &rec, [p](void* v, TProgressText& m, TProgressPos& pos) {
             return p->CopyFromMonthTask(v, m, pos);
         }, &error);
         // The operator learns why nothing was copied.
@@ -131,7 +131,7 @@ void TIncomeForeignPresenter::Import()
         ImportFromFile(month, target, fileOrMonth);
     } else if (source == QLatin1String("3")) {
         TRec_Import rec = monthTaskRecord(month, target);
-        int run = mtDone;
+        TMonthTaskRun run = TMonthTaskRun::Done;
         if (p->HasManyZeroRows(month, target)) {
             run = RunMonthTask(task, &rec, [p](void* v, TProgressText& m, TProgressPos& pos) {
                 return p->GenerateZeroRows(v, m, pos);

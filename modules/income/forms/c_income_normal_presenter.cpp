@@ -97,7 +97,7 @@ void TIncomeNormalPresenter::Import()
             return;
         }
         const double current = Business().Params ? Business().Params->GetYZSFYKCS(month) : -1;
-        int run = mtDone;
+        TMonthTaskRun run = TMonthTaskRun::Done;
         bool ok = false;
         QString note;
         if (CompareMoney(QStringLiteral("="), standard, current)) {
@@ -114,7 +114,7 @@ void TIncomeNormalPresenter::Import()
                                    return normal->CopyFromMonthTask(p, m, pos);
                                },
                                &error);
-            ok = run == mtDone && rec.Result == 0;
+            ok = run == TMonthTaskRun::Done && rec.Result == 0;
             note = rec.Msg;
             // The recomputing copy fills the pay month's own period: that is what to list.
             if (ok) target = month;
@@ -126,12 +126,12 @@ void TIncomeNormalPresenter::Import()
         ImportFromFile(month, target, fileOrMonth);
     } else if (source == QLatin1String("3")) {
         TRec_Import rec = monthTaskRecord(month, target);
-        const int run = RunMonthTask(QStringLiteral("生成正常工资薪金数据"), &rec,
-                                     [normal](void* p, TProgressText& m, TProgressPos& pos) {
-                                         return normal->GenerateZeroRows(p, m, pos);
-                                     });
-        endMonthTask(ended(mwZeroRows), run, run == mtDone && rec.Result == 0, GetErrMsgByCode(Codes.zeroFailed),
-                     GetErrMsgByCode(Codes.zeroDone, target));
+        const TMonthTaskRun run = RunMonthTask(QStringLiteral("生成正常工资薪金数据"), &rec,
+                                               [normal](void* p, TProgressText& m, TProgressPos& pos) {
+                                                   return normal->GenerateZeroRows(p, m, pos);
+                                               });
+        endMonthTask(ended(mwZeroRows), run, run == TMonthTaskRun::Done && rec.Result == 0,
+                     GetErrMsgByCode(Codes.zeroFailed), GetErrMsgByCode(Codes.zeroDone, target));
     }
     UpdateTaxSum();
     emitState();

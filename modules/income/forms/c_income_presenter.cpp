@@ -149,10 +149,10 @@ TRec_Import TIncomePresenter::monthTaskRecord(const QString& month, const QStrin
     return rec;
 }
 
-void TIncomePresenter::endMonthTask(const TMonthTaskEnd& end, int run, bool ok, const QString& failure,
-                                        const QString& success)
+void TIncomePresenter::endMonthTask(const TMonthTaskEnd& end, TMonthTaskRun run, bool ok, const QString& failure,
+                                    const QString& success)
 {
-    if (run == mtCancelled) {
+    if (run == TMonthTaskRun::Cancelled) {
         InfoMsgBox(kRunCancelled);
         if (end.cancelListed) {
             Log(QStringLiteral("导入") + monthText(end.target) + QStringLiteral("信息已取消！"));
@@ -416,6 +416,16 @@ std::ostream& operator<<(std::ostream& os, TStoreResult r)
     return os << "TStoreResult(" << static_cast<int>(r) << ")";
 }
 
+std::ostream& operator<<(std::ostream& os, TIncomePresenter::TMonthTaskRun r)
+{
+    switch (r) {
+    case TIncomePresenter::TMonthTaskRun::Done: return os << "Done";
+    case TIncomePresenter::TMonthTaskRun::Failed: return os << "Failed";
+    case TIncomePresenter::TMonthTaskRun::Cancelled: return os << "Cancelled";
+    }
+    return os << "TMonthTaskRun(" << static_cast<int>(r) << ")";
+}
+
 QString TIncomePresenter::deleteOneAsk(const TIncomeRow& r) const
 {
     return QStringLiteral("确认要删除纳税人[") + IdTypeName(r.IdType()) + QStringLiteral(" 号码为： ") +
@@ -594,8 +604,9 @@ TRec_Btxx TIncomePresenter::FileHeader(const QString& month) const
 
 const QString TIncomePresenter::kRunCancelled = QStringLiteral("操作已取消，本月数据保持不变。");
 
-int TIncomePresenter::RunMonthTask(const QString& name, TRec_Import* rec,
-                                       f_MultitaskProgress::TProgressRunEvent event, QString* error)
+TIncomePresenter::TMonthTaskRun TIncomePresenter::RunMonthTask(const QString& name, TRec_Import* rec,
+                                                               f_MultitaskProgress::TProgressRunEvent event,
+                                                               QString* error)
 {
     f_MultitaskProgress::TTaskList list;
     list.bCanCancel = true;
@@ -611,8 +622,8 @@ int TIncomePresenter::RunMonthTask(const QString& name, TRec_Import* rec,
     list.AddTask(&task);
     DoMultiTaskProgress(&list, name, QStringLiteral("正在生成"));
     if (error) *error = list.sError;
-    if (list.IsCancelled()) return mtCancelled;
-    return list.iFailedTask < 0 && list.iDoneCount == 1 ? mtDone : mtFailed;
+    if (list.IsCancelled()) return TMonthTaskRun::Cancelled;
+    return list.iFailedTask < 0 && list.iDoneCount == 1 ? TMonthTaskRun::Done : TMonthTaskRun::Failed;
 }
 
 TIncomeMonthState TIncomePresenter::loadMonth(const QString& month, QStringList& periods, QString& message)

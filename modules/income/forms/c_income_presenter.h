@@ -160,11 +160,15 @@ public:
     QStringList ReportParams() const;
 
     // Runs one task of the process (a copy or a generation into the month) on the progress
-    // runner's worker with a cancel button, inside one transaction: TMonthTaskRun. A cancelled
-    // run leaves the month as it was.
-    enum TMonthTaskRun { mtDone = 0, mtFailed = 1, mtCancelled = 2 };
+    // runner's worker with a cancel button, inside one transaction: Done, Failed or Cancelled. A
+    // cancelled run leaves the month as it was.
+    enum class TMonthTaskRun {
+        Done,       // the task ran to its end and its transaction was committed
+        Failed,     // the task failed, or its transaction could not be committed
+        Cancelled,  // the operator cancelled the run; nothing it wrote stays
+    };
     static const QString kRunCancelled;
-    int RunMonthTask(const QString& name, TRec_Import* rec, f_MultitaskProgress::TProgressRunEvent event,
+    TMonthTaskRun RunMonthTask(const QString& name, TRec_Import* rec, f_MultitaskProgress::TProgressRunEvent event,
                      QString* error = nullptr);
 
     // The help page of a focused column's tag (mode 1: the month bar); "" leaves it as it is.
@@ -204,10 +208,11 @@ protected:
         bool setPeriod = false;      // the shown period is set to the target before it is read again
         bool cancelListed = false;   // a cancel is also logged ("导入<period>信息已取消！") and the period listed
     };
-    // The end of such a run (`run`: TMonthTaskRun; a run without the progress window passes mtDone):
+    // The end of such a run (`run`: TMonthTaskRun; a run without the progress window passes Done):
     // cancelled, kRunCancelled is shown; failed (`ok` false), `failure` is shown and logged; done,
     // the target is shown from its first page, then `success` shown and logged.
-    void endMonthTask(const TMonthTaskEnd& end, int run, bool ok, const QString& failure, const QString& success);
+    void endMonthTask(const TMonthTaskEnd& end, TMonthTaskRun run, bool ok, const QString& failure,
+                      const QString& success);
     void emitReset();
     void emitState();
     QString monthText(const QString& ym) const;
@@ -216,6 +221,7 @@ protected:
     virtual QString deleteManyAsk(int n) const;
     virtual void reportDeleted(int selected, int deleted, const TIncomeRow& first) const;
 };
+std::ostream& operator<<(std::ostream& os, TIncomePresenter::TMonthTaskRun r);
 
 // The presenter of a kind: its registered class, else the family's.
 std::unique_ptr<TIncomePresenter> CreateIncomePresenter(const TIncomeKindDesc& kind);

@@ -123,11 +123,11 @@ public:
             rec.CurrentYM = month;
             rec.TargetYM = ChnTextToYM(target).size() == 6 ? ChnTextToYM(target) : month;
             rec.Result = 1;
-            const int run = RunMonthTask(QStringLiteral("生成全年奖金数据"), &rec,
-                                         [p](void* v, TProgressText& m, TProgressPos& pos) {
-                                             return p->GenerateZeroRows(v, m, pos);
-                                         });
-            if (run == mtCancelled) {
+            const TMonthTaskRun run = RunMonthTask(QStringLiteral("生成全年奖金数据"), &rec,
+                                                   [p](void* v, TProgressText& m, TProgressPos& pos) {
+                                                       return p->GenerateZeroRows(v, m, pos);
+                                                   });
+            if (run == TMonthTaskRun::Cancelled) {
                 InfoMsgBox(kRunCancelled);
             } else if (rec.Result != 0) {
                 InfoMsgBox(QStringLiteral("生成零奖金记录失败！"));

@@ -592,7 +592,7 @@ std::optional<TIncomeImportResult> TIncomeProcess::importReadXml(TImportRun& run
     }
     bool readOk = false;
     QStringList readMessages;
-    const int done = RunIncomeProgress(run.gaugeCaption, run.gaugeName, [&](TProgressText& m, TProgressPos&) {
+    const TIncomeRunResult done = RunIncomeProgress(run.gaugeCaption, run.gaugeName, [&](TProgressText& m, TProgressPos&) {
         m = run.gaugeName;
         try {
             readOk = ReadDetailXml(run.fileName, run.header, *layout, *this, run.read, readMessages);
@@ -603,8 +603,8 @@ std::optional<TIncomeImportResult> TIncomeProcess::importReadXml(TImportRun& run
         return !IncomeRunCancelled();
     });
     run.messages << readMessages;
-    if (done == irunCancelled) return run.cancelled();
-    if (done != irunDone || !readOk) return TIncomeImportResult::Stopped;
+    if (done == TIncomeRunResult::Cancelled) return run.cancelled();
+    if (done != TIncomeRunResult::Done || !readOk) return TIncomeImportResult::Stopped;
     return std::nullopt;
 }
 
@@ -629,7 +629,7 @@ std::optional<TIncomeImportResult> TIncomeProcess::importReadLines(TImportRun& r
     QList<QStringList>& lines = run.lines;
     QString err;
     bool readOk = false;
-    const int done = RunIncomeProgress(run.gaugeCaption, run.gaugeName, [&](TProgressText& m, TProgressPos&) {
+    const TIncomeRunResult done = RunIncomeProgress(run.gaugeCaption, run.gaugeName, [&](TProgressText& m, TProgressPos&) {
         m = run.mode == fmExcel ? S("正在读取Excel文件数据") : run.gaugeName;
         try {
             TWorkbookSheet sheet;
@@ -650,8 +650,8 @@ std::optional<TIncomeImportResult> TIncomeProcess::importReadLines(TImportRun& r
         }
         return !IncomeRunCancelled();
     });
-    if (done == irunCancelled) return run.cancelled();
-    if (done != irunDone || !readOk) {
+    if (done == TIncomeRunResult::Cancelled) return run.cancelled();
+    if (done != TIncomeRunResult::Done || !readOk) {
         run.messages << (err.isEmpty() ? GetErrMsgByCode(6301060) : err);
         return TIncomeImportResult::Stopped;
     }
@@ -793,7 +793,7 @@ std::optional<TIncomeImportResult> TIncomeProcess::importCheck(TImportRun& run)
     run.total = total;
     run.accepted.reserve(total);   // a row is large: the list grows once, not by copies
     bool checked = false;
-    const int done = RunIncomeProgress(run.gaugeCaption, run.gaugeName, [&](TProgressText& m, TProgressPos& pos) {
+    const TIncomeRunResult done = RunIncomeProgress(run.gaugeCaption, run.gaugeName, [&](TProgressText& m, TProgressPos& pos) {
         // One transaction for the look-ups of every line, so that the database is locked once and
         // not for each statement; it ends committed whatever the check gives, as the statements
         // would have on their own.
@@ -824,8 +824,8 @@ std::optional<TIncomeImportResult> TIncomeProcess::importCheck(TImportRun& run)
         return true;
     });
     run.messages << run.refused;
-    if (done == irunCancelled) return run.cancelled();
-    if (done != irunDone || !checked) {
+    if (done == TIncomeRunResult::Cancelled) return run.cancelled();
+    if (done != TIncomeRunResult::Done || !checked) {
         run.messages << GetErrMsgByCode(6301059);
         return TIncomeImportResult::Stopped;
     }
@@ -896,7 +896,7 @@ TIncomeImportResult TIncomeProcess::importSave(TImportRun& run)
     int saved = 0;
     QString failure;        // the line of the list that says why nothing was stored
     bool cancelSeen = false;
-    const int done = RunIncomeProgress(run.gaugeCaption, run.gaugeName, [&](TProgressText& m, TProgressPos& pos) {
+    const TIncomeRunResult done = RunIncomeProgress(run.gaugeCaption, run.gaugeName, [&](TProgressText& m, TProgressPos& pos) {
         TDBTransaction tx;
         if (!tx.Started()) {
             failure = GetErrMsgByCode(6301059) + DBLastError();
@@ -938,8 +938,8 @@ TIncomeImportResult TIncomeProcess::importSave(TImportRun& run)
         }
         return true;
     });
-    if (done == irunCancelled || (done != irunDone && cancelSeen)) return run.cancelled();
-    if (done != irunDone) {
+    if (done == TIncomeRunResult::Cancelled || (done != TIncomeRunResult::Done && cancelSeen)) return run.cancelled();
+    if (done != TIncomeRunResult::Done) {
         run.messages << GetErrMsgByCode(6301059);
         if (!failure.isEmpty() && failure != run.messages.last()) run.messages << failure;
         run.message = GetErrMsgByCode(6301059);
@@ -1008,7 +1008,7 @@ TExportResult TIncomeProcess::ExportFile(const QList<TIncomeRow>& rows, const QS
     // The stock options are entered and imported, never exported as a text or workbook.
     if (mode == fmXml ? !IncomeXmlLayout(Kind.kindNo) : !HasTextExport(Kind)) return TExportResult::NotWritten;
     QString failure = message;
-    const int run = RunIncomeProgress(Kind.title, GetErrMsgByCode(6301068), [&](TProgressText& m, TProgressPos& pos) {
+    const TIncomeRunResult run = RunIncomeProgress(Kind.title, GetErrMsgByCode(6301068), [&](TProgressText& m, TProgressPos& pos) {
         m = GetErrMsgByCode(6301068);
         try {
             if (mode == fmXml) return WriteDetailXml(fileName, header, *IncomeXmlLayout(Kind.kindNo), rows, *Business, failure);
@@ -1021,8 +1021,8 @@ TExportResult TIncomeProcess::ExportFile(const QList<TIncomeRow>& rows, const QS
             return false;
         }
     });
-    if (run != irunDone) {
-        message = run == irunCancelled ? IncomeRunNoFileText() : failure;
+    if (run != TIncomeRunResult::Done) {
+        message = run == TIncomeRunResult::Cancelled ? IncomeRunNoFileText() : failure;
         return TExportResult::NotWritten;
     }
     doneMessage = GetErrMsgByCode(6301071, QString::number(rows.size()));
@@ -1055,7 +1055,7 @@ TExportResult TIncomeProcess::ExportAll(const QString& month, const QString& fil
     QStringList skipped;
     QString failure;
     bool queried = false;
-    const int read = RunIncomeProgress(Kind.title, GetErrMsgByCode(6301068), [&](TProgressText& m, TProgressPos&) {
+    const TIncomeRunResult read = RunIncomeProgress(Kind.title, GetErrMsgByCode(6301068), [&](TProgressText& m, TProgressPos&) {
         m = GetErrMsgByCode(6301068);
         TADOQuery q;
         if (!ExecIncomeSQL(sql, q, true, params)) {
@@ -1077,11 +1077,11 @@ TExportResult TIncomeProcess::ExportAll(const QString& month, const QString& fil
         }
         return true;
     });
-    if (read == irunCancelled) {
+    if (read == TIncomeRunResult::Cancelled) {
         message = IncomeRunNoFileText();
         return TExportResult::NotWritten;
     }
-    if (read != irunDone || !queried) {
+    if (read != TIncomeRunResult::Done || !queried) {
         message = failure.isEmpty() ? GetErrMsgByCode(6301067) : failure;
         return TExportResult::NotWritten;
     }
@@ -1090,12 +1090,12 @@ TExportResult TIncomeProcess::ExportAll(const QString& month, const QString& fil
     if (!Kind.monthExportLayout.isEmpty()) {
         const QList<TExportField> fields = layoutFields(Kind, Kind.monthExportLayout);
         QString why = GetErrMsgByCode(6301067);
-        const int run = RunIncomeProgress(Kind.title, GetErrMsgByCode(6301068), [&](TProgressText& m, TProgressPos& pos) {
+        const TIncomeRunResult run = RunIncomeProgress(Kind.title, GetErrMsgByCode(6301068), [&](TProgressText& m, TProgressPos& pos) {
             m = GetErrMsgByCode(6301068);
             return writeFields(*Business, rows, fields, false, fileName, false, why, m, pos);
         });
-        if (run != irunDone) {
-            message = run == irunCancelled ? IncomeRunNoFileText() : why;
+        if (run != TIncomeRunResult::Done) {
+            message = run == TIncomeRunResult::Cancelled ? IncomeRunNoFileText() : why;
             return TExportResult::NotWritten;
         }
         done = GetErrMsgByCode(6301071, QString::number(rows.size()));

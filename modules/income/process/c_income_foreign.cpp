@@ -726,14 +726,14 @@ TExportResult TIncomeForeignProcess::ExportFile(const QList<TIncomeRow>& rows, c
 {
     TExportResult result = TExportResult::NotWritten;
     QString failure, done;
-    const int run = RunIncomeProgress(Kind.title, GetErrMsgByCode(6301068), [&](TProgressText& m, TProgressPos& pos) {
+    const TIncomeRunResult run = RunIncomeProgress(Kind.title, GetErrMsgByCode(6301068), [&](TProgressText& m, TProgressPos& pos) {
         m = GetErrMsgByCode(6301068);
         result = exportStoredRows(rows, fileName, header, mode, failure, done, m, pos);
         return result == TExportResult::Written;
     });
-    message = run == irunCancelled ? IncomeRunNoFileText() : failure;
+    message = run == TIncomeRunResult::Cancelled ? IncomeRunNoFileText() : failure;
     doneMessage = done;
-    return run == irunDone ? TExportResult::Written : TExportResult::NotWritten;
+    return run == TIncomeRunResult::Done ? TExportResult::Written : TExportResult::NotWritten;
 }
 
 TExportResult TIncomeForeignProcess::exportStoredRows(const QList<TIncomeRow>& rows, const QString& fileName,

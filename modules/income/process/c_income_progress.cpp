@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <QThread>
+#include <ostream>
 
 namespace {
 
@@ -49,9 +50,9 @@ int IncomeRunPos(int n, int count)
     return int(qint64(qBound(0, n, count)) * 100 / count);
 }
 
-int RunIncomeProgress(const QString& caption, const QString& businessName, const TIncomeRunWork& work)
+TIncomeRunResult RunIncomeProgress(const QString& caption, const QString& businessName, const TIncomeRunWork& work)
 {
-    if (!work) return irunFailed;
+    if (!work) return TIncomeRunResult::Failed;
     if (!canShowWindow()) {
         TProgressText ownText;
         TProgressPos ownPos{0};
@@ -63,8 +64,8 @@ int RunIncomeProgress(const QString& caption, const QString& businessName, const
         } catch (...) {
             ok = false;
         }
-        if (ok) return irunDone;
-        return IncomeRunCancelled() ? irunCancelled : irunFailed;
+        if (ok) return TIncomeRunResult::Done;
+        return IncomeRunCancelled() ? TIncomeRunResult::Cancelled : TIncomeRunResult::Failed;
     }
     f_MultitaskProgress::TTaskList list;
     list.bCanCancel = true;
@@ -80,6 +81,16 @@ int RunIncomeProgress(const QString& caption, const QString& businessName, const
     });
     list.AddTask(&task);
     DoMultiTaskProgress(&list, caption, businessName);
-    if (ok) return irunDone;
-    return list.IsCancelled() ? irunCancelled : irunFailed;
+    if (ok) return TIncomeRunResult::Done;
+    return list.IsCancelled() ? TIncomeRunResult::Cancelled : TIncomeRunResult::Failed;
+}
+
+std::ostream& operator<<(std::ostream& os, TIncomeRunResult r)
+{
+    switch (r) {
+    case TIncomeRunResult::Done: return os << "Done";
+    case TIncomeRunResult::Failed: return os << "Failed";
+    case TIncomeRunResult::Cancelled: return os << "Cancelled";
+    }
+    return os << "TIncomeRunResult(" << static_cast<int>(r) << ")";
 }

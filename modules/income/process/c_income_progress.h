@@ -14,12 +14,21 @@
 
 #include <QString>
 #include <functional>
+#include <iosfwd>
 
-enum TIncomeRunResult { irunDone = 0, irunFailed = 1, irunCancelled = 2 };
+// Result of RunIncomeProgress.
+enum class TIncomeRunResult {
+    Done,       // the work answered true
+    Failed,     // the work answered false (or threw, or there was none) without a cancel
+    Cancelled,  // the work answered false after the operator cancelled the run
+};
+// The result's name ("Done", "Failed", "Cancelled") on a stream, for logs and test reports.
+std::ostream& operator<<(std::ostream& os, TIncomeRunResult r);
 
 using TIncomeRunWork = std::function<bool(TProgressText& message, TProgressPos& position)>;
 
-int RunIncomeProgress(const QString& caption, const QString& businessName, const TIncomeRunWork& work);
+// Runs the work as above: Done, Failed or Cancelled.
+TIncomeRunResult RunIncomeProgress(const QString& caption, const QString& businessName, const TIncomeRunWork& work);
 // Whether the operator cancelled the run the calling thread works for.
 bool IncomeRunCancelled();
 // What a cancelled run says: an import leaves the month as it was; an export writes no file.

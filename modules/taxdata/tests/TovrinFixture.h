@@ -60,7 +60,7 @@ protected:
         Prepare(p);
         const QString number = p.CurrentNumber();
         QStringList messages;
-        EXPECT_EQ(BuildOnce(p, &messages), 0) << messages.join(QLatin1Char('\n')).toStdString();
+        EXPECT_EQ(BuildOnce(p, &messages), TBuildResult::Built) << messages.join(QLatin1Char('\n')).toStdString();
         return number;
     }
 };

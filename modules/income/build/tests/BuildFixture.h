@@ -157,12 +157,12 @@ protected:
         EXPECT_TRUE(p.GetDeclareState(kAgent, kMonth, state, current, earlier));
         return state;
     }
-    int BuildOnce(TTaxDataBuildProcess& p, QStringList* messages = nullptr)
+    TBuildResult BuildOnce(TTaxDataBuildProcess& p, QStringList* messages = nullptr)
     {
         QStringList m;
         TProgressText text;
         TProgressPos pos{0};
-        const int r = p.Build(m, text, pos);
+        const TBuildResult r = p.Build(m, text, pos);
         if (messages) *messages = m;
         return r;
     }

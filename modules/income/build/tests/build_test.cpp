@@ -47,7 +47,7 @@ TEST_F(Build, AMonthOfSeveralKindsBecomesItsReportSummaryAndBookkeeping)
     const QString n = p.CurrentNumber();
     ASSERT_TRUE(n.startsWith(QStringLiteral("A1_")));
     QStringList messages;
-    ASSERT_EQ(BuildOnce(p, &messages), 0) << messages.join('\n').toStdString();
+    ASSERT_EQ(BuildOnce(p, &messages), TBuildResult::Built) << messages.join('\n').toStdString();
 
     EXPECT_EQ(Rows(QStringLiteral("SELECT nsrxm, zzhm, sdxm, ffyf, qsrq, sre, ylbx, msxmhj, fykcbz, zykcdjze, ynssde, sl, "
                                   "sjynse, bs, yxkcsy, bz FROM kjsdsbgb WHERE wysbh = :n ORDER BY sdxm, zzhm"),
@@ -101,7 +101,7 @@ TEST_F(Build, ASecondBuildAfterOneChangeRebuildsOnlyThatCategory)
     {
         TTaxDataBuildProcess p(kAgent, kMonth);
         ASSERT_EQ(Prepare(p), 1);
-        ASSERT_EQ(BuildOnce(p), 0);
+        ASSERT_EQ(BuildOnce(p), TBuildResult::Built);
         n = p.CurrentNumber();
     }
     const QStringList otherIds = Rows(QStringLiteral("SELECT id FROM kjsdsbgb WHERE sdxm <> '0101' ORDER BY id"));
@@ -119,7 +119,7 @@ TEST_F(Build, ASecondBuildAfterOneChangeRebuildsOnlyThatCategory)
     EXPECT_TRUE(p.UpdateRecord().Flag(4));
     EXPECT_FALSE(p.UpdateRecord().Flag(7));
     EXPECT_FALSE(p.UpdateRecord().Flag(12));
-    ASSERT_EQ(BuildOnce(p), 0);
+    ASSERT_EQ(BuildOnce(p), TBuildResult::Built);
     EXPECT_EQ(Rows(QStringLiteral("SELECT id FROM kjsdsbgb WHERE sdxm <> '0101' ORDER BY id")), otherIds);
     EXPECT_NE(Rows(QStringLiteral("SELECT id FROM kjsdsbgb WHERE sdxm = '0101' ORDER BY id")), wageIds);
     EXPECT_EQ(Rows(QStringLiteral("SELECT printf('%.2f', jsje), printf('%.2f', sk) FROM kjsbhzb WHERE hzxmbm = '0110'")),
@@ -142,7 +142,7 @@ TEST_F(Build, ARebuildStampsEveryRowThatIsNotExactlyStampedAlready)
     Exec(QStringLiteral("UPDATE ZCGZXJMXB SET gxbz = NULL WHERE zzhm = 'P3'"));
     TTaxDataBuildProcess p(kAgent, kMonth);
     ASSERT_EQ(Prepare(p), 2);
-    ASSERT_EQ(BuildOnce(p), 0);
+    ASSERT_EQ(BuildOnce(p), TBuildResult::Built);
     EXPECT_EQ(Rows(QStringLiteral("SELECT zzhm, wysbh, gxbz FROM ZCGZXJMXB ORDER BY zzhm")),
               QStringList({"P1|A1_X|0", "P2|A1_X|0", "P3|A1_X|0", "P4|A1_X|0"}));
     EXPECT_EQ(Count(QStringLiteral("KJSDSBGB"), QStringLiteral("wysbh = 'A1_X' COLLATE BINARY")), 4);
@@ -155,7 +155,7 @@ TEST_F(Build, SelfCheckRowsBesideNormalOnesGetTheirOwnSummary)
     Wage(QStringLiteral("P1"), 6500, 3, 88.5, 2);
     TTaxDataBuildProcess p(kAgent, kMonth);
     ASSERT_EQ(Prepare(p), 1);
-    ASSERT_EQ(BuildOnce(p), 0);
+    ASSERT_EQ(BuildOnce(p), TBuildResult::Built);
     const QString n = p.CurrentNumber();
     EXPECT_EQ(Rows(QStringLiteral("SELECT sblx FROM sbzb")), QStringList({"0"})) << "normal and self-check rows";
     EXPECT_EQ(Summary(n, 0).filter(QRegularExpression(QStringLiteral("^01(00|03|10)"))),
@@ -215,7 +215,7 @@ TEST_F(Build, ANewDeclarationBesideAnEarlierDeclaredOneTakesOnlyTheNewRows)
     EXPECT_EQ(p.EarlierNumber(), QStringLiteral("A1_E"));
     const QString n = p.CurrentNumber();
     ASSERT_NE(n, QStringLiteral("A1_E"));
-    ASSERT_EQ(BuildOnce(p), 0);
+    ASSERT_EQ(BuildOnce(p), TBuildResult::Built);
     EXPECT_EQ(Rows(QStringLiteral("SELECT wysbh FROM ZCGZXJMXB")), QStringList({"A1_E"}));
     EXPECT_EQ(Rows(QStringLiteral("SELECT wysbh FROM QNYCXSR")), QStringList({n}));
     EXPECT_EQ(Rows(QStringLiteral("SELECT wysbh, sdxm FROM kjsdsbgb")), QStringList({n + "|0103"}));
@@ -226,7 +226,7 @@ TEST_F(Build, NoChangedCategoryBuildsNothing)
 {
     TTaxDataBuildProcess p(kAgent, kMonth);
     ASSERT_EQ(Prepare(p), 1);
-    EXPECT_EQ(BuildOnce(p), 2);
+    EXPECT_EQ(BuildOnce(p), TBuildResult::NothingToBuild);
     EXPECT_EQ(Count(QStringLiteral("KJSDSBGB")), 0);
     EXPECT_EQ(Count(QStringLiteral("SBZB")), 0);
 }
@@ -240,7 +240,7 @@ TEST_F(Build, RowsOfAnotherMonthAreNeitherStampedNorCopied)
     Wage(QStringLiteral("P1"), 7000, 10, 227.5, 0, QStringLiteral("201202"));
     TTaxDataBuildProcess p(kAgent, kMonth);
     ASSERT_EQ(Prepare(p), 1);
-    ASSERT_EQ(BuildOnce(p), 0);
+    ASSERT_EQ(BuildOnce(p), TBuildResult::Built);
     EXPECT_EQ(Rows(QStringLiteral("SELECT sre FROM kjsdsbgb")), QStringList({"8000"}));
     EXPECT_EQ(Rows(QStringLiteral("SELECT zcyf, coalesce(wysbh, '-') FROM ZCGZXJMXB ORDER BY zcyf")),
               QStringList({"201112|" + p.CurrentNumber(), "201202|-"}));
@@ -258,7 +258,7 @@ TEST_F(Build, ASelfCheckMonthCopiesItsSupplementaryRows)
     EXPECT_EQ(p.DeclareType(), 2);
     EXPECT_FALSE(p.IsMonthClosed(kAgent, kMonth));
     ASSERT_EQ(Prepare(p), 1);
-    ASSERT_EQ(BuildOnce(p), 0);
+    ASSERT_EQ(BuildOnce(p), TBuildResult::Built);
     EXPECT_EQ(Rows(QStringLiteral("SELECT zzhm, bs FROM kjsdsbgb")), QStringList({"P2|1"}));
     EXPECT_EQ(Rows(QStringLiteral("SELECT sblx FROM sbzb WHERE wysbh = :n"), {{QStringLiteral("n"), p.CurrentNumber()}}),
               QStringList({"2"}));
@@ -276,7 +276,7 @@ TEST_F(Build, ZeroBonusesAreClearedOnlyFromThisMonthsUndeclaredRows)
     TTaxDataBuildProcess p(kAgent, kMonth);
     ASSERT_EQ(Prepare(p), 1);
     QStringList messages;
-    ASSERT_EQ(BuildOnce(p, &messages), 0);
+    ASSERT_EQ(BuildOnce(p, &messages), TBuildResult::Built);
     EXPECT_TRUE(messages.contains(QStringLiteral("全年一次性奖金为0的记录已被系统自动清理！")));
     EXPECT_EQ(Rows(QStringLiteral("SELECT zzhm FROM QNYCXSR ORDER BY zzhm")), QStringList({"P2", "P3"}));
     EXPECT_EQ(Rows(QStringLiteral("SELECT wysbh, zzhm FROM kjsdsbgb ORDER BY zzhm")),
@@ -295,7 +295,7 @@ TEST_F(Build, ACorrectionStoresNewMinusDeclaredForEveryWrittenCode)
                         "39.75, 0), ('A1', 'A1_X', '0000', '201112', 1, 5000, 39.75, 0)"));
     TTaxDataBuildProcess p(kAgent, kMonth);
     ASSERT_EQ(Prepare(p), 2);
-    ASSERT_EQ(BuildOnce(p), 0);
+    ASSERT_EQ(BuildOnce(p), TBuildResult::Built);
     const QStringList rows = Rows(QStringLiteral("SELECT hzxmbm, printf('%.2f', jsje), printf('%.2f', sk) FROM kjsbhzb "
                                                  "WHERE bs = 1 AND hzxmbm IN ('0000', '0100', '0103', '0110')"
                                                  " ORDER BY hzxmbm"));
@@ -316,7 +316,7 @@ TEST_F(Build, LargeTablesAreCopiedInBlocksWithoutCopyingARowTwice)
     QStringList m;
     TProgressText text;
     TProgressPos pos{0};
-    ASSERT_EQ(p.Build(m, text, pos), 0);
+    ASSERT_EQ(p.Build(m, text, pos), TBuildResult::Built);
     EXPECT_EQ(Count(QStringLiteral("KJSDSBGB")), 9);
     EXPECT_EQ(Scalar(QStringLiteral("SELECT count(DISTINCT zzhm) FROM kjsdsbgb")).toInt(), 9);
     EXPECT_EQ(pos.load(), 100);
@@ -365,7 +365,7 @@ TEST_F(Build, ABuildKilledHalfWayLeavesTheTablesAsBefore)
     // The month builds normally afterwards.
     TTaxDataBuildProcess p(kAgent, kMonth);
     ASSERT_EQ(Prepare(p), 1);
-    EXPECT_EQ(BuildOnce(p), 0);
+    EXPECT_EQ(BuildOnce(p), TBuildResult::Built);
     EXPECT_EQ(Count(QStringLiteral("KJSDSBGB")), 7);
 }
 

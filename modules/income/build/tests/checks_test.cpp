@@ -17,18 +17,18 @@ class Checks : public BuildTest {};
 TEST_F(Checks, FiscalPayrollCheck)
 {
     QString msg;
-    EXPECT_EQ(CheckCZTF(kAgent, kMonth, msg), 0);
+    EXPECT_EQ(CheckFiscalPayroll(kAgent, kMonth, msg), TFiscalPayrollCheck::Passed);
     EXPECT_TRUE(msg.isEmpty());
     Exec(QStringLiteral("INSERT INTO CZTFYJSEB (KJYWRBM, FFYF, DYYJSE) VALUES ('A1', '201112', 0)"));
-    EXPECT_EQ(CheckCZTF(kAgent, kMonth, msg), 0);
+    EXPECT_EQ(CheckFiscalPayroll(kAgent, kMonth, msg), TFiscalPayrollCheck::Passed);
     Exec(QStringLiteral("UPDATE CZTFYJSEB SET DYYJSE = 1000"));
-    EXPECT_EQ(CheckCZTF(kAgent, kMonth, msg), 1);
+    EXPECT_EQ(CheckFiscalPayroll(kAgent, kMonth, msg), TFiscalPayrollCheck::NoRegularWage);
     EXPECT_EQ(msg, QStringLiteral("正常工资薪金明细表没有当前所得月份数据,请先填写！"));
     Wage(QStringLiteral("P1"), 8000, 10, 600);
     Wage(QStringLiteral("P2"), 8000, 10, 400);
-    EXPECT_EQ(CheckCZTF(kAgent, kMonth, msg), 0) << "exactly the month's tax passes";
+    EXPECT_EQ(CheckFiscalPayroll(kAgent, kMonth, msg), TFiscalPayrollCheck::Passed) << "exactly the month's tax passes";
     Exec(QStringLiteral("UPDATE CZTFYJSEB SET DYYJSE = 1000.01"));
-    EXPECT_EQ(CheckCZTF(kAgent, kMonth, msg), 2);
+    EXPECT_EQ(CheckFiscalPayroll(kAgent, kMonth, msg), TFiscalPayrollCheck::TaxExceeded);
     EXPECT_TRUE(msg.startsWith(QStringLiteral("当前发放月份财政统发")));
 }
 

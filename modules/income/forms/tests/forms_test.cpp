@@ -747,29 +747,29 @@ TEST_F(FormsTest, CancelledRunLeavesTheMonthAsItWas)
     poll.start(20);
     TRec_Import rec;
     rec.CurrentYM = kMonth;
-    const int run = pr.RunMonthTask(QStringLiteral("生成正常工资薪金数据"), &rec,
-                                    [&](void*, TProgressText&, TProgressPos& pos) {
-                                        TIncomeRow r = KindRow(QStringLiteral("0101"));
-                                        r.SetValue(QStringLiteral("YFGZ"), 100);
-                                        if (pr.Process->InsertRow(r) != TRowResult::Done) return false;
-                                        pos = 50;
-                                        for (int i = 0; i < 500 && !f_MultitaskProgress::MultiTaskCancelled(); ++i)
-                                            QThread::msleep(10);
-                                        return true;
-                                    });
+    const auto run = pr.RunMonthTask(QStringLiteral("生成正常工资薪金数据"), &rec,
+                                     [&](void*, TProgressText&, TProgressPos& pos) {
+                                         TIncomeRow r = KindRow(QStringLiteral("0101"));
+                                         r.SetValue(QStringLiteral("YFGZ"), 100);
+                                         if (pr.Process->InsertRow(r) != TRowResult::Done) return false;
+                                         pos = 50;
+                                         for (int i = 0; i < 500 && !f_MultitaskProgress::MultiTaskCancelled(); ++i)
+                                             QThread::msleep(10);
+                                         return true;
+                                     });
     poll.stop();
     EXPECT_TRUE(clicked);
     EXPECT_TRUE(Asked(QStringLiteral("确定取消本次操作吗？")));
-    EXPECT_EQ(run, TIncomePresenter::mtCancelled);
+    EXPECT_EQ(run, TIncomePresenter::TMonthTaskRun::Cancelled);
     EXPECT_EQ(Count(QStringLiteral("ZCGZXJMXB")), 0);
 
     // Not cancelled: the task's rows stay.
-    const int done = pr.RunMonthTask(QStringLiteral("生成正常工资薪金数据"), &rec, [&](void*, TProgressText&, TProgressPos&) {
+    const auto done = pr.RunMonthTask(QStringLiteral("生成正常工资薪金数据"), &rec, [&](void*, TProgressText&, TProgressPos&) {
         TIncomeRow r = KindRow(QStringLiteral("0101"));
         r.SetValue(QStringLiteral("YFGZ"), 100);
         return pr.Process->InsertRow(r) == TRowResult::Done;
     });
-    EXPECT_EQ(done, TIncomePresenter::mtDone);
+    EXPECT_EQ(done, TIncomePresenter::TMonthTaskRun::Done);
     EXPECT_EQ(Count(QStringLiteral("ZCGZXJMXB")), 1);
 }
 
