@@ -163,7 +163,8 @@ void TIncomePresenter::endMonthTask(const TMonthTaskEnd& end, TMonthTaskRun run,
     const QString logged = end.work == mwCopy
                                ? QStringLiteral("从已录入月份导入") + monthText(end.target) + QStringLiteral("信息")
                                : QStringLiteral("生成") + monthText(end.target) + QStringLiteral("零工资信息");
-    if (!ok) {
+    // a run that failed (its commit, say) wrote nothing, whatever its record says
+    if (!ok || run == TMonthTaskRun::Failed) {
         InfoMsgBox(failure);
         Log(logged + QStringLiteral("失败！"));
         return;

@@ -209,7 +209,8 @@ protected:
         bool cancelListed = false;   // a cancel is also logged ("导入<period>信息已取消！") and the period listed
     };
     // The end of such a run (`run`: TMonthTaskRun; a run without the progress window passes Done):
-    // cancelled, kRunCancelled is shown; failed (`ok` false), `failure` is shown and logged; done,
+    // cancelled, kRunCancelled is shown; failed (`ok` false, or the run itself failed: its commit,
+    // say), `failure` is shown and logged; done,
     // the target is shown from its first page, then `success` shown and logged.
     void endMonthTask(const TMonthTaskEnd& end, TMonthTaskRun run, bool ok, const QString& failure,
                       const QString& success);

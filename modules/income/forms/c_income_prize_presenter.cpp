@@ -129,7 +129,7 @@ public:
                                                    });
             if (run == TMonthTaskRun::Cancelled) {
                 InfoMsgBox(kRunCancelled);
-            } else if (rec.Result != 0) {
+            } else if (run != TMonthTaskRun::Done || rec.Result != 0) {
                 InfoMsgBox(QStringLiteral("生成零奖金记录失败！"));
                 Log(QStringLiteral("批量生成") + monthText(month) + QStringLiteral("全年奖金数据失败！"));
             } else {

@@ -773,6 +773,24 @@ TEST_F(FormsTest, CancelledRunLeavesTheMonthAsItWas)
     EXPECT_EQ(Count(QStringLiteral("ZCGZXJMXB")), 1);
 }
 
+// A run whose work went well but whose own commit failed wrote nothing: the page says it failed,
+// whatever the task's record says.
+TEST_F(FormsTest, AFailedRunIsToldAsAFailureThoughItsRecordSaysDone)
+{
+    struct Probe : TIncomePresenter {
+        Probe() : TIncomePresenter(*IncomeKindByNo(kindWJRYXJ)) {}
+        void endCopy(TMonthTaskRun run, bool ok)
+        {
+            endMonthTask({.work = mwCopy, .month = kMonth, .target = kMonth}, run, ok,
+                         QStringLiteral("从已录入月份导入数据失败！"), QStringLiteral("导入成功"));
+        }
+    } probe;
+    ScriptedAnswers::clear();
+    probe.endCopy(TIncomePresenter::TMonthTaskRun::Failed, true);
+    EXPECT_TRUE(Asked(QStringLiteral("从已录入月份导入数据失败！")));
+    EXPECT_FALSE(Asked(QStringLiteral("导入成功")));
+}
+
 // The whole-column edit through the page's menu and the editor's widgets: every row, or the
 // selected ones only.
 TEST_F(FormsTest, WholeColumnEditThroughTheEditor)
