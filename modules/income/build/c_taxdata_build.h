@@ -151,14 +151,14 @@ public:
                        bool& reportNeeded, bool& error, bool& hasData);
     bool HasPendingRows(int kind);
     bool DeleteReportRows(int step, TProgressPos& position, int kind);
-    bool StampRows(int kind);   // true when the statement FAILED
+    bool stampRows(int kind);   // the rows of the kind stamped with the number; false when the statement failed
     bool CopyToReport(TProgressPos& position, int kind, bool& hasData, bool& reportNeeded);
     bool IsSelfCheckMonth(const QString& agent, const QString& month);
     QString GetDeclaredNumbers(const QString& agent, const QString& month);
     bool ClearZeroBonusRows(QStringList& messages);
 
     // ---- Bookkeeping and summary ----
-    bool RecordCategory(int kind, int mode);   // true on FAILURE
+    bool recordCategory(int kind, int mode);   // the category booked (mode 0/1) or unbooked (2); false on failure
     bool BuildSummary(QString& message, int mode);
     bool WriteSummary(int bs);
     bool WriteWageSummary(int source, int target);

@@ -219,7 +219,7 @@ QString TTaxDataBuildProcess::GetDeclaredNumbers(const QString& agent, const QSt
     return numbers.join(QLatin1Char(','));
 }
 
-bool TTaxDataBuildProcess::StampRows(int kind)
+bool TTaxDataBuildProcess::stampRows(int kind)
 {
     // Rows of a declared number (the earlier one, or any declared one of the month) keep it.
     const QString declared = GetDeclaredNumbers(agent_, workMonth_);
@@ -248,7 +248,7 @@ bool TTaxDataBuildProcess::StampRows(int kind)
     default: {
         const TBuildKindDesc* d = BuildKindDesc(kind);
         if (!d)
-            return true;
+            return false;
         // The rows of the working month: the same month the pending count and the copy take.
         // Rows that already carry the number without a mark (a rebuild's unchanged rows) are
         // left as they are: writing the same values again would only rewrite them and their
@@ -260,7 +260,7 @@ bool TTaxDataBuildProcess::StampRows(int kind)
         p.append({kW, workMonth_});
     }
     }
-    return !exec(sql, p);
+    return exec(sql, p);
 }
 
 bool TTaxDataBuildProcess::IsSelfCheckMonth(const QString& agent, const QString& month)
@@ -392,7 +392,7 @@ bool TTaxDataBuildProcess::BuildCategory(const TBuildKindDesc& kind, TProgressPo
             messages << GetErrMsgByCode(6314054, caption);
             return false;
         }
-        if (RecordCategory(kind.kind, 2)) {
+        if (!recordCategory(kind.kind, 2)) {
             messages << GetErrMsgByCode(6314048, caption);
             return false;
         }
@@ -402,7 +402,7 @@ bool TTaxDataBuildProcess::BuildCategory(const TBuildKindDesc& kind, TProgressPo
         messages << GetErrMsgByCode(6314054, caption);
         return false;
     }
-    if (StampRows(kind.kind)) {
+    if (!stampRows(kind.kind)) {
         messages << GetErrMsgByCode(6314048, caption);
         return false;
     }
@@ -410,11 +410,11 @@ bool TTaxDataBuildProcess::BuildCategory(const TBuildKindDesc& kind, TProgressPo
         messages << GetErrMsgByCode(6314048, caption);
         error = true;
     }
-    if (RecordCategory(kind.kind, 0)) {
+    if (!recordCategory(kind.kind, 0)) {
         messages << GetErrMsgByCode(6314048, caption);
         return false;
     }
-    if (!hasData && RecordCategory(kind.kind, 2)) {
+    if (!hasData && !recordCategory(kind.kind, 2)) {
         messages << GetErrMsgByCode(6314048, caption);
         return false;
     }
@@ -460,9 +460,9 @@ TBuildResult TTaxDataBuildProcess::Build(QStringList& messages, TProgressText& p
             bool failed = false;
             if (HasPendingRows(b.kind)) {
                 hasData = true;
-                failed = StampRows(b.kind) || RecordCategory(b.kind, 0);
+                failed = !stampRows(b.kind) || !recordCategory(b.kind, 0);
             } else {
-                failed = RecordCategory(b.kind, 2);
+                failed = !recordCategory(b.kind, 2);
             }
             if (failed) {
                 messages << GetErrMsgByCode(6314048, QString::fromUtf8(b.caption));
@@ -484,7 +484,7 @@ TBuildResult TTaxDataBuildProcess::Build(QStringList& messages, TProgressText& p
         QString summaryMessage;
         bool summarised = false;
         if (reportNeeded) {
-            if (RecordCategory(bkReport, 0)) {
+            if (!recordCategory(bkReport, 0)) {
                 messages << GetErrMsgByCode(6314048, QStringLiteral("扣缴所得税报告表"));
                 return TBuildResult::Failed;
             }
@@ -493,7 +493,7 @@ TBuildResult TTaxDataBuildProcess::Build(QStringList& messages, TProgressText& p
         } else if (HasPendingRows(bkReport)) {
             summarised = BuildSummary(summaryMessage, 0);
         } else {
-            if (RecordCategory(bkReport, 2)) {
+            if (!recordCategory(bkReport, 2)) {
                 messages << GetErrMsgByCode(6314048, QStringLiteral("扣缴所得税报告表"));
                 return TBuildResult::Failed;
             }
@@ -557,66 +557,66 @@ bool TTaxDataBuildProcess::Run(const QString& agent, const QString& month, TShar
 
 // ---- Bookkeeping ----------------------------------------------------------------------------
 
-bool TTaxDataBuildProcess::RecordCategory(int kind, int mode)
+bool TTaxDataBuildProcess::recordCategory(int kind, int mode)
 {
     try {
         const int category = BookkeepingCategory(kind);
         if (current_.isEmpty() || category < 0)
-            return true;
+            return false;
         const TDBParams key{{QStringLiteral("c"), category}, {kN, current_}, {kA, agent_}};
         bool found = false;
         if (!exists(QStringLiteral("select 1 from SBCB where lbid = :c AND wysbh = :n AND kjywrbm = :a"), key, found))
-            return true;
+            return false;
         const TDBParams an{{kA, agent_}, {kN, current_}};
         if (!found) {
             if (mode == 0) {
                 TADOQuery q;
                 if (!ExecIncomeSQL(QStringLiteral("SELECT distinct bs FROM kjsdsbgb WHERE kjywrbm = :a AND wysbh = :n"), q,
                                    true, an))
-                    return true;
+                    return false;
                 const int sblx = q.RecordCount() == 2 ? 0 : declareType_;
                 bool master = false;
                 if (!exists(QStringLiteral("SELECT 1 FROM SBZB WHERE KJYWRBM = :a and WYSBH = :n"), an, master))
-                    return true;
+                    return false;
                 if (!master) {
                     int batches = 0;
                     if (!count(QStringLiteral("SELECT count(*) as count1 FROM (select distinct wysbh from sbfb where "
                                               "kjywrbm = :a and sbyf = :w and sdyf = :m and wysbh is not null and "
                                               "wysbh <> '') t"),
                                TDBParams{{kA, agent_}, {kW, workMonth_}, {QStringLiteral("m"), month_}}, batches))
-                        return true;
+                        return false;
                     if (!exec(QStringLiteral("insert into SBZB (wysbh, kjywrbm, yhm, sbyf, sbbz, sblx, sbcs) values "
                                              "(:n, :a, :o, :m, 0, :t, :s)"),
                               TDBParams{{kN, current_}, {kA, agent_}, {QStringLiteral("o"), gsOperatorID},
                                         {QStringLiteral("m"), month_}, {QStringLiteral("t"), sblx},
                                         {QStringLiteral("s"), batches + 1}}))
-                        return true;
+                        return false;
                 }
                 if (!exec(QStringLiteral("insert into SBCB (lbid, wysbh, kjywrbm, gxbz) values (:c, :n, :a, 0)"), key))
-                    return true;
+                    return false;
             }
         } else if (mode == 2) {
             if (!exec(QStringLiteral("delete from SBCB where lbid = :c and wysbh = :n and kjywrbm = :a"), key))
-                return true;
+                return false;
             bool left = false;
             if (!exists(QStringLiteral("select 1 from sbcb where wysbh = :n and kjywrbm = :a"), an, left))
-                return true;
+                return false;
             if (!left && !exec(QStringLiteral("delete from SBZB where wysbh = :n and kjywrbm = :a"), an))
-                return true;
+                return false;
         } else if (mode == 0 || mode == 1) {
             if (!exec(QStringLiteral("UPDATE SBCB SET GXBZ = 0 WHERE LBID = :c AND WYSBH = :n AND KJYWRBM = :a"), key))
-                return true;
+                return false;
         } else {
-            return true;
+            return false;
         }
         if (!gbSFBL
             && !exec(QStringLiteral("update sbfb set wysbh = :n where sbyf = :w and ((wysbh is null) or (wysbh = '')) "
                                     "and kjywrbm = :a"),
                      TDBParams{{kN, current_}, {kW, workMonth_}, {kA, agent_}}))
-            return true;
-        return false;
-    } catch (...) {
+            return false;
         return true;
+    } catch (...) {
+        return false;
     }
 }
 
@@ -881,7 +881,7 @@ bool TTaxDataBuildProcess::BuildSummary(QString& message, int mode)
     }
     if (mode == 0 && !WriteSummary(bs))
         return false;
-    if (RecordCategory(bkSummary, mode)) {
+    if (!recordCategory(bkSummary, mode)) {
         message = GetErrMsgByCode(6314048, QStringLiteral("扣缴申报汇总表"));
         return false;
     }
@@ -893,7 +893,7 @@ bool TTaxDataBuildProcess::BuildSummary(QString& message, int mode)
     }
     if (mode == 0 && !WriteSummary(2))
         return false;
-    if (RecordCategory(bkSelfCheckSummary, mode)) {
+    if (!recordCategory(bkSelfCheckSummary, mode)) {
         message = GetErrMsgByCode(6314048, QStringLiteral("扣缴申报汇总表（自查）"));
         return false;
     }
