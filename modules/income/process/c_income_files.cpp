@@ -515,6 +515,11 @@ struct TIncomeProcess::TImportCandidate {
     QString label;
     QString reason;
     bool line = false;   // a text or workbook line (its heading names the taxpayer when refused)
+    // A line read whole has its heading made only when it is needed (it is refused): the line's
+    // number and the identity it was read with.
+    int lineNo = 0;
+    int lineIdType = 0;
+    QString lineIdNumber;
 };
 
 // The state of one ImportFile run, handed from phase to phase.
@@ -715,7 +720,9 @@ TIncomeProcess::TImportCandidate TIncomeProcess::importLine(TImportRun& run, int
             c.reason = m.isEmpty() ? GetErrMsgByCode(6301062, QString::number(n)) : m;
     }
     if (c.reason.isEmpty()) {
-        c.label = msg3(Kind.importLineMsg, QString::number(n), idName(*Business, c.row), c.row.IdNumber());
+        c.lineNo = n;
+        c.lineIdType = c.row.IdType();
+        c.lineIdNumber = c.row.IdNumber();
     } else {
         // A line that could not be read: its number, and who it is when that was read.
         c.label = GetErrMsgByCode(6301062, QString::number(n));
@@ -729,6 +736,12 @@ void TIncomeProcess::importCheckRow(TImportRun& run, TImportCandidate& c)
 {
     const TIncomeImportHooks* hooks = run.hooks;
     QString reason = c.reason;
+    const auto label = [&]() -> const QString& {
+        if (c.label.isEmpty() && c.lineNo > 0)
+            c.label = msg3(Kind.importLineMsg, QString::number(c.lineNo),
+                           Business->IdTypes->GetMC(QString::number(c.lineIdType)), c.lineIdNumber);
+        return c.label;
+    };
     try {
         if (reason.isEmpty() && hooks && hooks->FirstCheck) {
             QString m;
@@ -767,18 +780,19 @@ void TIncomeProcess::importCheckRow(TImportRun& run, TImportCandidate& c)
                     reason = m;
                 else if (!Rules.Calc(*Business, c.row, hooks ? hooks->CalcMode : 0, m) ||
                          !Rules.Check(*Business, c.row, 0, m))
-                    reason = m.isEmpty() ? GetErrMsgByCode(6301062, c.label) : m;
+                    reason = m.isEmpty() ? GetErrMsgByCode(6301062, label()) : m;
                 else if (hooks && hooks->CheckRow && !hooks->CheckRow(*this, c.row, m))
                     reason = m;
                 if (reason.isEmpty()) run.keys.insert(key);
             }
         }
     } catch (const std::exception& e) {
-        reason = GetErrMsgByCode(6301062, c.label) + QString::fromUtf8(e.what());
+        reason = GetErrMsgByCode(6301062, label()) + QString::fromUtf8(e.what());
     }
     if (reason.isEmpty()) {
         run.accepted << std::move(c.row);
     } else {
+        label();
         if (c.line) AppendTaxpayerName(c.label, c.row.IdType(), c.row.IdNumber());
         run.refused << c.label << reason;
     }

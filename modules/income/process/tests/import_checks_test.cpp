@@ -134,6 +134,11 @@ TEST_F(ImportChecks, RowChecksOfTheRegularWagesAndTheAnnualBonus)
         if (!c.reason.isEmpty()) {
             EXPECT_EQ(r, TIncomeImportResult::NoValidRow) << all.toStdString();
             EXPECT_TRUE(all.contains(c.reason)) << all.toStdString();
+            // listed under the line's heading: its number, the ID type's name and the number
+            const QString person = QString::fromUtf8(c.line).split('\t').value(1);
+            const QString heading = GetErrMsgByCode(IncomeKindByItem(QString::fromLatin1(c.item))->importLineMsg,
+                                                    QStringList{QStringLiteral("1"), QStringLiteral("身份证"), person}.join(QChar(1)));
+            EXPECT_TRUE(all.contains(heading)) << heading.toStdString() << "\n" << all.toStdString();
             EXPECT_EQ(Count(table, mine), c.wage >= 0 && table == QLatin1String("ZCGZXJMXB") ? 1 : 0);
             continue;
         }
