@@ -194,7 +194,30 @@ bool ExecADODivPageQuery(const QString& sql, TADOQuery& q, TDataDivPageProp& p) 
         break;
     case ddGoto: {
         page = std::clamp(p.PageNo, 1, std::max(1, p.PageCount));
-        ok = runPage(QString(), QStringLiteral("ASC"), size + 1, qint64(page - 1) * size, {});
+        const qint64 offset = qint64(page - 1) * size;
+        // Far into a long list the key that opens the page is found over the keys alone, then
+        // the page from it: an OFFSET over whole rows would carry every row before the page
+        // through the sort. Nearer the start that costs less than the second statement.
+        constexpr qint64 kKeyedFrom = 20000;
+        bool keyed = false;
+        if (offset >= kKeyedFrom) {
+            q.SetSQL(QStringLiteral("SELECT %1 FROM (%2) AS wexo_page ORDER BY %1 ASC LIMIT 1 OFFSET %3")
+                         .arg(col, sql)
+                         .arg(offset));
+            q.SetParams(base);
+            if (!q.Open()) {
+                q.SetSQL(sql);
+                q.SetParams(base);
+                return false;
+            }
+            if (!q.rows_.empty()) {
+                const TDBParam opening{QStringLiteral("wexo_key"), q.rows_.front().front()};
+                ok = runPage(ge, QStringLiteral("ASC"), size + 1, 0, {opening});
+                keyed = true;
+            }
+        }
+        // near the start, or a page past the rows (they changed since they were counted)
+        if (!keyed) ok = runPage(QString(), QStringLiteral("ASC"), size + 1, offset, {});
         hasEarlier = page > 1;
         break;
     }

@@ -71,3 +71,34 @@ TEST_F(Paging, EmptyResultSinglePageAndBadKey) {
     EXPECT_FALSE(ExecADODivPageQuery(sql, q, p));
     EXPECT_TRUE(TableIsExist(QStringLiteral("r")));
 }
+
+// Far into a long list a page is found by its opening key: the same rows, markers and page as
+// the pages before it would give.
+TEST_F(Paging, GoingFarIntoALongListGivesTheSamePage) {
+    exec(QStringLiteral("DELETE FROM r;"
+                        "WITH RECURSIVE n(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM n WHERE x < 25050) "
+                        "INSERT INTO r SELECT x * 2, CASE WHEN x % 7 = 0 THEN 'B' ELSE 'A' END, x FROM n;"));
+    // the list holds the x not divisible by 7: the n-th of them is the one with n + (n - 1) / 6 before it
+    const auto nth = [](int n) { return n + (n - 1) / 6; };
+    const int total = 25050 - 25050 / 7;
+    move(ddNew);
+    for (int page : {2, 201, 215, (total + 99) / 100}) {
+        SCOPED_TRACE(page);
+        move(ddGoto, page);
+        EXPECT_EQ(p.RecordCount, total);
+        EXPECT_EQ(p.CurrentPage, page);
+        const int first = (page - 1) * 100 + 1;
+        const int rows = std::min(100, total - first + 1);
+        ASSERT_EQ(q.RecordCount(), rows);
+        EXPECT_EQ(q.FieldByName(QStringLiteral("v")).AsInteger(), nth(first));
+        q.Last();
+        EXPECT_EQ(q.FieldByName(QStringLiteral("v")).AsInteger(), nth(first + rows - 1));
+        EXPECT_EQ(p.FirstKey, qint64(nth(first)) * 2);
+        EXPECT_EQ(p.LastKey, first + rows - 1 < total ? qint64(nth(first + rows - 1)) * 2 : 2147483647);
+        // the next page goes on from it
+        if (first + rows - 1 < total) {
+            move(ddNext);
+            EXPECT_EQ(q.FieldByName(QStringLiteral("v")).AsInteger(), nth(first + 100));
+        }
+    }
+}
