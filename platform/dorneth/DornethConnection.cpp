@@ -182,6 +182,9 @@ bool TDBConnection::analyze(const QStringList& tables, QString& err) {
         lastWritten_ = nullptr;
         return ok;
     }
+    // Several tables' statistics are written in one transaction: one commit instead of one each.
+    QString ignored;
+    const bool own = tables.size() > 1 && sqlite3_get_autocommit(db_) && execPlain(db_, "BEGIN", ignored);
     for (const QString& t : tables) {
         // a table dropped since it was written has nothing to analyse
         sqlite3_stmt* st = nullptr;
@@ -196,6 +199,10 @@ bool TDBConnection::analyze(const QStringList& tables, QString& err) {
         if (present && !execPlain(db_, ("ANALYZE " + quotedName(t)).constData(), err)) ok = false;
         for (auto& [table, rows] : written_)
             if (QString::fromStdString(table).compare(t, Qt::CaseInsensitive) == 0) rows = 0;
+    }
+    if (own && !execPlain(db_, "COMMIT", err)) {
+        execPlain(db_, "ROLLBACK", ignored);
+        ok = false;
     }
     return ok;
 }

@@ -235,6 +235,10 @@ private:
     std::unique_ptr<TSBBUpdate> update_;
     QString current_;
     QString earlier_;
+    // Whether report rows carried the current number when the build began. A number without
+    // any has nothing of an earlier build to delete: every row it carries was copied by this
+    // build, each kind from its own table.
+    bool numberHasReport_ = true;
     // The answers of the last CalcUpdateFlags, one per table in its order.
     QList<bool> changed_;
 };

@@ -2,6 +2,8 @@
 // withholding report, the declaration bookkeeping and the summary.
 #include "c_taxdata_build.h"
 
+#include <algorithm>
+
 #include "IncomeHelpers.h"
 #include "IncomeSQL.h"
 #include "Kestrine.h"
@@ -123,18 +125,20 @@ QString TTaxDataBuildProcess::CopyStatement(int kind, bool normal, int dbType)
     return sql;
 }
 
+// The last ID of the next block of the number's rows, read over the number's index alone: a
+// block may hold adjustment rows, which its copy leaves to the adjustment copy.
 QString TTaxDataBuildProcess::BlockKeyStatement(const QString& table, int dbType)
 {
     if (dbType == dbtOracle)
         return QStringLiteral("select max(id) as max_id from (select ID FROM %1 WHERE kjywrbm = :a AND wysbh = :n AND "
-                              "cbbz = 0 AND id > :lo AND rownum <= :b ORDER BY id ASC) t")
+                              "id > :lo AND rownum <= :b ORDER BY id ASC) t")
             .arg(table);
     if (dbType == dbtSQLServer)
         return QStringLiteral("select max(id) as max_id from (select top (:b) ID FROM %1 WHERE kjywrbm = :a AND "
-                              "wysbh = :n AND cbbz = 0 AND id > :lo ORDER BY id ASC) t")
+                              "wysbh = :n AND id > :lo ORDER BY id ASC) t")
             .arg(table);
     return QStringLiteral("select max(id) as max_id from (select ID FROM %1 WHERE kjywrbm = :a AND wysbh = :n AND "
-                          "cbbz = 0 AND id > :lo ORDER BY id ASC LIMIT :b) t")
+                          "id > :lo ORDER BY id ASC LIMIT :b) t")
         .arg(table);
 }
 
@@ -183,6 +187,10 @@ bool TTaxDataBuildProcess::HasPendingRows(int kind)
 
 bool TTaxDataBuildProcess::DeleteReportRows(int step, TProgressPos& position, int kind)
 {
+    if (!numberHasReport_ && kind != bkReport) {
+        position += step;
+        return true;
+    }
     TDBParams p{{kA, agent_}, {kN, current_}};
     QString filter;
     if (kind != bkReport) {
@@ -304,7 +312,9 @@ bool TTaxDataBuildProcess::CopyToReport(TProgressPos& position, int kind, bool& 
         const int start = position;
         if (d->blocks) {
             qint64 previous = 0;
-            for (int i = 1; i <= blocks; ++i) {
+            // Until no row of the number is left: the count above is of the month's rows, and
+            // rows the number already carried would otherwise be left out of the report.
+            for (int i = 1;; ++i) {
                 TDBParams bp = key;
                 bp.append({QStringLiteral("lo"), previous});
                 bp.append({QStringLiteral("b"), block});
@@ -323,7 +333,7 @@ bool TTaxDataBuildProcess::CopyToReport(TProgressPos& position, int kind, bool& 
                     return false;
                 }
                 copied += rows;
-                position = start + roundHalfEven(double(d->copyWeight) * i / blocks);
+                position = start + roundHalfEven(double(d->copyWeight) * std::min(i, blocks) / blocks);
                 previous = last;
             }
         } else {
@@ -363,7 +373,7 @@ bool TTaxDataBuildProcess::ClearZeroBonusRows(QStringList& messages)
     if (!ExecADOQuery(QStringLiteral("select 1 ") + bonus + QStringLiteral(" LIMIT 1"), q, true, bp))
         return false;
     bool found = !q.IsEmpty();
-    if (!found) {
+    if (!found && numberHasReport_) {
         if (!ExecADOQuery(QStringLiteral("select 1 ") + report + QStringLiteral(" LIMIT 1"), q, true, rp))
             return false;
         found = !q.IsEmpty();
@@ -435,6 +445,11 @@ TBuildResult TTaxDataBuildProcess::Build(QStringList& messages, TProgressText& p
             position = 100;
             return TBuildResult::Failed;
         }
+        // Read once inside the transaction; when it cannot be read the deletes run as before.
+        bool numbered = true;
+        numberHasReport_ = !exists(QStringLiteral("SELECT 1 FROM KJSDSBGB WHERE kjywrbm = :a AND wysbh = :n LIMIT 1"),
+                                   TDBParams{{kA, agent_}, {kN, current_}}, numbered)
+                           || numbered;
         progress = QStringLiteral("正在保存扣缴义务人基础信息");
         if (!UpdateAgentData(messages))
             return TBuildResult::Failed;

@@ -322,6 +322,26 @@ TEST_F(Build, LargeTablesAreCopiedInBlocksWithoutCopyingARowTwice)
     EXPECT_EQ(pos.load(), 100);
 }
 
+// The blocks run until no row of the number is left, however many rows the month's count found:
+// rows that carried the number before the build (here of the month before) come first in ID
+// order and no longer crowd the month's last rows out of the report.
+TEST_F(Build, BlocksReachEveryRowOfTheNumberWhenItCarriesMoreThanTheMonthsRows)
+{
+    giBlock = 2;
+    Declaration(QStringLiteral("A1_X"), 0);
+    Category(QStringLiteral("A1_X"), 4, 1);
+    for (int i = 1; i <= 3; ++i)
+        Wage(QStringLiteral("E%1").arg(i), 5000 + i, 3, 10, 0, QStringLiteral("201111"), QStringLiteral("A1_X"));
+    for (int i = 1; i <= 4; ++i)
+        Wage(QStringLiteral("P%1").arg(i), 4000 + i, 3, 10);
+    TTaxDataBuildProcess p(kAgent, kMonth);
+    ASSERT_EQ(Prepare(p), 2);
+    ASSERT_EQ(BuildOnce(p), TBuildResult::Built);
+    EXPECT_EQ(Rows(QStringLiteral("SELECT zzhm FROM kjsdsbgb WHERE zzhm LIKE 'P%' ORDER BY zzhm")),
+              QStringList({"P1", "P2", "P3", "P4"}));
+    EXPECT_EQ(Count(QStringLiteral("KJSDSBGB")), 7) << "as one statement copies the number's rows of the other kinds";
+}
+
 TEST_F(Build, StatementsOfTheOtherDatabaseTypes)
 {
     const QString oracle = TTaxDataBuildProcess::CopyStatement(bkEarlyRetire, true, 3);
