@@ -398,6 +398,40 @@ private:
 
     bool foreignWageRetype() { return execAll(AlertDBRetypeSql(type_).mid(2), step_); }
 
+    // The schema's partial indexes (those with a WHERE): an index of that name in another form
+    // is made anew in the schema's, and a missing one is made, all in one transaction. A database
+    // already in that form is left alone.
+    bool partialIndexes() {
+        const Schema* s = schema();
+        if (!s) {
+            msg_ = QStringLiteral("补全数据库结构失败：") + schemaErr_;
+            return false;
+        }
+        static const QRegularExpression nameRx(QStringLiteral("^\\s*CREATE\\s+(?:UNIQUE\\s+)?INDEX\\s+(\\w+)\\s+ON\\s"),
+                                               QRegularExpression::CaseInsensitiveOption);
+        static const QRegularExpression whereRx(QStringLiteral("\\sWHERE\\s"), QRegularExpression::CaseInsensitiveOption);
+        auto form = [](const QString& sql) { return sql.simplified().toUpper(); };
+        QStringList stmts;
+        for (const QString& t : s->tables()) {
+            if (!TableIsExist(t)) continue;
+            for (const QString& stmt : s->statements(t)) {
+                const QRegularExpressionMatch m = nameRx.match(stmt);
+                if (!m.hasMatch() || !whereRx.match(stmt).hasMatch()) continue;
+                TADOQuery q;
+                if (!ExecADOQuery(QStringLiteral("SELECT sql FROM sqlite_master WHERE type = 'index' AND name = :i "
+                                                 "COLLATE NOCASE"),
+                                  q, true, {TDBParam{QStringLiteral("i"), m.captured(1)}})) {
+                    msg_ = step_ + QStringLiteral("\r\n") + q.LastError();
+                    return false;
+                }
+                if (!q.IsEmpty() && form(q.Fields(0).AsString()) == form(stmt)) continue;
+                if (!q.IsEmpty()) stmts << QStringLiteral("DROP INDEX \"%1\"").arg(m.captured(1));
+                stmts << stmt;
+            }
+        }
+        return stmts.isEmpty() || inTransaction([&] { return execAll(stmts, step_); }, step_);
+    }
+
     // Creates a table and then its change copy when either is missing. Both are looked at,
     // also when the table itself exists already.
     bool tableAndCopy(const QString& table, const QString& copy) {
@@ -522,6 +556,7 @@ const std::vector<UpgradeStep>& Upgrade::steps() {
         {"earlyRetirementTables", kAccess | kMsde | kSqlServer, "创建提前退休补贴表时出错！",
          &Upgrade::earlyRetirementTables},
         {"annuityWageColumns", kAccess | kMsde | kSqlServer, "升级QYNJB时出错！", &Upgrade::annuityWageColumns},
+        {"partialIndexes", kAccess, "更新数据库索引时出错！", &Upgrade::partialIndexes},
     };
     return table;
 }

@@ -217,10 +217,10 @@ private:
     void applyChanged(const QString& number);
     void recalcUpdateFlags();
     QString pendingExclusion(TDBParams& params) const;
-    bool readReportGroups(int source, QList<TReportGroup>& groups);
+    bool readReportGroups(int source, QList<TReportGroup>& groups, int* taxpayers = nullptr);
     bool writeWageSummary(const QList<TReportGroup>& groups, int source, int target);
     bool writeLabourSummary(const QList<TReportGroup>& groups, int target);
-    bool writeOtherSummary(const QList<TReportGroup>& groups, int source, int target);
+    bool writeOtherSummary(const QList<TReportGroup>& groups, int taxpayers, int target);
     bool insertSummaryRow(const QString& code, int nsrs, double jsje, double sk, int bs);
     bool flag(int category) const;
     void setFlag(int category, bool value);

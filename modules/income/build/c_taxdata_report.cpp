@@ -20,6 +20,8 @@
 #include <cmath>
 #include <map>
 #include <ostream>
+#include <string>
+#include <unordered_set>
 
 namespace {
 
@@ -697,24 +699,73 @@ bool isOneOf(const QString& item, const char* const* items, size_t n)
 }
 }  // namespace
 
-// The sums of one declaration's report rows of one bs per item and rate, read once for the
-// wage, labour and other-income rows of the summary.
-bool TTaxDataBuildProcess::readReportGroups(int source, QList<TReportGroup>& groups)
+namespace {
+
+// The report rows' items whose taxpayers the summary's total counts.
+const char* const kCountedItems[] = {"0101", "0102", "0103", "0104", "0105", "0106", "0107", "0108", "0109",
+                                     "0401", "0402", "0501", "0601", "0701", "0801", "0901", "1001", "9901",
+                                     "0904", "0110", "0111"};
+
+// Text as the database's NOCASE collation compares it: ASCII letters folded.
+void foldInto(std::string& out, QByteArrayView text)
+{
+    for (char c : text)
+        out += c >= 'A' && c <= 'Z' ? char(c + ('a' - 'A')) : c;
+}
+
+}  // namespace
+
+// The sums of one declaration's report rows of one bs per item and rate, and the number of
+// distinct taxpayers of the counted items, read in one pass over the rows: the wage, labour and
+// other-income rows of the summary and its total are written from them.
+bool TTaxDataBuildProcess::readReportGroups(int source, QList<TReportGroup>& groups, int* taxpayers)
 {
     groups.clear();
-    if (!ExecIncomeSQL(QStringLiteral("SELECT sdxm, sl, SUM(sjynse) AS sum_sjynse, SUM(sre) AS sum_sre, COUNT(1) AS count1 "
-                                      "FROM kjsdsbgb WHERE kjywrbm = :a AND wysbh = :n AND bs = :b AND sdxm IN ('0101', "
-                                      "'0102', '0103', '0104', '0105', '0106', '0107', '0108', '0109', '0110', '0111', "
-                                      "'0401', '0501', '0601', '0701', '0801', '0901', '0904', '1001', '9901') "
-                                      "GROUP BY sdxm, sl"),
-                       query_, true, TDBParams{{kA, agent_}, {kN, current_}, {QStringLiteral("b"), source}}))
+    TForwardQuery q;
+    QString why;
+    if (!q.Open(QStringLiteral("SELECT sdxm, sl, sjynse, sre, zzlx, zzhm FROM kjsdsbgb WHERE kjywrbm = :a AND "
+                               "wysbh = :n AND bs = :b"),
+                TDBParams{{kA, agent_}, {kN, current_}, {QStringLiteral("b"), source}}, why))
         return false;
-    for (query_.First(); !query_.Eof(); query_.Next())
-        groups.append({query_.FieldByName(QStringLiteral("sdxm")).AsString(),
-                       int(std::lround(query_.FieldByName(QStringLiteral("sl")).AsFloat())),
-                       query_.FieldByName(QStringLiteral("count1")).AsInteger(),
-                       query_.FieldByName(QStringLiteral("sum_sre")).AsFloat(),
-                       query_.FieldByName(QStringLiteral("sum_sjynse")).AsFloat()});
+    enum { Item, Rate, Tax, Income, IdType, IdNumber };
+    struct TSum {
+        TReportGroup group{};
+        bool counted = false;   // its taxpayers count in the total
+    };
+    std::map<std::pair<std::string, int>, TSum> sums;
+    std::unordered_set<std::string> seen;
+    std::string item, person;
+    while (q.Next()) {
+        item.clear();
+        foldInto(item, q.Text(Item));
+        const int rate = int(std::lround(q.Number(Rate)));
+        TSum& sum = sums[{item, rate}];
+        TReportGroup& g = sum.group;
+        if (g.count == 0) {
+            g.item = QString::fromUtf8(q.Text(Item));
+            g.rate = rate;
+            sum.counted = isOneOf(QString::fromStdString(item), kCountedItems, std::size(kCountedItems));
+        }
+        ++g.count;
+        g.income += q.Number(Income);
+        g.tax += q.Number(Tax);
+        if (!taxpayers || !sum.counted)
+            continue;
+        // NULL stays apart from every text, as it does in the database's DISTINCT.
+        person.assign(1, q.IsNull(IdType) ? '\x01' : '\x02');
+        const QByteArrayView type = q.Text(IdType);   // a number: compared as it is
+        person.append(type.data(), size_t(type.size()));
+        person += '\x1f';
+        person += q.IsNull(IdNumber) ? '\x01' : '\x02';
+        foldInto(person, q.Text(IdNumber));
+        seen.insert(person);
+    }
+    if (!q.Error().isEmpty())
+        return false;
+    for (const auto& [key, sum] : sums)
+        groups.append(sum.group);
+    if (taxpayers)
+        *taxpayers = int(seen.size());
     return true;
 }
 
@@ -803,10 +854,11 @@ bool TTaxDataBuildProcess::writeLabourSummary(const QList<TReportGroup>& read, i
 bool TTaxDataBuildProcess::WriteOtherSummary(int source, int target)
 {
     QList<TReportGroup> groups;
-    return readReportGroups(source, groups) && writeOtherSummary(groups, source, target);
+    int taxpayers = 0;
+    return readReportGroups(source, groups, &taxpayers) && writeOtherSummary(groups, taxpayers, target);
 }
 
-bool TTaxDataBuildProcess::writeOtherSummary(const QList<TReportGroup>& read, int source, int target)
+bool TTaxDataBuildProcess::writeOtherSummary(const QList<TReportGroup>& read, int taxpayers, int target)
 {
     std::map<QString, TGroup> groups;
     for (const TReportGroup& g : read)
@@ -825,14 +877,6 @@ bool TTaxDataBuildProcess::writeOtherSummary(const QList<TReportGroup>& read, in
         return false;
     const double jsje = query_.FieldByName(QStringLiteral("sum_jsje")).AsFloat();
     const double sk = query_.FieldByName(QStringLiteral("sum_sk")).AsFloat();
-    // The number of distinct taxpayers, counted by the database (the rows themselves are not needed).
-    int taxpayers = 0;
-    if (!count(QStringLiteral("SELECT count(*) AS count1 FROM (SELECT DISTINCT zzlx, zzhm FROM kjsdsbgb WHERE "
-                              "kjywrbm = :a AND wysbh = :n AND sdxm IN ('0101', '0102', '0103', '0104', '0105', "
-                              "'0106', '0107', '0108', '0109', '0401', '0402', '0501', '0601', '0701', '0801', "
-                              "'0901', '1001', '9901', '0904', '0110', '0111') AND bs = :b) t"),
-               TDBParams{{kA, agent_}, {kN, current_}, {QStringLiteral("b"), source}}, taxpayers))
-        return false;
     return insertSummaryRow(QStringLiteral("0000"), taxpayers, jsje, sk, target);
 }
 
@@ -875,8 +919,9 @@ bool TTaxDataBuildProcess::WriteSummary(int bs)
     const int source = bs == 1 ? 0 : bs;
     // The report rows are read once; the three parts write their rows from the same sums.
     QList<TReportGroup> groups;
-    if (!readReportGroups(source, groups) || !writeWageSummary(groups, source, bs) || !writeLabourSummary(groups, bs)
-        || !writeOtherSummary(groups, source, bs))
+    int taxpayers = 0;
+    if (!readReportGroups(source, groups, &taxpayers) || !writeWageSummary(groups, source, bs) ||
+        !writeLabourSummary(groups, bs) || !writeOtherSummary(groups, taxpayers, bs))
         return false;
     if (bs == 1)
         WriteCorrectionDifference();

@@ -138,6 +138,12 @@ TEST_F(Upgrade, OlderSchemaIsBroughtCurrentWithoutLosingRows) {
     wexotest::TempWorkDir fresh;
     ASSERT_TRUE(CreateDesktopDatabase(fresh.path(), err, wexotest::installSourceDir())) << err.toStdString();
     const auto current = shape();
+    const QString partial = QStringLiteral("SELECT group_concat(name || ': ' || sql, '; ') FROM (SELECT name, sql FROM "
+                                           "sqlite_master WHERE type = 'index' AND sql LIKE '% WHERE %' ORDER BY name)");
+    const QString partialIndexes = scalar(partial).toString();
+    EXPECT_TRUE(partialIndexes.contains(QStringLiteral("IX_ZCGZXJMXB_3: CREATE INDEX IX_ZCGZXJMXB_3 ON ZCGZXJMXB "
+                                                       "(KJYWRBM, WYSBH) WHERE WYSBH IS NOT NULL")))
+        << partialIndexes.toStdString();
     DBCloseDatabase();
 
     ASSERT_TRUE(DBOpenDesktopDatabase(work_.path(), err));
@@ -168,6 +174,8 @@ TEST_F(Upgrade, OlderSchemaIsBroughtCurrentWithoutLosingRows) {
     ASSERT_NO_FATAL_FAILURE(expectWorkingDatabase());
     QString msg;
     const auto upgraded = shape();
+    // the index of declaration numbers takes its current, partial form
+    EXPECT_EQ(scalar(partial).toString(), partialIndexes);
     for (auto it = current.begin(); it != current.end(); ++it) {
         ASSERT_TRUE(upgraded.contains(it.key())) << it.key().toStdString();
         EXPECT_EQ(upgraded.value(it.key()), it.value()) << it.key().toStdString();
@@ -296,7 +304,7 @@ TEST(UpgradeStatements, ServerFormsAsTheTypesNeedThem) {
     // which steps run for which database type
     const QStringList desktop = AlertDBStepNames(0);
     EXPECT_EQ(desktop.first(), QStringLiteral("nonWageZcid"));
-    EXPECT_EQ(desktop.last(), QStringLiteral("annuityWageColumns"));
+    EXPECT_EQ(desktop.last(), QStringLiteral("partialIndexes"));
     EXPECT_FALSE(desktop.contains(QStringLiteral("agentTaxOfficeWidth"))) << "desktop columns carry no width";
     EXPECT_FALSE(AlertDBStepNames(3).contains(QStringLiteral("reportSummaryTable")));
     EXPECT_TRUE(AlertDBStepNames(3).contains(QStringLiteral("agentTaxOfficeWidth")));

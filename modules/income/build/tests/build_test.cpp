@@ -231,6 +231,28 @@ TEST_F(Build, NoChangedCategoryBuildsNothing)
     EXPECT_EQ(Count(QStringLiteral("SBZB")), 0);
 }
 
+// The total's taxpayers are told apart as the database compares numbers: a letter's case does
+// not make another taxpayer, and the same number under another type of paper does.
+TEST_F(Build, TheTotalCountsEachTaxpayerOnceAcrossKindsAndLetterCase)
+{
+    Taxpayer(QStringLiteral("11010119900101123X"));
+    Wage(QStringLiteral("11010119900101123X"), 8000, 10, 327.5);
+    Bonus(QStringLiteral("11010119900101123x"), 12000, 3, 360);
+    NonWage(QStringLiteral("11010119900101123x"), QStringLiteral("0401"), 5000, 20, 840);
+    NonWage(QStringLiteral("P3"), QStringLiteral("0401"), 700, 0, 0);
+    Exec(QStringLiteral("UPDATE FGZXJB SET ZZLX = 20 WHERE ZZHM = 'P3'"));
+    NonWage(QStringLiteral("P3"), QStringLiteral("0901"), 10000, 20, 1840);
+    TTaxDataBuildProcess p(kAgent, kMonth);
+    ASSERT_EQ(Prepare(p), 1);
+    ASSERT_EQ(BuildOnce(p), TBuildResult::Built);
+    EXPECT_EQ(Rows(QStringLiteral("SELECT nsrs, printf('%.2f', jsje), printf('%.2f', sk) FROM kjsbhzb WHERE "
+                                  "hzxmbm = '0000'")),
+              QStringList({"3|35700.00|3367.50"}));
+    EXPECT_EQ(Rows(QStringLiteral("SELECT hzxmbm, nsrs FROM kjsbhzb WHERE hzxmbm IN ('0100', '0400', '0900') ORDER BY "
+                                  "hzxmbm")),
+              QStringList({"0100|2", "0400|2", "0900|1"}));
+}
+
 TEST_F(Build, RowsOfAnotherMonthAreNeitherStampedNorCopied)
 {
     // Built late: the income month is two months behind the current month.
