@@ -697,9 +697,6 @@ bool isOneOf(const QString& item, const char* const* items, size_t n)
             return true;
     return false;
 }
-}  // namespace
-
-namespace {
 
 // The report rows' items whose taxpayers the summary's total counts.
 const char* const kCountedItems[] = {"0101", "0102", "0103", "0104", "0105", "0106", "0107", "0108", "0109",

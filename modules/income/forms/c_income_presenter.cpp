@@ -249,7 +249,7 @@ TIncomeMonthState TIncomePresenter::openOwnMonth()
     } else {
         LoadList();
     }
-    if (state == TIncomeMonthState::DeclaredRows || state == TIncomeMonthState::DeclaredEmpty)
+    if (IsDeclaredState(state))
         InfoMsgBox(GetErrMsgByCode(Codes.declared, monthText(month)));
     return state;
 }

@@ -182,9 +182,14 @@ void readValue(TIncomeBusiness& biz, const pugi::xml_node& node, const TIncomeXm
     }
 }
 
+QString idName(TIncomeBusiness& biz, int idType)
+{
+    return biz.IdTypes->GetMC(QString::number(idType));
+}
+
 QString idName(TIncomeBusiness& biz, const TIncomeRow& row)
 {
-    return biz.IdTypes->GetMC(QString::number(row.IdType()));
+    return idName(biz, row.IdType());
 }
 
 // Writes bytes to the file through a temporary file in the same folder, renamed on success.
@@ -739,7 +744,7 @@ void TIncomeProcess::importCheckRow(TImportRun& run, TImportCandidate& c)
     const auto label = [&]() -> const QString& {
         if (c.label.isEmpty() && c.lineNo > 0)
             c.label = msg3(Kind.importLineMsg, QString::number(c.lineNo),
-                           Business->IdTypes->GetMC(QString::number(c.lineIdType)), c.lineIdNumber);
+                           idName(*Business, c.lineIdType), c.lineIdNumber);
         return c.label;
     };
     try {

@@ -254,8 +254,7 @@ TIncomeMonthState TIncomeProcess::LoadMonth(const QString& month, const QString&
     if (month.size() != 6 || period.size() != 6) return TIncomeMonthState::OpenEmpty;
     // Outside self-check mode a month counts as open only when its state query answers so: a
     // failing query makes it read-only.
-    bool declared = IsMonthDeclared(AgentCode, month, 1);
-    if (!SelfCheck() && !declared) declared = !IsMonthUndeclared(month);
+    const bool declared = monthClosed(month);
     TIncomeMonthState state = TIncomeMonthState::OpenEmpty;
     if (!QueryList(month, period)) {
         Editable = !declared;
@@ -265,7 +264,7 @@ TIncomeMonthState TIncomeProcess::LoadMonth(const QString& month, const QString&
         state = Query->IsEmpty() ? TIncomeMonthState::DeclaredEmpty : TIncomeMonthState::DeclaredRows;
     else
         state = Query->IsEmpty() ? TIncomeMonthState::OpenEmpty : TIncomeMonthState::OpenRows;
-    Editable = state != TIncomeMonthState::DeclaredRows && state != TIncomeMonthState::DeclaredEmpty;
+    Editable = !IsDeclaredState(state);
     return state;
 }
 
@@ -347,6 +346,11 @@ bool TIncomeProcess::CalcRow(TIncomeRow& row, int mode, QString& message, bool& 
     message.clear();
     ok = Rules.Calc(*Business, row, mode, message);
     return ok;
+}
+
+bool TIncomeProcess::monthClosed(const QString& month)
+{
+    return IsMonthDeclared(AgentCode, month, 1) || (!SelfCheck() && !IsMonthUndeclared(month));
 }
 
 bool TIncomeProcess::IsMonthUndeclared(const QString& month)
@@ -690,8 +694,7 @@ TIncomeMonthState TIncomeProcess::loadWageMonth(const QString& month, const QStr
                                                 const std::function<TZeroRowsResult()>& addZeroRows)
 {
     if (month.size() != 6 || period.size() != 6) return TIncomeMonthState::OpenEmpty;
-    bool declared = IsMonthDeclared(AgentCode, month, 1);
-    if (!SelfCheck() && !declared) declared = !IsMonthUndeclared(month);
+    const bool declared = monthClosed(month);
     TIncomeMonthState state = TIncomeMonthState::OpenEmpty;
     if (!declared) {
         TADOQuery q;
@@ -714,7 +717,7 @@ TIncomeMonthState TIncomeProcess::loadWageMonth(const QString& month, const QStr
     const bool failed = !QueryList(month, period);
     if (declared)
         state = (failed || Query->IsEmpty()) ? TIncomeMonthState::DeclaredEmpty : TIncomeMonthState::DeclaredRows;
-    Editable = state != TIncomeMonthState::DeclaredRows && state != TIncomeMonthState::DeclaredEmpty;
+    Editable = !IsDeclaredState(state);
     return state;
 }
 
@@ -738,8 +741,7 @@ TIncomeMonthState TIncomeProcess::openWageMonth(const QString& month, QString& p
         }
     }
     if (found.isEmpty()) {
-        bool declared = IsMonthDeclared(AgentCode, month, 1);
-        if (!SelfCheck() && !declared) declared = !IsMonthUndeclared(month);
+        const bool declared = monthClosed(month);
         const TIncomeMonthState state = declared ? TIncomeMonthState::DeclaredEmpty : TIncomeMonthState::OpenEmpty;
         Editable = state != TIncomeMonthState::DeclaredEmpty;
         return state;

@@ -44,6 +44,11 @@ enum class TIncomeMonthState {
     DeclaredRows,   // declared, with rows (read-only)
     DeclaredEmpty,  // declared, without rows (read-only)
 };
+// A declared month's state: its rows are read-only.
+inline bool IsDeclaredState(TIncomeMonthState s)
+{
+    return s == TIncomeMonthState::DeclaredRows || s == TIncomeMonthState::DeclaredEmpty;
+}
 
 // Import modes of ImportFile and export modes of ExportFile.
 enum TIncomeFileMode { fmXml = 0, fmExcel = 1, fmText = 2 };
@@ -299,6 +304,10 @@ protected:
 
 private:
     QString withoutRowCondition() const;
+    // Whether the month is closed to writing: declared, or (outside self-check mode) with a
+    // declared declaration or a state that cannot be read.
+    bool monthClosed(const QString& month);
+
     TRowResult writeRow(const TIncomeRow& row, bool update, bool recompute, QString* error);
 
     // The phases of ImportFile (c_income_files.cpp) over the state of one run. A phase that ends

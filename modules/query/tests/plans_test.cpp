@@ -201,12 +201,39 @@ TEST_F(MonthPlans, EveryStageOfTheMonthSearchesByIndex)
              EXPECT_GT(rep->TL->Model()->RowCount(), 0);
          }},
     };
+    // The build finds the rows of its number through the number's index of each table (the
+    // income tables' index holds only numbered rows, and a term `wysbh = :n` must still reach it).
+    const std::pair<const char*, const char*> numberLookups[] = {
+        {"FROM ZCGZXJMXB WHERE kjywrbm = :a AND wysbh = :n", "IX_ZCGZXJMXB_3"},
+        {"FROM kjsdsbgb WHERE kjywrbm = :a AND wysbh = :n AND bs = :b", "IX_KJSDSBGB_1"},
+    };
     for (const auto& [name, run] : stages) {
         const Recorded r = wexotest::recordStatements(run);
         expectIndexedPlans(name, r);
+        if (!QString::fromLatin1(name).startsWith(QLatin1String("build"))) continue;
+        for (const auto& [fragment, index] : numberLookups) {
+            int seen = 0;
+            for (const auto& [sql, issued] : r) {
+                if (!sql.contains(QLatin1String(fragment))) continue;
+                ++seen;
+                QList<wexotest::PlanStep> plan;
+                ASSERT_TRUE(wexotest::planOf(sql, issued.params, plan)) << sql.toStdString();
+                const bool indexed = std::any_of(plan.begin(), plan.end(), [&](const wexotest::PlanStep& st) {
+                    return !st.scan && st.detail.contains(QLatin1String(index));
+                });
+                EXPECT_TRUE(indexed) << sql.toStdString();
+            }
+            EXPECT_GT(seen, 0) << fragment;
+        }
     }
     EXPECT_EQ(Count(QStringLiteral("ZCGZXJMXB")), kTaxpayers);
     EXPECT_GE(Count(QStringLiteral("KJSDSBGB")), kImported);
+    // every wage row of the month in the report once, and the summary's total counts each taxpayer
+    EXPECT_EQ(Count(QStringLiteral("KJSDSBGB"), QStringLiteral("wysbh = '%1'").arg(number)), kTaxpayers);
+    EXPECT_EQ(Scalar(QStringLiteral("SELECT nsrs FROM kjsbhzb WHERE wysbh = :n AND hzxmbm = '0000' AND bs = 0"),
+                     {{QStringLiteral("n"), number}})
+                  .toInt(),
+              kTaxpayers);
 }
 
 }  // namespace
