@@ -19,7 +19,29 @@ private:
     QTemporaryDir dir_;
 };
 
+// Public sample files that may not be copied into the project lie beside the checkout, in
+// ../shared/fixtures/ (or the folder WEXO_SHARED_FIXTURES names). sharedFixture() gives the full
+// path of one of them, or an empty text when it is not there.
+QString sharedFixturesDir();
+QString sharedFixture(const QString& relative);
+// A CI run (the variable CI set, as CI sets CI=true) must run every test: a missing sample file
+// fails there instead of skipping.
+bool runByCi();
+QString missingFixtureReason(const QString& what, const QString& relative);
+
 // Writes bytes to a file below a folder, creating the parents; returns the full path.
 QString writeFile(const QString& folder, const QString& relative, const QByteArray& bytes);
 
 }  // namespace wexotest
+
+// Takes the shared sample file `relative` into `var`, or ends the test: skipped with the reason
+// when the file is absent, failed when the run is CI's. `what` names the kind of file.
+#define WEXO_SHARED_FIXTURE(var, what, relative)                                               \
+    const QString var = wexotest::sharedFixture(QStringLiteral(relative));                    \
+    if (var.isEmpty()) {                                                                       \
+        const std::string reason_ =                                                            \
+            wexotest::missingFixtureReason(QStringLiteral(what), QStringLiteral(relative)).toStdString(); \
+        if (wexotest::runByCi())                                                               \
+            FAIL() << reason_;                                                                 \
+        GTEST_SKIP() << reason_;                                                               \
+    }

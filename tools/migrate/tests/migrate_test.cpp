@@ -288,11 +288,6 @@ TEST_F(MigrateTest, UnreadableAccessFileRefused)
 
 namespace {
 
-QString accessFixture(const char* name)
-{
-    return QStringLiteral(HOXMERE_ACCESS_FIXTURES "/") + QString::fromLatin1(name);
-}
-
 // Every row of one table, the values by column name.
 QList<QVariantMap> readTable(TOldDbReader& reader, const QString& table)
 {
@@ -314,9 +309,10 @@ QList<QVariantMap> readTable(TOldDbReader& reader, const QString& table)
 // A database of another program is refused with nothing touched, in either Access format.
 TEST_F(MigrateTest, ForeignAccessDatabaseRefused)
 {
-    for (const char* name : {"nwind.mdb", "ASampleDatabase.accdb"}) {
-        const QString mdb = accessFixture(name);
-        ASSERT_TRUE(QFileInfo::exists(mdb)) << mdb.toStdString();
+    WEXO_SHARED_FIXTURE(nwind, "Access数据库", "access/nwind.mdb");
+    WEXO_SHARED_FIXTURE(accdb, "Access数据库", "access/ASampleDatabase.accdb");
+    for (const QString& mdb : {nwind, accdb}) {
+        const std::string name = QFileInfo(mdb).fileName().toStdString();
         const QByteArray oldBytes = digest(mdb);
         const QString before = signature(newDb);
         TThink t(fresh.path());
@@ -355,9 +351,10 @@ TEST_F(MigrateTest, OlderDatabaseWithoutAnAgentRefused)
 // memo texts, dates in the client's form, texts in the system's code page, every row.
 TEST(MdbReader, Jet3ValuesArriveWhole)
 {
+    WEXO_SHARED_FIXTURE(nwind, "Access数据库", "access/nwind.mdb");
     std::unique_ptr<TOldDbReader> reader = NewMdbReader();
     QString err;
-    ASSERT_TRUE(reader->Open(accessFixture("nwind.mdb"), err)) << err.toStdString();
+    ASSERT_TRUE(reader->Open(nwind, err)) << err.toStdString();
     const QStringList tables = reader->Tables();
     EXPECT_EQ(tables.size(), 9) << tables.join(QLatin1Char(',')).toStdString();
     // a Jet3 file's texts are read in the code page of the system that wrote them, not CP1252
@@ -393,9 +390,10 @@ TEST(MdbReader, Jet3ValuesArriveWhole)
 
 TEST(MdbReader, AccessFileOf2007ArrivesWhole)
 {
+    WEXO_SHARED_FIXTURE(accdb, "Access数据库", "access/ASampleDatabase.accdb");
     std::unique_ptr<TOldDbReader> reader = NewMdbReader();
     QString err;
-    ASSERT_TRUE(reader->Open(accessFixture("ASampleDatabase.accdb"), err)) << err.toStdString();
+    ASSERT_TRUE(reader->Open(accdb, err)) << err.toStdString();
     ASSERT_EQ(reader->Tables(), QStringList{QStringLiteral("Asset Items")});
     const QList<QVariantMap> rows = readTable(*reader, QStringLiteral("Asset Items"));
     ASSERT_EQ(rows.size(), 65);
