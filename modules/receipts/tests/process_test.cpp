@@ -154,7 +154,7 @@ TEST_F(ReceiptTest, HtmlMatchesGoldenFile)
     QString msg;
     ASSERT_EQ(p.PreviewReceipt(S("10"), kP1, S("201101"), S("201102"), msg), 0) << msg.toStdString();
     const QString html = ReadGbk(p.HtmlFile());
-    const QString golden = QString::fromLatin1(WEXO_TEST_DATA_DIR) + S("/receipt_golden.html");
+    const QString golden = QString::fromUtf8(WEXO_TEST_DATA_DIR) + S("/receipt_golden.html");
     if (qEnvironmentVariableIsSet("WEXO_UPDATE_GOLDEN")) {
         QFile f(golden);
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
