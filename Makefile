@@ -35,7 +35,7 @@ test-whole:
 	     touch build/whole/$$n.failed; fi'; \
 	failed=$$(ls build/whole/*.failed 2>/dev/null | xargs -r -n1 basename | sed 's/\.failed$$//'); \
 	rm -f build/whole/*.failed; \
-	grep -h "公开样例文件不在" build/whole/*.log 2>/dev/null | sort -u | sed 's/^/skipped: /'; \
+	grep -h "公开样例文件不在" build/whole/*.log 2>/dev/null | sort -u | sed 's/^/sample file absent: /'; \
 	if [ -n "$$failed" ]; then \
 	  for n in $$failed; do echo "== $$n (run whole)"; tail -n 60 build/whole/$$n.log; done; \
 	  echo "Test programs failing when run whole:" $$failed; exit 1; \
