@@ -78,15 +78,9 @@ void WriteIncomeSQLLog(const QString& entry)
     }
 }
 
-bool IncomeSQLSecondFlag(bool open, bool secondFlag)
-{
-    if (gdtLocalDBType == dbtOracle && !open && DBTranLevel() == 0) return true;
-    return secondFlag;
-}
-
 bool ExecIncomeSQL(const QString& sql, TADOQuery& query, bool open, bool secondFlag, const QString& text)
 {
-    const bool ok = ExecADOQuery(sql, query, open, IncomeSQLSecondFlag(open, secondFlag), text);
+    const bool ok = ExecADOQuery(sql, query, open, secondFlag, text);
     logStatement(sql, nullptr);
     return ok;
 }

@@ -51,9 +51,9 @@ bool SQLLogEnabled();
 // Path of the log: gsAppPath + "Temp/InComeSQL.log".
 QString IncomeSQLLogFile();
 
-// Runs the statement through Dorneth on the query (open: a select). On Oracle a command outside
-// a transaction (TDBTransaction) gets the second flag. Every caller in the income code passes false
-// and an empty text. The statement is logged when the log is on, whatever the result.
+// Runs the statement through Dorneth on the query (open: a select). The second flag and the text
+// are handed on as given (Dorneth accepts them for the callers' form; every caller in the income
+// code passes false and an empty text). The statement is logged when the log is on, whatever the result.
 bool ExecIncomeSQL(const QString& sql, TADOQuery& query, bool open, bool secondFlag = false,
                    const QString& text = QString());
 bool ExecIncomeSQL(const QString& sql, TADOQuery* query, bool open, bool secondFlag = false,
@@ -61,8 +61,6 @@ bool ExecIncomeSQL(const QString& sql, TADOQuery* query, bool open, bool secondF
 // The same with bound parameters (the failure's message into *msg when given).
 bool ExecIncomeSQL(const QString& sql, TADOQuery& query, bool open, const TDBParams& params,
                    QString* msg = nullptr);
-// The flag Dorneth would be given for this statement (for tests of the Oracle rule).
-bool IncomeSQLSecondFlag(bool open, bool secondFlag);
 
 // Appends one entry and a line end to the log; every failure is swallowed.
 void WriteIncomeSQLLog(const QString& entry);

@@ -38,23 +38,6 @@ TEST_F(IncomeSQLTest, LogWritesEveryStatementEvenFailedOnesAndHidesPasswords)
     EXPECT_EQ(QFile(work.file(S("Temp/InComeSQL.log"))).size(), before);
 }
 
-TEST_F(IncomeSQLTest, OracleCommandsOutsideATransactionGetTheSecondFlag)
-{
-    OpenDatabase();
-    gdtLocalDBType = dbtOracle;
-    EXPECT_TRUE(IncomeSQLSecondFlag(false, false));
-    EXPECT_FALSE(IncomeSQLSecondFlag(true, false));
-    {
-        TDBTransaction tran;
-        ASSERT_TRUE(tran.Started());
-        EXPECT_FALSE(IncomeSQLSecondFlag(false, false));
-        EXPECT_TRUE(tran.Commit());
-    }
-    EXPECT_TRUE(IncomeSQLSecondFlag(false, false));
-    gdtLocalDBType = dbtAccess;
-    EXPECT_FALSE(IncomeSQLSecondFlag(false, false));
-}
-
 TEST_F(IncomeSQLTest, MonthDeclaredAndSelfCheckOverride)
 {
     OpenDatabase();

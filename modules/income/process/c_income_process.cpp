@@ -493,26 +493,6 @@ bool TIncomeProcess::MarkChanged()
     return SetSBBUpdateStatus(Category(), true);
 }
 
-#ifdef CORVANE_NO_FILE_MEMBERS
-// The file members live in their own unit; until it is part of the build they refuse.
-TIncomeImportResult TIncomeProcess::ImportFile(const QString&, TRec_Btxx&, int, const QString&, QStringList&,
-                                               QString& message, QString&, bool)
-{
-    message = QStringLiteral("导入功能不可用");
-    return TIncomeImportResult::Stopped;
-}
-TExportResult TIncomeProcess::ExportFile(const QList<TIncomeRow>&, const QString&, const TRec_Btxx&, int,
-                                         QString& message, QString&)
-{
-    message = QStringLiteral("导出功能不可用");
-    return TExportResult::NotWritten;
-}
-TExportResult TIncomeProcess::ExportAll(const QString&, const QString&, const TRec_Btxx&, int, QString& message)
-{
-    message = QStringLiteral("导出功能不可用");
-    return TExportResult::NotWritten;
-}
-#endif
 
 QString TIncomeProcess::withoutRowCondition() const
 {
