@@ -10,6 +10,7 @@
 #include "TesselTreeList.h"
 #include "Vashel.h"
 #include "Yarrel.h"
+#include "c_wendak_rules.h"
 #include "f_ConfigImport.h"
 #include "f_DataVO.h"
 #include "f_DateUtils.h"
@@ -25,30 +26,6 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QVBoxLayout>
-
-namespace {
-
-QString formatTime(const QString& stored)
-{
-    TDateTime t = 0;
-    return TryIsoToDateTime(stored, t) ? DateTimeToFormatStr(t) : stored;
-}
-
-// The newest row (greatest gxsj) of a type of the current agent; false when the read failed.
-bool newestRow(const QString& id, bool& found, TConfigListRow& row)
-{
-    TADOQuery q;
-    found = false;
-    if (!ExecADOQuery(QStringLiteral("SELECT lxsm, gxsj FROM pzb WHERE kjywrbm = :a AND lxid = :t ORDER BY gxsj DESC LIMIT 1"),
-                      q, true, TDBParams{{QStringLiteral("a"), gsCurrentEnterpriseId}, {QStringLiteral("t"), id}}))
-        return false;
-    if (q.IsEmpty()) return true;
-    found = true;
-    row = {id, q.AsString(QStringLiteral("lxsm")), formatTime(q.AsString(QStringLiteral("gxsj")))};
-    return true;
-}
-
-}  // namespace
 
 Tfrm_ConfigInfoMgr::Tfrm_ConfigInfoMgr(QWidget* parent) : Tfrm_CustomDlg(parent)
 {
@@ -148,27 +125,25 @@ bool Tfrm_ConfigInfoMgr::LoadConfigList()
     TTreeListModel* m = cxTLDownloadItems->Model();
     m->Clear();
     const int agentRow = m->AppendRow({QStringLiteral("1000"), QStringLiteral("扣缴义务人信息"), QString(), QString()});
-    TADOQuery q;
-    if (!ExecADOQuery(QStringLiteral("SELECT gxsj FROM pzb WHERE lxid = :t AND kjywrbm = :a ORDER BY gxsj DESC"), q, true,
-                      TDBParams{{QStringLiteral("t"), QStringLiteral("1000")}, {QStringLiteral("a"), gsCurrentEnterpriseId}})) {
+    bool hasAgent = false;
+    TConfigListRow agent;
+    if (!NewestConfigRow(gsCurrentEnterpriseId, QStringLiteral("1000"), hasAgent, agent)) {
         ErrorMsgBox(GetLastErrMsg(6100008));
         return false;
     }
-    if (!q.IsEmpty()) m->SetValue(agentRow, colOld, formatTime(q.AsString(QStringLiteral("gxsj"))));
-    TADOQuery ids;
-    if (!ExecADOQuery(QStringLiteral("SELECT lxid FROM pzb WHERE kjywrbm = :a AND lxid <> :t GROUP BY lxid ORDER BY lxid"), ids,
-                      true, TDBParams{{QStringLiteral("a"), gsCurrentEnterpriseId}, {QStringLiteral("t"), QStringLiteral("1000")}})) {
+    if (hasAgent) m->SetValue(agentRow, colOld, agent.Time);
+    QStringList ids;
+    if (!ConfigTypeIds(gsCurrentEnterpriseId, ids, QStringLiteral("1000"))) {
         WarningMsgBox(GetLastErrMsg(6100008));
         return false;
     }
-    for (ids.First(); !ids.Eof(); ids.Next()) {
-        const QString id = ids.AsString(QStringLiteral("lxid"));
+    for (const QString& id : ids) {
         if (id.compare(QStringLiteral("TY01"), Qt::CaseInsensitive) == 0 ||
             id.compare(QStringLiteral("TY02"), Qt::CaseInsensitive) == 0)
             continue;
         bool found = false;
         TConfigListRow row;
-        if (!newestRow(id, found, row)) {
+        if (!NewestConfigRow(gsCurrentEnterpriseId, id, found, row)) {
             WarningMsgBox(GetLastErrMsg(6100009));
             return false;
         }
@@ -180,22 +155,19 @@ bool Tfrm_ConfigInfoMgr::LoadConfigList()
 bool Tfrm_ConfigInfoMgr::RefreshConfigList(QString& msg)
 {
     TTreeListModel* m = cxTLDownloadItems->Model();
-    TADOQuery ids;
-    if (!ExecADOQuery(QStringLiteral("SELECT lxid FROM pzb WHERE kjywrbm = :a GROUP BY lxid ORDER BY lxid"), ids, true,
-                      TDBParams{{QStringLiteral("a"), gsCurrentEnterpriseId}})) {
+    QStringList ids;
+    if (!ConfigTypeIds(gsCurrentEnterpriseId, ids)) {
         msg = QStringLiteral("数据库查询操作出错！");
         return false;
     }
     QStringList known, fresh;
     for (int r = 0; r < m->RowCount(); ++r) known << m->Text(r, colId);
-    for (ids.First(); !ids.Eof(); ids.Next()) {
-        const QString id = ids.AsString(QStringLiteral("lxid"));
+    for (const QString& id : ids)
         if (!known.contains(id)) fresh << id;
-    }
     for (int r = 0; r < m->RowCount(); ++r) {
         bool found = false;
         TConfigListRow row;
-        if (!newestRow(m->Text(r, colId), found, row)) {
+        if (!NewestConfigRow(gsCurrentEnterpriseId, m->Text(r, colId), found, row)) {
             msg = GetLastErrMsg(6100011);
             return false;
         }
@@ -207,7 +179,7 @@ bool Tfrm_ConfigInfoMgr::RefreshConfigList(QString& msg)
     for (const QString& id : fresh) {
         bool found = false;
         TConfigListRow row;
-        if (!newestRow(id, found, row)) {
+        if (!NewestConfigRow(gsCurrentEnterpriseId, id, found, row)) {
             msg = GetLastErrMsg(6100011);
             return false;
         }

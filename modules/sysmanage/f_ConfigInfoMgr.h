@@ -14,11 +14,6 @@ class TTreeListGrid;
 class QFrame;
 struct TEnInfo;
 
-// The newest row of each configuration type of the agent (reads only; any thread).
-struct TConfigListRow {
-    QString Id, Name, Time;
-};
-
 class Tfrm_ConfigInfoMgr : public Tfrm_CustomDlg {
     Q_OBJECT
 public:

@@ -1,5 +1,7 @@
 #include "f_LogMgr.h"
 
+#include "c_wendak_rules.h"
+
 #include "ModuleGlue.h"
 #include "Morvid.h"
 #include "Palvere.h"
@@ -256,16 +258,12 @@ Tfrm_Log::~Tfrm_Log() = default;
 
 void Tfrm_Log::LoadOperatorList()
 {
-    TADOQuery q;
-    if (!ExecADOQuery(QStringLiteral("SELECT yhm, sjxm FROM yhb WHERE yhm = :admin OR yhm IN "
-                                     "(SELECT yhm FROM qxfwb WHERE kjywrbm = :agent)"),
-                      q, true,
-                      TDBParams{{QStringLiteral("admin"), kAdminOperator}, {QStringLiteral("agent"), gsCurrentEnterpriseId}})) {
+    QList<TCodeName> operators;
+    if (!LogOperators(gsCurrentEnterpriseId, operators)) {
         WarningMsgBox(GetLastErrMsg(6100044));
         return;
     }
-    for (q.First(); !q.Eof(); q.Next())
-        cbxOperator->addItem(QStringLiteral("[%1]%2").arg(q.AsString(QStringLiteral("yhm")), q.AsString(QStringLiteral("sjxm"))));
+    for (const TCodeName& o : operators) cbxOperator->addItem(QStringLiteral("[%1]%2").arg(o.Code, o.Name));
 }
 
 void Tfrm_Log::cbxDateChange()
@@ -281,26 +279,16 @@ void Tfrm_Log::cbxDateChange()
 
 bool Tfrm_Log::LoadLogs(const QString& condition, const TDBParams& params)
 {
-    TDBParams p = params;
-    p.append({QStringLiteral("agent"), gsCurrentEnterpriseId});
-    TADOQuery q;
-    if (!ExecADOQuery(QStringLiteral("SELECT rzid, yhm, czsj, cznr FROM rzb WHERE kjywrbm = :agent AND ") + condition +
-                          QStringLiteral(" ORDER BY czsj, rzid"),
-                      q, true, p)) {
+    QList<TLogRow> rows;
+    if (!ReadLogRows(gsCurrentEnterpriseId, condition, params, rows)) {
         WarningMsgBox(GetLastErrMsg(6100043));
         return false;
     }
     TTreeListModel* m = cxTLLog->Model();
     m->BeginUpdate();
     m->Clear();
-    for (q.First(); !q.Eof(); q.Next()) {
-        TDateTime t = 0;
-        const QString stored = q.AsString(QStringLiteral("czsj"));
-        const QString time = TryIsoToDateTime(stored, t) ? DateTimeToFormatStr(t) : stored;
-        m->AppendRow({q.AsString(QStringLiteral("rzid")), false, time, q.AsString(QStringLiteral("yhm")),
-                      q.AsString(QStringLiteral("cznr"))},
-                     q.FieldByName(QStringLiteral("rzid")).AsLargeInt());
-    }
+    for (const TLogRow& r : rows)
+        m->AppendRow({QString::number(r.Id), false, r.Time, r.Operator, r.Text}, r.Id);
     m->EndUpdate();
     return true;
 }
@@ -419,21 +407,9 @@ void Tfrm_Log::DeleteCheckedLogs()
         return;
     }
     if (!ConfirmMsgBoxA(GetLastErrMsg(6100047, QString::number(rows.size())))) return;
-    QStringList places;
-    TDBParams p{{QStringLiteral("agent"), gsCurrentEnterpriseId}};
-    for (int i = 0; i < rows.size(); ++i) {
-        places << QStringLiteral(":id%1").arg(i);
-        p.append({QStringLiteral("id%1").arg(i), cxTLLog->Model()->RowTag(rows[i])});
-    }
-    bool ok = false;
-    {
-        TDBTransaction tran;
-        TADOQuery q;
-        ok = tran.Started() &&
-             ExecADOQuery(QStringLiteral("DELETE FROM rzb WHERE kjywrbm = :agent AND rzid IN (%1)").arg(places.join(QStringLiteral(", "))),
-                          q, false, p) &&
-             WriteSysLog(GetLastErrMsg(6100049) + QStringLiteral("[%1]").arg(rows.size())) && tran.Commit();
-    }
+    QList<qint64> ids;
+    for (int r : rows) ids << cxTLLog->Model()->RowTag(r);
+    const bool ok = DeleteLogRows(gsCurrentEnterpriseId, ids, GetLastErrMsg(6100049) + QStringLiteral("[%1]").arg(rows.size()));
     if (!ok) {
         WarningMsgBox(GetLastErrMsg(6100048));
         return;

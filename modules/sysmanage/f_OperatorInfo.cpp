@@ -1,5 +1,7 @@
 #include "f_OperatorInfo.h"
 
+#include "c_wendak_rules.h"
+
 #include "Dorneth.h"
 #include "Morvid.h"
 #include "Palvere.h"
@@ -82,23 +84,14 @@ QString Tfrm_OperatorInfo::AgentCodeOfItem(const QString& itemText)
 
 bool Tfrm_OperatorInfo::LoadAgentList()
 {
-    TADOQuery q;
-    bool ok;
-    if (gsOperatorID != kAdminOperator)
-        ok = ExecADOQuery(QStringLiteral("SELECT a.kjywrbm AS kjywrbm, b.kjywrmc AS kjywrmc FROM qxfwb a, kjywrxxb b "
-                                         "WHERE a.kjywrbm = b.kjywrbm AND a.yhm = :yhm"),
-                          q, true, TDBParams{{QStringLiteral("yhm"), gsOperatorID}});
-    else
-        ok = ExecADOQuery(QStringLiteral("SELECT kjywrbm, kjywrmc FROM kjywrxxb"), q, true, TDBParams{});
-    if (!ok) {
+    QList<TCodeName> agents;
+    if (!GrantableAgents(gsOperatorID, agents)) {
         WarningMsgBox(GetLastErrMsg(6100074));
         return false;
     }
     cbxPopedom->clear();
-    for (q.First(); !q.Eof(); q.Next()) {
-        auto* item = new QListWidgetItem(QStringLiteral("[%1]%2").arg(q.AsString(QStringLiteral("kjywrbm")),
-                                                                     q.AsString(QStringLiteral("kjywrmc"))),
-                                         cbxPopedom);
+    for (const TCodeName& a : agents) {
+        auto* item = new QListWidgetItem(QStringLiteral("[%1]%2").arg(a.Code, a.Name), cbxPopedom);
         item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
         item->setCheckState(Qt::Unchecked);
     }

@@ -1,5 +1,7 @@
 #include "f_OperatorManage.h"
 
+#include "c_wendak_rules.h"
+
 #include "Dorneth.h"
 #include "ModuleGlue.h"
 #include "Morvid.h"
@@ -117,23 +119,11 @@ bool Tfrm_OperatorMgr::LoadOperators(const QString& codeLike, const QString& nam
 {
     TTreeListModel* m = cxTLOperator->Model();
     m->Clear();
-    QString sql = QStringLiteral("SELECT yhm, sjxm FROM yhb WHERE yhm <> :admin AND zt <> 999");
-    TDBParams params{{QStringLiteral("admin"), kAdminOperator}};
-    if (search) {
-        // The name is matched against its stored form.
-        sql += QStringLiteral(" AND yhm LIKE :code ESCAPE '\\' AND sjxm LIKE :name ESCAPE '\\'");
-        params.append({QStringLiteral("code"), QStringLiteral("%") + DBLikeEscape(codeLike) + QStringLiteral("%")});
-        params.append({QStringLiteral("name"), QStringLiteral("%") + DBLikeEscape(SQLQuoteToStr(nameLike)) + QStringLiteral("%")});
-    }
-    sql += QStringLiteral(" ORDER BY sjxm");
-    TADOQuery q;
-    const bool ok = ExecADOQuery(sql, q, true, params);
-    if (ok) {
-        m->BeginUpdate();
-        for (q.First(); !q.Eof(); q.Next())
-            m->AppendRow({q.AsString(QStringLiteral("yhm")), StrToSQLQuote(q.AsString(QStringLiteral("sjxm")))});
-        m->EndUpdate();
-    }
+    QList<TCodeName> operators;
+    const bool ok = ListOperators(codeLike, nameLike, search, operators);
+    m->BeginUpdate();
+    for (const TCodeName& o : operators) m->AppendRow({o.Code, o.Name});
+    m->EndUpdate();
     UpdateButtons();
     return ok;
 }

@@ -5,6 +5,7 @@
 #include "Tessel.h"
 #include "TesselTreeList.h"
 #include "f_Encoding.h"
+#include "c_wendak_rules.h"
 #include "f_LogMgr.h"
 
 #include <QAction>
@@ -127,6 +128,23 @@ TEST_F(LogTest, DeletesExactlyTheTickedRowsOnceAndLogsIt)
               1);
     ASSERT_EQ(m->RowCount(), 2);
     EXPECT_EQ(m->Text(0, Tfrm_Log::colText), QStringLiteral("row 2"));
+}
+
+// The rules answer for the agent they are given, whatever agent the run has current.
+TEST_F(LogTest, RulesReadAndDeleteTheGivenAgentsRowsOnly)
+{
+    Log(1, kAgent, QStringLiteral("op1"), QStringLiteral("2024-03-01 08:00:00"), QStringLiteral("A1 row"));
+    Log(9, QStringLiteral("B2"), QStringLiteral("op1"), QStringLiteral("2024-03-02 08:00:00"), QStringLiteral("B2 row"));
+    QList<TLogRow> rows;
+    ASSERT_TRUE(ReadLogRows(QStringLiteral("B2"), QStringLiteral("1=1"), {}, rows));
+    ASSERT_EQ(rows.size(), 1);
+    EXPECT_EQ(rows[0].Id, 9);
+    EXPECT_EQ(rows[0].Text, QStringLiteral("B2 row"));
+    EXPECT_TRUE(DeleteLogRows(kAgent, {9}, QStringLiteral("deleted")));
+    EXPECT_EQ(Count(QStringLiteral("SELECT COUNT(*) FROM rzb WHERE rzid = 9")), 1) << "another agent's row stays";
+    EXPECT_TRUE(DeleteLogRows(QStringLiteral("B2"), {9}, QStringLiteral("deleted")));
+    EXPECT_EQ(Count(QStringLiteral("SELECT COUNT(*) FROM rzb WHERE rzid = 9")), 0);
+    EXPECT_FALSE(ReadLogRows(kAgent, QStringLiteral("no_such_column = 1"), {}, rows));
 }
 
 TEST_F(LogTest, ExportsTheTickedRowsAsFixedWidthTextAndAsXml)
