@@ -208,6 +208,10 @@ public:
     bool BuildSBWJ_Kjsdsbgb_New(const QString& wysbh, QString& message);
     bool BuildSBWJ_Xsgzrsd(const QString& wysbh, QString& message);
     bool BuildSBWJ_Wjryjbxx_New(const QString& wysbh, QString& message);
+    // The declaration file of a category (1 agent, 2 taxpayers, 3 withholding report, 20
+    // foreigners, 22 restricted shares) through its writer; another category has no file of its
+    // own and answers true with nothing written.
+    bool BuildCategoryFile(int category, const QString& wysbh, QString& message);
 
     // ---- declaration state
     // Back to undeclared: sbzb (sbbz 0, sbfk 0, no slxh) and sbfb (sbzt 0) in one transaction;

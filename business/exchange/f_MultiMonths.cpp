@@ -318,23 +318,8 @@ bool BuildMultiMonthSBQQ(TComBuisin& com, QString& message)
         if (!categories.contains(3))
             categories << 3; // the withholding report is always sent
         for (int c : std::as_const(categories)) {
-            bool ok = true;
-            switch (c) {
-            case 2:
-                ok = com.BuildSBWJ_Nsrxxb_New(number, message);
-                break;
-            case 3:
-                ok = com.BuildSBWJ_Kjsdsbgb_New(number, message);
-                break;
-            case 20:
-                ok = com.BuildSBWJ_Wjryjbxx_New(number, message);
-                break;
-            case 22:
-                ok = com.BuildSBWJ_Xsgzrsd(number, message);
-                break;
-            default:
-                break;
-            }
+            // a multi-month package carries no agent file
+            const bool ok = c == 1 || com.BuildCategoryFile(c, number, message);
             if (!ok) {
                 for (const QString& name : std::as_const(com.RequestFiles))
                     QFile::remove(com.TempPath + name);

@@ -944,6 +944,24 @@ bool TComBuisin::BuildSBWJ_Kjsdsbgb_New(const QString& wysbh, QString& message)
 // ---------------------------------------------------------------------------------------------
 // Restricted-share transfer file
 
+bool TComBuisin::BuildCategoryFile(int category, const QString& wysbh, QString& message)
+{
+    switch (category) {
+    case 1:
+        return BuildSBWJ_Kjywrxxb_New(message);
+    case 2:
+        return BuildSBWJ_Nsrxxb_New(wysbh, message);
+    case 3:
+        return BuildSBWJ_Kjsdsbgb_New(wysbh, message);
+    case 20:
+        return BuildSBWJ_Wjryjbxx_New(wysbh, message);
+    case 22:
+        return BuildSBWJ_Xsgzrsd(wysbh, message);
+    default:
+        return true;
+    }
+}
+
 bool TComBuisin::BuildSBWJ_Xsgzrsd(const QString& wysbh, QString& message)
 {
     QString name;

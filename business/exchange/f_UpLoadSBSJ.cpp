@@ -137,26 +137,7 @@ bool TComBuisin::BuildSBQQ(QString& message)
     for (const QString& line : std::as_const(lines)) {
         const int c = lineCategory(line);
         const QString number = line.section(QLatin1Char('|'), 1);
-        bool ok = true;
-        switch (c) {
-        case 1:
-            ok = BuildSBWJ_Kjywrxxb_New(message);
-            break;
-        case 2:
-            ok = BuildSBWJ_Nsrxxb_New(number, message);
-            break;
-        case 3:
-            ok = BuildSBWJ_Kjsdsbgb_New(number, message);
-            break;
-        case 20:
-            ok = BuildSBWJ_Wjryjbxx_New(number, message);
-            break;
-        case 22:
-            ok = BuildSBWJ_Xsgzrsd(number, message);
-            break;
-        default:
-            break;
-        }
+        const bool ok = BuildCategoryFile(c, number, message);
         if (!ok)
             return false;
         giPCurrentPos = giPCurrentPos + step;

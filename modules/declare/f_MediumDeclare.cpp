@@ -184,22 +184,22 @@ bool runWriter(TWriterRun& run)
     switch (run.Writer) {
     case wAgent:
         gsPCurrentMsg = QStringLiteral("导出扣缴义务人信息...");
-        ok = com.BuildSBWJ_Kjywrxxb_New(message);
+        ok = com.BuildCategoryFile(1, batch.WYSBH, message);
         if (ok && com.RequestFiles.size() == before) message = GetLastErrMsg(6312025);
         break;
     case wTaxpayers:
         gsPCurrentMsg = QStringLiteral("正在初始化纳税人基础信息总表数据...");
-        ok = com.BuildSBWJ_Nsrxxb_New(batch.WYSBH, message);
+        ok = com.BuildCategoryFile(2, batch.WYSBH, message);
         break;
     case wReport:
         gsPCurrentMsg = QStringLiteral("正在初始化扣缴所得税报告表数据...");
-        ok = com.BuildSBWJ_Kjsdsbgb_New(batch.WYSBH, message);
+        ok = com.BuildCategoryFile(3, batch.WYSBH, message);
         break;
     case wForeigners:
-        ok = com.BuildSBWJ_Wjryjbxx_New(batch.WYSBH, message);
+        ok = com.BuildCategoryFile(20, batch.WYSBH, message);
         break;
     case wShares:
-        ok = com.BuildSBWJ_Xsgzrsd(batch.WYSBH, message);
+        ok = com.BuildCategoryFile(22, batch.WYSBH, message);
         break;
     case wSummary:
     case wSelfCheckSummary:
