@@ -211,6 +211,7 @@ struct RawKind {
         bool rowsOnPage = false;
         int importLineMsg = 6301043;
         bool importPayMonthPeriod = false;
+        bool updateKeepsNumber = false;
         bool exportsStandardDeduction = false;
         bool textExport = true;
         const char* xmlElement = "";
@@ -266,7 +267,7 @@ const std::vector<RawKind>& rawKinds()
          .helpAnchors = "1=5 2-5=6 6=7 7=8 8=9 9=10 10=11 11=12 12=13 13-14=14 15=15 16=16 17=17",
          .pagedList = true, .newRowDeduction = TKindDeduction::Resident, .columnEditAsksMonth = true,
          .typedDeduction = true, .importLineMsg = 6301063, .importPayMonthPeriod = true,
-         .xmlElement = "SB_ZCGZXJSRMXB",
+         .updateKeepsNumber = true, .xmlElement = "SB_ZCGZXJSRMXB",
          .xmlLayout = WEXO_XML_HEAD WEXO_XML_PERIOD "YFGZ YLBX YLOBX SYBX ZFGJJ QTMSSR=QTMSSD MSXMHJ BZSSD FYKCBZ SJJZE "
                       "ZYKCJZE YNSSDE SL SSKCS YNSE JMSE" WEXO_XML_TAIL " SJYNSE"}},
     {kindWJRYXJ, "0102", "WJRYXJMXB", "TRec_WJRYXJ", "外籍人员正常工资薪金收入明细表", 5, "GZXJZE", "WJRYXJ", "5", "report/rpt_wjrygzxj.xml", "6304", "03021-02-02-00-00", "ShowIncomeForeign", "Tfrm_income_foreign", "TIncomeForeignProcess", true,
@@ -655,6 +656,7 @@ const QList<TIncomeKindDesc>& IncomeKinds()
             d.rowsOnPage = t.rowsOnPage;
             d.importLineMsg = t.importLineMsg;
             d.importPayMonthPeriod = t.importPayMonthPeriod;
+            d.updateKeepsNumber = t.updateKeepsNumber;
             d.exportsStandardDeduction = t.exportsStandardDeduction;
             d.textExport = t.textExport;
             d.xmlElement = QString::fromLatin1(t.xmlElement);

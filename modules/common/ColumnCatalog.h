@@ -218,8 +218,11 @@ struct TIncomeKindDesc {
     bool rowsOnPage = false;       // rows are added and deleted one by one outside self-check mode too
                                    // (and the month is cleared in self-check mode)
     int importLineMsg = 6301043;   // the heading of a refused text or workbook line of an import
-    bool importPayMonthPeriod = false;  // an imported line's period is its pay month (else the period
-                                        // imported into, the year kind's staying the tax year)
+    bool importPayMonthPeriod = false;  // a row's period is its pay month: a new row's the income
+                                        // month, an imported line's or XML row's the file's pay month
+                                        // (else the page's period month, or the period imported into,
+                                        // the year kind's staying the tax year)
+    bool updateKeepsNumber = false;  // rewriting a stored row leaves its declaration number (WYSBH)
     bool exportsStandardDeduction = false;  // the text export adds BZSSD ("标准扣除"), which its import needs
     bool textExport = true;        // the kind has a text and workbook export
     // The XML detail file: its element (empty: no XML file) and its ROW attributes, space separated:

@@ -40,10 +40,11 @@ QString ChooseOpenFile(QWidget* parent, const QString& filter, const QString& fo
     return QFileDialog::getOpenFileName(parent, title, folder, ToQtFileFilter(filter));
 }
 
-QString ChooseSaveFile(QWidget* parent, const QString& filter, const QString& folder)
+QString ChooseSaveFile(QWidget* parent, const QString& filter, const QString& folder, const QString& title)
 {
-    if (auto a = ScriptedAnswers::take(QStringLiteral("SaveFile"), filter)) return a->toString();
-    return QFileDialog::getSaveFileName(parent, QString(), folder, ToQtFileFilter(filter));
+    const QString asked = title.isEmpty() ? filter : title + QLatin1Char('\n') + filter;
+    if (auto a = ScriptedAnswers::take(QStringLiteral("SaveFile"), asked)) return a->toString();
+    return QFileDialog::getSaveFileName(parent, title, folder, ToQtFileFilter(filter));
 }
 
 QStringList Tfrm_income_data::EditRepositoryNames()

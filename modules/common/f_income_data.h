@@ -87,4 +87,5 @@ QString ToQtFileFilter(const QString& filter);
 // Open / save file choosers through ScriptedAnswers (kinds "OpenFile", "SaveFile"). A titled
 // chooser is asked as "title\nfilter".
 QString ChooseOpenFile(QWidget* parent, const QString& filter, const QString& folder, const QString& title = QString());
-QString ChooseSaveFile(QWidget* parent, const QString& filter, const QString& folder);
+// The save chooser likewise: "title\nfilter" when it has a title.
+QString ChooseSaveFile(QWidget* parent, const QString& filter, const QString& folder, const QString& title = QString());

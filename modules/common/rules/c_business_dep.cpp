@@ -665,6 +665,7 @@ bool TIncomeBusiness::recalcDependents(int kind, const R& w, bool changed, QStri
             for (list.First(); !list.Eof(); list.Next()) {
                 TRec_QYNJ r;
                 ReadQYNJRow(list, r);
+                if (selfCheck) r.QYJFE += r.YSBSRE;
                 if (LoadWageForQYNJ(r) != 0) continue;
                 QString m, err;
                 bool ok = true;

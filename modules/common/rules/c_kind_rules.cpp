@@ -185,6 +185,7 @@ bool TIncomeKindRules::UpdateRow(TIncomeBusiness& biz, const TIncomeRow& row, QS
     for (const QString& col : CatalogUpdateColumns(Kind().table)) {
         const int i = row.IndexOf(col);
         if (i < 0) continue;   // a column the record does not hold
+        if (Kind().updateKeepsNumber && col == QLatin1String("WYSBH")) continue;
         const QString name = QStringLiteral("v_") + col;
         sets << col + QStringLiteral(" = :") + name;
         p.append({name, storedValue(row, i, col)});

@@ -126,10 +126,10 @@ public:
     // with the database's message. (The currency entries of a foreign-wage row are not written.)
     virtual bool InsertRow(TIncomeBusiness& biz, const TIncomeRow& row, QString* error = nullptr) const;
     // Rewrites the stored row of the row's key (agent, ZZLX, ZZHM, QSRQ, ZZRQ, FFYF, CBBZ; the
-    // year row by the tax year of its FFYF): the catalog's update columns (CatalogUpdateColumns),
-    // amounts with two decimals, the income column less YSBSRE in self-check mode. On success
-    // the category is marked changed (unless `mark` is false). False with the reason, also when
-    // no stored row has the key.
+    // year row by the tax year of its FFYF): the catalog's update columns (CatalogUpdateColumns;
+    // WYSBH stays where the kind keeps its number on update), amounts with two decimals, the
+    // income column less YSBSRE in self-check mode. On success the category is marked changed
+    // (unless `mark` is false). False with the reason, also when no stored row has the key.
     virtual bool UpdateRow(TIncomeBusiness& biz, const TIncomeRow& row, QString* error = nullptr,
                            bool mark = true) const;
     // One step of the whole-column edit on the row in memory (see TIncomeBusiness::ApplyColumnEdit).

@@ -767,7 +767,9 @@ void TIncomePresenter::Export(bool all, QString file)
         return;
     }
     if (Kind.headerKind.isEmpty()) return;
-    if (file.isEmpty()) file = ChooseSaveFile(nullptr, QStringLiteral("文本文件(*.txt)|*.txt"), gsAppPath);
+    if (file.isEmpty())
+        file = ChooseSaveFile(nullptr, QStringLiteral("文本文件(*.txt)|*.txt"), gsAppPath,
+                              Codes.exportTitle ? GetErrMsgByCode(Codes.exportTitle) : QString());
     if (file.isEmpty()) return;
     if (QFileInfo(file).suffix().toLower() != QLatin1String("txt")) file += QStringLiteral(".txt");
     if (!ConfirmExportFile(file)) return;

@@ -8,6 +8,7 @@
 
 #include <QAction>
 #include <QDate>
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QListWidget>
@@ -64,15 +65,39 @@ Tfrm_Custom_col::Tfrm_Custom_col(TTreeListGrid* grid, QWidget* parent) : Tfrm_Cu
         bl->insertStretch(2);
         bl->insertWidget(3, ModalSpeedButton1);
     }
-    connect(RzCheckList1, &QListWidget::itemChanged, this, [this] { ChangedFlag = true; });
+    // A click on an item's text ticks or unticks it as a click on its box does.
+    connect(RzCheckList1, &QListWidget::itemChanged, this, [this] {
+        ChangedFlag = true;
+        if (!ticking_) boxClicked_ = true;
+    });
+    connect(RzCheckList1, &QListWidget::itemClicked, this, [this](QListWidgetItem* it) {
+        if (boxClicked_ || !it) {
+            boxClicked_ = false;
+            return;
+        }
+        ticking_ = true;
+        it->setCheckState(it->checkState() == Qt::Checked ? Qt::Unchecked : Qt::Checked);
+        ticking_ = false;
+        ChangedFlag = true;
+    });
+    RzCheckList1->viewport()->installEventFilter(this);
     auto tickAll = [this](bool on) {
+        ticking_ = true;
         for (int i = 0; i < RzCheckList1->count(); ++i) RzCheckList1->item(i)->setCheckState(on ? Qt::Checked : Qt::Unchecked);
+        ticking_ = false;
         ChangedFlag = true;
     };
     connect(ModalSpeedButton2, &QPushButton::clicked, this, [tickAll] { tickAll(true); });
     connect(ModalSpeedButton3, &QPushButton::clicked, this, [tickAll] { tickAll(false); });
     connect(ModalSpeedButton1, &QPushButton::clicked, this, &QDialog::accept);
     FillList();
+}
+
+bool Tfrm_Custom_col::eventFilter(QObject* watched, QEvent* event)
+{
+    // Each click starts afresh: a tick set by the keyboard does not swallow the next click.
+    if (watched == RzCheckList1->viewport() && event->type() == QEvent::MouseButtonPress) boxClicked_ = false;
+    return Tfrm_CustomDlg::eventFilter(watched, event);
 }
 
 void Tfrm_Custom_col::FillList()

@@ -31,8 +31,13 @@ public:
     void FillList();
     void ApplyChoice();
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     TTreeListGrid* grid_;
+    bool boxClicked_ = false;   // the click being handled ticked a check box itself
+    bool ticking_ = false;      // the dialog itself sets ticks
 };
 
 class Tfrm_edit_col : public Tfrm_CustomDlg {

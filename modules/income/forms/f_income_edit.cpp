@@ -132,6 +132,7 @@ void Tfrm_income_edit::Prepare()
     ClientLayout()->addStretch();
     buildButtons();
     connectLookUps();
+    orderTabs();
     resize(620, qMax(360, 120 + (grid.row + 1) * 30));
     showFirstRow();
 }
@@ -549,6 +550,26 @@ void Tfrm_income_normal_edit::BtnSaveClick()
     Tfrm_income_edit::BtnSaveClick();
 }
 
+void Tfrm_income_normal_edit::orderTabs()
+{
+    // The person, the wage and what was declared of it, the deductions, the donations, the tax
+    // already paid and the relief, then the buttons.
+    QList<QWidget*> chain{edGH, cbXM, lbZZHM};
+    for (const char* f : {"YFGZ", "YSBSRE", "YLBX", "YLOBX", "SYBX", "ZFGJJ", "QTMSSD"})
+        chain << Edits.value(QLatin1String(f));
+    chain << lbFYKCBZ;
+    for (const char* f : {"SJJZE", "ZYKCJZE", "CBYNSE", "JMSE"}) chain << Edits.value(QLatin1String(f));
+    chain << btnSave << sBtnClose << BtnPrev << BtnNext;
+    chain.removeAll(nullptr);
+    for (int i = 1; i < chain.size(); ++i) QWidget::setTabOrder(chain[i - 1], chain[i]);
+}
+
+bool Tfrm_income_normal_edit::checksOnClose() const
+{
+    // Without a person shown there is nothing the dialog could save.
+    return !lbZZLX->text().trimmed().isEmpty() && !lbZZHM->currentText().trimmed().isEmpty();
+}
+
 void Tfrm_income_edit::updateNav()
 {
     BtnPrev->setEnabled(GridRow > 0);
@@ -585,9 +606,23 @@ void Tfrm_income_edit::BtnNextClick()
     moveTo(GridRow + 1);
 }
 
+void Tfrm_income_edit::leaveChangedField()
+{
+    if (!Changed) return;
+    for (TTozzelEdit* e : Edits)
+        if (e->hasFocus() || e == focusWidget()) {
+            RecDataExit(e);
+            return;
+        }
+    focusNextChild();
+}
+
 void Tfrm_income_edit::reject()
 {
-    if (IsDlgChanged(this, Snapshot) && ConfirmMsgBoxA(GetErrMsgByCode(6300027))) BtnSaveClick();
+    if (checksOnClose()) {
+        leaveChangedField();
+        if (IsDlgChanged(this, Snapshot) && ConfirmMsgBoxA(GetErrMsgByCode(6300027))) BtnSaveClick();
+    }
     Tfrm_CustomDlg::reject();
 }
 

@@ -77,6 +77,12 @@ protected:
     virtual QWidget* fieldWidget(const TKindColumn& c) { (void)c; return nullptr; }
     // The page's row `i` as the dialog takes it (a kind may add what the grid does not hold).
     virtual TIncomeRow gridRow(int i) const;
+    // The order the Tab key walks the fields in (the kind's own; by default the order they were made).
+    virtual void orderTabs() {}
+    // Whether closing looks for unsaved changes (the regular wages only with a person shown).
+    virtual bool checksOnClose() const { return true; }
+    // An amount typed and not yet left is computed before the dialog is compared or saved.
+    void leaveChangedField();
     void reject() override;
     // Leaving 工号, 姓名 or 证照号码 with another text than on entering looks the person up.
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -120,6 +126,8 @@ protected:
     int domicileKind() const override { return 1; }
     bool allStatuses() const override { return false; }
     QWidget* fieldWidget(const TKindColumn& c) override;
+    void orderTabs() override;
+    bool checksOnClose() const override;
 };
 
 class Tfrm_income_prize_edit : public Tfrm_income_edit {

@@ -361,12 +361,9 @@ void Tfrm_income_foreign_edit::BtnSaveClick()
         return;
     }
     InfoMsgBox(GetErrMsgByCode(6300001));
-    if (AddMode) {
-        // A fresh row: no currency entry of the saved person stays.
-        showNextEntry(row);
-    } else {
-        ShowRow(row);
-    }
+    // A fresh row, in either mode: no currency entry of the saved person stays. In edit mode the
+    // next row is reached with 上一条 or 下一条.
+    showNextEntry(row);
     takeSnapshot();
 }
 

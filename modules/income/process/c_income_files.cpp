@@ -342,6 +342,10 @@ bool ReadDetailXml(const QString& file, const TRec_Btxx& header, const TIncomeXm
         try {
             row.SetValue(QStringLiteral("KJYWRBM"), header.KJYWRBM);
             row.SetValue(QStringLiteral("FFYF"), header.FFYF);
+            if (process.Kind.importPayMonthPeriod && header.FFYF.size() == 6) {
+                row.SetValue(QStringLiteral("QSRQ"), YMFirstDate(header.FFYF));
+                row.SetValue(QStringLiteral("ZZRQ"), YMLastDate(header.FFYF));
+            }
             for (const TIncomeXmlAttr& a : layout.attrs)
                 if (a.read) readValue(biz, node, a, row, errors, missing);
             row.SetValue(QStringLiteral("YSBSRE"), 0);
@@ -503,9 +507,8 @@ bool SaveImportedRow(TIncomeProcess& process, const TIncomeRow& row, QString& me
                      bool dependents)
 {
     const bool recompute = dependents && !process.Rules.DependentKinds().isEmpty();
-    QString exists;
     message.clear();
-    const TRowResult r = monthHasRows && process.CheckRowExists(row, exists)
+    const TRowResult r = monthHasRows && process.ImportRowStored(row)
                              ? process.UpdateRow(row, recompute, &message)
                              : process.InsertRow(row, recompute, &message);
     return r == TRowResult::Done;

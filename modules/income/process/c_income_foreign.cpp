@@ -643,11 +643,12 @@ bool TIncomeForeignProcess::ReadCopiedRow(TIncomeRow& row, TADODataSet& source, 
     ClearCurrencyLists(row, 0);
     TIncomeRow src = Rules.NewRow();
     Rules.ReadRow(*Business, source, src);
+    // The donation allowed goes with the donation made; the computation caps it at the month's limit.
     for (const char* c : {"KJYWRBM", "GH", "XM", "ZZLX", "ZZHM", "GJ", "SDXM", "FFYF", "QSRQ", "ZZRQ", "SYGS", "GZXJZE",
-                          "MSXMHJ", "SJJZE", "JMSE", "YSBSRE", "CBYNSE"})
+                          "MSXMHJ", "SJJZE", "ZYKCJZE", "JMSE", "YSBSRE", "CBYNSE"})
         row.SetValue(QLatin1String(c), src.Value(QLatin1String(c)));
     row.SetValue(QStringLiteral("FYKCBZ"), Business->Params ? Business->Params->GetWZSFYKCS(Business->IncomeMonth) : 0.0);
-    for (const char* c : {"ZYKCJZE", "YNSSDE", "SL", "SSKCS", "YNSE", "SJYNSE"}) row.SetValue(QLatin1String(c), 0);
+    for (const char* c : {"YNSSDE", "SL", "SSKCS", "YNSE", "SJYNSE"}) row.SetValue(QLatin1String(c), 0);
     row.SetValue(QStringLiteral("CBBZ"), RunFlag);
     row.SetValue(QStringLiteral("WYSBH"), QString());
     row.SetValue(QStringLiteral("GXBZ"), 1);

@@ -7,6 +7,7 @@
 #include "IncomeSQL.h"
 #include "Palvere.h"
 #include "c_consterror.h"
+#include "f_income_pbar.h"
 #include "f_BusinFunc.h"
 
 #include <QSet>
@@ -91,9 +92,12 @@ TIncomeRow TIncomeNomalProcess::ReadCopiedRow(TADODataSet& source, const QString
     TIncomeRow src = Rules.NewRow();
     Rules.ReadRow(*Business, source, src);
     TIncomeRow row = Rules.NewRow();   // a fresh row: nothing of the previous source row survives
-    static const char* const copied[] = {"KJYWRBM", "GH",     "XM",     "ZZLX",  "ZZHM",  "SDXM",
-                                         "YFGZ",    "YLBX",   "YLOBX",  "SYBX",  "ZFGJJ", "QTMSSD",
-                                         "MSXMHJ",  "BZSSD",  "SJJZE",  "JMSE",  "YSBSRE", "CBYNSE"};
+    // The donation allowed goes with the donation made: the computation caps it again at the
+    // month's limit, but never restores one set to 0.
+    static const char* const copied[] = {"KJYWRBM", "GH",     "XM",     "ZZLX",    "ZZHM",  "SDXM",
+                                         "YFGZ",    "YLBX",   "YLOBX",  "SYBX",    "ZFGJJ", "QTMSSD",
+                                         "MSXMHJ",  "BZSSD",  "SJJZE",  "ZYKCJZE", "JMSE",  "YSBSRE",
+                                         "CBYNSE"};
     for (const char* c : copied) row.SetValue(QLatin1String(c), src.Value(QLatin1String(c)));
     row.SetValue(QStringLiteral("FFYF"), month);
     row.SetValue(QStringLiteral("QSRQ"), YMFirstDate(month));
@@ -198,7 +202,12 @@ bool TIncomeNomalProcess::copyRowByRow(const TCopySource& s, const QString& mont
         return false;
     }
     QStringList failures;
+    TProcBar bar(Kind.title, msg(6303053));
+    bar.SetRange(src.RecordCount(), 0);
+    int n = 0;
     for (src.First(); !src.Eof(); src.Next()) {
+        ++n;
+        bar.ShowStep(QStringLiteral("生成数据...") + QString::number(n), n);
         TIncomeRow row = ReadCopiedRow(src, period);
         row.SetValue(QStringLiteral("FFYF"), month);
         row.SetValue(QStringLiteral("ZCYF"), month);

@@ -102,6 +102,12 @@ bool TIncomePrizeProcess::FindYearBonus(const TIncomeRow& row, QString& month)
     return true;
 }
 
+bool TIncomePrizeProcess::ImportRowStored(const TIncomeRow& row)
+{
+    QString month;
+    return FindYearBonus(row, month);
+}
+
 TMonthWage TIncomePrizeProcess::LoadMonthWage(TIncomeRow& row)
 {
     return MonthWageOf(Rules.LoadWages(*Business, row));

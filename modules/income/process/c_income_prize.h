@@ -14,6 +14,10 @@ public:
     // True when the person has a bonus row in the pay month's year (self-check mode: of RunMonth
     // only); `month` is that row's pay month, empty when it is the row's own.
     bool FindYearBonus(const TIncomeRow& row, QString& month);
+    // A person has one bonus a year: with one stored (of the pay month; one of another pay month
+    // was refused before the save) the import rewrites it and never adds a second. A stored bonus
+    // of another period is then not found by the rewrite, and the import stops naming the person.
+    bool ImportRowStored(const TIncomeRow& row) override;
     // The wage items from the person's wage row of the month: Found, NoWageRow, or Failed.
     TMonthWage LoadMonthWage(TIncomeRow& row);
     // Rows of the month and period in the current mode; 0 for a bad month or a failed query.

@@ -83,7 +83,9 @@ TIncomeProcess::~TIncomeProcess() = default;
 void TIncomeProcess::InitRow(TIncomeRow& row)
 {
     const QString sdyf = RunMonth.left(6);
-    const QString period = PeriodMonth.size() == 6 ? PeriodMonth : sdyf;
+    // A kind whose rows are of their pay month (regular wages) starts a row in the income month,
+    // whatever period the page shows; the others in the page's period month.
+    const QString period = !Kind.importPayMonthPeriod && PeriodMonth.size() == 6 ? PeriodMonth : sdyf;
     // Every amount and count to 0; the identity the caller set stays.
     static const QString keep[] = {QStringLiteral("GH"), QStringLiteral("XM"), QStringLiteral("ZZLX"),
                                    QStringLiteral("ZZHM"), QStringLiteral("ID")};
@@ -290,6 +292,12 @@ bool TIncomeProcess::CheckRowExists(const TIncomeRow& row, QString& message)
     const QString period = DateToYMDStr(row.PeriodStart()).left(6);
     message = msgText(rule.msg, rule.chineseMonth ? YMToChnText(period) : period);
     return true;
+}
+
+bool TIncomeProcess::ImportRowStored(const TIncomeRow& row)
+{
+    QString message;
+    return CheckRowExists(row, message);
 }
 
 bool TIncomeProcess::CheckTaxpayer(TIncomeRow& row, QString& message)

@@ -167,6 +167,9 @@ public:
     virtual TIncomeMonthState LoadMonth(const QString& month, const QString& period, QString& message);
     // True with the kind's message when the person already has a row of the period in this mode.
     virtual bool CheckRowExists(const TIncomeRow& row, QString& message);
+    // Whether an import rewrites a stored row for this one (else it inserts it): CheckRowExists;
+    // the annual bonus asks for the person's bonus of the year.
+    virtual bool ImportRowStored(const TIncomeRow& row);
     // True when the row's person is a suitable taxpayer of the month; fills GH, XM, ZZLX, ZZHM
     // (and GJ for the foreigners' kinds). The message on success is the kind's (see the Parts of
     // the kind: "0"/"1" for the kinds that tell domicile).

@@ -131,6 +131,57 @@ TEST_F(RulesTest, SelfCheckYearRowKeepsItsNetIncomeAfterAWageChange)
     EXPECT_DOUBLE_EQ(stored(QStringLiteral("TSHYGZXJB"), QStringLiteral("YSBSRE"), 2), 0);
 }
 
+// A self-check annuity row holds its contribution net of the part already declared: entered as
+// 3000 with 1000 declared, 2000 is stored and the tax is that of 3000 (10 %: 300 - 105 = 195).
+// Each change of the person's wage recomputes it; neither takes the declared part off again.
+TEST_F(RulesTest, SelfCheckAnnuityKeepsItsContributionThroughWageChanges)
+{
+    for (const int kind : {kindZCGZXJ, kindWJRYXJ}) {
+        SCOPED_TRACE(kind);
+        TDBTransaction tran;   // rolled back at the end of each case
+        gsCBBZ = 2;
+        const bool foreign = kind == kindWJRYXJ;
+        InsertTaxpayer(kPerson, QStringLiteral("001"), foreign ? QStringLiteral("840") : QStringLiteral("156"),
+                       foreign ? 0 : 1);
+        auto a = Row<TRec_QYNJ>(QStringLiteral("0110"), QStringLiteral("201112"), D(2011, 12, 1), D(2011, 12, 31));
+        a.QYJFE = 2000;
+        a.YSBSRE = 1000;
+        a.YFGZ = 8000;
+        a.FYKCBZ = 3500;
+        a.YNSSDE = 3000;
+        a.SL = 10;
+        a.SSKCS = 105;
+        a.YNSE = a.SJYNSE = 195;
+        a.CBBZ = 2;
+        InsertRecord(a);
+        const QString table = foreign ? QStringLiteral("WJRYXJMXB") : QStringLiteral("ZCGZXJMXB");
+        const QString wage = foreign ? QStringLiteral("GZXJZE") : QStringLiteral("YFGZ");
+        TRec_ZCGZXJ before = decemberWage(8000, 2);
+        auto fbefore = Row<TRec_WJRYXJ>(QStringLiteral("0102"), QStringLiteral("201112"), D(2011, 12, 1),
+                                        D(2011, 12, 31));
+        fbefore.GZXJZE = 8000;
+        fbefore.FYKCBZ = 3500;
+        fbefore.CBBZ = 2;
+        fbefore.BZ1 = fbefore.BZ2 = fbefore.BZ3 = fbefore.BZ4 = QStringLiteral("-1");
+        if (foreign) InsertRecord(fbefore);
+        else InsertRecord(before);
+        for (const double next : {9000.0, 10000.0}) {
+            TADOQuery q;
+            ASSERT_TRUE(ExecADOQuery(QStringLiteral("update %1 set %2 = :v").arg(table, wage), q, false,
+                                     TDBParams{{QStringLiteral("v"), next}}));
+            QString errors;
+            EXPECT_TRUE(foreign ? biz->RecalcDependentRows(kind, fbefore, true, &errors)
+                                : biz->RecalcDependentRows(kind, before, true, &errors))
+                << errors.toStdString();
+            before.YFGZ = fbefore.GZXJZE = next;
+            EXPECT_DOUBLE_EQ(stored(QStringLiteral("QYNJB"), QStringLiteral("YFGZ"), 2), next);
+            EXPECT_DOUBLE_EQ(stored(QStringLiteral("QYNJB"), QStringLiteral("QYJFE"), 2), 2000) << next;
+            EXPECT_DOUBLE_EQ(stored(QStringLiteral("QYNJB"), QStringLiteral("YNSE"), 2), 195) << next;
+        }
+        tran.Rollback();
+    }
+}
+
 TEST_F(RulesTest, WritersReportWhyARowWasNotWritten)
 {
     gsCBBZ = 0;

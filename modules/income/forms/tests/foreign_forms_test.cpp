@@ -266,6 +266,42 @@ TEST_F(ForeignForms, DialogAddsARowWithEveryCurrencyEntryCountedAndChecked)
     EXPECT_EQ(shown, 4);
 }
 
+// A save in edit mode leaves the dialog on an empty new row, without the saved person's
+// entries; the next row is reached with 上一条 or 下一条, and the empty row saves nothing.
+TEST_F(ForeignForms, EditModeSaveLeavesAnEmptyRowWithoutEntries)
+{
+    WageRow(QStringLiteral("F001"));
+    auto p = Make(QStringLiteral("0102"));
+    auto* fp = dynamic_cast<TIncomeForeignProcess*>(p.get());
+    TIncomeRow row = StoredRow(*fp, QStringLiteral("F001"));
+    row.As<TRec_WJRYXJ>().currencyList(1).append({QStringLiteral("840"), 100, 6.5});
+    ASSERT_EQ(fp->UpdateRow(row), TRowResult::Done);
+    Tfrm_income_foreign* page = OpenForeign();
+    ASSERT_NE(page, nullptr);
+    bool ran = false;
+    SetIncomeEditHook([&](Tfrm_income_edit& base) {
+        auto& dlg = dynamic_cast<Tfrm_income_foreign_edit&>(base);
+        ran = true;
+        ASSERT_EQ(dlg.DialogRow().As<TRec_WJRYXJ>().currencyList(1).size(), 1);
+        TTozzelEdit* jmse = dlg.Edits.value(QStringLiteral("JMSE"));
+        ASSERT_NE(jmse, nullptr);
+        Type(dlg, jmse, QStringLiteral("10"));
+        ScriptedAnswers::clear();
+        dlg.btnSave->click();
+        EXPECT_TRUE(Asked(GetErrMsgByCode(6300001))) << AskedLog().toStdString();
+        EXPECT_TRUE(dlg.lbZZHM->currentText().isEmpty());
+        EXPECT_TRUE(dlg.edGH->text().isEmpty());
+        EXPECT_TRUE(dlg.lbZZLX->text().isEmpty());
+        for (int side = 1; side <= 4; ++side)
+            EXPECT_TRUE(dlg.DialogRow().As<TRec_WJRYXJ>().currencyList(side).isEmpty()) << side;
+        dlg.done(0);
+    });
+    page->OpenEditDialog(false);
+    ASSERT_TRUE(ran);
+    EXPECT_NEAR(Number(QStringLiteral("WJRYXJMXB"), QStringLiteral("JMSE")), 10, 0.005);
+    EXPECT_EQ(Count(QStringLiteral("WJRYBZJEPJB")), 1) << "the stored row keeps its entry";
+}
+
 // A side whose first entry has no currency still shows (and counts) its further entries, and an
 // emptied grid drops them from the row.
 TEST_F(ForeignForms, WageDetailsShowASideWhoseFirstEntryHasNoCurrency)

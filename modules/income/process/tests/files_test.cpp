@@ -202,6 +202,105 @@ TEST_F(IncomeFiles, RegularWagesExportedAndImportedAgainKeepTheirRows)
     }
 }
 
+// A regular-wage row is of its pay month, whatever period the page shows (here the month
+// before): a row added on the page, a row of an XML file and a line of a text file. Other kinds
+// start a row in the page's period. A row the import rewrites keeps its declaration number.
+TEST_F(IncomeFiles, RegularWageRowsAreOfTheirPayMonthAndAnUpdateKeepsTheirNumber)
+{
+    const TIncomeKindDesc& kind = KindOf(QStringLiteral("0101"));
+    Taxpayer(QStringLiteral("P001"), QStringLiteral("G1"));
+    const QString before = QStringLiteral("201111");
+    auto p = CreateIncomeProcess(kind, kAgent, kMonth, before);
+    EXPECT_EQ(DateToIso(p->NewRow().PeriodStart()), QStringLiteral("2011-12-01"));
+    EXPECT_EQ(DateToIso(p->NewRow().PeriodEnd()), QStringLiteral("2011-12-31"));
+    auto annuity = CreateIncomeProcess(KindOf(QStringLiteral("0110")), kAgent, kMonth, before);
+    EXPECT_EQ(DateToIso(annuity->NewRow().PeriodStart()), QStringLiteral("2011-11-01"));
+
+    const QString xml = Path(QStringLiteral("in.xml"));
+    WriteText(xml, QStringLiteral("<?xml version=\"1.0\" encoding=\"GB2312\"?><DZSBB><SB_ZCGZXJSRMXB>"
+                                  "<BTXX KJYWRBM=\"A1\" KJYWRMC=\"测试单位\" SWDJZH=\"110101000000001\" "
+                                  "FFYF=\"201112\" SBRQ=\"20120105\" WJLX=\"4\" FILEVERSION=\"1.00\"/><RECORD>"
+                                  "<ROW GH=\"G1\" XM=\"张三\" ZZLX=\"身份证\" ZZHM=\"P001\" SDXM=\"0101\" "
+                                  "QSRQ=\"20111101\" ZZRQ=\"20111130\" YFGZ=\"8000\" YLBX=\"0\" YLOBX=\"0\" "
+                                  "SYBX=\"0\" ZFGJJ=\"0\" QTMSSR=\"0\" MSXMHJ=\"0\" BZSSD=\"0\" FYKCBZ=\"3500\" "
+                                  "SJJZE=\"0\" ZYKCJZE=\"0\" YNSSDE=\"0\" SL=\"0\" SSKCS=\"0\" YNSE=\"0\" "
+                                  "JMSE=\"0\" SJYNSE=\"0\"/></RECORD></SB_ZCGZXJSRMXB></DZSBB>"));
+    QList<TXmlReadRow> read;
+    QStringList messages;
+    ASSERT_TRUE(ReadDetailXml(xml, Header(kind), *IncomeXmlLayout(kind.kindNo), *p, read, messages))
+        << messages.join('\n').toStdString();
+    ASSERT_EQ(read.size(), 1);
+    EXPECT_EQ(DateToIso(read[0].row.PeriodStart()), QStringLiteral("2011-12-01"));
+    EXPECT_EQ(DateToIso(read[0].row.PeriodEnd()), QStringLiteral("2011-12-31"));
+
+    // The month's row was taken in by declaration SB0007; the file changes its wage.
+    TIncomeRow stored = Wage(QStringLiteral("P001"), 5000);
+    ASSERT_EQ(p->InsertRow(stored), TRowResult::Done);
+    TADOQuery q;
+    ASSERT_TRUE(ExecADOQuery(QStringLiteral("update ZCGZXJMXB set wysbh = 'SB0007', gxbz = 0"), q, false));
+    for (const int mode : {fmXml, fmText}) {
+        SCOPED_TRACE(mode);
+        const QString file = mode == fmXml ? xml : Path(QStringLiteral("in.txt"));
+        if (mode == fmText) WriteText(file, QStringLiteral("身份证\tP001\t9000\n"));
+        TRec_Btxx header = Header(kind);
+        QString message, period = before;
+        messages.clear();
+        ASSERT_EQ(p->ImportFile(file, header, mode, QStringLiteral("*证照类型|*证照号码|*应发工资"), messages,
+                                message, period, true),
+                  TIncomeImportResult::AllImported)
+            << messages.join('\n').toStdString();
+        EXPECT_EQ(Wages(), 1) << "the stored row was rewritten";
+        EXPECT_NEAR(Number(QStringLiteral("ZCGZXJMXB"), QStringLiteral("YFGZ")), mode == fmXml ? 8000 : 9000, 0.005);
+        EXPECT_EQ(Count(QStringLiteral("ZCGZXJMXB"), QStringLiteral("wysbh = 'SB0007' and gxbz = 1")), 1);
+    }
+    // Another kind's update writes the number the row carries, as its writer always did.
+    TIncomeRow bonus = KindRow(QStringLiteral("0103"), kMonth, QStringLiteral("P001"));
+    auto prize = Make(QStringLiteral("0103"));
+    ASSERT_EQ(prize->InsertRow(bonus), TRowResult::Done);
+    ASSERT_TRUE(ExecADOQuery(QStringLiteral("update QNYCXSR set wysbh = 'SB0007'"), q, false));
+    ASSERT_EQ(prize->UpdateRow(bonus), TRowResult::Done);
+    EXPECT_EQ(Count(QStringLiteral("QNYCXSR"), QStringLiteral("wysbh = ''")), 1);
+}
+
+// A person has one annual bonus a year: an imported bonus rewrites the stored one of its pay
+// month, and where that one is of another period the import stops, naming the person, rather
+// than add a second bonus beside it.
+TEST_F(IncomeFiles, AnImportedBonusRewritesThePersonsBonusOfTheYearAndNeverAddsASecond)
+{
+    const TIncomeKindDesc& kind = KindOf(QStringLiteral("0103"));
+    Taxpayer(QStringLiteral("P001"), QStringLiteral("G1"));
+    ASSERT_EQ(Make(QStringLiteral("0101"))->InsertRow(Wage(QStringLiteral("P001"), 8000)), TRowResult::Done);
+    const QString file = Path(QStringLiteral("bonus.txt"));
+    WriteText(file, QStringLiteral("身份证\tP001\t24000\n"));
+    const QString mapping = QStringLiteral("*证照类型|*证照号码|*全年一次性奖金额");
+    auto p = Make(QStringLiteral("0103"));
+    const struct {
+        const char* period;   // of the stored bonus of pay month 201112
+        TIncomeImportResult result;
+        double jje;
+    } cases[] = {{"201112", TIncomeImportResult::AllImported, 24000},
+                 {"201111", TIncomeImportResult::Stopped, 1000}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.period);
+        TADOQuery q;
+        ASSERT_TRUE(ExecADOQuery(QStringLiteral("delete from QNYCXSR"), q, false));
+        TIncomeRow stored = KindRow(QStringLiteral("0103"), QLatin1String(c.period), QStringLiteral("P001"));
+        stored.SetValue(QStringLiteral("FFYF"), kMonth);
+        stored.SetValue(QStringLiteral("JJE"), 1000);
+        ASSERT_EQ(p->InsertRow(stored), TRowResult::Done);
+        TRec_Btxx header = Header(kind);
+        QStringList messages;
+        QString message, period;
+        EXPECT_EQ(p->ImportFile(file, header, fmText, mapping, messages, message, period, true), c.result)
+            << messages.join('\n').toStdString();
+        EXPECT_EQ(Count(QStringLiteral("QNYCXSR")), 1);
+        EXPECT_NEAR(Number(QStringLiteral("QNYCXSR"), QStringLiteral("JJE")), c.jje, 0.005);
+        if (c.result == TIncomeImportResult::Stopped) {
+            EXPECT_TRUE(messages.join('\n').contains(QStringLiteral("P001"))) << messages.join('\n').toStdString();
+        }
+    }
+}
+
 TEST_F(IncomeFiles, FaultyRowsAreListedTogetherAndGoodOnesStoredOnlyOnConfirmation)
 {
     const TIncomeKindDesc& kind = KindOf(QStringLiteral("0101"));

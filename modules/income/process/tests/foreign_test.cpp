@@ -312,6 +312,7 @@ TEST_F(ForeignProcess, CopyGivesEachPersonAFreshRowWithItsOwnEntries)
     ASSERT_EQ(p->InsertRow(Wage(QStringLiteral("F003"), 0, src)), TRowResult::Done);
     TIncomeRow third = Wage(QStringLiteral("F001"), 1, src);
     third.As<TRec_WJRYXJ>().RMB1 = 5000;
+    third.As<TRec_WJRYXJ>().SJJZE = third.As<TRec_WJRYXJ>().ZYKCJZE = 300;   // a donation allowed in full
     ASSERT_EQ(p->InsertRow(third), TRowResult::Done);
     TIncomeRow supplementary = Wage(QStringLiteral("F003"), 1, src);
     supplementary.SetValue(QStringLiteral("CBBZ"), 1);
@@ -330,6 +331,11 @@ TEST_F(ForeignProcess, CopyGivesEachPersonAFreshRowWithItsOwnEntries)
     EXPECT_EQ(Entries(QStringLiteral("zzhm='F001'") + target), 2);
     EXPECT_NEAR(Number(kWages, QStringLiteral("RMB1"), QStringLiteral("ffyf='201112' and zzhm='F001'")), 5000, 0.005);
     EXPECT_GT(Number(kWages, QStringLiteral("YNSE"), QStringLiteral("ffyf='201112' and zzhm='F001'")), 0);
+    EXPECT_NEAR(Number(kWages, QStringLiteral("ZYKCJZE"), QStringLiteral("ffyf='201112' and zzhm='F001'")), 300, 0.005)
+        << "the donation allowed is copied with the donation made";
+    EXPECT_NEAR(Number(kWages, QStringLiteral("YNSSDE"), QStringLiteral("ffyf='201112' and zzhm='F001'")),
+                Number(kWages, QStringLiteral("GZXJZE - MSXMHJ - FYKCBZ - 300"), QStringLiteral("ffyf='201112' and zzhm='F001'")),
+                0.005);
     EXPECT_TRUE(mark.Flag(5));
 
     // Copied again into a month that now has rows: updated, not doubled.

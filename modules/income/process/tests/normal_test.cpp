@@ -3,6 +3,10 @@
 
 #include "c_income_normal.h"
 
+#include <QApplication>
+#include <QLabel>
+#include <QTimer>
+
 using namespace processtest;
 
 namespace {
@@ -255,6 +259,81 @@ TEST_F(NormalProcess, CopyRecomputesAnotherDeductionAndRefusesAPersonEnteredTwic
     const QString p001 = QStringLiteral("ffyf='201112' and zzhm='P001'");
     EXPECT_NEAR(Number(QStringLiteral("ZCGZXJMXB"), QStringLiteral("FYKCBZ"), p001), standard, 0.005);
     EXPECT_NEAR(Number(QStringLiteral("ZCGZXJMXB"), QStringLiteral("YNSSDE"), p001), 6100 - standard, 0.005);
+}
+
+// A copied month keeps each row's deductible donation, whichever way it is copied: in one
+// statement, row by row (a dependent row in the month, or another standard deduction in the
+// source), or by the recomputing task. Wage 10000, donation 1000 allowed in full: taxable
+// 10000 - 3500 - 1000 = 5500, tax 20 % - 555 = 545 (not 6500 and 745). The row-by-row copy
+// shows its gauge.
+TEST_F(NormalProcess, EveryCopyOfAMonthKeepsTheDeductibleDonation)
+{
+    Staff(2);
+    const struct {
+        const char* name;
+        double sourceDeduction;
+        bool dependent;
+        bool task;
+        bool gauge;
+    } cases[] = {{"one statement", 3500, false, false, false},
+                 {"row by row, dependent row", 3500, true, false, true},
+                 {"row by row, other deduction", 2000, false, false, true},
+                 {"recomputing task", 2000, false, true, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TADOQuery q;
+        ASSERT_TRUE(ExecADOQuery(QStringLiteral("delete from ZCGZXJMXB"), q, false));
+        ASSERT_TRUE(ExecADOQuery(QStringLiteral("delete from QNYCXSR"), q, false));
+        auto p = MakeNormal();
+        for (const char* who : {"P001", "P002"}) {
+            TIncomeRow src = Wage(QStringLiteral("201111"), QLatin1String(who), 10000);
+            src.SetValue(QStringLiteral("FYKCBZ"), c.sourceDeduction);
+            src.SetValue(QStringLiteral("SJJZE"), 1000);
+            src.SetValue(QStringLiteral("ZYKCJZE"), 1000);
+            QString m;
+            bool ok = true;
+            p->CalcRow(src, 0, m, ok);
+            ASSERT_TRUE(ok) << m.toStdString();
+            ASSERT_EQ(p->InsertRow(src), TRowResult::Done);
+        }
+        if (c.dependent)
+            ASSERT_EQ(Make(QStringLiteral("0103"))->InsertRow(KindRow(QStringLiteral("0103"), kMonth, QStringLiteral("P002"))),
+                      TRowResult::Done);
+        QString gaugeTitle, gaugeText;
+        QTimer probe;   // the gauge lets pending events run as it comes up
+        probe.setSingleShot(true);
+        QObject::connect(&probe, &QTimer::timeout, [&] {
+            for (QWidget* w : QApplication::topLevelWidgets())
+                if (w->objectName() == QLatin1String("frm_income_pbar") && w->isVisible()) {
+                    gaugeTitle = w->windowTitle();
+                    if (auto* l = w->findChild<QLabel*>(QStringLiteral("lbBusinessName"))) gaugeText = l->text();
+                }
+        });
+        probe.start(0);
+        QString message;
+        if (c.task) {
+            TRec_Import rec;
+            rec.CurrentYM = kMonth;
+            rec.SourceYM = QStringLiteral("201111");
+            TProgressText text;
+            TProgressPos pos{0};
+            ASSERT_TRUE(p->CopyFromMonthTask(&rec, text, pos)) << rec.Msg.toStdString();
+        } else {
+            ASSERT_EQ(p->CopyFromMonth(kMonth, kMonth, QStringLiteral("201111"), message), TCopyResult::Done)
+                << message.toStdString();
+        }
+        probe.stop();
+        for (const char* who : {"P001", "P002"}) {
+            const QString w = QStringLiteral("ffyf='201112' and cbbz=0 and zzhm='%1'").arg(QLatin1String(who));
+            EXPECT_NEAR(Number(QStringLiteral("ZCGZXJMXB"), QStringLiteral("ZYKCJZE"), w), 1000, 0.005) << who;
+            EXPECT_NEAR(Number(QStringLiteral("ZCGZXJMXB"), QStringLiteral("YNSSDE"), w), 5500, 0.005) << who;
+            EXPECT_NEAR(Number(QStringLiteral("ZCGZXJMXB"), QStringLiteral("YNSE"), w), 545, 0.005) << who;
+        }
+        if (c.gauge) {
+            EXPECT_EQ(gaugeTitle, QStringLiteral("正常工资薪金收入明细表"));
+            EXPECT_EQ(gaugeText, GetErrMsgByCode(6303053, QString(), 1));
+        }
+    }
 }
 
 // A pay month whose rows are of the month before: opened on that period, checked and cleared,
