@@ -40,6 +40,7 @@ public:
     TModalSpeedButton* BtnSkjn = nullptr;
 
     std::unique_ptr<TBMZDZSPM> Zspm;
+    QString ShownMonth; // "YYYYMM" of the rows the list shows
     intptr_t HostAppHandle = 0;
     intptr_t HostParentWindow = 0;
     std::array<char, kParamTextCapacity> HostParams {};

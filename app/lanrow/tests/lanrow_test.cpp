@@ -355,6 +355,8 @@ TEST(LanrowMenu, InstalledMenuBindsTheCodesModulesRun)
         {"03031-03-02-00-00", "harlox", "NetDeclareMultiMonthsProc"},
         {"03031-03-04-00-00", "harlox", "DownLoadMultiMonthsFeedbackProc"},
         {"03012-01-05-00-00", "tolvane", "ShowTaxpayerInfo"},
+        // 税款缴纳 of the navigation bar is the payment flow, notices first.
+        {"03063-06-01-00-00", "nurrel", "ShowNoticeZlxqgz"},
         // Functions of sub-applications this installation does not have: listed, not bound.
         {"03023-02-13-00-00", "", ""},
     };

@@ -1,11 +1,13 @@
 // The later turns of the road against the simulated authority that answers from what was posted
 // to it: corrections and voids after the deduction feedback, a voided self-check beside a merged
-// one, a feedback file without a result, and penalty decisions after a paid fine. Each turn
-// posts and fetches through the same calls the declaration, feedback and payment pages make.
+// one, a feedback file without a result, penalty decisions after a paid fine, and the amounts the
+// deduction feedbacks bring before and after a payment. Each turn posts and fetches through the
+// same calls the declaration, feedback and payment pages make.
 #include "ExchangeFixture.h"
 #include "RoadAuthority.h"
 
 #include "Palvere.h"
+#include "f_TaxPay.h"
 #include "f_Zcxz.h"
 
 #include <QStringList>
@@ -67,6 +69,20 @@ protected:
             { w })
             .toString()
             .toStdString();
+    }
+    // SJYNSE/SJYJSE/DQJKJE/BCJNJE/JKZT of the payment line of a levy sub-item.
+    std::string line(const QString& zspm)
+    {
+        return scalar("SELECT SJYNSE || '/' || SJYJSE || '/' || DQJKJE || '/' || BCJNJE || '/' || JKZT FROM JKMXXX "
+                      "WHERE ZSPM_DM = :p1",
+            { zspm })
+            .toString()
+            .toStdString();
+    }
+    // Due and deducted of the declaration's deduction feedback.
+    std::string fed(const QString& w)
+    {
+        return scalar("SELECT ynse || '/' || sjse FROM fkb WHERE wysbh = :p1 AND fklb = 1", { w }).toString().toStdString();
     }
     std::string rows(const QString& table, const QString& where = "1 = 1")
     {
@@ -223,8 +239,69 @@ TEST_F(RoadTest, AFeedbackFileWithoutAResultIsAFailedDeclarationAndTheNextFetchW
     EXPECT_EQ(state(kW), "1/3//0/1");
     ASSERT_TRUE(fetch(kW, msg)) << msg.toStdString();
     EXPECT_EQ(state(kW), "1/3/1/0/1") << "the deduction feedback follows the accepted declaration";
-    EXPECT_EQ(scalar("SELECT SJYNSE || '/' || JKZT FROM JKMXXX WHERE WYSBH = :p1", { kW }).toString().toStdString(), "945.1/2")
-        << "the declared tax is to pay";
+    EXPECT_EQ(line("0100"), "945.1/0/945.1/0/1") << "the declared tax is deducted: nothing is left to pay";
+}
+
+// What a declaration's deduction feedbacks say as it is corrected, penalised and paid: the tax
+// collected before counts, the late fee falls on the tax line, and the feedback after the payment
+// reports the tax, the fine and the late fee paid.
+TEST_F(RoadTest, DeductionsAndThePaymentComeBackWithTheirAmounts)
+{
+    acceptedMonth();
+    ASSERT_FALSE(HasFatalFailure());
+    QString msg;
+    ASSERT_TRUE(fetch(kW, msg)) << msg.toStdString();
+    EXPECT_EQ(state(kW), "1/3/1/0/1");
+    EXPECT_EQ(line("0100"), "945.1/0/945.1/0/1");
+    EXPECT_EQ(fed(kW), "945.1/945.1") << "due and deducted";
+
+    // A correction of 100 more, late and therefore penalised, whose deduction fails.
+    ASSERT_TRUE(StartXZ(agent, kMonth, msg)) << msg.toStdString();
+    upload(kW, 1, 2, kMonth, 1045.1);
+    script("6022 declaration\n6022 penalty\n6022 deduction failed");
+    for (int i = 0; i < 3; ++i)
+        ASSERT_TRUE(fetch(kW, msg)) << msg.toStdString();
+    EXPECT_EQ(state(kW), "1/3/2/1/2");
+    EXPECT_EQ(line("0100"), "1045.1/945.1/0/100/2") << "what the first deduction collected counts";
+    EXPECT_EQ(fed(kW), "1045.1/945.1");
+
+    ASSERT_TRUE(HttpCom(caDownLoadCFJDS, msg, kW, "")) << msg.toStdString();
+    ASSERT_TRUE(HttpCom(caDownLoadZNJ, msg, "", "")) << msg.toStdString();
+    EXPECT_TRUE(msg.contains(QStringLiteral("本次共产生滞纳金0.5元"))) << msg.toStdString();
+    EXPECT_EQ(scalar("SELECT ZNTS FROM JKMXXX WHERE ZSPM_DM = '0100'").toInt(), 10) << "the days of the tax line";
+    EXPECT_EQ(scalar("SELECT ZNTS FROM JKMXXX WHERE ZSPM_DM = '9901'").toInt(), 0) << "a fine carries no late fee";
+    ASSERT_TRUE(PayWithLateFeeCleared(msg)) << msg.toStdString();
+    EXPECT_EQ(scalar("SELECT group_concat(JKZT) FROM JKMXXX").toString().toStdString(), "3,3");
+
+    // The next fetch brings the deduction feedback of the payment.
+    ASSERT_TRUE(fetch(kW, msg)) << msg.toStdString();
+    EXPECT_TRUE(msg.contains(QStringLiteral("税款已缴纳入库"))) << msg.toStdString();
+    EXPECT_EQ(state(kW), "1/3/1/1/2");
+    EXPECT_EQ(line("0100"), "1045.1/1045.1/0/0/1");
+    EXPECT_EQ(line("9901"), "200/200/0/0/1") << "the fine paid";
+    EXPECT_EQ(line("9900"), "0.5/0.5/0/0/1") << "the late fee paid";
+    EXPECT_EQ(scalar("SELECT SKSX FROM JKMXXX WHERE ZSPM_DM = '9900'").toString(), QStringLiteral("20"));
+    EXPECT_EQ(fed(kW), "1045.1/1045.1");
+
+    // Later fetches report the same, and nothing is left to pay.
+    ASSERT_TRUE(fetch(kW, msg)) << msg.toStdString();
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM JKMXXX WHERE JKZT IN (0, 2)").toInt(), 0);
+}
+
+TEST_F(RoadTest, ADeductionUnderWayLeavesNothingToPayAndItsResultFollows)
+{
+    seedDeclaration(kW, { 4 });
+    upload(kW, 0, 1);
+    script("6022 declaration\n6022 deduction pending");
+    QString msg;
+    ASSERT_TRUE(fetch(kW, msg)) << msg.toStdString();
+    ASSERT_TRUE(fetch(kW, msg)) << msg.toStdString();
+    EXPECT_EQ(state(kW), "1/3/4/0/1");
+    EXPECT_EQ(line("0100"), "945.1/0/945.1/0/1") << "what is under way is not to pay again";
+    EXPECT_EQ(fed(kW), "945.1/0");
+    ASSERT_TRUE(fetch(kW, msg)) << msg.toStdString();
+    EXPECT_EQ(state(kW), "1/3/1/0/1");
+    EXPECT_EQ(fed(kW), "945.1/945.1");
 }
 
 TEST_F(RoadTest, ASecondDecisionReplacesTheFineAndAPaidFineStaysPaid)
