@@ -374,19 +374,13 @@ bool TComBuisin::ModifyJKMXXX(QString& message)
         if (known)
             return true;
     }
-    TDBParams p = rowKey;
-    p << TDBParam { QStringLiteral("sdyf"), gsAccountantYM } << TDBParam { QStringLiteral("sbbh"), sbbh }
-      << TDBParam { QStringLiteral("swjg"), swjg } << TDBParam { QStringLiteral("fj"), fine }
-      << TDBParam { QStringLiteral("nbbh"), nbbh };
-    const QString sql = e.IsEmpty()
-        ? QStringLiteral("INSERT INTO JKMXXX (WYSBH, SBBH, ZSXM_DM, ZSPM_DM, SKSSQ_S, SKSSQ_Z, SDYF, KJYWRBM, SWJG_MC, SJYNSE, "
-                         "SJYJSE, DQJKJE, BCJNJE, SKSX, JKZT, BZ) VALUES (:wysbh, :sbbh, :zsxm, :zspm, :ss, :sz, :sdyf, "
-                         ":agent, :swjg, :fj, 0, 0, :fj, '30', 0, :nbbh)")
-        : QStringLiteral("UPDATE JKMXXX SET SDYF = :sdyf, SBBH = :sbbh, SWJG_MC = :swjg, SJYNSE = :fj, SJYJSE = 0, DQJKJE = 0, "
-                         "BCJNJE = :fj, SKSX = '30', JKZT = 0, BZ = :nbbh WHERE ")
-            + where;
-    TADOQuery w;
-    if (!ExecADOQuery(sql, w, false, p)) {
+    const paydetail::TRowWrite written = paydetail::writePaymentRow(
+        { WYSBH, gsCurrentEnterpriseId, QStringLiteral("06"), QStringLiteral("9901"), from, to },
+        { { QStringLiteral("SDYF"), gsAccountantYM }, { QStringLiteral("SBBH"), sbbh }, { QStringLiteral("SWJG_MC"), swjg },
+            { QStringLiteral("SJYNSE"), fine }, { QStringLiteral("SJYJSE"), 0 }, { QStringLiteral("DQJKJE"), 0 },
+            { QStringLiteral("BCJNJE"), fine }, { QStringLiteral("SKSX"), QStringLiteral("30") }, { QStringLiteral("JKZT"), 0 },
+            { QStringLiteral("BZ"), nbbh } });
+    if (written == paydetail::TRowWrite::ReadFailed || written == paydetail::TRowWrite::WriteFailed) {
         message = QStringLiteral("执行数据库失败！");
         return false;
     }
