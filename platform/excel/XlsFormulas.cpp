@@ -46,7 +46,8 @@ struct Unref {
 // The bytes of the stream "Workbook" (or "Book", as BIFF5 names it), found ignoring letter case.
 bool workbookStream(const QByteArray& file, QByteArray& out, QString& problem)
 {
-    gsf_init();
+    static const bool initialised = (gsf_init(), true);   // once, whichever thread reads first
+    (void)initialised;
     Unref<GsfInput> input{gsf_input_memory_new(reinterpret_cast<const guint8*>(file.constData()),
                                                gsf_off_t(file.size()), FALSE)};
     GError* error = nullptr;
