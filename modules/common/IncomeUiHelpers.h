@@ -26,8 +26,13 @@ bool IsWJRYXJChanged(const TRec_WJRYXJ& row, const QString& snapshot);
 bool ConfirmExportFile(const QString& fileName);
 // Workbooks are always readable here (no outside program is needed).
 bool IsExcelAvailable();
+// The chooser of the imports that take both kinds of workbook beside text files (the wizard,
+// the self-examination import).
 QString GetImportFileFilter();
 void GetImportFileFilter(QString& filter);
+// The chooser of the imports that take a text file or an .xls workbook alone (the pages that
+// import straight through their column mapping): it offers only what they take.
+QString GetTextOrXlsFileFilter();
 // The two-entry form the non-wage imports offer: text files, then workbooks.
 QString GetImportFileFilterByKind();
 // Reads the first sheet of a workbook (.xlsx/.xls) into TAB-joined lines, skipping blank rows,

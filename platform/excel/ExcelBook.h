@@ -10,7 +10,9 @@
 #include <memory>
 
 enum class TWorkbookKind { Unknown, Xlsx, Xls, Text };
-enum class TWorkbookError { None, FileMissing, NotWorkbook, Damaged, NoSheet, TooLarge, Cancelled };
+// CellValue: a cell whose value cannot be had (a formula whose result is an error value, a
+// formula saved without its result); the message names the cell.
+enum class TWorkbookError { None, FileMissing, NotWorkbook, Damaged, NoSheet, TooLarge, Cancelled, CellValue };
 
 // Called once per row read (1-based row of the used range, row count of the used range);
 // returning false cancels the reading (error Cancelled, no rows).
@@ -23,13 +25,17 @@ struct TWorkbookReadOptions {
 
 // The used range of a sheet: the smallest block holding every cell that has a value
 // (formatting alone does not widen it). Texts are what the cells display: shared and inline
-// strings as written, numbers through their number formats (dates as dates, amounts with
-// their decimals, "General" with up to 15 significant digits), booleans TRUE/FALSE, errors
-// as their code (#N/A), formulas by their stored result.
-// For .xls files FreeXL gives no number formats: numbers read in the "General" form (12345.5,
-// not 12345.50; 0.25, not 25%), dates and times as FreeXL writes them ("2008-01-05",
-// "2008-01-05 13:45:10", "13:45:10"). A text file reads only when it is text (no control bytes
-// but tab, line ends and form feed; valid GBK/GB18030 or UTF-8); anything else is NotWorkbook.
+// strings as written, numbers through their number formats (amounts with their decimals,
+// "General" with up to 15 significant digits), booleans TRUE/FALSE, error constants as their
+// code (#N/A), formulas by the result stored with them.
+// Dates and times read alike from both kinds of workbook, whatever format shows them:
+// "2008-01-05", "2008-01-05 13:45:10", "13:45:10" (see ExcelDateText).
+// For .xls files FreeXL gives no other number formats: numbers read in the "General" form
+// (12345.5, not 12345.50; 0.25, not 25%), logical values 1 and 0; formula cells read as a cell
+// of their result would. A formula whose result is an error value, or that was saved without a
+// result, fails the reading (CellValue, the cell named).
+// A text file reads only when it is text (no control bytes but tab, line ends and form feed;
+// valid GBK/GB18030 or UTF-8); anything else is NotWorkbook.
 struct TWorkbookSheet {
     QString name;
     int firstRow = 0;      // 1-based sheet row and column of the used range's top-left cell
@@ -44,6 +50,11 @@ TWorkbookKind DetectWorkbookKind(const QString& file);   // Unknown also for a m
 // The text a number shows under an Excel number format code ("General", "0.00", "#,##0.00",
 // "yyyy-mm-dd", "yyyy\"年\"m\"月\"", ...). Dates are serial days of the 1900 (or 1904) system.
 QString FormatExcelNumber(double value, const QString& formatCode, bool date1904 = false);
+// The text a date or time cell reads as, the same whatever format shows it: "YYYY-MM-DD" for a
+// date, "YYYY-MM-DD HH:MM:SS" when its format shows the time of day too, "HH:MM:SS" for a time
+// alone. A null text when the format shows no date or time of day (a number, a duration in [h]),
+// or the value no date (a negative one).
+QString ExcelDateText(double value, const QString& formatCode, bool date1904 = false);
 // The format code of a built-in number format id as a Chinese Excel shows it ("" when unknown).
 QString BuiltinExcelFormat(int numFmtId);
 

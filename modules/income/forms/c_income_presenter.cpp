@@ -646,7 +646,8 @@ void TIncomePresenter::ImportPlainFile()
     }
     const QString title = Codes.importTitle ? GetErrMsgByCode(Codes.importTitle)
                                             : QStringLiteral("导入") + Subject() + QStringLiteral("数据");
-    const QString file = ChooseOpenFile(nullptr, GetImportFileFilter(), gsAppPath, title);
+    // the chooser offers what ImportChosenFile takes: text files and .xls workbooks
+    const QString file = ChooseOpenFile(nullptr, GetTextOrXlsFileFilter(), gsAppPath, title);
     if (file.isEmpty()) return;
     ImportChosenFile(file);
 }
