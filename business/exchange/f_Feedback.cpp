@@ -245,10 +245,10 @@ bool TComBuisin::SaveHQFKXX(const QString& filePath, QString& message)
         return ok;
     }
     if (wjlx == QLatin1String("30")) {
-        if (DealWithXZCFWJ(filePath, text, ffyf, own))
-            return true;
+        // what was stored is told as what went wrong is
+        const bool ok = DealWithXZCFWJ(filePath, text, ffyf, own);
         addMessage(message, own);
-        return false;
+        return ok;
     }
     addMessage(message, GetLastErrMsg(1004030));
     return false;

@@ -240,6 +240,16 @@ bool CancleZcHb(const QString& wysbh, QString& message)
             notRestored += QStringLiteral("%1的自查申报数据之后已合并了其他自查申报，本地数据未能恢复到合并前的状态，请核对"
                                           "本地数据！\r\n")
                                .arg(GetCNYM(m.first));
+        } else {
+            // Merged when it was accepted, and the copies of that merge are gone (a deduction
+            // feedback ends them): the month keeps the merged rows.
+            const bool accepted = wasAccepted(agent, wysbh, failed);
+            if (failed)
+                return false;
+            if (accepted)
+                notRestored += QStringLiteral("本地没有%1自查申报合并前的明细数据副本，明细数据未能恢复到合并前的状态，请核对"
+                                              "本地数据！\r\n")
+                                   .arg(GetCNYM(m.first));
         }
         QString text;
         if (!DealXzZcSBZF(agent, m.first, m.second, wysbh, 2, 2, text, 0)) {

@@ -696,9 +696,12 @@ bool CancelXZZC(const QString& agent, const QString& incomeMonth, const QString&
         message = TXzGuard::RefusedText();
         return false;
     }
-    QString w;
-    if (!GetCXWYSBH(agent, declarationMonth, sblx, cbbz, w, message))
-        return true;
+    QString w, lookup;
+    // nothing open is nothing to cancel; a failed look-up is a failure
+    if (!GetCXWYSBH(agent, declarationMonth, sblx, cbbz, w, lookup)) {
+        message = lookup;
+        return lookup.isEmpty();
+    }
     TXzContext c = newContext(false, 0);
     if (sblx == 1) {
         bool failed = false;
@@ -730,9 +733,12 @@ bool CancelZCWSB(const QString& agent, const QString& incomeMonth, const QString
         message = TXzGuard::RefusedText();
         return false;
     }
-    QString w;
-    if (!GetCXWYSBH(agent, declarationMonth, sblx, cbbz, w, message))
-        return true;
+    QString w, lookup;
+    // nothing open is nothing to cancel; a failed look-up is a failure
+    if (!GetCXWYSBH(agent, declarationMonth, sblx, cbbz, w, lookup)) {
+        message = lookup;
+        return lookup.isEmpty();
+    }
     InfoMsgBox(QStringLiteral("如果上月数据未申报，系统将自动清理！"));
     TXzContext c = newContext(false, 0);
     TDBTransaction tran;

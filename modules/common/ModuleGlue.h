@@ -33,6 +33,11 @@ void SendMainFrameMsg(unsigned msg);
 // WM_COPYDATA record with the code and the text to the main window; nothing when there is none.
 void SendMainFrameCopyData(intptr_t code, const QString& text);
 
+// The declaration page (class Tfrm_DeclareAndFeedback), when one is open, is asked to read its
+// list again (plain message 1287, posted): after the declaration data or a declaration's state
+// changed elsewhere.
+void PostDeclarePageReload();
+
 // Asks the form to close (its close handler runs; base pages free themselves on close).
 void CloseModuleForm(QWidget* form);
 

@@ -38,14 +38,21 @@ public:
     bool FormShow();
     void InitSendMethods();
     void SetXPControls() override;
+    // The list and the state read again once control is back in the event loop (several asks
+    // make one reload): on the reload message 1287 that follows a build or a stored feedback,
+    // and when the page is shown again or raised over the other pages.
+    void QueueReload();
 
 protected:
     void closeEvent(QCloseEvent* e) override;
+    void HandlePageMessage(TWinMessage& msg) override;
+    bool event(QEvent* e) override;
 
 private:
     void refresh();
     void sendMethodSelected(int index);
     bool shown_ = false;
+    bool reloadQueued_ = false;
 };
 
 // The module's page instance (null when none is open).

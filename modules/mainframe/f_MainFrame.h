@@ -25,14 +25,8 @@ QString MonthText(const QString& ym);
 QString MonthOfText(const QString& text);
 // The tax of the chosen current month (nine detail tables, gsCBBZ rows of the working month).
 double SumMonthTax();
-// The readable feedback texts of a month (fkb, then its change copies).
-QString GetMonthFeedbackText(const QString& agent, const QString& month);
-// When a correction, a self-check or a cancel may be started for a past month.
-bool CanStartCorrection(const QString& month);
-bool CanStartSelfCheck(const QString& month);
-bool CanCancel(const QString& month);
-// Whether corrections and self-checks may be started ("CanUseXzZc"); tells why not.
-bool CheckXzZcSwitch();
+// The hint of 启动自查 while no past month is ticked.
+inline const QString kChooseSelfCheckMonth = QStringLiteral("请选择需要自查的所得月份！");
 
 // Runs the function code that the sender (a button or a menu item) carries as its hint; tells
 // when it has none or the host cannot run it.
@@ -92,9 +86,10 @@ protected:
 private:
     void FormShow();
     void chooseCurrent(int row);
-    // The run's income month and declaration mode from a row of the current list, the same
-    // whether the list chose the row or the operator did.
-    void takeCurrentRow(int row);
+    // Corrections and self-checks switched off: says why and refuses.
+    bool checkXzZcSwitch();
+    // 启动自查 on or off, its hint saying why it is off.
+    void setSelfCheckButton(bool on, const QString& hint);
 };
 
 // The page of this module load (null before the first ShowFrmView).

@@ -112,5 +112,7 @@ WEXO_EXPORT int RefreshHarlox(intptr_t, intptr_t, char*)
 {
     if (Quenda::Tfrm_Blgj* page = Quenda::BackEntryPage())
         page->RefreshHarlox();
+    // the declaration runs that end here changed the states an open declaration page shows
+    PostDeclarePageReload();
     return 1;
 }

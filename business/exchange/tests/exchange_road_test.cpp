@@ -10,6 +10,7 @@
 #include "f_TaxPay.h"
 #include "f_Zcxz.h"
 
+#include <QDate>
 #include <QStringList>
 
 namespace {
@@ -224,6 +225,47 @@ TEST_F(RoadTest, AVoidedSelfCheckThatWasNeverMergedLeavesTheEarlierMergeInPlace)
     script("6022 void");
     ASSERT_TRUE(fetch(s1, msg)) << msg.toStdString();
     EXPECT_EQ(rows("zcgzxjmxb"), "P1/202312/1000/10/0");
+}
+
+TEST_F(RoadTest, AVoidedSelfCheckAfterItsDeductionFeedbackKeepsTheMergeAndSaysSo)
+{
+    const QString s1 = QStringLiteral("A0001_20240210000000");
+    wage(1, "P1", "202312", 1000, 10, 0, "202312", "A0001_20231205000000");
+    wage(2, "P1", "202312", 200, 30, 2, kMonth, s1);
+    exec("INSERT INTO sbzb (kjywrbm, wysbh, sbyf, sbbz, sbfk, slxh, sblx, sbcs) VALUES ('A0001', :p1, :p2, 0, 0, '', 2, 1)",
+        { s1, kMonth });
+    exec("INSERT INTO sbfb (kjywrbm, wysbh, sbyf, sdyf, sbzt) VALUES ('A0001', :p1, :p2, '202312', 1)", { s1, kMonth });
+    upload(s1, 2, 1);
+    QString msg;
+    ASSERT_TRUE(fetch(s1, msg)) << msg.toStdString();
+    ASSERT_EQ(rows("zcgzxjmxb"), "P1/202312/1200/30/0") << "merged when accepted";
+    ASSERT_TRUE(fetch(s1, msg)) << msg.toStdString();
+    ASSERT_TRUE(msg.contains(QStringLiteral("扣款反馈信息"))) << msg.toStdString();
+    ASSERT_EQ(scalar("SELECT COUNT(*) FROM zcgzxjmxbbg").toInt(), 0) << "the deduction feedback ends the merge copies";
+
+    script("6022 void");
+    ASSERT_TRUE(fetch(s1, msg)) << msg.toStdString();
+    EXPECT_TRUE(msg.contains(QStringLiteral("申报反馈结果：申报作废！"))) << msg.toStdString();
+    EXPECT_TRUE(msg.contains(QStringLiteral("本地没有2023年12月自查申报合并前的明细数据副本，明细数据未能恢复到合并前的状态，"
+                                            "请核对本地数据！")))
+        << msg.toStdString();
+    EXPECT_EQ(rows("zcgzxjmxb"), "P1/202312/1200/30/0") << "nothing is undone";
+}
+
+TEST_F(RoadTest, APenaltyFeedbackNamesTheNoticesItStoredAndWhereToHandleThem)
+{
+    seedDeclaration(kW, { 4 });
+    upload(kW, 0, 1);
+    script("6022 penalty 500");
+    QString msg;
+    ASSERT_TRUE(fetch(kW, msg)) << msg.toStdString();
+    const QString year = QDate::currentDate().toString(QStringLiteral("yyyy"));
+    EXPECT_TRUE(msg.contains(QStringLiteral("收到《责令限期改正通知书》责改〔%1〕1号，改正期限：").arg(year)))
+        << msg.toStdString();
+    EXPECT_TRUE(msg.contains(QStringLiteral("收到《税务行政处罚告知书》税罚告〔%1〕1号，罚款500.00元。").arg(year)))
+        << msg.toStdString();
+    EXPECT_TRUE(msg.contains(QStringLiteral("请到“税款缴纳”中查看并处理！"))) << msg.toStdString();
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM ZLXQGZTZS").toInt() + scalar("SELECT COUNT(*) FROM SWXZCFGZS").toInt(), 2);
 }
 
 TEST_F(RoadTest, AFeedbackFileWithoutAResultIsAFailedDeclarationAndTheNextFetchWorks)

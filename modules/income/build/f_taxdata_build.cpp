@@ -138,6 +138,8 @@ void RunTaxdataBuild()
     }
     showDialog(QStringLiteral("数据生成结果"), title, QStringLiteral("数据生成结果"), runText);
     gRunning = false;
+    // An open declaration page lists what was built.
+    PostDeclarePageReload();
 }
 
 extern "C" __attribute__((visibility("default"))) int ExecTaxdataBuild(intptr_t, intptr_t, char*)
