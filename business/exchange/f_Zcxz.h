@@ -77,8 +77,11 @@ bool HBXZHZBData(const QString& wysbh);
 // Undoes the newest merge of each of the declaration's months and removes the self-check; false with
 // "撤销自查合并数据时失败！" (and the restore's message).
 bool CancleZcHb(const QString& wysbh, QString& message);
-// Deletes every merge and correction copy of the agent's detail tables (no undo possible after it).
-bool ClearZcBackupData();
+// Deletes the detail copies that a finished declaration (deducted, or accepted with nothing to
+// deduct) leaves behind: the correction copies of its declaration month and the merge copies of
+// its own merges with the levels beneath them. The copies of other months stay, for the
+// correction still open there or the self-check merged there and not finished yet.
+bool ClearZcBackupData(const QString& wysbh);
 
 // ---- Main page -------------------------------------------------------------------------------------
 

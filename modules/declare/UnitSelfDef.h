@@ -1,9 +1,10 @@
 #pragma once
 // Batches of the declaration module: a declaration sent by the agent is one SBZB row per agent and
-// declaration number, with its categories in SBCB and its months in SBFB. Here: storing the
-// declaration and deduction feedback of a media feedback package in FKB and moving the batch to
-// its new state, the multi-month (back-entry) feedback, recording a media declaration, and the
-// questions the declaration page asks about batches.
+// declaration number, with its categories in SBCB and its months in SBFB. Here: the refusals and
+// the transaction of a media feedback package's declaration and deduction feedback (the
+// declaration feedback itself is stored by the exchange's one store, as a network feedback is,
+// with the media package's way), the deduction state, the multi-month (back-entry) feedback,
+// recording a media declaration, and the questions the declaration page asks about batches.
 //
 // Statements take their outside values through bound parameters. The stores run as one
 // transaction each: a refusal or a failed write leaves the database as it was.
