@@ -1,6 +1,7 @@
 // The later turns of the road against the simulated authority that answers from what was posted
 // to it: corrections and voids after the deduction feedback, a voided self-check beside a merged
-// one, a feedback file without a result, penalty decisions after a paid fine, and the amounts the
+// one, an open correction and a merged self-check beside another month's deduction feedback, a
+// feedback file without a result, penalty decisions after a paid fine, and the amounts the
 // deduction feedbacks bring before and after a payment. Each turn posts and fetches through the
 // same calls the declaration, feedback and payment pages make.
 #include "ExchangeFixture.h"
@@ -138,6 +139,8 @@ protected:
         ASSERT_EQ(scalar("SELECT COUNT(*) FROM zcgzxjmxbbg").toInt(), 0) << "the deduction feedback ends the detail copies";
     }
 
+    void februaryDeducted();
+
     std::unique_ptr<wexoauth::RoadAuthority> road;
 };
 
@@ -250,6 +253,69 @@ TEST_F(RoadTest, AVoidedSelfCheckAfterItsDeductionFeedbackKeepsTheMergeAndSaysSo
                                             "请核对本地数据！")))
         << msg.toStdString();
     EXPECT_EQ(rows("zcgzxjmxb"), "P1/202312/1200/30/0") << "nothing is undone";
+}
+
+// February's declaration declared, accepted and deducted while something of January is open.
+void RoadTest::februaryDeducted()
+{
+    const QString feb = QStringLiteral("202402"), w2 = QStringLiteral("A0001_20240305100000");
+    gsAccountantYM = feb;
+    seedDeclaration(w2, { 4 });
+    exec("UPDATE sbfb SET sbyf = :p1, sdyf = :p1 WHERE wysbh = :p2", { feb, w2 });
+    wage(20, "P5", feb, 6000, 20, 0, feb, w2);
+    upload(w2, 0, 1, feb);
+    QString msg;
+    ASSERT_TRUE(fetch(w2, msg)) << msg.toStdString();
+    ASSERT_TRUE(fetch(w2, msg)) << msg.toStdString();
+    ASSERT_TRUE(msg.contains(QStringLiteral("扣款反馈信息"))) << msg.toStdString();
+    ASSERT_EQ(state(w2), "1/3/1/0/1");
+    gsAccountantYM = kMonth;
+}
+
+TEST_F(RoadTest, AnotherMonthsDeductionFeedbackLeavesAnOpenCorrectionItsCopies)
+{
+    acceptedMonth();
+    ASSERT_FALSE(HasFatalFailure());
+    QString msg;
+    ASSERT_TRUE(fetch(kW, msg)) << msg.toStdString();
+    ASSERT_EQ(state(kW), "1/3/1/0/1");
+    const std::string accepted = rows("zcgzxjmxb", "zcyf = '202401'");
+    ASSERT_TRUE(StartXZ(agent, kMonth, msg)) << msg.toStdString();
+    exec("UPDATE zcgzxjmxb SET yfgz = yfgz + 1000 WHERE zcyf = :p1", { kMonth });
+    exec("DELETE FROM zcgzxjmxb WHERE zzhm = 'P2' AND zcyf = :p1", { kMonth });
+
+    februaryDeducted();
+    ASSERT_FALSE(HasFatalFailure());
+
+    msg.clear();
+    EXPECT_TRUE(CancelXZZC(agent, kMonth, kMonth, 1, 0, msg)) << msg.toStdString();
+    EXPECT_FALSE(msg.contains(QStringLiteral("未能恢复"))) << msg.toStdString();
+    EXPECT_EQ(rows("zcgzxjmxb", "zcyf = '202401'"), accepted) << "January is back as accepted";
+    EXPECT_EQ(rows("zcgzxjmxb", "zcyf = '202402'"), "P5/202402/6000/20/0");
+    EXPECT_EQ(state(kW), "1/3/1/0/1");
+}
+
+TEST_F(RoadTest, AnotherMonthsDeductionFeedbackLeavesAMergedSelfCheckItsUndo)
+{
+    const QString s1 = QStringLiteral("A0001_20240210000000");
+    wage(1, "P1", "202312", 1000, 10, 0, "202312", "A0001_20231205000000");
+    wage(2, "P1", "202312", 200, 30, 2, kMonth, s1);
+    exec("INSERT INTO sbzb (kjywrbm, wysbh, sbyf, sbbz, sbfk, slxh, sblx, sbcs) VALUES ('A0001', :p1, :p2, 0, 0, '', 2, 1)",
+        { s1, kMonth });
+    exec("INSERT INTO sbfb (kjywrbm, wysbh, sbyf, sdyf, sbzt) VALUES ('A0001', :p1, :p2, '202312', 1)", { s1, kMonth });
+    upload(s1, 2, 1);
+    QString msg;
+    ASSERT_TRUE(fetch(s1, msg)) << msg.toStdString();
+    ASSERT_EQ(rows("zcgzxjmxb", "ffyf = '202312'"), "P1/202312/1200/30/0") << "merged when accepted";
+
+    februaryDeducted();
+    ASSERT_FALSE(HasFatalFailure());
+
+    script("6022 void");
+    ASSERT_TRUE(fetch(s1, msg)) << msg.toStdString();
+    EXPECT_TRUE(msg.contains(QStringLiteral("申报反馈结果：申报作废！"))) << msg.toStdString();
+    EXPECT_FALSE(msg.contains(QStringLiteral("未能恢复"))) << msg.toStdString();
+    EXPECT_EQ(rows("zcgzxjmxb", "ffyf = '202312'"), "P1/202312/1000/10/0") << "its merge is undone";
 }
 
 TEST_F(RoadTest, APenaltyFeedbackNamesTheNoticesItStoredAndWhereToHandleThem)
