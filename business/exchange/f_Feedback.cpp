@@ -6,6 +6,7 @@
 #include "Morvid.h"
 #include "Obrisk.h"
 #include "Palvere.h"
+#include "f_DateUtils.h"
 
 #include <QFileInfo>
 #include <QRegularExpression>
@@ -35,10 +36,6 @@ int firstInt(const QString& text, const char* tag, int def, bool* found = nullpt
     return present && ok ? n : def;
 }
 
-QString monthText(const QString& ffyf)
-{
-    return ffyf.left(4) + QStringLiteral("年") + ffyf.mid(4, 2) + QStringLiteral("月");
-}
 
 TDBParams declarationKey(const QString& wysbh)
 {
@@ -276,7 +273,7 @@ bool TComBuisin::DealWithSBFKWJ(const QString& filePath, const QString& fileText
     const int sbcs = firstInt(fileText, "SBCS", -1);
     QString fkxx = firstText(fileText, "FKXX");
     fkxx.remove(kCrLf);
-    message += QStringLiteral("申报月份：") + monthText(ffyf) + kCrLf;
+    message += QStringLiteral("申报月份：") + YMToChnText(ffyf) + kCrLf;
 
     const QString agent = gsCurrentEnterpriseId;
     // The undo of a voided self-check's merge, its text added after the lines written so far.
@@ -394,7 +391,7 @@ QString TComBuisin::ParseKkfkXX(const QString& fileText)
     QString out;
     for (const TXmlNode& n : GetElementNodeList(fileText, QStringLiteral("FKXX"))) {
         const QString m = GetAttribute(n, QStringLiteral("XXFFYF"));
-        out += QStringLiteral("    ") + monthText(m) + QStringLiteral("：") + n.InnerText + kCrLf;
+        out += QStringLiteral("    ") + YMToChnText(m) + QStringLiteral("：") + n.InnerText + kCrLf;
     }
     return out;
 }
@@ -469,7 +466,7 @@ bool TComBuisin::DealWithKKFKWJ(const QString& filePath, const QString& fileText
         message += GetLastErrMsg(1004064);
         return false;
     }
-    message += QStringLiteral("申报月份：") + monthText(ffyf) + kCrLf;
+    message += QStringLiteral("申报月份：") + YMToChnText(ffyf) + kCrLf;
     const int sfcg = firstInt(fileText, "SFCG", 0);
     const int sbcs = firstInt(fileText, "SBCS", 1);
     const QString feedback = kCrLf + ParseKkfkXX(fileText);

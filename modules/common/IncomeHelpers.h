@@ -3,6 +3,7 @@
 // dialogs: period texts and dates, SQL literals per database type, number formatting, the
 // tolerant money comparisons, XML row attribute readers and text helpers.
 #include "IncomeRecords.h"
+#include "f_DateUtils.h"   // YMToChnText
 
 #include <QIODevice>
 #include <QString>
@@ -16,7 +17,6 @@ enum TLocalDBType { dbtAccess = 0, dbtMSDE = 1, dbtSQLServer = 2, dbtOracle = 3,
 
 // ---- Periods and dates ---------------------------------------------------------------------
 
-QString YMToChnText(const QString& ym);        // "200901" -> "2009年01月"; other lengths unchanged
 QString ChnTextToYM(const QString& text);      // "2009年01月" -> "200901"; other texts unchanged
 QString DateToYMDStr(TDateTime d);             // "YYYYMMDD"
 // "YYYYMMDD" -> date. A text that is not a valid date gives 0 and *ok false (ok may be null).

@@ -15,6 +15,7 @@
 #include "f_ResultDisplay.h"
 #include "f_SelectFileFolder.h"
 #include "f_income_data.h"
+#include "f_DateUtils.h"
 
 #include <QDir>
 #include <QFile>
@@ -498,7 +499,7 @@ bool ExportMediumMonths(const std::function<bool(QString&)>& chooseFolder, QStri
             return fail(message);
         outerFiles << package;
         exported.append({number, sent});
-        success << month.left(4) + QStringLiteral("年") + month.mid(4, 2) + QStringLiteral("月数据导出成功！");
+        success << YMToChnText(month) + QStringLiteral("数据导出成功！");
     }
     const QString indexPath = tempFolder() + QStringLiteral("BLGJ_HJXX.XML");
     if (!SaveMultiMonthSummary(indexPath, index, message)) return fail(message);

@@ -11,6 +11,7 @@
 #include "f_MainFrame.h"
 #include "f_SetBlyf.h"
 #include "f_SysUnit.h"
+#include "f_DateUtils.h"
 
 #include <QAction>
 #include <QHBoxLayout>
@@ -43,10 +44,6 @@ const IncomeTable kIncomeTables[] = {
     {"QYNJB", "QYJFE"},     {"XSGZRSDB", "SJZRSRE"}, {"TQTXBTB", "YCXBTSRE"}, {"FGZXJB", "SRE"},
 };
 
-QString monthText(const QString& ym)
-{
-    return ym.left(4) + QStringLiteral("年") + ym.mid(4, 2) + QStringLiteral("月");
-}
 
 double money(qint64 tenThousandths)
 {
@@ -151,7 +148,7 @@ Tfrm_Blgj::Tfrm_Blgj(QWidget* parent) : Tfrm_Custom(parent)
     if (ModuleToolbar())
         ModuleToolbar()->hide();
 
-    auto* title = new QLabel(QStringLiteral("补录月份（%1 至 %2）的申报数据如下：").arg(monthText(gsBLQSYF), monthText(gsBLZZYF)),
+    auto* title = new QLabel(QStringLiteral("补录月份（%1 至 %2）的申报数据如下：").arg(YMToChnText(gsBLQSYF), YMToChnText(gsBLZZYF)),
                              this);
     title->setObjectName(QStringLiteral("lblTitle"));
     QFont f = title->font();
@@ -286,7 +283,7 @@ void Tfrm_Blgj::fillRows()
     for (const QString& month : glsSDYF) {
         qint64 income = 0, tax = 0;
         SumMonthIncomeTax(month, income, tax);
-        m->AppendRow({false, monthText(month), CountMonthTaxpayers(month), money(income), money(tax),
+        m->AppendRow({false, YMToChnText(month), CountMonthTaxpayers(month), money(income), money(tax),
                       GetBackEntryStatusText(month)});
     }
     if (m->RowCount() > 0) {

@@ -38,6 +38,7 @@ TDateTime EndOfTheMonth(TDateTime t);     // 23:59:59.999 of the last day
 QString YMAdd(const QString& ym, int months);      // "200812", 1 -> "200901"; invalid input: ""
 int YMDiff(const QString& from, const QString& to);  // months from `from` to `to`
 bool IsValidYM(const QString& ym);                  // six digits, month 1..12
+QString YMToChnText(const QString& ym);             // "200901" -> "2009年01月"; other lengths unchanged
 
 // ISO texts of the database: "YYYY-MM-DD" or "YYYY-MM-DD HH:MM:SS" (also with 'T', ".zzz").
 bool TryIsoToDateTime(const QString& text, TDateTime& out);
