@@ -355,10 +355,7 @@ bool BuildMultiMonthSBQQ(TComBuisin& com, QString& message)
 bool UpLoadMultiMonthsSBSJ(TComBuisin& com, QString& message)
 {
     // The build walks the months through gsAccountantYM; the caller's month comes back on every path.
-    struct KeepMonth {
-        QString saved = gsAccountantYM;
-        ~KeepMonth() { gsAccountantYM = saved; }
-    } keepMonth;
+    TRunStateScope keepMonth;   // the months switch per package
     giPCurrentPos = 0;
     gsPCurrentMsg = QStringLiteral("正在准备“数据请求”...");
     bool built = false;

@@ -239,8 +239,6 @@ Tfrm_Blgj::Tfrm_Blgj(QWidget* parent) : Tfrm_Custom(parent)
     // Back-entry mode lasts as long as the page.
     SetXPControls();
     gbSFBL = true;
-    savedCBBZ_ = gsCBBZ;
-    savedSBLX_ = giSBLX;
     glsSDYF = BackEntryMonthList(gsBLQSYF, gsBLZZYF);
     fillRows();
 }
@@ -267,9 +265,7 @@ void Tfrm_Blgj::Leave()
 void Tfrm_Blgj::restoreRunState()
 {
     gbSFBL = false;
-    gsCBBZ = savedCBBZ_;
-    giSBLX = savedSBLX_;
-    savedMonths_.Restore();
+    savedRun_.Restore();
     if (Tfrm_MainFrame* main = MainFramePage()) {
         main->LoadPastMonths(gsCurrentEnterpriseId, gsAccountantYM);
         main->LoadCurrentMonths(gsCurrentEnterpriseId, gsAccountantYM);

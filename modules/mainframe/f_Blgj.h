@@ -70,9 +70,7 @@ private:
     void popup(TModalSpeedButton* button, QMenu* menu);
 
     bool leaving_ = false;
-    int savedCBBZ_ = 0;
-    int savedSBLX_ = 0;
-    TMonthScope savedMonths_;   // the months the page found, put back when it ends
+    TRunStateScope savedRun_;   // the months, flag and type the page found, put back when it ends
     bool restored_ = false;
 };
 

@@ -93,19 +93,32 @@ QString WorkingMonth();
 // Makes `month` the run's month: the accounting month and the income month both.
 void SetCurrentMonth(const QString& month);
 
-// Keeps the run's months (gsAccountantYM, gsSDYF) as they are at its construction and puts them
-// back at Restore() or its destruction, whichever comes first, so that its holder may switch
-// months in between.
-class TMonthScope {
+// What a page or an entry works in: the agent, the accounting month, the income month, the
+// declaration flag and the declaration type, read from the globals in one go.
+struct TRunState {
+    QString Agent;         // gsCurrentEnterpriseId
+    QString AccountantYM;  // gsAccountantYM
+    QString SDYF;          // gsSDYF
+    int CBBZ = 0;          // gsCBBZ
+    int SBLX = 0;          // giSBLX
+    static TRunState Current();
+};
+
+// The one guard of a switch of the run: keeps the months, the declaration flag and the
+// declaration type as they are at its construction and puts them back at Restore() or its
+// destruction, whichever comes first, so that its holder may switch them in between. The agent
+// is never switched under a guard and is left as it is.
+class TRunStateScope {
 public:
-    TMonthScope();
-    ~TMonthScope() { Restore(); }
-    TMonthScope(const TMonthScope&) = delete;
-    TMonthScope& operator=(const TMonthScope&) = delete;
+    TRunStateScope();
+    ~TRunStateScope() { Restore(); }
+    TRunStateScope(const TRunStateScope&) = delete;
+    TRunStateScope& operator=(const TRunStateScope&) = delete;
     void Restore();
+    const TRunState& Saved() const { return saved_; }
 
 private:
-    QString accountantYM_, sdyf_;
+    TRunState saved_;
     bool restored_ = false;
 };
 

@@ -67,7 +67,7 @@ void RunTaxdataBuild()
     const bool backEntry = gbSFBL;
     const int passes = backEntry ? int(glsSDYF.size()) : 1;
     // The back-entry passes switch the run's month; the months are put back at the end.
-    std::optional<TMonthScope> months;
+    std::optional<TRunStateScope> months;
     if (backEntry) months.emplace();
     auto restore = [&] {
         if (months) months->Restore();
