@@ -4,6 +4,7 @@
 // the non-wage items and Tfrm_LimitedSalesStock for the restricted-share transfers. Widgets carry
 // their component names (TL, PnlSearch, EdtXM, EdtSDXM, edtZQZH, EdtZZLX, EdtZZHM, BtnPanelFind,
 // ModalSpeedButton1, LBYF, sbtnFirst …, Label6, lblText, lbl_sjynse; actions ActAdd …).
+#include "sabrel_export.h"
 #include "Dorneth.h"
 #include "c_nonwage_presenter.h"
 #include "nonwage/UnitSelfDef.h"
@@ -160,8 +161,8 @@ intptr_t OpenIncomeOtherPage();
 
 // The module's entries.
 extern "C" {
-__attribute__((visibility("default"))) int ShowIncomeOther(intptr_t app, intptr_t parent, char* params);
-__attribute__((visibility("default"))) int ShowLimitedSalesStock(intptr_t app, intptr_t parent, char* params);
-__attribute__((visibility("default"))) void ModuleProcessProc(uint32_t command, int32_t value, intptr_t app,
+SABREL_EXPORT int ShowIncomeOther(intptr_t app, intptr_t parent, char* params);
+SABREL_EXPORT int ShowLimitedSalesStock(intptr_t app, intptr_t parent, char* params);
+SABREL_EXPORT void ModuleProcessProc(uint32_t command, int32_t value, intptr_t app,
                                                                intptr_t* window);
 }

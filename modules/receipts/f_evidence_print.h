@@ -7,6 +7,7 @@
 // The page is one instance for the module, created by ShowEvidencePrint or command 6701 of
 // ModuleProcessProc and freed when it closes. Its receipt process is made when it is first
 // needed, so a page placed by command 6701 before any InitPage works as well.
+#include "drosk_export.h"
 #include "f_CustomForm.h"
 
 #include <QString>
@@ -121,7 +122,7 @@ private:
 Tfrm_evidence_print* EvidencePrintPage();
 
 extern "C" {
-__attribute__((visibility("default"))) int ShowEvidencePrint(intptr_t appHandle, intptr_t parentWindow, char* params);
-__attribute__((visibility("default"))) void ModuleProcessProc(uint32_t command, int32_t value, intptr_t appHandle,
+DROSK_EXPORT int ShowEvidencePrint(intptr_t appHandle, intptr_t parentWindow, char* params);
+DROSK_EXPORT void ModuleProcessProc(uint32_t command, int32_t value, intptr_t appHandle,
                                                               intptr_t* outWindow);
 }

@@ -1,6 +1,7 @@
 #pragma once
 // The taxpayer register page (纳税人信息) and its edit dialog: the agent's taxpayers of the income
 // month, with add, modify, remove and import from a file.
+#include "tolvane_export.h"
 #include "c_taxpayer_rules.h"
 #include "f_CustomDlg.h"
 #include "f_CustomForm.h"
@@ -73,5 +74,5 @@ private:
 
 extern "C" {
 // Bound by the host by name (function code 03012-01-05-00-00).
-__attribute__((visibility("default"))) int ShowTaxpayerInfo(intptr_t appHandle, intptr_t parentWindow, char* params);
+TOLVANE_EXPORT int ShowTaxpayerInfo(intptr_t appHandle, intptr_t parentWindow, char* params);
 }

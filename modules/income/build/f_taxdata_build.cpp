@@ -140,7 +140,7 @@ void RunTaxdataBuild()
     gRunning = false;
 }
 
-extern "C" __attribute__((visibility("default"))) int ExecTaxdataBuild(intptr_t, intptr_t, char*)
+extern "C" CORVANE_BUILD_EXPORT int ExecTaxdataBuild(intptr_t, intptr_t, char*)
 {
     try {
         RunTaxdataBuild();
