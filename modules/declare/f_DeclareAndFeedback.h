@@ -15,7 +15,7 @@ class TTesselComboBox;
 class TModalSpeedButton;
 class TTozzelEdit;
 
-class Tfrm_DeclareAndFeedback : public Tfrm_Custom {
+class HARLOX_EXPORT Tfrm_DeclareAndFeedback : public Tfrm_Custom {
     Q_OBJECT
 public:
     explicit Tfrm_DeclareAndFeedback(QWidget* parent = nullptr);

@@ -4,6 +4,7 @@
 // taxpayer page and the income pages of the other modules (by function code), and the panel in
 // which the back-entry page is hosted. Its chosen current row sets gsSDYF, gsCBBZ and giSBLX,
 // with which every other page works. Reloads both lists on message 1361.
+#include "quenda_export.h"
 #include "c_mainframe_presenter.h"
 #include "f_CustomForm.h"
 
@@ -19,18 +20,18 @@ class TTreeListGrid;
 namespace Quenda {
 
 // Declaration state text of a past row (sbbz, sbfk, kkfk); empty when no row of the table matches.
-QString GetStatusText(int sbbz, int sbfk, int kkfk);
+QUENDA_EXPORT QString GetStatusText(int sbbz, int sbfk, int kkfk);
 // "YYYY年MM月" <-> "YYYYMM".
-QString MonthText(const QString& ym);
+QUENDA_EXPORT QString MonthText(const QString& ym);
 QString MonthOfText(const QString& text);
 // The tax of the chosen current month (nine detail tables, gsCBBZ rows of the working month).
 double SumMonthTax();
 // The readable feedback texts of a month (fkb, then its change copies).
 QString GetMonthFeedbackText(const QString& agent, const QString& month);
 // When a correction, a self-check or a cancel may be started for a past month.
-bool CanStartCorrection(const QString& month);
-bool CanStartSelfCheck(const QString& month);
-bool CanCancel(const QString& month);
+QUENDA_EXPORT bool CanStartCorrection(const QString& month);
+QUENDA_EXPORT bool CanStartSelfCheck(const QString& month);
+QUENDA_EXPORT bool CanCancel(const QString& month);
 // Whether corrections and self-checks may be started ("CanUseXzZc"); tells why not.
 bool CheckXzZcSwitch();
 
@@ -40,7 +41,7 @@ void RunFunctionOfSender(QObject* sender);
 // "填写报表": the income pages of the other modules by function code.
 QMenu* NewIncomeMenu(QWidget* parent);
 
-class Tfrm_MainFrame : public Tfrm_Custom {
+class QUENDA_EXPORT Tfrm_MainFrame : public Tfrm_Custom {
     Q_OBJECT
 public:
     explicit Tfrm_MainFrame(QWidget* parent = nullptr);
@@ -98,8 +99,8 @@ private:
 };
 
 // The page of this module load (null before the first ShowFrmView).
-Tfrm_MainFrame* MainFramePage();
-Tfrm_MainFrame* EnsureMainFramePage();
-void FreeMainFramePage();
+QUENDA_EXPORT Tfrm_MainFrame* MainFramePage();
+QUENDA_EXPORT Tfrm_MainFrame* EnsureMainFramePage();
+QUENDA_EXPORT void FreeMainFramePage();
 
 }  // namespace Quenda

@@ -57,10 +57,10 @@ const TNonWagePageKind& NonWageKind();
 const TNonWagePageKind& LimitedSalesKind();
 
 // The record of a grid row, read back from its cells in the list's column order.
-void NodeToFGZXJRow(TTreeListGrid* grid, int node, TRec_FGZXJ& row);
+SABREL_EXPORT void NodeToFGZXJRow(TTreeListGrid* grid, int node, TRec_FGZXJ& row);
 void NodeToXSGZRRow(TTreeListGrid* grid, int node, TRec_XSGZR& row);
 
-class TNonWagePage : public Tfrm_Custom {
+class SABREL_EXPORT TNonWagePage : public Tfrm_Custom {
     Q_OBJECT
 public:
     TNonWagePage(const TNonWagePageKind& kind, QWidget* parent = nullptr);
@@ -150,10 +150,10 @@ public:
 };
 
 // The open pages (null when none).
-extern Tfrm_income_unnormal* frm_income_unnormal;
-extern Tfrm_LimitedSalesStock* frm_LimitedSalesStock;
-Tfrm_income_unnormal* EnsureIncomeOtherPage();
-Tfrm_LimitedSalesStock* EnsureLimitedSalesPage();
+extern SABREL_EXPORT Tfrm_income_unnormal* frm_income_unnormal;
+extern SABREL_EXPORT Tfrm_LimitedSalesStock* frm_LimitedSalesStock;
+SABREL_EXPORT Tfrm_income_unnormal* EnsureIncomeOtherPage();
+SABREL_EXPORT Tfrm_LimitedSalesStock* EnsureLimitedSalesPage();
 // "Select 1 From pzb ..." for documents 1001 and 1005; false with "系统配置信息不全!".
 bool CheckModuleConfig(QString& message);
 // Command 6312: the page created (not shown) when the documents are there; its window or 0.

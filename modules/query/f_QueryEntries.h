@@ -14,8 +14,8 @@ class TFrm_Rep;
 class TFrm_Sbqk;
 
 // The module's pages, created when missing.
-TFrm_Sbqk* EnsureQuerySbqkPage();
-TFrm_Rep* EnsureQueryRepPage();
+FALVIN_EXPORT TFrm_Sbqk* EnsureQuerySbqkPage();
+FALVIN_EXPORT TFrm_Rep* EnsureQueryRepPage();
 
 extern "C" {
 FALVIN_EXPORT int ShowQuerySbqk(intptr_t app, intptr_t parent, char* params);

@@ -25,7 +25,7 @@ class TTozzelEdit;
 class TTreeListGrid;
 struct TReceiptCondition;
 
-class Tfrm_evidence_print : public Tfrm_Custom {
+class DROSK_EXPORT Tfrm_evidence_print : public Tfrm_Custom {
     Q_OBJECT
 public:
     explicit Tfrm_evidence_print(QWidget* parent = nullptr);
@@ -119,7 +119,7 @@ private:
 };
 
 // The page of the module while it exists (tests).
-Tfrm_evidence_print* EvidencePrintPage();
+DROSK_EXPORT Tfrm_evidence_print* EvidencePrintPage();
 
 extern "C" {
 DROSK_EXPORT int ShowEvidencePrint(intptr_t appHandle, intptr_t parentWindow, char* params);

@@ -17,7 +17,7 @@ class TModalSpeedButton;
 class TTesselComboBox;
 class TTreeListGrid;
 
-class TfrmImportSelfExam : public Tfrm_Custom {
+class PELLIN_EXPORT TfrmImportSelfExam : public Tfrm_Custom {
     Q_OBJECT
 public:
     explicit TfrmImportSelfExam(QWidget* parent = nullptr);

@@ -49,9 +49,9 @@ private:
 };
 
 // Tests reach a dialog while it is open (the hook is called instead of exec()).
-void SetTaxpayerEditHook(std::function<void(Tfrm_TaxpayerEdit&)> hook);
+TOLVANE_EXPORT void SetTaxpayerEditHook(std::function<void(Tfrm_TaxpayerEdit&)> hook);
 
-class Tfrm_TaxpayerPage : public Tfrm_Custom {
+class TOLVANE_EXPORT Tfrm_TaxpayerPage : public Tfrm_Custom {
     Q_OBJECT
 public:
     explicit Tfrm_TaxpayerPage(QWidget* parent = nullptr);

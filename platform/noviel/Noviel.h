@@ -37,4 +37,4 @@ NOVIEL_EXPORT int CallBackToWriteNoviel(const TNovielNoticeList* notices);
 }
 
 // The notices kept for the sub-application folder `subAppPath` (ending with '/'), by id.
-TNovielNoticeList NovielKeptNotices(const QString& subAppPath);
+NOVIEL_EXPORT TNovielNoticeList NovielKeptNotices(const QString& subAppPath);

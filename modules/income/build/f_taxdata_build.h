@@ -21,10 +21,10 @@ public:
 // ShowIncomeMsgText; tests put a recorder in its place. An empty function restores the default.
 using TTaxdataBuildDialog =
     std::function<void(const QString& caption, const QString& businessName, const QString& title, const QString& text)>;
-void SetTaxdataBuildDialog(TTaxdataBuildDialog dialog);
+CORVANE_BUILD_EXPORT void SetTaxdataBuildDialog(TTaxdataBuildDialog dialog);
 
 // The run itself (what the entry does), callable from the module's own code.
-void RunTaxdataBuild();
+CORVANE_BUILD_EXPORT void RunTaxdataBuild();
 
 extern "C" {
 // Bound by the host by name (function code 03021-02-15-00-00). The arguments are not used; 1.
