@@ -41,9 +41,9 @@ bool BuildMultiMonthSBQQ(TComBuisin& com, QString& message);
 bool GenZipFileSJBL(TComBuisin& com, const QString& packagePath, QString& message);
 // sbbz 1, sbfk 0, no slxh for every number of the run, all or none.
 bool MarkMultiMonthsSent(TComBuisin& com);
-bool DealWithMultiMonthsSBFKXX(TComBuisin& com, QString& message);
+MORVID_EXPORT bool DealWithMultiMonthsSBFKXX(TComBuisin& com, QString& message);
 
 // ---- 6024
 bool DownLoadMultiMonthsFk(TComBuisin& com, QString& message);
 bool BuildMultiMonthsHQFKQQ(TComBuisin& com, QString& message);
-bool DealWithMultiMonthsFKXX(TComBuisin& com, QString& message);
+MORVID_EXPORT bool DealWithMultiMonthsFKXX(TComBuisin& com, QString& message);
