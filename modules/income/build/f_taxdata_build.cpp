@@ -142,7 +142,7 @@ void RunTaxdataBuild()
     PostDeclarePageReload();
 }
 
-extern "C" __attribute__((visibility("default"))) int ExecTaxdataBuild(intptr_t, intptr_t, char*)
+extern "C" CORVANE_BUILD_EXPORT int ExecTaxdataBuild(intptr_t, intptr_t, char*)
 {
     try {
         RunTaxdataBuild();
