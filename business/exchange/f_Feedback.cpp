@@ -8,6 +8,7 @@
 #include "Morvid.h"
 #include "Obrisk.h"
 #include "Palvere.h"
+#include "f_DateUtils.h"
 
 #include <QFileInfo>
 #include <QRegularExpression>
@@ -37,10 +38,6 @@ int firstInt(const QString& text, const char* tag, int def, bool* found = nullpt
     return present && ok ? n : def;
 }
 
-QString monthText(const QString& ffyf)
-{
-    return ffyf.left(4) + QStringLiteral("年") + ffyf.mid(4, 2) + QStringLiteral("月");
-}
 
 TDBParams declarationKey(const QString& wysbh)
 {
@@ -293,7 +290,7 @@ bool StoreSBFKFeedback(TComBuisin& com, const TSBFKFeedback& f, const TSBFKWay& 
     const QString agent = gsCurrentEnterpriseId;
     const int sfcg = f.SFCG, sblx = f.SBLX, sbcs = f.SBCS;
     QString fkxx = f.FKXX;
-    report(QStringLiteral("申报月份：") + monthText(f.FFYF));
+    report(QStringLiteral("申报月份：") + YMToChnText(f.FFYF));
 
     // The undo of a voided self-check's merge, its text added after the lines written so far.
     const auto undoMerge = [&] {
@@ -466,7 +463,7 @@ QString TComBuisin::ParseKkfkXX(const QString& fileText)
     QString out;
     for (const TXmlNode& n : GetElementNodeList(fileText, QStringLiteral("FKXX"))) {
         const QString m = GetAttribute(n, QStringLiteral("XXFFYF"));
-        out += QStringLiteral("    ") + monthText(m) + QStringLiteral("：") + n.InnerText + kCrLf;
+        out += QStringLiteral("    ") + YMToChnText(m) + QStringLiteral("：") + n.InnerText + kCrLf;
     }
     return out;
 }
@@ -541,7 +538,7 @@ bool TComBuisin::DealWithKKFKWJ(const QString& filePath, const QString& fileText
         message += GetLastErrMsg(1004064);
         return false;
     }
-    message += QStringLiteral("申报月份：") + monthText(ffyf) + kCrLf;
+    message += QStringLiteral("申报月份：") + YMToChnText(ffyf) + kCrLf;
     const int sfcg = firstInt(fileText, "SFCG", 0);
     const int sbcs = firstInt(fileText, "SBCS", 1);
     const QString feedback = kCrLf + ParseKkfkXX(fileText);

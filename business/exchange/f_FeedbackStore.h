@@ -5,6 +5,8 @@
 // and sbfb, with the merges, clean-ups and restores that go with it, and the feedback is kept with
 // its text record in fkb. Everything runs inside the caller's transaction; the caller commits or
 // rolls back.
+#include "morvid_export.h"
+
 #include <QString>
 #include <QVariant>
 
@@ -25,7 +27,7 @@ struct TSBFKFeedback {
 
 // What the way a feedback came in does differently; the table from a result to the state is the
 // same for both.
-struct TSBFKWay {
+struct MORVID_EXPORT TSBFKWay {
     int FKFS = 0;                     // feedback way written to sbzb: 0 network, 1 media package
     bool Report = true;               // the operator is told each step (the network's result text);
                                       // otherwise only what failed or was left undone is told
@@ -45,7 +47,7 @@ struct TSBFKWay {
 // False with the reason added to `message`; the caller rolls back. `accepted` tells whether the
 // declaration now reads accepted (sbfk 3). A void asks for the main page's reload after the
 // commit (com.RefreshMainAfterCommit).
-bool StoreSBFKFeedback(TComBuisin& com, const TSBFKFeedback& feedback, const TSBFKWay& way, QString& message,
+MORVID_EXPORT bool StoreSBFKFeedback(TComBuisin& com, const TSBFKFeedback& feedback, const TSBFKWay& way, QString& message,
     bool* accepted = nullptr);
 
 // One feedback row of fkb (kind 0 declaration feedback, 1 deduction feedback) of the current
@@ -60,4 +62,5 @@ struct TFeedbackRow {
     QVariant YNSE, SJSE; // kind 1: due and deducted; null leaves a stored row's amounts
 };
 // False with "查询反馈表信息出错！" or `failed` added to `message`.
-bool WriteFeedbackRow(const TFeedbackRow& row, const TDealFKXX& record, const QString& failed, QString& message);
+MORVID_EXPORT bool WriteFeedbackRow(const TFeedbackRow& row, const TDealFKXX& record, const QString& failed,
+    QString& message);

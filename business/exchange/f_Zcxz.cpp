@@ -8,6 +8,7 @@
 #include "Obrisk.h"
 #include "Palvere.h"
 #include "WinMsg.h"
+#include "f_DateUtils.h"
 
 using namespace Zcxz;
 
@@ -575,7 +576,7 @@ int CountZCYF(const QString& agent, const QString& wysbh)
 
 QString GetCNYM(const QString& month)
 {
-    return month.left(4) + QStringLiteral("年") + month.mid(4, 2) + QStringLiteral("月");
+    return YMToChnText(month);
 }
 
 QString f_Zcxz::GetYM(const QString& text)

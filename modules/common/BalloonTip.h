@@ -2,10 +2,11 @@
 // Navigation balloon tips, module side. The main frame keeps the sponsor that talks to the
 // outside balloon program in the sub-application bag under "WexoBalloon"; without it (the
 // program is not in use) nothing happens, quietly.
+#include "modcommon_export.h"
 #include <QString>
 
 // The sponsor interface the main frame stores (a TObject in the bag that also derives from this).
-class TBalloonSponsorLink {
+class MODCOMMON_EXPORT TBalloonSponsorLink {
 public:
     virtual ~TBalloonSponsorLink();   // out of line: the type information lives in this library
     virtual bool Connected() const = 0;
@@ -17,13 +18,13 @@ public:
 const QString kBalloonEntry = QStringLiteral("WexoBalloon");
 
 // Texts of the five tips ("" for any other number) and the configuration sent before a tip.
-QString BalloonTipText(int tip);
+MODCOMMON_EXPORT QString BalloonTipText(int tip);
 QString BalloonTipConfig(int tip);
 
 // Shows tip 1..5 at the screen point.
-void ShowBalloonTip(int x, int y, int tip);
+MODCOMMON_EXPORT void ShowBalloonTip(int x, int y, int tip);
 
 // Shows tip 1..5 beside `window`, level with `beside`: right of the window, or left of it where
 // the screen has no room on the right, so that the tip covers none of the window's fields.
 class QWidget;
-void ShowBalloonTipBeside(QWidget* window, QWidget* beside, int tip);
+MODCOMMON_EXPORT void ShowBalloonTipBeside(QWidget* window, QWidget* beside, int tip);

@@ -4,6 +4,7 @@
 // text or workbook file. Mapping mode (ShowImportConfig for text files, ShowImportExcel for
 // workbooks): edit and save the column rule of a template for a file the caller already has.
 // The dialog is a view over TImportWizardState, which holds the rules and the choices.
+#include "modcommon_export.h"
 #include "ImportWizardState.h"
 #include "f_CustomDlg.h"
 
@@ -22,7 +23,7 @@ class TTesselComboBox;
 class TTesselRadioButton;
 class TTozzelEdit;
 
-class Tfrm_import_config : public Tfrm_CustomDlg {
+class MODCOMMON_EXPORT Tfrm_import_config : public Tfrm_CustomDlg {
     Q_OBJECT
 public:
     explicit Tfrm_import_config(QWidget* parent = nullptr);
@@ -83,13 +84,13 @@ private:
 
 // Prompt mode; always true. `source` "0" (cancelled) … "3", `fileName` the file or the source
 // month as "YYYY年MM月", `month` in: the current month, out: the chosen target month.
-bool ShowImportPrompt(const QString& kindTitle, const QString& businessName, const QString& prompt,
+MODCOMMON_EXPORT bool ShowImportPrompt(const QString& kindTitle, const QString& businessName, const QString& prompt,
                       const QStringList& selectableMonths, const QStringList& enteredMonths, QString& source,
                       QString& fileName, QString& month);
-bool ShowImportConfig(const QString& caption, const QString& businessName, const QString& templateKey,
+MODCOMMON_EXPORT bool ShowImportConfig(const QString& caption, const QString& businessName, const QString& templateKey,
                       const QString& fileName);
-bool ShowImportExcel(const QString& caption, const QString& businessName, const QString& templateKey,
+MODCOMMON_EXPORT bool ShowImportExcel(const QString& caption, const QString& businessName, const QString& templateKey,
                      const QString& fileName);
 
 // Tests drive the modal dialog through this hook: called once the dialog is shown and running.
-void SetImportWizardHook(std::function<void(Tfrm_import_config&)> hook);
+MODCOMMON_EXPORT void SetImportWizardHook(std::function<void(Tfrm_import_config&)> hook);

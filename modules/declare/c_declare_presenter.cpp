@@ -13,6 +13,7 @@
 #include "f_ResultDisplay.h"
 #include "f_SysUnit.h"
 #include "f_income_data.h"
+#include "f_DateUtils.h"
 
 #include <QElapsedTimer>
 #include <QSet>
@@ -112,7 +113,7 @@ void TDeclarePresenter::addRow(const TDeclareInfo& info, const QString& name, co
                                const QVariant& count)
 {
     QVariantList r(colCount);
-    r[colSDYF] = info.Month.left(4) + QStringLiteral("年") + info.Month.mid(4, 2) + QStringLiteral("月");
+    r[colSDYF] = YMToChnText(info.Month);
     r[colReportName] = name;
     r[colZfsre] = sre;
     r[colYnse] = tax;

@@ -5,6 +5,7 @@
 // `changed`. Network work runs as a one-task progress run; the task only talks to the authority
 // and reads the database, and its results are applied here after the run, on the interface
 // thread.
+#include "harlox_export.h"
 #include <QList>
 #include <QObject>
 #include <QString>
@@ -50,9 +51,9 @@ struct TDeclareHooks {
     // package file, result lines, month of the feedback -> success
     std::function<bool(const QString&, QStringList&, QString&)> ImportFeedbackPackage;
 };
-TDeclareHooks& DeclareHooks();
+HARLOX_EXPORT TDeclareHooks& DeclareHooks();
 
-class TDeclarePresenter : public QObject {
+class HARLOX_EXPORT TDeclarePresenter : public QObject {
     Q_OBJECT
 public:
     explicit TDeclarePresenter(QObject* parent = nullptr);

@@ -2,6 +2,8 @@
 // The rules of the home page without its widgets: the rows of its two declaration lists, read
 // from the declarations, their self-check batches and the detail tables, and how the chosen
 // current row sets the run state.
+#include "quenda_export.h"
+
 #include <QList>
 #include <QString>
 
@@ -58,7 +60,7 @@ struct TPastRowButtons {
     QString selfCheckHint;
 };
 
-class TMainFramePresenter {
+class QUENDA_EXPORT TMainFramePresenter {
 public:
     // The past list of the agent up to the month: its declarations, latest first, then the
     // months that have self-check batches but no declaration. A failed list statement ends the

@@ -19,6 +19,7 @@
 #include "f_GlobalDefine.h"
 #include "f_ResultDisplay.h"
 #include "f_SysUnit.h"
+#include "f_DateUtils.h"
 
 #include <QAction>
 #include <QDateTime>
@@ -166,7 +167,7 @@ QString GetStatusText(int sbbz, int sbfk, int kkfk)
 
 QString MonthText(const QString& ym)
 {
-    return ym.size() == 6 ? ym.left(4) + QStringLiteral("年") + ym.mid(4, 2) + QStringLiteral("月") : ym;
+    return YMToChnText(ym);
 }
 
 QString MonthOfText(const QString& text)

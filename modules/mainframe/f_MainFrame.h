@@ -4,6 +4,7 @@
 // taxpayer page and the income pages of the other modules (by function code), and the panel in
 // which the back-entry page is hosted. Its chosen current row sets gsSDYF, gsCBBZ and giSBLX,
 // with which every other page works. Reloads both lists on message 1361.
+#include "quenda_export.h"
 #include "c_mainframe_presenter.h"
 #include "f_CustomForm.h"
 
@@ -19,10 +20,10 @@ class TTreeListGrid;
 namespace Quenda {
 
 // Declaration state text of a past row (sbbz, sbfk, kkfk); empty when no row of the table matches.
-QString GetStatusText(int sbbz, int sbfk, int kkfk);
+QUENDA_EXPORT QString GetStatusText(int sbbz, int sbfk, int kkfk);
 // "YYYY年MM月" <-> "YYYYMM".
-QString MonthText(const QString& ym);
-QString MonthOfText(const QString& text);
+QUENDA_EXPORT QString MonthText(const QString& ym);
+QUENDA_EXPORT QString MonthOfText(const QString& text);
 // The tax of the chosen current month (nine detail tables, gsCBBZ rows of the working month).
 double SumMonthTax();
 // The hint of 启动自查 while no past month is ticked.
@@ -34,7 +35,7 @@ void RunFunctionOfSender(QObject* sender);
 // "填写报表": the income pages of the other modules by function code.
 QMenu* NewIncomeMenu(QWidget* parent);
 
-class Tfrm_MainFrame : public Tfrm_Custom {
+class QUENDA_EXPORT Tfrm_MainFrame : public Tfrm_Custom {
     Q_OBJECT
 public:
     explicit Tfrm_MainFrame(QWidget* parent = nullptr);
@@ -93,8 +94,8 @@ private:
 };
 
 // The page of this module load (null before the first ShowFrmView).
-Tfrm_MainFrame* MainFramePage();
-Tfrm_MainFrame* EnsureMainFramePage();
-void FreeMainFramePage();
+QUENDA_EXPORT Tfrm_MainFrame* MainFramePage();
+QUENDA_EXPORT Tfrm_MainFrame* EnsureMainFramePage();
+QUENDA_EXPORT void FreeMainFramePage();
 
 }  // namespace Quenda

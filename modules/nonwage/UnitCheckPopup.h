@@ -6,6 +6,7 @@
 // cbZCID, EDTQSRQ, EDTZZRQ, edtYSBSRE, edtCBYNSE, BtnSave, EdtSDXM, EdtSRE …, edtZQZH …).
 //
 // Tests reach a running dialog through SetNonWageInputHook (called once it is shown).
+#include "sabrel_export.h"
 #include "Dorneth.h"
 #include "nonwage/UnitSelfDef.h"
 #include "f_CustomDlg.h"
@@ -23,7 +24,7 @@ class TTesselDTPicker;
 class TTozzelEdit;
 class TNonWagePage;
 
-class TNonWageInputDlg : public Tfrm_CustomDlg {
+class SABREL_EXPORT TNonWageInputDlg : public Tfrm_CustomDlg {
     Q_OBJECT
 public:
     TNonWageInputDlg(TNonWagePage* page, int category, QWidget* parent = nullptr);
@@ -99,7 +100,7 @@ private:
     void findTaxpayers(bool byName);
 };
 
-class TFrmInPut : public TNonWageInputDlg {
+class SABREL_EXPORT TFrmInPut : public TNonWageInputDlg {
     Q_OBJECT
 public:
     TFrmInPut(TNonWagePage* page, QWidget* parent = nullptr);
@@ -167,7 +168,7 @@ private:
     bool shown_ = false;
 };
 
-class TFrm_XSGInPut : public TNonWageInputDlg {
+class SABREL_EXPORT TFrm_XSGInPut : public TNonWageInputDlg {
     Q_OBJECT
 public:
     explicit TFrm_XSGInPut(TNonWagePage* page, QWidget* parent = nullptr);
@@ -222,4 +223,4 @@ private:
 
 void OpenFGZXJInput(TNonWagePage* page, int row, bool editable);
 void OpenXSGZRInput(TNonWagePage* page, int row, bool editable);
-void SetNonWageInputHook(std::function<void(TNonWageInputDlg&)> hook);
+SABREL_EXPORT void SetNonWageInputHook(std::function<void(TNonWageInputDlg&)> hook);

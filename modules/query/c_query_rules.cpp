@@ -1,4 +1,5 @@
 #include "c_query_rules.h"
+#include "f_DateUtils.h"
 
 #include <pugixml.hpp>
 
@@ -185,9 +186,7 @@ QString RepDeclareState(const QString& sbbz, const QString& sbfs)
 
 QString QueryMonthText(const QString& ym)
 {
-    const QString t = ym.trimmed();
-    if (t.size() != 6) return t;
-    return t.left(4) + QStringLiteral("年") + t.mid(4, 2) + QStringLiteral("月");
+    return YMToChnText(ym.trimmed());
 }
 
 QString SbqkZzlxName(const QString& zzlx)

@@ -2,6 +2,7 @@
 // The host's vertical navigation bar: an optional title picture and a column of bitmap buttons
 // and pictures with one button selected at a time, paged by whole items with an up and a down
 // button when the column is taller than the bar.
+#include "ismerk_export.h"
 #include "VektControls.h"
 
 #include <QList>
@@ -24,7 +25,7 @@ struct TImageAttr {
     QString FileName;
 };
 
-class TVektListBox : public QWidget {
+class ISMERK_EXPORT TVektListBox : public QWidget {
     Q_OBJECT
 public:
     explicit TVektListBox(QWidget* parent = nullptr);

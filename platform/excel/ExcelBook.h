@@ -3,6 +3,7 @@
 // .xlsx files written for exports. The kind of a file is told from its content, not its name:
 // an .xlsx renamed .xls reads as .xlsx, and a tab-separated text named .xls (as the system's
 // own exports write them) reads as one sheet of its lines and fields, texts kept as written.
+#include "excel_export.h"
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -45,29 +46,29 @@ struct TWorkbookSheet {
     QList<QStringList> rows;   // min(rowCount, maxRows) rows, each exactly columnCount texts
 };
 
-TWorkbookKind DetectWorkbookKind(const QString& file);   // Unknown also for a missing file
+EXCEL_EXPORT TWorkbookKind DetectWorkbookKind(const QString& file);   // Unknown also for a missing file
 
 // The text a number shows under an Excel number format code ("General", "0.00", "#,##0.00",
 // "yyyy-mm-dd", "yyyy\"年\"m\"月\"", ...). Dates are serial days of the 1900 (or 1904) system.
-QString FormatExcelNumber(double value, const QString& formatCode, bool date1904 = false);
+EXCEL_EXPORT QString FormatExcelNumber(double value, const QString& formatCode, bool date1904 = false);
 // The text a date or time cell reads as, the same whatever format shows it: "YYYY-MM-DD" for a
 // date, "YYYY-MM-DD HH:MM:SS" when its format shows the time of day too, "HH:MM:SS" for a time
 // alone. A null text when the format shows no date or time of day (a number, a duration in [h]),
 // or the value no date (a negative one).
-QString ExcelDateText(double value, const QString& formatCode, bool date1904 = false);
+EXCEL_EXPORT QString ExcelDateText(double value, const QString& formatCode, bool date1904 = false);
 // The format code of a built-in number format id as a Chinese Excel shows it ("" when unknown).
-QString BuiltinExcelFormat(int numFmtId);
+EXCEL_EXPORT QString BuiltinExcelFormat(int numFmtId);
 
 // Reads the first sheet (in the workbook's order). On failure `sheet` is left empty, `err`
 // holds a message in Chinese and `code` (when given) says what went wrong.
-bool ReadWorkbookFirstSheet(const QString& file, TWorkbookSheet& sheet, QString& err,
+EXCEL_EXPORT bool ReadWorkbookFirstSheet(const QString& file, TWorkbookSheet& sheet, QString& err,
                             const TWorkbookReadOptions& options = {}, TWorkbookError* code = nullptr);
 // Convenience: the used range's rows only.
-bool ReadWorkbookFirstSheet(const QString& file, QList<QStringList>& rows, QString& err);
+EXCEL_EXPORT bool ReadWorkbookFirstSheet(const QString& file, QList<QStringList>& rows, QString& err);
 
 // Writes an .xlsx file. Nothing appears at the target path until close() succeeds; a failed
 // or abandoned writer leaves no file behind (an existing file is replaced only on success).
-class TXlsxWriter {
+class EXCEL_EXPORT TXlsxWriter {
 public:
     explicit TXlsxWriter(const QString& file);
     ~TXlsxWriter();

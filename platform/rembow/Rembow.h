@@ -17,6 +17,7 @@
 //
 // Tests answer the output through ScriptedAnswers (kind "PrintReport", the template file): the
 // answer is the PDF file to write; an empty answer cancels.
+#include "rembow_export.h"
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -25,7 +26,7 @@
 class QTextDocument;
 
 // The rows to print, as texts, and the names of their fields.
-struct TReportData {
+struct REMBOW_EXPORT TReportData {
     QStringList Fields;
     QList<QStringList> Rows;
     int FieldIndex(const QString& name) const;   // -1 when the data set has no such field
@@ -38,14 +39,14 @@ const QString kReportComponentError = QStringLiteral("报表打印控件调用�
 // print preview (else the printer dialog); `silent`: straight to the default printer without a
 // dialog. The project and settings files are accepted for the callers' form; a missing project
 // file is not an error. False with the message on failure or when the operator cancels.
-bool PrintReport(const QString& projectFile, const QString& templateFile, const QString& settingsFile, bool preview,
+REMBOW_EXPORT bool PrintReport(const QString& projectFile, const QString& templateFile, const QString& settingsFile, bool preview,
                  bool silent, intptr_t appHandle, const TReportData& data, const QStringList& params,
                  QString& message);
 
 // Whether the template can be printed before anything is shown: it must be a readable report
 // template. A machine without an installed printer still prints through the preview to a PDF
 // file, so that alone refuses nothing. False with the message that tells why.
-bool CheckPrinter(const QString& templateFile, QString& message);
+REMBOW_EXPORT bool CheckPrinter(const QString& templateFile, QString& message);
 
 // The document PrintReport prints (false with the message when the template cannot be read).
 bool BuildReportDocument(const QString& templateFile, const TReportData& data, const QStringList& params,

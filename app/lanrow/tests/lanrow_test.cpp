@@ -554,6 +554,43 @@ TEST_F(LanrowStart, EveryNavigationPageOpensInOneSession)
     for (const QString& w : std::as_const(without)) ADD_FAILURE() << "no page: " << w.toStdString();
 }
 
+// A function that is a window of its own opens again from its button once the window is closed;
+// a page's button stays chosen while the page is open.
+TEST_F(LanrowStart, ADialogsButtonOpensItAgainAndAPagesButtonStaysChosen)
+{
+    Lanrow::TLanrowApp app;
+    ASSERT_NO_FATAL_FAILURE(firstStart(app));
+    Tfrm_MainFrame* frame = app.MainFrame();
+    int modal = 0;
+    QTimer closer;
+    QObject::connect(&closer, &QTimer::timeout, [&] {
+        if (auto* d = qobject_cast<QDialog*>(QApplication::activeModalWidget())) {
+            ++modal;
+            d->reject();
+        }
+    });
+    closer.start(20);
+    const QString dialog = QStringLiteral("03051-05-06-00-00");   // 网络参数设置
+    TVektBtnBmp* button = frame->NavBar()->ButtonByCode(dialog);
+    ASSERT_NE(button, nullptr);
+    for (int i = 1; i <= 2; ++i) {
+        button->Click();
+        QCoreApplication::processEvents();
+        EXPECT_EQ(modal, i) << "click " << i;
+        EXPECT_FALSE(button->Selected()) << "click " << i;
+    }
+    for (const TFuncEntry& e : KestrineHost::FuncEntries()) {
+        if (e.Entry != QLatin1String("ShowIncomeNormal")) continue;
+        TVektBtnBmp* page = frame->NavBar()->ButtonByCode(e.Code);
+        ASSERT_NE(page, nullptr);
+        ScriptedAnswers::clear();
+        page->Click();
+        QCoreApplication::processEvents();
+        ASSERT_GT(frame->PageTabs()->count(), 0);
+        EXPECT_TRUE(page->Selected());
+    }
+}
+
 TEST_F(LanrowStart, AModuleThatCannotLoadIsShownDisabledWithItsReasonLoggedAndToldOnce)
 {
     // Two functions whose libraries are installed but cannot serve them: one library needs a

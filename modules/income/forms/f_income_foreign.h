@@ -17,6 +17,7 @@
 // employer in China or abroad), at most nine a side. Every entry is shown, read and checked;
 // the first of a side lives in the row's own fields, the others in the side's list.
 // Exempt items (Tfrm_income_foreign_msxm): the nine allowances.
+#include "corvane_forms_export.h"
 #include "c_income_foreign.h"
 #include "c_income_presenter.h"
 #include "f_CustomDlg.h"
@@ -32,7 +33,7 @@ class QToolButton;
 
 // ---- Page ----------------------------------------------------------------------------------
 
-class TIncomeForeignPresenter : public TIncomePresenter {
+class CORVANE_FORMS_EXPORT TIncomeForeignPresenter : public TIncomePresenter {
 public:
     explicit TIncomeForeignPresenter(const TIncomeKindDesc& kind);
 
@@ -62,7 +63,7 @@ protected:
 // country's code goes into `country` ("" for any), and 清除 resets it.
 TTesselComboBox* AddCountrySearch(Tfrm_income_list& page, QString& country);
 
-class Tfrm_income_foreign : public Tfrm_income_list {
+class CORVANE_FORMS_EXPORT Tfrm_income_foreign : public Tfrm_income_list {
     Q_OBJECT
 public:
     explicit Tfrm_income_foreign(const TIncomeKindDesc& kind, QWidget* parent = nullptr);
@@ -81,7 +82,7 @@ private:
 
 // ---- Edit dialog ---------------------------------------------------------------------------
 
-class Tfrm_income_foreign_edit : public Tfrm_income_edit {
+class CORVANE_FORMS_EXPORT Tfrm_income_foreign_edit : public Tfrm_income_edit {
     Q_OBJECT
 public:
     using Tfrm_income_edit::Tfrm_income_edit;
@@ -118,7 +119,7 @@ private:
 
 // ---- Detail dialogs ------------------------------------------------------------------------
 
-class Tfrm_income_foreign_gzxj : public Tfrm_CustomDlg {
+class CORVANE_FORMS_EXPORT Tfrm_income_foreign_gzxj : public Tfrm_CustomDlg {
     Q_OBJECT
 public:
     Tfrm_income_foreign_gzxj(const QString& caption, TIncomeForeignProcess& process, const TIncomeRow& row,
@@ -195,4 +196,4 @@ private:
 bool ShowIncomeForeignGzxj(const QString& caption, TIncomeForeignProcess& process, TIncomeRow& row);
 bool ShowIncomeForeignMsxm(const QString& caption, TIncomeForeignProcess& process, TIncomeRow& row);
 // Tests reach a running detail dialog through this hook.
-void SetForeignDetailHook(std::function<void(Tfrm_CustomDlg&)> hook);
+CORVANE_FORMS_EXPORT void SetForeignDetailHook(std::function<void(Tfrm_CustomDlg&)> hook);

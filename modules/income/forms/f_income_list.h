@@ -4,6 +4,7 @@
 // widgets carry their component names (TLMain, cbSDYF, PnlSearch, edGH …, lblText, Label5,
 // lbl_sjynse, ToolButton3 …). Tfrm_income_normal and Tfrm_income_prize are the page under the
 // class names of their kinds; every other kind opens the generic page until its own is written.
+#include "corvane_forms_export.h"
 #include "c_income_presenter.h"
 #include "f_income_data.h"
 
@@ -18,7 +19,7 @@ class TTesselComboBox;
 class TTozzelEdit;
 class TTreeListGrid;
 
-class Tfrm_income_list : public Tfrm_income_data {
+class CORVANE_FORMS_EXPORT Tfrm_income_list : public Tfrm_income_data {
     Q_OBJECT
 public:
     explicit Tfrm_income_list(const TIncomeKindDesc& kind, QWidget* parent = nullptr);
@@ -94,7 +95,7 @@ public:
 };
 
 // The open page of a kind (null when none), and the page made for it when none is open.
-Tfrm_income_list* IncomePage(int kindNo);
+CORVANE_FORMS_EXPORT Tfrm_income_list* IncomePage(int kindNo);
 Tfrm_income_list* EnsureIncomePage(const TIncomeKindDesc& kind);
 // A kind whose page adds to the generic one registers its maker from its own source.
 using TIncomePageMaker = Tfrm_income_list* (*)(const TIncomeKindDesc& kind);

@@ -10,6 +10,7 @@
 // look-ups find, the controls of their own) stands in the kind's description (onceTexts,
 // onceDialog); the code of a kind is only what its rows add (the wage of the month, the
 // foreigners' deduction, the stock options' sums of the year, the annuity's rates).
+#include "corvane_forms_export.h"
 #include "c_income_presenter.h"
 #include "f_income_edit.h"
 #include "f_income_list.h"
@@ -19,9 +20,9 @@ class QDateEdit;
 class TTesselComboBox;
 
 // The kind's messages (TIncomeKindDesc::onceTexts); null for a kind without such a page.
-const TOnceKindTexts* OnceKindTexts(int kindNo);
+CORVANE_FORMS_EXPORT const TOnceKindTexts* OnceKindTexts(int kindNo);
 // The numbered message `code` with its parameter text, or `literal` when the code is 0.
-QString OnceMsg(int code, const QString& literal, const QString& param = {});
+CORVANE_FORMS_EXPORT QString OnceMsg(int code, const QString& literal, const QString& param = {});
 
 // The presenter of these pages: the family's with the kind's messages (their imports go straight
 // to the column mapping) and the kind's refusals of a stored row.

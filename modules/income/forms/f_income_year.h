@@ -4,11 +4,12 @@
 // known, 0 no, 1 the person's wage rows cover the twelve months) decides what may be changed:
 // with the year's wages complete only the relief (JMSE). Built on the pages of the pay month
 // alone (f_income_others.h).
+#include "corvane_forms_export.h"
 #include "f_income_others.h"
 
 class TIncomeYearProcess;
 
-class TIncomeYearPresenter : public TIncomeOncePresenter {
+class CORVANE_FORMS_EXPORT TIncomeYearPresenter : public TIncomeOncePresenter {
 public:
     explicit TIncomeYearPresenter(const TIncomeKindDesc& kind);
     TIncomeYearProcess& Year() const;
@@ -26,7 +27,7 @@ public:
     static void SetFlag(TIncomeRow& row, int flag);
 };
 
-class Tfrm_income_year : public Tfrm_income_other {
+class CORVANE_FORMS_EXPORT Tfrm_income_year : public Tfrm_income_other {
     Q_OBJECT
 public:
     explicit Tfrm_income_year(const TIncomeKindDesc& kind, QWidget* parent = nullptr);
