@@ -6,6 +6,7 @@
 #include "f_DealFKXX.h"
 #include "f_FeedbackStore.h"
 #include "f_HttpInvoker.h"
+#include "f_DateUtils.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -421,7 +422,7 @@ void ReadDeductMessages(const QString& xml, QString& text)
     if (!doc.load_string(xml.toUtf8().constData())) return;
     for (const pugi::xpath_node& n : doc.select_nodes("//FKXX")) {
         const QString m = QString::fromUtf8(n.node().attribute("XXFFYF").value());
-        text += QStringLiteral("    ") + m.left(4) + QStringLiteral("年") + m.mid(4, 2) + QStringLiteral("月：") +
+        text += QStringLiteral("    ") + YMToChnText(m) + QStringLiteral("：") +
                 QString::fromUtf8(n.node().child_value()) + QStringLiteral("\r\n");
     }
 }
@@ -673,7 +674,7 @@ bool ImportMultiMonthFeedback(const QStringList& files, QStringList& messages)
             const QString sfcg = QString::fromUtf8(row.attribute("SFCG").value()).trimmed();
             const QString ffyf = QString::fromUtf8(row.attribute("FFYF").value()).trimmed();
             if (sfcg == QStringLiteral("11"))
-                messages << ffyf.left(4) + QStringLiteral("年") + ffyf.mid(4, 2) + QStringLiteral("月处理失败，原因： ") +
+                messages << YMToChnText(ffyf) + QStringLiteral("处理失败，原因： ") +
                                 QString::fromUtf8(row.attribute("MES").value());
             if (ffyf.toInt() >= gsFirstSBYF.toInt()) continue;
             if (!Run(QStringLiteral("UPDATE sbzb SET sbbz = :b, yhm = :u, sbfk = :f, fkfs = 1 "
