@@ -1,12 +1,12 @@
 #include "f_PenaltyNotice.h"
 
-#include "Dorneth.h"
 #include "ModuleGlue.h"
 #include "Morvid.h"
 #include "Palvere.h"
 #include "Tessel.h"
 #include "TesselTreeList.h"
 #include "c_bmzd_mgr.h"
+#include "c_taxpay_rules.h"
 #include "f_MathUtils.h"
 #include "f_TaxPay.h" // the exchange side of the payment (Morvid)
 #include "f_TaxPayList.h"
@@ -23,24 +23,21 @@ namespace {
 
 const QString kOverdueFailed = QStringLiteral("数据库操作失败！");
 
-QString OverdueRowsSql()
+// The agent the documents are shown for, and the order number of the module state.
+QString Agent()
 {
-    return QStringLiteral("SELECT * FROM YQMXXX WHERE WYSBH = :order AND KJYWRBM = :agent ORDER BY NBBH");
+    return gsCurrentEnterpriseId;
+}
+QString Order()
+{
+    return TaxPayState().CurrentOrder;
 }
 
-TDBParams OrderParams()
+// The text of a row's column (empty when the rows have no such column).
+QString Cell(const TReportData& rows, int row, const QString& column)
 {
-    return { { QStringLiteral("order"), TaxPayState().CurrentOrder },
-        { QStringLiteral("agent"), gsCurrentEnterpriseId } };
-}
-
-// Reads the current order's rows of a document table; a failed read is logged under where.
-bool OpenOrderRows(TADOQuery& q, const QString& sql, const QString& where)
-{
-    if (ExecADOQuery(sql, q, true, OrderParams()))
-        return true;
-    LogFailedRead(where, sql);
-    return false;
+    const int i = rows.FieldIndex(column);
+    return i >= 0 ? rows.Rows[row][i] : QString();
 }
 
 } // namespace
@@ -49,20 +46,19 @@ bool OpenOrderRows(TADOQuery& q, const QString& sql, const QString& where)
 
 bool FillOverdueList(TTreeListGrid* list, const TBMZDZSPM& zspm, QString& message)
 {
-    TADOQuery q;
-    if (!OpenOrderRows(q, OverdueRowsSql(), QStringLiteral("FillOverdueList"))) {
+    TReportData rows;
+    if (!ReadOverdueRows(Agent(), Order(), rows)) {
         message = kOverdueFailed;
         return false;
     }
     TTreeListModel* m = list->Model();
     m->BeginUpdate();
     m->Clear();
-    int n = 0;
-    for (q.First(); !q.Eof(); q.Next()) {
-        m->AppendRow({ ++n, TaxKindText(q.AsString(QStringLiteral("ZSXM_DM")), false),
-            zspm.GetMC(q.AsString(QStringLiteral("ZSPM_DM"))),
-            FormatDateText(q.AsString(QStringLiteral("SKSSQ_S"))),
-            FormatDateText(q.AsString(QStringLiteral("SKSSQ_Z"))), q.AsString(QStringLiteral("YQTS")) });
+    for (int r = 0; r < rows.Rows.size(); ++r) {
+        m->AppendRow({ r + 1, TaxKindText(Cell(rows, r, QStringLiteral("ZSXM_DM")), false),
+            zspm.GetMC(Cell(rows, r, QStringLiteral("ZSPM_DM"))),
+            FormatDateText(Cell(rows, r, QStringLiteral("SKSSQ_S"))),
+            FormatDateText(Cell(rows, r, QStringLiteral("SKSSQ_Z"))), Cell(rows, r, QStringLiteral("YQTS")) });
     }
     m->EndUpdate();
     return true;
@@ -70,15 +66,15 @@ bool FillOverdueList(TTreeListGrid* list, const TBMZDZSPM& zspm, QString& messag
 
 bool TPrintYQXX::OpenOverdueRows(TReportData& data, QString& message)
 {
-    TADOQuery q;
-    if (!OpenOrderRows(q, OverdueRowsSql(), QStringLiteral("TPrintYQXX.OpenOverdueRows"))) {
+    TReportData rows;
+    if (!ReadOverdueRows(Agent(), Order(), rows)) {
         message = kOverdueFailed;
         return false;
     }
     counter_ = 0;
-    data = TReportData();
+    data = std::move(rows);
     const auto period = [this](const QString& v) { return GetPeriodDateText(v); };
-    FillReportData(q, data,
+    ShowColumnTexts(data,
         { { QStringLiteral("ZSXM_DM"), [this](const QString& v) { return GetZsxmText(v); } },
             { QStringLiteral("ZSPM_DM"), [this](const QString& v) { return GetZspmText(v); } },
             { QStringLiteral("SKSSQ_S"), period }, { QStringLiteral("SKSSQ_Z"), period },
@@ -195,16 +191,15 @@ TModalSpeedButton* TPenaltyDocument::AddButton(const QString& name, const QStrin
     return b;
 }
 
-void TPenaltyDocument::ShowHead(TADOQuery& q, const QString& numberColumn, const QString& dateColumn)
+void TPenaltyDocument::ShowHead(const TPenaltyHead& head)
 {
-    const QString office = q.AsString(QStringLiteral("SWJG_MC"));
-    edtSwjgmc->setText(office);
-    edtSwjgmc2->setText(office);
-    edtSwjgmc3->setText(office);
+    edtSwjgmc->setText(head.Office);
+    edtSwjgmc2->setText(head.Office);
+    edtSwjgmc3->setText(head.Office);
     edtKjywrmc->setText(gsCurrentEnterpriseName);
-    edtFj->setText(q.AsString(QStringLiteral("FJ")));
-    edtWsbh->setText(q.AsString(numberColumn));
-    edtRq->setText(DateToChineseNumerals(q.AsString(dateColumn)));
+    edtFj->setText(head.Fine);
+    edtWsbh->setText(head.Number);
+    edtRq->setText(DateToChineseNumerals(head.Date));
 }
 
 void TPenaltyDocument::PrintDocument(const QString& templateName, const QStringList& params)
@@ -321,27 +316,22 @@ void Tfrm_Cfgz::FormShow()
 void Tfrm_Cfgz::LoadNotification()
 {
     const QString failed = QStringLiteral("初始化税务行政处罚告知书失败！");
-    TADOQuery q;
-    // The latest notice of the declaration (an earlier version kept several).
-    const QString sql = QStringLiteral("SELECT SWJG_MC, FJ, FJ_CN, WSBH_CFGZS, FSRQ_CFGZS FROM SWXZCFGZS "
-                                       "WHERE WYSBH = :order AND KJYWRBM = :agent ORDER BY FSRQ_CFGZS DESC, NBBH DESC");
-    if (!OpenOrderRows(q, sql, QStringLiteral("Tfrm_Cfgz.LoadNotification"))) {
+    bool found = false;
+    TPenaltyHead head;
+    if (!ReadPenaltyNotification(Agent(), Order(), found, head)) {
         ErrorMsgBox(failed);
         return;
     }
-    if (!q.IsEmpty()) {
-        ShowHead(q, QStringLiteral("WSBH_CFGZS"), QStringLiteral("FSRQ_CFGZS"));
-        edtFjcn->setText(q.AsString(QStringLiteral("FJ_CN")));
+    if (found) {
+        ShowHead(head);
+        edtFjcn->setText(head.FineInCapitals);
     }
-    const QString order
-        = QStringLiteral("SELECT GZQX FROM ZLXQGZTZS WHERE WYSBH = :order AND KJYWRBM = :agent "
-                         "ORDER BY FSRQ_GZTZS DESC, NBBH DESC");
-    if (!OpenOrderRows(q, order, QStringLiteral("Tfrm_Cfgz.LoadNotification"))) {
+    QString gzqx;
+    if (!ReadRectifyDeadline(Agent(), Order(), found, gzqx)) {
         ErrorMsgBox(failed);
         return;
     }
-    if (!q.IsEmpty()) {
-        const QString gzqx = q.AsString(QStringLiteral("GZQX"));
+    if (found) {
         edtGzqxN->setText(GetDatePart(gzqx, 0));
         edtGzqxY->setText(GetDatePart(gzqx, 1));
         edtGzqxR->setText(GetDatePart(gzqx, 2));
@@ -353,7 +343,7 @@ void Tfrm_Cfgz::LoadNotification()
 
 void Tfrm_Cfgz::BtnAcceptClick()
 {
-    const QString order = TaxPayState().CurrentOrder;
+    const QString order = Order();
     RunDialogExchange(
         QStringLiteral("下载行政处罚决定书"),
         [order](QString& message) { return HttpCom(caDownLoadCFJDS, message, order, QString()); },
@@ -440,21 +430,17 @@ void Tfrm_Cfjd::FormShow()
 void Tfrm_Cfjd::LoadDecision()
 {
     const QString failed = QStringLiteral("初始化税务行政处罚决定书失败！");
-    TADOQuery q;
-    // The decision the fine to pay comes from, else the latest one of the declaration.
-    const QString sql = QStringLiteral("SELECT SWJG_MC, FJ, FLYJ, WSBH_CFJDS, FSRQ_CFJDS FROM SWXZCFJDS "
-                                       "WHERE WYSBH = :order AND KJYWRBM = :agent ORDER BY COALESCE(NBBH = (SELECT BZ FROM "
-                                       "JKMXXX WHERE WYSBH = :order AND KJYWRBM = :agent AND ZSXM_DM = '06' AND ZSPM_DM = "
-                                       "'9901' LIMIT 1), 0) DESC, FSRQ_CFJDS DESC, NBBH DESC");
-    if (!OpenOrderRows(q, sql, QStringLiteral("Tfrm_Cfjd.LoadDecision"))) {
+    bool found = false;
+    TPenaltyHead head;
+    if (!ReadPenaltyDecision(Agent(), Order(), found, head)) {
         ErrorMsgBox(failed);
         return;
     }
-    if (!q.IsEmpty()) {
-        ShowHead(q, QStringLiteral("WSBH_CFJDS"), QStringLiteral("FSRQ_CFJDS"));
+    if (found) {
+        ShowHead(head);
         double fine = 0;
         edtFjcn->setText(TryStrToFloat(edtFj->text(), fine) ? AmountToChineseCapitals(fine) : QString());
-        edtFlyj->setText(q.AsString(QStringLiteral("FLYJ")));
+        edtFlyj->setText(head.LegalBasis);
     }
     QString message;
     if (!FillOverdueList(TLMain, *Zspm, message))

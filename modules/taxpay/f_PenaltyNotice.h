@@ -12,11 +12,11 @@
 #include <memory>
 
 class QLabel;
-class TADOQuery;
 class TBMZDZSPM;
 class TModalSpeedButton;
 class TTozzelEdit;
 class TTreeListGrid;
+struct TPenaltyHead;
 
 // Fills a document's overdue list with the order's YQMXXX rows; false with "数据库操作失败！"
 // (list untouched) when the read fails.
@@ -67,7 +67,7 @@ protected:
     TModalSpeedButton* AddButton(const QString& name, const QString& caption);
     // The head of the document from its stored row: the office (three times), the withholding
     // agent, the fine, the document's number and its date in Chinese numerals.
-    void ShowHead(TADOQuery& q, const QString& numberColumn, const QString& dateColumn);
+    void ShowHead(const TPenaltyHead& head);
     // The print of the document: its template, the parameters and the order's overdue rows.
     void PrintDocument(const QString& templateName, const QStringList& params);
 

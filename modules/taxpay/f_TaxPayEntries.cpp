@@ -3,6 +3,8 @@
 #include "Fendry.h"
 #include "ModuleGlue.h"
 #include "Morvid.h"
+#include "Palvere.h"
+#include "c_taxpay_rules.h"
 #include "f_PenaltyNotice.h"
 #include "f_TaxPayForm.h"
 #include "f_TaxPayHistory.h"
@@ -47,21 +49,23 @@ template <class TDocument> void ShowDocumentThen(int (*next)(intptr_t, intptr_t,
 int ShowNoticeZlxqgz(intptr_t appHandle, intptr_t parentWindow, char* params)
 {
     return Guarded("ShowNoticeZlxqgz", [&] {
+        // The agent and the accounting month the run works on, read once where it starts.
+        const QString agent = gsCurrentEnterpriseId;
         QString message;
-        if (!CheckDeclarationState(message)) {
+        if (!CheckDeclarationState(agent, gsAccountantYM, message)) {
             InfoMsgBox(message);
             return;
         }
         TTaxPayModuleState& s = TaxPayState();
         s.KeepHostArguments(appHandle, parentWindow, params);
-        s.CurrentOrder = GetOpenRectifyOrder();
+        s.CurrentOrder = GetOpenRectifyOrder(agent);
         SetModuleAppHandle(appHandle);
-        switch (CheckOpenPenaltyNotice(message)) {
+        switch (CheckOpenPenaltyNotice(agent, s.CurrentOrder, message)) {
         case pcFound:
             ShowNoticeCfgz(s.AppHandle, s.ParentWindow, s.Params());
             break;
         case pcNone:
-            if (CheckUnpaidTax(message) == pcFound)
+            if (CheckUnpaidTax(agent, message) == pcFound)
                 ShowTaxPay(s.AppHandle, s.ParentWindow, s.Params());
             else
                 InfoMsgBox(message);

@@ -1,10 +1,10 @@
 #include "f_TaxPayForm.h"
 
-#include "Dorneth.h"
 #include "Morvid.h"
 #include "Palvere.h"
 #include "Tessel.h"
 #include "c_bmzd_mgr.h"
+#include "c_taxpay_rules.h"
 #include "f_TaxPayList.h"
 #include "f_TaxPayState.h"
 #include "f_TaxPayText.h"
@@ -104,31 +104,21 @@ void Tfrm_TaxPay::FormShow()
 
 void Tfrm_TaxPay::LoadAccounts()
 {
-    const TDBParams agent { { QStringLiteral("agent"), gsCurrentEnterpriseId } };
-    TADOQuery q;
-    const QString methods
-        = QStringLiteral("SELECT DISTINCT JKFSMC FROM JKZHXX WHERE KJYWRBM = :agent ORDER BY JKFSMC");
-    if (!ExecADOQuery(methods, q, true, agent)) {
-        LogFailedRead(QStringLiteral("Tfrm_TaxPay.LoadAccounts"), methods);
+    QStringList methods;
+    if (!ReadPaymentMethods(gsCurrentEnterpriseId, methods)) {
         ErrorMsgBox(QStringLiteral("初始化缴款方式出错！"));
         return;
     }
     CboJkfs->clear();
-    for (q.First(); !q.Eof(); q.Next())
-        CboJkfs->addItem(q.AsString(QStringLiteral("JKFSMC")));
-    const QString accounts = QStringLiteral(
-        "SELECT ZHDM, YHMC FROM JKZHXX WHERE KJYWRBM = :agent AND ZTBZ = 0 ORDER BY SFMRZH DESC");
-    if (!ExecADOQuery(accounts, q, true, agent)) {
-        LogFailedRead(QStringLiteral("Tfrm_TaxPay.LoadAccounts"), accounts);
+    CboJkfs->addItems(methods);
+    QList<TTaxAccount> accounts;
+    if (!ReadTaxAccounts(gsCurrentEnterpriseId, accounts)) {
         ErrorMsgBox(QStringLiteral("初始化纳税帐户出错！"));
         return;
     }
     CboNszh->clear();
-    for (q.First(); !q.Eof(); q.Next()) {
-        const QString zhdm = q.AsString(QStringLiteral("ZHDM"));
-        CboNszh->addItem(
-            q.AsString(QStringLiteral("YHMC")) + QStringLiteral("【") + zhdm + QStringLiteral("】"), zhdm);
-    }
+    for (const TTaxAccount& a : accounts)
+        CboNszh->addItem(a.Bank + QStringLiteral("【") + a.Code + QStringLiteral("】"), a.Code);
     if (CboJkfs->count() > 0)
         CboJkfs->setCurrentIndex(0);
     if (CboNszh->count() > 0)

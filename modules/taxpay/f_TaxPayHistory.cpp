@@ -1,6 +1,5 @@
 #include "f_TaxPayHistory.h"
 
-#include "Dorneth.h"
 #include "IncomeHelpers.h"
 #include "ModuleGlue.h"
 #include "Morvid.h"
@@ -9,7 +8,7 @@
 #include "Tessel.h"
 #include "TesselTreeList.h"
 #include "c_bmzd_mgr.h"
-#include "f_MathUtils.h"
+#include "c_taxpay_rules.h"
 #include "f_TaxPayEntries.h"
 #include "f_TaxPayList.h"
 #include "f_TaxPayState.h"
@@ -35,13 +34,6 @@ enum THistoryColumn {
 };
 
 const QString kDbFailed = QStringLiteral("执行数据库操作失败！");
-// JKZT of a line the authority took the payment of.
-constexpr int kPaidState = 3;
-
-QString MonthRowsSql()
-{
-    return QStringLiteral("SELECT * FROM JKMXXX WHERE KJYWRBM = :agent AND SDYF = :month");
-}
 
 } // namespace
 
@@ -141,17 +133,14 @@ void Tfrm_TaxPayHistory::KeepHostArguments(intptr_t appHandle, intptr_t parentWi
 
 void Tfrm_TaxPayHistory::LoadMonths()
 {
-    const QString sql
-        = QStringLiteral("SELECT DISTINCT SDYF FROM JKMXXX WHERE KJYWRBM = :agent ORDER BY SDYF");
-    TADOQuery q;
-    if (!ExecADOQuery(sql, q, true, { { QStringLiteral("agent"), gsCurrentEnterpriseId } })) {
-        LogFailedRead(QStringLiteral("Tfrm_TaxPayHistory.LoadMonths"), sql);
+    QStringList months;
+    if (!ReadPaymentMonths(gsCurrentEnterpriseId, months)) {
         ErrorMsgBox(kDbFailed);
         return;
     }
     CboSbyf->clear();
-    for (q.First(); !q.Eof(); q.Next())
-        CboSbyf->addItem(YMToChnText(q.AsString(QStringLiteral("SDYF"))));
+    for (const QString& month : months)
+        CboSbyf->addItem(YMToChnText(month));
     const QString accounting = YMToChnText(gsAccountantYM);
     if (CboSbyf->findText(accounting) < 0)
         CboSbyf->addItem(accounting);
@@ -160,34 +149,18 @@ void Tfrm_TaxPayHistory::LoadMonths()
 
 bool Tfrm_TaxPayHistory::LoadMonthRows(const QString& month)
 {
-    TADOQuery q;
-    if (!ExecADOQuery(MonthRowsSql(), q, true,
-            { { QStringLiteral("agent"), gsCurrentEnterpriseId }, { QStringLiteral("month"), month } })) {
-        LogFailedRead(QStringLiteral("Tfrm_TaxPayHistory.LoadMonthRows"), MonthRowsSql());
+    QList<TPaymentHistoryRow> rows;
+    if (!ReadMonthPaymentRows(gsCurrentEnterpriseId, month, rows)) {
         ErrorMsgBox(kDbFailed);
         return false;
     }
     TTreeListModel* m = TLMain->Model();
     m->BeginUpdate();
     m->Clear();
-    for (q.First(); !q.Eof(); q.Next()) {
-        // A line whose payment the authority accepted (state 3) keeps the amount it was paid with
-        // as its amount to pay until the authority's next deduction feedback reports it: it is
-        // shown paid, with that amount paid and nothing left.
-        const bool paid = q.FieldByName(QStringLiteral("JKZT")).AsInteger() == kPaidState;
-        QString sjyjse = q.AsString(QStringLiteral("SJYJSE"));
-        QString bcjnje = q.AsString(QStringLiteral("BCJNJE"));
-        if (paid) {
-            sjyjse = QString::number(DecimalRound(q.FieldByName(QStringLiteral("SJYJSE")).AsFloat()
-                                         + q.FieldByName(QStringLiteral("BCJNJE")).AsFloat(),
-                                         2),
-                'f', 2);
-            bcjnje = QStringLiteral("0");
-        }
-        m->AppendRow({ QStringLiteral("个人所得税"), Zspm->GetMC(q.AsString(QStringLiteral("ZSPM_DM"))),
-            FormatDateText(q.AsString(QStringLiteral("SKSSQ_S"))),
-            FormatDateText(q.AsString(QStringLiteral("SKSSQ_Z"))), q.AsString(QStringLiteral("SJYNSE")), sjyjse,
-            q.AsString(QStringLiteral("DQJKJE")), bcjnje, GetSksxText(q.AsString(QStringLiteral("SKSX")).trimmed()) });
+    // A paid line comes with what it was paid with counted as paid and nothing left.
+    for (const TPaymentHistoryRow& r : rows) {
+        m->AppendRow({ QStringLiteral("个人所得税"), Zspm->GetMC(r.ZSPM_DM), FormatDateText(r.SKSSQ_S),
+            FormatDateText(r.SKSSQ_Z), r.SJYNSE, r.SJYJSE, r.DQJKJE, r.BCJNJE, GetSksxText(r.SKSX.trimmed()) });
     }
     m->EndUpdate();
     ShownMonth = month;
@@ -197,9 +170,9 @@ bool Tfrm_TaxPayHistory::LoadMonthRows(const QString& month)
 bool Tfrm_TaxPayHistory::SomethingToPay() const
 {
     QString message;
-    if (CheckOpenPenaltyNotice(message) == pcFound)
+    if (CheckOpenPenaltyNotice(gsCurrentEnterpriseId, TaxPayState().CurrentOrder, message) == pcFound)
         return true;
-    return CheckUnpaidTax(message) == pcFound;
+    return CheckUnpaidTax(gsCurrentEnterpriseId, message) == pcFound;
 }
 
 void Tfrm_TaxPayHistory::FormShow()
@@ -237,20 +210,16 @@ void Tfrm_TaxPayHistory::BtnPrintClick()
         InfoMsgBox(QStringLiteral("没有数据！"));
         return;
     }
-    TADOQuery q;
-    if (!ExecADOQuery(MonthRowsSql(), q, true,
-            { { QStringLiteral("agent"), gsCurrentEnterpriseId },
-                { QStringLiteral("month"), ChnTextToYM(CboSbyf->currentText()) } })) {
-        LogFailedRead(QStringLiteral("Tfrm_TaxPayHistory.BtnPrintClick"), MonthRowsSql());
+    TReportData data;
+    if (!ReadMonthPaymentPrint(gsCurrentEnterpriseId, ChnTextToYM(CboSbyf->currentText()), data)) {
         ErrorMsgBox(kDbFailed);
         return;
     }
-    if (q.IsEmpty()) {
+    if (data.Rows.isEmpty()) {
         InfoMsgBox(QStringLiteral("数据为空！"));
         return;
     }
-    TReportData data;
-    FillReportData(q, data,
+    ShowColumnTexts(data,
         { { QStringLiteral("ZSXM_DM"), GetHistoryZsxmText },
             { QStringLiteral("ZSPM_DM"), [this](const QString& v) { return Zspm->GetMC(v); } },
             { QStringLiteral("SKSSQ_S"), FormatDateText }, { QStringLiteral("SKSSQ_Z"), FormatDateText },

@@ -1,6 +1,5 @@
 #include "f_TaxPayList.h"
 
-#include "Dorneth.h"
 #include "Rembow.h"
 
 #include "Morvid.h"
@@ -110,21 +109,15 @@ QString TaxKindText(const QString& zsxm, bool codeWhenOther)
     return codeWhenOther ? zsxm : QString();
 }
 
-void FillReportData(TADOQuery& q, TReportData& data, const QList<TReportColumnText>& shown)
+void ShowColumnTexts(TReportData& data, const QList<TReportColumnText>& shown)
 {
-    data.Fields = q.FieldNames();
     QList<QPair<int, const TReportColumnText*>> columns;
     for (const TReportColumnText& c : shown) {
         const int i = data.FieldIndex(c.column);
         if (i >= 0)
             columns.append({ i, &c });
     }
-    for (q.First(); !q.Eof(); q.Next()) {
-        QStringList row;
-        for (int i = 0; i < q.FieldCount(); ++i)
-            row << q.Fields(i).AsString();
+    for (QStringList& row : data.Rows)
         for (const auto& c : columns)
             row[c.first] = c.second->text(row[c.first]);
-        data.Rows << row;
-    }
 }

@@ -11,7 +11,6 @@
 #include <functional>
 
 class QComboBox;
-class TADOQuery;
 struct TReportData;
 
 // A column of a print shown through a text of its own (code to name, date to its text form).
@@ -19,9 +18,9 @@ struct TReportColumnText {
     QString column;
     std::function<QString(const QString&)> text;
 };
-// The query's rows as a print's data: every field as its text, the named columns (where the
-// query has them) through their texts, in the order given.
-void FillReportData(TADOQuery& q, TReportData& data, const QList<TReportColumnText>& shown);
+// The stored texts of a print's rows made the texts it shows: the named columns (where the rows
+// have them) through their texts, row by row in the order given.
+void ShowColumnTexts(TReportData& data, const QList<TReportColumnText>& shown);
 
 // Shows a number as "#,##0.00;-#,##0.00" (other texts as they are).
 class TAmountDelegate : public QStyledItemDelegate {

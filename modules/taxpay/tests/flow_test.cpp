@@ -9,6 +9,7 @@
 #include "Tessel.h"
 #include "TesselTreeList.h"
 #include "f_DataVO.h"
+#include "c_taxpay_rules.h"
 #include "f_PenaltyNotice.h"
 #include "f_TaxPay.h"
 #include "f_TaxPayEntries.h"
@@ -147,7 +148,7 @@ TEST_F(FlowTest, NoticeAcceptedThenDecisionThenPayment)
     EXPECT_EQ(server.lastRequest().actionCode, int(caDownLoadCFJDS));
     EXPECT_EQ(rows, 1) << "the fine is to be paid";
     // The order is dealt with: a new start finds nothing open but the fine.
-    EXPECT_EQ(GetOpenRectifyOrder(), QString());
+    EXPECT_EQ(GetOpenRectifyOrder(kAgent), QString());
 }
 
 TEST_F(FlowTest, RefusedOrFailedAcceptEndsOrKeepsTheNotice)
