@@ -336,6 +336,116 @@ TEST(TesselControls, EditFirstClickSelectsAllAndEnterMovesOn)
     EXPECT_TRUE(plain->hasFocus());
 }
 
+// An amount showing "0.00" is typed over whole, whether the clerk clicks into it (anywhere in
+// the text) or tabs into it: 10000 reads 10000, not 100000.00. A drag that marks a part keeps
+// that part, and a second click places the cursor.
+TEST(TesselControls, AmountTakesTheFocusSelectedWhole)
+{
+    Form f;
+    auto* before = new QLineEdit(&f.w);
+    before->move(10, 10);
+    auto* amount = new TTozzelEdit(&f.w);
+    amount->SetInputStyle(ISNumber);
+    amount->move(10, 50);
+    amount->resize(150, 24);
+    auto* shown = new TTozzelEdit(&f.w);   // the numeric form of the stand-alone programs
+    shown->SetShownForm(true);
+    shown->SetInputStyle(IsCurrency);
+    shown->move(10, 90);
+    auto* text = new TTozzelEdit(&f.w);    // a text field keeps the click's cursor
+    text->move(10, 130);
+    f.show();
+    SetTesselScheme(&f.w, QColor(), QColor(), QColor(), QColor(), QColor());
+    amount->SetValue(0);
+    ASSERT_EQ(amount->text(), QStringLiteral("0.00"));
+    for (QPoint at : {QPoint(amount->width() - 4, amount->height() / 2), QPoint(4, amount->height() / 2)}) {
+        amount->SetValue(0);
+        before->setFocus();
+        QTest::mouseClick(amount, Qt::LeftButton, {}, at);
+        ASSERT_TRUE(amount->hasFocus());
+        EXPECT_EQ(amount->selectedText(), QStringLiteral("0.00")) << at.x();
+        QTest::keyClicks(amount, QStringLiteral("10000"));
+        EXPECT_EQ(amount->text(), QStringLiteral("10000")) << at.x();
+        EXPECT_DOUBLE_EQ(amount->Value(), 10000.0);
+    }
+    QTest::mouseClick(amount, Qt::LeftButton, {}, QPoint(4, amount->height() / 2));
+    EXPECT_TRUE(amount->selectedText().isEmpty()) << "a click in an edit that has the focus places the cursor";
+
+    amount->SetValue(2500.5);
+    before->setFocus();
+    QTest::keyClick(before, Qt::Key_Tab);
+    ASSERT_TRUE(amount->hasFocus());
+    EXPECT_EQ(amount->selectedText(), QStringLiteral("2500.50"));
+    QTest::keyClicks(amount, QStringLiteral("8"));
+    EXPECT_EQ(amount->text(), QStringLiteral("8"));
+    QTest::keyClick(amount, Qt::Key_Tab);   // into the currency edit, shown bare for editing
+    ASSERT_TRUE(shown->hasFocus());
+    EXPECT_EQ(shown->selectedText(), shown->text());
+    EXPECT_FALSE(shown->text().isEmpty());
+
+    // a drag over a part keeps that part marked
+    amount->SetValue(12345);
+    before->setFocus();
+    const int y = amount->height() / 2, from = amount->width() - 6, to = amount->width() - 30;   // right-aligned
+    QTest::qWait(QApplication::doubleClickInterval() + 20);
+    QTest::mousePress(amount, Qt::LeftButton, {}, QPoint(from, y));
+    QMouseEvent drag(QEvent::MouseMove, QPointF(to, y), amount->mapToGlobal(QPointF(to, y)), Qt::NoButton,
+                     Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(amount, &drag);
+    QTest::mouseRelease(amount, Qt::LeftButton, {}, QPoint(to, y));
+    EXPECT_FALSE(amount->selectedText().isEmpty());
+    EXPECT_NE(amount->selectedText(), amount->text());
+
+    text->setText(QStringLiteral("张三"));
+    before->setFocus();
+    QTest::mouseClick(text, Qt::LeftButton, {}, QPoint(3, text->height() / 2));
+    EXPECT_TRUE(text->selectedText().isEmpty());
+}
+
+// An amount cell of an editable grid opens its editor with the amount selected: typing replaces it.
+TEST(TesselTreeList, AmountCellEditorIsTypedOver)
+{
+    Form f;
+    f.w.resize(400, 300);
+    auto* grid = new TTreeListGrid(&f.w);
+    grid->resize(400, 300);
+    TTreeListModel* m = grid->Model();
+    m->AddColumn(col("TLColumnXM", TColumnKind::Text, false));
+    m->AddColumn(col("TLColumnYFGZ", TColumnKind::Number, false));
+    m->AddColumn(col("TLColumnRS", TColumnKind::Integer, false));
+    m->SetEditable(true);
+    m->AppendRow({QStringLiteral("张三"), 0.0, 0});
+    m->AppendRow({QStringLiteral("李四"), 1234.5, 7});
+    grid->ApplyColumns();
+    f.show();
+    QApplication::processEvents();
+    for (int row : {0, 1}) {
+        const QRect r = grid->visualRect(m->index(row, 1));
+        QTest::mousePress(grid->viewport(), Qt::LeftButton, {}, r.center());   // a double click as the system delivers it
+        QTest::mouseRelease(grid->viewport(), Qt::LeftButton, {}, r.center());
+        QTest::mouseDClick(grid->viewport(), Qt::LeftButton, {}, r.center());
+        QWidget* editor = QApplication::focusWidget();
+        ASSERT_NE(editor, nullptr);
+        ASSERT_NE(editor, grid);
+        QTest::keyClicks(editor, QStringLiteral("10000"));
+        QTest::keyClick(editor, Qt::Key_Return);
+        QApplication::processEvents();
+        EXPECT_DOUBLE_EQ(m->Value(row, 1).toDouble(), 10000.0) << row;
+    }
+    // a click on a cell of the selected row (the second way in) behaves the same
+    ASSERT_EQ(grid->SelectedRows(), QList<int>{1});
+    const QRect r = grid->visualRect(m->index(1, 2));
+    QTest::qWait(QApplication::doubleClickInterval() + 50);
+    QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, r.center());
+    QTest::qWait(QApplication::doubleClickInterval() + 100);   // the view waits for a second click
+    QWidget* editor = QApplication::focusWidget();
+    ASSERT_NE(editor, grid);
+    QTest::keyClicks(editor, QStringLiteral("42"));
+    QTest::keyClick(editor, Qt::Key_Return);
+    QApplication::processEvents();
+    EXPECT_EQ(m->Value(1, 2).toInt(), 42);
+}
+
 TEST(TesselControls, NumberEditEnterMovesOnAndShowsItsForm)
 {
     Form f;
