@@ -8,6 +8,7 @@
 // Errors: an exception escaping a page handler is caught at the page (not application-wide),
 // logged to the diagnostic log and reported; an out-of-range value shows message 6300026.
 #include "f_CustomForm.h"
+#include "f_FileDialog.h"   // the file choosers of the system (Morvid)
 #include "TesselTreeList.h"
 
 #include <QString>
@@ -82,9 +83,3 @@ private:
     QAction* makeAction(const char* name, const QString& caption, TPageAction action);
 };
 
-// Converts a Qt-style filter "描述|*.a;*.b|描述2|*.c" into the QFileDialog form.
-QString ToQtFileFilter(const QString& filter);
-// Open / save file choosers through ScriptedAnswers (kinds "OpenFile", "SaveFile"). A titled
-// chooser is asked as "title\nfilter".
-QString ChooseOpenFile(QWidget* parent, const QString& filter, const QString& folder, const QString& title = QString());
-QString ChooseSaveFile(QWidget* parent, const QString& filter, const QString& folder);
