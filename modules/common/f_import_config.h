@@ -78,6 +78,9 @@ public:
 private:
     void showMessage(const QString& text);
     void refreshChoices();
+    // Each mapping column as wide as its longest choice (the combo), caption and previewed
+    // value; the dialog as wide as its columns, as far as the screen allows.
+    void fitColumns();
     bool filling_ = false;
 };
 

@@ -16,6 +16,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
+#include <QScreen>
 #include <QStackedWidget>
 #include <QTableWidget>
 
@@ -104,6 +105,46 @@ TEST_F(ImportWizardTest, MappingModeOnTextFile)
     EXPECT_EQ(firstMapping, (QStringList{S("*证照类型"), S("*证照号码"), S("不导入"), S("不导入")}));
     EXPECT_TRUE(refused);
     EXPECT_EQ(storedRule(S("ZCGZXJ")), S("1|*证照类型|*证照号码|不导入|*应发工资"));
+}
+
+// The mapping page reads whole: each column as wide as its longest choice, caption and value (an
+// ID number), the dialog as wide as the columns where the screen has room.
+TEST_F(ImportWizardTest, MappingColumnsShowTheirLongestChoiceAndValueWhole)
+{
+    const QString id = S("110101199001011237");
+    const QString file = wexotest::writeFile(
+        work.path(), S("wage.txt"),
+        gbk(S("证照类型\t证照号码\t姓名\t应发工资\t基本养老保险金\t准予扣除的捐赠额\r\n身份证\t") + id +
+            S("\t欧阳娜娜\t5000\t400\t0\r\n")));
+    bool ran = false;
+    SetImportWizardHook([&](Tfrm_import_config& d) {
+        ran = true;
+        QApplication::processEvents();
+        ASSERT_EQ(d.TLMain->columnCount(), 6);
+        d.cbtnHasTitleLine->setChecked(true);
+        EXPECT_TRUE(d.SetMappingCell(4, S("基本养老保险金")));
+        EXPECT_TRUE(d.SetMappingCell(5, S("准予扣除的捐赠额")));
+        QApplication::processEvents();
+        const QFontMetrics cells(d.TLMain->font());
+        int total = 0;
+        for (int c = 0; c < 6; ++c) {
+            auto* combo = qobject_cast<QComboBox*>(d.TLMain->cellWidget(0, c));
+            ASSERT_NE(combo, nullptr);
+            QComboBox every;   // the combo holding every choice: its text shows whole at this width
+            every.setFont(combo->font());
+            every.addItems(d.State.ItemList);
+            EXPECT_GE(d.TLMain->columnWidth(c), every.sizeHint().width()) << c;
+            EXPECT_GE(combo->width() + 1, every.sizeHint().width()) << c;
+            total += d.TLMain->columnWidth(c);
+        }
+        EXPECT_GT(d.TLMain->columnWidth(1), cells.horizontalAdvance(id));
+        EXPECT_GE(d.TLMain->viewport()->width(), std::min(total, d.screen()->availableGeometry().width() - 80))
+            << "the dialog shows its columns";
+        EXPECT_TRUE(d.screen()->availableGeometry().contains(d.frameGeometry()));
+        d.reject();
+    });
+    ShowImportConfig(S("正常工资薪金收入明细表"), S("导入"), S("ZCGZXJ"), file);
+    EXPECT_TRUE(ran);
 }
 
 TEST_F(ImportWizardTest, TitleLineToggleAndCancelKeepTheRule)

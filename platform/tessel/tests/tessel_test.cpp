@@ -977,15 +977,15 @@ double textContrast(QWidget* w, QPoint face)
 
 }  // namespace
 
-// A disabled field on the forms' grey keeps its text readable: the application's disabled text
-// stands out from the face the scheme gives disabled edits and lists.
-TEST(TesselPalette, DisabledFieldsKeepReadableText)
+// A disabled field on the forms' grey reads as well as an enabled one: its text keeps the
+// enabled text's colour (the face tells the state), for the forms' edits and combos (a month box)
+// and the plain date and number boxes; a disabled label stays grey, lighter than an enabled one.
+TEST(TesselPalette, DisabledFieldsReadAsWellAsEnabledOnes)
 {
     const QPalette before = QApplication::palette();
     InstallReadableDisabledColours();
     const QPalette pal = QApplication::palette();
-    EXPECT_NE(pal.color(QPalette::Disabled, QPalette::Text), pal.color(QPalette::Disabled, QPalette::Base));
-    EXPECT_NE(pal.color(QPalette::Disabled, QPalette::Text), pal.color(QPalette::Active, QPalette::Text));
+    EXPECT_NE(pal.color(QPalette::Disabled, QPalette::WindowText), pal.color(QPalette::Active, QPalette::WindowText));
 
     QWidget form;
     QPalette grey = form.palette();
@@ -994,14 +994,24 @@ TEST(TesselPalette, DisabledFieldsKeepReadableText)
     form.setAutoFillBackground(true);
     auto* edit = new TTozzelEdit(&form);
     auto* combo = new TTesselComboBox(&form);
-    combo->addItem(QStringLiteral("2026年12月"));
+    combo->addItem(QStringLiteral("2026年11月"));
+    auto* date = new TTesselDTPicker(&form);
     SetTesselScheme(&form, QColor(), QColor(), QColor(), QColor(), QColor());
     edit->setText(QStringLiteral("110101199001011234"));
     edit->setGeometry(0, 0, 200, 24);
     combo->setGeometry(0, 30, 200, 24);
-    for (QWidget* w : {static_cast<QWidget*>(edit), static_cast<QWidget*>(combo)}) {
+    date->setGeometry(0, 60, 200, 24);
+    form.resize(220, 100);
+    for (QWidget* w : {static_cast<QWidget*>(edit), static_cast<QWidget*>(combo), static_cast<QWidget*>(date)}) {
+        const QPoint face(w->width() - 40, w->height() / 2);
+        w->setEnabled(true);
+        const double enabled = textContrast(w, face);
         w->setEnabled(false);
-        EXPECT_GE(textContrast(w, QPoint(w->width() - 40, w->height() / 2)), 4.5) << w->metaObject()->className();
+        const double disabled = textContrast(w, face);
+        EXPECT_GE(disabled, 10.0) << w->metaObject()->className();
+        EXPECT_GE(disabled, enabled * 0.6) << w->metaObject()->className() << " enabled " << enabled;
+        EXPECT_EQ(w->palette().color(QPalette::Disabled, QPalette::Text), w->palette().color(QPalette::Active, QPalette::Text))
+            << w->metaObject()->className();
     }
     QApplication::setPalette(before);
 }
@@ -1037,6 +1047,39 @@ TEST(TesselTreeList, ColumnsAreNeverNarrowerThanTheirHeading)
     grid.Model()->AppendRow({1.0, QStringLiteral("x")});
     grid.Model()->EndUpdate();
     EXPECT_GE(grid.columnWidth(0), QFontMetrics(big).horizontalAdvance(wide.Caption));
+}
+
+// A text column (the ID numbers of a list) is as wide as its widest text once its rows are
+// loaded, and a reload of other rows measures again; amounts keep their set width.
+TEST(TesselTreeList, TextColumnsAreAsWideAsTheirWidestText)
+{
+    TTreeListGrid grid;
+    TTreeListColumn id = col("TLColumnZZHM", TColumnKind::Text);
+    id.Caption = QStringLiteral("证照号码");
+    id.Width = 60;
+    TTreeListColumn money = col("TLColumnYFGZ", TColumnKind::Number);
+    money.Caption = QStringLiteral("应发工资");
+    money.Width = 70;
+    grid.Model()->SetColumns({id, money});
+    grid.ApplyColumns();
+    grid.resize(600, 300);
+    grid.show();
+    auto load = [&](const QStringList& ids) {
+        grid.Model()->BeginUpdate();
+        grid.Model()->Clear();
+        for (const QString& v : ids) grid.Model()->AppendRow({v, 1.0});
+        grid.Model()->EndUpdate();
+    };
+    load({QStringLiteral("110101199001011237"), QStringLiteral("G1")});
+    const QFontMetrics fm(grid.font());
+    EXPECT_GT(grid.columnWidth(0), fm.horizontalAdvance(QStringLiteral("110101199001011237")));
+    EXPECT_EQ(grid.columnWidth(1), 70);
+    const int wide = grid.columnWidth(0);
+    load({QStringLiteral("11010119900101123744556677")});
+    EXPECT_GT(grid.columnWidth(0), wide);
+    load({QStringLiteral("G1")});
+    EXPECT_GE(grid.columnWidth(0), 60);
+    EXPECT_LT(grid.columnWidth(0), wide) << "back to its own width";
 }
 
 // A combo box under the forms' scheme keeps its drop-down arrow, listed or editable.
