@@ -215,6 +215,7 @@ void Tfrm_import_config::SyncFromState()
     edtImpFile->setText(State.ChosenFile);
     const bool mapping = State.Step == TImportWizardState::TStep::Mapping;
     Notebook1->setCurrentIndex(mapping ? 1 : 0);
+    if (mapping) hideTip();   // the question the tip spoke of is answered
     btnClear->setVisible(mapping);
     btnPrevForm->setVisible(mapping && State.ModeName == kImportPromptMode);
     btnOK->setText(State.OkCaption());
@@ -300,7 +301,23 @@ void Tfrm_import_config::cbSDYFSelect()
 void Tfrm_import_config::Timer1Timer()
 {
     Timer1->stop();
+    if (!isVisible() || State.Step == TImportWizardState::TStep::Mapping) return;
     ShowBalloonTipBeside(this, RBtnWBSJ, 4);
+    tipShown_ = true;
+}
+
+void Tfrm_import_config::hideTip()
+{
+    Timer1->stop();
+    if (!tipShown_) return;
+    tipShown_ = false;
+    HideBalloonTip();
+}
+
+void Tfrm_import_config::hideEvent(QHideEvent* e)
+{
+    hideTip();   // the tip goes with its question
+    Tfrm_CustomDlg::hideEvent(e);
 }
 
 // ---- Mapping page ------------------------------------------------------------------------
