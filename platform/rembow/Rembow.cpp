@@ -222,7 +222,7 @@ void measure(Report& r, QPaintDevice* device)
             widest = std::max(widest, fm.horizontalAdvance(t));
             anyBreakable = anyBreakable || (!col.right && !unbreakable(t));
         }
-        if (!r.total.isEmpty()) widest = std::max(widest, fm.horizontalAdvance(r.total.at(c)));
+        if (!r.total.isEmpty()) widest = std::max(widest, bm.horizontalAdvance(r.total.at(c)));   // printed bold
         col.natural = widest;
         col.breakable = anyBreakable;
         evenCut(bm, col.caption, col.caption2);

@@ -157,6 +157,55 @@ TEST_F(RembowTest, WithholdingReportPrintsAPersonALine)
     EXPECT_TRUE(all.contains(QStringLiteral("37,250.00"))) << "the total of the tax";
 }
 
+// The total line is printed bold and its sums are wider than any row's amount: its columns are
+// wide enough for them, so that no sum loses its first figures.
+TEST_F(RembowTest, TheTotalsStandWholeInTheirColumns)
+{
+    if (QStandardPaths::findExecutable(QStringLiteral("pdftotext")).isEmpty()) GTEST_SKIP() << "pdftotext missing";
+    const QString tmpl = wexotest::installSourceDir() + QStringLiteral("/report/rpt_kjsdsbgb.xml");
+    TReportData data;
+    data.Fields = {"nsrxm", "zzlx", "zzhm", "sdxm", "qsrq", "zzrq", "sre", "msxmhj", "fykcbz", "zykcdjze", "ynssde",
+                   "sl", "sskcs", "ynse", "jmse", "sjynse", "bs"};
+    for (int i = 0; i < 20; ++i)
+        data.Rows << QStringList{QStringLiteral("张三"), QStringLiteral("身份证"),
+                                 QStringLiteral("1101011990010110%1").arg(i, 2, 10, QLatin1Char('0')),
+                                 QStringLiteral("正常工资薪金所得"), "2026-11-01", "2026-11-30", "13000", "1800", "3500", "0",
+                                 "7650", "0.2", "555", "975", "0", "975", "正常"};
+    const QString pdf = work.file(QStringLiteral("totals.pdf"));
+    QString msg;
+    ASSERT_TRUE(PrintReportToPdf(tmpl, data, {QStringLiteral("year=2026"), QStringLiteral("month=11")}, pdf, msg))
+        << msg.toStdString();
+    // the words of the total line, each with its box, and the boxes of the captions above
+    QProcess p;
+    p.start(QStringLiteral("pdftotext"), {QStringLiteral("-bbox"), pdf, QStringLiteral("-")});
+    ASSERT_TRUE(p.waitForFinished(30000));
+    const QString html = QString::fromUtf8(p.readAllStandardOutput());
+    for (const char* sum : {"260,000.00", "36,000.00", "153,000.00", "19,500.00"})
+        EXPECT_TRUE(html.contains(QStringLiteral(">%1<").arg(QLatin1String(sum)))) << sum;
+    // a cut sum would be drawn into the column on its left: its box would reach over that
+    // column's caption
+    const QRegularExpression word(QStringLiteral("<word xMin=\"([0-9.]+)\" yMin=\"([0-9.]+)\" xMax=\"([0-9.]+)\" yMax=\"[0-9.]+\">([^<]*)</word>"));
+    struct Box { double x0, y, x1; QString text; };
+    QList<Box> boxes;
+    for (auto it = word.globalMatch(html); it.hasNext();) {
+        const auto m = it.next();
+        boxes << Box{m.captured(1).toDouble(), m.captured(2).toDouble(), m.captured(3).toDouble(), m.captured(4)};
+    }
+    auto find = [&](const QString& t) {
+        for (const Box& b : boxes)
+            if (b.text == t) return b;
+        return Box{-1, -1, -1, {}};
+    };
+    const Box income = find(QStringLiteral("260,000.00")), end = find(QStringLiteral("止日期")),
+              taxable = find(QStringLiteral("153,000.00")), deducted = find(QStringLiteral("的捐赠额"));
+    ASSERT_GE(income.x0, 0);
+    ASSERT_GE(end.x0, 0);
+    EXPECT_GT(income.x0, end.x1) << "收入额's total reaches into 所得终止日期";
+    ASSERT_GE(taxable.x0, 0);
+    ASSERT_GE(deducted.x0, 0);
+    EXPECT_GT(taxable.x0, deducted.x1) << "应纳税所得额's total reaches into 准予扣除的捐赠额";
+}
+
 // A portrait template whose columns fit stays portrait; one whose columns do not prints landscape
 // rather than squeezing the columns.
 TEST_F(RembowTest, PortraitTemplateTurnsLandscapeWhenItsColumnsNeedIt)
