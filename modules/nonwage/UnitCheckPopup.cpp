@@ -10,6 +10,7 @@
 #include "f_Encoding.h"
 #include "f_SysUnit.h"
 #include "f_income_unnormal.h"
+#include "f_DateUtils.h"
 
 #include <QCloseEvent>
 #include <QGridLayout>
@@ -919,7 +920,7 @@ QStringList TFrmInPut::checkInput(QWidget*& focus)
                            {QStringLiteral("z"), r.ZCID},
                            {QStringLiteral("t"), r.ZZLX},
                            {QStringLiteral("h"), r.ZZHM}}))
-        add(S("纳税人") + gsSDYF.left(4) + S("年") + gsSDYF.mid(4) + S("月数据已经存在！"), nullptr);
+        add(S("纳税人") + YMToChnText(gsSDYF) + S("数据已经存在！"), nullptr);
     if (CBZZLX->text().trimmed().isEmpty()) add(GetErrMsgByCode(6312041), CBXM);
     if (r.ZZHM.isEmpty()) add(GetErrMsgByCode(6312018), CBZZHM);
     if (r.XM.isEmpty()) add(GetErrMsgByCode(6312019), CBXM);
@@ -1258,7 +1259,7 @@ QStringList TFrm_XSGInPut::checkInput(QWidget*& focus)
                            {QStringLiteral("z"), r.ZCID},
                            {QStringLiteral("t"), r.ZZLX},
                            {QStringLiteral("h"), r.ZZHM}}))
-        m << S("纳税人") + gsSDYF.left(4) + S("年") + gsSDYF.mid(4) + S("月数据已经存在！");
+        m << S("纳税人") + YMToChnText(gsSDYF) + S("数据已经存在！");
     if (CBZZLX->text().trimmed().isEmpty()) m << GetErrMsgByCode(6312041);
     if (r.ZZHM.isEmpty()) m << GetErrMsgByCode(6312018);
     if (r.XM.isEmpty()) m << GetErrMsgByCode(6312019);
