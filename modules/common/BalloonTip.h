@@ -13,6 +13,7 @@ public:
     virtual void SendConfig(const QString& config) = 0;   // 9473
     virtual void SendSponsorHandle() = 0;                 // 9475
     virtual void ShowTip(const QString& text, int x, int y) = 0;  // 9474
+    virtual void HideTip() {}                              // 9476, the tip this sponsor showed
 };
 
 const QString kBalloonEntry = QStringLiteral("WexoBalloon");
@@ -21,8 +22,11 @@ const QString kBalloonEntry = QStringLiteral("WexoBalloon");
 MODCOMMON_EXPORT QString BalloonTipText(int tip);
 QString BalloonTipConfig(int tip);
 
-// Shows tip 1..5 at the screen point.
+// Shows tip 1..5 at the screen point. The tip goes after its interval, by its ×, by a mouse press
+// anywhere else, or by HideBalloonTip.
 MODCOMMON_EXPORT void ShowBalloonTip(int x, int y, int tip);
+// Hides the tip shown through the sponsor, if any.
+MODCOMMON_EXPORT void HideBalloonTip();
 
 // Shows tip 1..5 beside `window`, level with `beside`: right of the window, or left of it where
 // the screen has no room on the right, so that the tip covers none of the window's fields.

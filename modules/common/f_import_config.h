@@ -76,9 +76,18 @@ public:
     // Shows the source kind's options, the chosen file, the OK caption and the current page.
     void SyncFromState();
 
+protected:
+    void hideEvent(QHideEvent* e) override;
+
 private:
     void showMessage(const QString& text);
+    // Stops the tip's timer and hides the tip this dialog showed.
+    void hideTip();
+    bool tipShown_ = false;
     void refreshChoices();
+    // Each mapping column as wide as its longest choice (the combo), caption and previewed
+    // value; the dialog as wide as its columns, as far as the screen allows.
+    void fitColumns();
     bool filling_ = false;
 };
 

@@ -9,6 +9,7 @@
 // logged to the diagnostic log and reported; an out-of-range value shows message 6300026.
 #include "modcommon_export.h"
 #include "f_CustomForm.h"
+#include "f_FileDialog.h"   // the file choosers of the system (Morvid)
 #include "TesselTreeList.h"
 
 #include <QString>
@@ -83,10 +84,3 @@ private:
     QAction* makeAction(const char* name, const QString& caption, TPageAction action);
 };
 
-// Converts a Qt-style filter "描述|*.a;*.b|描述2|*.c" into the QFileDialog form.
-QString ToQtFileFilter(const QString& filter);
-// Open / save file choosers through ScriptedAnswers (kinds "OpenFile", "SaveFile"). A titled
-// chooser is asked as "title\nfilter".
-MODCOMMON_EXPORT QString ChooseOpenFile(QWidget* parent, const QString& filter, const QString& folder, const QString& title = QString());
-// The save chooser likewise: "title\nfilter" when it has a title.
-MODCOMMON_EXPORT QString ChooseSaveFile(QWidget* parent, const QString& filter, const QString& folder, const QString& title = QString());

@@ -32,6 +32,9 @@ public:
     void FillResultList(const QString& text);
     void ShowListPage();
     void ShowMsgPage();
+    // The message page: the title (the question, when `ask`) above the text, the dialog as wide
+    // as the text's longest line as far as the screen allows, a longer line wrapped, nothing cut.
+    void SetMessage(const QString& title, const QString& text, bool ask);
 };
 
 // Runs the dialog modally (or takes the scripted answer); true when it ended with the confirming button.

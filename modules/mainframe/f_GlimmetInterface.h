@@ -35,6 +35,7 @@ public:
     void SendConfig(const QString& config) override;     // 9473
     void SendSponsorHandle() override;                    // 9475
     void ShowTip(const QString& text, int left, int top) override;   // 9474
+    void HideTip() override;                                          // 9476
     // The message's answer, or 99 when no window is known (nothing is sent).
     static intptr_t SendCommand(intptr_t window, intptr_t code, const QString& text);
 

@@ -87,6 +87,9 @@ protected:
     void openOn(int id, const QString& agent, int mode, bool canEdit);
     // The taxpayer's name and ID fields emptied without a new search.
     void clearTaxpayer();
+    // The name and ID-number boxes list the agent's taxpayers of the month (typing a part of a
+    // name or number offers the matching ones), both left empty.
+    void fillTaxpayerLists();
     // What every opening does first: the declared amounts open where the declaration is not
     // known, the formulas loaded, a new row's month dates. True for a new row (nothing to show).
     bool openNewOrStored();

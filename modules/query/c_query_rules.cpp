@@ -35,7 +35,7 @@ QStringList QueryMonthEntries(const QString& minYM, const QString& maxYM)
     QStringList out;
     if (!okMin || !okMax || lo > cur || lo <= 0) return out;
     auto entry = [](int ym) {
-        return QStringLiteral("%1年%2月").arg(ym / 100, 4, 10, QLatin1Char('0')).arg(ym % 100, 2, 10, QLatin1Char('0'));
+        return YMToChnText(QString::number(ym).rightJustified(6, QLatin1Char('0')));
     };
     out << entry(cur);
     // A month text of another length would run on for centuries: a hundred years at most.

@@ -5,9 +5,11 @@
 //   plain 9472             probe: answered 9999
 //   WM_COPYDATA 9477       registers a sponsor window (text: its handle)
 //   WM_COPYDATA 9473       configuration, a pair text (Interval, PNGFile, CloseBtnVisible,
-//                          CloseBtnLeft, CloseBtnTop, TipFontColor, SponsorHandle, ...)
+//                          CloseBtnLeft, CloseBtnTop, TipFontColor, SponsorHandle,
+//                          HideOnClick: 1 = a mouse press anywhere but on the tip hides it, ...)
 //   WM_COPYDATA 9475       the sponsor window about to show a tip (text: its handle)
 //   WM_COPYDATA 9474       shows a tip (SponsorHandle, TipText, Left, Top)
+//   WM_COPYDATA 9476       hides the tip shown for a sponsor (text: its handle)
 //   WM_COPYDATA 9478       unregisters a sponsor window; the program ends with its last sponsor
 // Every command is answered 1 once taken. A program started for a sponsor reports its command
 // window to it by WM_COPYDATA 5377 (the handle as decimal text).
@@ -28,6 +30,7 @@ constexpr intptr_t kProbeAnswer = 9999;
 constexpr intptr_t kConfigure = 9473;
 constexpr intptr_t kShowTip = 9474;
 constexpr intptr_t kSponsorHandle = 9475;
+constexpr intptr_t kHideTip = 9476;
 constexpr intptr_t kRegister = 9477;
 constexpr intptr_t kUnregister = 9478;
 constexpr intptr_t kProgramWindow = 5377;   // program -> sponsor

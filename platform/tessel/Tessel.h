@@ -110,7 +110,9 @@ private:
 enum TInputStyle { ISText, ISPercent, ISNumber, IsCurrency };
 
 // Edit with a bottom/border colour scheme and input styles. With ISNumber, ISPercent and
-// IsCurrency only a signed decimal number can be typed; Value() reads it (0 when empty).
+// IsCurrency only a signed decimal number can be typed; Value() reads it (0 when empty), and the
+// number is selected whole whenever the edit takes the focus (by Tab, by the program, or by a
+// click that drags no part of it out), so that typing replaces it.
 class TESSEL_EXPORT TTozzelEdit : public QLineEdit {
     Q_OBJECT
 public:

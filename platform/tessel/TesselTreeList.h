@@ -127,7 +127,9 @@ public:
 
     TTreeListModel* Model() const { return model_; }
 
-    // Applies column widths, visibility and captions from the model (after columns changed).
+    // Applies column widths, visibility and captions from the model (after columns changed, and
+    // after each reset of its rows): a column is never narrower than its heading, nor a text,
+    // pick-list or date column than its widest text.
     void ApplyColumns();
     void SetColumnVisible(int col, bool visible);
 
@@ -190,6 +192,9 @@ private:
 
     friend class TTreeListHeader;
     int headingWidth(int col);
+    // The widest text of a text, pick-list or date column among its first kMeasuredRows rows.
+    static constexpr int kMeasuredRows = 1000;
+    int textsWidth(int col) const;
     // The width a column's heading needs, kept per column with what it was measured for: a
     // page's reload resets the model, and measuring every caption again each time costs more
     // than the page's own rows.
