@@ -2,7 +2,7 @@
 // hold, the country in the search, import through the wizard's source step (the copy of an
 // entered month always row by row, zero rows in the progress window only for more than a
 // hundred persons), the month cleared and persons deleted on the shown period.
-#include "f_income_foreign.h"
+#include "c_income_foreign_presenter.h"
 
 #include "IncomeHelpers.h"
 #include "IncomeSQL.h"

@@ -1,6 +1,6 @@
 // The pages of the kinds entered for the pay month alone (0106 to 0111): their messages and
 // what their presenter adds to the family's.
-#include "f_income_others.h"
+#include "c_income_others_presenter.h"
 
 #include "IncomeHelpers.h"
 #include "Palvere.h"

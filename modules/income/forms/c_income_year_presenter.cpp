@@ -1,6 +1,6 @@
 // The special industries' page rules: the hint on an empty month, one row a person and tax year,
 // and the whole-year flag that leaves only the relief of a complete year to change.
-#include "f_income_year.h"
+#include "c_income_year_presenter.h"
 
 #include "IncomeHelpers.h"
 #include "Palvere.h"

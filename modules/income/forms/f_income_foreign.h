@@ -17,8 +17,7 @@
 // employer in China or abroad), at most nine a side. Every entry is shown, read and checked;
 // the first of a side lives in the row's own fields, the others in the side's list.
 // Exempt items (Tfrm_income_foreign_msxm): the nine allowances.
-#include "c_income_foreign.h"
-#include "c_income_presenter.h"
+#include "c_income_foreign_presenter.h"
 #include "f_CustomDlg.h"
 #include "f_income_edit.h"
 #include "f_income_list.h"
@@ -31,32 +30,6 @@ class QTableWidget;
 class QToolButton;
 
 // ---- Page ----------------------------------------------------------------------------------
-
-class TIncomeForeignPresenter : public TIncomePresenter {
-public:
-    explicit TIncomeForeignPresenter(const TIncomeKindDesc& kind);
-
-    QString Country;   // the search's country code ("" any)
-
-    TIncomeForeignProcess* Foreign() const;
-    // Row `i` of the grid over the stored details of its key (days, currency entries, exempt items).
-    TIncomeRow DetailedRow(int i) const;
-    QString CountryName(const QString& code) const;
-    QString FormulaName(int code) const;
-
-    QString BuildSearchCondition(const TIncomeSearch& s, TDBParams& params) const override;
-    void Import() override;
-    void AddZeroRowsAfterImport(const QString& month, const QString& target) override;
-    // Deletes the persons of the given grid rows (each person's rows of the month) after one
-    // question; the grid loses exactly the rows of the persons deleted. Returns the rows removed.
-    int DeleteRows(const QList<int>& rows) override;
-    // Each row is edited over its stored details, so its currency entries are written back.
-    bool EditColumn(const TEditColRec& rec, const QList<int>& rows) override;
-
-protected:
-    // The month opened by the foreigners' process, with the periods it holds.
-    TIncomeMonthState loadMonth(const QString& month, QStringList& periods, QString& message) override;
-};
 
 // The country search field of the foreigners' pages, beside the other search fields: the chosen
 // country's code goes into `country` ("" for any), and 清除 resets it.

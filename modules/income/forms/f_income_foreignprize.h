@@ -4,29 +4,11 @@
 // whole-month clearing; days and bonus can be typed in the grid or in the dialog, where the days
 // in China must be a whole number of half days within the period. The grid takes a row only once
 // the database did.
-#include "c_income_presenter.h"
+#include "c_income_foreignprize_presenter.h"
 #include "f_income_edit.h"
 #include "f_income_list.h"
 
 class QLabel;
-
-class TIncomeForeignPrizePresenter : public TIncomePresenter {
-public:
-    explicit TIncomeForeignPrizePresenter(const TIncomeKindDesc& kind);
-
-    QString Country;   // the search's country code ("" any)
-    QString CountryName(const QString& code) const;
-
-    TIncomeMonthState OpenMonth() override;
-    QString BuildSearchCondition(const TIncomeSearch& s, TDBParams& params) const override;
-    bool CellEdited(int row, int column, const QVariant& value) override;
-    int DeleteRows(const QList<int>& rows) override;
-
-protected:
-    QString deleteOneAsk(const TIncomeRow& r) const override;
-    QString deleteManyAsk(int n) const override;
-    void reportDeleted(int selected, int deleted, const TIncomeRow& first) const override;
-};
 
 class Tfrm_income_foreignprize : public Tfrm_income_list {
     Q_OBJECT

@@ -10,37 +10,13 @@
 // look-ups find, the controls of their own) stands in the kind's description (onceTexts,
 // onceDialog); the code of a kind is only what its rows add (the wage of the month, the
 // foreigners' deduction, the stock options' sums of the year, the annuity's rates).
-#include "c_income_presenter.h"
+#include "c_income_others_presenter.h"
 #include "f_income_edit.h"
 #include "f_income_list.h"
 
 class QComboBox;
 class QDateEdit;
 class TTesselComboBox;
-
-// The kind's messages (TIncomeKindDesc::onceTexts); null for a kind without such a page.
-const TOnceKindTexts* OnceKindTexts(int kindNo);
-// The numbered message `code` with its parameter text, or `literal` when the code is 0.
-QString OnceMsg(int code, const QString& literal, const QString& param = {});
-
-// The presenter of these pages: the family's with the kind's messages (their imports go straight
-// to the column mapping) and the kind's refusals of a stored row.
-class TIncomeOncePresenter : public TIncomePresenter {
-public:
-    explicit TIncomeOncePresenter(const TIncomeKindDesc& kind);
-    const TOnceKindTexts& Texts;
-
-    int DeleteRows(const QList<int>& rows) override;
-    // RowExists when a new row's person already has one (CheckRowExists), else the family's store.
-    TStoreResult StoreDialogRow(TIncomeRow& row, bool add, int gridRow, QString* error = nullptr) override;
-    // The first row with taxable income but a rate of 0 (annuity: the page does not close); -1 none.
-    int RowWithoutRate() const;
-
-protected:
-    QString deleteOneAsk(const TIncomeRow& r) const override;
-    QString deleteManyAsk(int n) const override;
-    void reportDeleted(int selected, int deleted, const TIncomeRow& first) const override;
-};
 
 // The list page of these kinds.
 class Tfrm_income_other : public Tfrm_income_list {
