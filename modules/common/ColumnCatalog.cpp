@@ -217,8 +217,83 @@ struct RawKind {
         const char* xmlElement = "";
         const char* xmlLayout = "";
         const char* monthExportLayout = "";
+        struct {
+            const char* caption;
+            const char* progress;
+            int deleteStep, copyWeight;
+            bool blocks;
+            int positionAfter;
+            const char* income;
+            const char* tax;
+        } build;
+        TKindSelfExam selfExam;
     } traits;
 };
+
+// The self-examination's views of the kinds: a line a column, caption | value column ("+Y": plus
+// YSBSRE) | width | shown as | flags | footer (the format is told in f_SelfExamReport.cpp).
+#define WEXO_SE_IDENT(gh, xm, zzlx, zzhm) \
+    "工号|GH|" #gh "|t|F|-\n姓名|XM|" #xm "|t|F|c\n证照类型|ZZLX|" #zzlx "|z|F|-\n证照号码|ZZHM|" #zzhm "|t|F|-\n"
+#define WEXO_SE_PERIOD "所得起始日期|QSRQ|88|d|-|-\n所得终止日期|ZZRQ|88|d|-|-\n"
+#define WEXO_SE_INSURANCE(w) \
+    "基本养老保险金|YLBX|" #w "|a|-|s\n基本医疗保险金|YLOBX|" #w "|a|-|s\n失业保险金|SYBX|" #w "|a|-|s\n" \
+    "住房公积金|ZFGJJ|" #w "|a|-|s\n其它免税所得|QTMSSD|" #w "|a|-|s\n免税项目合计|MSXMHJ|" #w "|a|-|s\n"
+#define WEXO_SE_TAIL(w) "已申报收入额|YSBSRE|" #w "|a|-|s\n查补已纳税额|CBYNSE|" #w "|a|-|s\n"
+
+const char* const kZCGZXJLayout = WEXO_SE_IDENT(54, 90, 79, 135) WEXO_SE_PERIOD "应发工资|YFGZ+Y|115|a|-|s\n" WEXO_SE_INSURANCE(115)
+    "费用扣除标准|FYKCBZ|115|a|-|-\n实际捐赠额|SJJZE|115|a|-|s\n准予扣除的捐赠额|ZYKCJZE|123|a|-|s\n"
+    "应纳税所得额|YNSSDE|115|a|-|s\n税率|SL|69|r|-|-\n速算扣除数|SSKCS|115|a|-|-\n应纳税额|YNSE|115|a|-|s\n"
+    "减免税额|JMSE|115|a|-|s\n实际应纳税额|SJYNSE|115|a|-|s\n" WEXO_SE_TAIL(115);
+
+const char* const kWJRYXJLayout = WEXO_SE_IDENT(43, 74, 79, 130) "国家或地区|GJ|88|g|-|-\n" WEXO_SE_PERIOD "适用公式|SYGS|80|s|-|-\n"
+    "工资薪金所得总额|GZXJZE+Y|124|a|-|s\n免税项目合计|MSXMHJ|112|a|-|s\n费用扣除标准|FYKCBZ|112|a|-|-\n"
+    "实际捐赠额|SJJZE|112|a|-|s\n准予扣除的捐赠额|ZYKCJZE|119|a|-|s\n应纳税所得额|YNSSDE|112|a|-|s\n"
+    "税率|SL|67|r|-|-\n速算扣除数|SSKCS|112|a|-|-\n应纳税额|YNSE|112|a|-|s\n减免税额|JMSE|112|a|-|s\n"
+    "实际应纳税额|SJYNSE|112|a|-|s\n" WEXO_SE_TAIL(112);
+
+const char* const kQNYCXLayout = WEXO_SE_IDENT(54, 95, 95, 104) WEXO_SE_PERIOD "工资薪金所得总额|YFGZ|111|a|-|s\n"
+    "基本养老保险金|YLBX|110|a|-|s\n基本医疗保险金|YLOBX|111|a|-|s\n失业保险金|SYBX|111|a|-|s\n"
+    "住房公积金|ZFGJJ|111|a|-|s\n其它免税所得|QTMSSD|111|a|-|s\n免税项目合计|MSXMHJ|111|a|-|s\n"
+    "费用扣除标准|FYKCBZ|115|a|-|-\n全年一次性奖金额|JJE+Y|122|a|-|s\n应纳税所得额|YNSSDE|115|a|-|s\n"
+    "税率|SL|67|r|-|-\n速算扣除数|SSKCS|111|a|-|-\n应纳税额|YNSE|111|a|-|s\n减免税额|JMSE|111|a|-|s\n"
+    "实际应纳税额|SJYNSE|115|a|-|s\n" WEXO_SE_TAIL(115);
+
+const char* const kWZSGRSYJJLayout =
+    "工号|GH|54|t|F|-\n姓名|XM|95|t|F|c\n证照类型|ZZLX|100|z|FH|-\n证照号码|ZZHM|135|t|F|-\n国家或地区|GJ|88|g|F|-\n" WEXO_SE_PERIOD
+    "当月境内工作天数|JNTS|128|j|-|-\n当月取得数月奖金额|JJE+Y|153|a|-|s\n应纳税所得额|YNSSDE|123|a|-|s\n"
+    "税率|SL|73|r|-|-\n速算扣除数|SSKCS|122|a|-|-\n应纳税额|YNSE|122|a|-|s\n" WEXO_SE_TAIL(122);
+
+const char* const kTSHYGZXJLayout = WEXO_SE_IDENT(54, 95, 95, 135) WEXO_SE_PERIOD "年应发工资总额|YFGZZE+Y|125|a|-|s\n" WEXO_SE_INSURANCE(115)
+    "费用扣除标准|FYKCBZ|115|a|-|-\n准予扣除的捐赠额|ZYKCJZE|123|a|-|s\n月应纳税所得额|YYNSSDE|115|a|-|s\n"
+    "税率|SL|69|r|-|-\n速算扣除数|SSKCS|115|a|-|-\n年应纳税额|NYNSE|115|a|-|s\n减免税额|JMSE|115|a|-|s\n"
+    "已缴税额|YJSE|115|a|-|s\n实际应纳税额|SJYNSE|115|a|-|s\n" WEXO_SE_TAIL(115);
+
+const char* const kNTBCLayout = WEXO_SE_IDENT(54, 95, 95, 135) WEXO_SE_PERIOD "应发工资|YFGZ|113|a|-|s\n" WEXO_SE_INSURANCE(115)
+    "费用扣除标准|FYKCBZ|115|a|-|-\n当月工薪应纳税所得额|YYNSSDE|148|a|-|s\n内退一次性补偿收入|BCE+Y|137|a|-|s\n"
+    "分摊月份数|FTYFS|113|n|-|-\n月均补偿额|YJBCE|115|a|-|s\n应纳税所得额|YNSSDE|113|a|-|s\n税率|SL|68|r|-|-\n"
+    "速算扣除数|SSKCS|115|a|-|-\n应纳税额|YNSE|115|a|-|s\n已缴税额|YJSE|115|a|-|s\n实际应纳税额|SJYNSE|115|a|-|s\n"
+    WEXO_SE_TAIL(115);
+
+const char* const kJCHTBCLayout = WEXO_SE_IDENT(54, 95, 95, 135) WEXO_SE_PERIOD "一次性补偿收入额|BCE+Y|130|a|-|s\n免征额|MZE|117|a|-|s\n"
+    "实际工作年限数|GZNX|118|n|-|-\n" WEXO_SE_INSURANCE(115) "费用扣除标准|FYKCBZ|115|a|-|s\n应纳税所得额|YNSSDE|118|a|-|s\n"
+    "税率|SL|69|r|-|-\n速算扣除数|SSKCS|115|a|-|-\n应纳税额|YNSE|115|a|-|s\n" WEXO_SE_TAIL(115);
+
+const char* const kGPQQXQLayout = WEXO_SE_IDENT(54, 95, 100, 135) WEXO_SE_PERIOD "行权收入|XQSR+Y|111|a|-|s\n规定月份数|GDYFS|103|n|-|-\n"
+    "应纳税所得额|YNSSDE|130|a|-|s\n税率|SL|66|r|-|-\n速算扣除数|SSKCS|122|a|-|-\n应纳税额|YNSE|122|a|-|s\n"
+    "减免税额|JMSE|118|a|-|s\n" WEXO_SE_TAIL(122) "本年度累计行权收入|LJXQSR|130|a|-|s\n本年度累计已纳税额|LJYNSE|130|a|-|s\n";
+
+const char* const kQYNJLayout = WEXO_SE_IDENT(54, 95, 100, 135) WEXO_SE_PERIOD "应发工资|YFGZ|111|a|-|s\n企业缴费额|QYJFE+Y|111|a|-|s\n"
+    "费用用扣除标准|FYKCBZ|111|a|-|-\n应纳税所得额|YNSSDE|130|a|-|s\n税率|SL|66|r|-|-\n速算扣除数|SSKCS|122|a|-|-\n"
+    "应纳税额|YNSE|122|a|-|s\n减免税额|JMSE|118|a|-|s\n" WEXO_SE_TAIL(122);
+
+const char* const kTQTXLayout = WEXO_SE_IDENT(54, 95, 100, 135) WEXO_SE_PERIOD "一次补贴收入|YCXBTSRE+Y|111|a|-|s\n"
+    "分摊月份数|FTYFS|80|n|-|-\n月均补贴额|YJBTE|111|a|-|-\n费用用扣除标准|FYKCBZ|111|a|-|-\n"
+    "月均应纳税所得额|YJYNSSDE|130|a|-|s\n税率|SL|66|r|-|-\n速算扣除数|SSKCS|122|a|-|-\n应纳税额|YNSE|122|a|-|s\n"
+    WEXO_SE_TAIL(122);
+#undef WEXO_SE_IDENT
+#undef WEXO_SE_PERIOD
+#undef WEXO_SE_INSURANCE
+#undef WEXO_SE_TAIL
 
 // The declared-income, back-tax and flag fields of most text layouts, under the file's own captions.
 #define WEXO_TAIL "#0:已申报收入额 #0:查补应纳税额 #正常:查补标志"
@@ -269,7 +344,9 @@ const std::vector<RawKind>& rawKinds()
          .typedDeduction = true, .importLineMsg = 6301063, .importPayMonthPeriod = true,
          .updateKeepsNumber = true, .xmlElement = "SB_ZCGZXJSRMXB",
          .xmlLayout = WEXO_XML_HEAD WEXO_XML_PERIOD "YFGZ YLBX YLOBX SYBX ZFGJJ QTMSSR=QTMSSD MSXMHJ BZSSD FYKCBZ SJJZE "
-                      "ZYKCJZE YNSSDE SL SSKCS YNSE JMSE" WEXO_XML_TAIL " SJYNSE"}},
+                      "ZYKCJZE YNSSDE SL SSKCS YNSE JMSE" WEXO_XML_TAIL " SJYNSE",
+         .build = {"正常薪金明细表", "正在保存正常工资薪金数据", 20, 30, true, 60, "yfgz, ylbx, ylobx, sybx, zfgjj, qtmssd, msxmhj, bzssd, fykcbz, zykcjze, ynssde", "ynse, jmse"},
+         .selfExam = {1, "正常工资薪金收入", 6303031, 6303032, 6303033, 6303034, false, true, true, kZCGZXJLayout}}},
     {kindWJRYXJ, "0102", "WJRYXJMXB", "TRec_WJRYXJ", "外籍人员正常工资薪金收入明细表", 5, "GZXJZE", "WJRYXJ", "5", "report/rpt_wjrygzxj.xml", "6304", "03021-02-02-00-00", "ShowIncomeForeign", "Tfrm_income_foreign", "TIncomeForeignProcess", true,
         {
             {"TLColumnGH", "工号", "GH", 101, true, true, TColumnEdit::ReadOnly, TColumnFooter::None, 70},
@@ -299,7 +376,9 @@ const std::vector<RawKind>& rawKinds()
          .importWord = "外籍人员薪金", .resultWord = "外籍人员工资薪金",
          .helpAnchors = "1=5 2=6 20=7 30=8 31=9 32=10 33=11 34-35=12 36=13 37=14 38=15",
          .pagedList = true, .newRowDeduction = TKindDeduction::NonResident, .taxFromDeclared = true,
-         .columnEditAsksMonth = true, .xmlElement = "SB_WJRYZCGXSRMXB"}},
+         .columnEditAsksMonth = true, .xmlElement = "SB_WJRYZCGXSRMXB",
+         .build = {"外籍人员工资薪金明细表", "正在保存外籍人员工资薪金数据", 4, 6, true, 70, "gzxjze, 0, 0, 0, 0, 0, msxmhj, 0, fykcbz, zykcjze, ynssde", "ynse, jmse"},
+         .selfExam = {2, "外籍人员正常工资薪金收入", 6304030, 6304031, 6304033, 6304034, false, true, true, kWJRYXJLayout}}},
     {kindQNYCXJJ, "0103", "QNYCXSR", "TRec_QNYCXJJ", "全年一次性奖金收入明细表", 7, "JJE", "QNYCXJJ", "7", "report/rpt_qnycxjj.xml", "6305", "03021-02-03-00-00", "ShowIncomeYearPrize", "Tfrm_income_prize", "TIncomePrizeProcess", true,
         {
             {"TLColumnGH", "工号", "GH", 101, true, true, TColumnEdit::ReadOnly, TColumnFooter::None, 70},
@@ -337,7 +416,9 @@ const std::vector<RawKind>& rawKinds()
          // The whole-month export: its 26 fields, the full bonus, and after the flag the income
          // declared before.
          .monthExportLayout = "GH XM ZZLX ZZHM @ QSRQ ZZRQ YFGZ YLBX YLOBX SYBX ZFGJJ QTMSSD MSXMHJ FYKCBZ JJE YNSSDE "
-                              "SL SSKCS YNSE JMSE SJYNSE " WEXO_TAIL " YSBSRE=已申报收入额"}},
+                              "SL SSKCS YNSE JMSE SJYNSE " WEXO_TAIL " YSBSRE=已申报收入额",
+         .build = {"全年一次性奖金明细表", "正在保存全年一次性奖金数据", 4, 6, true, 82, "jje, ylbx, ylobx, sybx, zfgjj, qtmssd, msxmhj, bzssd, fykcbz, 0, ynssde", "ynse, jmse"},
+         .selfExam = {3, "全年一次性奖金收入", 6303031, 6303032, 6305020, 6305021, true, false, true, kQNYCXLayout}}},
     {kindWZSGRSYJJ, "0104", "WZSGRSYJJB", "TRec_WZSGRSYJJ", "无住所个人取得数月奖金收入明细表", 6, "JJE", "WZSGRSYJJ", "6", "report/rpt_wzssyjj.xml", "6306", "03021-02-04-00-00", "ShowIncomeForeignPrize", "Tfrm_income_foreignprize", "TIncomeForeignPrizeProcess", false,
         {
             {"TLColumnGH", "工号", "GH", 101, true, true, TColumnEdit::ReadOnly, TColumnFooter::None, 70},
@@ -363,7 +444,9 @@ const std::vector<RawKind>& rawKinds()
          .helpAnchors = "1=5 2=6 3=7 4-5=8 6=9",
          .newRowDeduction = TKindDeduction::NonResident, .taxFromDeclared = true, .xmlElement = "SB_WZSGESYJJSRMXB",
          .xmlLayout = WEXO_XML_HEAD "GJ:country " WEXO_XML_PERIOD "JNGZTS=JNTS:number JJE YNSSDE- SL- SSKCS-"
-                      WEXO_XML_TAIL " SJYNSE"}},
+                      WEXO_XML_TAIL " SJYNSE",
+         .build = {"无住所个人数月奖金明细表", "正在保存无住所个人数月奖金数据", 1, 1, false, 72, "jje, 0, 0, 0, 0, 0, 0, 0, 0, 0, ynssde", "ynse, 0"},
+         .selfExam = {4, "无住所个人取得数月奖金收入", 6304030, 6304031, 6306017, 6306018, true, false, true, kWZSGRSYJJLayout}}},
     {kindTSHYGZXJ, "0106", "TSHYGZXJB", "TRec_TSHYGZXJ", "特殊行业全年工资薪金收入明细表", 11, "YFGZZE", "TSHYGZXJ", "11", "report/rpt_tshyxj.xml", "6308", "03021-02-06-00-00", "ShowIncomeYear", "Tfrm_income_year", "TIncomeYearProcess", false,
         {
             {"TLColumnGH", "工号", "GH", 101, true, true, TColumnEdit::ReadOnly, TColumnFooter::None, 70},
@@ -408,7 +491,9 @@ const std::vector<RawKind>& rawKinds()
          .yearKind = true, .listsWholeMonth = true, .exportsStandardDeduction = true,
          .xmlElement = "SB_TSHYQNGZXJSRMXB",
          .xmlLayout = WEXO_XML_HEAD WEXO_XML_PERIOD "NYFGZZE=YFGZZE YLBX YLOBX SYBX ZFGJJ QTMSSD MSXMHJ BZSSD FYKCBZ "
-                      "ZYKCJZE YYNSSDE SL SSKCS NYNSE JMSE YJSE" WEXO_XML_TAIL " SJYNSE"}},
+                      "ZYKCJZE YYNSSDE SL SSKCS NYNSE JMSE YJSE" WEXO_XML_TAIL " SJYNSE",
+         .build = {"特殊行业薪金明细表", "正在保存特殊行业薪金数据", 1, 1, false, 88, "yfgzze, ylbx, ylobx, sybx, zfgjj, qtmssd, msxmhj, bzssd, fykcbz, zykcjze, yynssde * 12", "nynse, jmse"},
+         .selfExam = {5, "特殊行业全年工资薪金收入", 6308016, 6308017, 6308019, 6308020, true, true, false, kTSHYGZXJLayout}}},
     {kindNTBC, "0107", "NTBCB", "TRec_NTBC", "内退一次性补偿明细表", 9, "BCE", "NTBC", "9", "report/rpt_ntycxbc.xml", "6309", "03021-02-07-00-00", "ShowIncomeLeave", "Tfrm_income_leave", "TIncomeLeaveProcess", false,
         {
             {"TLColumnGH", "工号", "GH", 101, true, true, TColumnEdit::ReadOnly, TColumnFooter::None, 70},
@@ -455,7 +540,9 @@ const std::vector<RawKind>& rawKinds()
                     "YFGZ YLBX YLOBX SYBX ZFGJJ QTMSSD MSXMHJ BZSSD FYKCBZ YYNSSDE BCE FTYFS YJBCE YNSSDE SL SSKCS YNSE "
                     "YJSE",
                     "YNSE", "YJSE"},
-         .newRowDeduction = TKindDeduction::Resident, .xmlElement = "SB_NTYCXBCSRMXB"}},
+         .newRowDeduction = TKindDeduction::Resident, .xmlElement = "SB_NTYCXBCSRMXB",
+         .build = {"内退一次性补偿明细表", "正在保存内退一次性补偿数据", 1, 1, false, 84, "bce, ylbx, ylobx, sybx, zfgjj, qtmssd, msxmhj, bzssd, fykcbz, 0, ynssde", "ynse, 0"},
+         .selfExam = {6, "内退一次性补偿收入", 6309016, 6309017, 6309019, 6309020, true, false, true, kNTBCLayout}}},
     {kindJCHTBC, "0108", "JCHTBCB", "TRec_JCHTBC", "解除合同一次性补偿明细表", 10, "BCE", "JCHTBC", "10", "report/rpt_jchtycxbc.xml", "6310", "03021-02-08-00-00", "ShowIncomeFire", "Tfrm_income_fire", "TIncomeFireProcess", false,
         {
             {"TLColumnGH", "工号", "GH", 101, true, true, TColumnEdit::ReadOnly, TColumnFooter::None, 70},
@@ -497,7 +584,9 @@ const std::vector<RawKind>& rawKinds()
                        false, false},
          .oneOff = {6310034, "GZNX", true,
                     "BCE MZE GZNX YLBX YLOBX SYBX ZFGJJ QTMSSD MSXMHJ BZSSD FYKCBZ YNSSDE SL SSKCS YNSE CBBZ", "YNSE", ""},
-         .typedDeduction = true, .xmlElement = "SB_JCHTYCXBCSRMXB"}},
+         .typedDeduction = true, .xmlElement = "SB_JCHTYCXBCSRMXB",
+         .build = {"解除劳动合同一次性补偿明细表", "正在保存解除劳动合同一次性补偿数据", 1, 1, false, 86, "bce, ylbx, ylobx, sybx, zfgjj, qtmssd, msxmhj, bzssd, fykcbz, 0, ynssde", "ynse, 0"},
+         .selfExam = {8, "解除劳动合同一次性补偿收入", 6310015, 6310016, 6310018, 6310019, true, false, true, kJCHTBCLayout}}},
     {kindGPQQXQ, "0109", "GPQQXQSRMXB", "TRec_GPQQXQ", "股票期权行权收入明细表", 15, "XQSR", "GPQQXQ", "", "report/rpt_gpqqxq.xml", "6313", "03021-02-09-00-00", "ShowIncomeStock", "Tfrm_income_stock", "TIncomeStockProcess", false,
         {
             {"TLColumnGH", "工号", "GH", 101, true, true, TColumnEdit::ReadOnly, TColumnFooter::None, 70},
@@ -528,7 +617,9 @@ const std::vector<RawKind>& rawKinds()
                        6313011, 6313012, 6313009, 6313013, 0, 0, 6313005, 6313006, 6313007, "XQSR", "", 0, true, true},
          .oneOff = {6313019, "GDYFS", false, "XQSR GDYFS YNSSDE SL SSKCS YNSE JMSE CBBZ WYSBH GXBZ LJXQSR LJYNSE",
                     "YNSE", "JMSE"},
-         .textExport = false, .xmlElement = "SB_GPQQXQSRMXB"}},
+         .textExport = false, .xmlElement = "SB_GPQQXQSRMXB",
+         .build = {"股票期权行权收入明细表", "正在保存股票期权行权收入数据", 1, 1, false, 90, "xqsr, 0, 0, 0, 0, 0, 0, 0, 0, 0, ynssde", "ynse, jmse"},
+         .selfExam = {9, "股票期权行权收入", 6313010, 6313011, 6313009, 6313013, true, true, true, kGPQQXQLayout}}},
     {kindQYNJ, "0110", "QYNJB", "TRec_QYNJ", "企业年金收入明细表", 21, "QYJFE", "QYNJ", "21", "report/rpt_qynj.xml", "6309", "03021-02-10-00-00", "ShowAnnuity", "Tfrm_income_annuity", "TIncomeAnnuityProcess", false,
         {
             {"TLColumnGH", "工号", "GH", 101, true, true, TColumnEdit::ReadOnly, TColumnFooter::None, 70},
@@ -561,7 +652,9 @@ const std::vector<RawKind>& rawKinds()
                        6309021, 0, 0, 6309012, 0, "QYJFE", "项目[企业缴费额]不能为0，不能保存！", 0, false, false},
          .oneOff = {6313019, "", false, "YFGZ FYKCBZ QYJFE YNSSDE SL SSKCS YNSE JMSE CBBZ WYSBH GXBZ", "YNSE", "JMSE"},
          .listsWholeMonth = true,
-         .declaredByPeriod = true}},
+         .declaredByPeriod = true,
+         .build = {"企业年金收入明细表", "正在保存企业年金收入数据", 1, 1, false, 93, "qyjfe, 0, 0, 0, 0, 0, 0, 0, fykcbz, 0, ynssde", "ynse, jmse"},
+         .selfExam = {10, "企业年金（企业缴纳部分）", 6313010, 6313011, 6313009, 6313013, true, true, false, kQYNJLayout, "企业年金收入"}}},
     {kindTQTX, "0111", "TQTXBTB", "TRec_TQTX", "提前退休一次性补贴收入明细表", 23, "YCXBTSRE", "TQTXYCXBT", "10", "report/rpt_tqtx.xml", "6309", "03021-02-11-00-00", "ShowIncomeEarlyRetirement", "Tfrm_income_earlyretire", "TIncomeEarlyRetireProcess", false,
         {
             {"TLColumnGH", "工号", "GH", 101, true, true, TColumnEdit::ReadOnly, TColumnFooter::None, 70},
@@ -595,7 +688,9 @@ const std::vector<RawKind>& rawKinds()
                        6309017, 6309018, 6317008, 6309020, 6309021, 6317009, 6317010, 6309012, 6317006, "YCXBTSRE", "",
                        1, false, false},
          .oneOff = {6309034, "FTYFS", true, "FYKCBZ YCXBTSRE FTYFS YJBTE YJYNSSDE SL SSKCS YNSE", "YNSE", ""},
-         .newRowDeduction = TKindDeduction::Resident, .typedDeduction = true, .xmlElement = "SB_TQTXYCXBTSRMXB"}},
+         .newRowDeduction = TKindDeduction::Resident, .typedDeduction = true, .xmlElement = "SB_TQTXYCXBTSRMXB",
+         .build = {"提前退休一次性补贴明细表", "正在保存提前退休一次性补贴数据", 1, 1, false, 85, "YCXBTSRE, 0, 0, 0, 0, 0, 0, 0, fykcbz, 0, YCXBTSRE", "ynse, 0"},
+         .selfExam = {7, "提前退休一次性补贴收入", 6313010, 6313011, 6313009, 6313013, true, true, false, kTQTXLayout, "提前退休一次性补贴收入明细表", "ycxbtsr"}}},
     };
     return k;
 }
@@ -662,6 +757,11 @@ const QList<TIncomeKindDesc>& IncomeKinds()
             d.xmlElement = QString::fromLatin1(t.xmlElement);
             d.xmlLayout = QString::fromLatin1(t.xmlLayout);
             d.monthExportLayout = QString::fromUtf8(t.monthExportLayout);
+            d.build = {QString::fromUtf8(t.build.caption), QString::fromUtf8(t.build.progress), t.build.deleteStep,
+                       t.build.copyWeight, t.build.blocks, t.build.positionAfter,
+                       QString::fromLatin1(t.build.income), QString::fromLatin1(t.build.tax),
+                       QStringLiteral("0, ''")};
+            d.selfExam = t.selfExam;
             list.append(d);
         }
         return list;

@@ -167,6 +167,36 @@ struct TKindOneOff {
     const char* less = "";     // columns SJYNSE is further reduced by
 };
 
+// How the declaration build takes a kind's rows into the withholding report KJSDSBGB.
+struct TKindBuild {
+    QString caption;       // the kind in the build's messages ("正常薪金明细表")
+    QString progress;      // the progress text while the kind is built
+    int deleteStep = 1;    // progress steps of deleting the kind's report rows
+    int copyWeight = 1;    // progress steps of copying them
+    bool blocks = false;   // normal rows copied in blocks of giBlock rows
+    int positionAfter = 0; // progress position after the kind; the build takes the kinds in its order
+    // The report's values from the kind's columns: sre ylbx ylobx sybx zfgjj qtmssd msxmhj bzssd
+    // fykcbz zykcdjze ynssde, then ynse jmse, then yxkcsy bz.
+    QString income;
+    QString tax;
+    QString tail;
+};
+
+// What the self-examination's page shows and says of a kind, and how it imports the kind's file.
+struct TKindSelfExam {
+    int order = 0;                 // place in the page's list of kinds (after the taxpayers)
+    const char* caption = "";      // the kind in the list and the view's caption
+    int missingFile = 0, wrongExt = 0, listTitle = 0, listHeading = 0;  // numbered messages of the import
+    bool successLog = false;       // a successful import is logged
+    bool loadingWindow = false;    // the rows are loaded under a progress window
+    bool firstDayPeriod = false;   // listed by the first day of the month as period start
+    // The view's columns, a line each: caption | value column ("+Y": plus YSBSRE) | width | shown as
+    // | flags | footer (f_SelfExamReport.cpp reads them).
+    const char* layout = "";
+    const char* title = nullptr;      // what the kind's import carries, when not its caption
+    const char* addedName = nullptr;  // the grid's name of the column shown plus YSBSRE, when not its field's
+};
+
 // Everything the generic page, process and import code need to know about one wage-type kind.
 struct TIncomeKindDesc {
     int kindNo;              // TIncomeKindNo
@@ -203,6 +233,8 @@ struct TIncomeKindDesc {
     TKindOnceDialog onceDialog;  // what the one-off kind's dialog adds
     TOnceKindTexts onceTexts;    // the numbered messages of the pages entered for the pay month alone
     TKindOneOff oneOff;          // what the one-off kind's process adds
+    TKindBuild build;            // its rows in the declaration build
+    TKindSelfExam selfExam;      // its place on the self-examination's page
 
     bool yearKind = false;         // a row covers the tax year of its pay month, not a period month
     bool pagedList = false;        // listed page by page (its table has its own paging key ID)
