@@ -259,7 +259,7 @@ TEST(ColumnCatalog, KindDifferences)
         EXPECT_EQ(k->textExport, e.textExport);
         EXPECT_EQ(!k->xmlElement.isEmpty(), e.xml);
         EXPECT_EQ(!k->monthExportLayout.isEmpty(), e.monthLayout);
-        EXPECT_EQ(k->onceTexts.saveAsk != 0, e.onceTexts);
+        EXPECT_EQ(k->payMonthAlone, e.onceTexts);
         // Only the one-off kinds have a one-off process, each with its own message for a repeated row.
         EXPECT_EQ(k->oneOff.existsMsg != 0, e.onceTexts && !e.yearKind);
     }

@@ -22,30 +22,7 @@
 #include <QSet>
 #include <cmath>
 
-TIncomeForeignPresenter::TIncomeForeignPresenter(const TIncomeKindDesc& kind) : TIncomePresenter(kind)
-{
-    Codes.saveAsk = 6304001;
-    Codes.pageAsk = 6305001;
-    Codes.deleteAsk = 6304001;
-    Codes.declared = 6304014;
-    Codes.emptyAsk = 6304007;
-    Codes.periods = 6304008;
-    Codes.otherPeriod = 6304009;
-    Codes.importClosed = 6304020;
-    Codes.clearClosed = 6304029;
-    Codes.clearAsk = 6304047;
-    Codes.clearFailed = 6304048;
-    Codes.clearDone = 6304049;
-    Codes.exportEmpty = 6304035;
-    Codes.exportTitle = 6304036;
-    Codes.fileMissing = 6304030;
-    Codes.fileType = 6304031;
-    Codes.importErrors = 6304033;
-    Codes.importErrorsTitle = 6304034;
-    Codes.copyDone = 6303018;
-    Codes.zeroDone = 6304027;
-    Codes.zeroFailed = 6304028;
-}
+TIncomeForeignPresenter::TIncomeForeignPresenter(const TIncomeKindDesc& kind) : TIncomePresenter(kind) {}
 
 TIncomeForeignProcess* TIncomeForeignPresenter::Foreign() const
 {

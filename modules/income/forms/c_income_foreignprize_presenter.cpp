@@ -25,22 +25,7 @@ bool TIncomeForeignPrizePresenter::CheckDays(const TIncomeRow& row, double days,
     return true;
 }
 
-TIncomeForeignPrizePresenter::TIncomeForeignPrizePresenter(const TIncomeKindDesc& kind) : TIncomePresenter(kind)
-{
-    Codes.saveAsk = 6306001;
-    Codes.pageAsk = 6306001;
-    Codes.deleteAsk = 6306001;
-    Codes.declared = 6306010;
-    Codes.importClosed = 6306010;
-    Codes.exportEmpty = 6306019;
-    Codes.exportTitle = 6306020;
-    Codes.fileMissing = 6306014;
-    Codes.fileType = 6306015;
-    Codes.importTitle = 6306013;
-    Codes.importText = 6306016;
-    Codes.importErrors = 6306017;
-    Codes.importErrorsTitle = 6306018;
-}
+TIncomeForeignPrizePresenter::TIncomeForeignPrizePresenter(const TIncomeKindDesc& kind) : TIncomePresenter(kind) {}
 
 QString TIncomeForeignPrizePresenter::CountryName(const QString& code) const
 {
@@ -70,35 +55,4 @@ bool TIncomeForeignPrizePresenter::CellEdited(int row, int column, const QVarian
         }
     }
     return TIncomePresenter::CellEdited(row, column, value);
-}
-
-QString TIncomeForeignPrizePresenter::deleteOneAsk(const TIncomeRow& r) const
-{
-    return GetErrMsgByCode(6306004, JoinMsgParams({IdTypeName(r.IdType()), r.IdNumber().trimmed()}));
-}
-
-QString TIncomeForeignPrizePresenter::deleteManyAsk(int n) const
-{
-    return GetErrMsgByCode(6306005, QString::number(n));
-}
-
-void TIncomeForeignPrizePresenter::reportDeleted(int selected, int deleted, const TIncomeRow& first) const
-{
-    if (deleted < selected)
-        InfoMsgBox(GetErrMsgByCode(6306008, JoinMsgParams({QString::number(selected), QString::number(deleted)})));
-    else if (selected == 1)
-        InfoMsgBox(GetErrMsgByCode(6306006, JoinMsgParams({IdTypeName(first.IdType()), first.IdNumber()})));
-    else
-        InfoMsgBox(GetErrMsgByCode(6306007, QString::number(deleted)));
-}
-
-int TIncomeForeignPrizePresenter::DeleteRows(const QList<int>& rows)
-{
-    bool any = false;
-    for (int i : rows) any = any || (i >= 0 && i < Rows.size());
-    if (!any) {
-        InfoMsgBox(GetErrMsgByCode(6306003));
-        return 0;
-    }
-    return TIncomePresenter::DeleteRows(rows);
 }

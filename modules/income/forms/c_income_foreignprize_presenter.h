@@ -18,10 +18,4 @@ public:
     TIncomeMonthState OpenMonth() override;
     QString BuildSearchCondition(const TIncomeSearch& s, TDBParams& params) const override;
     bool CellEdited(int row, int column, const QVariant& value) override;
-    int DeleteRows(const QList<int>& rows) override;
-
-protected:
-    QString deleteOneAsk(const TIncomeRow& r) const override;
-    QString deleteManyAsk(int n) const override;
-    void reportDeleted(int selected, int deleted, const TIncomeRow& first) const override;
 };

@@ -4,8 +4,6 @@
 // kind's refusal of a second row of a person. The pages and dialogs are in f_income_others.h.
 #include "c_income_presenter.h"
 
-// The kind's messages (TIncomeKindDesc::onceTexts); null for a kind without such a page.
-const TOnceKindTexts* OnceKindTexts(int kindNo);
 // The numbered message `code` with its parameter text, or `literal` when the code is 0.
 QString OnceMsg(int code, const QString& literal, const QString& param = {});
 
@@ -14,16 +12,9 @@ QString OnceMsg(int code, const QString& literal, const QString& param = {});
 class TIncomeOncePresenter : public TIncomePresenter {
 public:
     explicit TIncomeOncePresenter(const TIncomeKindDesc& kind);
-    const TOnceKindTexts& Texts;
 
-    int DeleteRows(const QList<int>& rows) override;
     // RowExists when a new row's person already has one (CheckRowExists), else the family's store.
     TStoreResult StoreDialogRow(TIncomeRow& row, bool add, int gridRow, QString* error = nullptr) override;
     // The first row with taxable income but a rate of 0 (annuity: the page does not close); -1 none.
     int RowWithoutRate() const;
-
-protected:
-    QString deleteOneAsk(const TIncomeRow& r) const override;
-    QString deleteManyAsk(int n) const override;
-    void reportDeleted(int selected, int deleted, const TIncomeRow& first) const override;
 };

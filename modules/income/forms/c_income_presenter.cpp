@@ -47,7 +47,7 @@ std::unique_ptr<TIncomePresenter> CreateIncomePresenter(const TIncomeKindDesc& k
     return std::make_unique<TIncomePresenter>(kind);
 }
 
-TIncomePresenter::TIncomePresenter(const TIncomeKindDesc& kind) : Kind(kind) {}
+TIncomePresenter::TIncomePresenter(const TIncomeKindDesc& kind) : Kind(kind), Codes(kind.codes) {}
 TIncomePresenter::~TIncomePresenter() = default;
 
 QString TIncomePresenter::Subject() const
@@ -429,12 +429,15 @@ std::ostream& operator<<(std::ostream& os, TIncomePresenter::TMonthTaskRun r)
 
 QString TIncomePresenter::deleteOneAsk(const TIncomeRow& r) const
 {
+    if (Codes.askOne)
+        return GetErrMsgByCode(Codes.askOne, JoinMsgParams({IdTypeName(r.IdType()), r.IdNumber().trimmed()}));
     return QStringLiteral("确认要删除纳税人[") + IdTypeName(r.IdType()) + QStringLiteral(" 号码为： ") +
            r.IdNumber().trimmed() + QStringLiteral("] 本月的") + Subject() + QStringLiteral("吗？");
 }
 
 QString TIncomePresenter::deleteManyAsk(int n) const
 {
+    if (Codes.askMany) return GetErrMsgByCode(Codes.askMany, QString::number(n));
     return QStringLiteral("确认要删除选择的[%1]位纳税人本月的").arg(n) + Subject() + QStringLiteral("吗？");
 }
 
@@ -442,6 +445,8 @@ void TIncomePresenter::reportDeleted(int selected, int deleted, const TIncomeRow
 {
     if (deleted < selected)
         InfoMsgBox(GetErrMsgByCode(Codes.deletedSome, JoinMsgParams({QString::number(selected), QString::number(deleted)})));
+    else if (selected == 1 && Codes.doneOne)
+        InfoMsgBox(GetErrMsgByCode(Codes.doneOne, JoinMsgParams({IdTypeName(first.IdType()), first.IdNumber().trimmed()})));
     else if (selected == 1)
         InfoMsgBox(QStringLiteral("您选择的纳税人[%1 号码为： %2]本月的").arg(IdTypeName(first.IdType()), first.IdNumber()) +
                    Subject() + QStringLiteral("数据已经删除成功！"));
@@ -456,7 +461,8 @@ int TIncomePresenter::DeleteRows(const QList<int>& selection)
         if (i >= 0 && i < Rows.size() && !rows.contains(i)) rows << i;
     std::sort(rows.begin(), rows.end());
     if (rows.isEmpty()) {
-        InfoMsgBox(QStringLiteral("请选择要删除的") + Subject() + QStringLiteral("数据！"));
+        InfoMsgBox(Codes.noSelection ? GetErrMsgByCode(Codes.noSelection)
+                                     : QStringLiteral("请选择要删除的") + Subject() + QStringLiteral("数据！"));
         return 0;
     }
     // Rows of a declared month stay: the database would take the delete, the declaration not.

@@ -27,35 +27,6 @@ struct TIncomeSearch {
     int zzlx = -1;   // -1: any ID type
 };
 
-// The numbered messages of a page (the regular-wage codes are the family's).
-struct TIncomePageCodes {
-    int saveAsk = 6303001;       // unsaved cell change before search, add, import, clear, close
-    int pageAsk = 6305001;       // unsaved change before a page change
-    int deleteAsk = 6309001;     // unsaved change before deleting rows
-    int declared = 6303011;      // the month is declared (payment month text)
-    int emptyAsk = 6303004;      // empty open month: import?
-    int periods = 6303005;       // several periods in the pay month
-    int otherPeriod = 0;         // the month's rows are of another period than the pay month (0: said not)
-    int importClosed = 6303014;  // import while not editable
-    int clearClosed = 6303046;   // clearing while not editable
-    int clearAsk = 6303047;
-    int clearFailed = 6303048;
-    int clearDone = 6303049;
-    int deletedSome = 6309009;   // not all selected rows deleted
-    int deletedMany = 6309008;
-    int exportEmpty = 6303035;
-    int exportTitle = 6303036;
-    int fileMissing = 6303031;   // the import file does not exist
-    int fileType = 6303032;      // the import file is no text file or workbook
-    int importErrors = 6303033;  // caption of an import's refused rows (month); 0: "导入<month>的<subject>数据"
-    int importErrorsTitle = 6303034;
-    int importTitle = 0;         // title of a straight import's file chooser; 0: "导入<subject>数据"
-    int importText = 0;          // what a straight import's text mapping names
-    int copyDone = 6303018;
-    int zeroDone = 6303023;
-    int zeroFailed = 6303024;
-};
-
 // Result of StoreDialogRow.
 enum class TStoreResult {
     Stored,     // written, and the grid row added or replaced
@@ -73,7 +44,7 @@ public:
     TIncomePresenter& operator=(const TIncomePresenter&) = delete;
 
     const TIncomeKindDesc& Kind;
-    TIncomePageCodes Codes;
+    const TIncomePageCodes& Codes;             // the kind's numbered messages (its description's)
     std::unique_ptr<TIncomeProcess> Process;   // made on the first set-up, kept until the page closes
     QList<TIncomeRow> Rows;                    // the grid's rows, as shown
     QStringList Periods;                       // month bar entries, "YYYYMM", ascending
@@ -217,10 +188,10 @@ protected:
     void emitReset();
     void emitState();
     QString monthText(const QString& ym) const;
-    // The confirmation and report texts of a delete.
-    virtual QString deleteOneAsk(const TIncomeRow& r) const;
-    virtual QString deleteManyAsk(int n) const;
-    virtual void reportDeleted(int selected, int deleted, const TIncomeRow& first) const;
+    // The confirmation and report texts of a delete: the kind's numbered messages, else the family's texts.
+    QString deleteOneAsk(const TIncomeRow& r) const;
+    QString deleteManyAsk(int n) const;
+    void reportDeleted(int selected, int deleted, const TIncomeRow& first) const;
 };
 std::ostream& operator<<(std::ostream& os, TIncomePresenter::TMonthTaskRun r);
 

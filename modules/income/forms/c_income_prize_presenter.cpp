@@ -16,48 +16,12 @@ namespace {
 
 class TIncomePrizePresenter : public TIncomePresenter {
 public:
-    explicit TIncomePrizePresenter(const TIncomeKindDesc& kind) : TIncomePresenter(kind)
-    {
-        Codes.saveAsk = 6305001;
-        Codes.pageAsk = 6305001;
-        Codes.deleteAsk = 6305001;
-        Codes.declared = 6305010;
-        Codes.importClosed = 6303014;
-        Codes.exportEmpty = 6305022;
-        Codes.exportTitle = 6305023;
-        Codes.importErrors = 6305020;
-        Codes.importErrorsTitle = 6305021;
-    }
+    explicit TIncomePrizePresenter(const TIncomeKindDesc& kind) : TIncomePresenter(kind) {}
 
     TIncomePrizeProcess* prize() const { return dynamic_cast<TIncomePrizeProcess*>(Process.get()); }
 
     TIncomeMonthState OpenMonth() override { return openOwnMonth(); }
 
-    QString deleteOneAsk(const TIncomeRow& r) const override
-    {
-        return GetErrMsgByCode(6305004, JoinMsgParams({IdTypeName(r.IdType()), r.IdNumber().trimmed()}));
-    }
-    QString deleteManyAsk(int n) const override { return GetErrMsgByCode(6305005, QString::number(n)); }
-    void reportDeleted(int selected, int deleted, const TIncomeRow& first) const override
-    {
-        if (deleted < selected)
-            InfoMsgBox(GetErrMsgByCode(6305008, JoinMsgParams({QString::number(selected), QString::number(deleted)})));
-        else if (selected == 1)
-            InfoMsgBox(GetErrMsgByCode(6305006, JoinMsgParams({IdTypeName(first.IdType()), first.IdNumber()})));
-        else
-            InfoMsgBox(GetErrMsgByCode(6305007, QString::number(deleted)));
-    }
-
-    int DeleteRows(const QList<int>& rows) override
-    {
-        bool any = false;
-        for (int i : rows) any = any || (i >= 0 && i < Rows.size());
-        if (!any) {
-            InfoMsgBox(GetErrMsgByCode(6305003));
-            return 0;
-        }
-        return TIncomePresenter::DeleteRows(rows);
-    }
 
     bool ClearMonth() override
     {

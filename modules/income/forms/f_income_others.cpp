@@ -122,7 +122,7 @@ void Tfrm_income_other::ExecuteAction(TPageAction action)
 // ---- Dialog ----------------------------------------------------------------------------------------
 
 Tfrm_income_other_edit::Tfrm_income_other_edit(Tfrm_income_list& page, bool add, bool editable, QWidget* parent)
-    : Tfrm_income_edit(page, add, editable, parent), Texts(page.Kind.onceTexts)
+    : Tfrm_income_edit(page, add, editable, parent)
 {
 }
 
@@ -499,11 +499,11 @@ void Tfrm_income_other_edit::fillTaxpayerRow()
 
 bool Tfrm_income_other_edit::zeroIncome(bool focus)
 {
-    const QString field = QString::fromLatin1(Texts.income);
+    const QString field = QString::fromLatin1(Kind.onceDialog.income);
     if (field.isEmpty()) return false;
     TTozzelEdit* e = Edits.value(field);
     if (!e || qAbs(e->Value()) >= 0.005) return false;
-    InfoMsgBox(OnceMsg(Texts.zeroIncome, QString::fromUtf8(Texts.zeroText)));
+    InfoMsgBox(OnceMsg(Kind.codes.zeroIncome, QString::fromUtf8(Kind.onceDialog.zeroText)));
     if (focus && e->isEnabled() && isVisible()) e->setFocus();
     return true;
 }
@@ -519,7 +519,7 @@ bool Tfrm_income_other_edit::refuseExisting(const TIncomeRow& row)
     QString message;
     if (!Process.CheckRowExists(row, message)) return false;
     const QString name = Page.IdTypeName(row.IdType());
-    InfoMsgBox(Texts.exists ? GetErrMsgByCode(Texts.exists, JoinMsgParams({name, row.IdNumber().trimmed()}))
+    InfoMsgBox(Kind.codes.exists ? GetErrMsgByCode(Kind.codes.exists, JoinMsgParams({name, row.IdNumber().trimmed()}))
                             : QStringLiteral("该纳税人%1号码为：[%2]本月企业年金收入明细已经录入，不能保存！")
                                   .arg(name, row.IdNumber().trimmed()));
     return true;
@@ -544,7 +544,7 @@ void Tfrm_income_other_edit::BtnSaveClick()
         return;
     }
     if (!Editable) {
-        InfoMsgBox(GetErrMsgByCode(Texts.declared, YMToChnText(Process.PayMonth)));
+        InfoMsgBox(GetErrMsgByCode(Kind.codes.declared, YMToChnText(Process.PayMonth)));
         return;
     }
     if (zeroIncome(true)) return;
@@ -562,7 +562,7 @@ void Tfrm_income_other_edit::BtnSaveClick()
     bool ok = true;
     auto checked = [&] {
         // The stock options' row is checked whole before it is stored (the actual tax below zero).
-        if (!Texts.checkOnSave) return true;
+        if (!Kind.onceDialog.checkOnSave) return true;
         Process.CalcRow(row, 0, message, ok);
         QString lines;
         if (ok && Kind.rules().Check(Page.Business(), row, 0, lines)) return true;
@@ -571,7 +571,7 @@ void Tfrm_income_other_edit::BtnSaveClick()
     };
     if (AddMode) {
         if (row.Value(QStringLiteral("GH")).toString().trimmed().isEmpty() && row.IdNumber().trimmed().isEmpty()) {
-            InfoMsgBox(GetErrMsgByCode(Texts.noId));
+            InfoMsgBox(GetErrMsgByCode(Kind.codes.noId));
             if (edGH->isEnabled() && isVisible()) edGH->setFocus();
             return;
         }
@@ -580,7 +580,7 @@ void Tfrm_income_other_edit::BtnSaveClick()
             return;
         }
         if (refuseExisting(row) || refuseNewRow(row)) return;
-        if (Texts.checkOnSave) {
+        if (Kind.onceDialog.checkOnSave) {
             if (!checked()) return;
         } else if (!Kind.onceDialog.savesAsShown) {
             // A kind that stores as shown keeps the values of the last recomputation.

@@ -7,7 +7,7 @@
 // selected rows deleted, imports of text and Excel files straight to the column mapping, and a
 // dialog that refuses a row without its income, a person without work or ID number and a second
 // row of a person. What differs (their numbered messages, the field that must not be 0, whom the
-// look-ups find, the controls of their own) stands in the kind's description (onceTexts,
+// look-ups find, the controls of their own) stands in the kind's description (codes,
 // onceDialog); the code of a kind is only what its rows add (the wage of the month, the
 // foreigners' deduction, the stock options' sums of the year, the annuity's rates).
 #include "c_income_others_presenter.h"
@@ -36,7 +36,6 @@ class Tfrm_income_other_edit : public Tfrm_income_edit {
     Q_OBJECT
 public:
     Tfrm_income_other_edit(Tfrm_income_list& page, bool add, bool editable, QWidget* parent = nullptr);
-    const TOnceKindTexts& Texts;
 
     TTesselComboBox* cbGDYFS = nullptr;    // stock options: the prescribed months
     TTesselComboBox* cbFYKCBZ = nullptr;   // contract termination, early retirement: the deduction
@@ -61,9 +60,9 @@ public:
 
 protected:
     QString editName(const QString& field) const override;
-    int domicileKind() const override { return Texts.domicile; }
+    int domicileKind() const override { return Kind.onceDialog.domicile; }
     bool allStatuses() const override { return true; }
-    bool allTaxpayers() const override { return Texts.allTaxpayers; }
+    bool allTaxpayers() const override { return Kind.onceDialog.allTaxpayers; }
     bool isInput(const TKindColumn& c) const override;
     QWidget* fieldWidget(const TKindColumn& c) override;
     void fillTaxpayerRow() override;

@@ -50,7 +50,7 @@ protected:
             emit once.cbGDYFS->activated(k.months);
         }
     }
-    static QString IncomeField(const OnceKind& k) { return QString::fromLatin1(OnceKindTexts(k.kindNo)->income); }
+    static QString IncomeField(const OnceKind& k) { return QString::fromLatin1(IncomeKindByNo(k.kindNo)->onceDialog.income); }
     // A stock-option exercise of the person in March of the year, with its actual tax.
     static void EarlierExercise(const QString& zzhm, double xqsr, double sjynse)
     {
@@ -88,7 +88,7 @@ TEST_F(OnceKindsTest, DialogAddsAComputedRowAndRefusesBadRowsWithTheDialogOpen)
     RegularWage(QStringLiteral("P001"));
     for (const OnceKind& k : kKinds) {
         const TIncomeKindDesc& kind = *IncomeKindByNo(k.kindNo);
-        const TOnceKindTexts& texts = *OnceKindTexts(k.kindNo);
+        const TIncomePageCodes& texts = IncomeKindByNo(k.kindNo)->codes;
         const QString table = QString::fromLatin1(k.table);
         SCOPED_TRACE(kind.title.toStdString());
         Tfrm_income_list* page = Open(k.kindNo);
@@ -101,7 +101,7 @@ TEST_F(OnceKindsTest, DialogAddsAComputedRowAndRefusesBadRowsWithTheDialogOpen)
             EXPECT_EQ(dlg.lbZZHM->currentText(), QStringLiteral("P001"));
             // Without its income the row is refused.
             dlg.btnSave->click();
-            EXPECT_TRUE(Asked(OnceMsg(texts.zeroIncome, QString::fromUtf8(texts.zeroText)))) << AskedText().toStdString();
+            EXPECT_TRUE(Asked(OnceMsg(texts.zeroIncome, QString::fromUtf8(IncomeKindByNo(k.kindNo)->onceDialog.zeroText)))) << AskedText().toStdString();
             EXPECT_EQ(Count(table), 0);
             TypeRow(dlg, k);
             EXPECT_NE(dlg.Labels.value(QStringLiteral("YNSE"))->text(), QStringLiteral("0.00"));
@@ -148,7 +148,7 @@ TEST_F(OnceKindsTest, DeclaredMonthRefusesEveryChange)
     }
     DeclareMonth(kMonth);
     for (const OnceKind& k : kKinds) {
-        const TOnceKindTexts& texts = *OnceKindTexts(k.kindNo);
+        const TIncomePageCodes& texts = IncomeKindByNo(k.kindNo)->codes;
         const QString table = QString::fromLatin1(k.table);
         SCOPED_TRACE(k.table);
         Tfrm_income_list* page = Open(k.kindNo);
@@ -183,13 +183,13 @@ TEST_F(OnceKindsTest, ImportRefusesAMissingFileAndOtherTypes)
 {
     wexotest::writeFile(gsAppPath, QStringLiteral("rows.XML"), "<DZSBB/>");
     for (const OnceKind& k : kKinds) {
-        const TOnceKindTexts& texts = *OnceKindTexts(k.kindNo);
+        const TIncomePageCodes& texts = IncomeKindByNo(k.kindNo)->codes;
         SCOPED_TRACE(k.table);
         auto& page = static_cast<Tfrm_income_other&>(*Open(k.kindNo));
         page.Once().ImportChosenFile(gsAppPath + QStringLiteral("none.txt"));
-        EXPECT_TRUE(Asked(GetErrMsgByCode(texts.importMissing)));
+        EXPECT_TRUE(Asked(GetErrMsgByCode(texts.fileMissing)));
         page.Once().ImportChosenFile(gsAppPath + QStringLiteral("rows.XML"));
-        EXPECT_TRUE(Asked(GetErrMsgByCode(texts.importBadExt)));
+        EXPECT_TRUE(Asked(GetErrMsgByCode(texts.fileType)));
     }
 }
 
