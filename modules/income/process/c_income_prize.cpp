@@ -17,7 +17,8 @@ const bool registered = RegisterIncomeProcess(kindQNYCXJJ, [](const TIncomeKindD
 
 // An imported bonus: of its pay month's period, from an employee of the register, the only bonus
 // of the person's year, taxed against the person's wage row of the month.
-const bool hooksRegistered = [] {
+TIncomeImportHooks prizeImportHooks(TIncomePrizeProcess& self)
+{
     TIncomeImportHooks h;
     h.TaxpayerKind = 0;
     // The self-examination import, which takes the declared amounts itself (BeforeCalcRow), brings
@@ -29,26 +30,23 @@ const bool hooksRegistered = [] {
         }
         return true;
     };
-    h.PersonCheck = [](TIncomeProcess& p, TIncomeRow& row, QString& m) {
-        auto* prize = dynamic_cast<TIncomePrizeProcess*>(&p);
+    h.PersonCheck = [&self](TIncomeProcess&, TIncomeRow& row, QString& m) {
         QString other;
-        if (prize && prize->FindYearBonus(row, other) && !other.isEmpty()) {
+        if (self.FindYearBonus(row, other) && !other.isEmpty()) {
             m = GetErrMsgByCode(6301099, YMToChnText(other));
             return false;
         }
         return true;
     };
-    h.PrepareRow = [](TIncomeProcess& p, TIncomeRow& row, QString& m) {
-        auto* prize = dynamic_cast<TIncomePrizeProcess*>(&p);
-        if (!prize) return true;
-        if (!p.BeforeCalcRow && prize->LoadMonthWage(row) != TMonthWage::Found) {
+    h.PrepareRow = [&self](TIncomeProcess&, TIncomeRow& row, QString& m) {
+        if (!self.BeforeCalcRow && self.LoadMonthWage(row) != TMonthWage::Found) {
             m = GetErrMsgByCode(6301100, YMToChnText(row.PayMonth()));
             return false;
         }
         return true;
     };
-    return RegisterIncomeImportHooks(kindQNYCXJJ, h);
-}();
+    return h;
+}
 
 int blockSize()
 {
@@ -61,6 +59,7 @@ TIncomePrizeProcess::TIncomePrizeProcess(const TIncomeKindDesc& kind, const QStr
                                          const QString& payMonth, const QString& periodMonth)
     : TIncomeProcess(kind, agentCode, payMonth, periodMonth)
 {
+    ImportHooks = prizeImportHooks(*this);
 }
 
 void TIncomePrizeProcess::InitRow(TIncomeRow& row)
