@@ -24,9 +24,11 @@
 
 TIncomeForeignPresenter::TIncomeForeignPresenter(const TIncomeKindDesc& kind) : TIncomePresenter(kind) {}
 
-TIncomeForeignProcess* TIncomeForeignPresenter::Foreign() const
+std::unique_ptr<TIncomeProcess> TIncomeForeignPresenter::createProcess(const QString& agent, const QString& month)
 {
-    return dynamic_cast<TIncomeForeignProcess*>(Process.get());
+    auto p = std::make_unique<TIncomeForeignProcess>(Kind, agent, month, month);
+    foreign_ = p.get();
+    return p;
 }
 
 TIncomeRow TIncomeForeignPresenter::DetailedRow(int i) const
@@ -185,9 +187,3 @@ bool TIncomeForeignPresenter::EditColumn(const TEditColRec& rec, const QList<int
             if (i >= 0 && i < Rows.size()) Rows[i] = DetailedRow(i);
     return TIncomePresenter::EditColumn(rec, rows);
 }
-
-namespace {
-const bool registered = RegisterIncomePresenter(kindWJRYXJ, [](const TIncomeKindDesc& kind) {
-    return std::unique_ptr<TIncomePresenter>(new TIncomeForeignPresenter(kind));
-});
-}  // namespace

@@ -12,7 +12,8 @@ public:
 
     QString Country;   // the search's country code ("" any)
 
-    TIncomeForeignProcess* Foreign() const;
+    // The kind's process (null before the page's set-up).
+    TIncomeForeignProcess* Foreign() const { return foreign_; }
     // Row `i` of the grid over the stored details of its key (days, currency entries, exempt items).
     TIncomeRow DetailedRow(int i) const;
     QString CountryName(const QString& code) const;
@@ -28,6 +29,10 @@ public:
     bool EditColumn(const TEditColRec& rec, const QList<int>& rows) override;
 
 protected:
+    std::unique_ptr<TIncomeProcess> createProcess(const QString& agent, const QString& month) override;
     // The month opened by the foreigners' process, with the periods it holds.
     TIncomeMonthState loadMonth(const QString& month, QStringList& periods, QString& message) override;
+
+private:
+    TIncomeForeignProcess* foreign_ = nullptr;
 };

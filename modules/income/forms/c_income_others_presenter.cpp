@@ -7,20 +7,6 @@
 #include "c_consterror.h"
 #include "f_BusinFunc.h"
 
-namespace {
-
-std::unique_ptr<TIncomePresenter> makeOnce(const TIncomeKindDesc& kind)
-{
-    return std::make_unique<TIncomeOncePresenter>(kind);
-}
-
-const bool registered = RegisterIncomePresenter(kindNTBC, makeOnce) &&
-                        RegisterIncomePresenter(kindJCHTBC, makeOnce) &&
-                        RegisterIncomePresenter(kindGPQQXQ, makeOnce) &&
-                        RegisterIncomePresenter(kindQYNJ, makeOnce) && RegisterIncomePresenter(kindTQTX, makeOnce);
-
-}  // namespace
-
 QString OnceMsg(int code, const QString& literal, const QString& param)
 {
     return code ? GetErrMsgByCode(code, param) : literal;

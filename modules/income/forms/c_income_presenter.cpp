@@ -8,6 +8,8 @@
 #include "Palvere.h"
 #include "Rembow.h"
 #include "c_consterror.h"
+#include "c_income_forms.h"
+#include "c_income_others_presenter.h"
 #include "f_BusinFunc.h"
 #include "f_MultitaskProgress.h"
 #include "f_import_config.h"
@@ -28,23 +30,35 @@ QString JoinMsgParams(const QStringList& params)
 }
 
 namespace {
-QMap<int, TIncomePresenterMaker>& makers()
+QMap<int, TIncomeKindForms>& kindForms()
 {
-    static QMap<int, TIncomePresenterMaker> m;
+    static QMap<int, TIncomeKindForms> m;
     return m;
 }
 }  // namespace
 
-bool RegisterIncomePresenter(int kindNo, TIncomePresenterMaker maker)
+bool RegisterIncomeForms(int kindNo, const TIncomeKindForms& forms)
 {
-    makers().insert(kindNo, maker);
+    kindForms().insert(kindNo, forms);
     return true;
+}
+
+const TIncomeKindForms* IncomeKindForms(int kindNo)
+{
+    auto it = kindForms().constFind(kindNo);
+    return it == kindForms().constEnd() ? nullptr : &*it;
 }
 
 std::unique_ptr<TIncomePresenter> CreateIncomePresenter(const TIncomeKindDesc& kind)
 {
-    if (auto m = makers().value(kind.kindNo, nullptr)) return m(kind);
+    if (const TIncomeKindForms* f = IncomeKindForms(kind.kindNo); f && f->presenter) return f->presenter(kind);
+    if (kind.payMonthAlone) return std::make_unique<TIncomeOncePresenter>(kind);
     return std::make_unique<TIncomePresenter>(kind);
+}
+
+std::unique_ptr<TIncomeProcess> TIncomePresenter::createProcess(const QString& agent, const QString& month)
+{
+    return CreateIncomeProcess(Kind, agent, month, month);
 }
 
 TIncomePresenter::TIncomePresenter(const TIncomeKindDesc& kind) : Kind(kind), Codes(kind.codes) {}
@@ -191,7 +205,7 @@ void TIncomePresenter::setPeriods(const QStringList& periods, const QString& sho
 void TIncomePresenter::Setup()
 {
     SaveOn = false;
-    if (!Process) Process = CreateIncomeProcess(Kind, gsCurrentEnterpriseId, gsSDYF, gsSDYF);
+    if (!Process) Process = createProcess(gsCurrentEnterpriseId, gsSDYF);
     // a page kept open works in the mode and month the main page set when it is shown again
     Process->RunFlag = gsCBBZ;
     Process->RunMonth = gsSDYF;

@@ -1,8 +1,8 @@
 #pragma once
 // TIncomePresenter: the rules of a wage-type list page without its widgets. One presenter
 // serves every kind through the kind's description and its process object; a kind whose page
-// differs registers a derived presenter (RegisterIncomePresenter) that overrides what its
-// page adds. The page (f_income_list.h) shows the presenter's state and forwards the operator's
+// differs has a derived presenter (registered with its forms, c_income_forms.h) that overrides
+// what its page adds. The page (f_income_list.h) shows the presenter's state and forwards the operator's
 // actions; tests drive the presenter directly and answer its questions through ScriptedAnswers.
 //
 // Grid rows: Rows holds the rows as the grid shows them (income including what was declared
@@ -150,6 +150,10 @@ public:
     void Log(const QString& action) const;
 
 protected:
+    // The process object of the page, made on the first set-up for the agent and the month: the
+    // kind's process (CreateIncomeProcess). A presenter that uses its kind's own operations makes
+    // its kind's class here and keeps it by that type.
+    virtual std::unique_ptr<TIncomeProcess> createProcess(const QString& agent, const QString& month);
     // Opens the pay month in the process for OpenMonth: its state, with the
     // periods the month bar lists in `periods` (left empty: the bar shows the process's period
     // alone). Here the process's load of the pay month, periods left empty.
@@ -195,10 +199,9 @@ protected:
 };
 std::ostream& operator<<(std::ostream& os, TIncomePresenter::TMonthTaskRun r);
 
-// The presenter of a kind: its registered class, else the family's.
+// The presenter of a kind: the one of its registered forms (c_income_forms.h), else the family's
+// (the pay-month-alone family's for the kinds entered for the pay month alone).
 std::unique_ptr<TIncomePresenter> CreateIncomePresenter(const TIncomeKindDesc& kind);
-using TIncomePresenterMaker = std::unique_ptr<TIncomePresenter> (*)(const TIncomeKindDesc& kind);
-bool RegisterIncomePresenter(int kindNo, TIncomePresenterMaker maker);
 
 // Joins message parameters with the character 0x01.
 QString JoinMsgParams(const QStringList& params);

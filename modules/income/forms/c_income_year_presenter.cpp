@@ -10,17 +10,13 @@
 #include "f_income_pbar.h"
 #include "f_income_promt.h"
 
-namespace {
-const bool registered = RegisterIncomePresenter(kindTSHYGZXJ, [](const TIncomeKindDesc& kind) {
-    return std::unique_ptr<TIncomePresenter>(new TIncomeYearPresenter(kind));
-});
-}  // namespace
-
 TIncomeYearPresenter::TIncomeYearPresenter(const TIncomeKindDesc& kind) : TIncomeOncePresenter(kind) {}
 
-TIncomeYearProcess& TIncomeYearPresenter::Year() const
+std::unique_ptr<TIncomeProcess> TIncomeYearPresenter::createProcess(const QString& agent, const QString& month)
 {
-    return static_cast<TIncomeYearProcess&>(*Process);
+    auto p = std::make_unique<TIncomeYearProcess>(Kind, agent, month, month);
+    year_ = p.get();
+    return p;
 }
 
 int TIncomeYearPresenter::FlagOf(const TIncomeRow& row)

@@ -10,7 +10,8 @@ class TIncomeYearProcess;
 class TIncomeYearPresenter : public TIncomeOncePresenter {
 public:
     explicit TIncomeYearPresenter(const TIncomeKindDesc& kind);
-    TIncomeYearProcess& Year() const;
+    // The kind's process (made on the page's set-up).
+    TIncomeYearProcess& Year() const { return *year_; }
 
     // The hint to enter the regular wages first, when the open month holds no rows.
     void Setup() override;
@@ -23,4 +24,10 @@ public:
     // The whole-year flag of a row in memory, and setting it.
     static int FlagOf(const TIncomeRow& row);
     static void SetFlag(TIncomeRow& row, int flag);
+
+protected:
+    std::unique_ptr<TIncomeProcess> createProcess(const QString& agent, const QString& month) override;
+
+private:
+    TIncomeYearProcess* year_ = nullptr;
 };

@@ -19,6 +19,7 @@ class TModalSpeedButton;
 class TTesselComboBox;
 class TTozzelEdit;
 class Tfrm_income_list;
+class TIncomePrizeProcess;
 
 class Tfrm_income_edit : public Tfrm_CustomDlg {
     Q_OBJECT
@@ -133,7 +134,10 @@ protected:
 class Tfrm_income_prize_edit : public Tfrm_income_edit {
     Q_OBJECT
 public:
-    using Tfrm_income_edit::Tfrm_income_edit;
+    // `prize`: the page's process, by its kind's type.
+    Tfrm_income_prize_edit(Tfrm_income_list& page, TIncomePrizeProcess& prize, bool add, bool editable,
+                           QWidget* parent = nullptr);
+    TIncomePrizeProcess& Prize;
     void BtnSaveClick() override;
     // In add mode the typed bonus and reduction are kept for a repeated look-up of the person.
     void RecDataExit(TTozzelEdit* edit) override;

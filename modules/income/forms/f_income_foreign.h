@@ -41,15 +41,18 @@ public:
     explicit Tfrm_income_foreign(const TIncomeKindDesc& kind, QWidget* parent = nullptr);
 
     TTesselComboBox* cbGJ = nullptr;   // country of the search ("－请选择－": any)
-    TIncomeForeignPresenter& Foreign() const;
+    TIncomeForeignPresenter& Foreign() const { return foreign_; }
     // The toolbar's delete: the selected persons, or the focused one when none is selected.
     void DeletePersons();
+    std::unique_ptr<Tfrm_income_edit> CreateEdit(bool add, bool editable) override;
 
 protected:
     QVariantList rowValues(const TIncomeRow& row) const override;
 
 private:
+    Tfrm_income_foreign(const TIncomeKindDesc& kind, TIncomeForeignPresenter* presenter, QWidget* parent);
     void fillCountries();
+    TIncomeForeignPresenter& foreign_;
 };
 
 // ---- Edit dialog ---------------------------------------------------------------------------
@@ -57,7 +60,10 @@ private:
 class Tfrm_income_foreign_edit : public Tfrm_income_edit {
     Q_OBJECT
 public:
-    using Tfrm_income_edit::Tfrm_income_edit;
+    // `foreign`: the page's presenter, by its kind's type.
+    Tfrm_income_foreign_edit(Tfrm_income_list& page, TIncomeForeignPresenter& foreign, bool add, bool editable,
+                             QWidget* parent = nullptr);
+    TIncomeForeignPresenter& ForeignPage;
 
     TTesselComboBox* cbSYGS = nullptr;
     QLabel* lbGJ = nullptr;

@@ -23,7 +23,13 @@ const QString kChoose = QStringLiteral("－请选择－");
 // ---- Page ----------------------------------------------------------------------------------
 
 Tfrm_income_foreignprize::Tfrm_income_foreignprize(const TIncomeKindDesc& kind, QWidget* parent)
-    : Tfrm_income_list(kind, parent)
+    : Tfrm_income_foreignprize(kind, new TIncomeForeignPrizePresenter(kind), parent)
+{
+}
+
+Tfrm_income_foreignprize::Tfrm_income_foreignprize(const TIncomeKindDesc& kind, TIncomeForeignPrizePresenter* presenter,
+                                                   QWidget* parent)
+    : Tfrm_income_list(kind, std::unique_ptr<TIncomePresenter>(presenter), parent), prize_(*presenter)
 {
     cbGJ = AddCountrySearch(*this, Prize().Country);
     // No drop-down export, no whole-month clearing, no paging bar.
@@ -40,9 +46,9 @@ Tfrm_income_foreignprize::Tfrm_income_foreignprize(const TIncomeKindDesc& kind, 
     };
 }
 
-TIncomeForeignPrizePresenter& Tfrm_income_foreignprize::Prize() const
+std::unique_ptr<Tfrm_income_edit> Tfrm_income_foreignprize::CreateEdit(bool add, bool editable)
 {
-    return static_cast<TIncomeForeignPrizePresenter&>(*Presenter);
+    return std::make_unique<Tfrm_income_foreignprize_edit>(*this, prize_, add, editable);
 }
 
 void Tfrm_income_foreignprize::adjust()
@@ -69,6 +75,12 @@ QVariantList Tfrm_income_foreignprize::rowValues(const TIncomeRow& row) const
 }
 
 // ---- Dialog --------------------------------------------------------------------------------
+
+Tfrm_income_foreignprize_edit::Tfrm_income_foreignprize_edit(Tfrm_income_list& page, TIncomeForeignPrizePresenter& prize,
+                                                             bool add, bool editable, QWidget* parent)
+    : Tfrm_income_edit(page, add, editable, parent), PrizePage(prize)
+{
+}
 
 QString Tfrm_income_foreignprize_edit::editName(const QString& field) const
 {
@@ -97,7 +109,7 @@ void Tfrm_income_foreignprize_edit::ShowRow(const TIncomeRow& row)
     if (TTozzelEdit* days = Edits.value(QStringLiteral("JNTS"))) days->SetDecimals(1);
     Tfrm_income_edit::ShowRow(row);
     if (lbGJ)
-        lbGJ->setText(static_cast<TIncomeForeignPrizePresenter&>(Page).CountryName(row.Value(QStringLiteral("GJ")).toString()));
+        lbGJ->setText(PrizePage.CountryName(row.Value(QStringLiteral("GJ")).toString()));
 }
 
 void Tfrm_income_foreignprize_edit::RecDataExit(TTozzelEdit* e)
@@ -204,13 +216,11 @@ void Tfrm_income_foreignprize_edit::reject()
 }
 
 namespace {
-const bool presenterRegistered = RegisterIncomePresenter(kindWZSGRSYJJ, [](const TIncomeKindDesc& kind) {
-    return std::unique_ptr<TIncomePresenter>(new TIncomeForeignPrizePresenter(kind));
-});
-const bool pageRegistered = RegisterIncomePage(kindWZSGRSYJJ, [](const TIncomeKindDesc& kind) -> Tfrm_income_list* {
-    return new Tfrm_income_foreignprize(kind);
-});
-const bool editRegistered = RegisterIncomeEdit(kindWZSGRSYJJ, [](Tfrm_income_list& page, bool add, bool editable) {
-    return std::unique_ptr<Tfrm_income_edit>(new Tfrm_income_foreignprize_edit(page, add, editable));
-});
+const bool formsRegistered = RegisterIncomeForms(
+    kindWZSGRSYJJ, {.presenter = [](const TIncomeKindDesc& kind) -> std::unique_ptr<TIncomePresenter> {
+                        return std::make_unique<TIncomeForeignPrizePresenter>(kind);
+                    },
+                    .page = [](const TIncomeKindDesc& kind) -> Tfrm_income_list* {
+                        return new Tfrm_income_foreignprize(kind);
+                    }});
 }  // namespace

@@ -15,19 +15,25 @@ class Tfrm_income_foreignprize : public Tfrm_income_list {
 public:
     explicit Tfrm_income_foreignprize(const TIncomeKindDesc& kind, QWidget* parent = nullptr);
     TTesselComboBox* cbGJ = nullptr;
-    TIncomeForeignPrizePresenter& Prize() const;
+    TIncomeForeignPrizePresenter& Prize() const { return prize_; }
+    std::unique_ptr<Tfrm_income_edit> CreateEdit(bool add, bool editable) override;
 
 protected:
     QVariantList rowValues(const TIncomeRow& row) const override;
 
 private:
+    Tfrm_income_foreignprize(const TIncomeKindDesc& kind, TIncomeForeignPrizePresenter* presenter, QWidget* parent);
     void adjust();
+    TIncomeForeignPrizePresenter& prize_;
 };
 
 class Tfrm_income_foreignprize_edit : public Tfrm_income_edit {
     Q_OBJECT
 public:
-    using Tfrm_income_edit::Tfrm_income_edit;
+    // `prize`: the page's presenter, by its kind's type.
+    Tfrm_income_foreignprize_edit(Tfrm_income_list& page, TIncomeForeignPrizePresenter& prize, bool add,
+                                  bool editable, QWidget* parent = nullptr);
+    TIncomeForeignPrizePresenter& PrizePage;
 
     QLabel* lbGJ = nullptr;
 

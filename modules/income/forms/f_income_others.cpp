@@ -37,31 +37,19 @@ bool inList(const char* spaced, const QString& field)
     return fields(QString::fromLatin1(spaced)).contains(field);
 }
 
-Tfrm_income_list* makePage(const TIncomeKindDesc& kind)
-{
-    return new Tfrm_income_other(kind);
-}
-
-std::unique_ptr<Tfrm_income_edit> makeEdit(Tfrm_income_list& page, bool add, bool editable)
-{
-    return std::make_unique<Tfrm_income_other_edit>(page, add, editable);
-}
-
-const bool registered = [] {
-    for (int k : {int(kindNTBC), int(kindJCHTBC), int(kindGPQQXQ), int(kindQYNJ), int(kindTQTX)}) {
-        RegisterIncomePage(k, makePage);
-        RegisterIncomeEdit(k, makeEdit);
-    }
-    return true;
-}();
-
 const QString kNoRate = QStringLiteral("项目[税率]不能为0，不能保存！");
 
 }  // namespace
 
 // ---- Page ------------------------------------------------------------------------------------------
 
-Tfrm_income_other::Tfrm_income_other(const TIncomeKindDesc& kind, QWidget* parent) : Tfrm_income_list(kind, parent)
+Tfrm_income_other::Tfrm_income_other(const TIncomeKindDesc& kind, QWidget* parent)
+    : Tfrm_income_other(kind, new TIncomeOncePresenter(kind), parent)
+{
+}
+
+Tfrm_income_other::Tfrm_income_other(const TIncomeKindDesc& kind, TIncomeOncePresenter* presenter, QWidget* parent)
+    : Tfrm_income_list(kind, std::unique_ptr<TIncomePresenter>(presenter), parent), once_(*presenter)
 {
     // One month, no paging, no clearing of the month, an export without its drop-down.
     for (QWidget* w : {static_cast<QWidget*>(sbtnFirst), static_cast<QWidget*>(sbtnPrevious),
@@ -77,6 +65,11 @@ Tfrm_income_other::Tfrm_income_other(const TIncomeKindDesc& kind, QWidget* paren
         if (state) state();
         adjustToolbar();
     };
+}
+
+std::unique_ptr<Tfrm_income_edit> Tfrm_income_other::CreateEdit(bool add, bool editable)
+{
+    return std::make_unique<Tfrm_income_other_edit>(*this, add, editable);
 }
 
 void Tfrm_income_other::adjustToolbar()
@@ -457,10 +450,10 @@ void Tfrm_income_other_edit::fillTaxpayerRow()
         offerStandards(resident_);
         if (!(AddMode && same)) row.SetValue(QStringLiteral("FYKCBZ"), standardOf(resident_, gbYyyshy));
     }
-    auto* stock = dynamic_cast<TIncomeStockProcess*>(&Process);
-    if (stock && gsCBBZ != 2) {
-        // The sums of the year's earlier exercises are always read, never taken from the fields.
-        if (!stock->FillYearSums(row, message)) {
+    if (gsCBBZ != 2) {
+        // The sums of the year the kind carries (the stock options' earlier exercises) are always
+        // read, never taken from the fields.
+        if (!Process.FillYearSums(row, message)) {
             InfoMsgBox(message);
             remember();
             return;
@@ -468,9 +461,8 @@ void Tfrm_income_other_edit::fillTaxpayerRow()
     }
     if (Process.CheckTaxpayer(row, message)) {
         TMonthWage wage = TMonthWage::Found;
-        auto* other = dynamic_cast<TIncomeOtherProcess*>(&Process);
         const TKindOnceDialog& d = Kind.onceDialog;
-        if (other && d.wageMsg) wage = other->LoadMonthWage(row);
+        if (d.wageMsg) wage = Process.LoadMonthWage(row);
         // A kind that requires the wage, without a usable wage row of the month: the row is shown,
         // the operator told, and the dialog closes without asking (nothing can be saved).
         auto closeWith = [&](const QString& text) {
@@ -527,10 +519,9 @@ bool Tfrm_income_other_edit::refuseExisting(const TIncomeRow& row)
 
 bool Tfrm_income_other_edit::refuseNewRow(TIncomeRow& row)
 {
-    auto* other = dynamic_cast<TIncomeOtherProcess*>(&Process);
     const TKindOnceDialog& d = Kind.onceDialog;
-    if (!other || !d.wageMsg) return false;
-    const TMonthWage r = other->LoadMonthWage(row);
+    if (!d.wageMsg) return false;
+    const TMonthWage r = Process.LoadMonthWage(row);
     if (r == TMonthWage::Found || (d.wageRequired && r == TMonthWage::ZeroWage)) return false;
     InfoMsgBox(GetErrMsgByCode(d.wageMsg,
                                JoinMsgParams({Page.IdTypeName(row.IdType()), row.IdNumber().trimmed()})));

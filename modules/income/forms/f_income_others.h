@@ -23,12 +23,18 @@ class Tfrm_income_other : public Tfrm_income_list {
     Q_OBJECT
 public:
     explicit Tfrm_income_other(const TIncomeKindDesc& kind, QWidget* parent = nullptr);
-    TIncomeOncePresenter& Once() const { return static_cast<TIncomeOncePresenter&>(*Presenter); }
+    TIncomeOncePresenter& Once() const { return once_; }
+    std::unique_ptr<Tfrm_income_edit> CreateEdit(bool add, bool editable) override;
 
 protected:
+    // The page with a presenter of the family's (the whole year's).
+    Tfrm_income_other(const TIncomeKindDesc& kind, TIncomeOncePresenter* presenter, QWidget* parent);
     void ExecuteAction(TPageAction action) override;
     // The tool bar of these pages (after every state change).
     virtual void adjustToolbar();
+
+private:
+    TIncomeOncePresenter& once_;
 };
 
 // The edit dialog of the one-off kinds (and the base of the special industries' dialog).

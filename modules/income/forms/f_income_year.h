@@ -11,15 +11,23 @@ class Tfrm_income_year : public Tfrm_income_other {
     Q_OBJECT
 public:
     explicit Tfrm_income_year(const TIncomeKindDesc& kind, QWidget* parent = nullptr);
-    TIncomeYearPresenter& YearPresenter() const { return static_cast<TIncomeYearPresenter&>(*Presenter); }
+    TIncomeYearPresenter& YearPresenter() const { return year_; }
     // The cells of the focused row that may be edited: only the relief for a complete year.
     void LockCells(int row);
+    std::unique_ptr<Tfrm_income_edit> CreateEdit(bool add, bool editable) override;
+
+private:
+    Tfrm_income_year(const TIncomeKindDesc& kind, TIncomeYearPresenter* presenter, QWidget* parent);
+    TIncomeYearPresenter& year_;
 };
 
 class Tfrm_income_year_edit : public Tfrm_income_other_edit {
     Q_OBJECT
 public:
-    using Tfrm_income_other_edit::Tfrm_income_other_edit;
+    // `year`: the page's presenter, by its kind's type.
+    Tfrm_income_year_edit(Tfrm_income_list& page, TIncomeYearPresenter& year, bool add, bool editable,
+                          QWidget* parent = nullptr);
+    TIncomeYearPresenter& YearPage;
 
     TIncomeRow GetRow() const override;
     void ShowRow(const TIncomeRow& row) override;

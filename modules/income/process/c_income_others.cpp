@@ -242,11 +242,6 @@ bool TIncomeOtherProcess::takeDeclaredRow(TIncomeRow& row, bool& ran)
     return true;
 }
 
-TMonthWage TIncomeOtherProcess::LoadMonthWage(TIncomeRow& row)
-{
-    return MonthWageOf(Rules.LoadWages(*Business, row));
-}
-
 // ---- 0107 ----------------------------------------------------------------------------------------
 
 void TIncomeLeaveProcess::StoredForm(TIncomeRow& row) const
@@ -259,22 +254,8 @@ bool TIncomeLeaveProcess::LoadDeclaredRow(TIncomeRow& row)
     bool ran = false;
     if (takeDeclaredRow(row, ran)) return true;
     if (!ran || !Rules.Holds(row) || Business->IsCurrentOrDeclaredMonth()) return false;
-    // A past month never declared: the month's regular wage, its income whole (the stored part
-    // plus what was declared before).
-    TADOQuery w;
-    if (!ExecIncomeSQL(QStringLiteral("select ") + ExpandTableColumns(QStringLiteral("ZCGZXJMXB")) +
-                           QStringLiteral(" from ZCGZXJMXB where kjywrbm = :agent and zzlx = :zzlx and zzhm = :zzhm "
-                                          "and ffyf = :ffyf order by cbbz"),
-                       w, true,
-                       TDBParams{{QStringLiteral("agent"), row.AgentCode()}, {QStringLiteral("zzlx"), row.IdType()},
-                                 {QStringLiteral("zzhm"), row.IdNumber()}, {QStringLiteral("ffyf"), RunMonth.left(6)}}) ||
-        w.IsEmpty())
-        return false;
-    w.First();
-    row.SetValue(QStringLiteral("YFGZ"), w.FieldByName(QStringLiteral("YFGZ")).AsFloat() +
-                                             w.FieldByName(QStringLiteral("YSBSRE")).AsFloat());
-    for (const QString& c : names("YLBX YLOBX SYBX ZFGJJ QTMSSD MSXMHJ BZSSD"))
-        row.SetValue(c, w.FieldByName(c).AsFloat());
+    // A past month never declared: the month's regular wage.
+    takePastMonthWage(row);
     return false;
 }
 

@@ -33,10 +33,6 @@ public:
     // row's SJYNSE derived. True when a declared row was found and copied; a failed query is a
     // row not found and leaves the row as it was.
     bool LoadDeclaredRow(TIncomeRow& row) override;
-    // The wages the row is computed with (internal retirement: the regular wage row of the same
-    // period and pay month; annuity: the pay month's wage rows summed): Found, Failed, NoWageRow,
-    // ZeroWage (internal retirement: a wage row of 0); NoWages for the kinds without wages.
-    TMonthWage LoadMonthWage(TIncomeRow& row);
 
 protected:
     // The row as the kind stores it (called on a copy before every insert and update).
@@ -88,7 +84,7 @@ public:
                          bool* ok = nullptr);
     // LJXQSR and LJYNSE of the row from the two sums of its person and pay month; false with the
     // message when a sum cannot be read (the row is then left as it was).
-    bool FillYearSums(TIncomeRow& row, QString& message);
+    bool FillYearSums(TIncomeRow& row, QString& message) override;
 };
 
 // 0110: the employer's contribution, taxed with the pay month's wages; the list covers every

@@ -107,11 +107,6 @@ bool TIncomePrizeProcess::ImportRowStored(const TIncomeRow& row)
     return FindYearBonus(row, month);
 }
 
-TMonthWage TIncomePrizeProcess::LoadMonthWage(TIncomeRow& row)
-{
-    return MonthWageOf(Rules.LoadWages(*Business, row));
-}
-
 int TIncomePrizeProcess::CountMonthRows(const QString& month, const QString& period, const QString& condition)
 {
     if (month.size() != 6 || period.size() != 6) return 0;
@@ -276,21 +271,7 @@ bool TIncomePrizeProcess::LoadDeclaredRow(TIncomeRow& row)
         return true;
     }
     if (!ran || Business->IsCurrentOrDeclaredMonth()) return false;
-    // A past month never declared: the wage items come from the month's regular-wage row, its
-    // income whole (the stored part plus what was declared before).
-    TADOQuery w;
-    if (!ExecIncomeSQL(QStringLiteral("select ") + ExpandTableColumns(QStringLiteral("ZCGZXJMXB")) +
-                           QStringLiteral(" from ZCGZXJMXB where kjywrbm = :agent and zzlx = :zzlx and zzhm = :zzhm "
-                                          "and ffyf = :ffyf order by cbbz"),
-                       w, true,
-                       TDBParams{{QStringLiteral("agent"), row.AgentCode()}, {QStringLiteral("zzlx"), row.IdType()},
-                                 {QStringLiteral("zzhm"), row.IdNumber()}, {QStringLiteral("ffyf"), RunMonth.left(6)}}) ||
-        w.IsEmpty())
-        return false;
-    w.First();
-    row.SetValue(QStringLiteral("YFGZ"), w.FieldByName(QStringLiteral("YFGZ")).AsFloat() +
-                                             w.FieldByName(QStringLiteral("YSBSRE")).AsFloat());
-    for (const char* c : {"YLBX", "YLOBX", "SYBX", "ZFGJJ", "QTMSSD", "MSXMHJ", "BZSSD"})
-        row.SetValue(QLatin1String(c), w.FieldByName(QLatin1String(c)).AsFloat());
+    // A past month never declared: the wage items come from the month's regular-wage row.
+    takePastMonthWage(row);
     return false;
 }

@@ -219,6 +219,15 @@ public:
     // Self-check mode: copies the person's declared row of RunMonth into the row (YSBSRE, CBYNSE,
     // SJYNSE as the kind says). True when a declared row was found and copied.
     virtual bool LoadDeclaredRow(TIncomeRow& row);
+    // The wages a row of the kind is computed with, through the kind's rules (TIncomeKindRules::
+    // LoadWages: the annual bonus the month's wage, internal retirement the regular wage row of the
+    // period, the annuity the pay month's wage rows summed): Found, Failed, NoWageRow, ZeroWage
+    // (internal retirement: a wage row of 0); NoWages for the kinds computed without wages.
+    TMonthWage LoadMonthWage(TIncomeRow& row);
+    // The sums of the tax year that a row of the kind carries from the person's earlier rows (the
+    // stock options' earlier exercises, TIncomeStockProcess): false with the message when they
+    // cannot be read, and the row is left as it was. The other kinds carry none: true.
+    virtual bool FillYearSums(TIncomeRow& row, QString& message);
     // Deletes the month's rows of the period in the current mode (with what hangs on them) and
     // marks the category; the kinds whose list covers every period of the pay month (the year
     // kind, the annuity) clear every period. Done, or Failed with nothing deleted.
@@ -307,6 +316,12 @@ public:
                                          QString& message);
 
 protected:
+    // A past month never declared (self-check mode): the wage items of the row from the person's
+    // regular-wage row of RunMonth, its income whole (the stored part plus what was declared
+    // before): YFGZ and the insurance, other exempt income, exempt total and non-taxable amount.
+    // False when there is no such row or it cannot be read (the row is then left as it was).
+    bool takePastMonthWage(TIncomeRow& row);
+
     // The month opening of the wage kinds that add zero rows for employees without one (regular
     // and foreign wages). loadWageMonth: the state of the month and its listed rows, zero rows added
     // first when it is open and holds rows of the period (ZeroRowsAdded when some were added, else
