@@ -419,6 +419,7 @@ const std::vector<RawKind>& rawKinds()
          .textLayout = "GH XM ZZLX ZZHM @ QSRQ ZZRQ YFGZ YLBX YLOBX SYBX ZFGJJ QTMSSD MSXMHJ FYKCBZ JJE YNSSDE SL SSKCS "
                        "YNSE JMSE " WEXO_TAIL " SJYNSE",
          .helpAnchors = "1=5 2-5=6 6=7 7=8 8=9 9=10 10=11 11=12 12=13 13-14=14 15=15 16=16",
+         .editKept = "JJE JMSE",
          .codes = {.saveAsk = 6305001, .pageAsk = 6305001, .deleteAsk = 6305001, .declared = 6305010,
                    .importClosed = 6303014, .noSelection = 6305003, .askOne = 6305004, .askMany = 6305005,
                    .doneOne = 6305006, .deletedSome = 6305008, .deletedMany = 6305007, .exportEmpty = 6305022,
@@ -456,6 +457,7 @@ const std::vector<RawKind>& rawKinds()
          .importWord = "无住所数月奖金", .resultWord = "无住所数月奖金",
          .textLayout = "GH XM ZZLX=证照类型 ZZHM GJ @ QSRQ ZZRQ JNTS~ JJE YNSSDE SL SSKCS " WEXO_TAIL " YNSE",
          .helpAnchors = "1=5 2=6 3=7 4-5=8 6=9",
+         .editKept = "JJE JNTS",
          .codes = {.saveAsk = 6306001, .pageAsk = 6306001, .deleteAsk = 6306001, .declared = 6306010,
                    .importClosed = 6306010, .noSelection = 6306003, .askOne = 6306004, .askMany = 6306005,
                    .doneOne = 6306006, .deletedSome = 6306008, .deletedMany = 6306007, .exportEmpty = 6306019,

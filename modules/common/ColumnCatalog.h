@@ -256,7 +256,7 @@ struct TIncomeKindDesc {
     // The help anchors of the kind's columns, by the absolute tag of the focused column:
     // "tags=anchor" items, a tag range as "from-to".
     QString helpAnchors;
-    TKindEditFields editFields;  // the one-off kinds' edit dialog
+    TKindEditFields editFields;  // its edit dialog's field names and what a repeated look-up keeps
     TKindOnceDialog onceDialog;  // what the one-off kind's dialog adds
     TIncomePageCodes codes;      // the numbered messages of its page and dialog
     bool payMonthAlone = false;  // entered for the pay month alone: the page and dialog of those kinds

@@ -438,17 +438,45 @@ void Tfrm_income_edit::FindByIdNumber()
     lookUp(QString(), QString(), lbZZHM->currentText().trimmed(), 2);
 }
 
-void Tfrm_income_edit::fillTaxpayerRow()
+TIncomeRow Tfrm_income_edit::identityRow(bool* declared)
 {
     TIncomeRow row = Process.NewRow();
     const TIncomeRow id = GetRow();
     for (const char* f : {"GH", "XM", "ZZLX", "ZZHM"}) row.SetValue(QLatin1String(f), id.Value(QLatin1String(f)));
     if (gsCBBZ == 2) {
-        Process.LoadDeclaredRow(row);
-        for (const char* f : {"KJYWRBM", "GH", "XM", "ZZLX", "ZZHM"})
-            row.SetValue(QLatin1String(f), QLatin1String(f) == QLatin1String("KJYWRBM") ? QVariant(Process.AgentCode)
-                                                                                       : id.Value(QLatin1String(f)));
+        const bool found = Process.LoadDeclaredRow(row);
+        if (declared) *declared = found;
+        row.SetValue(QStringLiteral("KJYWRBM"), Process.AgentCode);
+        for (const char* f : {"GH", "XM", "ZZLX", "ZZHM"}) row.SetValue(QLatin1String(f), id.Value(QLatin1String(f)));
     }
+    return row;
+}
+
+bool Tfrm_income_edit::samePersonAgain(const TIncomeRow& row) const
+{
+    return AddMode && row.IdType() == lastZZLX_ && row.IdNumber() == lastZZHM_;
+}
+
+void Tfrm_income_edit::restoreKeptAmounts(TIncomeRow& row) const
+{
+    for (auto it = kept_.constBegin(); it != kept_.constEnd(); ++it) row.SetValue(it.key(), it.value());
+}
+
+void Tfrm_income_edit::keepAmounts(const TIncomeRow& row)
+{
+    for (const QString& f : Kind.editFields.kept.split(QLatin1Char(' '), Qt::SkipEmptyParts)) kept_[f] = row.Amount(f);
+}
+
+void Tfrm_income_edit::rememberPerson(const TIncomeRow& row)
+{
+    lastZZLX_ = row.IdType();
+    lastZZHM_ = row.IdNumber();
+    keepAmounts(row);
+}
+
+void Tfrm_income_edit::fillTaxpayerRow()
+{
+    TIncomeRow row = identityRow();
     QString message;
     bool ok = false;
     Process.CalcRow(row, 1, message, ok);
@@ -494,6 +522,11 @@ void Tfrm_income_edit::BtnSaveClick()
     }
     if (!IsDlgChanged(this, Snapshot)) return;
     TIncomeRow row = GetRow();
+    saveShownRow(row);
+}
+
+void Tfrm_income_edit::saveShownRow(TIncomeRow& row)
+{
     if (row.IdType() == -1 || row.IdNumber().isEmpty()) {
         InfoMsgBox(GetErrMsgByCode(6305015));
         if (edGH->isEnabled()) edGH->setFocus();
@@ -638,19 +671,10 @@ QString Tfrm_income_prize_edit::editName(const QString& field) const
 
 void Tfrm_income_prize_edit::fillTaxpayerRow()
 {
-    TIncomeRow row = Process.NewRow();
-    const TIncomeRow id = GetRow();
-    for (const char* f : {"GH", "XM", "ZZLX", "ZZHM"}) row.SetValue(QLatin1String(f), id.Value(QLatin1String(f)));
-    if (gsCBBZ == 2) {
-        Process.LoadDeclaredRow(row);
-        for (const char* f : {"GH", "XM", "ZZLX", "ZZHM"}) row.SetValue(QLatin1String(f), id.Value(QLatin1String(f)));
-    }
+    TIncomeRow row = identityRow();
     Changed = false;
     if (row.Value(QStringLiteral("GH")).toString().isEmpty() && row.IdNumber().isEmpty()) return;
-    if (AddMode && row.IdType() == lastZZLX_ && row.IdNumber() == lastZZHM_) {
-        row.SetValue(QStringLiteral("JJE"), keptJJE_);
-        row.SetValue(QStringLiteral("JMSE"), keptJMSE_);
-    }
+    if (samePersonAgain(row)) restoreKeptAmounts(row);
     QString message;
     bool ok = false;
     TIncomeRow check = row;
@@ -662,19 +686,12 @@ void Tfrm_income_prize_edit::fillTaxpayerRow()
         Process.CalcRow(row, 0, message, ok);
     }
     ShowRow(row);
-    lastZZLX_ = row.IdType();
-    lastZZHM_ = row.IdNumber();
-    keptJJE_ = row.Amount(QStringLiteral("JJE"));
-    keptJMSE_ = row.Amount(QStringLiteral("JMSE"));
+    rememberPerson(row);
 }
 
 void Tfrm_income_prize_edit::RecDataExit(TTozzelEdit* e)
 {
-    if (AddMode && Changed && !showing_ && !exiting_ && e->Value() <= kMaxAmount) {
-        const TIncomeRow row = GetRow();
-        keptJJE_ = row.Amount(QStringLiteral("JJE"));
-        keptJMSE_ = row.Amount(QStringLiteral("JMSE"));
-    }
+    if (AddMode && Changed && !showing_ && !exiting_ && e->Value() <= kMaxAmount) keepAmounts(GetRow());
     Tfrm_income_edit::RecDataExit(e);
 }
 

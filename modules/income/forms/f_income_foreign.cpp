@@ -350,34 +350,11 @@ void Tfrm_income_foreign_edit::BtnSaveClick()
     }
     TIncomeRow row = GetRow();
     row_ = row;
+    // Changed: the dialog's own row, every currency entry included, against its snapshot.
     if (!IsWJRYXJChanged(wage(row), Snapshot)) return;
-    if (row.IdType() == -1 || row.IdNumber().isEmpty()) {
-        InfoMsgBox(GetErrMsgByCode(6305015));
-        if (edGH->isEnabled()) edGH->setFocus();
-        return;
-    }
-    if (!Editable) return;
-    QString message;
-    if (AddMode) {
-        if (!Process.CheckTaxpayer(row, message)) {
-            InfoMsgBox(message);
-            return;
-        }
-        if (Process.CheckRowExists(row, message)) {
-            InfoMsgBox(message);
-            return;
-        }
-    }
-    // The grid takes the row once the database did.
-    if (Page.StoreDialogRow(row, AddMode, GridRow) != TStoreResult::Stored) {
-        InfoMsgBox(GetErrMsgByCode(6300002));
-        return;
-    }
-    InfoMsgBox(GetErrMsgByCode(6300001));
-    // A fresh row, in either mode: no currency entry of the saved person stays. In edit mode the
-    // next row is reached with 上一条 or 下一条.
-    showNextEntry(row);
-    takeSnapshot();
+    // Saved, the next entry is a fresh row in either mode: no currency entry of the saved person
+    // stays. In edit mode the next row is reached with 上一条 or 下一条.
+    saveShownRow(row);
 }
 
 void Tfrm_income_foreign_edit::reject()

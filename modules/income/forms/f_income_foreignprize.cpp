@@ -126,34 +126,19 @@ void Tfrm_income_foreignprize_edit::RecDataExit(TTozzelEdit* e)
         }
     }
     Tfrm_income_edit::RecDataExit(e);
-    if (AddMode) {
-        keptJJE_ = row_.Amount(QStringLiteral("JJE"));
-        keptJNTS_ = row_.Amount(QStringLiteral("JNTS"));
-    }
+    if (AddMode) keepAmounts(row_);
 }
 
 void Tfrm_income_foreignprize_edit::fillTaxpayerRow()
 {
-    TIncomeRow row = Process.NewRow();
-    const TIncomeRow id = GetRow();
-    for (const char* f : {"GH", "XM", "ZZLX", "ZZHM"}) row.SetValue(QLatin1String(f), id.Value(QLatin1String(f)));
-    if (gsCBBZ == 2) {
-        Process.LoadDeclaredRow(row);
-        for (const char* f : {"GH", "XM", "ZZLX", "ZZHM"}) row.SetValue(QLatin1String(f), id.Value(QLatin1String(f)));
-    }
+    TIncomeRow row = identityRow();
     Changed = false;
     if (row.Value(QStringLiteral("GH")).toString().isEmpty() && row.IdNumber().isEmpty()) return;
-    if (AddMode && row.IdType() == lastZZLX_ && row.IdNumber() == lastZZHM_) {
-        row.SetValue(QStringLiteral("JJE"), keptJJE_);
-        row.SetValue(QStringLiteral("JNTS"), keptJNTS_);
-    }
+    if (samePersonAgain(row)) restoreKeptAmounts(row);
     QString message;
     Process.CheckTaxpayer(row, message);   // fills the register's identity and country
     ShowRow(row);
-    lastZZLX_ = row.IdType();
-    lastZZHM_ = row.IdNumber();
-    keptJJE_ = row.Amount(QStringLiteral("JJE"));
-    keptJNTS_ = row.Amount(QStringLiteral("JNTS"));
+    rememberPerson(row);
 }
 
 void Tfrm_income_foreignprize_edit::BtnSaveClick()

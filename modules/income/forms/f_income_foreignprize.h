@@ -49,9 +49,4 @@ protected:
     QWidget* fieldWidget(const TKindColumn& c) override;
     void fillTaxpayerRow() override;
     void reject() override;
-
-private:
-    int lastZZLX_ = -2;
-    QString lastZZHM_;
-    double keptJJE_ = 0, keptJNTS_ = 0;
 };

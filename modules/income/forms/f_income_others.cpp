@@ -408,23 +408,10 @@ bool Tfrm_income_other_edit::looksUpOnLeaving(const QLineEdit* line, const QWidg
     return true;
 }
 
-TIncomeRow Tfrm_income_other_edit::identityRow()
-{
-    TIncomeRow row = Process.NewRow();
-    const TIncomeRow id = GetRow();
-    for (const char* f : {"GH", "XM", "ZZLX", "ZZHM"}) row.SetValue(QLatin1String(f), id.Value(QLatin1String(f)));
-    if (gsCBBZ == 2) {
-        hasDeclared_ = Process.LoadDeclaredRow(row);
-        row.SetValue(QStringLiteral("KJYWRBM"), Process.AgentCode);
-        for (const char* f : {"GH", "XM", "ZZLX", "ZZHM"}) row.SetValue(QLatin1String(f), id.Value(QLatin1String(f)));
-    }
-    return row;
-}
-
 void Tfrm_income_other_edit::fillTaxpayerRow()
 {
     const TIncomeRow typed = GetRow();
-    TIncomeRow row = identityRow();
+    TIncomeRow row = identityRow(&hasDeclared_);
     Changed = false;
     if (row.Value(QStringLiteral("GH")).toString().trimmed().isEmpty() && row.IdNumber().trimmed().isEmpty()) return;
     const bool same = row.IdType() == lastZZLX_ && row.IdNumber() == lastZZHM_;

@@ -79,8 +79,6 @@ protected:
     virtual bool refuseExisting(const TIncomeRow& row);
     // What the kind checks of a new row before it is stored (the month's wage): true to refuse.
     virtual bool refuseNewRow(TIncomeRow& row);
-    // The row built from the identity fields (and the declared row in self-check mode).
-    TIncomeRow identityRow();
     bool zeroIncome(bool focus);
     bool rateMissing(const TIncomeRow& row) const;
     void offerStandards(bool resident);
@@ -88,8 +86,6 @@ protected:
     double standardOf(bool resident, bool ocean) const;
     void createPeriodPickers();
 
-    int lastZZLX_ = -2;
-    QString lastZZHM_;
     bool wired_ = false;
     bool hasDeclared_ = false;
     bool resident_ = true;

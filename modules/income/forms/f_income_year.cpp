@@ -125,15 +125,14 @@ bool Tfrm_income_year_edit::refuseExisting(const TIncomeRow& row)
 
 void Tfrm_income_year_edit::fillTaxpayerRow()
 {
-    auto& year = static_cast<TIncomeYearProcess&>(Process);
+    auto& year = YearPage.Year();
     const TIncomeRow typed = GetRow();
-    TIncomeRow row = identityRow();
+    TIncomeRow row = identityRow(&hasDeclared_);
     Changed = false;
     if (row.Value(QStringLiteral("GH")).toString().trimmed().isEmpty() && row.IdNumber().trimmed().isEmpty()) return;
-    const bool same = row.IdType() == lastZZLX_ && row.IdNumber() == lastZZHM_;
-    if (AddMode && same)
-        for (const char* f : {"YFGZZE", "YLBX", "YLOBX", "SYBX", "ZFGJJ", "QTMSSD", "FYKCBZ", "ZYKCJZE", "JMSE", "YJSE"})
-            row.SetValue(QLatin1String(f), typed.Value(QLatin1String(f)));
+    if (samePersonAgain(row))
+        for (const QString& f : Kind.editFields.kept.split(QLatin1Char(' '), Qt::SkipEmptyParts))
+            row.SetValue(f, typed.Value(f));
     QString kind;
     if (Process.CheckTaxpayer(row, kind) && gsCBBZ != 2) {
         const TYearWageSums sums = year.LoadYearWageSums(row);
