@@ -198,7 +198,7 @@ struct RawKind {
         const char* editKept = "";
         const char* editSelfFixed = "";
         TKindOnceDialog onceDialog;
-        TIncomePageCodes codes;
+        TIncomePageCodes codes = {};
         bool payMonthAlone = false;
         TKindOneOff oneOff;
         bool yearKind = false;
