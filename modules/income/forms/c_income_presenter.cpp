@@ -668,34 +668,45 @@ void TIncomePresenter::ImportPlainFile()
                                             : QStringLiteral("导入") + Subject() + QStringLiteral("数据");
     const QString file = ChooseOpenFile(nullptr, GetImportFileFilter(), gsAppPath, title);
     if (file.isEmpty()) return;
-    ImportChosenFile(file);
+    ImportFromFile(PayMonth(), QString(), file);
 }
 
-void TIncomePresenter::ImportChosenFile(const QString& file)
+void TIncomePresenter::AddZeroRowsAfterImport(const QString& month, const QString& target)
+{
+    (void)month;
+    (void)target;
+}
+
+void TIncomePresenter::ImportFromFile(const QString& month, QString target, const QString& file)
 {
     if (file.trimmed().isEmpty() || !QFileInfo::exists(file)) {
         InfoMsgBox(GetErrMsgByCode(Codes.fileMissing));
         return;
     }
+    // What the import reads: text files and workbooks (.xls and .xlsx alike).
     const QString ext = QFileInfo(file).suffix().toLower();
-    if (ext != QLatin1String("txt") && ext != QLatin1String("xls")) {
+    if (ext != QLatin1String("txt") && ext != QLatin1String("xls") && ext != QLatin1String("xlsx")) {
         InfoMsgBox(GetErrMsgByCode(Codes.fileType));
         return;
     }
-    const bool text = ext == QLatin1String("txt");
-    const bool mapped = text ? ShowImportConfig(Title(), GetErrMsgByCode(Codes.importText), Kind.ruleKey, file)
-                             : ShowImportExcel(Title(), GetErrMsgByCode(6303070), Kind.ruleKey, file);
-    if (!mapped) return;
+    const int mode = ext == QLatin1String("txt") ? fmText : fmExcel;
+    // A straight import first takes the file's column mapping from the operator.
+    const bool straight = target.isEmpty();
+    if (straight && !(mode == fmText ? ShowImportConfig(Title(), GetErrMsgByCode(Codes.importText), Kind.ruleKey, file)
+                                     : ShowImportExcel(Title(), GetErrMsgByCode(6303070), Kind.ruleKey, file)))
+        return;
     TDrGZSZ rule;
-    const QString mapping = text ? rule.LoadTextRule(Kind.ruleKey) : rule.LoadExcelRule(Kind.ruleKey);
-    const QString month = PayMonth();
+    const QString mapping = mode == fmText ? rule.LoadTextRule(Kind.ruleKey) : rule.LoadExcelRule(Kind.ruleKey);
     TRec_Btxx header = FileHeader(month);
-    if (header.WJLX.isEmpty()) header.WJLX = QString::number(Kind.category);
+    // A straight import of a kind without a file type of its own checks the file against its category.
+    if (straight && header.WJLX.isEmpty()) header.WJLX = QString::number(Kind.category);
     QStringList messages;
-    QString message, period;
-    const TIncomeImportResult r =
-        Process->ImportFile(file, header, text ? fmText : fmExcel, mapping, messages, message, period, true);
-    const QString shown = monthText(period.size() == 6 ? period : month);
+    QString message;
+    QString period = target;
+    const TIncomeImportResult r = Process->ImportFile(file, header, mode, mapping, messages, message, period, true);
+    // The period the log names: a straight import's the one the file held (else the pay month), the
+    // wizard's its target.
+    const QString shown = monthText(straight ? (period.size() == 6 ? period : month) : target);
     switch (r) {
     case TIncomeImportResult::Stopped: {
         const QString caption = Codes.importErrors ? GetErrMsgByCode(Codes.importErrors, monthText(month))
@@ -714,69 +725,26 @@ void TIncomePresenter::ImportChosenFile(const QString& file)
         break;
     case TIncomeImportResult::AllImported:
     case TIncomeImportResult::SomeImported:
-        Process->QueryList(month, period.size() == 6 ? period : month);
-        LoadList();
-        if (!message.isEmpty()) InfoMsgBox(message);
-        Log(QStringLiteral("外部数据导入") + shown + QStringLiteral("信息成功！"));
+        if (straight) {
+            Process->QueryList(month, period.size() == 6 ? period : month);
+            LoadList();
+            if (!message.isEmpty()) InfoMsgBox(message);
+        } else {
+            if (!message.isEmpty()) InfoMsgBox(message);
+            if (period.size() == 6) target = period;
+            if (target.size() != 6) target = Period;
+            AddZeroRowsAfterImport(month, target);
+            Period = target;
+            showPeriodFromStart(month, target);
+        }
+        Log(QStringLiteral("外部数据导入") + (straight ? shown : monthText(target)) + QStringLiteral("信息成功！"));
         break;
     default:
         break;
     }
-    UpdateTaxSum();
-    emitState();
-}
-
-void TIncomePresenter::AddZeroRowsAfterImport(const QString& month, const QString& target)
-{
-    (void)month;
-    (void)target;
-}
-
-void TIncomePresenter::ImportFromFile(const QString& month, QString target, const QString& file)
-{
-    if (file.trimmed().isEmpty() || !QFileInfo::exists(file)) {
-        InfoMsgBox(GetErrMsgByCode(Codes.fileMissing));
-        return;
-    }
-    const QString ext = QFileInfo(file).suffix().toLower();
-    if (ext != QLatin1String("txt") && ext != QLatin1String("xls") && ext != QLatin1String("xlsx")) {
-        InfoMsgBox(GetErrMsgByCode(Codes.fileType));
-        return;
-    }
-    TDrGZSZ rule;
-    const int mode = ext == QLatin1String("txt") ? fmText : fmExcel;
-    const QString mapping = mode == fmText ? rule.LoadTextRule(Kind.ruleKey) : rule.LoadExcelRule(Kind.ruleKey);
-    TRec_Btxx header = FileHeader(month);
-    QStringList messages;
-    QString message;
-    QString period = target;
-    const TIncomeImportResult r =
-        Process->ImportFile(file, header, mode, mapping, messages, message, period, true);
-    switch (r) {
-    case TIncomeImportResult::Stopped:
-        ShowIncomeMsgList(Kind.title, GetErrMsgByCode(Codes.importErrors, monthText(month)),
-                          GetErrMsgByCode(Codes.importErrorsTitle), messages.isEmpty() ? QStringList{message} : messages);
-        Log(QStringLiteral("外部数据导入") + monthText(target) + QStringLiteral("信息失败！"));
-        break;
-    case TIncomeImportResult::UserStopped:
-        if (!message.isEmpty()) InfoMsgBox(message);
-        break;
-    case TIncomeImportResult::NoValidRow:
-        Log(QStringLiteral("外部数据导入") + monthText(target) + QStringLiteral("信息失败！"));
-        break;
-    case TIncomeImportResult::AllImported:
-    case TIncomeImportResult::SomeImported: {
-        if (!message.isEmpty()) InfoMsgBox(message);
-        if (period.size() == 6) target = period;
-        if (target.size() != 6) target = Period;
-        AddZeroRowsAfterImport(month, target);
-        Period = target;
-        showPeriodFromStart(month, target);
-        Log(QStringLiteral("外部数据导入") + monthText(target) + QStringLiteral("信息成功！"));
-        break;
-    }
-    default:
-        break;
+    if (straight) {
+        UpdateTaxSum();
+        emitState();
     }
 }
 

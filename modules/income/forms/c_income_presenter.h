@@ -113,13 +113,15 @@ public:
 
     // ---- Files and printing ------------------------------------------------------------------
     virtual void Import();
-    // Imports a text or workbook file into the shown period.
+    // Imports a text file or workbook of the pay month `month`: the file must exist and be one the
+    // import reads (".txt" a text file, ".xls" or ".xlsx" a workbook). `target`: the period the
+    // wizard's source step chose, whose rows are then shown from the first page (with the zero
+    // rows of the kinds that add them); empty: a straight import, which first takes the file's
+    // column mapping from the operator and then lists the period the file held.
     virtual void ImportFromFile(const QString& month, QString target, const QString& file);
     // The import of the kinds without the wizard's source step: a file chosen under the kind's
-    // title, then ImportChosenFile.
+    // title, then a straight ImportFromFile.
     void ImportPlainFile();
-    // A ".txt" or ".xls" file through its column mapping into the pay month.
-    void ImportChosenFile(const QString& file);
     // After a file import stored its rows: the zero rows of the kinds that add them for the period
     // imported (none here).
     virtual void AddZeroRowsAfterImport(const QString& month, const QString& target);

@@ -186,20 +186,22 @@ TEST_F(OnceKindsTest, ImportRefusesAMissingFileAndOtherTypes)
         const TIncomePageCodes& texts = IncomeKindByNo(k.kindNo)->codes;
         SCOPED_TRACE(k.table);
         auto& page = static_cast<Tfrm_income_other&>(*Open(k.kindNo));
-        page.Once().ImportChosenFile(gsAppPath + QStringLiteral("none.txt"));
+        page.Once().ImportFromFile(page.Once().PayMonth(), QString(), gsAppPath + QStringLiteral("none.txt"));
         EXPECT_TRUE(Asked(GetErrMsgByCode(texts.fileMissing)));
-        page.Once().ImportChosenFile(gsAppPath + QStringLiteral("rows.XML"));
+        page.Once().ImportFromFile(page.Once().PayMonth(), QString(), gsAppPath + QStringLiteral("rows.XML"));
         EXPECT_TRUE(Asked(GetErrMsgByCode(texts.fileType)));
     }
 }
 
 // The kinds that import without the wizard's source step: the file chooser carries the kind's
-// own title, the text mapping names the kind's import, a workbook's mapping the Excel one; a
-// cancelled mapping stores nothing.
+// own title, the text mapping names the kind's import, a workbook's (".xls" or ".xlsx") mapping the
+// Excel one; a cancelled mapping stores nothing.
 TEST_F(OnceKindsTest, StraightImportsAskUnderTheirOwnTitles)
 {
     const QString text = wexotest::writeFile(gsAppPath, QStringLiteral("rows.txt"), "x\r\n");
     const QString book = wexotest::writeFile(gsAppPath, QStringLiteral("rows.XLS"), "x");
+    // The chooser offers the newer workbooks too, and the import reads them: they reach the mapping.
+    const QString newBook = wexotest::writeFile(gsAppPath, QStringLiteral("rows.xlsx"), "x");
     const struct {
         int kindNo;
         int title;              // 0: the literal below
@@ -218,7 +220,7 @@ TEST_F(OnceKindsTest, StraightImportsAskUnderTheirOwnTitles)
         ASSERT_NE(page, nullptr);
         const QString title = c.title ? GetErrMsgByCode(c.title) : QString::fromUtf8(c.literal);
         ASSERT_FALSE(title.isEmpty());
-        for (const QString& file : {text, book}) {
+        for (const QString& file : {text, book, newBook}) {
             QString caption, named;
             SetImportWizardHook([&](Tfrm_import_config& d) {
                 caption = d.windowTitle();
@@ -610,7 +612,7 @@ TEST_F(OnceKindsTest, ImportThroughTheColumnMappingStoresTheGoodRows)
         d.btnOK->click();
         if (d.isVisible()) d.reject();
     });
-    page.Once().ImportChosenFile(file);
+    page.Once().ImportFromFile(page.Once().PayMonth(), QString(), file);
     SetImportWizardHook({});
     EXPECT_TRUE(mapped);
     EXPECT_EQ(Count(QStringLiteral("JCHTBCB")), 2) << AskedText().toStdString();
