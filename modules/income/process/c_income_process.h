@@ -1,11 +1,12 @@
 #pragma once
 // The income process of the wage-type kinds: one generic class over a kind's description and
-// its rules object, and the named process classes of the ten kinds (each only what its kind adds
-// to the family).
+// its rules object, and the named process classes of the kinds (each only what its kind adds to
+// the family: its own operations, and the import hooks it sets on the object). A kind's class is
+// registered once (RegisterIncomeProcess) and made by CreateIncomeProcess.
 //
-// A list page creates one process object of its kind (CreateIncomeProcess) with the current
-// agent and the income month twice (pay month and period month), lends it to its edit dialog and
-// frees it when the page closes. Every read and write of the kind's detail table goes through the
+// A list page's presenter creates one process object of its kind with the current agent and the
+// income month twice (pay month and period month), lends it to its edit dialog and frees it when
+// the page closes. Every read and write of the kind's detail table goes through the
 // object; every computation through the kind's rules (TIncomeKindRules, c_kind_rules.h) with the
 // object's TIncomeBusiness.
 //
