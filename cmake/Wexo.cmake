@@ -16,7 +16,19 @@ target_precompile_headers(wexo_pch PRIVATE
   <QtCore/QList> <QtCore/QHash> <QtCore/QMap> <QtCore/QByteArray>
   <memory> <vector> <string> <functional>)
 
-# Warnings, the shared precompiled header and the unity build for one of our own targets. A unity
+# wexo_export_header(<target>): the export macro of a shared or module library, <TARGET>_EXPORT
+# (upper case) in <target>_export.h, which its headers include. The units are built with hidden
+# visibility; what a header marks with the macro is what the library exports.
+include(GenerateExportHeader)
+set(WEXO_EXPORT_HEADER_DIR ${CMAKE_BINARY_DIR}/exports)
+function(wexo_export_header target)
+  generate_export_header(${target} EXPORT_FILE_NAME ${WEXO_EXPORT_HEADER_DIR}/${target}_export.h)
+  target_include_directories(${target} PUBLIC ${WEXO_EXPORT_HEADER_DIR})
+endfunction()
+
+# Warnings, the shared precompiled header and the unity build for one of our own targets, and the
+# export macro of a shared or module library (wexo_export_header). The object libraries that make up
+# a shared library use the macro of that library, from the same folder of export headers. A unity
 # build compiles the target's sources a batch at a time, as one unit each (WEXO_UNITY_BATCH files),
 # so that the headers are read once a batch; a source that cannot share a unit with others is
 # marked SKIP_UNITY_BUILD_INCLUSION where it is listed.
@@ -40,6 +52,10 @@ function(wexo_target target)
   get_target_property(type ${target} TYPE)
   if(NOT type STREQUAL "INTERFACE_LIBRARY")
     target_precompile_headers(${target} REUSE_FROM wexo_pch)
+    target_include_directories(${target} PRIVATE ${WEXO_EXPORT_HEADER_DIR})
+  endif()
+  if(type STREQUAL "SHARED_LIBRARY" OR type STREQUAL "MODULE_LIBRARY")
+    wexo_export_header(${target})
   endif()
 endfunction()
 

@@ -5,7 +5,7 @@ packages=(
   build-essential cmake ninja-build pkg-config git python3
   qt6-base-dev qt6-base-dev-tools libgl-dev qt6-translations-l10n
   libsqlite3-dev libcurl4-openssl-dev libssl-dev libzip-dev libpugixml-dev
-  libfreexl-dev libxlsxwriter-dev libmuparser-dev libcpp-httplib-dev
+  libfreexl-dev libgsf-1-dev libxlsxwriter-dev libmuparser-dev libcpp-httplib-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   fonts-wqy-microhei xvfb xauth poppler-utils imagemagick
   # older installations' Access databases, read by the migration tool

@@ -24,6 +24,11 @@ QString sharedFixture(const QString& relative)
     return QFileInfo(full).isFile() ? full : QString();
 }
 
+QString workbookFixture(const QString& name)
+{
+    return QStringLiteral(WEXO_SOURCE_DIR "/testing/data/workbooks/") + name;
+}
+
 bool runByCi()
 {
     return !qEnvironmentVariable("CI").isEmpty();

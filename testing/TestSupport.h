@@ -29,6 +29,10 @@ QString sharedFixture(const QString& relative);
 bool runByCi();
 QString missingFixtureReason(const QString& what, const QString& relative);
 
+// A workbook fixture of the checkout, saved by a spreadsheet program (testing/data/workbooks/,
+// made by its make_workbooks.py), with its text twin beside it.
+QString workbookFixture(const QString& name);
+
 // Writes bytes to a file below a folder, creating the parents; returns the full path.
 QString writeFile(const QString& folder, const QString& relative, const QByteArray& bytes);
 

@@ -362,9 +362,18 @@ bool Tfrm_MainFrame::RunFunction(const QString& code)
         Message::InfoMsgBox(QStringLiteral("“%1”功能当前不可用！").arg(e && !e->Caption.isEmpty() ? e->Caption : code));
         return false;
     }
+    QWidget* const before = pageArea_->CurrentPage();
+    const int tabsBefore = tabs_->count();
     if (ExecuteFunc(pageArea_, code, params)) {
-        navBar_->SetBtnSelected(code);
-        selectTab(pageArea_->CurrentPage());
+        // A function that leaves a page keeps its button chosen until the page goes (1302); one
+        // that was a window of its own is over when it returns, and its button may be chosen again.
+        QWidget* const now = pageArea_->CurrentPage();
+        if (now && (now != before || tabs_->count() != tabsBefore)) {
+            navBar_->SetBtnSelected(code);
+            selectTab(now);
+        } else {
+            navBar_->SetBtnUnSelected(code);
+        }
         return true;
     }
     navBar_->SetBtnUnSelected(code);

@@ -7,6 +7,7 @@
 // or from a fixed list) and is read-only afterwards, so instances may be shared between
 // threads. Look-ups match without regard to letter case and give the first entry that matches.
 
+#include "calvet_export.h"
 #include <QHash>
 #include <QString>
 #include <QStringList>
@@ -18,7 +19,7 @@
 const QString kBMZDPromptMC = QStringLiteral("－请选择－");
 const QString kBMZDPromptBM = QStringLiteral("-1");
 
-class TBMZD {
+class CALVET_EXPORT TBMZD {
 public:
     TBMZD() = default;
     virtual ~TBMZD();
@@ -66,7 +67,7 @@ private:
 };
 
 // Income items (document 1001: Sdxmmc / Sdxmbm).
-class TBMZDSDXM : public TBMZD {
+class CALVET_EXPORT TBMZDSDXM : public TBMZD {
 public:
     explicit TBMZDSDXM(const QString& agent = QString());   // empty: the current agent
     // The code of a name; else the text itself when it is a known code; else "".
@@ -74,7 +75,7 @@ public:
 };
 
 // Countries and regions (document 1007: Gjjc / Gjdm); DefaultBM is the code of "中国".
-class TBMZDGJDQ : public TBMZD {
+class CALVET_EXPORT TBMZDGJDQ : public TBMZD {
 public:
     explicit TBMZDGJDQ(const QString& agent = QString());
     QString DefaultMC;
@@ -82,7 +83,7 @@ public:
 };
 
 // Currencies (document 1015: Bzmc / Bzdm); the pick lists leave out the default "人民币元".
-class TBMZDBIZH : public TBMZD {
+class CALVET_EXPORT TBMZDBIZH : public TBMZD {
 public:
     explicit TBMZDBIZH(const QString& agent = QString());
     QString GetBMToJC(const QString& bm) const;            // "无" for "" and "-1"
@@ -94,25 +95,25 @@ public:
     QString DefaultBM;
 };
 
-class TBMZDSWJG : public TBMZD {   // tax offices (1008: Swjgmc / Swjgdm)
+class CALVET_EXPORT TBMZDSWJG : public TBMZD {   // tax offices (1008: Swjgmc / Swjgdm)
 public:
     explicit TBMZDSWJG(const QString& agent = QString());
 };
-class TBMZDHGYE : public TBMZD {   // industries (1012: Hymc / Hydm)
+class CALVET_EXPORT TBMZDHGYE : public TBMZD {   // industries (1012: Hymc / Hydm)
 public:
     explicit TBMZDHGYE(const QString& agent = QString());
 };
-class TBMZDDJLX : public TBMZD {   // registration types (1011: Djzclxmc / Djzclxdm)
+class CALVET_EXPORT TBMZDDJLX : public TBMZD {   // registration types (1011: Djzclxmc / Djzclxdm)
 public:
     explicit TBMZDDJLX(const QString& agent = QString());
 };
-class TBMZDZSPM : public TBMZD {   // tax items (1023: Zspmmc / Zspmdm)
+class CALVET_EXPORT TBMZDZSPM : public TBMZD {   // tax items (1023: Zspmmc / Zspmdm)
 public:
     explicit TBMZDZSPM(const QString& agent = QString());
 };
 
 // ID types (fixed list).
-class TBMZDZZLX : public TBMZD {
+class CALVET_EXPORT TBMZDZZLX : public TBMZD {
 public:
     TBMZDZZLX();
     QString GetBMToJC(const QString& bm) const;            // "" for "" and "-1"
@@ -126,7 +127,7 @@ public:
 };
 
 // Tax formulas of foreigners' wages (fixed list with short names).
-class TBMZDSYGS : public TBMZD {
+class CALVET_EXPORT TBMZDSYGS : public TBMZD {
 public:
     TBMZDSYGS();
     QString GetBMToJC(const QString& bm) const;   // short name of the code, "" when absent
@@ -137,14 +138,14 @@ private:
 };
 
 // Report flags (fixed list).
-class TBMZDBGBS : public TBMZD {
+class CALVET_EXPORT TBMZDBGBS : public TBMZD {
 public:
     TBMZDBGBS();
 };
 
 // Comprehensive parameters of document 1016. The public values are those of the income month
 // current at creation; the getters answer for any month.
-class TBMZDZHCS {
+class CALVET_EXPORT TBMZDZHCS {
 public:
     explicit TBMZDZHCS(const QString& agent = QString());
     ~TBMZDZHCS();
@@ -181,7 +182,7 @@ private:
 };
 
 // Business parameter of document 1017.
-class TBMZDYWCS {
+class CALVET_EXPORT TBMZDYWCS {
 public:
     explicit TBMZDYWCS(const QString& agent = QString());
     QString XZCFSBJG;   // "" without a document, "1" when the element is missing
@@ -195,7 +196,7 @@ private:
 
 // Makes the tax-office, industry, registration-type and report-flag dictionaries and stores them
 // in the globals; holds references of its own.
-class TBMZDCtrl {
+class CALVET_EXPORT TBMZDCtrl {
 public:
     TBMZDCtrl();
     std::shared_ptr<TBMZDSWJG> SWJG;
@@ -207,22 +208,22 @@ public:
 // The shared dictionary instances. A creator stores its new instance here and keeps its own
 // reference; replacing an instance releases the package's reference only, so an older holder
 // keeps working with its own. FreeBMZDGlobals releases them all (the main frame at unload).
-extern std::shared_ptr<TBMZDZZLX> BMZDZZLX;
-extern std::shared_ptr<TBMZDSDXM> BMZDSDXM;
-extern std::shared_ptr<TBMZDGJDQ> BMZDGJDQ;
-extern std::shared_ptr<TBMZDBIZH> BMZDBIZH;
-extern std::shared_ptr<TBMZDSYGS> BMZDSYGS;
-extern std::shared_ptr<TBMZDZHCS> BMZDZHCS;
-extern std::shared_ptr<TBMZDSWJG> BMZDSWJG;
-extern std::shared_ptr<TBMZDHGYE> BMZDHGYE;
+extern CALVET_EXPORT std::shared_ptr<TBMZDZZLX> BMZDZZLX;
+extern CALVET_EXPORT std::shared_ptr<TBMZDSDXM> BMZDSDXM;
+extern CALVET_EXPORT std::shared_ptr<TBMZDGJDQ> BMZDGJDQ;
+extern CALVET_EXPORT std::shared_ptr<TBMZDBIZH> BMZDBIZH;
+extern CALVET_EXPORT std::shared_ptr<TBMZDSYGS> BMZDSYGS;
+extern CALVET_EXPORT std::shared_ptr<TBMZDZHCS> BMZDZHCS;
+extern CALVET_EXPORT std::shared_ptr<TBMZDSWJG> BMZDSWJG;
+extern CALVET_EXPORT std::shared_ptr<TBMZDHGYE> BMZDHGYE;
 extern std::shared_ptr<TBMZDDJLX> BMZDDJLX;
-extern std::shared_ptr<TBMZDBGBS> BMZDBGBS;
+extern CALVET_EXPORT std::shared_ptr<TBMZDBGBS> BMZDBGBS;
 extern std::shared_ptr<TBMZDYWCS> BMZDYWCS;
 
-void FreeBMZDGlobals();
+CALVET_EXPORT void FreeBMZDGlobals();
 
 // Whether every shared instance that is set read its document: false with one line per broken
 // document (the LastError() texts, in the order of the globals above), for the creator of the
 // dictionaries to show before it works with them — a dictionary of a broken document is empty,
 // so every code looked up in it would be taken for unknown.
-bool CheckBMZDGlobals(QString& message);
+CALVET_EXPORT bool CheckBMZDGlobals(QString& message);

@@ -2,6 +2,7 @@
 // The agent's registration data written back to the host's company records, and the check
 // that the host and the desktop database name the same agent.
 
+#include "calvet_export.h"
 #include <QString>
 
 class TDataVO;
@@ -14,28 +15,28 @@ struct TEnInfo {
 };
 
 // Clears every text and the share capital; a null pointer does nothing.
-void InitPEnInfo(TEnInfo* info);
+CALVET_EXPORT void InitPEnInfo(TEnInfo* info);
 // The record as the host's tax-registration bag ("QYDSXX") holds it (SFSS as it stands, empty
 // when the bag has none); a null bag gives the cleared record.
-void ReadEnInfoFromBag(TEnInfo& info, TDataVO* bag);
+CALVET_EXPORT void ReadEnInfoFromBag(TEnInfo& info, TDataVO* bag);
 // Fills the record from the current agent's row. False when there is no current agent, the
 // query fails or the agent table holds no row for the agent.
-bool BuildKjywrxx(TEnInfo* info);
+CALVET_EXPORT bool BuildKjywrxx(TEnInfo* info);
 
 // The two bags as they are handed to the company records (the caller owns them).
 TDataVO* CreateQydsxxVO(const TEnInfo& info);
 TDataVO* CreateQyjcxxVO(const TEnInfo& info);
 
 // Write-back of the tax-registration bag ("QYDSXX") and of the basic-information bag.
-bool BuildQydsxxVO(const TEnInfo& info, QString& msg);
-bool BuildQyjcxxVO(const TEnInfo& info, QString& msg);
+CALVET_EXPORT bool BuildQydsxxVO(const TEnInfo& info, QString& msg);
+CALVET_EXPORT bool BuildQyjcxxVO(const TEnInfo& info, QString& msg);
 
 // Writes the agent's data back when the host holds no agent code yet, then checks that the
 // host's code is the one of KJYWRXXB.
-bool DealwithDsxxKjywrbm(QString& msg);
+CALVET_EXPORT bool DealwithDsxxKjywrbm(QString& msg);
 
 // The company records' two write-back calls. They default to the company library's; a host
 // that keeps its records elsewhere (or a test) may bind others. A null call fails the write-back.
 using TCompanyWriteBack = bool (*)(const char* companyId, const TDataVO* bag);
-void SetCompanyWriteBack(TCompanyWriteBack qydsxx, TCompanyWriteBack qyjcxx);
-void ResetCompanyWriteBack();
+CALVET_EXPORT void SetCompanyWriteBack(TCompanyWriteBack qydsxx, TCompanyWriteBack qyjcxx);
+CALVET_EXPORT void ResetCompanyWriteBack();

@@ -2,10 +2,11 @@
 // The feedback text record kept in the xmlwj column of fkb: one record line per feedback,
 // newest first, each followed by the text of the feedback file it came with.
 //   ${sbfk:jssj=<receive time>;sbxx=<type>|<count>;fkxx=<message>;}
+#include "morvid_export.h"
 #include <QDateTime>
 #include <QString>
 
-class TDealFKXX {
+class MORVID_EXPORT TDealFKXX {
 public:
     void SetContent(const QString& text);
     void SetJSSJ(const QDateTime& time);

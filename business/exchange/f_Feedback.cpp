@@ -1,11 +1,14 @@
 // Action 6022: the feedback on one declaration, and the declaration and deduction feedback files
-// that it and the declaration upload store.
+// that it and the declaration upload store; the store of a declaration feedback and the feedback
+// row are the ones the media feedback import stores through as well.
 #include "f_DealFKXX.h"
+#include "f_FeedbackStore.h"
 #include "f_HttpInvoker.h"
 
 #include "Morvid.h"
 #include "Obrisk.h"
 #include "Palvere.h"
+#include "f_DateUtils.h"
 
 #include <QFileInfo>
 #include <QRegularExpression>
@@ -35,10 +38,6 @@ int firstInt(const QString& text, const char* tag, int def, bool* found = nullpt
     return present && ok ? n : def;
 }
 
-QString monthText(const QString& ffyf)
-{
-    return ffyf.left(4) + QStringLiteral("年") + ffyf.mid(4, 2) + QStringLiteral("月");
-}
 
 TDBParams declarationKey(const QString& wysbh)
 {
@@ -63,13 +62,13 @@ bool forThisAgent(const QString& fileText)
     return agent.isEmpty() || agent == gsCurrentEnterpriseId.trimmed();
 }
 
-// Writes the fkb row of a feedback: a new row, or the existing one with the new record first.
-bool writeFeedbackRow(const QString& wysbh, int fklb, const QString& fileName, const QString& fileText,
-    const QString& ffyf, int fkclbz, TDealFKXX& record, const double* ynse, const double* sjse, QString& message)
+} // namespace
+
+bool WriteFeedbackRow(const TFeedbackRow& row, const TDealFKXX& record, const QString& failed, QString& message)
 {
     TADOQuery q;
-    TDBParams key = declarationKey(wysbh);
-    key.append({ QStringLiteral("fklb"), fklb });
+    TDBParams key = declarationKey(row.WYSBH);
+    key.append({ QStringLiteral("fklb"), row.FKLB });
     if (!ExecADOQuery(QStringLiteral("SELECT xmlwj FROM fkb WHERE kjywrbm = :agent AND wysbh = :wysbh AND fklb = :fklb"),
             q, true, key)) {
         message += QStringLiteral("查询反馈表信息出错！");
@@ -77,25 +76,26 @@ bool writeFeedbackRow(const QString& wysbh, int fklb, const QString& fileName, c
     }
     const bool exists = !q.IsEmpty();
     const QString earlier = exists ? QString::fromUtf8(q.FieldByName(QStringLiteral("xmlwj")).AsBytes()) : QString();
-    const QString text = record.NewFeedbackText(fileText, earlier);
+    const QString text = record.NewFeedbackText(row.FileText, earlier);
+    const bool amounts = !row.YNSE.isNull() || !row.SJSE.isNull();
     TDBParams p = key;
-    p.append({ QStringLiteral("xmlmc"), fileName });
+    p.append({ QStringLiteral("xmlmc"), row.FileName });
     p.append({ QStringLiteral("xmlwj"), text });
-    p.append({ QStringLiteral("ffyf"), ffyf });
+    p.append({ QStringLiteral("ffyf"), row.FFYF });
     p.append({ QStringLiteral("jssj"), QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd hh:mm:ss")) });
     p.append({ QStringLiteral("jsr"), gsOperatorID });
-    p.append({ QStringLiteral("fkclbz"), fkclbz });
-    p.append({ QStringLiteral("ynse"), ynse ? QVariant(*ynse) : QVariant() });
-    p.append({ QStringLiteral("sjse"), sjse ? QVariant(*sjse) : QVariant() });
+    p.append({ QStringLiteral("fkclbz"), row.FKCLBZ });
+    p.append({ QStringLiteral("ynse"), row.YNSE });
+    p.append({ QStringLiteral("sjse"), row.SJSE });
     QString sql;
     if (exists) {
         sql = QStringLiteral("UPDATE fkb SET xmlmc = :xmlmc, xmlwj = :xmlwj, jssj = :jssj, jsr = :jsr, fkclbz = :fkclbz, "
                              "ffyf = :ffyf%1 WHERE kjywrbm = :agent AND wysbh = :wysbh AND fklb = :fklb")
-                  .arg(ynse ? QStringLiteral(", ynse = :ynse, sjse = :sjse") : QString());
+                  .arg(amounts ? QStringLiteral(", ynse = :ynse, sjse = :sjse") : QString());
     } else {
         const int mid = GetNextTableId(QStringLiteral("fkb"), gsCurrentEnterpriseId);
         if (mid < 0) {
-            message += GetLastErrMsg(1004067);
+            message += failed;
             return false;
         }
         p.append({ QStringLiteral("mid"), mid });
@@ -104,13 +104,11 @@ bool writeFeedbackRow(const QString& wysbh, int fklb, const QString& fileName, c
     }
     TADOQuery w;
     if (!ExecADOQuery(sql, w, false, p)) {
-        message += GetLastErrMsg(1004067);
+        message += failed;
         return false;
     }
     return true;
 }
-
-} // namespace
 
 // ---------------------------------------------------------------------------------------------
 // Download
@@ -245,10 +243,10 @@ bool TComBuisin::SaveHQFKXX(const QString& filePath, QString& message)
         return ok;
     }
     if (wjlx == QLatin1String("30")) {
-        if (DealWithXZCFWJ(filePath, text, ffyf, own))
-            return true;
+        // what was stored is told as what went wrong is
+        const bool ok = DealWithXZCFWJ(filePath, text, ffyf, own);
         addMessage(message, own);
-        return false;
+        return ok;
     }
     addMessage(message, GetLastErrMsg(1004030));
     return false;
@@ -256,6 +254,178 @@ bool TComBuisin::SaveHQFKXX(const QString& filePath, QString& message)
 
 // ---------------------------------------------------------------------------------------------
 // Declaration feedback (kind 21)
+
+TSBFKWay TSBFKWay::Network()
+{
+    TSBFKWay w;
+    w.StateFailed = GetLastErrMsg(1004048);
+    w.MergeFailed = QStringLiteral("合并自查申报数据时出错，反馈信息未保存！") + kCrLf;
+    w.RowFailed = GetLastErrMsg(1004067);
+    return w;
+}
+
+TSBFKWay TSBFKWay::Media()
+{
+    TSBFKWay w;
+    w.FKFS = 1;
+    w.Report = false;
+    w.Penalty = false;
+    w.ProcessingMarksDeclared = false;
+    w.UnknownReopens = true;
+    w.StateFailed = QStringLiteral("写申报总表数据失败!");
+    w.MergeFailed = w.StateFailed;
+    w.RowFailed = QStringLiteral("更新反馈信息失败！");
+    return w;
+}
+
+bool StoreSBFKFeedback(TComBuisin& com, const TSBFKFeedback& f, const TSBFKWay& way, QString& message, bool* accepted)
+{
+    if (accepted)
+        *accepted = false;
+    const auto report = [&](const QString& line) {
+        if (way.Report)
+            message += line + kCrLf;
+    };
+    const QString wysbh = com.WYSBH;
+    const QString agent = gsCurrentEnterpriseId;
+    const int sfcg = f.SFCG, sblx = f.SBLX, sbcs = f.SBCS;
+    QString fkxx = f.FKXX;
+    report(QStringLiteral("申报月份：") + YMToChnText(f.FFYF));
+
+    // The undo of a voided self-check's merge, its text added after the lines written so far.
+    const auto undoMerge = [&] {
+        QString own;
+        const bool done = com.CancleZcHb(wysbh, own);
+        message += own;
+        return done;
+    };
+    // The month's tax state, written before the further steps.
+    bool ok = true, stateOk = true;
+    const auto setSbzt = [&](int state) { stateOk = com.UpdateSbfb(wysbh, state) && stateOk; };
+    // An accepted declaration: the self-check merged when it was not accepted before, and the
+    // held-back versions made final; with nothing to deduct, its change copies end here too.
+    const auto accept = [&](bool nothingToDeduct) {
+        setSbzt(2);
+        if (!com.IsSBFKCG(agent, wysbh))
+            ok = com.HBZCMXData(wysbh) && com.ClearBakData(wysbh) && com.HBXZHZBData(wysbh);
+        if (ok && nothingToDeduct)
+            ok = com.ClearZcBackupData(wysbh);
+        if (ok && f.FFYF == gsAccountantYM)
+            UpdateNsrjcxxzbSfysc();
+    };
+    int sbbz = -1, sbfk = -1;
+    bool setKkfk = false, setSblx0 = false, reopen = false;
+    switch (sfcg) {
+    case 0:
+        report(GetLastErrMsg(1004068));
+        sbbz = 0, sbfk = 4;
+        setSbzt(0);
+        break;
+    case 1:
+        if (way.Penalty && f.SFCF == 1 && GetXML_YWCS(QStringLiteral("XZCFSBJG")) == QLatin1String("0")) {
+            report(QStringLiteral("申报反馈结果：行政处罚！"));
+            fkxx = QStringLiteral("请到税款缴纳进行处理后再重新获取反馈！");
+            sbbz = 1, sbfk = 7;
+            setSbzt(1);
+        } else if (!com.CheckFkLxCs(agent, wysbh, sblx, sbcs)) {
+            report(GetLastErrMsg(1004068));
+            sbbz = 0, sbfk = 4;
+            setSbzt(0);
+        } else {
+            report(GetLastErrMsg(1004069));
+            sbbz = 1, sbfk = 3;
+            accept(false);
+        }
+        break;
+    case 2:
+        report(QStringLiteral("申报反馈结果：局端数据处理中！"));
+        sbbz = 1, sbfk = 5;
+        if (way.ProcessingMarksDeclared)
+            setSbzt(1);
+        break;
+    case 3:
+        report(QStringLiteral("申报反馈结果：申报成功，无需扣款！"));
+        sbbz = 1, sbfk = 3, setKkfk = true;
+        accept(true);
+        break;
+    case 6:
+        report(QStringLiteral("申报反馈结果：申报作废！"));
+        if (sblx == 1) {
+            ok = com.DealXzZcSBZF(agent, f.FFYF, f.FFYF, wysbh, 1, gsCBBZ, message, sbcs);
+        } else if (sblx == 2) {
+            setSbzt(0);
+            ok = undoMerge();
+            if (ok)
+                com.UpdateJKMXXX(wysbh, 2);
+        } else if (sblx == 0) {
+            sbbz = 0, sbfk = 6, setSblx0 = true;
+            ok = com.DealXzZcSBZF(agent, f.FFYF, f.FFYF, wysbh, 0, gsCBBZ, message, 0);
+            if (ok) {
+                setSbzt(0);
+                ok = undoMerge();
+                if (ok)
+                    com.UpdateJKMXXX(wysbh, 0);
+            }
+        }
+        com.RefreshMainAfterCommit = true;
+        break;
+    default:
+        // A result the table does not know: the network keeps the state; the media import puts the
+        // declaration back to undeclared, so that it can be declared again.
+        if (way.UnknownReopens) {
+            sbbz = 0, sbfk = 0, reopen = true;
+            setSbzt(0);
+        }
+        break;
+    }
+    if (!ok) {
+        if (sfcg == 1 || sfcg == 3)
+            message += way.MergeFailed;
+        return false;
+    }
+    if (!stateOk) {
+        message += way.StateFailed;
+        return false;
+    }
+    if (way.Report)
+        message += QStringLiteral("申报反馈信息：") + fkxx + kCrLf + QStringLiteral("反馈处理结果：");
+    if (sbbz >= 0) {
+        TDBParams p = declarationKey(wysbh);
+        p << TDBParam { QStringLiteral("sbbz"), sbbz } << TDBParam { QStringLiteral("sbfk"), sbfk }
+          << TDBParam { QStringLiteral("yhm"), gsOperatorID } << TDBParam { QStringLiteral("slxh"), com.QQID }
+          << TDBParam { QStringLiteral("fkfs"), way.FKFS };
+        const QString sql = QStringLiteral("UPDATE sbzb SET sbbz = :sbbz, sbfk = :sbfk%1%2, yhm = :yhm, fkfs = :fkfs, "
+                                           "slxh = COALESCE(NULLIF(:slxh, ''), slxh) WHERE kjywrbm = :agent AND wysbh = :wysbh")
+                                .arg(setKkfk ? QStringLiteral(", kkfk = 3") : reopen ? QStringLiteral(", kkfk = 0") : QString(),
+                                    setSblx0 ? QStringLiteral(", sblx = 0") : QString());
+        TADOQuery q;
+        if (!ExecADOQuery(sql, q, false, p)) {
+            message += way.StateFailed;
+            return false;
+        }
+    }
+    GetSBBUpdateStatus();
+    TDealFKXX record;
+    record.SetJSSJ(QDateTime::currentDateTime());
+    record.SetFKLX(QStringLiteral("0"));
+    record.SetSBCS(QString::number(sbcs));
+    record.SetFKXX(fkxx);
+    record.SetSBLX(QString::number(sblx));
+    TFeedbackRow row;
+    row.WYSBH = wysbh;
+    row.FKLB = 0;
+    row.FileName = f.FileName;
+    row.FileText = f.FileText;
+    row.FFYF = f.FFYF;
+    row.FKCLBZ = sfcg;
+    if (!WriteFeedbackRow(row, record, way.RowFailed, message))
+        return false;
+    if (way.Report)
+        message += GetLastErrMsg(1004071);
+    if (accepted)
+        *accepted = sbfk == 3;
+    return true;
+}
 
 bool TComBuisin::DealWithSBFKWJ(const QString& filePath, const QString& fileText, const QString& ffyf, QString& message)
 {
@@ -271,119 +441,18 @@ bool TComBuisin::DealWithSBFKWJ(const QString& filePath, const QString& fileText
     // A file that does not say how the declaration went reads as a failed declaration, and a
     // success that does not name its kind and count does not match the declaration either: both
     // are stored as failed, so that the next feedback can still be fetched.
-    const int sfcg = firstInt(fileText, "SFCG", 0);
-    const int sblx = firstInt(fileText, "SBLX", -1);
-    const int sbcs = firstInt(fileText, "SBCS", -1);
-    QString fkxx = firstText(fileText, "FKXX");
-    fkxx.remove(kCrLf);
-    message += QStringLiteral("申报月份：") + monthText(ffyf) + kCrLf;
-
-    const QString agent = gsCurrentEnterpriseId;
-    // The undo of a voided self-check's merge, its text added after the lines written so far.
-    const auto undoMerge = [this, &message] {
-        QString own;
-        const bool done = CancleZcHb(WYSBH, own);
-        message += own;
-        return done;
-    };
-    int sbbz = -1, sbfk = -1, sbzt = -1;
-    bool setKkfk = false, setSblx0 = false;
-    bool ok = true;
-    switch (sfcg) {
-    case 0:
-        message += GetLastErrMsg(1004068) + kCrLf;
-        sbbz = 0, sbfk = 4, sbzt = 0;
-        UpdateSbfb(WYSBH, sbzt);
-        break;
-    case 1:
-        if (firstInt(fileText, "SFCF", 0) == 1 && GetXML_YWCS(QStringLiteral("XZCFSBJG")) == QLatin1String("0")) {
-            message += QStringLiteral("申报反馈结果：行政处罚！") + kCrLf;
-            fkxx = QStringLiteral("请到税款缴纳进行处理后再重新获取反馈！");
-            sbbz = 1, sbfk = 7, sbzt = 1;
-            UpdateSbfb(WYSBH, sbzt);
-        } else if (!CheckFkLxCs(agent, WYSBH, sblx, sbcs)) {
-            message += GetLastErrMsg(1004068) + kCrLf;
-            sbbz = 0, sbfk = 4, sbzt = 0;
-            UpdateSbfb(WYSBH, sbzt);
-        } else {
-            message += GetLastErrMsg(1004069) + kCrLf;
-            sbbz = 1, sbfk = 3, sbzt = 2;
-            UpdateSbfb(WYSBH, sbzt);
-            if (!IsSBFKCG(agent, WYSBH))
-                ok = HBZCMXData(WYSBH) && ClearBakData(WYSBH) && HBXZHZBData(WYSBH);
-            if (ok && ffyf == gsAccountantYM)
-                UpdateNsrjcxxzbSfysc();
-        }
-        break;
-    case 2:
-        message += QStringLiteral("申报反馈结果：局端数据处理中！") + kCrLf;
-        sbbz = 1, sbfk = 5, sbzt = 1;
-        UpdateSbfb(WYSBH, sbzt);
-        break;
-    case 3:
-        message += QStringLiteral("申报反馈结果：申报成功，无需扣款！") + kCrLf;
-        sbbz = 1, sbfk = 3, sbzt = 2, setKkfk = true;
-        UpdateSbfb(WYSBH, sbzt);
-        ok = HBZCMXData(WYSBH) && ClearZcBackupData(WYSBH) && ClearBakData(WYSBH);
-        if (ok && ffyf == gsAccountantYM)
-            UpdateNsrjcxxzbSfysc();
-        break;
-    case 6:
-        message += QStringLiteral("申报反馈结果：申报作废！") + kCrLf;
-        if (sblx == 1) {
-            ok = DealXzZcSBZF(agent, ffyf, ffyf, WYSBH, 1, gsCBBZ, message, sbcs);
-        } else if (sblx == 2) {
-            UpdateSbfb(WYSBH, 0);
-            ok = undoMerge();
-            if (ok)
-                UpdateJKMXXX(WYSBH, 2);
-        } else if (sblx == 0) {
-            sbbz = 0, sbfk = 6, setSblx0 = true;
-            ok = DealXzZcSBZF(agent, ffyf, ffyf, WYSBH, 0, gsCBBZ, message, 0);
-            if (ok) {
-                UpdateSbfb(WYSBH, 0);
-                ok = undoMerge();
-                if (ok)
-                    UpdateJKMXXX(WYSBH, 0);
-            }
-        }
-        RefreshMainAfterCommit = true;
-        break;
-    default:
-        break;
-    }
-    if (!ok) {
-        if (sfcg == 1 || sfcg == 3)
-            message += QStringLiteral("合并自查申报数据时出错，反馈信息未保存！") + kCrLf;
-        return false;
-    }
-    message += QStringLiteral("申报反馈信息：") + fkxx + kCrLf + QStringLiteral("反馈处理结果：");
-    if (sbbz >= 0) {
-        TDBParams p = declarationKey(WYSBH);
-        p << TDBParam { QStringLiteral("sbbz"), sbbz } << TDBParam { QStringLiteral("sbfk"), sbfk }
-          << TDBParam { QStringLiteral("yhm"), gsOperatorID } << TDBParam { QStringLiteral("slxh"), QQID };
-        const QString sql = QStringLiteral("UPDATE sbzb SET sbbz = :sbbz, sbfk = :sbfk%1%2, yhm = :yhm, fkfs = 0, "
-                                           "slxh = COALESCE(NULLIF(:slxh, ''), slxh) WHERE kjywrbm = :agent AND wysbh = :wysbh")
-                                .arg(setKkfk ? QStringLiteral(", kkfk = 3") : QString(),
-                                    setSblx0 ? QStringLiteral(", sblx = 0") : QString());
-        TADOQuery q;
-        if (!ExecADOQuery(sql, q, false, p)) {
-            message += GetLastErrMsg(1004048);
-            return false;
-        }
-    }
-    GetSBBUpdateStatus();
-    TDealFKXX record;
-    record.SetJSSJ(QDateTime::currentDateTime());
-    record.SetFKLX(QStringLiteral("0"));
-    record.SetSBCS(QString::number(sbcs));
-    record.SetFKXX(fkxx);
-    record.SetSBLX(QString::number(sblx));
-    if (!writeFeedbackRow(WYSBH, 0, QFileInfo(filePath).fileName(), fileText, ffyf, sfcg, record, nullptr, nullptr,
-            message))
-        return false;
-    message += GetLastErrMsg(1004071);
-    return true;
+    TSBFKFeedback f;
+    f.FFYF = ffyf;
+    f.SFCG = firstInt(fileText, "SFCG", 0);
+    f.SBLX = firstInt(fileText, "SBLX", -1);
+    f.SBCS = firstInt(fileText, "SBCS", -1);
+    f.FKXX = firstText(fileText, "FKXX");
+    f.FKXX.remove(kCrLf);
+    if (f.SFCG == 1)
+        f.SFCF = firstInt(fileText, "SFCF", 0);
+    f.FileName = QFileInfo(filePath).fileName();
+    f.FileText = fileText;
+    return StoreSBFKFeedback(*this, f, TSBFKWay::Network(), message);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -394,7 +463,7 @@ QString TComBuisin::ParseKkfkXX(const QString& fileText)
     QString out;
     for (const TXmlNode& n : GetElementNodeList(fileText, QStringLiteral("FKXX"))) {
         const QString m = GetAttribute(n, QStringLiteral("XXFFYF"));
-        out += QStringLiteral("    ") + monthText(m) + QStringLiteral("：") + n.InnerText + kCrLf;
+        out += QStringLiteral("    ") + YMToChnText(m) + QStringLiteral("：") + n.InnerText + kCrLf;
     }
     return out;
 }
@@ -469,7 +538,7 @@ bool TComBuisin::DealWithKKFKWJ(const QString& filePath, const QString& fileText
         message += GetLastErrMsg(1004064);
         return false;
     }
-    message += QStringLiteral("申报月份：") + monthText(ffyf) + kCrLf;
+    message += QStringLiteral("申报月份：") + YMToChnText(ffyf) + kCrLf;
     const int sfcg = firstInt(fileText, "SFCG", 0);
     const int sbcs = firstInt(fileText, "SBCS", 1);
     const QString feedback = kCrLf + ParseKkfkXX(fileText);
@@ -512,7 +581,16 @@ bool TComBuisin::DealWithKKFKWJ(const QString& filePath, const QString& fileText
     record.SetSBCS(QString::number(sbcs));
     record.SetFKXX(feedback.trimmed());
     record.SetSBLX(QString());
-    if (!writeFeedbackRow(WYSBH, 1, QFileInfo(filePath).fileName(), fileText, ffyf, kkfk, record, &due, &paid, message))
+    TFeedbackRow row;
+    row.WYSBH = WYSBH;
+    row.FKLB = 1;
+    row.FileName = QFileInfo(filePath).fileName();
+    row.FileText = fileText;
+    row.FFYF = ffyf;
+    row.FKCLBZ = kkfk;
+    row.YNSE = due;
+    row.SJSE = paid;
+    if (!WriteFeedbackRow(row, record, GetLastErrMsg(1004067), message))
         return false;
     message += GetLastErrMsg(1004070);
     UpdateSBFBKKXX(WYSBH, amounts);

@@ -240,6 +240,16 @@ bool CancleZcHb(const QString& wysbh, QString& message)
             notRestored += QStringLiteral("%1的自查申报数据之后已合并了其他自查申报，本地数据未能恢复到合并前的状态，请核对"
                                           "本地数据！\r\n")
                                .arg(GetCNYM(m.first));
+        } else {
+            // Merged when it was accepted, and the copies of that merge are gone (a deduction
+            // feedback ends them): the month keeps the merged rows.
+            const bool accepted = wasAccepted(agent, wysbh, failed);
+            if (failed)
+                return false;
+            if (accepted)
+                notRestored += QStringLiteral("本地没有%1自查申报合并前的明细数据副本，明细数据未能恢复到合并前的状态，请核对"
+                                              "本地数据！\r\n")
+                                   .arg(GetCNYM(m.first));
         }
         QString text;
         if (!DealXzZcSBZF(agent, m.first, m.second, wysbh, 2, 2, text, 0)) {
@@ -263,12 +273,60 @@ bool ClearBakData()
     return true;
 }
 
-bool ClearZcBackupData()
+// The copies are keyed by month: a correction's by its working month ZCYF (kind 0), a merge's by
+// the income month FFYF (the currency rows by the declaration month ZCYF) and its level. A
+// deduction feedback or an acceptance with nothing to deduct ends only what belongs to its own
+// declaration; a correction of another month may still be open and be cancelled from its copies.
+bool ClearZcBackupData(const QString& wysbh)
 {
-    const TDBParams p { { QStringLiteral("a"), gsCurrentEnterpriseId } };
-    for (const TDetailTable& t : DetailTables())
-        if (!Exec({ QStringLiteral("DELETE FROM %1bg WHERE kjywrbm = :a").arg(QString::fromLatin1(t.name).toLower()), p }))
+    const QString agent = gsCurrentEnterpriseId;
+    QList<TMonthPair> pairs;
+    if (!readMonths(agent, wysbh, pairs))
+        return false;
+    QStringList months;
+    {
+        TADOQuery q;
+        if (!Open({ QStringLiteral("SELECT DISTINCT sbyf FROM sbzb WHERE kjywrbm = :a AND wysbh = :w"),
+                    { { QStringLiteral("a"), agent }, { QStringLiteral("w"), wysbh } } },
+                q))
             return false;
+        for (q.First(); !q.Eof(); q.Next())
+            months << q.FieldByName(QStringLiteral("sbyf")).AsString();
+    }
+    for (const TMonthPair& m : pairs)
+        months << m.second;
+    months.removeAll(QString());
+    months.removeDuplicates();
+    // the correction copies of the declaration's month
+    for (const QString& month : std::as_const(months))
+        for (const TDetailTable& t : DetailTables())
+            if (!Exec({ QStringLiteral("DELETE FROM %1bg WHERE kjywrbm = :a AND zcyf = :m AND xzzclb = 0")
+                            .arg(QString::fromLatin1(t.name).toLower()),
+                    { { QStringLiteral("a"), agent }, { QStringLiteral("m"), month } } }))
+                return false;
+    // the copies of its own merges, and of the merges beneath them (which could only be undone
+    // after its own)
+    for (const TMonthPair& m : pairs) {
+        bool failed = false;
+        int level = mergeLevelOf(agent, m.first, wysbh, failed);
+        if (!failed && level == 0) {
+            // a merge of currency rows alone carries no number: the month's latest one is taken
+            // as this declaration's when no row merge stands at that level, as its undo does
+            const int top = getMaxZccs(m.first, m.second, failed);
+            if (!failed && top > 0 && onlyCurrencyRowsAt(agent, m.first, top, failed) && !failed)
+                level = top;
+        }
+        if (failed)
+            return false;
+        if (level == 0)
+            continue;
+        for (const TDetailTable& t : DetailTables())
+            if (!Exec({ QStringLiteral("DELETE FROM %1bg WHERE kjywrbm = :a AND %2 = :m AND xzzclb IN (-1, 1) AND "
+                                       "xzcs <= :l")
+                            .arg(QString::fromLatin1(t.name).toLower(), monthColumn(t)),
+                    amp(agent, t.merged ? m.first : m.second, level) }))
+                return false;
+    }
     return true;
 }
 

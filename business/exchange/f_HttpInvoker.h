@@ -5,6 +5,7 @@
 //
 // Later exchanges plug in with RegisterComOperation (an action code's operation) and
 // RegisterSBFKFileHandler (a kind of answer file of the declaration upload).
+#include "morvid_export.h"
 #include "Dorneth.h"
 #include "Fabrin.h"
 
@@ -61,43 +62,43 @@ struct TAnswerSpan {
 using TComOperation = std::function<bool(TComBuisin& com, QString& message, const QString& extra)>;
 // Plugs an operation in for a code of the table (replaces an earlier one; an empty function
 // removes it). Thread-safe.
-void RegisterComOperation(int actionCode, TComOperation operation);
-bool HasComOperation(int actionCode);
+MORVID_EXPORT void RegisterComOperation(int actionCode, TComOperation operation);
+MORVID_EXPORT bool HasComOperation(int actionCode);
 // Back to the operations the running program has (tests that plugged their own call it).
-void RegisterDefaultComOperations();
+MORVID_EXPORT void RegisterDefaultComOperations();
 
 // One exchange: see the table of action codes. The message holds the operation's result text
 // (or the refusal); the result is the operation's own. A code of the table whose operation is
 // not available answers false with "该功能暂不可用" naming the code.
-bool HttpCom(int actionCode, QString& message, const QString& wysbh, const QString& extra);
+MORVID_EXPORT bool HttpCom(int actionCode, QString& message, const QString& wysbh, const QString& extra);
 // Whether the exchange component reaches the address (false when the exchange object cannot start).
-bool TestConnected(const QString& url);
+MORVID_EXPORT bool TestConnected(const QString& url);
 // Kept for its callers; does nothing.
-void DownLoadFile(const QString& url, QString& fileName);
+MORVID_EXPORT void DownLoadFile(const QString& url, QString& fileName);
 
 // The operation-log text of a result: blanks, CR LF pairs, "*" and "-" removed, cut to 200 GBK
 // bytes (never inside a character).
-QString ComLogText(const QString& message);
+MORVID_EXPORT QString ComLogText(const QString& message);
 
 // Rewrites "name=value" lines: "(*)" values decrypted, "(f)" values put under the working folder.
 // Returns the lines joined with CR LF.
-QString ExpandSettingValues(QStringList& lines);
+MORVID_EXPORT QString ExpandSettingValues(QStringList& lines);
 
 // The setting value a secret is stored as: "(*)" + the encrypted text; a value that already
 // carries the tag is kept; an empty value stays empty.
-QString EncryptedSettingValue(const QString& value);
+MORVID_EXPORT QString EncryptedSettingValue(const QString& value);
 
 // Returns a declaration that is marked as declared but has no acceptance (no feedback, no
 // acceptance number: the upload's answer never arrived or could not be handled) to the
 // undeclared state, so that it can be sent again. False with a message for any other state.
-bool ResetDeclaredMark(const QString& wysbh, QString& message);
+MORVID_EXPORT bool ResetDeclaredMark(const QString& wysbh, QString& message);
 
 // A bare file name from outside (an answer file, a zip entry): no folder part, no "..", none of
 // the characters a file name cannot hold (control characters, / \\ : * ? " < > |), at most 200
 // characters. Chinese names are fine.
-bool IsSafeBareFileName(const QString& name);
+MORVID_EXPORT bool IsSafeBareFileName(const QString& name);
 // A declaration number as the system forms it: letters, digits, '_' and '-', 1 to 64 characters.
-bool IsSafeWysbh(const QString& wysbh);
+MORVID_EXPORT bool IsSafeWysbh(const QString& wysbh);
 
 // ---------------------------------------------------------------------------------------------
 // The client of the HTTP component.
@@ -135,11 +136,11 @@ private:
 // text, FFYF of BTXX, the message.
 using TSBFKFileHandler = std::function<bool(TComBuisin& com, const QString& filePath,
     const QString& documentText, const QString& ffyf, QString& message)>;
-void RegisterSBFKFileHandler(const QString& kind, TSBFKFileHandler handler);
+MORVID_EXPORT void RegisterSBFKFileHandler(const QString& kind, TSBFKFileHandler handler);
 
 // ---------------------------------------------------------------------------------------------
 // The exchange object: one exchange from the request files to the stored answer.
-class TComBuisin {
+class MORVID_EXPORT TComBuisin {
 public:
     TComBuisin(int actionCode, const QString& wysbh);
     ~TComBuisin(); // deletes the request and answer files this exchange left in TempPath
@@ -362,8 +363,8 @@ private:
 // The row selects of the withholding-report and restricted-share files for a database type
 // (0 desktop, 1 MSDE, 2 SQL Server, 3 Oracle, 4 MySQL): the declaration's rows (:agent, :wysbh),
 // months descending, the rows of one month in the order they were stored.
-QString KjsdsbgbRowsSQL(int dbType);
-QString XsgzrsdbRowsSQL(int dbType);
+MORVID_EXPORT QString KjsdsbgbRowsSQL(int dbType);
+MORVID_EXPORT QString XsgzrsdbRowsSQL(int dbType);
 
 // ---------------------------------------------------------------------------------------------
 // Housing-fund cap of the withholding report (document 1016 of the current agent).
@@ -371,32 +372,32 @@ struct TZfgjjLimit {
     double Value = 0;
     bool Valid = false; // false when the document, a value or the rate could not be had
 };
-TZfgjjLimit GetZfgjjLimit(const QString& month, bool yearMode, const QString& year);
-double GetZhcsPeriodValue(
+MORVID_EXPORT TZfgjjLimit GetZfgjjLimit(const QString& month, bool yearMode, const QString& year);
+MORVID_EXPORT double GetZhcsPeriodValue(
     const pugi::xml_node& root, const QString& name, const QString& month, bool* ok = nullptr);
-double GetZhcsNodeValue(const pugi::xml_node& root, const QString& name);
+MORVID_EXPORT double GetZhcsNodeValue(const pugi::xml_node& root, const QString& name);
 // The deductible housing fund of a row: items 0101 and 0103 capped by the monthly cap, 0106 by
 // the yearly cap, the others unchanged.
-QString LimitZfgjj(const QString& item, const QString& housingFund, double monthCap, double yearCap);
+MORVID_EXPORT QString LimitZfgjj(const QString& item, const QString& housingFund, double monthCap, double yearCap);
 // The same with the housing fund already read as a number.
 QString LimitZfgjj(const QString& item, const QString& housingFund, double housingFundValue, double monthCap,
     double yearCap);
 // Whether the row's housing fund is capped at all (items 0101, 0103, 0106 with a fund above 0).
-bool ZfgjjNeedsCap(const QString& item, double housingFund);
+MORVID_EXPORT bool ZfgjjNeedsCap(const QString& item, double housingFund);
 
 // ---------------------------------------------------------------------------------------------
 // Answer files as received: the text of an XML file's bytes by its own declaration (a byte-order
 // mark, or encoding="UTF-8" in the declaration: UTF-8; otherwise GBK/GB18030).
-QString DecodeXmlBytes(const QByteArray& bytes);
+MORVID_EXPORT QString DecodeXmlBytes(const QByteArray& bytes);
 // Reads and parses an answer file. False (document empty) when the file cannot be read or is
 // not well-formed XML; `text` then holds what could be read.
-bool LoadXmlFile(const QString& path, QString& text, pugi::xml_document& doc);
+MORVID_EXPORT bool LoadXmlFile(const QString& path, QString& text, pugi::xml_document& doc);
 // The bytes of a document as the authority's files are written: the GBK declaration, then
 // `afterDeclaration`, then the document without formatting, in GBK.
-QByteArray GbkXmlBytes(const pugi::xml_document& doc, const char* afterDeclaration = "");
+MORVID_EXPORT QByteArray GbkXmlBytes(const pugi::xml_document& doc, const char* afterDeclaration = "");
 // The date and time of an answer file's text (ISO forms, "yyyyMMddhhmmss", "yyyy-MM-dd");
 // invalid when it reads as none.
-QDateTime ReadAnswerDateTime(const QString& text);
+MORVID_EXPORT QDateTime ReadAnswerDateTime(const QString& text);
 // The answer-file handlers of the declaration upload and the feedback download (kinds "21",
 // "22", "30" and "WJRYXX") as the running program has them; registered when the library loads.
-void RegisterDefaultSBFKFileHandlers();
+MORVID_EXPORT void RegisterDefaultSBFKFileHandlers();

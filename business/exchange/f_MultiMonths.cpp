@@ -6,6 +6,7 @@
 #include "Morvid.h"
 #include "Obrisk.h"
 #include "Palvere.h"
+#include "f_DateUtils.h"
 
 #include <QDate>
 #include <QFile>
@@ -107,8 +108,7 @@ bool applyRows(const QList<TResultRow>& rows, QString& message, int failedCode)
     for (const TResultRow& r : rows) {
         const bool failed = r.SFCGText == QLatin1String("11");
         if (failed) {
-            const QString line = r.FFYF.left(4) + QStringLiteral("年") + r.FFYF.mid(4, 2)
-                + QStringLiteral("月处理失败，原因： ") + r.MES;
+            const QString line = YMToChnText(r.FFYF) + QStringLiteral("处理失败，原因： ") + r.MES;
             message = message.isEmpty() ? line : message + QStringLiteral("\r\n") + line;
         }
         // Without a first regular month every month is a back-entry month.
@@ -355,10 +355,7 @@ bool BuildMultiMonthSBQQ(TComBuisin& com, QString& message)
 bool UpLoadMultiMonthsSBSJ(TComBuisin& com, QString& message)
 {
     // The build walks the months through gsAccountantYM; the caller's month comes back on every path.
-    struct KeepMonth {
-        QString saved = gsAccountantYM;
-        ~KeepMonth() { gsAccountantYM = saved; }
-    } keepMonth;
+    TRunStateScope keepMonth;   // the months switch per package
     giPCurrentPos = 0;
     gsPCurrentMsg = QStringLiteral("正在准备“数据请求”...");
     bool built = false;

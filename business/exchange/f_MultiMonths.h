@@ -4,6 +4,7 @@
 //
 // The declaration numbers of a run come as one text, one number a line (the exchange object's
 // WYSBH). Every number reaches SQL as a bound value.
+#include "morvid_export.h"
 #include "f_HttpInvoker.h"
 
 #include <QList>
@@ -24,11 +25,11 @@ struct TMultiMonthRow {
 bool GetKjny(const QString& wysbh, QString& month);
 // Taxpayers of the current agent valid in `month`, and the declaration's income and tax totals
 // of that month. False when a read fails.
-bool GetMultiMonthFigures(const QString& wysbh, const QString& month, TMultiMonthRow& row);
+MORVID_EXPORT bool GetMultiMonthFigures(const QString& wysbh, const QString& month, TMultiMonthRow& row);
 // Writes BLGJ_HJXX.XML (GBK; agent, today, one ROW per month in order) to `path`.
-bool SaveMultiMonthSummary(const QString& path, const QList<TMultiMonthRow>& rows, QString& message);
+MORVID_EXPORT bool SaveMultiMonthSummary(const QString& path, const QList<TMultiMonthRow>& rows, QString& message);
 // "SB06_" + number + "4" + verification digit + ".zip" (bare name).
-QString MultiMonthPackageName(const QString& wysbh);
+MORVID_EXPORT QString MultiMonthPackageName(const QString& wysbh);
 
 // ---- 6013
 bool UpLoadMultiMonthsSBSJ(TComBuisin& com, QString& message);
@@ -40,9 +41,9 @@ bool BuildMultiMonthSBQQ(TComBuisin& com, QString& message);
 bool GenZipFileSJBL(TComBuisin& com, const QString& packagePath, QString& message);
 // sbbz 1, sbfk 0, no slxh for every number of the run, all or none.
 bool MarkMultiMonthsSent(TComBuisin& com);
-bool DealWithMultiMonthsSBFKXX(TComBuisin& com, QString& message);
+MORVID_EXPORT bool DealWithMultiMonthsSBFKXX(TComBuisin& com, QString& message);
 
 // ---- 6024
 bool DownLoadMultiMonthsFk(TComBuisin& com, QString& message);
 bool BuildMultiMonthsHQFKQQ(TComBuisin& com, QString& message);
-bool DealWithMultiMonthsFKXX(TComBuisin& com, QString& message);
+MORVID_EXPORT bool DealWithMultiMonthsFKXX(TComBuisin& com, QString& message);

@@ -1,9 +1,10 @@
 #pragma once
 // Notices of the authority as the pages show them. A notice's content is HTML from the server:
 // it is shown as rich text only, with no script, no link followed and nothing fetched.
+#include "morvid_export.h"
 #include <QTextBrowser>
 
-class TNoticeBrowser : public QTextBrowser {
+class MORVID_EXPORT TNoticeBrowser : public QTextBrowser {
 public:
     explicit TNoticeBrowser(QWidget* parent = nullptr);
     // Shows the notice's content (the bytes stored in ggb, GBK or as their declaration says).
@@ -19,6 +20,6 @@ private:
 };
 
 // The stored content of a notice of the current agent; empty when there is none.
-QByteArray LoadNoticeContent(int noticeNumber);
+MORVID_EXPORT QByteArray LoadNoticeContent(int noticeNumber);
 // The content as the viewer puts it: script, style, frame and object elements removed.
 QString SafeNoticeHtml(const QByteArray& content);

@@ -5,6 +5,7 @@
 //
 // One routine serves every caller that hands in or uploads packages: the multi-month upload, the
 // media declaration export and the media multi-month runs.
+#include "morvid_export.h"
 #include <QString>
 #include <QStringList>
 
@@ -21,15 +22,15 @@ struct TPackSeal {
 
 // The seal of the run state: certificate when giMDclrUseExPKI is set (type gsPKIType), else
 // Skarn; the agent is gsCurrentEnterpriseId, the handle the host's application handle.
-TPackSeal CurrentPackSeal();
+MORVID_EXPORT TPackSeal CurrentPackSeal();
 // A plain zip (ZipOnly).
-TPackSeal ZipOnlyPackSeal();
+MORVID_EXPORT TPackSeal ZipOnlyPackSeal();
 // The Skarn seal alone (the network multi-month upload always seals with the file key).
-TPackSeal FileKeyPackSeal();
+MORVID_EXPORT TPackSeal FileKeyPackSeal();
 
 // The certificate part of a media package name: gsPKIType when the seal uses the certificate,
 // else "0004".
-QString PackSealCode(const TPackSeal& seal);
+MORVID_EXPORT QString PackSealCode(const TPackSeal& seal);
 
 // Zips `files` (full paths; each stored under its bare name) into `packagePath`, replacing an
 // older file there, and seals the package in place. True only when the package is written and
@@ -41,12 +42,12 @@ QString PackSealCode(const TPackSeal& seal);
 // With `deleteSources` the listed files are deleted afterwards whatever the outcome.
 // An empty list is refused (6402003) and writes nothing. Safe on a worker thread (touches no
 // widget); a certificate seal runs InitCa, CaPacketEncrypt and FinalCa under one lock.
-bool PackAndSealFiles(const QStringList& files, const QString& packagePath, const TPackSeal& seal,
+MORVID_EXPORT bool PackAndSealFiles(const QStringList& files, const QString& packagePath, const TPackSeal& seal,
     QString& message, bool deleteSources = true);
 
 // Opens a package sealed with the file key again into `zipPath` (tests and the media import);
 // true on success. A certificate-sealed package needs the certificate's key (Ulveth).
-bool OpenFileKeyPackage(const QString& packagePath, const QString& zipPath);
+MORVID_EXPORT bool OpenFileKeyPackage(const QString& packagePath, const QString& zipPath);
 
 // Test hook: the next seal (on any thread) fails as if the cipher had refused it.
-void PackFailNextSealForTest();
+MORVID_EXPORT void PackFailNextSealForTest();

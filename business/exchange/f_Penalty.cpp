@@ -163,7 +163,24 @@ bool TComBuisin::DealWithXZCFWJ(const QString& filePath, const QString&, const Q
 
     // A declaration has one notice of each kind: a later one replaces the earlier, its number too.
     const QStringList noticeKey { QStringLiteral("KJYWRBM"), QStringLiteral("WYSBH") };
+    // What was stored, named for the operator with where to handle it: one line per notice kept
+    // (a later notice of a declaration replaces its line as it replaces the notice).
+    QStringList storedKeys, stored;
+    const auto name = [&](const QString& key, const QString& line) {
+        const qsizetype i = storedKeys.indexOf(key);
+        if (i < 0) {
+            storedKeys << key;
+            stored << line;
+        } else {
+            stored[i] = line;
+        }
+    };
     for (const pugi::xml_node& row : rowsOf(xzcf.child("ZLXQGZTZS"))) {
+        const QString deadline = attr(row, "GZQX").trimmed();
+        name(QStringLiteral("GZ|") + attr(row, "WYSBH"),
+            QStringLiteral("收到《责令限期改正通知书》%1%2")
+                .arg(attr(row, "WSBH_GZTZS").trimmed(),
+                    deadline.isEmpty() ? QString() : QStringLiteral("，改正期限：") + deadline));
         TDBParams p;
         addTexts(p, row,
             { QStringLiteral("NBBH"), QStringLiteral("WYSBH"), QStringLiteral("SWJG_MC"), QStringLiteral("WSBH_GZTZS"),
@@ -196,6 +213,9 @@ bool TComBuisin::DealWithXZCFWJ(const QString& filePath, const QString&, const Q
             return false;
         }
         p.append({ QStringLiteral("FJ"), fine });
+        name(QStringLiteral("CF|") + attr(row, "WYSBH"),
+            QStringLiteral("收到《税务行政处罚告知书》%1，罚款%2元")
+                .arg(attr(row, "WSBH_CFGZS").trimmed(), QString::number(paydetail::cents(fine), 'f', 2)));
         if (!upsert(QStringLiteral("SWXZCFGZS"), noticeKey,
                 { QStringLiteral("NBBH"), QStringLiteral("WYSBH"), QStringLiteral("SWJG_MC"), QStringLiteral("KJYWRBM"),
                     QStringLiteral("WSBH_CFGZS"), QStringLiteral("WFQK"), QStringLiteral("FLYJ"), QStringLiteral("CFLX"),
@@ -220,17 +240,21 @@ bool TComBuisin::DealWithXZCFWJ(const QString& filePath, const QString&, const Q
         if (!paydetail::parseWhole(attr(row, "YQTS"), days))
             days = 0;
         p.append({ QStringLiteral("YQTS"), days });
+        // One detail per item of a declaration: a detail sent again replaces it, its number too.
         if (!upsert(QStringLiteral("YQMXXX"),
-                { QStringLiteral("NBBH"), QStringLiteral("ZSXM_DM"), QStringLiteral("ZSPM_DM"), QStringLiteral("WYSBH"),
-                    QStringLiteral("KJYWRBM") },
+                { QStringLiteral("ZSXM_DM"), QStringLiteral("ZSPM_DM"), QStringLiteral("WYSBH"), QStringLiteral("KJYWRBM") },
                 { QStringLiteral("NBBH"), QStringLiteral("ZSXM_DM"), QStringLiteral("ZSPM_DM"), QStringLiteral("SKSSQ_S"),
                     QStringLiteral("SKSSQ_Z"), QStringLiteral("YQTS"), QStringLiteral("WYSBH"), QStringLiteral("KJYWRBM") },
-                { QStringLiteral("SKSSQ_S"), QStringLiteral("SKSSQ_Z"), QStringLiteral("YQTS") }, QString(), p)) {
+                { QStringLiteral("NBBH"), QStringLiteral("SKSSQ_S"), QStringLiteral("SKSSQ_Z"), QStringLiteral("YQTS") },
+                QString(), p)) {
             message += QStringLiteral("解析逾期明细信息出错");
             return false;
         }
     }
     message += QStringLiteral("处理成功！");
+    if (!stored.isEmpty())
+        message += kCrLf + stored.join(QStringLiteral("；") + kCrLf) + QStringLiteral("。") + kCrLf
+            + QStringLiteral("请到“税款缴纳”中查看并处理！");
     return true;
 }
 
@@ -374,19 +398,13 @@ bool TComBuisin::ModifyJKMXXX(QString& message)
         if (known)
             return true;
     }
-    TDBParams p = rowKey;
-    p << TDBParam { QStringLiteral("sdyf"), gsAccountantYM } << TDBParam { QStringLiteral("sbbh"), sbbh }
-      << TDBParam { QStringLiteral("swjg"), swjg } << TDBParam { QStringLiteral("fj"), fine }
-      << TDBParam { QStringLiteral("nbbh"), nbbh };
-    const QString sql = e.IsEmpty()
-        ? QStringLiteral("INSERT INTO JKMXXX (WYSBH, SBBH, ZSXM_DM, ZSPM_DM, SKSSQ_S, SKSSQ_Z, SDYF, KJYWRBM, SWJG_MC, SJYNSE, "
-                         "SJYJSE, DQJKJE, BCJNJE, SKSX, JKZT, BZ) VALUES (:wysbh, :sbbh, :zsxm, :zspm, :ss, :sz, :sdyf, "
-                         ":agent, :swjg, :fj, 0, 0, :fj, '30', 0, :nbbh)")
-        : QStringLiteral("UPDATE JKMXXX SET SDYF = :sdyf, SBBH = :sbbh, SWJG_MC = :swjg, SJYNSE = :fj, SJYJSE = 0, DQJKJE = 0, "
-                         "BCJNJE = :fj, SKSX = '30', JKZT = 0, BZ = :nbbh WHERE ")
-            + where;
-    TADOQuery w;
-    if (!ExecADOQuery(sql, w, false, p)) {
+    const paydetail::TRowWrite written = paydetail::writePaymentRow(
+        { WYSBH, gsCurrentEnterpriseId, QStringLiteral("06"), QStringLiteral("9901"), from, to },
+        { { QStringLiteral("SDYF"), gsAccountantYM }, { QStringLiteral("SBBH"), sbbh }, { QStringLiteral("SWJG_MC"), swjg },
+            { QStringLiteral("SJYNSE"), fine }, { QStringLiteral("SJYJSE"), 0 }, { QStringLiteral("DQJKJE"), 0 },
+            { QStringLiteral("BCJNJE"), fine }, { QStringLiteral("SKSX"), QStringLiteral("30") }, { QStringLiteral("JKZT"), 0 },
+            { QStringLiteral("BZ"), nbbh } });
+    if (written == paydetail::TRowWrite::ReadFailed || written == paydetail::TRowWrite::WriteFailed) {
         message = QStringLiteral("执行数据库失败！");
         return false;
     }

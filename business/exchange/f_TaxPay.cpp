@@ -68,6 +68,44 @@ TAnswerFile openAnswerFile(const QString& path, pugi::xml_document& doc, pugi::x
     return head && btxx ? TAnswerFile::Read : TAnswerFile::Headless;
 }
 
+TRowWrite writePaymentRow(const TPaymentRowKey& key, const TPaymentColumns& columns, const TPaymentColumns& insertOnly)
+{
+    const TDBParams where { { QStringLiteral("k_wysbh"), key.wysbh }, { QStringLiteral("k_agent"), key.agent },
+        { QStringLiteral("k_zsxm"), key.zsxm }, { QStringLiteral("k_zspm"), key.zspm }, { QStringLiteral("k_ss"), key.from },
+        { QStringLiteral("k_sz"), key.to } };
+    const QString condition = QStringLiteral("WYSBH = :k_wysbh AND KJYWRBM = :k_agent AND ZSXM_DM = :k_zsxm AND "
+                                             "ZSPM_DM = :k_zspm AND SKSSQ_S = :k_ss AND SKSSQ_Z = :k_sz");
+    TADOQuery q;
+    if (!ExecADOQuery(QStringLiteral("SELECT 1 FROM JKMXXX WHERE ") + condition, q, true, where))
+        return TRowWrite::ReadFailed;
+    const bool insert = q.IsEmpty();
+    TDBParams p = where;
+    QStringList names, places, sets;
+    auto bind = [&](const TPaymentColumns& list) {
+        for (const auto& [column, value] : list) {
+            const QString place = QStringLiteral("v_") + column.toLower();
+            p << TDBParam { place, value };
+            names << column;
+            places << QLatin1Char(':') + place;
+            sets << column + QStringLiteral(" = :") + place;
+        }
+    };
+    bind(columns);
+    QString sql;
+    if (insert) {
+        bind(insertOnly);
+        sql = QStringLiteral("INSERT INTO JKMXXX (WYSBH, KJYWRBM, ZSXM_DM, ZSPM_DM, SKSSQ_S, SKSSQ_Z, %1) VALUES (:k_wysbh, "
+                             ":k_agent, :k_zsxm, :k_zspm, :k_ss, :k_sz, %2)")
+                  .arg(names.join(QStringLiteral(", ")), places.join(QStringLiteral(", ")));
+    } else {
+        sql = QStringLiteral("UPDATE JKMXXX SET %1 WHERE ").arg(sets.join(QStringLiteral(", "))) + condition;
+    }
+    TADOQuery w;
+    if (!ExecADOQuery(sql, w, false, p))
+        return TRowWrite::WriteFailed;
+    return insert ? TRowWrite::Inserted : TRowWrite::Updated;
+}
+
 } // namespace paydetail
 
 TPayExchangeTexts PayExchangeTexts(const QString& operation, const QString& information)
@@ -400,31 +438,16 @@ bool TComBuisin::DealWithHQZNJ(QString& message)
             message = QStringLiteral("滞纳金信息的滞纳金合计超出范围，滞纳金信息不予处理！");
             return false;
         }
-        TDBParams key = agentKey;
-        key << TDBParam { QStringLiteral("zsxm"), fee.zsxm } << TDBParam { QStringLiteral("zspm"), QStringLiteral("9900") }
-            << TDBParam { QStringLiteral("ss"), monthStart.isEmpty() ? fee.skssqS : monthStart }
-            << TDBParam { QStringLiteral("sz"), monthEnd.isEmpty() ? fee.skssqZ : monthEnd };
-        const QString where = QStringLiteral("WYSBH = :wysbh AND KJYWRBM = :agent AND ZSXM_DM = :zsxm AND ZSPM_DM = :zspm AND "
-                                             "SKSSQ_S = :ss AND SKSSQ_Z = :sz");
-        TADOQuery e;
-        if (!ExecADOQuery(QStringLiteral("SELECT 1 FROM JKMXXX WHERE ") + where, e, true, key)) {
-            message = QStringLiteral("执行数据库操作失败！");
-            return false;
-        }
-        TDBParams p = key;
-        p << TDBParam { QStringLiteral("fee"), double(fee.totalCents) / 100 } << TDBParam { QStringLiteral("sdyf"), gsAccountantYM }
-          << TDBParam { QStringLiteral("jkqx"), fee.jzrq } << TDBParam { QStringLiteral("sbbh"), fee.sbbh }
-          << TDBParam { QStringLiteral("jgzt"), fee.jgzt };
-        const QString sql = e.IsEmpty()
-            ? QStringLiteral("INSERT INTO JKMXXX (WYSBH, SBBH, ZSXM_DM, ZSPM_DM, SKSSQ_S, SKSSQ_Z, SDYF, KJYWRBM, SJYNSE, BCJNJE, "
-                             "SKSX, JKQX, JKZT, JGZT) VALUES (:wysbh, :sbbh, :zsxm, :zspm, :ss, :sz, :sdyf, :agent, :fee, :fee, "
-                             "'40', :jkqx, 0, :jgzt)")
-            : QStringLiteral("UPDATE JKMXXX SET SJYNSE = :fee, BCJNJE = :fee, JKZT = 0, JKQX = :jkqx, SBBH = :sbbh, JGZT = :jgzt "
-                             "WHERE ")
-                + where;
-        TADOQuery w;
-        if (!ExecADOQuery(sql, w, false, p)) {
-            message = QStringLiteral("保存滞纳金信息失败！");
+        const paydetail::TPaymentRowKey key { wysbh, gsCurrentEnterpriseId, fee.zsxm, QStringLiteral("9900"),
+            monthStart.isEmpty() ? fee.skssqS : monthStart, monthEnd.isEmpty() ? fee.skssqZ : monthEnd };
+        const double amount = double(fee.totalCents) / 100;
+        const paydetail::TRowWrite written = paydetail::writePaymentRow(key,
+            { { QStringLiteral("SJYNSE"), amount }, { QStringLiteral("BCJNJE"), amount }, { QStringLiteral("JKZT"), 0 },
+                { QStringLiteral("JKQX"), fee.jzrq }, { QStringLiteral("SBBH"), fee.sbbh }, { QStringLiteral("JGZT"), fee.jgzt } },
+            { { QStringLiteral("SDYF"), gsAccountantYM }, { QStringLiteral("SKSX"), QStringLiteral("40") } });
+        if (written == paydetail::TRowWrite::ReadFailed || written == paydetail::TRowWrite::WriteFailed) {
+            message = written == paydetail::TRowWrite::ReadFailed ? QStringLiteral("执行数据库操作失败！")
+                                                                  : QStringLiteral("保存滞纳金信息失败！");
             return false;
         }
     }
@@ -514,32 +537,16 @@ bool TComBuisin::SaveJKMX(const QString& filePath, const QString&, const QString
             }
             double toPay = 0;
             const int state = PaymentStateOf(amounts[0], amounts[1], amounts[2], &toPay);
-            TDBParams key { { QStringLiteral("wysbh"), wysbh }, { QStringLiteral("agent"), gsCurrentEnterpriseId },
-                { QStringLiteral("zsxm"), attr(line, "ZSXM_DM") }, { QStringLiteral("zspm"), attr(line, "ZSPM_DM") },
-                { QStringLiteral("ss"), attr(line, "SKSSQ_S") }, { QStringLiteral("sz"), attr(line, "SKSSQ_Z") } };
-            const QString where = QStringLiteral("WYSBH = :wysbh AND KJYWRBM = :agent AND ZSXM_DM = :zsxm AND ZSPM_DM = :zspm "
-                                                 "AND SKSSQ_S = :ss AND SKSSQ_Z = :sz");
-            TADOQuery q;
-            if (!ExecADOQuery(QStringLiteral("SELECT 1 FROM JKMXXX WHERE ") + where, q, true, key)) {
-                message = QStringLiteral("查询缴款明细信息表出错！");
-                return false;
-            }
-            TDBParams p = key;
-            p << TDBParam { QStringLiteral("ynse"), amounts[0] } << TDBParam { QStringLiteral("yjse"), amounts[1] }
-              << TDBParam { QStringLiteral("dqjk"), amounts[2] } << TDBParam { QStringLiteral("bcjn"), toPay }
-              << TDBParam { QStringLiteral("sksx"), attr(line, "SKSX") } << TDBParam { QStringLiteral("sbbh"), attr(line, "SBBH") }
-              << TDBParam { QStringLiteral("sdyf"), month } << TDBParam { QStringLiteral("jkqx"), deadline }
-              << TDBParam { QStringLiteral("jkzt"), state };
-            const QString sql = q.IsEmpty()
-                ? QStringLiteral("INSERT INTO JKMXXX (WYSBH, KJYWRBM, ZSXM_DM, ZSPM_DM, SKSSQ_S, SKSSQ_Z, SJYNSE, SJYJSE, DQJKJE, "
-                                 "BCJNJE, SKSX, SDYF, JKQX, JKZT, SBBH) VALUES (:wysbh, :agent, :zsxm, :zspm, :ss, :sz, :ynse, "
-                                 ":yjse, :dqjk, :bcjn, :sksx, :sdyf, :jkqx, :jkzt, :sbbh)")
-                : QStringLiteral("UPDATE JKMXXX SET SJYNSE = :ynse, SJYJSE = :yjse, DQJKJE = :dqjk, BCJNJE = :bcjn, JKQX = :jkqx, "
-                                 "JKZT = :jkzt, SDYF = :sdyf, SBBH = :sbbh, SKSX = :sksx WHERE ")
-                    + where;
-            TADOQuery w;
-            if (!ExecADOQuery(sql, w, false, p)) {
-                message = QStringLiteral("插入缴款明细信息表失败！");
+            const paydetail::TPaymentRowKey key { wysbh, gsCurrentEnterpriseId, attr(line, "ZSXM_DM"), attr(line, "ZSPM_DM"),
+                attr(line, "SKSSQ_S"), attr(line, "SKSSQ_Z") };
+            const paydetail::TRowWrite written = paydetail::writePaymentRow(key,
+                { { QStringLiteral("SJYNSE"), amounts[0] }, { QStringLiteral("SJYJSE"), amounts[1] },
+                    { QStringLiteral("DQJKJE"), amounts[2] }, { QStringLiteral("BCJNJE"), toPay }, { QStringLiteral("JKQX"), deadline },
+                    { QStringLiteral("JKZT"), state }, { QStringLiteral("SDYF"), month }, { QStringLiteral("SBBH"), attr(line, "SBBH") },
+                    { QStringLiteral("SKSX"), attr(line, "SKSX") } });
+            if (written == paydetail::TRowWrite::ReadFailed || written == paydetail::TRowWrite::WriteFailed) {
+                message = written == paydetail::TRowWrite::ReadFailed ? QStringLiteral("查询缴款明细信息表出错！")
+                                                                      : QStringLiteral("插入缴款明细信息表失败！");
                 return false;
             }
         }

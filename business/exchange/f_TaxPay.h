@@ -10,6 +10,7 @@
 // (an authority error block is always a failure with the authority's text). Each stores what
 // its answer brings in one transaction: on failure nothing of the exchange stays.
 // They run on the calling thread (a progress runner's worker) and never show a box.
+#include "morvid_export.h"
 #include "f_HttpInvoker.h"
 
 #include <QList>
@@ -35,18 +36,18 @@ struct TJkmxRow {
 
 // The payable rows (JKZT 0 or 2) of the agent, in the order the database gives them. False with
 // "初始化缴款明细出错！" in `message` when the read fails (rows then empty).
-bool ReadPayableRows(const QString& agent, QList<TJkmxRow>& rows, QString& message);
+MORVID_EXPORT bool ReadPayableRows(const QString& agent, QList<TJkmxRow>& rows, QString& message);
 
 // Whether the agent has a computed late-fee row that blocks the payment (SKSX "40" with JGZT 1).
 // False with "执行数据库操作失败！" in `message` when the read fails.
-bool HasBlockingLateFee(const QString& agent, bool& blocked, QString& message);
+MORVID_EXPORT bool HasBlockingLateFee(const QString& agent, bool& blocked, QString& message);
 
 // The amount left to pay of a deduction row and its state, in cents: payable less paid less the
 // current deduction, rounded to the cent; 0 or less (overpaid) is settled (1), more is 2.
-int PaymentStateOf(double payable, double paid, double deduction, double* toPay = nullptr);
+MORVID_EXPORT int PaymentStateOf(double payable, double paid, double deduction, double* toPay = nullptr);
 
 // The payment as the payment dialog runs it: the current agent's computed late-fee rows
 // (ZSPM_DM "9900", SKSX "40") deleted and exchange 6027 run inside one transaction. A failed
 // delete stops before anything is sent ("执行数据库操作失败！"); a failed exchange rolls the
 // delete back with everything else. Result and message as HttpCom(caUpLoadSKJN, ...).
-bool PayWithLateFeeCleared(QString& message);
+MORVID_EXPORT bool PayWithLateFeeCleared(QString& message);

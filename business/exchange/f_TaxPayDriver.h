@@ -39,4 +39,16 @@ double cents(double amount);
 // An answer file opened: its first element (head) and the head's BTXX block.
 enum class TAnswerFile { Read, Unreadable, Headless };
 TAnswerFile openAnswerFile(const QString& path, pugi::xml_document& doc, pugi::xml_node& head, pugi::xml_node& btxx);
+
+// A payment row of JKMXXX is keyed by declaration, agent, tax item, sub-item and tax period.
+struct TPaymentRowKey {
+    QString wysbh, agent, zsxm, zspm, from, to;
+};
+// A column of the row and its value (the names are ours, the values bound).
+using TPaymentColumns = QList<QPair<QString, QVariant>>;
+enum class TRowWrite { Inserted, Updated, ReadFailed, WriteFailed };
+// Writes the row of the key: when it is not there, inserted with `columns` and `insertOnly`;
+// else its `columns` updated and the rest left as they are.
+TRowWrite writePaymentRow(const TPaymentRowKey& key, const TPaymentColumns& columns,
+    const TPaymentColumns& insertOnly = {});
 } // namespace paydetail

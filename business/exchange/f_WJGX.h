@@ -2,6 +2,7 @@
 // The tax office's foreigners' change file: its persons read into memory and applied one by one
 // (each in a transaction of its own) to the agent's taxpayers, foreigners, entry and exit records
 // and detail rows, with the conversions of the file's labels and dates.
+#include "morvid_export.h"
 #include <QString>
 #include <QVector>
 
@@ -29,25 +30,25 @@ using wjgx::TCRJJL;
 using wjgx::TNsrxxInfo;
 using TNsrInfoList = QVector<TNsrxxInfo>;
 
-bool ParseWJChangeZZHM(const QString& fileName, TNsrInfoList& list, QString& reason);
+MORVID_EXPORT bool ParseWJChangeZZHM(const QString& fileName, TNsrInfoList& list, QString& reason);
 void ClearNsrxx(TNsrxxInfo& person);
 void SetNSRInfoCRJJL(const QString& zzhm, const QString& rjsj, const QString& ljsj, TNsrInfoList& list);
 void SetNSRInfoQTRZDW(const QString& zzhm, const QString& dwmc, const QString& swdjzh, const QString& dwdz,
     const QString& yzbm, const QString& dwdh, TNsrInfoList& list);
-bool ImportWJNSR_SBDR(TNsrxxInfo& person, QString& message);
+MORVID_EXPORT bool ImportWJNSR_SBDR(TNsrxxInfo& person, QString& message);
 // The insert of one entry and exit record (Oracle takes the id from its sequence).
-QString WJRYRCXXBInsertSQL(int dbType);
+MORVID_EXPORT QString WJRYRCXXBInsertSQL(int dbType);
 // Progress position before person i of n (10 to 100, halves to the even neighbour).
-int WJProgressPosition(int i, int n);
+MORVID_EXPORT int WJProgressPosition(int i, int n);
 
 QString GetZZLX_DM(const QString& label);
-QString GetXB_DM(const QString& label);
+MORVID_EXPORT QString GetXB_DM(const QString& label);
 QString GetNSRZT_DM(const QString& label);
-QString GetJLZLX_DM(const QString& label);
-QString GetYW_01(const QString& label);
+MORVID_EXPORT QString GetJLZLX_DM(const QString& label);
+MORVID_EXPORT QString GetYW_01(const QString& label);
 QString GetZW_DM(const QString& label);
-QString RepalceDate(const QString& text);
+MORVID_EXPORT QString RepalceDate(const QString& text);
 QString ConVertDate(const QString& text);
-QString OracleDateChange(const QString& date, const QString& format);
+MORVID_EXPORT QString OracleDateChange(const QString& date, const QString& format);
 QString replacing(const QString& text, const QString& from, const QString& to);
-QString ConvertDyh(const QString& text);
+MORVID_EXPORT QString ConvertDyh(const QString& text);

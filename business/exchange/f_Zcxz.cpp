@@ -8,6 +8,7 @@
 #include "Obrisk.h"
 #include "Palvere.h"
 #include "WinMsg.h"
+#include "f_DateUtils.h"
 
 using namespace Zcxz;
 
@@ -575,7 +576,7 @@ int CountZCYF(const QString& agent, const QString& wysbh)
 
 QString GetCNYM(const QString& month)
 {
-    return month.left(4) + QStringLiteral("年") + month.mid(4, 2) + QStringLiteral("月");
+    return YMToChnText(month);
 }
 
 QString f_Zcxz::GetYM(const QString& text)
@@ -696,9 +697,12 @@ bool CancelXZZC(const QString& agent, const QString& incomeMonth, const QString&
         message = TXzGuard::RefusedText();
         return false;
     }
-    QString w;
-    if (!GetCXWYSBH(agent, declarationMonth, sblx, cbbz, w, message))
-        return true;
+    QString w, lookup;
+    // nothing open is nothing to cancel; a failed look-up is a failure
+    if (!GetCXWYSBH(agent, declarationMonth, sblx, cbbz, w, lookup)) {
+        message = lookup;
+        return lookup.isEmpty();
+    }
     TXzContext c = newContext(false, 0);
     if (sblx == 1) {
         bool failed = false;
@@ -730,9 +734,12 @@ bool CancelZCWSB(const QString& agent, const QString& incomeMonth, const QString
         message = TXzGuard::RefusedText();
         return false;
     }
-    QString w;
-    if (!GetCXWYSBH(agent, declarationMonth, sblx, cbbz, w, message))
-        return true;
+    QString w, lookup;
+    // nothing open is nothing to cancel; a failed look-up is a failure
+    if (!GetCXWYSBH(agent, declarationMonth, sblx, cbbz, w, lookup)) {
+        message = lookup;
+        return lookup.isEmpty();
+    }
     InfoMsgBox(QStringLiteral("如果上月数据未申报，系统将自动清理！"));
     TXzContext c = newContext(false, 0);
     TDBTransaction tran;

@@ -5,6 +5,7 @@
 // self-check into the month's tables (with its undo). Every operation runs on its caller's thread
 // and uses the current database connection; only one correction operation runs at a time (a
 // second one while another runs is refused with "另一个修正或自查操作正在进行，请稍后再试！").
+#include "morvid_export.h"
 #include <QDate>
 #include <QString>
 
@@ -12,25 +13,25 @@
 
 // SBLX of the month's latest declaration (highest WYSBH): 0 normal, 1 correction, 2 separate
 // self-check; 0 when there is none or the query fails.
-int GetSBLX(const QString& agent, const QString& month);
+MORVID_EXPORT int GetSBLX(const QString& agent, const QString& month);
 // SBBZ and SBLX of the month's first declaration (lowest WYSBH); both left unchanged when there is
 // none or the query fails.
-void GetSBBZ_SBLX(const QString& agent, const QString& month, int& sbbz, int& sblx);
+MORVID_EXPORT void GetSBBZ_SBLX(const QString& agent, const QString& month, int& sbbz, int& sblx);
 // SBFK of the month's first declaration (lowest WYSBH); 0 when none or on failure.
-int GetSBFK(const QString& agent, const QString& month);
+MORVID_EXPORT int GetSBFK(const QString& agent, const QString& month);
 // Number of the agent's SBFB rows whose WYSBH is the declaration number or empty; 0 on failure.
-int CountZCYF(const QString& agent, const QString& wysbh);
+MORVID_EXPORT int CountZCYF(const QString& agent, const QString& wysbh);
 // "YYYYMM" -> "YYYY年MM月".
-QString GetCNYM(const QString& month);
+MORVID_EXPORT QString GetCNYM(const QString& month);
 namespace f_Zcxz {
 // "YYYY年MM月" -> "YYYYMM".
-QString GetYM(const QString& text);
+MORVID_EXPORT QString GetYM(const QString& text);
 }
 // Highest correction level (XZCS of the SBZBBG copies of kind 0) of a declaration, 0 when none;
 // a failed query sets `failed` and the message "获取最大修正次数。查询数据库失败！".
-int GetMaxXzcs(const QString& wysbh, bool& failed, QString& message);
+MORVID_EXPORT int GetMaxXzcs(const QString& wysbh, bool& failed, QString& message);
 // Last day of the month "YYYYMM".
-QDate GetZzrq(const QString& month);
+MORVID_EXPORT QDate GetZzrq(const QString& month);
 
 // ---- Starting ------------------------------------------------------------------------------------
 
@@ -39,10 +40,10 @@ QDate GetZzrq(const QString& month);
 // raised, SBBZ/SBFK/KKFK become 0 and SBLX 1, all in one transaction; sets giSBLX to 1 on success.
 // False with the reason, among them "本月已进行了单独的自查申报，不能进行修正申报！" and
 // "申报反馈失败或未获取反馈，不能进行修正申报！"; the database is then as before.
-bool StartXZ(const QString& agent, const QString& month, QString& message);
+MORVID_EXPORT bool StartXZ(const QString& agent, const QString& month, QString& message);
 // Stores the self-check month row of SBFB (empty WYSBH, the declaration month and the income month
 // it covers, sbzt 0, no tax). True when stored. The caller decides whether a self-check may start.
-bool StartZC(const QString& agent, const QString& declarationMonth, const QString& incomeMonth);
+MORVID_EXPORT bool StartZC(const QString& agent, const QString& declarationMonth, const QString& incomeMonth);
 
 // ---- Cancelling and restoring ------------------------------------------------------------------------
 
@@ -50,46 +51,49 @@ bool StartZC(const QString& agent, const QString& declarationMonth, const QStrin
 // one transaction: a correction comes back as it was at its level, a self-check loses its rows.
 // True also when there is nothing to cancel; false with the failing step's text after a roll-back.
 // The caller passes its own flags (never stale globals): exactly one of sblx 1 / cbbz 2 is usual.
-bool CancelXZZC(const QString& agent, const QString& incomeMonth, const QString& declarationMonth, int sblx,
+MORVID_EXPORT bool CancelXZZC(const QString& agent, const QString& incomeMonth, const QString& declarationMonth, int sblx,
     int cbbz, QString& message);
 // Cleans up an open normal declaration of an earlier month in one transaction (after telling the
 // operator "如果上月数据未申报，系统将自动清理！"); true when cleaned up or nothing was open.
-bool CancelZCWSB(const QString& agent, const QString& incomeMonth, const QString& declarationMonth, int sblx,
+MORVID_EXPORT bool CancelZCWSB(const QString& agent, const QString& incomeMonth, const QString& declarationMonth, int sblx,
     int cbbz, QString& message);
 // After the authority voided declaration `wysbh` (sblx 1 correction, 0 normal, 2 self-check removal)
 // whose declaration count was `count`: restores the tables of the previous correction level from
 // the change copies. Opens no transaction (the feedback's own). When no copy exists for the voided
 // declaration nothing is restored: the declaration is recorded void (SBBZ 0, SBFK 6) and the message
 // says that the local data stay as they are. False with a message when a statement fails.
-bool DealXzZcSBZF(const QString& agent, const QString& incomeMonth, const QString& declarationMonth,
+MORVID_EXPORT bool DealXzZcSBZF(const QString& agent, const QString& incomeMonth, const QString& declarationMonth,
     const QString& wysbh, int sblx, int cbbz, QString& message, int count);
 
 // ---- Self-check merge (current agent; no transaction of their own, false on any failed statement) --
 
 // Merges the accepted self-check declaration's rows (CBBZ 2) into the normal rows of their income
 // months, keeping merge copies for the undo.
-bool HBZCMXData(const QString& wysbh);
+MORVID_EXPORT bool HBZCMXData(const QString& wysbh);
 // Deletes the taxpayer and foreigner versions held back for the correction or self-check and makes
 // the current ones final.
-bool ClearBakData();
+MORVID_EXPORT bool ClearBakData();
 // Merges the correction's or self-check's summary rows (BS 1) into the declaration's (BS 0).
-bool HBXZHZBData(const QString& wysbh);
+MORVID_EXPORT bool HBXZHZBData(const QString& wysbh);
 // Undoes the newest merge of each of the declaration's months and removes the self-check; false with
 // "撤销自查合并数据时失败！" (and the restore's message).
-bool CancleZcHb(const QString& wysbh, QString& message);
-// Deletes every merge and correction copy of the agent's detail tables (no undo possible after it).
-bool ClearZcBackupData();
+MORVID_EXPORT bool CancleZcHb(const QString& wysbh, QString& message);
+// Deletes the detail copies that a finished declaration (deducted, or accepted with nothing to
+// deduct) leaves behind: the correction copies of its declaration month and the merge copies of
+// its own merges with the levels beneath them. The copies of other months stay, for the
+// correction still open there or the self-check merged there and not finished yet.
+bool ClearZcBackupData(const QString& wysbh);
 
 // ---- Main page -------------------------------------------------------------------------------------
 
 // Posts plain message 1361 (reload both declaration lists) to the main page registered in the
 // sub-application bag under GswexoMainHandle; call it after the commit. 1 when posted, 0 when no
 // main page is registered.
-int SendRefreshMainFormMsg();
+MORVID_EXPORT int SendRefreshMainFormMsg();
 
 // ---- Foreign-personnel change file ------------------------------------------------------------------
 
 // Imports the tax office's foreigners' change file (file type "23" of the current agent): each
 // person renumbered in one transaction of its own. True with the count text (and each failed
 // person's reason); false with the reason when the file is refused (nothing written).
-bool ImportWJNSR(const QString& filePath, QString& message);
+MORVID_EXPORT bool ImportWJNSR(const QString& filePath, QString& message);

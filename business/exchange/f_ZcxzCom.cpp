@@ -18,9 +18,9 @@ bool TComBuisin::HBXZHZBData(const QString& wysbh)
     return ::HBXZHZBData(wysbh);
 }
 
-bool TComBuisin::ClearZcBackupData(const QString&)
+bool TComBuisin::ClearZcBackupData(const QString& wysbh)
 {
-    return ::ClearZcBackupData();
+    return ::ClearZcBackupData(wysbh);
 }
 
 bool TComBuisin::CancleZcHb(const QString& wysbh, QString& message)

@@ -1,4 +1,5 @@
 #pragma once
+#include "morvid_export.h"
 #include <functional>
 // Inside the correction unit: the one list of tables that starting, cancelling, restoring,
 // cleaning up and merging share, the column lists of the tables and their change copies, the
@@ -26,16 +27,16 @@ struct TDetailTable {
 };
 // Every detail table, in the order the operations walk them.
 const std::vector<TDetailTable>& DetailTables();
-const TDetailTable* FindDetailTable(const QString& name);
+MORVID_EXPORT const TDetailTable* FindDetailTable(const QString& name);
 
 // The columns of a table (or its copy) as a statement lists them, for the database type: the
 // spec "*" (or "P.*" for a prefix P) gives the table's list, any other spec stays as it is.
 // Types 0 and 3 keep the row's id; type 2 and 4 leave the id to the database; other types get an
 // empty list for the tables with an id.
-QString GetSQLCols(const QString& table, const QString& spec, int dbType);
+MORVID_EXPORT QString GetSQLCols(const QString& table, const QString& spec, int dbType);
 // The same for the merge copies: without CBBZ (the statements add it).
-QString GetSQLCols_BkZc(const QString& table, const QString& spec, int dbType);
-bool IsBgTable(const QString& table);
+MORVID_EXPORT QString GetSQLCols_BkZc(const QString& table, const QString& spec, int dbType);
+MORVID_EXPORT bool IsBgTable(const QString& table);
 
 // Copy direction and level of one operation.
 struct TXzContext {
@@ -62,13 +63,13 @@ int MaxOverDetailTables(const QString& sql, const std::function<TDBParams(const 
 // ---- statements (built per database type; tested as text for the server types)
 // The copy between a detail table and its copy for agent and working month (or the report for a
 // declaration number), restricted to (lo, hi] when `ranged`.
-TSql CopyStatement(const TXzContext& c, const QString& source, const QString& target, const QString& keyColumn,
+MORVID_EXPORT TSql CopyStatement(const TXzContext& c, const QString& source, const QString& target, const QString& keyColumn,
     const QString& agent, const QString& key, bool ranged, qint64 lo = 0, qint64 hi = 0);
 // The largest id among the next `block` rows above `lo` that the copy statement selects.
-TSql BlockBoundStatement(const TXzContext& c, const QString& source, const QString& keyColumn, const QString& agent,
+MORVID_EXPORT TSql BlockBoundStatement(const TXzContext& c, const QString& source, const QString& keyColumn, const QString& agent,
     const QString& key, qint64 lo);
 // The merge of table T's self-check rows of month `ffyf` into its normal rows (CBBZ 99 afterwards).
-TSql MergeStatement(const TDetailTable& t, int dbType, const QString& agent, const QString& ffyf);
+MORVID_EXPORT TSql MergeStatement(const TDetailTable& t, int dbType, const QString& agent, const QString& ffyf);
 // A date literal (Access #...#, Oracle to_date, others quoted); empty text for an empty date.
 QString DateLiteral(const QString& isoDate, int dbType);
 
@@ -90,7 +91,7 @@ bool RunCancelSteps(TXzContext& c, const QString& agent, const QString& wysbh, c
     const QString& declarationMonth, int sblx, int cbbz, QString& message);
 
 // One correction operation at a time in the process (nested calls on the same thread pass).
-class TXzGuard {
+class MORVID_EXPORT TXzGuard {
 public:
     TXzGuard();
     ~TXzGuard();

@@ -3,6 +3,7 @@
 #include "f_Base64.h"
 #include "f_BusinFunc.h"
 #include "f_CommunicationConfig.h"
+#include "f_FileDialog.h"
 #include "f_InputDeclPwd.h"
 #include "f_MD5Digest.h"
 #include "f_MessageBox.h"

@@ -3,9 +3,10 @@
 // the system in its communication bag (entry "GRSDSFSJSCOMMUNICATION"). The interface itself is
 // the host framework's (KestrineCommuni.h), so that host and system share it without either
 // depending on the other; this unit adds the plain implementation.
+#include "morvid_export.h"
 #include "KestrineCommuni.h"
 
-class TCommuniConfigImpl : public TCommuniConfig {
+class MORVID_EXPORT TCommuniConfigImpl : public TCommuniConfig {
 public:
     TCommuniConfigImpl();
     ~TCommuniConfigImpl() override;

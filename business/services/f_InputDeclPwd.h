@@ -3,6 +3,7 @@
 // True with the typed password when confirmed; false (password unchanged) when cancelled.
 // Tests: ScriptedAnswers kind "Password", text "申报密码"; a text answer is the typed password,
 // false or an invalid answer cancels.
+#include "morvid_export.h"
 #include <QString>
 
-bool OpenInputDeclPwd(QString& password);
+MORVID_EXPORT bool OpenInputDeclPwd(QString& password);

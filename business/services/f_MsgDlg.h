@@ -5,8 +5,9 @@
 // the message text): an int is the button number, a bool picks the first button (true) or
 // closes (false), an invalid answer presses the only button of a one-button box and closes a
 // question.
+#include "morvid_export.h"
 #include <QString>
 
 enum TMsgType { mtInfo = 0, mtError = 1, mtWarning = 2, mtConfirmA = 3, mtConfirmB = 4, mtConfirmC = 5 };
 
-int MsgDlg(int msgType, const QString& message, const QString& detail = QString());
+MORVID_EXPORT int MsgDlg(int msgType, const QString& message, const QString& detail = QString());

@@ -9,6 +9,7 @@
 // starts and the window waits for the running task. A task may poll IsCancelled() (or, from its
 // worker thread without the list at hand, MultiTaskCancelled()) and stop early; its caller reads
 // the flag afterwards and undoes what the run did.
+#include "morvid_export.h"
 #include "f_ProgressVars.h"
 #include <QList>
 #include <QString>
@@ -55,9 +56,9 @@ private:
 };
 
 // On a run's worker thread: whether the operator cancelled that run (false elsewhere).
-bool MultiTaskCancelled();
+MORVID_EXPORT bool MultiTaskCancelled();
 
 }  // namespace f_MultitaskProgress
 
-void DoMultiTaskProgress(f_MultitaskProgress::TTaskList* list, const QString& caption,
+MORVID_EXPORT void DoMultiTaskProgress(f_MultitaskProgress::TTaskList* list, const QString& caption,
                          const QString& businessName);

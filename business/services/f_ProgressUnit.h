@@ -9,6 +9,7 @@
 // A close or the cancel button asks "确定取消本次操作吗？"; on yes the cancel events are called,
 // the list's cancel flag is raised (tasks may poll IsCancelled()), no further task starts, the
 // window says it is cancelling until the running task has finished, and then tells what was done.
+#include "morvid_export.h"
 #include <QList>
 #include <QString>
 #include <atomic>
@@ -45,7 +46,7 @@ public:
     QString sError;   // what the run event threw (set before iState becomes tsFailed)
 };
 
-class TTaskList {
+class MORVID_EXPORT TTaskList {
 public:
     TTaskList(const QString& title, bool showResult, bool autoClose, bool canCancel)
         : sTitle(title), bShowResult(showResult), bAutoClose(autoClose), bCanCancel(canCancel) {}

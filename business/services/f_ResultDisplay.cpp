@@ -4,13 +4,13 @@
 #include "Tessel.h"
 #include "Yarrel.h"
 #include "f_BusinFunc.h"
+#include "f_FileDialog.h"
 #include "f_FormStyle.h"
 #include "f_SysUnit.h"
 
 #include <QApplication>
 #include <algorithm>
 #include <QDialog>
-#include <QFileDialog>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -74,7 +74,7 @@ public:
         if (auto answer = ScriptedAnswers::take(QStringLiteral("SaveFile"), windowTitle()))
             file = answer->toString();
         else
-            file = QFileDialog::getSaveFileName(this, QString(), QString(), QStringLiteral("文本文件 (*.*)"));
+            file = RunSaveFileDialog(this, QString(), QStringLiteral("文本文件|*.*"), QString(), QString());
         if (file.isEmpty())
             return;
         try {

@@ -3,6 +3,7 @@
 // message line; returns when the event has returned. An exception of the event ends the run
 // like a return (it is caught; `DoProgress` answers false then and fills `error` when given,
 // or, without `error`, shows the failure in an error box).
+#include "morvid_export.h"
 #include "f_ProgressVars.h"
 #include <QString>
 #include <functional>
@@ -12,6 +13,6 @@ namespace f_SimpleProgress {
 using TProgressRunEvent = std::function<void(void* lpzVar, TProgressText& sMsg, TProgressPos& iPos)>;
 }  // namespace f_SimpleProgress
 
-bool DoProgress(void* lpzVar, const f_SimpleProgress::TProgressRunEvent& event, int iMax,
+MORVID_EXPORT bool DoProgress(void* lpzVar, const f_SimpleProgress::TProgressRunEvent& event, int iMax,
                 const QString& caption, const QString& businessName, bool flag = false,
                 QString* error = nullptr);

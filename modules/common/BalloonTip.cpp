@@ -34,16 +34,30 @@ QString BalloonTipConfig(int tip)
 {
     const QString picture = tipPicture(tip);
     return QStringLiteral("Interval=10000;DisturbVisible=0;DisturbBkColor=;DisturbLeft=;DisturbTop=;DisturbTag=NavigationTip;"
-                          "CloseBtnVisible=1;CloseBtnLeft=145;CloseBtnTop=6;UserCfgFile=;PNGFile=%1;TipFontColor=$0008523f")
+                          "CloseBtnVisible=1;CloseBtnLeft=145;CloseBtnTop=6;UserCfgFile=;PNGFile=%1;TipFontColor=$0008523f;"
+                          "HideOnClick=1")
         .arg(picture);
+}
+
+namespace {
+TBalloonSponsorLink* connectedSponsor()
+{
+    TDataVO* bag = GetCurSubAppVo();
+    if (!bag) return nullptr;
+    auto* sponsor = dynamic_cast<TBalloonSponsorLink*>(bag->getObjectParameter(kBalloonEntry, nullptr));
+    return sponsor && sponsor->Connected() ? sponsor : nullptr;
+}
+}  // namespace
+
+void HideBalloonTip()
+{
+    if (TBalloonSponsorLink* sponsor = connectedSponsor()) sponsor->HideTip();
 }
 
 void ShowBalloonTip(int x, int y, int tip)
 {
-    TDataVO* bag = GetCurSubAppVo();
-    if (!bag) return;
-    auto* sponsor = dynamic_cast<TBalloonSponsorLink*>(bag->getObjectParameter(kBalloonEntry, nullptr));
-    if (!sponsor || !sponsor->Connected()) return;
+    TBalloonSponsorLink* sponsor = connectedSponsor();
+    if (!sponsor) return;
     sponsor->SendConfig(BalloonTipConfig(tip));
     const QString text = BalloonTipText(tip);
     sponsor->SendSponsorHandle();

@@ -2,6 +2,7 @@
 // Name-to-code look-ups of the code dictionaries that the imports need (ID types, income items,
 // countries, formulas, currencies). By default they ask Calvet's dictionary globals; a caller
 // (or a test) may install its own resolver.
+#include "modcommon_export.h"
 #include <QString>
 #include <functional>
 
@@ -12,8 +13,8 @@ enum class TCodeKind { IdType, IncomeItem, Country, Formula, Currency };
 QString LookupCode(TCodeKind kind, const QString& name);
 
 // What a refused value of the kind may be instead, for the refusal ("" where the list is long).
-QString AcceptedCodes(TCodeKind kind);
+MODCOMMON_EXPORT QString AcceptedCodes(TCodeKind kind);
 
 using TCodeResolver = std::function<QString(TCodeKind kind, const QString& name)>;
 // Installs a resolver (an empty function restores the dictionaries).
-void SetCodeResolver(TCodeResolver resolver);
+MODCOMMON_EXPORT void SetCodeResolver(TCodeResolver resolver);

@@ -5,6 +5,8 @@
 // every query returns the columns in one fixed order. The kind descriptions drive everything that
 // is the same for all wage-type kinds (list page, grid, import, export, declaration marks); the
 // item's own tax rules are the only per-kind code.
+#include "modcommon_export.h"
+#include "modcommon_rules_export.h"
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -28,24 +30,24 @@ struct TCatalogColumn {
 };
 
 // The catalog's column list of a table (name case-insensitive); null for a table outside it.
-const QStringList* CatalogColumns(const QString& table);
+MODCOMMON_EXPORT const QStringList* CatalogColumns(const QString& table);
 // The same with the columns' types and lengths; null for a table outside the catalog. The types
 // follow the column names: the short texts KJYWRBM 20, GH 20, XM 100, ZZHM 40, SDXM 4, FFYF 6,
 // ZCYF 6 (of any length in WJRYXJMXB), WYSBH 40, GJ 3 and the currency codes BZ1 to BZ4 (and BZ) 3;
 // the integers ZZLX, SYGS, DYTS, GZNX, GDYFS, FTYFS, CBBZ, GXBZ, ZFLX; the dates QSRQ, ZZRQ; every
 // other column a number. (Meaningful for the detail tables that have row records.)
-const QList<TCatalogColumn>* CatalogColumnDefs(const QString& table);
+MODCOMMON_EXPORT const QList<TCatalogColumn>* CatalogColumnDefs(const QString& table);
 // Every table of the catalog, in catalog order.
-QStringList CatalogTables();
+MODCOMMON_EXPORT QStringList CatalogTables();
 // The columns a rewrite of a stored detail row sets, in catalog order: every column but the
 // row's identity and period (KJYWRBM, GH, XM, ZZLX, ZZHM, SDXM, QSRQ, ZZRQ, FFYF), the entry
 // month ZCYF and the row ids (ID, ZCID). The key column CBBZ is set too (to the same value).
-QStringList CatalogUpdateColumns(const QString& table);
+MODCOMMON_EXPORT QStringList CatalogUpdateColumns(const QString& table);
 
 // "*" (or a prefix such as "a.*") becomes the table's catalog columns joined by ", ", each with
 // the prefix; an explicit column list, or a table outside the catalog, leaves the text unchanged.
 void ExpandTableColumns(const QString& table, const QString& columns, QString& result);
-QString ExpandTableColumns(const QString& table, const QString& columns = QStringLiteral("*"));
+MODCOMMON_EXPORT QString ExpandTableColumns(const QString& table, const QString& columns = QStringLiteral("*"));
 
 // ---- Kind descriptions ---------------------------------------------------------------------
 
@@ -298,13 +300,13 @@ struct TIncomeKindDesc {
     // The kind's tax rules (computation, check, reading and writing a row, column edit, dependent
     // rows): see c_kind_rules.h. Defined by the tax rules library (modcommon_rules), so only code
     // linked with it may call this.
-    const TIncomeKindRules& rules() const;
+    MODCOMMON_RULES_EXPORT const TIncomeKindRules& rules() const;
 };
 
 // The ten wage-type kinds, in menu order (0101, 0102, 0103, 0104, 0106 … 0111).
-const QList<TIncomeKindDesc>& IncomeKinds();
+MODCOMMON_EXPORT const QList<TIncomeKindDesc>& IncomeKinds();
 // Look-ups; null when unknown.
-const TIncomeKindDesc* IncomeKindByNo(int kindNo);
-const TIncomeKindDesc* IncomeKindByItem(const QString& itemCode);
-const TIncomeKindDesc* IncomeKindByTable(const QString& table);
-const TIncomeKindDesc* IncomeKindByTitle(const QString& title);
+MODCOMMON_EXPORT const TIncomeKindDesc* IncomeKindByNo(int kindNo);
+MODCOMMON_EXPORT const TIncomeKindDesc* IncomeKindByItem(const QString& itemCode);
+MODCOMMON_EXPORT const TIncomeKindDesc* IncomeKindByTable(const QString& table);
+MODCOMMON_EXPORT const TIncomeKindDesc* IncomeKindByTitle(const QString& title);

@@ -6,6 +6,7 @@
 // has a title line; it is stored under the template name (text files) or the template name +
 // "EXCEL" (workbooks) as "1|" or "0|" followed by the captions joined by "|" ("不导入" for a
 // column that is not imported). ImportCell converts one file cell into a field of a row.
+#include "modcommon_export.h"
 #include "IncomeRecords.h"
 #include "f_DataVO.h"  // TObject
 
@@ -61,9 +62,9 @@ private:
 
 // A number as typed in an import file: an optional sign, digits, a point, an exponent, nothing
 // else; false for any other text and for a value out of the double's range.
-bool ParseImportNumber(const QString& text, double& out);
+MODCOMMON_EXPORT bool ParseImportNumber(const QString& text, double& out);
 
-class TDrGZSZ : public TObject {
+class MODCOMMON_EXPORT TDrGZSZ : public TObject {
 public:
     TDrGZSZ() = default;
     ~TDrGZSZ() override;   // out of line: the type information lives in this library

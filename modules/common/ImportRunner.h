@@ -3,6 +3,7 @@
 // detail rows by the column rule of a template: every row is converted and checked, the faulty
 // rows are listed together (one message each) and the good rows are written, only when the
 // operator confirms, in one transaction.
+#include "modcommon_export.h"
 #include "ExcelBook.h"
 #include "ImportRules.h"
 
@@ -22,11 +23,11 @@ public:
 // Opens a file by its extension: ".txt" (and anything else) as tab-separated text, ".xls" and
 // ".xlsx" as workbooks (first sheet, displayed texts). Null with a message when the file is
 // missing, unreadable, not a workbook or empty.
-std::unique_ptr<TImportRowSource> OpenImportRows(const QString& file, QString& msg);
-bool IsWorkbookFile(const QString& file);
+MODCOMMON_EXPORT std::unique_ptr<TImportRowSource> OpenImportRows(const QString& file, QString& msg);
+MODCOMMON_EXPORT bool IsWorkbookFile(const QString& file);
 // Reads the first sheet of a workbook for an import. False with the message 6300010 (missing),
 // 6300016 (not a workbook or damaged, with the reader's reason) or 6300014 (no values).
-bool ReadImportWorkbook(const QString& file, TWorkbookSheet& sheet, QString& msg,
+MODCOMMON_EXPORT bool ReadImportWorkbook(const QString& file, TWorkbookSheet& sheet, QString& msg,
                         const TWorkbookReadOptions& options = {});
 
 struct TImportReport {
@@ -44,13 +45,13 @@ using TRowConverter = std::function<bool(const QStringList& cells, int rowNo, QS
 using TRowCommitter = std::function<bool(int goodIndex, QString& msg)>;
 
 // The generic core: reads the file, converts every row, asks, saves in one transaction.
-bool RunImportCore(const QString& title, const QString& file, TDrGZSZ& rule, const QString& tmpl,
+MODCOMMON_EXPORT bool RunImportCore(const QString& title, const QString& file, TDrGZSZ& rule, const QString& tmpl,
                    const std::function<bool(int rowNo, const QStringList& cells, QString& msg)>& convert,
                    const std::function<bool(int goodIndex, QString& msg)>& save, TImportReport& report);
 
 // Converts the cells of one file row with the loaded rule into the target; required items
 // must not be blank. False with the row's messages joined by "；".
-bool ConvertImportRow(const TDrGZSZ& rule, const QString& tmpl, const QStringList& cells, TImportTarget& target,
+MODCOMMON_EXPORT bool ConvertImportRow(const TDrGZSZ& rule, const QString& tmpl, const QStringList& cells, TImportTarget& target,
                       QString& msg);
 
 template <class R>

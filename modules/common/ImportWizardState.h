@@ -3,6 +3,7 @@
 // new month's rows come from (an entered month, a file, zero rows) and the income month they go
 // to; mapping mode: which template item each file column holds and whether the file has a
 // title line. Tfrm_import_config shows this state and hands every operator action to it.
+#include "modcommon_export.h"
 #include "ImportRules.h"
 
 #include <QList>
@@ -15,7 +16,7 @@ const QString kChooseMonth = QStringLiteral("－请选择－");
 
 enum class TImportSource { None = 0, EnteredMonth = 1, File = 2, ZeroRows = 3 };
 
-class TImportWizardState {
+class MODCOMMON_EXPORT TImportWizardState {
 public:
     enum class TStep { Source, Mapping };
     // What the OK button led to.

@@ -61,12 +61,6 @@ QString dropNegativeZero(QString s)
 
 // ---- Periods and dates -------------------------------------------------------------------
 
-QString YMToChnText(const QString& ym)
-{
-    if (ym.size() != 6) return ym;
-    return ym.left(4) + QStringLiteral("年") + ym.mid(4, 2) + QStringLiteral("月");
-}
-
 QString ChnTextToYM(const QString& text)
 {
     QByteArray b = ToGBK(text);

@@ -5,6 +5,7 @@
 // a layout(): its fields in the column catalog's order with the catalog's types and lengths
 // (ColumnCatalog.h), so that generic code (readers, writers, grids, imports) never needs a
 // per-kind copy and a table's columns are written down once.
+#include "modcommon_export.h"
 #include <QHash>
 #include <QList>
 #include <QString>
@@ -132,7 +133,7 @@ struct TRec_BZJEPJ {
 };
 
 // Row of ZCGZXJMXB.
-struct TRec_ZCGZXJ {
+struct MODCOMMON_EXPORT TRec_ZCGZXJ {
     QString KJYWRBM;
     QString GH;
     QString XM;
@@ -170,7 +171,7 @@ struct TRec_ZCGZXJ {
 using TArrayZCGZXJ = QList<TRec_ZCGZXJ>;
 
 // Row of WJRYXJMXB.
-struct TRec_WJRYXJ {
+struct MODCOMMON_EXPORT TRec_WJRYXJ {
     QString KJYWRBM;
     QString GH;
     QString XM;
@@ -234,7 +235,7 @@ struct TRec_WJRYXJ {
 using TArrayWJRYXJ = QList<TRec_WJRYXJ>;
 
 // Row of QNYCXSR.
-struct TRec_QNYCXJJ {
+struct MODCOMMON_EXPORT TRec_QNYCXJJ {
     QString KJYWRBM;
     QString GH;
     QString XM;
@@ -271,7 +272,7 @@ struct TRec_QNYCXJJ {
 using TArrayQNYCXJJ = QList<TRec_QNYCXJJ>;
 
 // Row of WZSGRSYJJB.
-struct TRec_WZSGRSYJJ {
+struct MODCOMMON_EXPORT TRec_WZSGRSYJJ {
     QString KJYWRBM;
     QString GH;
     QString XM;
@@ -300,7 +301,7 @@ struct TRec_WZSGRSYJJ {
 using TArrayWZSGRSYJJ = QList<TRec_WZSGRSYJJ>;
 
 // Row of TSHYGZXJB.
-struct TRec_TSHYGZXJ {
+struct MODCOMMON_EXPORT TRec_TSHYGZXJ {
     QString KJYWRBM;
     QString GH;
     QString XM;
@@ -348,7 +349,7 @@ struct TRec_TSHYGZXJ {
 using TArrayTSHYGZXJ = QList<TRec_TSHYGZXJ>;
 
 // Row of NTBCB.
-struct TRec_NTBC {
+struct MODCOMMON_EXPORT TRec_NTBC {
     QString KJYWRBM;
     QString GH;
     QString XM;
@@ -388,7 +389,7 @@ struct TRec_NTBC {
 using TArrayNTBC = QList<TRec_NTBC>;
 
 // Row of JCHTBCB.
-struct TRec_JCHTBC {
+struct MODCOMMON_EXPORT TRec_JCHTBC {
     QString KJYWRBM;
     QString GH;
     QString XM;
@@ -425,7 +426,7 @@ struct TRec_JCHTBC {
 using TArrayJCHTBC = QList<TRec_JCHTBC>;
 
 // Row of GPQQXQSRMXB.
-struct TRec_GPQQXQ {
+struct MODCOMMON_EXPORT TRec_GPQQXQ {
     QString KJYWRBM;
     int ZZLX = 0;
     QString ZZHM;
@@ -456,7 +457,7 @@ struct TRec_GPQQXQ {
 using TArrayGPQQXQ = QList<TRec_GPQQXQ>;
 
 // Row of QYNJB.
-struct TRec_QYNJ {
+struct MODCOMMON_EXPORT TRec_QYNJ {
     QString KJYWRBM;
     QString GH;
     QString XM;
@@ -486,7 +487,7 @@ struct TRec_QYNJ {
 using TArrayQYNJ = QList<TRec_QYNJ>;
 
 // Row of TQTXBTB.
-struct TRec_TQTX {
+struct MODCOMMON_EXPORT TRec_TQTX {
     QString KJYWRBM;
     QString GH;
     QString XM;

@@ -7,6 +7,7 @@
 // is appended to Temp/InComeSQL.log of the working folder after it ran: date and time, CR LF,
 // the statement, CR LF. Bound parameters are logged by name and value, except parameters whose
 // name marks a password, which are logged as "***".
+#include "modcommon_export.h"
 #include "Dorneth.h"
 
 #include <QString>
@@ -46,28 +47,28 @@ inline constexpr const char* SwitchedOff = "03081-10-01-00-00";
 inline constexpr int kExecFuncBufferSize = 500;
 
 // Reads the log switch now (normally done once, lazily); returns it.
-bool ReadSQLLogSwitch();
-bool SQLLogEnabled();
+MODCOMMON_EXPORT bool ReadSQLLogSwitch();
+MODCOMMON_EXPORT bool SQLLogEnabled();
 // Path of the log: gsAppPath + "Temp/InComeSQL.log".
 QString IncomeSQLLogFile();
 
 // Runs the statement through Dorneth on the query (open: a select). The second flag and the text
 // are handed on as given (Dorneth accepts them for the callers' form; every caller in the income
 // code passes false and an empty text). The statement is logged when the log is on, whatever the result.
-bool ExecIncomeSQL(const QString& sql, TADOQuery& query, bool open, bool secondFlag = false,
+MODCOMMON_EXPORT bool ExecIncomeSQL(const QString& sql, TADOQuery& query, bool open, bool secondFlag = false,
                    const QString& text = QString());
 bool ExecIncomeSQL(const QString& sql, TADOQuery* query, bool open, bool secondFlag = false,
                    const QString& text = QString());
 // The same with bound parameters (the failure's message into *msg when given).
-bool ExecIncomeSQL(const QString& sql, TADOQuery& query, bool open, const TDBParams& params,
+MODCOMMON_EXPORT bool ExecIncomeSQL(const QString& sql, TADOQuery& query, bool open, const TDBParams& params,
                    QString* msg = nullptr);
 
 // Appends one entry and a line end to the log; every failure is swallowed.
-void WriteIncomeSQLLog(const QString& entry);
+MODCOMMON_EXPORT void WriteIncomeSQLLog(const QString& entry);
 
 // True when the agent's month counts as declared (see the declaration rules); every failed
 // statement counts as not declared. `flag` is the declaration flag (callers pass 1).
-bool IsMonthDeclared(const QString& agent, const QString& month, int flag = 1);
+MODCOMMON_EXPORT bool IsMonthDeclared(const QString& agent, const QString& month, int flag = 1);
 
 // Taxpayers of the current agent valid in gsSDYF matching the given values (all four empty:
 // false, nothing run). domicileKind 1: Chinese with domicile; 2: without domicile or foreign.
@@ -76,12 +77,12 @@ bool IsMonthDeclared(const QString& agent, const QString& month, int flag = 1);
 // Appends " 姓名[" + the taxpayer's name + "]" and then `after` to the text when the current agent's
 // register holds the ID type and number (the headings of refused import rows); otherwise the
 // text stays.
-void AppendTaxpayerName(QString& text, int zzlx, const QString& zzhm, const QString& after = QString());
+MODCOMMON_EXPORT void AppendTaxpayerName(QString& text, int zzlx, const QString& zzhm, const QString& after = QString());
 
-bool GetMonthTaxpayers(TADOQuery& query, const QString& gh, const QString& xm, const QString& zzlx,
+MODCOMMON_EXPORT bool GetMonthTaxpayers(TADOQuery& query, const QString& gh, const QString& xm, const QString& zzlx,
                        const QString& zzhm, int domicileKind, bool allStatuses, bool allTaxpayers);
 
 // Runs another module's function through the host's ExecuteFunc with a 500-byte parameter
 // buffer; the parameter text becomes what the host left in the buffer. A parameter text that
 // does not fit is refused (false, an ExecuteMsg entry in the text) instead of being cut.
-bool ExecFuncByCode(QWidget* parentForm, const QString& funcCode, QString& params);
+MODCOMMON_EXPORT bool ExecFuncByCode(QWidget* parentForm, const QString& funcCode, QString& params);

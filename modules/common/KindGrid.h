@@ -2,6 +2,7 @@
 // The generic grid of a wage-type list page, made from the kind's description: the columns
 // (captions, widths, editors, footers, tags, the fixed identity band) and the conversion of a
 // row record to the grid's values and back. Pages show ZZLX (and GJ, SYGS) by name themselves.
+#include "modcommon_export.h"
 #include "ColumnCatalog.h"
 #include "IncomeRecords.h"
 #include "TesselTreeList.h"
@@ -11,7 +12,7 @@
 // The grid columns of a kind, in node-value order.
 QList<TTreeListColumn> KindGridColumns(const TIncomeKindDesc& kind);
 // Replaces the grid's columns with the kind's and applies them.
-void SetupKindGrid(TTreeListGrid* grid, const TIncomeKindDesc& kind);
+MODCOMMON_EXPORT void SetupKindGrid(TTreeListGrid* grid, const TIncomeKindDesc& kind);
 
 // The row's values in the kind's column order (dates as QDate; fields the record lacks as null).
 template <class R>

@@ -107,6 +107,11 @@ void ShowFormInMainFrame(intptr_t parentWindow, QWidget* form, const QString& pa
     }
 }
 
+void PostDeclarePageReload()
+{
+    if (intptr_t h = FindWindow(QStringLiteral("Tfrm_DeclareAndFeedback"))) PostMessage(h, WEXO_MSG_RELOADLIST, 0, 0);
+}
+
 void CloseModuleForm(QWidget* form)
 {
     if (form) form->close();

@@ -4,6 +4,7 @@
 // 下页 ("3"), 首页 ("1") and 末页 ("4") (both hidden), the record-count label lblText ("总共n条记录")
 // and the go-to field sedtGoto with 跳转 ("5"). Every button starts disabled and reports its
 // hint through pageAsked; the page runs the move and hands the new state to Update().
+#include "modcommon_export.h"
 #include "Dorneth.h"
 
 #include <QWidget>
@@ -12,7 +13,7 @@ class QLabel;
 class QSpinBox;
 class QToolButton;
 
-class TPagingBar : public QWidget {
+class MODCOMMON_EXPORT TPagingBar : public QWidget {
     Q_OBJECT
 public:
     explicit TPagingBar(QWidget* parent = nullptr);

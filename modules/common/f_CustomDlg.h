@@ -6,6 +6,7 @@
 // under its class name and handles 1303 only (it does not close on 1280 and sends nothing when
 // destroyed). F1 while the dialog itself has the focus sends 1296. Dialogs are run modally by
 // their show functions, which own and free them.
+#include "modcommon_export.h"
 #include "FormHostContext.h"
 #include "WinMsg.h"
 
@@ -19,7 +20,7 @@ class TDataVO;
 class TModalSpeedButton;
 struct TSubAppInfo;
 
-class Tfrm_CustomDlg : public QDialog, public TClassNamedWindow, public TFormHostContext {
+class MODCOMMON_EXPORT Tfrm_CustomDlg : public QDialog, public TClassNamedWindow, public TFormHostContext {
     Q_OBJECT
 public:
     explicit Tfrm_CustomDlg(QWidget* parent = nullptr);

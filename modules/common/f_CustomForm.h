@@ -13,6 +13,7 @@
 // page's handler (Chinese/open edits switch to the operator's SysIME of section RunParameter,
 // default "-请选择-"; every other edit to "英语" and closed). A page that gives an edit its own
 // OnEnter handler connects it with SetEditOnEnter() so that the hook leaves it alone.
+#include "modcommon_export.h"
 #include "FormHostContext.h"
 #include "WinMsg.h"
 
@@ -27,13 +28,13 @@ class TTozzelEdit;
 struct TSubAppInfo;
 
 // Connects an edit's own OnEnter handler and marks the edit so the input-method hook skips it.
-void SetEditOnEnter(TTozzelEdit* edit, std::function<void()> handler);
+MODCOMMON_EXPORT void SetEditOnEnter(TTozzelEdit* edit, std::function<void()> handler);
 // The input-method handler of the base forms (acts on TTozzelEdit only).
 void ApplyEditInputMethod(QWidget* control);
 // Hooks every TTozzelEdit below `form` that has no OnEnter handler of its own.
-void HookFormInputMethod(QWidget* form);
+MODCOMMON_EXPORT void HookFormInputMethod(QWidget* form);
 
-class Tfrm_Custom : public QWidget, public TClassNamedWindow, public TFormHostContext {
+class MODCOMMON_EXPORT Tfrm_Custom : public QWidget, public TClassNamedWindow, public TFormHostContext {
     Q_OBJECT
 public:
     explicit Tfrm_Custom(QWidget* parent = nullptr);

@@ -18,10 +18,14 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QScreen>
+#include <QStyle>
+#include <QStyleOptionComboBox>
 #include <QStackedWidget>
 #include <QTableWidget>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <exception>
 
 namespace {
@@ -211,6 +215,7 @@ void Tfrm_import_config::SyncFromState()
     edtImpFile->setText(State.ChosenFile);
     const bool mapping = State.Step == TImportWizardState::TStep::Mapping;
     Notebook1->setCurrentIndex(mapping ? 1 : 0);
+    if (mapping) hideTip();   // the question the tip spoke of is answered
     btnClear->setVisible(mapping);
     btnPrevForm->setVisible(mapping && State.ModeName == kImportPromptMode);
     btnOK->setText(State.OkCaption());
@@ -296,7 +301,23 @@ void Tfrm_import_config::cbSDYFSelect()
 void Tfrm_import_config::Timer1Timer()
 {
     Timer1->stop();
+    if (!isVisible() || State.Step == TImportWizardState::TStep::Mapping) return;
     ShowBalloonTipBeside(this, RBtnWBSJ, 4);
+    tipShown_ = true;
+}
+
+void Tfrm_import_config::hideTip()
+{
+    Timer1->stop();
+    if (!tipShown_) return;
+    tipShown_ = false;
+    HideBalloonTip();
+}
+
+void Tfrm_import_config::hideEvent(QHideEvent* e)
+{
+    hideTip();   // the tip goes with its question
+    Tfrm_CustomDlg::hideEvent(e);
 }
 
 // ---- Mapping page ------------------------------------------------------------------------
@@ -346,6 +367,43 @@ void Tfrm_import_config::FillGrid()
             TLMain->setItem(r + 1, c, it);
         }
     refreshChoices();
+    fitColumns();
+}
+
+void Tfrm_import_config::fitColumns()
+{
+    const int cols = TLMain->columnCount();
+    auto* first = cols > 0 ? qobject_cast<QComboBox*>(TLMain->cellWidget(0, 0)) : nullptr;
+    if (!first) return;
+    // a combo takes its longest choice of them all, so that it does not change as items are taken
+    const QFontMetrics fm(first->font());
+    int longest = fm.horizontalAdvance(kNotImported);
+    for (const QString& item : State.ItemList) longest = std::max(longest, fm.horizontalAdvance(item));
+    QStyleOptionComboBox opt;
+    opt.initFrom(first);
+    const int combo = first->style()->sizeFromContents(QStyle::CT_ComboBox, &opt, QSize(longest, fm.height()), first).width();
+    const QFontMetrics cells(TLMain->font());
+    const int margin = 2 * (TLMain->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, TLMain) + 1) + 4;
+    int total = 0;
+    for (int c = 0; c < cols; ++c) {
+        int w = std::max(combo, TLMain->horizontalHeader()->sectionSizeHint(c));
+        for (int r = 1; r < TLMain->rowCount(); ++r)
+            if (const QTableWidgetItem* it = TLMain->item(r, c)) w = std::max(w, cells.horizontalAdvance(it->text()) + margin);
+        TLMain->setColumnWidth(c, w);
+        total += w;
+    }
+    // the dialog grows to show the columns, within the screen, and stays on it
+    const QRect room = screen() ? screen()->availableGeometry() : QRect(0, 0, 1024, 768);
+    if (layout()) layout()->activate();   // the grid's place in the dialog, shown or not yet
+    const int outside = width() - TLMain->width() + 2 * TLMain->frameWidth() + TLMain->verticalHeader()->sizeHint().width();
+    const int wanted = std::min(room.width() - 20, total + outside);
+    if (wanted > width()) {
+        QRect g = geometry();
+        g.setWidth(wanted);
+        if (g.right() > room.right()) g.moveRight(room.right() - 10);
+        if (g.left() < room.left()) g.moveLeft(room.left() + 10);
+        setGeometry(g);
+    }
 }
 
 void Tfrm_import_config::cbtnHasTitleLineClick()

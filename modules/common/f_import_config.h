@@ -4,6 +4,7 @@
 // text or workbook file. Mapping mode (ShowImportConfig for text files, ShowImportExcel for
 // workbooks): edit and save the column rule of a template for a file the caller already has.
 // The dialog is a view over TImportWizardState, which holds the rules and the choices.
+#include "modcommon_export.h"
 #include "ImportWizardState.h"
 #include "f_CustomDlg.h"
 
@@ -22,7 +23,7 @@ class TTesselComboBox;
 class TTesselRadioButton;
 class TTozzelEdit;
 
-class Tfrm_import_config : public Tfrm_CustomDlg {
+class MODCOMMON_EXPORT Tfrm_import_config : public Tfrm_CustomDlg {
     Q_OBJECT
 public:
     explicit Tfrm_import_config(QWidget* parent = nullptr);
@@ -75,21 +76,30 @@ public:
     // Shows the source kind's options, the chosen file, the OK caption and the current page.
     void SyncFromState();
 
+protected:
+    void hideEvent(QHideEvent* e) override;
+
 private:
     void showMessage(const QString& text);
+    // Stops the tip's timer and hides the tip this dialog showed.
+    void hideTip();
+    bool tipShown_ = false;
     void refreshChoices();
+    // Each mapping column as wide as its longest choice (the combo), caption and previewed
+    // value; the dialog as wide as its columns, as far as the screen allows.
+    void fitColumns();
     bool filling_ = false;
 };
 
 // Prompt mode; always true. `source` "0" (cancelled) … "3", `fileName` the file or the source
 // month as "YYYY年MM月", `month` in: the current month, out: the chosen target month.
-bool ShowImportPrompt(const QString& kindTitle, const QString& businessName, const QString& prompt,
+MODCOMMON_EXPORT bool ShowImportPrompt(const QString& kindTitle, const QString& businessName, const QString& prompt,
                       const QStringList& selectableMonths, const QStringList& enteredMonths, QString& source,
                       QString& fileName, QString& month);
-bool ShowImportConfig(const QString& caption, const QString& businessName, const QString& templateKey,
+MODCOMMON_EXPORT bool ShowImportConfig(const QString& caption, const QString& businessName, const QString& templateKey,
                       const QString& fileName);
-bool ShowImportExcel(const QString& caption, const QString& businessName, const QString& templateKey,
+MODCOMMON_EXPORT bool ShowImportExcel(const QString& caption, const QString& businessName, const QString& templateKey,
                      const QString& fileName);
 
 // Tests drive the modal dialog through this hook: called once the dialog is shown and running.
-void SetImportWizardHook(std::function<void(Tfrm_import_config&)> hook);
+MODCOMMON_EXPORT void SetImportWizardHook(std::function<void(Tfrm_import_config&)> hook);

@@ -3,14 +3,12 @@
 #include "Fendry.h"
 #include "Morvid.h"
 #include "Palvere.h"
-#include "ScriptedAnswers.h"
 #include "TesselTreeList.h"
 #include "Yarrel.h"
 #include "c_consterror.h"
 
 #include <QAction>
 #include <QCloseEvent>
-#include <QFileDialog>
 #include <QFrame>
 #include <QMenu>
 #include <QPointer>
@@ -19,32 +17,6 @@
 
 namespace {
 QPointer<Tfrm_income_data> g_page;
-}
-
-QString ToQtFileFilter(const QString& filter)
-{
-    const QStringList fields = filter.split(QLatin1Char('|'));
-    QStringList out;
-    for (int i = 0; i + 1 < fields.size(); i += 2) {
-        QString pats = fields[i + 1];
-        pats.replace(QLatin1Char(';'), QLatin1Char(' '));
-        out << fields[i] + QStringLiteral(" (") + pats + QLatin1Char(')');
-    }
-    return out.join(QStringLiteral(";;"));
-}
-
-QString ChooseOpenFile(QWidget* parent, const QString& filter, const QString& folder, const QString& title)
-{
-    const QString asked = title.isEmpty() ? filter : title + QLatin1Char('\n') + filter;
-    if (auto a = ScriptedAnswers::take(QStringLiteral("OpenFile"), asked)) return a->toString();
-    return QFileDialog::getOpenFileName(parent, title, folder, ToQtFileFilter(filter));
-}
-
-QString ChooseSaveFile(QWidget* parent, const QString& filter, const QString& folder, const QString& title)
-{
-    const QString asked = title.isEmpty() ? filter : title + QLatin1Char('\n') + filter;
-    if (auto a = ScriptedAnswers::take(QStringLiteral("SaveFile"), asked)) return a->toString();
-    return QFileDialog::getSaveFileName(parent, title, folder, ToQtFileFilter(filter));
 }
 
 QStringList Tfrm_income_data::EditRepositoryNames()

@@ -7,7 +7,9 @@
 //
 // Errors: an exception escaping a page handler is caught at the page (not application-wide),
 // logged to the diagnostic log and reported; an out-of-range value shows message 6300026.
+#include "modcommon_export.h"
 #include "f_CustomForm.h"
+#include "f_FileDialog.h"   // the file choosers of the system (Morvid)
 #include "TesselTreeList.h"
 
 #include <QString>
@@ -22,7 +24,7 @@ class TTreeListGrid;
 // The tool-bar actions of a list page.
 enum class TPageAction { Save, Add, Delete, Edit, Search, CustomCol, EditCol, Import, Export, Close, DataInOut, Print };
 
-class Tfrm_income_data : public Tfrm_Custom {
+class MODCOMMON_EXPORT Tfrm_income_data : public Tfrm_Custom {
     Q_OBJECT
 public:
     explicit Tfrm_income_data(QWidget* parent = nullptr);
@@ -82,10 +84,3 @@ private:
     QAction* makeAction(const char* name, const QString& caption, TPageAction action);
 };
 
-// Converts a Qt-style filter "描述|*.a;*.b|描述2|*.c" into the QFileDialog form.
-QString ToQtFileFilter(const QString& filter);
-// Open / save file choosers through ScriptedAnswers (kinds "OpenFile", "SaveFile"). A titled
-// chooser is asked as "title\nfilter".
-QString ChooseOpenFile(QWidget* parent, const QString& filter, const QString& folder, const QString& title = QString());
-// The save chooser likewise: "title\nfilter" when it has a title.
-QString ChooseSaveFile(QWidget* parent, const QString& filter, const QString& folder, const QString& title = QString());

@@ -2,6 +2,7 @@
 // TProcBar: a small gauge window for long loops (reading workbooks, imports, generations).
 // While it exists the application's top-level windows are disabled; destroying it enables them
 // again. Repaints happen once per hundredth of the range.
+#include "modcommon_export.h"
 #include "f_CustomDlg.h"
 
 #include <QPointer>
@@ -10,7 +11,7 @@
 class QLabel;
 class QProgressBar;
 
-class Tfrm_income_pbar : public Tfrm_CustomDlg {
+class MODCOMMON_EXPORT Tfrm_income_pbar : public Tfrm_CustomDlg {
     Q_OBJECT
 public:
     explicit Tfrm_income_pbar(QWidget* parent = nullptr);
@@ -20,7 +21,7 @@ public:
     void SetXPControls() override;
 };
 
-class TProcBar {
+class MODCOMMON_EXPORT TProcBar {
 public:
     // `disableApp`: disable the application's windows while the gauge is up.
     TProcBar(const QString& caption, const QString& businessName, bool disableApp = true);

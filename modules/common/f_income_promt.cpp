@@ -6,10 +6,17 @@
 #include "TesselTreeList.h"
 #include "Yarrel.h"
 
+#include <QGuiApplication>
 #include <QLabel>
+#include <QLayout>
 #include <QPlainTextEdit>
+#include <QScreen>
+#include <QStyle>
 #include <QStackedWidget>
 #include <QVBoxLayout>
+#include <algorithm>
+#include <cmath>
+#include <functional>
 #include <memory>
 
 Tfrm_income_promt::Tfrm_income_promt(QWidget* parent) : Tfrm_CustomDlg(parent)
@@ -59,11 +66,12 @@ Tfrm_income_promt::Tfrm_income_promt(QWidget* parent) : Tfrm_CustomDlg(parent)
     ml->setContentsMargins(0, 0, 0, 0);
     lbMsgTitle = new QLabel(msg);
     lbMsgTitle->setObjectName(QStringLiteral("lbMsgTitle"));
+    lbMsgTitle->setWordWrap(true);
     lbMsgTitle->setVisible(false);
     mmList = new QPlainTextEdit(msg);
     mmList->setObjectName(QStringLiteral("mmList"));
     mmList->setReadOnly(true);
-    mmList->setLineWrapMode(QPlainTextEdit::NoWrap);
+    mmList->setLineWrapMode(QPlainTextEdit::WidgetWidth);   // a line longer than the screen wraps
     ml->addWidget(lbMsgTitle);
     ml->addWidget(mmList, 1);
     Notebook1->addWidget(msg);
@@ -82,6 +90,58 @@ Tfrm_income_promt::Tfrm_income_promt(QWidget* parent) : Tfrm_CustomDlg(parent)
 
 void Tfrm_income_promt::ShowListPage() { Notebook1->setCurrentIndex(0); }
 void Tfrm_income_promt::ShowMsgPage() { Notebook1->setCurrentIndex(1); }
+
+void Tfrm_income_promt::SetMessage(const QString& title, const QString& text, bool ask)
+{
+    ShowMsgPage();
+    lbMsgTitle->setText(title);
+    lbMsgTitle->setVisible(!title.trimmed().isEmpty());
+    mmList->setPlainText(text);
+    if (ask) {
+        BtnInfoOK->setText(QStringLiteral("继续导入"));
+        BtnInfoOK->setVisible(true);
+        sBtnClose->setText(QStringLiteral("取消"));
+    }
+    // As wide as the longest line (and the title), within nine tenths of the screen.
+    const QFontMetrics fm(mmList->font());
+    int widest = 0;
+    int lines = 0;
+    for (QString line : text.split(QLatin1Char('\n'))) {
+        if (line.endsWith(QLatin1Char('\r'))) line.chop(1);
+        widest = std::max(widest, fm.horizontalAdvance(line));
+        ++lines;
+    }
+    if (lbMsgTitle->isVisibleTo(this))
+        widest = std::max(widest, QFontMetrics(lbMsgTitle->font()).horizontalAdvance(title));
+    const int chrome = 2 * mmList->frameWidth() + 2 * int(std::ceil(mmList->document()->documentMargin())) +
+                       mmList->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, mmList) + 8;
+    const QScreen* sc = screen() ? screen() : QGuiApplication::primaryScreen();
+    const QRect room = sc ? sc->availableGeometry() : QRect(0, 0, 1024, 768);
+    // a hidden dialog's layouts hear of no new minimum: told here, from the text up
+    const std::function<void(QLayout*)> invalidateAll = [&invalidateAll](QLayout* l) {
+        l->invalidate();
+        for (int i = 0; i < l->count(); ++i)
+            if (QLayout* sub = l->itemAt(i)->layout()) invalidateAll(sub);
+    };
+    auto relayout = [this, &invalidateAll] {
+        for (QWidget* w = mmList; w; w = w == this ? nullptr : w->parentWidget()) {
+            w->updateGeometry();   // drops the size its parent's layout keeps of it
+            if (w->layout()) invalidateAll(w->layout());
+        }
+    };
+    mmList->setMinimumWidth(0);
+    relayout();
+    const int around = std::max(0, minimumSizeHint().width() - mmList->minimumSizeHint().width());
+    const int listWidth = std::max(100, std::min(widest + chrome, room.width() * 9 / 10 - around));
+    mmList->setMinimumWidth(listWidth);
+    relayout();
+    // and as tall as its lines, within two thirds of the screen
+    const int textHeight = lines * fm.lineSpacing() + chrome;
+    const int h = std::min(std::max(height(), minimumSizeHint().height() - mmList->minimumSizeHint().height() + textHeight),
+                           room.height() * 2 / 3);
+    resize(std::max(478, minimumSizeHint().width()), std::max(h, minimumSizeHint().height()));
+    move(room.center() - QPoint(width() / 2, height() / 2));
+}
 
 void Tfrm_income_promt::FillResultList(const QString& text)
 {
@@ -105,7 +165,10 @@ void Tfrm_income_promt::FillResultList(const QString& text)
 
 bool RunIncomePromt(Tfrm_income_promt& dlg)
 {
-    if (auto a = ScriptedAnswers::take(QStringLiteral("IncomePromt"), dlg.windowTitle())) {
+    QString shown = dlg.windowTitle();
+    if (dlg.Notebook1->currentIndex() == 1 && !dlg.lbMsgTitle->text().isEmpty())
+        shown += QLatin1Char('\n') + dlg.lbMsgTitle->text();   // the question asked
+    if (auto a = ScriptedAnswers::take(QStringLiteral("IncomePromt"), shown)) {
         const QVariant& v = *a;
         return v.typeId() == QMetaType::Bool ? v.toBool() : (v.isValid() && v.toInt() == 1);
     }
@@ -139,14 +202,7 @@ bool runMessagePage(const QString& caption, const QString& businessName, const Q
                     bool ask)
 {
     auto dlg = makeDialog(caption, businessName);
-    dlg->ShowMsgPage();
-    dlg->lbMsgTitle->setText(title);
-    dlg->mmList->setPlainText(text);
-    if (ask) {
-        dlg->BtnInfoOK->setText(QStringLiteral("继续导入"));
-        dlg->BtnInfoOK->setVisible(true);
-        dlg->sBtnClose->setText(QStringLiteral("取消"));
-    }
+    dlg->SetMessage(title, text, ask);
     return RunIncomePromt(*dlg);
 }
 }  // namespace

@@ -3,6 +3,7 @@
 // with a status each, a list of messages, or one long text; one variant asks whether an import
 // with problems should go on. Tests answer the modal run through ScriptedAnswers (kind
 // "IncomePromt", the caption): true presses the confirming button, anything else closes.
+#include "modcommon_export.h"
 #include "f_CustomDlg.h"
 
 #include <QStringList>
@@ -13,7 +14,7 @@ class QStackedWidget;
 class TModalSpeedButton;
 class TTreeListGrid;
 
-class Tfrm_income_promt : public Tfrm_CustomDlg {
+class MODCOMMON_EXPORT Tfrm_income_promt : public Tfrm_CustomDlg {
     Q_OBJECT
 public:
     explicit Tfrm_income_promt(QWidget* parent = nullptr);
@@ -31,17 +32,20 @@ public:
     void FillResultList(const QString& text);
     void ShowListPage();
     void ShowMsgPage();
+    // The message page: the title (the question, when `ask`) above the text, the dialog as wide
+    // as the text's longest line as far as the screen allows, a longer line wrapped, nothing cut.
+    void SetMessage(const QString& title, const QString& text, bool ask);
 };
 
 // Runs the dialog modally (or takes the scripted answer); true when it ended with the confirming button.
 bool RunIncomePromt(Tfrm_income_promt& dlg);
 
-bool ShowIncomeResultList(const QString& caption, const QString& businessName, const QString& prompt,
+MODCOMMON_EXPORT bool ShowIncomeResultList(const QString& caption, const QString& businessName, const QString& prompt,
                           const QString& listTitle, const QString& resultList);
-bool ShowIncomeMsgList(const QString& caption, const QString& businessName, const QString& title,
+MODCOMMON_EXPORT bool ShowIncomeMsgList(const QString& caption, const QString& businessName, const QString& title,
                        const QStringList& list);
-bool ShowIncomeMsgText(const QString& caption, const QString& businessName, const QString& title,
+MODCOMMON_EXPORT bool ShowIncomeMsgText(const QString& caption, const QString& businessName, const QString& title,
                        const QString& text);
 // "继续导入" / "取消": true when the operator continues.
-bool AskContinueImport(const QString& caption, const QString& businessName, const QString& title,
+MODCOMMON_EXPORT bool AskContinueImport(const QString& caption, const QString& businessName, const QString& title,
                        const QStringList& list);

@@ -4,7 +4,9 @@
 #include "Palvere.h"
 #include "f_BusinFunc.h"
 #include "f_DealFKXX.h"
+#include "f_FeedbackStore.h"
 #include "f_HttpInvoker.h"
+#include "f_DateUtils.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -73,11 +75,6 @@ QString FileText(const QString& file)
     return f.open(QIODevice::ReadOnly) ? DecodeXmlBytes(f.readAll()) : QString();
 }
 
-QString Now()
-{
-    return QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd hh:mm:ss"));
-}
-
 // The common head of both stores: who and which batch the feedback is for.
 struct TFeedbackHead {
     QString wysbh, agent, ffyf;
@@ -112,56 +109,20 @@ TFeedbackHead ReadHead(const pugi::xml_node& e)
     return h;
 }
 
-// The stored FKB row of a feedback kind: its earlier text and result, when there is one.
+// Whether FKB holds the row of a feedback kind, and its result.
 struct TStoredFeedback {
     bool exists = false;
     int fkclbz = 0;
-    QString xmlwj;
 };
 
 bool ReadStored(const QString& agent, const QString& wysbh, int fklb, TStoredFeedback& out)
 {
     TADOQuery q;
-    if (!Open(q, QStringLiteral("SELECT fkclbz, xmlwj FROM fkb WHERE kjywrbm = :a AND wysbh = :w AND fklb = :k"),
+    if (!Open(q, QStringLiteral("SELECT fkclbz FROM fkb WHERE kjywrbm = :a AND wysbh = :w AND fklb = :k"),
               P({{"a", agent}, {"w", wysbh}, {"k", fklb}})))
         return false;
     out.exists = !q.IsEmpty();
-    if (out.exists) {
-        out.fkclbz = q.FieldByName(QStringLiteral("fkclbz")).AsInteger();
-        out.xmlwj = QString::fromUtf8(q.Value(QStringLiteral("xmlwj")).toByteArray());
-    }
-    return true;
-}
-
-// Writes the FKB row of a feedback (rewritten when it exists, else appended with a new key).
-bool WriteFeedbackRow(const TFeedbackHead& h, int fklb, const TStoredFeedback& stored, const QString& fileName,
-                      const QString& text, const QVariant& ynse, const QVariant& sjse, QStringList& messages)
-{
-    TDBParams p = P({{"a", h.agent}, {"w", h.wysbh}, {"k", fklb}, {"mc", fileName}, {"wj", text.toUtf8()},
-                     {"ff", h.ffyf}, {"js", Now()}, {"jr", gsOperatorID}, {"cg", h.sfcg}, {"yn", ynse},
-                     {"sj", sjse}});
-    if (stored.exists) {
-        if (!Run(QStringLiteral("UPDATE fkb SET xmlmc = :mc, xmlwj = :wj, ffyf = :ff, jssj = :js, jsr = :jr, "
-                                "fkclbz = :cg, ynse = COALESCE(:yn, ynse), sjse = COALESCE(:sj, sjse) "
-                                "WHERE kjywrbm = :a AND wysbh = :w AND fklb = :k"),
-                 p)) {
-            messages << QStringLiteral("更新反馈信息失败！");
-            return false;
-        }
-        return true;
-    }
-    const int mid = GetTableMaxKeyID(QStringLiteral("fkb"), h.agent);
-    if (mid < 0) {
-        messages << DBLastError();
-        return false;
-    }
-    p.append({QStringLiteral("mid"), mid});
-    if (!Run(QStringLiteral("INSERT INTO fkb (mid, wysbh, kjywrbm, xmlmc, xmlwj, ffyf, jssj, jsr, fklb, fkclbz, ynse, "
-                            "sjse) VALUES (:mid, :w, :a, :mc, :wj, :ff, :js, :jr, :k, :cg, :yn, :sj)"),
-             p)) {
-        messages << DBLastError();
-        return false;
-    }
+    if (out.exists) out.fkclbz = q.FieldByName(QStringLiteral("fkclbz")).AsInteger();
     return true;
 }
 
@@ -461,7 +422,7 @@ void ReadDeductMessages(const QString& xml, QString& text)
     if (!doc.load_string(xml.toUtf8().constData())) return;
     for (const pugi::xpath_node& n : doc.select_nodes("//FKXX")) {
         const QString m = QString::fromUtf8(n.node().attribute("XXFFYF").value());
-        text += QStringLiteral("    ") + m.left(4) + QStringLiteral("年") + m.mid(4, 2) + QStringLiteral("月：") +
+        text += QStringLiteral("    ") + YMToChnText(m) + QStringLiteral("：") +
                 QString::fromUtf8(n.node().child_value()) + QStringLiteral("\r\n");
     }
 }
@@ -568,70 +529,33 @@ bool SaveSBFKFeedback(const pugi::xml_node& sbfk, const QString& file, QStringLi
         messages << QStringLiteral("该申报反馈信息已经存在，无须再导入！");
         return false;
     }
-    TDealFKXX record;
-    record.SetJSSJ(QDateTime::currentDateTime());
-    record.SetFKLX(QStringLiteral("0"));
-    record.SetSBLX(QString::number(sblx));
-    record.SetSBCS(QString::number(sbcs));
-    record.SetFKXX(fkxx);
-    const QString text = record.NewFeedbackText(FileText(file), stored.exists ? stored.xmlwj : QString());
-    if (!WriteFeedbackRow(h, 0, stored, QFileInfo(file).fileName(), text, QVariant(), QVariant(), messages))
-        return false;
-
-    TFKInfor state;
-    state.WYSBH = h.wysbh;
-    state.FKFS = 1;
-    switch (h.sfcg) {
-    case 0: state.SBFK = 4, state.SBBZ = 0; break;
-    case 1: state.SBFK = 3, state.SBBZ = 1; break;
-    case 2: state.SBFK = 5, state.SBBZ = 1; break;
-    case 3: state.SBFK = 3, state.KKFK = 3, state.SBBZ = 1; break;
-    case 6: state.SBFK = 6, state.SBBZ = 0; break;
-    default: break;
-    }
-    QString msg;
-    if (!WriteBatchState(state, msg)) {
-        messages << msg;
-        return false;
-    }
-    if (state.SBFK == 3 &&
-        !(ResetAgentChangeFlag(h.agent) && ResetTaxpayerChangeFlags(h.wysbh, h.agent))) {
+    // The state, the merges and restores, and the FKB row: the exchange's store, as the network
+    // feedback stores them, with the media package's way.
+    TComBuisin com(caDownLoadFKXX, h.wysbh);
+    TSBFKFeedback f;
+    f.FFYF = h.ffyf;
+    f.FKXX = fkxx;
+    f.SFCG = h.sfcg;
+    f.SBLX = sblx;
+    f.SBCS = sbcs;
+    f.FileName = QFileInfo(file).fileName();
+    f.FileText = FileText(file);
+    QString text;
+    bool accepted = false;
+    const bool done = StoreSBFKFeedback(com, f, TSBFKWay::Media(), text, &accepted);
+    if (!text.trimmed().isEmpty()) messages << text.trimmed();
+    if (!done) return false;
+    if (accepted && !(ResetAgentChangeFlag(h.agent) && ResetTaxpayerChangeFlags(h.wysbh, h.agent))) {
         messages << QStringLiteral("写申报总表数据失败!");
         return false;
     }
-    bool refreshMain = false;
-    if (state.SBFK == 6) {
-        TComBuisin com(caDownLoadFKXX, h.wysbh);
-        QString text2;
-        bool ok = true;
-        if (sblx == 1) {
-            ok = com.DealXzZcSBZF(h.agent, h.ffyf, h.ffyf, h.wysbh, 1, gsCBBZ, text2, sbcs);
-        } else if (sblx == 2) {
-            ok = com.CancleZcHb(h.wysbh, text2);
-        } else if (sblx == 0) {
-            ok = com.DealXzZcSBZF(h.agent, h.ffyf, h.ffyf, h.wysbh, 0, gsCBBZ, text2, 0) && WriteBatchState(state, msg);
-            if (!msg.isEmpty()) text2 += msg;
-        }
-        if (!ok) {
-            messages << text2;
-            return false;
-        }
-        refreshMain = true;
-    }
-    // The taxpayers' upload flags go with the stored feedback: apart, a stop between the two
-    // would keep the flags for good (the feedback is not imported twice).
-    if (state.SBFK == 3 && h.ffyf == gsAccountantYM) UpdateNsrjcxxzbSfysc();
     if (!tr.Commit()) {
         messages << DBLastError();
         return false;
     }
     if (OnFeedbackStored) OnFeedbackStored();
-    if (refreshMain) {
-        // Posted after the commit, so that the main page reads what was written.
-        TComBuisin notify(caDownLoadFKXX, h.wysbh);
-        notify.RefreshMainAfterCommit = true;
-        notify.NotifyMainAfterCommit();
-    }
+    // Posted after the commit, so that the main page reads what was written.
+    com.NotifyMainAfterCommit();
     GetSBBUpdateStatus();
     month = h.ffyf;
     return true;
@@ -658,18 +582,25 @@ bool SaveDeductFeedback(const pugi::xml_node& kkfk, const QString& file, QString
         messages << DBLastError();
         return false;
     }
-    TStoredFeedback stored;
-    if (!ReadStored(h.agent, h.wysbh, 1, stored)) {
-        messages << QStringLiteral("数据库连接失败!");
-        return false;
-    }
     TDealFKXX record;
     record.SetJSSJ(QDateTime::currentDateTime());
     record.SetFKLX(QStringLiteral("1"));
     record.SetSBCS(QString::number(sbcs));
     record.SetFKXX(lines);
-    const QString text = record.NewFeedbackText(FileText(file), stored.exists ? stored.xmlwj : QString());
-    if (!WriteFeedbackRow(h, 1, stored, QFileInfo(file).fileName(), text, due, paid, messages)) return false;
+    TFeedbackRow row;
+    row.WYSBH = h.wysbh;
+    row.FKLB = 1;
+    row.FileName = QFileInfo(file).fileName();
+    row.FileText = FileText(file);
+    row.FFYF = h.ffyf;
+    row.FKCLBZ = h.sfcg;
+    row.YNSE = due;
+    row.SJSE = paid;
+    QString text;
+    if (!WriteFeedbackRow(row, record, QStringLiteral("更新反馈信息失败！"), text)) {
+        messages << text;
+        return false;
+    }
     if (!UpdateSBFBAmounts(h.ffyf, h.wysbh, months)) {
         messages << QStringLiteral("写申报总表数据失败!");
         return false;
@@ -743,7 +674,7 @@ bool ImportMultiMonthFeedback(const QStringList& files, QStringList& messages)
             const QString sfcg = QString::fromUtf8(row.attribute("SFCG").value()).trimmed();
             const QString ffyf = QString::fromUtf8(row.attribute("FFYF").value()).trimmed();
             if (sfcg == QStringLiteral("11"))
-                messages << ffyf.left(4) + QStringLiteral("年") + ffyf.mid(4, 2) + QStringLiteral("月处理失败，原因： ") +
+                messages << YMToChnText(ffyf) + QStringLiteral("处理失败，原因： ") +
                                 QString::fromUtf8(row.attribute("MES").value());
             if (ffyf.toInt() >= gsFirstSBYF.toInt()) continue;
             if (!Run(QStringLiteral("UPDATE sbzb SET sbbz = :b, yhm = :u, sbfk = :f, fkfs = 1 "

@@ -1,12 +1,14 @@
 #pragma once
 // Batches of the declaration module: a declaration sent by the agent is one SBZB row per agent and
-// declaration number, with its categories in SBCB and its months in SBFB. Here: storing the
-// declaration and deduction feedback of a media feedback package in FKB and moving the batch to
-// its new state, the multi-month (back-entry) feedback, recording a media declaration, and the
-// questions the declaration page asks about batches.
+// declaration number, with its categories in SBCB and its months in SBFB. Here: the refusals and
+// the transaction of a media feedback package's declaration and deduction feedback (the
+// declaration feedback itself is stored by the exchange's one store, as a network feedback is,
+// with the media package's way), the deduction state, the multi-month (back-entry) feedback,
+// recording a media declaration, and the questions the declaration page asks about batches.
 //
 // Statements take their outside values through bound parameters. The stores run as one
 // transaction each: a refusal or a failed write leaves the database as it was.
+#include "harlox_export.h"
 #include <QDateTime>
 #include <functional>
 #include <QString>
@@ -27,13 +29,13 @@ struct TFKInfor {
 
 // Declaration feedback (the SBFK element of a feedback file). False with the reason added to
 // `messages`; `month` becomes FFYF of the feedback on success.
-bool SaveSBFKFeedback(const pugi::xml_node& sbfk, const QString& file, QStringList& messages, QString& month);
+HARLOX_EXPORT bool SaveSBFKFeedback(const pugi::xml_node& sbfk, const QString& file, QStringList& messages, QString& month);
 // Called right after a declaration feedback's store is committed (unset: nothing).
-extern std::function<void()> OnFeedbackStored;
+extern HARLOX_EXPORT std::function<void()> OnFeedbackStored;
 // Deduction feedback (the KKFK element). Same contract.
-bool SaveDeductFeedback(const pugi::xml_node& kkfk, const QString& file, QStringList& messages, QString& month);
+HARLOX_EXPORT bool SaveDeductFeedback(const pugi::xml_node& kkfk, const QString& file, QStringList& messages, QString& month);
 // Multi-month feedback files (root BLGJ_FKXX); SB_HEAD.xml of the package is skipped.
-bool ImportMultiMonthFeedback(const QStringList& files, QStringList& messages);
+HARLOX_EXPORT bool ImportMultiMonthFeedback(const QStringList& files, QStringList& messages);
 
 // Writes the state; `message` stays empty on success, else "写申报总表数据失败!".
 bool WriteBatchState(const TFKInfor& state, QString& message);
@@ -42,7 +44,7 @@ bool MarkBatchDeclared(const QString& wysbh, int sbbz, const QDateTime& sendTime
 
 // The state text of a batch of the current agent; `text` is left as it was for a batch without
 // row or an unknown combination.
-void BatchStatusText(const QString& wysbh, bool failedFlag, QString& text);
+HARLOX_EXPORT void BatchStatusText(const QString& wysbh, bool failedFlag, QString& text);
 QString BatchStatusText(const QString& wysbh, bool failedFlag);
 // Open batches of a month list (mode 0: not through for the media ways, 1: for the network).
 bool BatchListForMonths(QStringList& months, int mode, bool failedFlag, QStringList& statuses, QStringList& numbers,
@@ -51,9 +53,9 @@ bool BatchListForMonths(QStringList& months, int mode, bool failedFlag, QStringL
 bool CheckFeedbackAllowed(const QString& wysbh, QStringList& messages);
 bool CheckFeedbackExists(const QString& wysbh, QStringList& messages, bool& exists);
 
-bool HasDeclaredBatch(QString& message);
-bool HasChangedCategories(const QStringList& numbers);
-bool DeclarationHasCategory(int category, const QString& wysbh);
+HARLOX_EXPORT bool HasDeclaredBatch(QString& message);
+HARLOX_EXPORT bool HasChangedCategories(const QStringList& numbers);
+HARLOX_EXPORT bool DeclarationHasCategory(int category, const QString& wysbh);
 bool BatchExists(const QString& wysbh);
 bool HasFeedbackRow(const QString& agent, const QString& wysbh);
 bool IsBatchAccepted(const QString& agent, const QString& wysbh);
@@ -68,7 +70,7 @@ bool SetSBFBState(const QString& wysbh, int sbbz, int sbfk);
 // two amounts of `month`.
 bool ReadDeductAmounts(const QString& xml, const QString& month, double& amount1, QStringList& list,
                        double& amount2);
-void ReadDeductMessages(const QString& xml, QString& text);
+HARLOX_EXPORT void ReadDeductMessages(const QString& xml, QString& text);
 bool UpdateSBFBAmounts(const QString& month, const QString& wysbh, const QStringList& list);
 
 // Change marks: the current agent's row, and the batch's taxpayer rows.

@@ -13,6 +13,7 @@
 #include "f_ResultDisplay.h"
 #include "f_SysUnit.h"
 #include "f_income_data.h"
+#include "f_DateUtils.h"
 
 #include <QElapsedTimer>
 #include <QSet>
@@ -24,6 +25,8 @@
 namespace {
 
 const QString kBackEntryTail = QStringLiteral("%000000000");
+const QString kWaitingNote = QStringLiteral("待申报！");
+const QString kVoidedResult = QStringLiteral("申报作废");
 const QString kFeedbackHint = QStringLiteral("系统提示：获取反馈信息后，请点击 左侧菜单“首页”，查看最新的申报情况！");
 
 TDBParams P(std::initializer_list<std::pair<const char*, QVariant>> values)
@@ -110,7 +113,7 @@ void TDeclarePresenter::addRow(const TDeclareInfo& info, const QString& name, co
                                const QVariant& count)
 {
     QVariantList r(colCount);
-    r[colSDYF] = info.Month.left(4) + QStringLiteral("年") + info.Month.mid(4, 2) + QStringLiteral("月");
+    r[colSDYF] = YMToChnText(info.Month);
     r[colReportName] = name;
     r[colZfsre] = sre;
     r[colYnse] = tax;
@@ -145,6 +148,11 @@ bool TDeclarePresenter::LoadDeclareList(int sendMethod, QString& message)
 {
     SendMethod = sendMethod;
     clearRows();
+    // Nothing of an earlier load stays: the state is the month's as it is now.
+    CurrentDeclaration.clear();
+    ResultText.clear();
+    NoteText = kWaitingNote;
+    Ynse = Sjse = Wjse = 0;
     bool result = [&] {
         if (gbSFBL) {
             message = QStringLiteral("当前正在补录数据，不能进行申报与反馈操作，请在补录数据页面进行操作！");
@@ -165,7 +173,10 @@ bool TDeclarePresenter::LoadDeclareList(int sendMethod, QString& message)
             open << TDeclareInfo{w, q.AsString(QStringLiteral("sblx")), BatchStatusText(w, true), QString()};
             numbers << w;
         }
-        if (open.isEmpty()) return true;
+        if (open.isEmpty()) {
+            ShowMonthState();
+            return true;
+        }
         if (HasChangedCategories(numbers)) {
             message = GetLastErrMsg(6401003);
             return false;
@@ -206,19 +217,60 @@ bool TDeclarePresenter::LoadDeclareList(int sendMethod, QString& message)
         ShowDeclareState(CurrentDeclaration);
         return true;
     }();
-    ShowSentHint();
     Q_EMIT changed();
     return result;
 }
 
-void TDeclarePresenter::ShowSentHint()
+void TDeclarePresenter::ShowMonthState()
 {
-    if (!CurrentDeclaration.isEmpty()) return;
     TADOQuery q;
-    if (ExecADOQuery(QStringLiteral("SELECT wysbh FROM sbzb WHERE kjywrbm = :a AND sbyf = :m AND sbbz = 1"), q, true,
-                     P({{"a", gsCurrentEnterpriseId}, {"m", gsAccountantYM}})) &&
+    if (!ExecADOQuery(QStringLiteral("SELECT max(wysbh) FROM sbzb WHERE kjywrbm = :a AND sbyf = :m AND wysbh NOT LIKE :t"),
+                      q, true, P({{"a", gsCurrentEnterpriseId}, {"m", gsAccountantYM}, {"t", kBackEntryTail}})) ||
+        q.IsEmpty() || q.Fields(0).AsString().isEmpty())
+        return;
+    CurrentDeclaration = q.Fields(0).AsString();
+    ShowDeclareState(CurrentDeclaration);
+    ShowSentHint(CurrentDeclaration);
+}
+
+void TDeclarePresenter::ShowSentHint(const QString& wysbh)
+{
+    // Sent, and a feedback fetch still has something to bring for it.
+    if (!NoteText.isEmpty()) return;
+    TADOQuery q;
+    if (ExecADOQuery(QStringLiteral("SELECT 1 FROM sbzb WHERE kjywrbm = :a AND wysbh = :w AND sbbz = 1 AND "
+                                    "COALESCE(kkfk, 0) IN (0, 2, 4)"),
+                     q, true, P({{"a", gsCurrentEnterpriseId}, {"w", wysbh}})) &&
         !q.IsEmpty())
         NoteText = QStringLiteral("申报发送成功，请及时获取反馈！");
+}
+
+bool TDeclarePresenter::Reload()
+{
+    const QString focused = CurrentDeclaration;
+    QString message;
+    if (!LoadDeclareList(SendMethod, message)) {
+        NoteText = message;
+        Q_EMIT changed();
+        return false;
+    }
+    if (!focused.isEmpty() && focused != CurrentDeclaration)
+        for (int r = 0; r < Rows.size(); ++r)
+            if (Cell(r, colWysbh) == focused) {
+                CurrentDeclaration = focused;
+                ShowDeclareState(focused);
+                break;
+            }
+    return true;
+}
+
+void TDeclarePresenter::RequestReload()
+{
+    if (running_) {
+        reloadPending_ = true;
+        return;
+    }
+    Reload();
 }
 
 void TDeclarePresenter::ShowDeclareState(const QString& wysbh)
@@ -238,6 +290,7 @@ void TDeclarePresenter::ShowDeclareState(const QString& wysbh)
     }
     if (sbbz == 0 && sbfk == 0) ResultText.clear();
     else if (sbbz == 0 && sbfk == 4) ResultText = QStringLiteral("申报失败");
+    else if (sbbz == 0 && sbfk == 6) ResultText = kVoidedResult;
     else if (sbbz == 1) {
         switch (sbfk) {
         case 0: ResultText = QStringLiteral("已申报未反馈"); break;
@@ -248,6 +301,7 @@ void TDeclarePresenter::ShowDeclareState(const QString& wysbh)
             else if (kkfk == 1) ResultText = QStringLiteral("申报成功已扣款");
             else if (kkfk == 2) ResultText = QStringLiteral("申报成功扣款未成功");
             else if (kkfk == 4) ResultText = QStringLiteral("申报成功扣款已发起");
+            else if (kkfk == 3) ResultText = QStringLiteral("申报成功");   // nothing to deduct
             break;
         case 4: ResultText = QStringLiteral("申报失败"); break;
         case 5: ResultText = QStringLiteral("局端数据处理中"); break;
@@ -265,6 +319,7 @@ void TDeclarePresenter::ShowDeclareState(const QString& wysbh)
     else if (r == QStringLiteral("申报成功已扣款")) NoteText = QStringLiteral("恭喜您，申报扣款已经成功！");
     else if (r == QStringLiteral("申报成功扣款未成功")) NoteText = QStringLiteral("扣款未成功，请查找原因并及时获取反馈信息！");
     else if (r == QStringLiteral("局端数据处理中")) NoteText = QStringLiteral("主管税务机关正在处理，请稍候再获取反馈信息！");
+    else if (r == kVoidedResult) NoteText = QStringLiteral("申报已作废，请核对申报数据后重新申报！");
     else if (r.isEmpty() || r == QStringLiteral("待申报")) NoteText = QStringLiteral("等待发送报表！");
     else NoteText.clear();
 
@@ -341,6 +396,7 @@ void TDeclarePresenter::runOneTask(const QString& title, const QString& taskName
 
 void TDeclarePresenter::DeclareClicked()
 {
+    running_ = true;
     ClearTempFolder();
     if (SendMethod == 1) {
         if (DeclareHooks().MediumDeclare) DeclareHooks().MediumDeclare();
@@ -349,10 +405,19 @@ void TDeclarePresenter::DeclareClicked()
         NetDeclare();
     }
     CheckDeclareAccepted(CurrentDeclaration);
+    endAction(false);
+}
+
+void TDeclarePresenter::endAction(bool reload)
+{
+    running_ = false;
+    if (reload || reloadPending_) Reload();
+    reloadPending_ = false;
 }
 
 void TDeclarePresenter::FeedbackClicked()
 {
+    running_ = true;
     ClearTempFolder();
     if (SendMethod == 1) {
         ImportMediumFeedback();
@@ -368,6 +433,9 @@ void TDeclarePresenter::FeedbackClicked()
         Q_EMIT changed();
     }
     CheckDeclareAccepted(CurrentDeclaration);
+    // A stored feedback may reopen a declaration (a void) or close it: the month is shown as it
+    // now stands.
+    endAction(true);
 }
 
 void TDeclarePresenter::NetDeclare()

@@ -5,6 +5,7 @@
 // `changed`. Network work runs as a one-task progress run; the task only talks to the authority
 // and reads the database, and its results are applied here after the run, on the interface
 // thread.
+#include "harlox_export.h"
 #include <QList>
 #include <QObject>
 #include <QString>
@@ -50,9 +51,9 @@ struct TDeclareHooks {
     // package file, result lines, month of the feedback -> success
     std::function<bool(const QString&, QStringList&, QString&)> ImportFeedbackPackage;
 };
-TDeclareHooks& DeclareHooks();
+HARLOX_EXPORT TDeclareHooks& DeclareHooks();
 
-class TDeclarePresenter : public QObject {
+class HARLOX_EXPORT TDeclarePresenter : public QObject {
     Q_OBJECT
 public:
     explicit TDeclarePresenter(QObject* parent = nullptr);
@@ -79,7 +80,15 @@ public:
     // ---- operations
     bool LoadDeclareList(int sendMethod, QString& message);
     void ShowDeclareState(const QString& wysbh);
-    void ShowSentHint();
+    // A month without open declarations shows its latest declaration's state (none: nothing to
+    // declare yet); one still waiting for its feedback says so.
+    void ShowMonthState();
+    void ShowSentHint(const QString& wysbh);
+    // The list and the state read again, the focused declaration kept when it is still listed.
+    // When the page cannot work now the list stays empty and the note says why. A reload asked
+    // for while an action runs is made when the action ends.
+    bool Reload();
+    void RequestReload();
     bool CheckDeclareAccepted(const QString& wysbh);
     static QString DeclareTypeText(const QString& typeCode);
     bool BuildDeclareInfos(const QList<TDeclareInfo>& open, TArryDeclareInfo& infos, QString& message);
@@ -112,6 +121,10 @@ Q_SIGNALS:
     void changed();
 
 private:
+    bool running_ = false;
+    bool reloadPending_ = false;
+    // The end of a button's action: the reload it asks for, or one asked for meanwhile.
+    void endAction(bool reload);
     void clearRows();
     void addRow(const TDeclareInfo& info, const QString& name, const QVariant& sre, const QVariant& tax,
                 const QVariant& count);

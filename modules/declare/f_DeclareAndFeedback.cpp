@@ -5,6 +5,7 @@
 #include "Palvere.h"
 #include "Tessel.h"
 #include "TesselTreeList.h"
+#include "WinMsg.h"
 #include "Yarrel.h"
 #include "f_BusinFunc.h"
 #include "f_SysUnit.h"
@@ -167,7 +168,34 @@ bool Tfrm_DeclareAndFeedback::FormShow()
         return false;
     }
     if (Presenter->SendMethod == 0) Presenter->HoldTick(true);
+    shown_ = true;
     return true;
+}
+
+void Tfrm_DeclareAndFeedback::QueueReload()
+{
+    if (!shown_ || reloadQueued_) return;
+    reloadQueued_ = true;
+    QTimer::singleShot(0, this, [this] {
+        reloadQueued_ = false;
+        Presenter->RequestReload();
+    });
+}
+
+void Tfrm_DeclareAndFeedback::HandlePageMessage(TWinMessage& msg)
+{
+    if (msg.msg == WEXO_MSG_RELOADLIST) {
+        QueueReload();
+        msg.handled = true;
+        msg.result = 1;
+    }
+}
+
+bool Tfrm_DeclareAndFeedback::event(QEvent* e)
+{
+    // The host raises the page of the tab chosen: the page shows the month as it is now.
+    if (e->type() == QEvent::ZOrderChange && isVisible()) QueueReload();
+    return Tfrm_Custom::event(e);
 }
 
 void Tfrm_DeclareAndFeedback::sendMethodSelected(int index)
@@ -237,6 +265,7 @@ int ShowDeclareAndFeedback(intptr_t appHandle, intptr_t parentWindow, char* para
         Tfrm_DeclareAndFeedback* page = gPage.data();
         ShowFormInMainFrame(parentWindow, page, params ? QString::fromUtf8(params) : QString());
         if (created) page->FormShow();
+        else page->QueueReload();
         return 1;
     } catch (...) {
         return 0;

@@ -8,6 +8,7 @@
 // with ".." refuses the whole package (6405002) before anything is written. The imports touch no
 // widget and run on a worker: the notices found are handed over afterwards, on the interface
 // thread (ApplyNoticeHandOver).
+#include "harlox_export.h"
 #include "Noviel.h"
 
 #include <QString>
@@ -22,15 +23,15 @@ struct TNoticeHandOver {
 
 // The notice module's library: Modules/libnoviel.so of the host folder (and, for a host that
 // keeps its modules beside the program, the host's module path). Empty when it is missing.
-QString NovielModuleFile();
+HARLOX_EXPORT QString NovielModuleFile();
 
 // The notices package "TZGGXX.zip": new notices unpacked below the sub-application folder and
 // listed in `handOver`. True also when there is nothing new or the notice module is missing;
 // false with `error` only when the package cannot be unpacked. Notices without content or with
 // an unsafe id or file name are skipped with a line in `log`.
-bool ImportNotices(const QString& packagePath, QString& error, TNoticeHandOver& handOver, QStringList& log);
+HARLOX_EXPORT bool ImportNotices(const QString& packagePath, QString& error, TNoticeHandOver& handOver, QStringList& log);
 // Hands the notices to the notice module, tells the main window (1318) and writes the cookie.
-void ApplyNoticeHandOver(const TNoticeHandOver& handOver);
+HARLOX_EXPORT void ApplyNoticeHandOver(const TNoticeHandOver& handOver);
 
 // The declaration type and count in a single-month feedback name match the stored batch.
 bool CheckFeedbackFileName(const QString& file);
@@ -40,6 +41,6 @@ void OrderFeedbackFiles(QStringList& files);
 
 // Imports a single-month feedback package. `month` becomes the month of the last stored
 // feedback; notices go to `notices` (skipped when null).
-bool ImportFeedbackPackage(const QString& file, QStringList& messages, QString& month, TNoticeHandOver* notices);
+HARLOX_EXPORT bool ImportFeedbackPackage(const QString& file, QStringList& messages, QString& month, TNoticeHandOver* notices);
 // Imports a multi-month feedback package.
-bool ImportMultiMonthPackage(const QString& file, QStringList& messages);
+HARLOX_EXPORT bool ImportMultiMonthPackage(const QString& file, QStringList& messages);

@@ -15,6 +15,7 @@
 #include "f_ResultDisplay.h"
 #include "f_SelectFileFolder.h"
 #include "f_income_data.h"
+#include "f_DateUtils.h"
 
 #include <QDir>
 #include <QFile>
@@ -419,16 +420,11 @@ void showLines(const QStringList& lines, const QString& caption)
     if (!text.trimmed().isEmpty()) ShowResultInfo(text, caption, false);
 }
 
-struct TRestoreMonth {
-    QString saved = gsAccountantYM;
-    ~TRestoreMonth() { gsAccountantYM = saved; }
-};
-
 }  // namespace
 
 void NetDeclareMultiMonths()
 {
-    TRestoreMonth restore;
+    TRunStateScope restore;
     QStringList lines, months = glsSDYF, statuses, numbers;
     QString message;
     if (!BatchListForMonths(months, 0, false, statuses, numbers, message)) {
@@ -443,7 +439,7 @@ void NetDeclareMultiMonths()
                 [&] { HttpCom(caUpLoadMultiMonthsSBSJ, answer, declaration, QString()); }, lines);
         if (!answer.isEmpty()) lines << answer;
     }
-    gsAccountantYM = restore.saved;
+    restore.Restore();
     QString params;
     TDeclarePresenter::ExecFuncByCode(QStringLiteral("03000-08-03-00-00"), params);
     showLines(lines, QStringLiteral("发送结果"));
@@ -452,7 +448,7 @@ void NetDeclareMultiMonths()
 bool ExportMediumMonths(const std::function<bool(QString&)>& chooseFolder, QStringList& resultLines, QString& outerPath,
                         bool progress)
 {
-    TRestoreMonth restore;
+    TRunStateScope restore;
     outerPath.clear();
     QStringList months = glsSDYF, statuses, numbers;
     QString message;
@@ -498,7 +494,7 @@ bool ExportMediumMonths(const std::function<bool(QString&)>& chooseFolder, QStri
             return fail(message);
         outerFiles << package;
         exported.append({number, sent});
-        success << month.left(4) + QStringLiteral("年") + month.mid(4, 2) + QStringLiteral("月数据导出成功！");
+        success << YMToChnText(month) + QStringLiteral("数据导出成功！");
     }
     const QString indexPath = tempFolder() + QStringLiteral("BLGJ_HJXX.XML");
     if (!SaveMultiMonthSummary(indexPath, index, message)) return fail(message);
@@ -528,7 +524,7 @@ bool ExportMediumMonths(const std::function<bool(QString&)>& chooseFolder, QStri
 
 void MediumDeclareMultiMonths()
 {
-    TRestoreMonth restore;
+    TRunStateScope restore;
     QStringList lines;
     QString outer;
     const auto choose = [](QString& folder) {
@@ -538,7 +534,7 @@ void MediumDeclareMultiMonths()
         QString params;
         TDeclarePresenter::ExecFuncByCode(QStringLiteral("03000-08-03-00-00"), params);
     }
-    gsAccountantYM = restore.saved;
+    restore.Restore();
     showLines(lines, QStringLiteral("介质导出结果"));
 }
 

@@ -7,6 +7,7 @@
 // Zip and seal go through the one packing routine (PackAndSealFiles). A declaration counts as
 // exported only once its package is written and sealed; on any failure nothing is left at the
 // package path and its SBZB row is as before.
+#include "harlox_export.h"
 #include <QDateTime>
 #include <QString>
 #include <QStringList>
@@ -30,10 +31,10 @@ int MediumKindOfTable(const QString& tableName);
 void AddRequiredKinds(int& kinds);
 // "SB06_" + number + "_" + type + count ("00") + certificate part + verification code + ".zip"
 // in `folder` (ending with "/").
-QString MediumPackageName(const QString& folder, const QString& wysbh, int sblx, int sbcs);
+HARLOX_EXPORT QString MediumPackageName(const QString& folder, const QString& wysbh, int sblx, int sbcs);
 // The name a package is written under: with certificate type "0007" the file part becomes
 // "SB06_" + "212000000000" + everything after its first "_".
-QString AdjustPackageName(const QString& fileName);
+HARLOX_EXPORT QString AdjustPackageName(const QString& fileName);
 
 // The build of the declaration data has a record of the same name; this one is the declaration's.
 namespace mediumdeclare {
@@ -55,7 +56,7 @@ using mediumdeclare::TShareMemRec;
 // adjusted). With `progress` the writers run behind the multi-task progress window; without,
 // on the calling thread. True only when the package was written and sealed; `message` holds
 // the writers' notes or the reason.
-bool ExportMediumBatch(const QString& packagePath, int kinds, const QString& wysbh, int sblx, int sbcs,
+HARLOX_EXPORT bool ExportMediumBatch(const QString& packagePath, int kinds, const QString& wysbh, int sblx, int sbcs,
                        QString& message, bool progress = true);
 
 // 申报 with the media way on the declaration page.
@@ -64,12 +65,12 @@ void MediumDeclare(TDeclarePresenter& page);
 // The multi-month runs (back-entry mode). Each shows its result window.
 void NetDeclareMultiMonths();
 void MediumDeclareMultiMonths();
-void DownLoadMultiMonthsFeedback();
+HARLOX_EXPORT void DownLoadMultiMonthsFeedback();
 void MediumMultiMonthsFeedback();
 
 // The media multi-month export: the open declarations of the back-entry months checked, the
 // folder chosen (`chooseFolder`, false when cancelled), the months' packages packed with the
 // index into the outer package. True with the outer package's path; on failure no outer
 // package and no month recorded as sent. gsAccountantYM is as before in every case.
-bool ExportMediumMonths(const std::function<bool(QString&)>& chooseFolder, QStringList& resultLines,
+HARLOX_EXPORT bool ExportMediumMonths(const std::function<bool(QString&)>& chooseFolder, QStringList& resultLines,
                         QString& outerPath, bool progress = true);

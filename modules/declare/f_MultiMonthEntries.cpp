@@ -2,11 +2,10 @@
 // 03031-03-02 to 03031-03-05). Each runs on the interface thread with its work behind a progress
 // window; no exception leaves an entry.
 #include "ModuleGlue.h"
+#include "harlox_export.h"
 #include "f_MediumDeclare.h"
 
 #include <cstdint>
-
-#define HARLOX_ENTRY extern "C" __attribute__((visibility("default"))) int
 
 namespace {
 
@@ -23,22 +22,22 @@ template <class Run> int runEntry(intptr_t appHandle, Run&& run)
 
 }  // namespace
 
-HARLOX_ENTRY NetDeclareMultiMonthsProc(intptr_t appHandle, intptr_t, char*)
+extern "C" HARLOX_EXPORT int NetDeclareMultiMonthsProc(intptr_t appHandle, intptr_t, char*)
 {
     return runEntry(appHandle, NetDeclareMultiMonths);
 }
 
-HARLOX_ENTRY MediumDeclareMultiMonthsProc(intptr_t appHandle, intptr_t, char*)
+extern "C" HARLOX_EXPORT int MediumDeclareMultiMonthsProc(intptr_t appHandle, intptr_t, char*)
 {
     return runEntry(appHandle, MediumDeclareMultiMonths);
 }
 
-HARLOX_ENTRY DownLoadMultiMonthsFeedbackProc(intptr_t appHandle, intptr_t, char*)
+extern "C" HARLOX_EXPORT int DownLoadMultiMonthsFeedbackProc(intptr_t appHandle, intptr_t, char*)
 {
     return runEntry(appHandle, DownLoadMultiMonthsFeedback);
 }
 
-HARLOX_ENTRY MediumMultiMonthsFeedbackProc(intptr_t appHandle, intptr_t, char*)
+extern "C" HARLOX_EXPORT int MediumMultiMonthsFeedbackProc(intptr_t appHandle, intptr_t, char*)
 {
     return runEntry(appHandle, MediumMultiMonthsFeedback);
 }

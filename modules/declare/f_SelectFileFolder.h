@@ -1,6 +1,7 @@
 #pragma once
 // The folder chooser of the media declaration (the folder that receives a package), and the
 // directory routines of the notices.
+#include "harlox_export.h"
 #include "f_CustomDlg.h"
 
 #include <QString>
@@ -11,7 +12,7 @@ class TTozzelEdit;
 class TModalSpeedButton;
 class QFrame;
 
-class Tfrm_SelectFileFolder : public Tfrm_CustomDlg {
+class HARLOX_EXPORT Tfrm_SelectFileFolder : public Tfrm_CustomDlg {
     Q_OBJECT
 public:
     explicit Tfrm_SelectFileFolder(QWidget* parent = nullptr);
@@ -40,12 +41,12 @@ private:
 // whichever button closed it. True for "确定". Tests answer through ScriptedAnswers (kind
 // "SelectFolder", the business name): a text is the folder chosen with "确定", anything else
 // cancels.
-bool SelectFolder(const QString& businessName, const QString& initialFolder, int mode, QString& folder);
+HARLOX_EXPORT bool SelectFolder(const QString& businessName, const QString& initialFolder, int mode, QString& folder);
 
 // Empties a folder tree (files, links and sub-folders; links are removed, never followed); a
 // folder left without entries is removed itself. False when the folder cannot be listed.
-bool ClearDirectory(const QString& folder);
+HARLOX_EXPORT bool ClearDirectory(const QString& folder);
 // Removes a folder tree; true when the folder itself was removed by this call.
-bool DeleteDirectory(const QString& folder);
+HARLOX_EXPORT bool DeleteDirectory(const QString& folder);
 // The whole file as text (bytes as UTF-8 when valid, else GB18030); empty on any error.
-void ReadFileText(const QString& file, QString& text);
+HARLOX_EXPORT void ReadFileText(const QString& file, QString& text);

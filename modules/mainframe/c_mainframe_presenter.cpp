@@ -3,7 +3,10 @@
 #include "Dorneth.h"
 #include "IncomeSQL.h"
 #include "Palvere.h"
+#include "f_BusinFunc.h"
+#include "f_DealFKXX.h"
 #include "f_SysUnit.h"
+#include "f_Zcxz.h"
 
 namespace Quenda {
 
@@ -27,6 +30,14 @@ void batchSums(const QString& agent, const QString& sdyf, double& ynse, double& 
         ynse = s.Fields(0).AsFloat();
         sjse = s.Fields(1).AsFloat();
     }
+}
+
+// Whether the statement gives a row; `ok` false when it failed.
+bool has(const QString& sql, const TDBParams& p, bool& ok)
+{
+    TADOQuery q;
+    ok = ExecIncomeSQL(sql, q, true, p);
+    return ok && !q.IsEmpty();
 }
 
 }  // namespace
@@ -199,6 +210,154 @@ double TMainFramePresenter::MonthTax()
             sum += q.Fields(0).AsFloat();
     }
     return sum;
+}
+
+void TMainFramePresenter::TakeChosenRow(const QString& month, const QString& type)
+{
+    TakeCurrentRow(month, type);
+    // A self-check chosen beside the month's own declaration works under that declaration's
+    // type: the build of the month still checks its regular wages.
+    if (type == kTypeSelfCheck)
+        giSBLX = LatestDeclarationType(gsCurrentEnterpriseId, gsAccountantYM);
+}
+
+QString TMainFramePresenter::MonthFeedbackText(const QString& agent, const QString& month)
+{
+    QString text;
+    const QString sqls[] = {
+        QStringLiteral("SELECT xmlwj, fklb FROM fkb WHERE kjywrbm = :a AND ffyf = :m ORDER BY fklb ASC"),
+        QStringLiteral("SELECT xmlwj, fklb FROM fkbbg WHERE kjywrbm = :a AND ffyf = :m ORDER BY xzcs DESC")};
+    for (const QString& sql : sqls) {
+        TADOQuery q;
+        if (!ExecIncomeSQL(sql, q, true, TDBParams{{kParamA, agent}, {kParamM, month}}))
+            continue;
+        try {
+            for (q.First(); !q.Eof(); q.Next()) {
+                TDealFKXX fk;
+                fk.SetFKLX(q.Fields(1).AsString());
+                const QString content = q.Fields(0).AsString();
+                if (TDealFKXX::CheckISOldVersion(content))
+                    continue;
+                fk.SetContent(content);
+                text += fk.getFKXX();
+            }
+        } catch (...) {
+        }
+    }
+    return text;
+}
+
+bool TMainFramePresenter::CanStartCorrection(const QString& month)
+{
+    if (month != gsAccountantYM)
+        return false;
+    const TDBParams p{{kParamA, gsCurrentEnterpriseId}, {kParamM, gsAccountantYM}};
+    bool ok = false;
+    if (!has(QStringLiteral("SELECT 1 FROM sbzb WHERE kjywrbm = :a AND sbyf = :m"), p, ok) || !ok)
+        return false;
+    if (has(QStringLiteral("SELECT 1 FROM sbzb WHERE kjywrbm = :a AND sbyf = :m AND sblx = 2"), p, ok) || !ok)
+        return false;
+    if (has(QStringLiteral("SELECT 1 FROM sbzb WHERE kjywrbm = :a AND sbyf = :m AND NOT (sbbz = 1 AND sbfk = 3)"), p,
+            ok) ||
+        !ok)
+        return false;
+    return !has(QStringLiteral("SELECT 1 FROM sbfb WHERE kjywrbm = :a AND sbyf = :m AND sbzt <> 2"), p, ok) && ok;
+}
+
+bool TMainFramePresenter::CanStartSelfCheck(const QString& month, QString* why)
+{
+    auto refuse = [&](const QString& reason) {
+        if (why)
+            *why = reason;
+        return false;
+    };
+    if (!(month < gsAccountantYM))
+        return refuse(QStringLiteral("只能对%1以前的所得月份启动自查申报！").arg(GetCNYM(gsAccountantYM)));
+    const QString failed = QStringLiteral("查询申报情况出错，不能启动自查申报！");
+    const QString current = GetCNYM(gsAccountantYM);
+    const QString chosen = GetCNYM(month);
+    const TDBParams p{{kParamA, gsCurrentEnterpriseId}, {kParamM, gsAccountantYM}};
+    bool ok = false;
+    struct Rule {
+        QString sql;
+        TDBParams params;
+        QString reason;
+    };
+    const Rule rules[] = {
+        {QStringLiteral("SELECT 1 FROM sbzb WHERE kjywrbm = :a AND sbyf = :m AND sblx = 1"), p,
+         QStringLiteral("%1已进行修正申报，不能再启动自查申报！").arg(current)},
+        {QStringLiteral("SELECT 1 FROM sbzb WHERE kjywrbm = :a AND sbyf = :m AND sbbz = 1 AND sbfk = 0"), p,
+         QStringLiteral("%1的申报尚未获取反馈，请先获取反馈！").arg(current)},
+        {QStringLiteral("SELECT 1 FROM sbfb WHERE kjywrbm = :a AND sbyf = :m AND sbzt = 1"), p,
+         QStringLiteral("已申报的自查申报尚未获取反馈，请先获取反馈！")},
+        {QStringLiteral("SELECT 1 FROM sbfb WHERE kjywrbm = :a AND sbyf = :m AND sdyf = :s AND sbzt = 0"),
+         TDBParams{{kParamA, gsCurrentEnterpriseId}, {kParamM, gsAccountantYM}, {QStringLiteral("s"), month}},
+         QStringLiteral("%1的自查申报已经启动！").arg(chosen)},
+        {QStringLiteral("SELECT 1 FROM sbzb WHERE kjywrbm = :a AND sbyf = :m AND sbfk <> 3"),
+         TDBParams{{kParamA, gsCurrentEnterpriseId}, {kParamM, month}},
+         QStringLiteral("%1的申报尚未全部申报成功，不能启动自查申报！").arg(chosen)},
+        {QStringLiteral("SELECT 1 FROM blxxb WHERE kjywrbm = :a AND blqsyf <= :m AND blzzyf >= :m"),
+         TDBParams{{kParamA, gsCurrentEnterpriseId}, {kParamM, month}},
+         QStringLiteral("%1是历史数据补录月份，不能启动自查申报！").arg(chosen)},
+    };
+    for (const Rule& r : rules) {
+        if (has(r.sql, r.params, ok))
+            return refuse(r.reason);
+        if (!ok)
+            return refuse(failed);
+    }
+    if (why)
+        why->clear();
+    return true;
+}
+
+bool TMainFramePresenter::CanCancel(const QString& month)
+{
+    const QString agent = gsCurrentEnterpriseId;
+    const TDBParams p{{kParamA, agent}, {kParamM, gsAccountantYM}};
+    const TDBParams any{{kParamA, agent}};
+    bool ok = false;
+    if (month == gsAccountantYM) {
+        if (has(QStringLiteral("SELECT 1 FROM sbzb WHERE kjywrbm = :a AND sbyf = :m AND sblx = 2"), p, ok) || !ok)
+            return false;
+        return has(QStringLiteral("SELECT 1 FROM sbzb WHERE kjywrbm = :a AND sbbz = 0"), any, ok);
+    }
+    if (month < gsAccountantYM) {
+        if (has(QStringLiteral("SELECT 1 FROM sbzb WHERE kjywrbm = :a AND sbyf = :m AND sblx = 1"), p, ok) || !ok)
+            return false;
+        if (has(QStringLiteral("SELECT 1 FROM sbzb WHERE kjywrbm = :a AND sbbz = 0"), any, ok))
+            return true;
+        if (!ok)
+            return false;
+        return has(QStringLiteral("SELECT 1 FROM sbfb WHERE kjywrbm = :a AND sbzt = 0 AND sdyf = :s"),
+                   TDBParams{{kParamA, agent}, {QStringLiteral("s"), month}}, ok);
+    }
+    return false;
+}
+
+TXzZcSwitch TMainFramePresenter::XzZcSwitch()
+{
+    const QString on = ReadSysConfigSwitch(QStringLiteral("CanUseXzZc"), QStringLiteral("1"));
+    if (on == QLatin1String("1"))
+        return {true, QString()};
+    // "0" says why with the tax office's message; any other value refuses without a word.
+    return {false, on == QLatin1String("0")
+                       ? ReadSysConfigSwitch(QStringLiteral("CanUseXzZcMsg"), QStringLiteral("征管暂不支持此功能"))
+                       : QString()};
+}
+
+TPastRowButtons TMainFramePresenter::PastRowButtons(const QString& month)
+{
+    TPastRowButtons b;
+    b.correction = CanStartCorrection(month);
+    const bool selfCheck = CanStartSelfCheck(month, &b.selfCheckHint);
+    // (a correction is of the accounting month, which never offers a self-check)
+    if (b.correction)
+        return b;
+    b.selfCheck = selfCheck;
+    if (!b.selfCheck)
+        b.cancel = CanCancel(month);
+    return b;
 }
 
 void TMainFramePresenter::TakeCurrentRow(const QString& month, const QString& type)

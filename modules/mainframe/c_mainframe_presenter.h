@@ -2,6 +2,8 @@
 // The rules of the home page without its widgets: the rows of its two declaration lists, read
 // from the declarations, their self-check batches and the detail tables, and how the chosen
 // current row sets the run state.
+#include "quenda_export.h"
+
 #include <QList>
 #include <QString>
 
@@ -43,7 +45,22 @@ struct TCurrentMonths {
     int declaredType = 0;
 };
 
-class TMainFramePresenter {
+// Whether corrections and self-checks may be started ("CanUseXzZc" of SysConfig.dat), and what
+// to tell the operator when not.
+struct TXzZcSwitch {
+    bool on = true;
+    QString message;
+};
+
+// The buttons a ticked past row offers, and why 启动自查 is not offered.
+struct TPastRowButtons {
+    bool correction = false;
+    bool selfCheck = false;
+    bool cancel = false;
+    QString selfCheckHint;
+};
+
+class QUENDA_EXPORT TMainFramePresenter {
 public:
     // The past list of the agent up to the month: its declarations, latest first, then the
     // months that have self-check batches but no declaration. A failed list statement ends the
@@ -53,8 +70,25 @@ public:
     static TCurrentMonths CurrentMonths(const QString& agent, const QString& month);
     // The tax of the chosen current month (nine detail tables, gsCBBZ rows of the working month).
     static double MonthTax();
-    // The run state a current row sets: gsSDYF, gsCBBZ and giSBLX by its type.
+    // The run state a current row sets when the list chooses it: gsSDYF, gsCBBZ and giSBLX by
+    // its type.
     static void TakeCurrentRow(const QString& month, const QString& type);
+    // The run state the operator's choice of a current row sets: as above, except that a
+    // self-check row keeps the declaration type of the accounting month's latest declaration.
+    static void TakeChosenRow(const QString& month, const QString& type);
+
+    // The readable feedback texts of a month (fkb, then its change copies).
+    static QString MonthFeedbackText(const QString& agent, const QString& month);
+    // When a correction, a self-check or a cancel may be started for a past month of the agent
+    // (gsCurrentEnterpriseId, accounting month gsAccountantYM). A failing statement refuses.
+    static bool CanStartCorrection(const QString& month);
+    // `why` (when given) receives the reason of a refusal.
+    static bool CanStartSelfCheck(const QString& month, QString* why = nullptr);
+    static bool CanCancel(const QString& month);
+    static TXzZcSwitch XzZcSwitch();
+    // The buttons of a ticked past row: a correction first; a self-check when no correction; a
+    // cancel when neither.
+    static TPastRowButtons PastRowButtons(const QString& month);
 };
 
 }  // namespace Quenda

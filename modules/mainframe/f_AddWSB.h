@@ -1,6 +1,7 @@
 #pragma once
 // "选择月份": a month that was never declared is added to the main page's past list, so that a
 // self-check can be started for it. Nothing is written to the database.
+#include "quenda_export.h"
 #include "f_CustomDlg.h"
 
 class TTesselComboBox;
@@ -9,7 +10,7 @@ class TTreeListModel;
 
 namespace Quenda {
 
-class Tfrm_AddWSB : public Tfrm_CustomDlg {
+class QUENDA_EXPORT Tfrm_AddWSB : public Tfrm_CustomDlg {
     Q_OBJECT
 public:
     // `pastList`: the main page's past list, which gets the new row.

@@ -11,6 +11,7 @@
 #include "f_MainFrame.h"
 #include "f_SetBlyf.h"
 #include "f_SysUnit.h"
+#include "f_DateUtils.h"
 
 #include <QAction>
 #include <QHBoxLayout>
@@ -43,10 +44,6 @@ const IncomeTable kIncomeTables[] = {
     {"QYNJB", "QYJFE"},     {"XSGZRSDB", "SJZRSRE"}, {"TQTXBTB", "YCXBTSRE"}, {"FGZXJB", "SRE"},
 };
 
-QString monthText(const QString& ym)
-{
-    return ym.left(4) + QStringLiteral("年") + ym.mid(4, 2) + QStringLiteral("月");
-}
 
 double money(qint64 tenThousandths)
 {
@@ -151,7 +148,7 @@ Tfrm_Blgj::Tfrm_Blgj(QWidget* parent) : Tfrm_Custom(parent)
     if (ModuleToolbar())
         ModuleToolbar()->hide();
 
-    auto* title = new QLabel(QStringLiteral("补录月份（%1 至 %2）的申报数据如下：").arg(monthText(gsBLQSYF), monthText(gsBLZZYF)),
+    auto* title = new QLabel(QStringLiteral("补录月份（%1 至 %2）的申报数据如下：").arg(YMToChnText(gsBLQSYF), YMToChnText(gsBLZZYF)),
                              this);
     title->setObjectName(QStringLiteral("lblTitle"));
     QFont f = title->font();
@@ -242,8 +239,6 @@ Tfrm_Blgj::Tfrm_Blgj(QWidget* parent) : Tfrm_Custom(parent)
     // Back-entry mode lasts as long as the page.
     SetXPControls();
     gbSFBL = true;
-    savedCBBZ_ = gsCBBZ;
-    savedSBLX_ = giSBLX;
     glsSDYF = BackEntryMonthList(gsBLQSYF, gsBLZZYF);
     fillRows();
 }
@@ -270,9 +265,7 @@ void Tfrm_Blgj::Leave()
 void Tfrm_Blgj::restoreRunState()
 {
     gbSFBL = false;
-    gsCBBZ = savedCBBZ_;
-    giSBLX = savedSBLX_;
-    savedMonths_.Restore();
+    savedRun_.Restore();
     if (Tfrm_MainFrame* main = MainFramePage()) {
         main->LoadPastMonths(gsCurrentEnterpriseId, gsAccountantYM);
         main->LoadCurrentMonths(gsCurrentEnterpriseId, gsAccountantYM);
@@ -286,7 +279,7 @@ void Tfrm_Blgj::fillRows()
     for (const QString& month : glsSDYF) {
         qint64 income = 0, tax = 0;
         SumMonthIncomeTax(month, income, tax);
-        m->AppendRow({false, monthText(month), CountMonthTaxpayers(month), money(income), money(tax),
+        m->AppendRow({false, YMToChnText(month), CountMonthTaxpayers(month), money(income), money(tax),
                       GetBackEntryStatusText(month)});
     }
     if (m->RowCount() > 0) {

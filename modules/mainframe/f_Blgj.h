@@ -5,6 +5,7 @@
 // glsSDYF), transfers the audited months into the withholding system and leaves back-entry. It
 // lives in the main page's back-entry panel while back-entry mode lasts and puts the run state
 // it changed back however it ends.
+#include "quenda_export.h"
 #include "f_CustomForm.h"
 #include "Palvere.h"
 
@@ -26,7 +27,7 @@ QString GetBackEntryStatusText(const QString& month);
 // Every month from start to end, both included.
 QStringList BackEntryMonthList(const QString& start, const QString& end);
 
-class Tfrm_Blgj : public Tfrm_Custom {
+class QUENDA_EXPORT Tfrm_Blgj : public Tfrm_Custom {
     Q_OBJECT
 public:
     explicit Tfrm_Blgj(QWidget* parent = nullptr);
@@ -70,14 +71,12 @@ private:
     void popup(TModalSpeedButton* button, QMenu* menu);
 
     bool leaving_ = false;
-    int savedCBBZ_ = 0;
-    int savedSBLX_ = 0;
-    TMonthScope savedMonths_;   // the months the page found, put back when it ends
+    TRunStateScope savedRun_;   // the months, flag and type the page found, put back when it ends
     bool restored_ = false;
 };
 
 // The open back-entry page (null when none).
-Tfrm_Blgj* BackEntryPage();
+QUENDA_EXPORT Tfrm_Blgj* BackEntryPage();
 // ShowBlgj: enters back-entry (asking its months the first time) and shows the page in the main
 // page's back-entry panel; a refusal is told.
 void ShowBackEntryPage();

@@ -5,6 +5,7 @@
 // declarations still waiting for it. Each fetch is one action code of HttpCom, run as a task of a
 // progress task list on the runner's worker thread; the answers are shown together at the end.
 // A newly set-up agent gets only the connection test and an empty run.
+#include "quenda_export.h"
 #include <QString>
 #include <QStringList>
 
@@ -15,7 +16,7 @@ class TTaskList;
 class TTask;
 }
 
-class TBCOM {
+class QUENDA_EXPORT TBCOM {
 public:
     explicit TBCOM(bool newAgent);
     ~TBCOM();
@@ -53,4 +54,4 @@ private:
 
 // The host's status-bar panel 1 with the current company ("[taxpayer number]name"); from a worker
 // thread it is handed to the interface thread.
-void RefreshCompanyStatusBar();
+QUENDA_EXPORT void RefreshCompanyStatusBar();

@@ -124,6 +124,12 @@ void TBalloonCmdSponsor::ShowTip(const QString& text, int left, int top)
     SendCommand(programWindow_, Glimmet::kShowTip, t);
 }
 
+void TBalloonCmdSponsor::HideTip()
+{
+    if (connected_)
+        SendCommand(programWindow_, Glimmet::kHideTip, QString::number(sponsorWindow_));
+}
+
 QString BalloonProgramPath()
 {
     return QStringLiteral("Glimmet");

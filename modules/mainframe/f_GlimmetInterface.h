@@ -4,6 +4,7 @@
 // reports its command window by 5377), and sends it its commands as WM_COPYDATA messages. The
 // sponsor lives in the sub-application bag under "WexoBalloon", where the tip routine of every
 // module finds it.
+#include "quenda_export.h"
 #include "BalloonTip.h"
 #include "Glimmet.h"
 #include "WinMsg.h"
@@ -20,7 +21,7 @@ using Glimmet::GetCfgValue;
 using Glimmet::GetTextField;
 using Glimmet::SetCfgValue;
 
-class TBalloonCmdSponsor : public TObject, public TBalloonSponsorLink, public TWinMsgHandler {
+class QUENDA_EXPORT TBalloonCmdSponsor : public TObject, public TBalloonSponsorLink, public TWinMsgHandler {
 public:
     TBalloonCmdSponsor(const QString& programPath, const QString& picturePath);
     ~TBalloonCmdSponsor() override;
@@ -34,6 +35,7 @@ public:
     void SendConfig(const QString& config) override;     // 9473
     void SendSponsorHandle() override;                    // 9475
     void ShowTip(const QString& text, int left, int top) override;   // 9474
+    void HideTip() override;                                          // 9476
     // The message's answer, or 99 when no window is known (nothing is sent).
     static intptr_t SendCommand(intptr_t window, intptr_t code, const QString& text);
 
@@ -56,10 +58,10 @@ private:
 };
 
 // The program runs inside the process: it is always there.
-QString BalloonProgramPath();
+QUENDA_EXPORT QString BalloonProgramPath();
 // Creates the sponsor (when "ShowBalloon" of SysConfig.dat is "1") and stores it in the bag.
-void StartBalloonSponsor();
+QUENDA_EXPORT void StartBalloonSponsor();
 // Deletes the bag entry and with it the sponsor, once.
-void FreeBalloonSponsor();
+QUENDA_EXPORT void FreeBalloonSponsor();
 
 }  // namespace Quenda

@@ -13,13 +13,13 @@
 #include "f_BusinFunc.h"
 #include "f_DataVO.h"
 #include "f_AddWSB.h"
-#include "f_DealFKXX.h"
 #include "f_QuendaDialogs.h"
 #include "f_Zcxz.h"
 #include "f_GlimmetInterface.h"
 #include "f_GlobalDefine.h"
 #include "f_ResultDisplay.h"
 #include "f_SysUnit.h"
+#include "f_DateUtils.h"
 
 #include <QAction>
 #include <QDateTime>
@@ -85,13 +85,6 @@ protected:
         option->palette.setColor(QPalette::Text, Qt::blue);
     }
 };
-
-bool has(const QString& sql, const TDBParams& p, bool& ok)
-{
-    TADOQuery q;
-    ok = ExecIncomeSQL(sql, q, true, p);
-    return ok && !q.IsEmpty();
-}
 
 QString timeText(const QString& stored)
 {
@@ -174,7 +167,7 @@ QString GetStatusText(int sbbz, int sbfk, int kkfk)
 
 QString MonthText(const QString& ym)
 {
-    return ym.size() == 6 ? ym.left(4) + QStringLiteral("年") + ym.mid(4, 2) + QStringLiteral("月") : ym;
+    return YMToChnText(ym);
 }
 
 QString MonthOfText(const QString& text)
@@ -185,113 +178,6 @@ QString MonthOfText(const QString& text)
 double SumMonthTax()
 {
     return TMainFramePresenter::MonthTax();
-}
-
-QString GetMonthFeedbackText(const QString& agent, const QString& month)
-{
-    QString text;
-    const QString sqls[] = {
-        QStringLiteral("SELECT xmlwj, fklb FROM fkb WHERE kjywrbm = :a AND ffyf = :m ORDER BY fklb ASC"),
-        QStringLiteral("SELECT xmlwj, fklb FROM fkbbg WHERE kjywrbm = :a AND ffyf = :m ORDER BY xzcs DESC")};
-    for (const QString& sql : sqls) {
-        TADOQuery q;
-        if (!ExecIncomeSQL(sql, q, true, TDBParams{{kA, agent}, {kM, month}}))
-            continue;
-        try {
-            for (q.First(); !q.Eof(); q.Next()) {
-                TDealFKXX fk;
-                fk.SetFKLX(q.Fields(1).AsString());
-                const QString content = q.Fields(0).AsString();
-                if (TDealFKXX::CheckISOldVersion(content))
-                    continue;
-                fk.SetContent(content);
-                text += fk.getFKXX();
-            }
-        } catch (...) {
-        }
-    }
-    return text;
-}
-
-bool CanStartCorrection(const QString& month)
-{
-    if (month != gsAccountantYM)
-        return false;
-    const TDBParams p{{kA, gsCurrentEnterpriseId}, {kM, gsAccountantYM}};
-    bool ok = false;
-    if (!has(QStringLiteral("SELECT 1 FROM sbzb WHERE kjywrbm = :a AND sbyf = :m"), p, ok) || !ok)
-        return false;
-    if (has(QStringLiteral("SELECT 1 FROM sbzb WHERE kjywrbm = :a AND sbyf = :m AND sblx = 2"), p, ok) || !ok)
-        return false;
-    if (has(QStringLiteral("SELECT 1 FROM sbzb WHERE kjywrbm = :a AND sbyf = :m AND NOT (sbbz = 1 AND sbfk = 3)"), p,
-            ok) ||
-        !ok)
-        return false;
-    return !has(QStringLiteral("SELECT 1 FROM sbfb WHERE kjywrbm = :a AND sbyf = :m AND sbzt <> 2"), p, ok) && ok;
-}
-
-bool CanStartSelfCheck(const QString& month)
-{
-    if (!(month < gsAccountantYM))
-        return false;
-    const TDBParams p{{kA, gsCurrentEnterpriseId}, {kM, gsAccountantYM}};
-    bool ok = false;
-    if (has(QStringLiteral("SELECT 1 FROM sbzb WHERE kjywrbm = :a AND sbyf = :m AND sblx = 1"), p, ok) || !ok)
-        return false;
-    if (has(QStringLiteral("SELECT 1 FROM sbzb WHERE kjywrbm = :a AND sbyf = :m AND sbbz = 1 AND sbfk = 0"), p, ok) ||
-        !ok)
-        return false;
-    if (has(QStringLiteral("SELECT 1 FROM sbfb WHERE kjywrbm = :a AND sbyf = :m AND sbzt = 1"), p, ok) || !ok)
-        return false;
-    // no open self-check batch of that income month yet
-    if (has(QStringLiteral("SELECT 1 FROM sbfb WHERE kjywrbm = :a AND sbyf = :m AND sdyf = :s AND sbzt = 0"),
-            TDBParams{{kA, gsCurrentEnterpriseId}, {kM, gsAccountantYM}, {QStringLiteral("s"), month}}, ok) ||
-        !ok)
-        return false;
-    // every declaration of that month accepted
-    if (has(QStringLiteral("SELECT 1 FROM sbzb WHERE kjywrbm = :a AND sbyf = :m AND sbfk <> 3"),
-            TDBParams{{kA, gsCurrentEnterpriseId}, {kM, month}}, ok) ||
-        !ok)
-        return false;
-    // not a back-entry month
-    return !has(QStringLiteral("SELECT 1 FROM blxxb WHERE kjywrbm = :a AND blqsyf <= :m AND blzzyf >= :m"),
-                TDBParams{{kA, gsCurrentEnterpriseId}, {kM, month}}, ok) &&
-           ok;
-}
-
-bool CheckXzZcSwitch()
-{
-    const QString on = ReadSysConfigSwitch(QStringLiteral("CanUseXzZc"), QStringLiteral("1"));
-    if (on == QLatin1String("1"))
-        return true;
-    InfoMsgBox(on == QLatin1String("0")
-                   ? ReadSysConfigSwitch(QStringLiteral("CanUseXzZcMsg"), QStringLiteral("征管暂不支持此功能"))
-                   : QString());
-    return false;
-}
-
-bool CanCancel(const QString& month)
-{
-    const QString agent = gsCurrentEnterpriseId;
-    const TDBParams p{{kA, agent}, {kM, gsAccountantYM}};
-    const TDBParams any{{kA, agent}};
-    bool ok = false;
-    if (month == gsAccountantYM) {
-        if (has(QStringLiteral("SELECT 1 FROM sbzb WHERE kjywrbm = :a AND sbyf = :m AND sblx = 2"), p, ok) || !ok)
-            return false;
-        return has(QStringLiteral("SELECT 1 FROM sbzb WHERE kjywrbm = :a AND sbbz = 0"), any, ok);
-    }
-    if (month < gsAccountantYM) {
-        if (has(QStringLiteral("SELECT 1 FROM sbzb WHERE kjywrbm = :a AND sbyf = :m AND sblx = 1"), p, ok) || !ok)
-            return false;
-        if (has(QStringLiteral("SELECT 1 FROM sbzb WHERE kjywrbm = :a AND sbbz = 0"), any, ok))
-            return true;
-        if (!ok)
-            return false;
-        return has(QStringLiteral("SELECT 1 FROM sbfb WHERE kjywrbm = :a AND sbzt = 0 AND sdyf = :s"),
-                   TDBParams{{kA, agent}, {QStringLiteral("s"), month}}, ok);
-    }
-    return false;
 }
 
 // ---- The page ---------------------------------------------------------------------------------
@@ -392,6 +278,7 @@ Tfrm_MainFrame::Tfrm_MainFrame(QWidget* parent) : Tfrm_Custom(parent)
         btnBottomLayout->addWidget(b);
     sbtnQDXZ->setEnabled(false);
     sbtnQDZC->setEnabled(false);
+    sbtnQDZC->setToolTip(kChooseSelfCheckMonth);
     sbtnCX->setEnabled(false);
     bottom->addWidget(btnBottom);
     tlWY = makeList(pnlBottom, "tlWY",
@@ -462,13 +349,22 @@ void Tfrm_MainFrame::LoadPastMonths(const QString& agent, const QString& month)
 void Tfrm_MainFrame::chooseCurrent(int row)
 {
     tlDQ->SetFocusedRow(row);
-    takeCurrentRow(row);
-}
-
-void Tfrm_MainFrame::takeCurrentRow(int row)
-{
     TTreeListModel* m = tlDQ->Model();
     TMainFramePresenter::TakeCurrentRow(MonthOfText(m->Text(row, dqSDYF)), m->Value(row, dqSBLX).toString());
+}
+
+void Tfrm_MainFrame::setSelfCheckButton(bool on, const QString& hint)
+{
+    sbtnQDZC->setEnabled(on);
+    sbtnQDZC->setToolTip(on ? QString() : hint);
+}
+
+bool Tfrm_MainFrame::checkXzZcSwitch()
+{
+    const TXzZcSwitch s = TMainFramePresenter::XzZcSwitch();
+    if (!s.on)
+        InfoMsgBox(s.message);
+    return s.on;
 }
 
 void Tfrm_MainFrame::LoadCurrentMonths(const QString& agent, const QString& month)
@@ -500,12 +396,12 @@ void Tfrm_MainFrame::tlDQClick()
         return;
     for (int r = 0; r < m->RowCount(); ++r)
         m->SetValue(r, dqSFXZ, r == row);
-    takeCurrentRow(row);
+    TMainFramePresenter::TakeChosenRow(MonthOfText(m->Text(row, dqSDYF)), m->Value(row, dqSBLX).toString());
     TTreeListModel* w = tlWY->Model();
     for (int r = 0; r < w->RowCount(); ++r)
         w->SetValue(r, wySFXZ, false);
     sbtnQDXZ->setEnabled(false);
-    sbtnQDZC->setEnabled(false);
+    setSelfCheckButton(false, kChooseSelfCheckMonth);
     sbtnCX->setEnabled(false);
     GetSBBUpdateStatus();
 }
@@ -513,7 +409,7 @@ void Tfrm_MainFrame::tlDQClick()
 void Tfrm_MainFrame::tlWYClick()
 {
     sbtnQDXZ->setEnabled(false);
-    sbtnQDZC->setEnabled(false);
+    setSelfCheckButton(false, kChooseSelfCheckMonth);
     sbtnCX->setEnabled(false);
     TTreeListModel* m = tlWY->Model();
     const int row = tlWY->FocusedRow();
@@ -521,7 +417,7 @@ void Tfrm_MainFrame::tlWYClick()
         return;
     const QString month = MonthOfText(m->Text(row, wySDYF));
     if (tlWY->FocusedColumn() == wySBJG) {
-        const QString text = GetMonthFeedbackText(gsCurrentEnterpriseId, month);
+        const QString text = TMainFramePresenter::MonthFeedbackText(gsCurrentEnterpriseId, month);
         if (!text.isEmpty())
             ShowResultInfo(text, QStringLiteral("反馈信息"), true, false);
         return;
@@ -533,12 +429,10 @@ void Tfrm_MainFrame::tlWYClick()
         tlWY->SetFocusedRow(-1);
         return;
     }
-    sbtnQDXZ->setEnabled(CanStartCorrection(month));
-    if (!sbtnQDXZ->isEnabled()) {
-        sbtnQDZC->setEnabled(CanStartSelfCheck(month));
-        if (!sbtnQDZC->isEnabled())
-            sbtnCX->setEnabled(CanCancel(month));
-    }
+    const TPastRowButtons b = TMainFramePresenter::PastRowButtons(month);
+    sbtnQDXZ->setEnabled(b.correction);
+    setSelfCheckButton(b.selfCheck, b.selfCheckHint);
+    sbtnCX->setEnabled(b.cancel);
 }
 
 QMenu* NewIncomeMenu(QWidget* parent)
@@ -598,7 +492,7 @@ void Tfrm_MainFrame::Timer1Timer()
 
 void Tfrm_MainFrame::sbtnQDXZClick()
 {
-    if (!CheckXzZcSwitch())
+    if (!checkXzZcSwitch())
         return;
     if (!ConfirmMsgBoxA(QStringLiteral("确定要对[") + MonthText(gsAccountantYM) + QStringLiteral("]进行修正申报吗？")))
         return;
@@ -614,12 +508,13 @@ void Tfrm_MainFrame::sbtnQDXZClick()
     LoadPastMonths(gsCurrentEnterpriseId, gsAccountantYM);
     LoadCurrentMonths(gsCurrentEnterpriseId, gsAccountantYM);
     GetSBBUpdateStatus();
+    PostDeclarePageReload();
     LiWriteSysLog(QStringLiteral("启动【%1】月修正成功！").arg(gsAccountantYM));
 }
 
 void Tfrm_MainFrame::sbtnQDZCClick()
 {
-    if (!CheckXzZcSwitch())
+    if (!checkXzZcSwitch())
         return;
     const int row = tlWY->FocusedRow();
     if (row < 0) {
@@ -637,10 +532,13 @@ void Tfrm_MainFrame::sbtnQDZCClick()
         return;
     }
     InfoMsgBox(QStringLiteral("启动自查成功！"));
-    sbtnQDZC->setEnabled(false);
+    QString why;
+    TMainFramePresenter::CanStartSelfCheck(month, &why);
+    setSelfCheckButton(false, why);
     sbtnCX->setEnabled(true);
     LoadCurrentMonths(gsCurrentEnterpriseId, gsAccountantYM);
     GetSBBUpdateStatus();
+    PostDeclarePageReload();
     LiWriteSysLog(QStringLiteral("启动【%1】月自查成功！").arg(month));
 }
 
@@ -685,14 +583,18 @@ void Tfrm_MainFrame::sbtnCXClick()
     }
     if (zc == 2)
         gsCBBZ = 2;
-    InfoMsgBox(QStringLiteral("撤销成功！"));
-    LiWriteSysLog((xz == 1 ? QStringLiteral("撤销【%1】月修正成功！") : QStringLiteral("撤销【%1】月自查成功！")).arg(month));
+    // What the cancel could not put back (rows whose copies were gone) is told with it.
+    const QString left = message.trimmed();
+    InfoMsgBox(left.isEmpty() ? QStringLiteral("撤销成功！") : QStringLiteral("撤销成功！\r\n") + left);
+    LiWriteSysLog((xz == 1 ? QStringLiteral("撤销【%1】月修正成功！") : QStringLiteral("撤销【%1】月自查成功！")).arg(month) +
+                  left);
     GetSBBUpdateStatus();
+    PostDeclarePageReload();
     sbtnCX->setEnabled(false);
     if (xz == 1)
         sbtnQDXZ->setEnabled(true);
     if (zc == 2)
-        sbtnQDZC->setEnabled(true);
+        setSelfCheckButton(true, QString());
     LoadPastMonths(gsCurrentEnterpriseId, gsAccountantYM);
     LoadCurrentMonths(gsCurrentEnterpriseId, gsAccountantYM);
     if (cur->RowCount() > 0) {
@@ -700,7 +602,7 @@ void Tfrm_MainFrame::sbtnCXClick()
             cur->SetValue(r, dqSFXZ, r == 0);
         chooseCurrent(0);
         sbtnQDXZ->setEnabled(false);
-        sbtnQDZC->setEnabled(false);
+        setSelfCheckButton(false, kChooseSelfCheckMonth);
         sbtnCX->setEnabled(false);
     }
 }
@@ -739,6 +641,8 @@ void Tfrm_MainFrame::HandlePageMessage(TWinMessage& msg)
         LoadPastMonths(gsCurrentEnterpriseId, gsAccountantYM);
         LoadCurrentMonths(gsCurrentEnterpriseId, gsAccountantYM);
         sbtnCX->setEnabled(false);
+        // what changed the lists (a void fed back) changes the open declarations too
+        PostDeclarePageReload();
         msg.handled = true;
     }
 }

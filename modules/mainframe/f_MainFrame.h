@@ -4,6 +4,7 @@
 // taxpayer page and the income pages of the other modules (by function code), and the panel in
 // which the back-entry page is hosted. Its chosen current row sets gsSDYF, gsCBBZ and giSBLX,
 // with which every other page works. Reloads both lists on message 1361.
+#include "quenda_export.h"
 #include "c_mainframe_presenter.h"
 #include "f_CustomForm.h"
 
@@ -19,20 +20,14 @@ class TTreeListGrid;
 namespace Quenda {
 
 // Declaration state text of a past row (sbbz, sbfk, kkfk); empty when no row of the table matches.
-QString GetStatusText(int sbbz, int sbfk, int kkfk);
+QUENDA_EXPORT QString GetStatusText(int sbbz, int sbfk, int kkfk);
 // "YYYY年MM月" <-> "YYYYMM".
-QString MonthText(const QString& ym);
-QString MonthOfText(const QString& text);
+QUENDA_EXPORT QString MonthText(const QString& ym);
+QUENDA_EXPORT QString MonthOfText(const QString& text);
 // The tax of the chosen current month (nine detail tables, gsCBBZ rows of the working month).
 double SumMonthTax();
-// The readable feedback texts of a month (fkb, then its change copies).
-QString GetMonthFeedbackText(const QString& agent, const QString& month);
-// When a correction, a self-check or a cancel may be started for a past month.
-bool CanStartCorrection(const QString& month);
-bool CanStartSelfCheck(const QString& month);
-bool CanCancel(const QString& month);
-// Whether corrections and self-checks may be started ("CanUseXzZc"); tells why not.
-bool CheckXzZcSwitch();
+// The hint of 启动自查 while no past month is ticked.
+inline const QString kChooseSelfCheckMonth = QStringLiteral("请选择需要自查的所得月份！");
 
 // Runs the function code that the sender (a button or a menu item) carries as its hint; tells
 // when it has none or the host cannot run it.
@@ -40,7 +35,7 @@ void RunFunctionOfSender(QObject* sender);
 // "填写报表": the income pages of the other modules by function code.
 QMenu* NewIncomeMenu(QWidget* parent);
 
-class Tfrm_MainFrame : public Tfrm_Custom {
+class QUENDA_EXPORT Tfrm_MainFrame : public Tfrm_Custom {
     Q_OBJECT
 public:
     explicit Tfrm_MainFrame(QWidget* parent = nullptr);
@@ -92,14 +87,15 @@ protected:
 private:
     void FormShow();
     void chooseCurrent(int row);
-    // The run's income month and declaration mode from a row of the current list, the same
-    // whether the list chose the row or the operator did.
-    void takeCurrentRow(int row);
+    // Corrections and self-checks switched off: says why and refuses.
+    bool checkXzZcSwitch();
+    // 启动自查 on or off, its hint saying why it is off.
+    void setSelfCheckButton(bool on, const QString& hint);
 };
 
 // The page of this module load (null before the first ShowFrmView).
-Tfrm_MainFrame* MainFramePage();
-Tfrm_MainFrame* EnsureMainFramePage();
-void FreeMainFramePage();
+QUENDA_EXPORT Tfrm_MainFrame* MainFramePage();
+QUENDA_EXPORT Tfrm_MainFrame* EnsureMainFramePage();
+QUENDA_EXPORT void FreeMainFramePage();
 
 }  // namespace Quenda

@@ -2,6 +2,7 @@
 // main page and its refresh entries, the back-entry page and its refresh entries.
 #include "Kestrine.h"
 #include "ModuleGlue.h"
+#include "quenda_export.h"
 #include "Palvere.h"
 #include "f_Blgj.h"
 #include "f_MainFrame.h"
@@ -9,9 +10,7 @@
 
 #include <cstdint>
 
-#define WEXO_EXPORT extern "C" __attribute__((visibility("default")))
-
-WEXO_EXPORT uint8_t InitSubApp(intptr_t appHandle, char* params)
+extern "C" QUENDA_EXPORT uint8_t InitSubApp(intptr_t appHandle, char* params)
 {
     try {
         return Quenda::InitSubAppImpl(appHandle, params);
@@ -20,7 +19,7 @@ WEXO_EXPORT uint8_t InitSubApp(intptr_t appHandle, char* params)
     }
 }
 
-WEXO_EXPORT uint8_t FreeDLLProc(intptr_t appHandle, intptr_t)
+extern "C" QUENDA_EXPORT uint8_t FreeDLLProc(intptr_t appHandle, intptr_t)
 {
     try {
         Quenda::FreeMainFramePage();
@@ -33,7 +32,7 @@ WEXO_EXPORT uint8_t FreeDLLProc(intptr_t appHandle, intptr_t)
     }
 }
 
-WEXO_EXPORT int ShowFrmView(intptr_t appHandle, intptr_t parent, char* params)
+extern "C" QUENDA_EXPORT int ShowFrmView(intptr_t appHandle, intptr_t parent, char* params)
 {
     try {
         SetModuleAppHandle(appHandle);
@@ -50,7 +49,7 @@ WEXO_EXPORT int ShowFrmView(intptr_t appHandle, intptr_t parent, char* params)
     }
 }
 
-WEXO_EXPORT int ShowMainPage(intptr_t, intptr_t, char*)
+extern "C" QUENDA_EXPORT int ShowMainPage(intptr_t, intptr_t, char*)
 {
     if (GetMainFrameInfo()->Version.contains(QStringLiteral("1.1")))
         SendMainFrameCopyData(WEXO_CD_BEFORESHOW, QString());
@@ -63,7 +62,7 @@ WEXO_EXPORT int ShowMainPage(intptr_t, intptr_t, char*)
     return 1;
 }
 
-WEXO_EXPORT int RefreshSBFKCG(intptr_t, intptr_t, char*)
+extern "C" QUENDA_EXPORT int RefreshSBFKCG(intptr_t, intptr_t, char*)
 {
     Quenda::Tfrm_MainFrame* page = Quenda::MainFramePage();
     if (!page)
@@ -73,7 +72,7 @@ WEXO_EXPORT int RefreshSBFKCG(intptr_t, intptr_t, char*)
     return 1;
 }
 
-WEXO_EXPORT int RefreshDQYNSE(intptr_t, intptr_t, char*)
+extern "C" QUENDA_EXPORT int RefreshDQYNSE(intptr_t, intptr_t, char*)
 {
     Quenda::Tfrm_MainFrame* page = Quenda::MainFramePage();
     if (!page)
@@ -85,7 +84,7 @@ WEXO_EXPORT int RefreshDQYNSE(intptr_t, intptr_t, char*)
 // Back-entry: the page (asking the months the first time) and its refresh entries, which act on
 // the open page only.
 // Refusals are told by the entry itself, so the host is answered 1 either way.
-WEXO_EXPORT int ShowBlgj(intptr_t, intptr_t, char*)
+extern "C" QUENDA_EXPORT int ShowBlgj(intptr_t, intptr_t, char*)
 {
     try {
         Quenda::ShowBackEntryPage();
@@ -94,23 +93,25 @@ WEXO_EXPORT int ShowBlgj(intptr_t, intptr_t, char*)
     return 1;
 }
 
-WEXO_EXPORT int RefreshNsrs(intptr_t, intptr_t, char*)
+extern "C" QUENDA_EXPORT int RefreshNsrs(intptr_t, intptr_t, char*)
 {
     if (Quenda::Tfrm_Blgj* page = Quenda::BackEntryPage())
         page->RefreshNsrs();
     return 1;
 }
 
-WEXO_EXPORT int RefreshMxData(intptr_t, intptr_t, char*)
+extern "C" QUENDA_EXPORT int RefreshMxData(intptr_t, intptr_t, char*)
 {
     if (Quenda::Tfrm_Blgj* page = Quenda::BackEntryPage())
         page->RefreshMxData();
     return 1;
 }
 
-WEXO_EXPORT int RefreshHarlox(intptr_t, intptr_t, char*)
+extern "C" QUENDA_EXPORT int RefreshHarlox(intptr_t, intptr_t, char*)
 {
     if (Quenda::Tfrm_Blgj* page = Quenda::BackEntryPage())
         page->RefreshHarlox();
+    // the declaration runs that end here changed the states an open declaration page shows
+    PostDeclarePageReload();
     return 1;
 }

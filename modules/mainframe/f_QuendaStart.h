@@ -9,6 +9,7 @@
 // formulas, update record, dictionaries, write-back of downloaded agent data, shareholder
 // group, back-entry months) and the clean-up of the previous month's unfinished correction or
 // self-check. Start-up never deletes declared data. FreeDLLProc releases what the start made.
+#include "quenda_export.h"
 #include "f_Zcxz.h"
 
 #include <QString>
@@ -26,12 +27,12 @@ namespace Quenda {
 QString RequiredHostVersion(const QString& version);
 // True when the host version (trimmed, upper-cased, byte-wise) is not older than required;
 // otherwise false with the refusal text.
-bool HostVersionAccepted(const QString& version, QString& message);
+QUENDA_EXPORT bool HostVersionAccepted(const QString& version, QString& message);
 
 // Writes a zero-ended UTF-8 text into a host buffer of unknown size: at most 499 bytes and the
 // zero, never splitting a character.
 constexpr std::size_t kHostBufferTextLimit = 499;
-void WriteHostBuffer(char* buffer, const QString& text);
+QUENDA_EXPORT void WriteHostBuffer(char* buffer, const QString& text);
 
 // ---- Start and stop --------------------------------------------------------------------------
 uint8_t InitSubAppImpl(intptr_t appHandle, char* params);
@@ -46,19 +47,19 @@ bool StartupExchangeFlag();
 void SetStartupExchangeFlag(bool on);
 
 // ---- Agent context ---------------------------------------------------------------------------
-bool ReadSysConfigSwitches();
+QUENDA_EXPORT bool ReadSysConfigSwitches();
 bool InitCompanyContext();
-bool ClearUndeclaredHistory();
+QUENDA_EXPORT bool ClearUndeclaredHistory();
 // The shareholder-group pseudo taxpayer of the current agent follows the host's listed flag
 // (the raw SFSS text): kept up to date while wanted, removed with its undeclared non-wage rows
 // when not; declared rows always stay.
-void SyncShareholderGroup(const TEnInfo& info, const QString& rawSfss);
+QUENDA_EXPORT void SyncShareholderGroup(const TEnInfo& info, const QString& rawSfss);
 bool HasSelfCheckRows(const QString& agent, const QString& month);
 // BLQSYF and BLZZYF of the agent's back-entry range in force (both empty without one); the
 // months stay unchanged and the result is false when the query fails.
 bool ReadBackEntryMonths(const QString& agent, QString& startMonth, QString& endMonth);
 // "YYYYMM" of the month before (January to December of the year before).
-QString PreviousMonth(const QString& month);
+QUENDA_EXPORT QString PreviousMonth(const QString& month);
 
 // The operations of the clean-up that belong to the correction bookkeeping (the business
 // package's; tests put their own in). One that is not set leaves the month as it is (and says so
@@ -69,6 +70,6 @@ struct TCleanupOps {
     std::function<bool(const QString&)> HBZCMXData = ::HBZCMXData;   // declaration number
     std::function<bool()> ClearBakData = ::ClearBakData;
 };
-TCleanupOps& CleanupOps();
+QUENDA_EXPORT TCleanupOps& CleanupOps();
 
 }  // namespace Quenda

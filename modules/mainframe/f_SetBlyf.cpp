@@ -9,6 +9,7 @@
 #include "f_QuendaDialogs.h"
 #include "f_QuendaStart.h"
 #include "f_Zcxz.h"
+#include "f_DateUtils.h"
 
 #include <QDate>
 #include <QFormLayout>
@@ -67,10 +68,6 @@ QString copySQL(const QString& table, const char* columns, int dbType, const QSt
              oracle ? QStringLiteral(", SEQ_") + table.toUpper() + QStringLiteral(".NEXTVAL") : QString(), kActive, where);
 }
 
-QString monthText(const QString& ym)
-{
-    return ym.left(4) + QStringLiteral("年") + ym.mid(4, 2) + QStringLiteral("月");
-}
 
 }  // namespace
 
@@ -210,7 +207,7 @@ bool TInitNsrInfo::CopyTaxpayers(QString& message, const std::function<void(int)
     const qint64 n = c.Fields(0).AsInteger();
     if (n == 0) {
         none = true;
-        message = QStringLiteral("首次申报月份（%1）没有可以初始化的纳税人基础信息，不能进行补录！").arg(monthText(first));
+        message = QStringLiteral("首次申报月份（%1）没有可以初始化的纳税人基础信息，不能进行补录！").arg(YMToChnText(first));
         return false;
     }
     const int block = giBlock > 0 ? giBlock : 5000;
@@ -457,7 +454,7 @@ void Tfrm_SetBlyf::FormCreate()
     gsFirstSBYF = GetFirstDeclareMonth(gsCurrentEnterpriseId);
     if (!gsFirstSBYF.isEmpty()) {
         end_ = PreviousMonth(gsFirstSBYF);
-        edtEnd->setText(monthText(end_));
+        edtEnd->setText(YMToChnText(end_));
     }
     resetStart();
 }

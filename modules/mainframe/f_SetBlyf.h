@@ -4,6 +4,7 @@
 // data of those months removed and the agent's taxpayers copied into the back-entry period, all
 // in one transaction on the thread that runs them (the progress runner's worker above 100 rows).
 // No transaction is open while the dialog is shown.
+#include "quenda_export.h"
 #include "f_CustomDlg.h"
 
 #include <QString>
@@ -16,14 +17,14 @@ class TModalSpeedButton;
 namespace Quenda {
 
 // 0 nothing declared yet, 1 back-entry in force, 2 not set up, 3 finished.
-int GetBackEntryState(const QString& agent);
+QUENDA_EXPORT int GetBackEntryState(const QString& agent);
 // True when back-entry may go on (gsBLQSYF, gsBLZZYF and gsFirstSBYF hold its months); false with
 // the reason (empty when the dialog was cancelled or a statement failed before any step ran).
-bool EnterBackEntry(const QString& agent, QString& message);
+QUENDA_EXPORT bool EnterBackEntry(const QString& agent, QString& message);
 // The month after the BLXXB row's end month, else the earliest declared month; empty on failure.
-QString GetFirstDeclareMonth(const QString& agent);
+QUENDA_EXPORT QString GetFirstDeclareMonth(const QString& agent);
 // "YYYYMM" of the month after.
-QString NextMonth(const QString& month);
+QUENDA_EXPORT QString NextMonth(const QString& month);
 
 // The range row and the clearing of every month of it (a savepoint inside the caller's
 // transaction, a transaction of its own otherwise).
@@ -32,17 +33,17 @@ bool SaveBackEntryMonths(const QString& agent, const QString& start, const QStri
 bool ClearMonthDeclaration(const QString& agent, const QString& month);
 // The whole set-up of a chosen range in one transaction; false with the failing step's text
 // (nothing is then left of it).
-bool RunBackEntrySetup(const QString& agent, const QString& start, const QString& end, QString& message);
+QUENDA_EXPORT bool RunBackEntrySetup(const QString& agent, const QString& start, const QString& end, QString& message);
 
 // The statements of the taxpayer copies by database type (0 desktop, 2 SQL Server, 3 Oracle,
 // 4 MySQL); values are bound (:a agent, :f first declared month, :last, :hi, :n block size,
 // :qs and :zz the back-entry start and end). Empty for a type without a form.
-QString BlockMaxIdSQL(int dbType);
-QString CopyTaxpayersSQL(int dbType);
-QString CopyForeignersSQL(int dbType);
+QUENDA_EXPORT QString BlockMaxIdSQL(int dbType);
+QUENDA_EXPORT QString CopyTaxpayersSQL(int dbType);
+QUENDA_EXPORT QString CopyForeignersSQL(int dbType);
 
 // The copy steps of the set-up. They run inside the set-up's transaction.
-class TInitNsrInfo {
+class QUENDA_EXPORT TInitNsrInfo {
 public:
     // Active rows of the table that begin in the first declared month; true above `limit`.
     bool CountExceeds(const QString& table, int limit) const;
@@ -55,7 +56,7 @@ public:
 
 // "设置补录起止月份": the start month is chosen, the end month is the month before the first
 // declared month. It only asks; the caller saves.
-class Tfrm_SetBlyf : public Tfrm_CustomDlg {
+class QUENDA_EXPORT Tfrm_SetBlyf : public Tfrm_CustomDlg {
     Q_OBJECT
 public:
     explicit Tfrm_SetBlyf(QWidget* parent = nullptr);

@@ -11,6 +11,7 @@
 // target outside the working folder is refused and counts as a failed copy.
 //
 // Failures go to the diagnostic log; no message box is shown.
+#include "quenda_export.h"
 #include <QString>
 
 class TDataVO;
@@ -24,14 +25,14 @@ struct TXml_Difference_file {
 
 // 0 when every file applied succeeded, 1 otherwise. wholeCode 0 matches the region code without
 // its first character. Without a bag the host's sub-application bag receives the parameters.
-int ApplyRegionDifferences(const QString& regionCode, int wholeCode, TDataVO* bag);
+QUENDA_EXPORT int ApplyRegionDifferences(const QString& regionCode, int wholeCode, TDataVO* bag);
 
 // One difference file: the common one for an empty folder name, else that region folder's.
 // A missing file is a success.
 bool ParseDifferenceFile(TDataVO* bag, bool copyFiles, const QString& folderName);
 
 // "&lt;", "&gt;", "&quot;", "&apos;" and "&amp;" in this order, each over the whole text.
-QString XmlEntityDecode(const QString& text);
+QUENDA_EXPORT QString XmlEntityDecode(const QString& text);
 
 // Folder helpers (paths with '/'; "\" in names from files is read as '/').
 bool CopyFolder(const QString& source, const QString& target, bool failIfExists);

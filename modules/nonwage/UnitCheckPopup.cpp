@@ -10,16 +10,21 @@
 #include "f_Encoding.h"
 #include "f_SysUnit.h"
 #include "f_income_unnormal.h"
+#include "f_DateUtils.h"
 
 #include <QCloseEvent>
 #include <QGridLayout>
 #include <QLabel>
+#include <QCollator>
+#include <QCompleter>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QShowEvent>
 #include <QSignalBlocker>
 #include <QTimer>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace {
 
@@ -174,9 +179,47 @@ void TNonWageInputDlg::openOn(int id, const QString& agent, int mode, bool canEd
 
 void TNonWageInputDlg::clearTaxpayer()
 {
+    if (FMode == 1) {   // a new row: every taxpayer of the agent to choose from again
+        fillTaxpayerLists();
+        return;
+    }
     QSignalBlocker b1(CBXM), b2(CBZZHM);
     CBXM->setEditText(QString());
     CBZZHM->setEditText(QString());
+}
+
+void TNonWageInputDlg::fillTaxpayerLists()
+{
+    QStringList names, numbers;
+    TADOQuery q;
+    if (ExecADOQuery(QStringLiteral("SELECT xm, zzhm FROM NSRJCXXZB WHERE kjywrbm = :a and nsrzt = 0 and scbz = 0 "
+                                    "and drbz = 1 and sdyf <= :m and bdyf >= :m ORDER BY xm, zzhm"),
+                     q, true, {{QStringLiteral("a"), gsCurrentEnterpriseId}, {QStringLiteral("m"), gsSDYF}})) {
+        for (q.First(); !q.Eof(); q.Next()) {
+            const QString xm = q.AsString(QStringLiteral("xm")).trimmed();
+            if (!xm.isEmpty()) names << xm;
+            numbers << q.AsString(QStringLiteral("zzhm")).trimmed();
+        }
+    }
+    // names in the order the clerk looks them up (pinyin), numbers as they run
+    QCollator pinyin(QLocale(QLocale::Chinese, QLocale::China));
+    std::sort(names.begin(), names.end(), [&pinyin](const QString& a, const QString& b) { return pinyin.compare(a, b) < 0; });
+    names.erase(std::unique(names.begin(), names.end()), names.end());
+    numbers.sort();
+    QSignalBlocker b1(CBXM), b2(CBZZHM);
+    auto fill = [](TTesselComboBox* box, const QStringList& items, Qt::MatchFlag match) {
+        box->clear();
+        box->addItems(items);
+        box->setCurrentIndex(-1);
+        box->setEditText(QString());
+        if (QCompleter* c = box->completer()) {
+            c->setCompletionMode(QCompleter::PopupCompletion);
+            c->setFilterMode(match);
+            c->setCaseSensitivity(Qt::CaseInsensitive);
+        }
+    };
+    fill(CBXM, names, Qt::MatchContains);
+    fill(CBZZHM, numbers, Qt::MatchStartsWith);
 }
 
 QLabel* TNonWageInputDlg::amountLabel(const char* name)
@@ -205,6 +248,7 @@ bool TNonWageInputDlg::openNewOrStored()
     LoadTaxFormulas();
     if (FMode != 1) return false;
     setMonthDates();
+    fillTaxpayerLists();
     return true;
 }
 
@@ -250,9 +294,11 @@ void TNonWageInputDlg::findTaxpayers(bool byName)
     const int zzlx = q.FieldByName(QStringLiteral("zzlx")).AsInteger();
     {
         QSignalBlocker b1(CBXM), b2(CBZZHM);
-        TTesselComboBox* list = byName ? CBZZHM : CBXM;
-        list->clear();
-        list->addItems(others);
+        // a name chosen narrows the numbers to that person's; a number chosen keeps every name
+        if (byName) {
+            CBZZHM->clear();
+            CBZZHM->addItems(others);
+        }
         CBZZLX->setText(GetZZLXName(zzlx));
         CBZZHM->setEditText(q.AsString(QStringLiteral("zzhm")));
         if (!byName) CBXM->setEditText(q.AsString(QStringLiteral("xm")));
@@ -320,18 +366,19 @@ bool TNonWageInputDlg::Save()
     InfoMsgBox(msg);
     SetSBBUpdateStatus(Category, true);
     if (FMode == 1) {
-        resetFields();
-        {
-            QSignalBlocker b1(CBXM), b2(CBZZHM);
-            CBXM->clear();
-            CBZZHM->clear();
-        }
+        resetFields();   // the taxpayer lists filled anew
         cbZCID->clear();
-        if (Page) Page->Search();
+        if (Page) {
+            Page->Search();
+            Page->ShowTaxTotal();   // the page's total follows the saved row, the dialog still open
+        }
         afterAdd();
         if (fromQuestion_) FClosing = true;
     } else {
-        if (Page) Page->Search();
+        if (Page) {
+            Page->Search();
+            Page->ShowTaxTotal();
+        }
         FClosing = true;
         done(QDialog::Accepted);
     }
@@ -873,7 +920,7 @@ QStringList TFrmInPut::checkInput(QWidget*& focus)
                            {QStringLiteral("z"), r.ZCID},
                            {QStringLiteral("t"), r.ZZLX},
                            {QStringLiteral("h"), r.ZZHM}}))
-        add(S("纳税人") + gsSDYF.left(4) + S("年") + gsSDYF.mid(4) + S("月数据已经存在！"), nullptr);
+        add(S("纳税人") + YMToChnText(gsSDYF) + S("数据已经存在！"), nullptr);
     if (CBZZLX->text().trimmed().isEmpty()) add(GetErrMsgByCode(6312041), CBXM);
     if (r.ZZHM.isEmpty()) add(GetErrMsgByCode(6312018), CBZZHM);
     if (r.XM.isEmpty()) add(GetErrMsgByCode(6312019), CBXM);
@@ -1212,7 +1259,7 @@ QStringList TFrm_XSGInPut::checkInput(QWidget*& focus)
                            {QStringLiteral("z"), r.ZCID},
                            {QStringLiteral("t"), r.ZZLX},
                            {QStringLiteral("h"), r.ZZHM}}))
-        m << S("纳税人") + gsSDYF.left(4) + S("年") + gsSDYF.mid(4) + S("月数据已经存在！");
+        m << S("纳税人") + YMToChnText(gsSDYF) + S("数据已经存在！");
     if (CBZZLX->text().trimmed().isEmpty()) m << GetErrMsgByCode(6312041);
     if (r.ZZHM.isEmpty()) m << GetErrMsgByCode(6312018);
     if (r.XM.isEmpty()) m << GetErrMsgByCode(6312019);

@@ -6,6 +6,7 @@
 // cbZCID, EDTQSRQ, EDTZZRQ, edtYSBSRE, edtCBYNSE, BtnSave, EdtSDXM, EdtSRE …, edtZQZH …).
 //
 // Tests reach a running dialog through SetNonWageInputHook (called once it is shown).
+#include "sabrel_export.h"
 #include "Dorneth.h"
 #include "nonwage/UnitSelfDef.h"
 #include "f_CustomDlg.h"
@@ -23,7 +24,7 @@ class TTesselDTPicker;
 class TTozzelEdit;
 class TNonWagePage;
 
-class TNonWageInputDlg : public Tfrm_CustomDlg {
+class SABREL_EXPORT TNonWageInputDlg : public Tfrm_CustomDlg {
     Q_OBJECT
 public:
     TNonWageInputDlg(TNonWagePage* page, int category, QWidget* parent = nullptr);
@@ -86,6 +87,9 @@ protected:
     void openOn(int id, const QString& agent, int mode, bool canEdit);
     // The taxpayer's name and ID fields emptied without a new search.
     void clearTaxpayer();
+    // The name and ID-number boxes list the agent's taxpayers of the month (typing a part of a
+    // name or number offers the matching ones), both left empty.
+    void fillTaxpayerLists();
     // What every opening does first: the declared amounts open where the declaration is not
     // known, the formulas loaded, a new row's month dates. True for a new row (nothing to show).
     bool openNewOrStored();
@@ -99,7 +103,7 @@ private:
     void findTaxpayers(bool byName);
 };
 
-class TFrmInPut : public TNonWageInputDlg {
+class SABREL_EXPORT TFrmInPut : public TNonWageInputDlg {
     Q_OBJECT
 public:
     TFrmInPut(TNonWagePage* page, QWidget* parent = nullptr);
@@ -167,7 +171,7 @@ private:
     bool shown_ = false;
 };
 
-class TFrm_XSGInPut : public TNonWageInputDlg {
+class SABREL_EXPORT TFrm_XSGInPut : public TNonWageInputDlg {
     Q_OBJECT
 public:
     explicit TFrm_XSGInPut(TNonWagePage* page, QWidget* parent = nullptr);
@@ -222,4 +226,4 @@ private:
 
 void OpenFGZXJInput(TNonWagePage* page, int row, bool editable);
 void OpenXSGZRInput(TNonWagePage* page, int row, bool editable);
-void SetNonWageInputHook(std::function<void(TNonWageInputDlg&)> hook);
+SABREL_EXPORT void SetNonWageInputHook(std::function<void(TNonWageInputDlg&)> hook);

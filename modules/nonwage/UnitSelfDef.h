@@ -6,6 +6,7 @@
 //
 // Every operation works on the run state of Palvere: gsCurrentEnterpriseId, gsSDYF,
 // gsAccountantYM and gsCBBZ. Outside values reach SQL as bound parameters.
+#include "sabrel_export.h"
 #include "Dorneth.h"
 #include "f_Currency.h"
 #include "f_DateUtils.h"
@@ -66,24 +67,24 @@ const std::vector<TNonWageItem>& NonWageItems();
 // The item of a code, nullptr for any other text.
 const TNonWageItem* NonWageItem(const QString& code);
 // Position 1..8, or 255 for any other text.
-int GetSdxmIndex(const QString& code);
+SABREL_EXPORT int GetSdxmIndex(const QString& code);
 
 // ---- ID types --------------------------------------------------------------------------------
 
 void GetZZLXName(int code, QString& name);
-QString GetZZLXName(int code);
-int GetZZLXCode(const QString& text);
+SABREL_EXPORT QString GetZZLXName(int code);
+SABREL_EXPORT int GetZZLXCode(const QString& text);
 
 // ---- Item lists of document 1001 -------------------------------------------------------------
 
 extern QStringList glsSdxmdm;
 extern QStringList glsSdxmmc;
 extern Currency gcXSFZGED;            // per-occasion limit of deductible repair costs (1016)
-void LoadSdxmLists();
+SABREL_EXPORT void LoadSdxmLists();
 void LoadZHCSLimits();
 QStringList GetAgreementRates();      // document 1005, percentages as texts
 void GetSdxmCode(const QString& text, QString& code);
-QString GetSdxmCode(const QString& text);
+SABREL_EXPORT QString GetSdxmCode(const QString& text);
 void GetSdxmName(const QString& code, QString& name);
 QString GetSdxmName(const QString& code);
 
@@ -136,10 +137,10 @@ inline constexpr int kLenKJYWRBM = 20, kLenXM = 100, kLenZZHM = 32, kLenGZDW = 8
 // Amount limit of imports: 999999999.99.
 inline constexpr qint64 kImportAmountLimitUnits = 9999999999900LL;
 
-void InitFGZXJRow(TRec_FGZXJ& row);
+SABREL_EXPORT void InitFGZXJRow(TRec_FGZXJ& row);
 void CopyFGZXJRow(const TRec_FGZXJ& src, TRec_FGZXJ& dst);
 void ClearFGZXJAmounts(TRec_FGZXJ& row);
-void InitXSGZRRow(TRec_XSGZR& row);
+SABREL_EXPORT void InitXSGZRRow(TRec_XSGZR& row);
 void CopyXSGZRRow(const TRec_XSGZR& src, TRec_XSGZR& dst);
 void ClearXSGZRShareFields(TRec_XSGZR& row);
 
@@ -166,8 +167,8 @@ bool LoadFGZXJRows(TADOQuery& query, TArrayFGZXJ& rows, QString& message, const 
 // A row's values in the list's column order; `listForm` for a row read from the table (the
 // correction's income as declared plus the change, the self-check id), else an imported one.
 QVariantList FGZXJRowValues(const TRec_FGZXJ& row, bool listForm);
-bool InsertFGZXJRow(TADOQuery& query, const TRec_FGZXJ& row, QString& message, int mode);
-bool UpdateFGZXJRow(TADOQuery& query, int id, const QString& agent, QString& message, const TRec_FGZXJ& row);
+SABREL_EXPORT bool InsertFGZXJRow(TADOQuery& query, const TRec_FGZXJ& row, QString& message, int mode);
+SABREL_EXPORT bool UpdateFGZXJRow(TADOQuery& query, int id, const QString& agent, QString& message, const TRec_FGZXJ& row);
 bool DeleteFGZXJRows(TADOQuery& query, const QStringList& ids, QString& message);
 bool LoadDeclaredFGZXJRow(TRec_FGZXJ& row);
 
@@ -175,8 +176,8 @@ bool LoadXSGZRRows(TADOQuery& query, TArrayXSGZR& rows, QString& message);
 bool QueryXSGZRList(TADOQuery& query, TArrayXSGZR& rows, QString& message, const TNonWageFilter& filter);
 // A row's values in the list's column order, the self-check id with `withZcid`.
 QVariantList XSGZRRowValues(const TRec_XSGZR& row, bool withZcid);
-bool InsertXSGZRRow(TADOQuery& query, const TRec_XSGZR& row, QString& message, bool fromImport);
-bool UpdateXSGZRRow(TADOQuery& query, int id, const QString& agent, const TRec_XSGZR& row, QString& message);
+SABREL_EXPORT bool InsertXSGZRRow(TADOQuery& query, const TRec_XSGZR& row, QString& message, bool fromImport);
+SABREL_EXPORT bool UpdateXSGZRRow(TADOQuery& query, int id, const QString& agent, const TRec_XSGZR& row, QString& message);
 bool DeleteXSGZRRows(TADOQuery& query, const QStringList& ids, QString& message);
 bool LoadDeclaredXSGZRRow(TRec_XSGZR& row);
 
@@ -188,7 +189,7 @@ QList<TTreeListColumn> XSGZRColumns();
 // ---- Rules -----------------------------------------------------------------------------------
 
 // Hands document 1002 of the agent to the tax engine (once per import or dialog).
-bool LoadTaxFormulas();
+SABREL_EXPORT bool LoadTaxFormulas();
 // One look-up of the engine for the income month: rate (percent), quick deduction and tax.
 struct TEngineResult {
     bool Ok = false;
@@ -204,14 +205,14 @@ Currency DonationBase(const TNonWageItem& item, Currency sre, Currency fees, Cur
 // Taxable income before the 0 floor.
 Currency TaxableIncome(const TNonWageItem& item, const TRec_FGZXJ& row);
 
-void CalcFGZXJDeduction(TRec_FGZXJ& row);
-bool CalcFGZXJTax(TRec_FGZXJ& row, const QString& prefix, QStringList& messages);
+SABREL_EXPORT void CalcFGZXJDeduction(TRec_FGZXJ& row);
+SABREL_EXPORT bool CalcFGZXJTax(TRec_FGZXJ& row, const QString& prefix, QStringList& messages);
 bool CheckAgreementRate(TRec_FGZXJ& row, QStringList& messages);
 bool IsForeignTaxpayer(const TRec_FGZXJ& row);
 bool IsForeignTaxpayerNo(const QString& agent, int zzlx, const QString& zzhm);
 
 // False, the row untouched, when price × shares is past what the income column takes.
-bool CalcXSGZRRow(TRec_XSGZR& row);
+SABREL_EXPORT bool CalcXSGZRRow(TRec_XSGZR& row);
 
 // The input dialog's computation of a non-wage row while the amounts are typed.
 struct TFGZXJInput {
@@ -232,8 +233,8 @@ void CalcFGZXJInput(TFGZXJInput& in);
 
 bool IsMonthEditable(TADOQuery& query);
 bool IsMonthDeclarationKnown(const QString& agent, const QString& month, const QString& accountantMonth);
-bool CheckIncomePeriod(TDateTime start, TDateTime end, QString& message);
-void NormalizeDateText(const QString& text, QString& dateText);
+SABREL_EXPORT bool CheckIncomePeriod(TDateTime start, TDateTime end, QString& message);
+SABREL_EXPORT void NormalizeDateText(const QString& text, QString& dateText);
 bool ImportStrToDate(const QString& text, TDateTime& date);
 
 void GetTaxpayerNameUnit(TADOQuery& query, int zzlx, const QString& zzhm, QString& unit, QString& name);
@@ -249,7 +250,7 @@ void LockDialogInputs(QWidget* dialog, bool allowed, QAbstractButton* saveButton
 struct TBtxx {
     QString KJYWRBM, KJYWRMC, SWDJZH, FFYF, SBRQ, WJLX, FILEVERSION;
 };
-TBtxx MakeFileHeader();
+SABREL_EXPORT TBtxx MakeFileHeader();
 
 bool ReadFGZXJImportRule(QStringList& rule, int kind);
 bool ReadXSGZRImportRule(QStringList& rule, int kind);
@@ -259,27 +260,27 @@ bool ReadImportLines(const QString& file, int kind, const QString& caption, QStr
 
 // The imports hand the file's rows to `stored` once they are committed, the stored ones marked
 // (Valid, Accepted); a null `stored` or `progress` is not used.
-bool ImportFGZXJ(TADOQuery& query, const QString& file, const TBtxx& header, bool titleLine, QStringList& results,
+SABREL_EXPORT bool ImportFGZXJ(TADOQuery& query, const QString& file, const TBtxx& header, bool titleLine, QStringList& results,
                  int kind, QString& message, TArrayFGZXJ* stored, TNonWageProgress* progress = nullptr);
-bool ImportXSGZR(TADOQuery& query, const QString& file, const TBtxx& header, TArrayXSGZR* stored, QString& message,
+SABREL_EXPORT bool ImportXSGZR(TADOQuery& query, const QString& file, const TBtxx& header, TArrayXSGZR* stored, QString& message,
                  int kind, QStringList& results, bool titleLine, TNonWageProgress* progress = nullptr);
 
 bool CheckTargetWritable(const QString& folder, QString& message);
 bool CheckDiskSpace(const QString& sourceFile, const QString& targetPath, QString& message);
 bool CheckExportTarget(const QString& sourceFile, const QString& folder, QString& message);
-bool ExportFGZXJ(TADOQuery& query, const QString& target, const TBtxx& header, int kind, QString& message,
+SABREL_EXPORT bool ExportFGZXJ(TADOQuery& query, const QString& target, const TBtxx& header, int kind, QString& message,
                  TNonWageProgress* progress = nullptr);
-bool ExportXSGZR(TADOQuery& query, const QString& target, const TBtxx& header, QString& message, int kind,
+SABREL_EXPORT bool ExportXSGZR(TADOQuery& query, const QString& target, const TBtxx& header, QString& message, int kind,
                  TNonWageProgress* progress = nullptr);
 // The page's export around a writer: an existing target is confirmed (6312055), refused when
 // read-only (6312050), moved aside into Temp/ and put back when the writer fails. The message
 // is the writer's (or the refusal's); false when nothing was written.
-bool ExportWithBackup(const QString& target, const std::function<bool(QString&)>& writer, QString& message,
+SABREL_EXPORT bool ExportWithBackup(const QString& target, const std::function<bool(QString&)>& writer, QString& message,
                       bool& asked);
 
 // ---- Test hooks --------------------------------------------------------------------------------
 
 // Called before every write statement of the unit and before the commit of an import (sql
 // "COMMIT"); returning false makes it fail as the database would.
-void SetNonWageWriteHook(std::function<bool(const QString& sql)> hook);
+SABREL_EXPORT void SetNonWageWriteHook(std::function<bool(const QString& sql)> hook);
 bool NonWageWriteAllowed(const QString& sql);

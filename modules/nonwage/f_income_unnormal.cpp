@@ -23,6 +23,7 @@
 #include "f_import_config.h"
 #include "f_income_data.h"
 #include "f_income_pbar.h"
+#include "f_DateUtils.h"
 
 #include <QAction>
 #include <QCloseEvent>
@@ -561,7 +562,7 @@ void TNonWagePage::InitPage()
     EdtZZLX->setCurrentIndex(0);
     Search();
     if (!CanEditMonth())
-        InfoMsgBox(GetErrMsgByCode(6303011, gsSDYF.left(4) + S("年") + gsSDYF.mid(4) + S("月")));
+        InfoMsgBox(GetErrMsgByCode(6303011, YMToChnText(gsSDYF)));
     if (gsCBBZ == 2) {
         ActImport->setVisible(false);
         ActExport->setVisible(false);

@@ -4,6 +4,7 @@
 // the non-wage items and Tfrm_LimitedSalesStock for the restricted-share transfers. Widgets carry
 // their component names (TL, PnlSearch, EdtXM, EdtSDXM, edtZQZH, EdtZZLX, EdtZZHM, BtnPanelFind,
 // ModalSpeedButton1, LBYF, sbtnFirst …, Label6, lblText, lbl_sjynse; actions ActAdd …).
+#include "sabrel_export.h"
 #include "Dorneth.h"
 #include "c_nonwage_presenter.h"
 #include "nonwage/UnitSelfDef.h"
@@ -56,10 +57,10 @@ const TNonWagePageKind& NonWageKind();
 const TNonWagePageKind& LimitedSalesKind();
 
 // The record of a grid row, read back from its cells in the list's column order.
-void NodeToFGZXJRow(TTreeListGrid* grid, int node, TRec_FGZXJ& row);
+SABREL_EXPORT void NodeToFGZXJRow(TTreeListGrid* grid, int node, TRec_FGZXJ& row);
 void NodeToXSGZRRow(TTreeListGrid* grid, int node, TRec_XSGZR& row);
 
-class TNonWagePage : public Tfrm_Custom {
+class SABREL_EXPORT TNonWagePage : public Tfrm_Custom {
     Q_OBJECT
 public:
     TNonWagePage(const TNonWagePageKind& kind, QWidget* parent = nullptr);
@@ -149,10 +150,10 @@ public:
 };
 
 // The open pages (null when none).
-extern Tfrm_income_unnormal* frm_income_unnormal;
-extern Tfrm_LimitedSalesStock* frm_LimitedSalesStock;
-Tfrm_income_unnormal* EnsureIncomeOtherPage();
-Tfrm_LimitedSalesStock* EnsureLimitedSalesPage();
+extern SABREL_EXPORT Tfrm_income_unnormal* frm_income_unnormal;
+extern SABREL_EXPORT Tfrm_LimitedSalesStock* frm_LimitedSalesStock;
+SABREL_EXPORT Tfrm_income_unnormal* EnsureIncomeOtherPage();
+SABREL_EXPORT Tfrm_LimitedSalesStock* EnsureLimitedSalesPage();
 // "Select 1 From pzb ..." for documents 1001 and 1005; false with "系统配置信息不全!".
 bool CheckModuleConfig(QString& message);
 // Command 6312: the page created (not shown) when the documents are there; its window or 0.
@@ -160,8 +161,8 @@ intptr_t OpenIncomeOtherPage();
 
 // The module's entries.
 extern "C" {
-__attribute__((visibility("default"))) int ShowIncomeOther(intptr_t app, intptr_t parent, char* params);
-__attribute__((visibility("default"))) int ShowLimitedSalesStock(intptr_t app, intptr_t parent, char* params);
-__attribute__((visibility("default"))) void ModuleProcessProc(uint32_t command, int32_t value, intptr_t app,
+SABREL_EXPORT int ShowIncomeOther(intptr_t app, intptr_t parent, char* params);
+SABREL_EXPORT int ShowLimitedSalesStock(intptr_t app, intptr_t parent, char* params);
+SABREL_EXPORT void ModuleProcessProc(uint32_t command, int32_t value, intptr_t app,
                                                                intptr_t* window);
 }

@@ -3,12 +3,13 @@
 // module page, not modal): a band at the top with the title label (height 0, so the title does
 // not show), the gauge and the prompt. It repaints only when ShowStep asks it to, since the
 // loads process no window messages while they run.
+#include "falvin_export.h"
 #include <QWidget>
 
 class QLabel;
 class QProgressBar;
 
-class TFrmBar : public QWidget {
+class FALVIN_EXPORT TFrmBar : public QWidget {
     Q_OBJECT
 public:
     // mode 0 or 1: caption "进度显示"; any other mode keeps "数据导入".

@@ -1,4 +1,5 @@
 #include "c_query_rules.h"
+#include "f_DateUtils.h"
 
 #include <pugixml.hpp>
 
@@ -34,7 +35,7 @@ QStringList QueryMonthEntries(const QString& minYM, const QString& maxYM)
     QStringList out;
     if (!okMin || !okMax || lo > cur || lo <= 0) return out;
     auto entry = [](int ym) {
-        return QStringLiteral("%1年%2月").arg(ym / 100, 4, 10, QLatin1Char('0')).arg(ym % 100, 2, 10, QLatin1Char('0'));
+        return YMToChnText(QString::number(ym).rightJustified(6, QLatin1Char('0')));
     };
     out << entry(cur);
     // A month text of another length would run on for centuries: a hundred years at most.
@@ -185,9 +186,7 @@ QString RepDeclareState(const QString& sbbz, const QString& sbfs)
 
 QString QueryMonthText(const QString& ym)
 {
-    const QString t = ym.trimmed();
-    if (t.size() != 6) return t;
-    return t.left(4) + QStringLiteral("年") + t.mid(4, 2) + QStringLiteral("月");
+    return YMToChnText(ym.trimmed());
 }
 
 QString SbqkZzlxName(const QString& zzlx)

@@ -3,6 +3,7 @@
 // check of the page frame, the column-width text, the decode tables of the history page and the
 // details page, their statements (every value bound), the listing checks of the history page
 // and the income-item table of the details page.
+#include "falvin_export.h"
 #include "Dorneth.h"
 
 #include <QList>
@@ -11,14 +12,14 @@
 #include <QStringList>
 
 // The entry "-请选择-" at index 0 of both month lists (and of the ID-type list).
-QString QueryNoChoice();
+FALVIN_EXPORT QString QueryNoChoice();
 
 // ---- Month lists ----------------------------------------------------------------------------
 
 // The entries "YYYY年MM月" from the largest month down to the smallest, both "YYYYMM" texts taken
 // as numbers (January steps back to December of the year before). Empty when either is not a
 // month number or the smallest is above the largest.
-QStringList QueryMonthEntries(const QString& minYM, const QString& maxYM);
+FALVIN_EXPORT QStringList QueryMonthEntries(const QString& minYM, const QString& maxYM);
 
 // Reads the smallest and the largest `column` of the agent's rows of `table` into min and max
 // (result columns given by the aliases). False when the statement cannot run (`ran` false) or
@@ -30,23 +31,23 @@ bool ReadQueryMonthRange(const QString& table, const QString& column, const QStr
 // 0 when the search may run (lower and upper then hold the "YYYYMM" bounds, empty when open);
 // otherwise the numbered message to show: 6500001 only one side chosen, 6500003 the second month
 // before the first.
-int CheckQueryMonthRange(int index1, const QString& entry1, int index2, const QString& entry2, QString& lower,
+FALVIN_EXPORT int CheckQueryMonthRange(int index1, const QString& entry1, int index2, const QString& entry2, QString& lower,
                          QString& upper);
 
 // ---- Column widths (section TLConfig of the system configuration file) --------------------
 
 // Every width followed by "|": 300|80|200|.
-QString FormatColumnWidths(const QList<int>& widths);
+FALVIN_EXPORT QString FormatColumnWidths(const QList<int>& widths);
 // Overrides the widths by the pieces of a saved value: piece i is the text between the i-th and
 // the (i+1)-th "|" (the last piece runs to the end); a piece that is no whole number leaves the
 // width alone.
-void ApplyColumnWidths(const QString& saved, QList<int>& widths);
+FALVIN_EXPORT void ApplyColumnWidths(const QString& saved, QList<int>& widths);
 
 // ---- Decode tables --------------------------------------------------------------------------
 
 // One code-to-text table: a whole number found in `entries` gives its text; any other whole
 // number `other`; a value that is no whole number (empty included) `notNumber`.
-struct TQueryDecode {
+struct FALVIN_EXPORT TQueryDecode {
     QList<QPair<int, const char*>> entries;
     const char* other;
     const char* notNumber;
@@ -54,21 +55,21 @@ struct TQueryDecode {
 };
 
 // The history page's tables.
-const TQueryDecode& RepReportNames();     // LBID
-const TQueryDecode& RepFeedbackStates();  // SBFK
-const TQueryDecode& RepDeductStates();    // KKFK
-const TQueryDecode& RepDeclareWays();     // SBFS
-const TQueryDecode& RepFeedbackWays();    // FKFS
+FALVIN_EXPORT const TQueryDecode& RepReportNames();     // LBID
+FALVIN_EXPORT const TQueryDecode& RepFeedbackStates();  // SBFK
+FALVIN_EXPORT const TQueryDecode& RepDeductStates();    // KKFK
+FALVIN_EXPORT const TQueryDecode& RepDeclareWays();     // SBFS
+FALVIN_EXPORT const TQueryDecode& RepFeedbackWays();    // FKFS
 // The declaration state of SBBZ with SBFS.
-QString RepDeclareState(const QString& sbbz, const QString& sbfs);
+FALVIN_EXPORT QString RepDeclareState(const QString& sbbz, const QString& sbfs);
 // "YYYY年MM月" for a 6-character month, else the text as it stands.
-QString QueryMonthText(const QString& ym);
+FALVIN_EXPORT QString QueryMonthText(const QString& ym);
 
 // The details page's tables.
-QString SbqkZzlxName(const QString& zzlx);       // 10 身份证 ... any other code: the code itself
-QString SbqkZzlxCode(const QString& entry);      // ID-type entry to code; any other text "90"
+FALVIN_EXPORT QString SbqkZzlxName(const QString& zzlx);       // 10 身份证 ... any other code: the code itself
+FALVIN_EXPORT QString SbqkZzlxCode(const QString& entry);      // ID-type entry to code; any other text "90"
 QStringList SbqkZzlxEntries();                   // "-请选择-" and the four ID types of the filter
-QString SbqkBsName(const QString& bs);           // "2" 自查; anything else 正常
+FALVIN_EXPORT QString SbqkBsName(const QString& bs);           // "2" 自查; anything else 正常
 
 // ---- Statements -----------------------------------------------------------------------------
 
@@ -79,7 +80,7 @@ struct TQueryStatement {
 
 // The history list: the agent's declarations with their categories; a month given in `exact`
 // limits it to that SBYF, else `lower` and `upper` bound it when not empty.
-TQueryStatement RepListStatement(const QString& agent, const QString& exact, const QString& lower,
+FALVIN_EXPORT TQueryStatement RepListStatement(const QString& agent, const QString& exact, const QString& lower,
                                  const QString& upper);
 
 // The table of a declaration category, empty for a category without one (8, 13, 14, 16 to 19).
@@ -106,7 +107,7 @@ struct TSbqkFilter {
 // The details list over KJSDSBGB for the database type (3: dates through TO_CHAR). The name
 // and the ID number are patterns with "%" before and after the trimmed text; the operator's
 // own wildcards keep their meaning.
-TQueryStatement SbqkListStatement(const TSbqkFilter& f, int dbType);
+FALVIN_EXPORT TQueryStatement SbqkListStatement(const TSbqkFilter& f, int dbType);
 
 // The details list columns, in grid order: field, caption, amount column.
 struct TSbqkColumn {
@@ -114,7 +115,7 @@ struct TSbqkColumn {
     const char* caption;
     bool amount;
 };
-const QList<TSbqkColumn>& SbqkColumns();
+FALVIN_EXPORT const QList<TSbqkColumn>& SbqkColumns();
 
 // ---- Income items (configuration document 1001) ---------------------------------------------
 
@@ -123,4 +124,4 @@ using TSdxmTable = QList<QPair<QString, QString>>;   // code, name
 // False when the agent's document is missing or not readable XML.
 bool LoadSdxmTable(const QString& docId, const QString& agent, TSdxmTable& table);
 // The name of the trimmed code, "其他" when the table has none.
-QString GetSdxmmc(const TSdxmTable& table, const QString& code);
+FALVIN_EXPORT QString GetSdxmmc(const TSdxmTable& table, const QString& code);

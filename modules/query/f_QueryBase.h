@@ -10,6 +10,7 @@
 // A page gives its table and month column, its settings key, its columns and statements
 // (RefreshList, BtnSearchClick); it builds its controls in its constructor and ends it with
 // FinishCreate().
+#include "falvin_export.h"
 #include "f_CustomForm.h"
 
 #include "Dorneth.h"
@@ -23,7 +24,7 @@ class TModalSpeedButton;
 class TTesselComboBox;
 class TTreeListGrid;
 
-class TFrm_QueryBase : public Tfrm_Custom {
+class FALVIN_EXPORT TFrm_QueryBase : public Tfrm_Custom {
     Q_OBJECT
 public:
     // closeCaption: the close button's caption; settingsKey: the widths' key in TLConfig; the

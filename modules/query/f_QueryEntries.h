@@ -7,18 +7,19 @@
 //     6502 the history page, created (not shown, not loaded) when the agent has rows in
 //     KJSDSBGB or SBZB, its window written to the out window; else warning 6500004. Any other
 //     command does nothing; the out window is written only when a page is handed back.
+#include "falvin_export.h"
 #include <cstdint>
 
 class TFrm_Rep;
 class TFrm_Sbqk;
 
 // The module's pages, created when missing.
-TFrm_Sbqk* EnsureQuerySbqkPage();
-TFrm_Rep* EnsureQueryRepPage();
+FALVIN_EXPORT TFrm_Sbqk* EnsureQuerySbqkPage();
+FALVIN_EXPORT TFrm_Rep* EnsureQueryRepPage();
 
 extern "C" {
-__attribute__((visibility("default"))) int ShowQuerySbqk(intptr_t app, intptr_t parent, char* params);
-__attribute__((visibility("default"))) int ShowQueryRep(intptr_t app, intptr_t parent, char* params);
-__attribute__((visibility("default"))) void ModuleProcessProc(uint32_t command, int32_t value, intptr_t app,
+FALVIN_EXPORT int ShowQuerySbqk(intptr_t app, intptr_t parent, char* params);
+FALVIN_EXPORT int ShowQueryRep(intptr_t app, intptr_t parent, char* params);
+FALVIN_EXPORT void ModuleProcessProc(uint32_t command, int32_t value, intptr_t app,
                                                               intptr_t* outWindow);
 }

@@ -3,9 +3,10 @@
 // a declaration of the current agent (SBZB) and one of its categories (SBCB) whose table holds
 // something of it, with the report's name, month, time and five states in words. A double click
 // opens the tax-data module's preview of that table as declared.
+#include "falvin_export.h"
 #include "f_QueryBase.h"
 
-class TFrm_Rep : public TFrm_QueryBase {
+class FALVIN_EXPORT TFrm_Rep : public TFrm_QueryBase {
     Q_OBJECT
 public:
     explicit TFrm_Rep(QWidget* parent = nullptr);

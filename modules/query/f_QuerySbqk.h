@@ -3,13 +3,14 @@
 // withholding report KJSDSBGB, 100 a page along the key ID, filtered by a range of payment
 // months, the name, the ID type and the ID number; codes shown as names, amounts with two
 // decimals, the footer summing the amounts of the page.
+#include "falvin_export.h"
 #include "c_query_rules.h"
 #include "f_QueryBase.h"
 
 class TPagingBar;
 class TTozzelEdit;
 
-class TFrm_Sbqk : public TFrm_QueryBase {
+class FALVIN_EXPORT TFrm_Sbqk : public TFrm_QueryBase {
     Q_OBJECT
 public:
     explicit TFrm_Sbqk(QWidget* parent = nullptr);

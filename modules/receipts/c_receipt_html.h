@@ -6,6 +6,7 @@
 // Values from the database are HTML-escaped by the callers of the piece builders (EscapeHtml);
 // fixed markup such as "&nbsp;" goes in as it stands. All placeholders of a piece are replaced in
 // one pass, so a value that happens to hold a placeholder's name stays as it is.
+#include "drosk_export.h"
 #include <QList>
 #include <QPair>
 #include <QString>
@@ -14,10 +15,10 @@ using THtmlMarks = QList<QPair<QString, QString>>;
 
 // The text with every placeholder (case-sensitive) replaced by its value in a single pass; where
 // two placeholders start at one place the longer one wins ("htmlnsrzzhm" before "htmlnsrzz").
-QString ReplaceHtmlMarks(const QString& text, const THtmlMarks& marks);
-QString ReplaceHtmlMark(const QString& text, const QString& mark, const QString& value);
+DROSK_EXPORT QString ReplaceHtmlMarks(const QString& text, const THtmlMarks& marks);
+DROSK_EXPORT QString ReplaceHtmlMark(const QString& text, const QString& mark, const QString& value);
 // "<", ">", "&" and quotes escaped; an empty value gives an empty text.
-QString EscapeHtml(const QString& value);
+DROSK_EXPORT QString EscapeHtml(const QString& value);
 // Writes the text as GBK, the page's declared charset; false on any file error.
 bool SaveHtmlFile(const QString& file, const QString& text);
 

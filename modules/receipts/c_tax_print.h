@@ -8,6 +8,7 @@
 // "Accepted" is one rule everywhere: the declaration's SBZB row has SBBZ = 1, SBFK = 3 and KKFK
 // 1 (deducted) or 3 (no deduction needed). The month lists, the list, the list amounts, the
 // receipt's content and the print marks all use it.
+#include "drosk_export.h"
 #include "Dorneth.h"
 #include "f_DateUtils.h"
 
@@ -59,21 +60,21 @@ struct TSKPZXX {
 };
 
 // A print state from the list row's aggregates.
-QString ReceiptPrintState(int hasYDY, int hasWDY, int hasCount, int dyCount);
+DROSK_EXPORT QString ReceiptPrintState(int hasYDY, int hasWDY, int hasCount, int dyCount);
 // "YYYY年MM月", or "YYYY年MM月至YYYY年MM月" when the months differ.
-QString GetPeriodText(const QString& begin, const QString& end);
+DROSK_EXPORT QString GetPeriodText(const QString& begin, const QString& end);
 // Reads a period text back: 1 with both months, 0 (outputs untouched) when it is no period text.
-int SplitPeriodText(const QString& text, QString& begin, QString& end);
+DROSK_EXPORT int SplitPeriodText(const QString& text, QString& begin, QString& end);
 // Sheets of a receipt: three item lines to a sheet; 0 when the receipt is not valid.
-int GetPageCount(const TSKPZXX& receipt);
+DROSK_EXPORT int GetPageCount(const TSKPZXX& receipt);
 // The detail table (and taxable-amount expression) that holds an item's rows; empty when none.
-QString DetailTableOfItem(const QString& itemCode, QString* amountExpression = nullptr);
+DROSK_EXPORT QString DetailTableOfItem(const QString& itemCode, QString* amountExpression = nullptr);
 
 // Statements of the temporary list table by database type (empty for a type without one).
-QString TempTableCreateSQL(int dbType);
+DROSK_EXPORT QString TempTableCreateSQL(int dbType);
 // The fill of the temporary table; `condition` is " And ..." on kj.NSRXM/ZZLX/ZZHM with bound
 // parameters :xm, :zzlx, :zzhm (the page's search condition), :agent, :bgn and :end.
-QString TempTableFillSQL(int dbType, const QString& condition);
+DROSK_EXPORT QString TempTableFillSQL(int dbType, const QString& condition);
 
 // The page's search condition and its values.
 struct TReceiptCondition {
@@ -84,7 +85,7 @@ struct TReceiptCondition {
     TDBParams Params() const;
 };
 
-class TTaxPrintProcess {
+class DROSK_EXPORT TTaxPrintProcess {
 public:
     TTaxPrintProcess(const QString& agent, const QString& accountMonth);
     ~TTaxPrintProcess();

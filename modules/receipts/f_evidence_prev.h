@@ -2,6 +2,7 @@
 // Tfrm_evidence_prev: the preview of one withholding tax receipt. It shows the receipt's HTML page
 // (written by the receipt process) in the rich-text viewer, which runs no scripts and loads
 // nothing from outside, and prints (plain or overlay) or voids that receipt.
+#include "drosk_export.h"
 #include "f_CustomDlg.h"
 
 #include <QTextBrowser>
@@ -60,6 +61,6 @@ private:
 
 // Shows the preview of the receipt last written by PreviewReceipt, modally. `state` is the list
 // row's print state on entry and the receipt's state when the dialog closes.
-void ShowReceiptPreview(QString& state, TTaxPrintProcess* process);
+DROSK_EXPORT void ShowReceiptPreview(QString& state, TTaxPrintProcess* process);
 // Tests drive the modal dialog through this hook: called once the dialog is shown.
-void SetEvidencePrevHook(std::function<void(Tfrm_evidence_prev&)> hook);
+DROSK_EXPORT void SetEvidencePrevHook(std::function<void(Tfrm_evidence_prev&)> hook);

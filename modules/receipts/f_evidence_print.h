@@ -7,6 +7,7 @@
 // The page is one instance for the module, created by ShowEvidencePrint or command 6701 of
 // ModuleProcessProc and freed when it closes. Its receipt process is made when it is first
 // needed, so a page placed by command 6701 before any InitPage works as well.
+#include "drosk_export.h"
 #include "f_CustomForm.h"
 
 #include <QString>
@@ -24,7 +25,7 @@ class TTozzelEdit;
 class TTreeListGrid;
 struct TReceiptCondition;
 
-class Tfrm_evidence_print : public Tfrm_Custom {
+class DROSK_EXPORT Tfrm_evidence_print : public Tfrm_Custom {
     Q_OBJECT
 public:
     explicit Tfrm_evidence_print(QWidget* parent = nullptr);
@@ -118,10 +119,10 @@ private:
 };
 
 // The page of the module while it exists (tests).
-Tfrm_evidence_print* EvidencePrintPage();
+DROSK_EXPORT Tfrm_evidence_print* EvidencePrintPage();
 
 extern "C" {
-__attribute__((visibility("default"))) int ShowEvidencePrint(intptr_t appHandle, intptr_t parentWindow, char* params);
-__attribute__((visibility("default"))) void ModuleProcessProc(uint32_t command, int32_t value, intptr_t appHandle,
+DROSK_EXPORT int ShowEvidencePrint(intptr_t appHandle, intptr_t parentWindow, char* params);
+DROSK_EXPORT void ModuleProcessProc(uint32_t command, int32_t value, intptr_t appHandle,
                                                               intptr_t* outWindow);
 }

@@ -6,9 +6,10 @@
 // One routine for the ten kinds, driven by the kind's description: its table, its income column
 // and its period key (the pay month gsSDYF; the annuity's exact period start and end). Of several
 // declared rows the latest declaration counts (SBSJ of its SBZB row, then its number).
+#include "pellin_export.h"
 #include "c_income_process.h"
 
 // Changes the row, or leaves it alone when no declared row is found or the read fails.
-void ReadDeclaredRow(TIncomeProcess& process, TIncomeRow& row);
+PELLIN_EXPORT void ReadDeclaredRow(TIncomeProcess& process, TIncomeRow& row);
 // Makes the process's file import run ReadDeclaredRow on every row before it is computed.
 void UseDeclaredAmounts(TIncomeProcess& process);

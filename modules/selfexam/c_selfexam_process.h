@@ -15,6 +15,7 @@
 // Period versions: NSRJCXXZB keeps a person as rows valid from SDYF to BDYF ("YYYYMM" texts;
 // "999999" open, "000000" a snapshot kept by a correction or self-check run), SCBZ the removal
 // mark, CBBZ the declaration flag of the run that wrote the row.
+#include "pellin_export.h"
 #include "c_selfexam_codes.h"
 #include "f_ProgressVars.h"
 
@@ -53,15 +54,15 @@ struct TImpCofig {
 };
 
 // 0 invalid rule (the list stays as it was), 1 no title line, 2 title line.
-int ParseNsrxxImportRule(const QString& rule, QList<TImpCofig>& mapping);
+PELLIN_EXPORT int ParseNsrxxImportRule(const QString& rule, QList<TImpCofig>& mapping);
 // Deletes, from the last line to the first, every line that is blank once its tabs are removed.
 void RemoveBlankLines(QStringList& lines);
 // The start values of a line's record: insurance flags 1, SFGRJD "0", the rest empty.
-TNsrxxInfo NewLineRecord();
+PELLIN_EXPORT TNsrxxInfo NewLineRecord();
 // The stored record's defaults before it is read back.
 void InitTaxpayerRecord(TNsrxxInfo& rec);
 
-class TNsrxxImportProcess {
+class PELLIN_EXPORT TNsrxxImportProcess {
 public:
     TNsrxxImportProcess(const TSelfExamCodes& codes, double shareCapital);
     ~TNsrxxImportProcess();

@@ -10,6 +10,7 @@
 #include "f_BusinFunc.h"
 #include "f_income_data.h"
 #include "IncomeUiHelpers.h"
+#include "f_DateUtils.h"
 
 #include <QAction>
 #include <QFileInfo>
@@ -132,7 +133,7 @@ void TfrmImportSelfExam::ShowSelfExamMonth()
     const bool selfCheck = gsCBBZ == 2;
     cbxImportType->setEnabled(selfCheck);
     btnImpt->setEnabled(selfCheck);
-    lblSdyf->setText(selfCheck ? S("自查所得月份%1年%2月").arg(gsSDYF.left(4), gsSDYF.mid(4, 2)) : S("自查所得月份--"));
+    lblSdyf->setText(selfCheck ? S("自查所得月份") + YMToChnText(gsSDYF) : S("自查所得月份--"));
 }
 
 void TfrmImportSelfExam::cbxImportTypeChange()

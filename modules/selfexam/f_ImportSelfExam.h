@@ -5,6 +5,7 @@
 //
 // Each page owns its code lists, its tax-rule object and its current view; a second call of the
 // entry while a page is open shows that page again.
+#include "pellin_export.h"
 #include "f_CustomForm.h"
 #include "f_SelfExamReport.h"
 
@@ -16,7 +17,7 @@ class TModalSpeedButton;
 class TTesselComboBox;
 class TTreeListGrid;
 
-class TfrmImportSelfExam : public Tfrm_Custom {
+class PELLIN_EXPORT TfrmImportSelfExam : public Tfrm_Custom {
     Q_OBJECT
 public:
     explicit TfrmImportSelfExam(QWidget* parent = nullptr);
@@ -52,6 +53,6 @@ private:
 
 extern "C" {
 // Bound by the host by name (function code 03081-10-01-00-00); 1 when the page is shown.
-__attribute__((visibility("default"))) int ShowImportSelfExamProc(intptr_t appHandle, intptr_t parentWindow,
+PELLIN_EXPORT int ShowImportSelfExamProc(intptr_t appHandle, intptr_t parentWindow,
                                                                    char* params);
 }

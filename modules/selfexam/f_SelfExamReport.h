@@ -6,6 +6,7 @@
 //
 // A view describes the grid's columns, fills the grid with the self-check month's rows of its
 // table and imports a file of its kind. The page owns the view; the view does not own the grid.
+#include "pellin_export.h"
 #include "ColumnCatalog.h"
 #include "c_selfexam_codes.h"
 
@@ -58,9 +59,9 @@ struct TSelfExamKind {
 };
 
 // The eleven kinds in the order of the page's list.
-const QList<TSelfExamKind>& SelfExamKinds();
+PELLIN_EXPORT const QList<TSelfExamKind>& SelfExamKinds();
 
-class TBaseReport {
+class PELLIN_EXPORT TBaseReport {
 public:
     // `codes` and `business` belong to the page and outlive the view.
     TBaseReport(const TSelfExamKind& kind, const TSelfExamCodes& codes, TIncomeBusiness& business);
@@ -96,6 +97,6 @@ private:
 TBaseReport* CreateSelfExamReport(const QString& table, const TSelfExamCodes& codes, TIncomeBusiness& business);
 // Empties the view's grid and fills it with the self-check month's rows of the view's table.
 // False when the query failed ("查询数据库出错！" shown).
-bool RefreshSelfExamData(TBaseReport* view);
+PELLIN_EXPORT bool RefreshSelfExamData(TBaseReport* view);
 // The agent's total share capital from the host's company bag (QYDSXX/GSGBZE), 0 without it.
 double ReadHostShareCapital();

@@ -2,6 +2,7 @@
 // Tfrm_CertConfigInner: "证书设置": the PKI type chosen where the installation allows a choice
 // (SysConfig.dat), kept in UserConfig.ini and gsPKIType; in declaration-password mode ("0006")
 // the declaration password is changed at the authority (exchange 6029).
+#include "wendak_export.h"
 #include "f_CustomForm.h"
 
 #include <QStringList>
@@ -12,7 +13,7 @@ class QPushButton;
 class TTesselComboBox;
 class TTozzelEdit;
 
-class Tfrm_CertConfigInner : public Tfrm_Custom {
+class WENDAK_EXPORT Tfrm_CertConfigInner : public Tfrm_Custom {
     Q_OBJECT
 public:
     explicit Tfrm_CertConfigInner(QWidget* parent = nullptr);

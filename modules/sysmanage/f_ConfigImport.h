@@ -2,6 +2,7 @@
 // The configuration package import: a zip of XML files (update list QQGXLBXX, agent data
 // SB_KJYWRJBXX with payment accounts, configuration documents with a HEAD) stored for the current
 // agent in KJYWRXXB, JKZHXX and pzb, all in one transaction.
+#include "wendak_export.h"
 #include <QDateTime>
 #include <QList>
 #include <QString>
@@ -26,5 +27,5 @@ bool StorePackageFiles(const QStringList& files, QString& msg, std::unique_ptr<T
 // The whole import: unpack the working copy into a scratch folder below Temp/ (removed on every
 // road), check, store in one transaction, refresh (`refresh`, after the commit), write the agent
 // record back to the host. A package without agent data writes nothing back.
-bool ImportConfigPackage(const QString& packageFile, const QString& workingCopy, QString& msg,
+WENDAK_EXPORT bool ImportConfigPackage(const QString& packageFile, const QString& workingCopy, QString& msg,
                          std::unique_ptr<TEnInfo>& agent, const std::function<bool(QString&)>& refresh);

@@ -1,6 +1,7 @@
 #pragma once
 // Tfrm_ConfigInfoMgr: "税务局信息获取": the agent's configuration documents brought up to date,
 // over the network (exchanges 6021 and 6002 on the task list's worker) or from a package file.
+#include "wendak_export.h"
 #include "f_CustomDlg.h"
 
 #include <QList>
@@ -14,7 +15,7 @@ class TTreeListGrid;
 class QFrame;
 struct TEnInfo;
 
-class Tfrm_ConfigInfoMgr : public Tfrm_CustomDlg {
+class WENDAK_EXPORT Tfrm_ConfigInfoMgr : public Tfrm_CustomDlg {
     Q_OBJECT
 public:
     explicit Tfrm_ConfigInfoMgr(QWidget* parent = nullptr);

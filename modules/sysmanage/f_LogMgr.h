@@ -1,6 +1,7 @@
 #pragma once
 // Tfrm_Log: the current agent's operation log, chosen by a date period and an operator,
 // listed, ticked, deleted (administrator only) and exported as fixed-width text or XML.
+#include "wendak_export.h"
 #include "Dorneth.h"
 #include "f_CustomForm.h"
 
@@ -22,7 +23,7 @@ class TTreeListGrid;
 
 // The picker dates of a period item of cbxDate (0 "--请选择--" leaves them; 6 "自定义" gives the
 // first of the month to today). False for item 0.
-bool LogPeriodDates(int item, const QDate& today, QDate& begin, QDate& end);
+WENDAK_EXPORT bool LogPeriodDates(int item, const QDate& today, QDate& begin, QDate& end);
 
 // One exported row.
 struct TLogExportRow {
@@ -32,9 +33,9 @@ struct TLogExportRow {
 QString LogExportText(const QString& agent, const QList<TLogExportRow>& rows);
 QByteArray LogExportXml(const QString& agent, const QList<TLogExportRow>& rows);
 // The name unchanged when its extension is exactly `ext` (".txt"), else with `ext` appended.
-QString EnsureFileExt(const QString& name, const QString& ext);
+WENDAK_EXPORT QString EnsureFileExt(const QString& name, const QString& ext);
 
-class Tfrm_Log : public Tfrm_Custom {
+class WENDAK_EXPORT Tfrm_Log : public Tfrm_Custom {
     Q_OBJECT
 public:
     explicit Tfrm_Log(QWidget* parent = nullptr);
@@ -88,5 +89,5 @@ private:
     QList<TLogExportRow> checkedExportRows() const;
 };
 
-Tfrm_Log* LogMgrPage(bool create);
+WENDAK_EXPORT Tfrm_Log* LogMgrPage(bool create);
 void GetLogMgrHandle(intptr_t& handle);

@@ -14,6 +14,7 @@
 // modifies or cancels only operators whose rights all lie within them (OperatorWithinReach), so
 // that no password or right it sets opens an agent it has no right on. The write operations
 // check both themselves.
+#include "wendak_export.h"
 #include <QString>
 #include <QStringList>
 
@@ -36,7 +37,7 @@ enum class TManageAction {
 
 // Whether the operator (default: the signed-in one, gsOperatorID) may do the action. An empty
 // code or one without an in-use yhb row is refused. False fills `msg` with 6100113.
-bool ManageAllowed(TManageAction action, QString& msg, const QString& operatorId = QString());
+WENDAK_EXPORT bool ManageAllowed(TManageAction action, QString& msg, const QString& operatorId = QString());
 bool ManageAllowed(TManageAction action);
 
 // The agents the operator may work on: every agent for the administrator, the agents of its
@@ -49,7 +50,7 @@ bool AgentsWithinReach(const QStringList& agents, QString& msg, const QString& o
 // itself, or another whose rights all lie within its own; the administrator only by itself.
 bool OperatorWithinReach(const QString& code, QString& msg, const QString& operatorId = QString());
 
-class TOperator {
+class WENDAK_EXPORT TOperator {
 public:
     explicit TOperator(const QString& code);   // loads; a failed read warns with 6100057
     ~TOperator() = default;

@@ -1,6 +1,7 @@
 #pragma once
 // The operator add and modify dialogs: code, name, password with its repetition, and the agents
 // the operator may work on (a check list). Both store through TOperator.
+#include "wendak_export.h"
 #include "f_CustomDlg.h"
 
 #include <QStringList>
@@ -12,7 +13,7 @@ class TModalSpeedButton;
 class TOperator;
 class TTozzelEdit;
 
-class Tfrm_OperatorInfo : public Tfrm_CustomDlg {
+class WENDAK_EXPORT Tfrm_OperatorInfo : public Tfrm_CustomDlg {
     Q_OBJECT
 public:
     explicit Tfrm_OperatorInfo(bool adding, QWidget* parent = nullptr);
@@ -40,7 +41,7 @@ protected:
     virtual void sbtnSaveClick() = 0;
 };
 
-class Tfrm_OpAdd : public Tfrm_OperatorInfo {
+class WENDAK_EXPORT Tfrm_OpAdd : public Tfrm_OperatorInfo {
     Q_OBJECT
 public:
     explicit Tfrm_OpAdd(QWidget* parent = nullptr);
@@ -48,7 +49,7 @@ protected:
     void sbtnSaveClick() override;
 };
 
-class Tfrm_OpModify : public Tfrm_OperatorInfo {
+class WENDAK_EXPORT Tfrm_OpModify : public Tfrm_OperatorInfo {
     Q_OBJECT
 public:
     explicit Tfrm_OpModify(QWidget* parent = nullptr);
@@ -58,5 +59,5 @@ protected:
     void sbtnSaveClick() override;
 };
 
-bool ShowOperatorAdd();
-bool ShowOperatorModify(const QString& code);
+WENDAK_EXPORT bool ShowOperatorAdd();
+WENDAK_EXPORT bool ShowOperatorModify(const QString& code);

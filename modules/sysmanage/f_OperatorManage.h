@@ -1,6 +1,7 @@
 #pragma once
 // Tfrm_OperatorMgr: the page on which the operators (not the administrator, not cancelled ones)
 // are listed, looked up, added, modified and cancelled.
+#include "wendak_export.h"
 #include "f_CustomForm.h"
 
 #include <cstdint>
@@ -12,7 +13,7 @@ class TModalSpeedButton;
 class TTozzelEdit;
 class TTreeListGrid;
 
-class Tfrm_OperatorMgr : public Tfrm_Custom {
+class WENDAK_EXPORT Tfrm_OperatorMgr : public Tfrm_Custom {
     Q_OBJECT
 public:
     explicit Tfrm_OperatorMgr(QWidget* parent = nullptr);
@@ -53,5 +54,5 @@ private:
 };
 
 // The module's page (created when none is open).
-Tfrm_OperatorMgr* OperatorMgrPage(bool create);
+WENDAK_EXPORT Tfrm_OperatorMgr* OperatorMgrPage(bool create);
 void GetOperatorMgrHandle(intptr_t& handle);

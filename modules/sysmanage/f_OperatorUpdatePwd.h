@@ -1,13 +1,14 @@
 #pragma once
 // Tfrm_OperatorUpdatePwd: the signed-in operator changes its own password (the old one checked
 // against the stored hash).
+#include "wendak_export.h"
 #include "f_CustomDlg.h"
 
 class QLabel;
 class TModalSpeedButton;
 class TTozzelEdit;
 
-class Tfrm_OperatorUpdatePwd : public Tfrm_CustomDlg {
+class WENDAK_EXPORT Tfrm_OperatorUpdatePwd : public Tfrm_CustomDlg {
     Q_OBJECT
 public:
     explicit Tfrm_OperatorUpdatePwd(QWidget* parent = nullptr);

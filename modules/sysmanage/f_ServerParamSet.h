@@ -3,6 +3,7 @@
 // kept in section NETWORK (and URL of section HTTP) of the system configuration file and in
 // section network of netauth.ini, each connection testable. The receiving server's settings
 // (with USE_SSL of section HTTP) are what the next exchange uses.
+#include "wendak_export.h"
 #include "f_BusinFunc.h"
 #include "f_CustomDlg.h"
 
@@ -16,9 +17,9 @@ class TTozzelEdit;
 
 // An address as stored: "Http://" in front unless it already starts with "http://" or
 // "https://" (any case; kept as typed); an empty address gives "Http://".
-QString NormalizeServerAddress(const QString& address);
+WENDAK_EXPORT QString NormalizeServerAddress(const QString& address);
 
-class Tfrm_ServerParamSet : public Tfrm_CustomDlg {
+class WENDAK_EXPORT Tfrm_ServerParamSet : public Tfrm_CustomDlg {
     Q_OBJECT
 public:
     explicit Tfrm_ServerParamSet(QWidget* parent = nullptr);

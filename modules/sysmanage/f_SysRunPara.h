@@ -3,6 +3,7 @@
 // colour scheme and the default input method. Help and scheme are kept in section SysConfig of the
 // system configuration file; feedback at start and the input method in the host's user settings
 // (section RunParameter), which the start and the edits read.
+#include "wendak_export.h"
 #include "f_CustomDlg.h"
 
 #include <QStringList>
@@ -15,9 +16,9 @@ class TTesselRadioButton;
 
 // The names of the input methods the desktop offers a Qt program (default: the input-context
 // plugins of the Qt installation), then the session's own when it is another.
-QStringList DesktopInputMethods(const QString& pluginFolder = QString());
+WENDAK_EXPORT QStringList DesktopInputMethods(const QString& pluginFolder = QString());
 
-class Tfrm_SysRunParam : public Tfrm_CustomDlg {
+class WENDAK_EXPORT Tfrm_SysRunParam : public Tfrm_CustomDlg {
     Q_OBJECT
 public:
     explicit Tfrm_SysRunParam(QWidget* parent = nullptr);

@@ -2,12 +2,12 @@
 
 #include "ScriptedAnswers.h"
 #include "Tessel.h"
+#include "f_FileDialog.h"
 #include "TesselTreeList.h"
 
 #include <QAction>
 #include <QBoxLayout>
 #include <QDialog>
-#include <QFileDialog>
 #include <QToolBar>
 #include <QStringList>
 
@@ -15,19 +15,6 @@ bool gbConfigInfoOpen = false;
 
 namespace {
 TWendakDialogHook gHook;
-
-// "desc|*.a|desc2|*.b" into the QFileDialog form.
-QStringList qtFilters(const QString& filter)
-{
-    const QStringList f = filter.split(QLatin1Char('|'));
-    QStringList out;
-    for (int i = 0; i + 1 < f.size(); i += 2) {
-        QString pats = f[i + 1];
-        pats.replace(QLatin1Char(';'), QLatin1Char(' '));
-        out << f[i] + QStringLiteral(" (") + pats + QLatin1Char(')');
-    }
-    return out;
-}
 }  // namespace
 
 void SetWendakDialogHook(TWendakDialogHook hook)
@@ -56,22 +43,13 @@ QString ChooseSaveFileIndexed(QWidget* parent, const QString& title, const QStri
         }
         return a->toString();
     }
-    const QStringList filters = qtFilters(filter);
-    QFileDialog dlg(parent, title, folder);
-    dlg.setAcceptMode(QFileDialog::AcceptSave);
-    dlg.setNameFilters(filters);
-    dlg.setOption(QFileDialog::ReadOnly, false);
-    dlg.selectFile(proposed);
-    if (dlg.exec() != QDialog::Accepted || dlg.selectedFiles().isEmpty()) return QString();
-    filterIndex = int(filters.indexOf(dlg.selectedNameFilter())) + 1;
-    if (filterIndex < 1) filterIndex = 1;
-    return dlg.selectedFiles().first();
+    return RunSaveFileDialog(parent, title, filter, folder, proposed, &filterIndex);
 }
 
 QString ChooseOpenFileNamed(QWidget* parent, const QString& title, const QString& filter)
 {
     if (auto a = ScriptedAnswers::take(QStringLiteral("OpenFile"), filter)) return a->toString();
-    return QFileDialog::getOpenFileName(parent, title, QString(), qtFilters(filter).join(QStringLiteral(";;")));
+    return RunOpenFileDialog(parent, title, filter, QString());
 }
 
 TTreeListColumn MakeColumn(const char* name, const QString& caption, TColumnKind kind, int width, bool visible,

@@ -2,6 +2,7 @@
 // What the module's pages and dialogs share: the modal run (with the hook through which tests
 // drive a dialog in place of a person), the save chooser with its filter index, and small column
 // and widget helpers.
+#include "wendak_export.h"
 #include <QString>
 #include <functional>
 
@@ -17,7 +18,7 @@ enum class TColumnKind;
 // Called with each dialog of the module in place of its modal run; the dialog's result is what
 // the hook leaves (done/accept/reject). Null: dialogs run modally.
 using TWendakDialogHook = std::function<void(QDialog&)>;
-void SetWendakDialogHook(TWendakDialogHook hook);
+WENDAK_EXPORT void SetWendakDialogHook(TWendakDialogHook hook);
 // Runs the dialog modally (or hands it to the hook); returns its result code.
 int RunWendakModal(QDialog& dlg);
 
@@ -33,7 +34,7 @@ TTreeListColumn MakeColumn(const char* name, const QString& caption, TColumnKind
                            bool visible = true, bool readOnly = true);
 
 // Set while a configuration-information dialog with a loaded list is open.
-extern bool gbConfigInfoOpen;
+extern WENDAK_EXPORT bool gbConfigInfoOpen;
 
 // An action of a page's toolbar, named (object name) for lookups and tests.
 QAction* AddToolAction(QToolBar* bar, const char* name, const QString& caption);

@@ -2,8 +2,9 @@
 // The module's exported entries, bound by the host by name, and its command dispatcher.
 #include <cstdint>
 
-#define WENDAK_EXPORT extern "C" __attribute__((visibility("default")))
+#include "wendak_export.h"
 
+extern "C" {
 WENDAK_EXPORT int ShowOperatorMgr(intptr_t appHandle, intptr_t parentWindow, char* params);
 WENDAK_EXPORT int ShowLogMgr(intptr_t appHandle, intptr_t parentWindow, char* params);
 WENDAK_EXPORT int ShowOperatorPwd(intptr_t appHandle, intptr_t parentWindow, char* params);
@@ -12,3 +13,4 @@ WENDAK_EXPORT int ShowSysRunParam(intptr_t appHandle, intptr_t parentWindow, cha
 WENDAK_EXPORT int ShowConfigInfoMgr(intptr_t appHandle, intptr_t parentWindow, char* params);
 WENDAK_EXPORT int ShowFrmCertConfig(intptr_t appHandle, intptr_t parentWindow, char* params);
 WENDAK_EXPORT void ModuleProcessProc(uint32_t command, int32_t value, intptr_t appHandle, intptr_t* outWindow);
+}

@@ -13,6 +13,7 @@
 //
 // All of them run on the caller's thread, which must be the interface thread for the two
 // wizards and the preview.
+#include "tovrin_export.h"
 #include <QString>
 #include <QStringList>
 
@@ -35,22 +36,22 @@ bool ShowImportExcel(const QString& caption, const QString& businessName, const 
 // (flags: five characters "1xxxx", one per related kind: back pay, annual bonus, internal
 // retirement, special industry; messages: what to add by hand, CR LF between them), 2 the wage
 // row is not valid (flags "11111", the reason in messages).
-int CheckZCGZXJBBZC(bool isForeign, const QString& agent, const QString& payMonth, int zzlx, const QString& zzhm,
+TOVRIN_EXPORT int CheckZCGZXJBBZC(bool isForeign, const QString& agent, const QString& payMonth, int zzlx, const QString& zzhm,
                     double qsrq, double zzrq, double wage, double declaredIncome, int cbbz, QString& flags,
                     QString& messages);
 
 // The declaration-table preview of one category of one declaration. byWorkMonth: the month is
 // the rows' declaration month (zcyf) rather than their payment month (ffyf). No result; every
 // refusal is shown to the operator.
-void OpenPrevSBB(const QString& agent, const QString& month, const QString& category, const QString& number,
+TOVRIN_EXPORT void OpenPrevSBB(const QString& agent, const QString& month, const QString& category, const QString& number,
                  const QString& caption, const QString& label, const QString& cbbzFilter, bool byWorkMonth);
 
 // True for any agent and month; changes nothing.
-bool BuildTaxData(const QString& agent, const QString& month, int unused);
+TOVRIN_EXPORT bool BuildTaxData(const QString& agent, const QString& month, int unused);
 
 // True when the month's data are built and unchanged (state 3), or, with `ignoreNumber` false
 // and a number given, when that declaration is declared and waits for its feedback. Otherwise
 // false with the reason added to `messages` (created when the caller passes none; the caller
 // owns it afterwards).
-bool CheckTaxData(const QString& agent, const QString& month, const QString& number, bool ignoreNumber,
+TOVRIN_EXPORT bool CheckTaxData(const QString& agent, const QString& month, const QString& number, bool ignoreNumber,
                   QStringList*& messages);

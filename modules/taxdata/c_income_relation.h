@@ -8,6 +8,7 @@
 // row of that kind exists yet, and tells the operator which rows to add by hand.
 //
 // The recomputed related rows live in memory only; nothing is written.
+#include "tovrin_export.h"
 #include "IncomeRecords.h"
 #include "c_business_mgr.h"
 #include "c_rec_bfgz.h"
@@ -31,7 +32,7 @@ struct TRelationWageRow {
     static TRelationWageRow From(const TRec_WJRYXJ& row);
 };
 
-class TIncomeRelation {
+class TOVRIN_EXPORT TIncomeRelation {
 public:
     // `business` null: the relation creates (and frees) its own.
     TIncomeRelation(const QString& agent, const QString& month, const QString& workMonth,

@@ -6,6 +6,7 @@
 //
 // The categories, their tables, paging, report templates and fields are described once here
 // (PrevCategoryDesc) for the process and the dialog alike.
+#include "tovrin_export.h"
 #include "Dorneth.h"
 #include "c_bmzd_mgr.h"
 #include "c_business_mgr.h"
@@ -41,7 +42,7 @@ int PrevCategoryNumber(const QString& text);
 // Rows of one paged load.
 inline constexpr int kPrevPageSize = 100;
 
-class TTaxDataPrevProcess {
+class TOVRIN_EXPORT TTaxDataPrevProcess {
 public:
     TTaxDataPrevProcess(const QString& agent, const QString& month, const QString& category, const QString& number,
                         const QString& cbbzFilter, bool byWorkMonth);

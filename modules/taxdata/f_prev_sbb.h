@@ -3,6 +3,7 @@
 // declaration (codes turned into names), pages through the large tables, and prints them or
 // shows their print preview through the report package. The rows come from the preview process
 // TTaxDataPrevProcess, which the dialog owns; OpenPrevSBB (Tovrin.h) runs it modally.
+#include "tovrin_export.h"
 #include "c_taxdata_prev.h"
 #include "f_CustomDlg.h"
 
@@ -17,7 +18,7 @@ class TModalSpeedButton;
 class TTreeListGrid;
 struct TReportData;
 
-class Tfrm_prev_sbb : public Tfrm_CustomDlg {
+class TOVRIN_EXPORT Tfrm_prev_sbb : public Tfrm_CustomDlg {
     Q_OBJECT
 public:
     explicit Tfrm_prev_sbb(QWidget* parent = nullptr);
@@ -78,4 +79,4 @@ private:
 };
 
 // Tests drive the modal dialog through this hook: called once the dialog is shown.
-void SetPrevSbbHook(std::function<void(Tfrm_prev_sbb&)> hook);
+TOVRIN_EXPORT void SetPrevSbbHook(std::function<void(Tfrm_prev_sbb&)> hook);

@@ -3,6 +3,7 @@
 // accepted: exchange 6025 fetches the decision) and the decision Tfrm_Cfjd ("税务行政处罚决定书",
 // confirmed: the payment follows). Both show the order's overdue declarations and print through
 // the report package. Both work on the current order number of the module state.
+#include "nurrel_export.h"
 #include "f_CustomDlg.h"
 
 #include "Rembow.h"
@@ -23,7 +24,7 @@ bool FillOverdueList(TTreeListGrid* list, const TBMZDZSPM& zspm, QString& messag
 
 // Feeds a print with the order's overdue rows, the codes shown as the documents show them and
 // the rows numbered 1, 2, 3 in print order; the stored values stay as they are.
-class TPrintYQXX {
+class NURREL_EXPORT TPrintYQXX {
 public:
     explicit TPrintYQXX(const TBMZDZSPM& zspm)
         : zspm_(zspm)
@@ -43,7 +44,7 @@ private:
 };
 
 // What the two documents share: the white document panel, its read-only fields and the list.
-class TPenaltyDocument : public Tfrm_CustomDlg {
+class NURREL_EXPORT TPenaltyDocument : public Tfrm_CustomDlg {
     Q_OBJECT
 public:
     explicit TPenaltyDocument(QWidget* parent = nullptr);
@@ -74,7 +75,7 @@ private:
     QWidget* page_ = nullptr;
 };
 
-class Tfrm_Cfgz : public TPenaltyDocument {
+class NURREL_EXPORT Tfrm_Cfgz : public TPenaltyDocument {
     Q_OBJECT
 public:
     explicit Tfrm_Cfgz(QWidget* parent = nullptr);
@@ -93,7 +94,7 @@ public:
     QString LastResultText;
 };
 
-class Tfrm_Cfjd : public TPenaltyDocument {
+class NURREL_EXPORT Tfrm_Cfjd : public TPenaltyDocument {
     Q_OBJECT
 public:
     explicit Tfrm_Cfjd(QWidget* parent = nullptr);

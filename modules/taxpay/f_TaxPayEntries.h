@@ -7,17 +7,18 @@
 // order, then the penalty notification -> decision -> payment chain (each on the modal result
 // OK of the one before) or straight to the payment. The chained entries take the host
 // arguments from the module state, not from their own arguments.
+#include "nurrel_export.h"
 #include <cstdint>
 
 extern "C" {
-__attribute__((visibility("default"))) int ShowNoticeZlxqgz(
+NURREL_EXPORT int ShowNoticeZlxqgz(
     intptr_t appHandle, intptr_t parentWindow, char* params);
-__attribute__((visibility("default"))) int ShowNoticeCfgz(
+NURREL_EXPORT int ShowNoticeCfgz(
     intptr_t appHandle, intptr_t parentWindow, char* params);
-__attribute__((visibility("default"))) int ShowNoticeCfjd(
+NURREL_EXPORT int ShowNoticeCfjd(
     intptr_t appHandle, intptr_t parentWindow, char* params);
-__attribute__((visibility("default"))) int ShowTaxPay(
+NURREL_EXPORT int ShowTaxPay(
     intptr_t appHandle, intptr_t parentWindow, char* params);
-__attribute__((visibility("default"))) int ShowTaxPayHistory(
+NURREL_EXPORT int ShowTaxPayHistory(
     intptr_t appHandle, intptr_t parentWindow, char* params);
 }

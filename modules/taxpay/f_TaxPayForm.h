@@ -3,6 +3,7 @@
 // authority ("计算", exchange 6026) and the payment of the rows ("税款缴纳", exchange 6027).
 // Pay becomes possible only through a successful compute that leaves no blocking late-fee row,
 // and is disabled again after every payment attempt.
+#include "nurrel_export.h"
 #include "f_CustomDlg.h"
 
 #include <QStringList>
@@ -14,7 +15,7 @@ class TBMZDZSPM;
 class TModalSpeedButton;
 class TTreeListGrid;
 
-class Tfrm_TaxPay : public Tfrm_CustomDlg {
+class NURREL_EXPORT Tfrm_TaxPay : public Tfrm_CustomDlg {
     Q_OBJECT
 public:
     explicit Tfrm_TaxPay(QWidget* parent = nullptr);

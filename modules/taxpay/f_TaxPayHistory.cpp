@@ -9,6 +9,7 @@
 #include "Tessel.h"
 #include "TesselTreeList.h"
 #include "c_bmzd_mgr.h"
+#include "f_MathUtils.h"
 #include "f_TaxPayEntries.h"
 #include "f_TaxPayList.h"
 #include "f_TaxPayState.h"
@@ -170,16 +171,26 @@ bool Tfrm_TaxPayHistory::LoadMonthRows(const QString& month)
     m->BeginUpdate();
     m->Clear();
     for (q.First(); !q.Eof(); q.Next()) {
-        // A line whose payment the authority accepted (state 3) has nothing left unpaid.
+        // A line whose payment the authority accepted (state 3) keeps the amount it was paid with
+        // as its amount to pay until the authority's next deduction feedback reports it: it is
+        // shown paid, with that amount paid and nothing left.
         const bool paid = q.FieldByName(QStringLiteral("JKZT")).AsInteger() == kPaidState;
+        QString sjyjse = q.AsString(QStringLiteral("SJYJSE"));
+        QString bcjnje = q.AsString(QStringLiteral("BCJNJE"));
+        if (paid) {
+            sjyjse = QString::number(DecimalRound(q.FieldByName(QStringLiteral("SJYJSE")).AsFloat()
+                                         + q.FieldByName(QStringLiteral("BCJNJE")).AsFloat(),
+                                         2),
+                'f', 2);
+            bcjnje = QStringLiteral("0");
+        }
         m->AppendRow({ QStringLiteral("个人所得税"), Zspm->GetMC(q.AsString(QStringLiteral("ZSPM_DM"))),
             FormatDateText(q.AsString(QStringLiteral("SKSSQ_S"))),
-            FormatDateText(q.AsString(QStringLiteral("SKSSQ_Z"))), q.AsString(QStringLiteral("SJYNSE")),
-            q.AsString(QStringLiteral("SJYJSE")), q.AsString(QStringLiteral("DQJKJE")),
-            paid ? QStringLiteral("0") : q.AsString(QStringLiteral("BCJNJE")),
-            GetSksxText(q.AsString(QStringLiteral("SKSX")).trimmed()) });
+            FormatDateText(q.AsString(QStringLiteral("SKSSQ_Z"))), q.AsString(QStringLiteral("SJYNSE")), sjyjse,
+            q.AsString(QStringLiteral("DQJKJE")), bcjnje, GetSksxText(q.AsString(QStringLiteral("SKSX")).trimmed()) });
     }
     m->EndUpdate();
+    ShownMonth = month;
     return true;
 }
 
@@ -257,4 +268,11 @@ void Tfrm_TaxPayHistory::BtnPrintClick()
 void Tfrm_TaxPayHistory::BtnSkjnClick()
 {
     ShowNoticeZlxqgz(HostAppHandle, HostParentWindow, HostParams.data());
+    // What the flow changed (a fine added, lines paid) shows at once: the month shown is read
+    // again, and pay stays possible only while something is left to pay.
+    if (ShownMonth.isEmpty() || !LoadMonthRows(ShownMonth))
+        return;
+    const bool rows = TLMain->Model()->RowCount() > 0;
+    BtnPrint->setEnabled(rows);
+    BtnSkjn->setEnabled(rows && SomethingToPay());
 }

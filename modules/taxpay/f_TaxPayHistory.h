@@ -2,6 +2,7 @@
 // Tfrm_TaxPayHistory ("历史明细查询"): the agent's payment rows of one income month, paid or not,
 // another month picked from the months that have rows, the month's print, and the payment flow
 // started again from "税款缴纳" when something is still to be paid.
+#include "nurrel_export.h"
 #include "f_CustomDlg.h"
 
 #include "f_GlobalDefine.h"
@@ -15,7 +16,7 @@ class TModalSpeedButton;
 class TTesselComboBox;
 class TTreeListGrid;
 
-class Tfrm_TaxPayHistory : public Tfrm_CustomDlg {
+class NURREL_EXPORT Tfrm_TaxPayHistory : public Tfrm_CustomDlg {
     Q_OBJECT
 public:
     explicit Tfrm_TaxPayHistory(QWidget* parent = nullptr);
@@ -40,6 +41,7 @@ public:
     TModalSpeedButton* BtnSkjn = nullptr;
 
     std::unique_ptr<TBMZDZSPM> Zspm;
+    QString ShownMonth; // "YYYYMM" of the rows the list shows
     intptr_t HostAppHandle = 0;
     intptr_t HostParentWindow = 0;
     std::array<char, kParamTextCapacity> HostParams {};
@@ -47,5 +49,5 @@ public:
 
 // The texts of the payment history: "正税" "10", "滞纳金" "20", "罚款" "30", "其他" otherwise
 // (the list trims the stored value, the print does not).
-QString GetSksxText(const QString& sksx);
-QString GetHistoryZsxmText(const QString& zsxm); // "06" "个人所得税", otherwise "其他"
+NURREL_EXPORT QString GetSksxText(const QString& sksx);
+NURREL_EXPORT QString GetHistoryZsxmText(const QString& zsxm); // "06" "个人所得税", otherwise "其他"

@@ -4,6 +4,7 @@
 // month, BDYF = 999912), employed, normal and marked changed (GXBZ 1), so that the next
 // declaration reports the person. Removing a person marks the row removed (SCBZ 1) and
 // changed; a person who has income rows cannot be removed, nor get another ID.
+#include "tolvane_export.h"
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -33,7 +34,7 @@ int IdTypeCode(const QString& text);
 
 // The countries of configuration document 1007 (code, name), in the document's order; empty
 // when the document is missing or unreadable.
-QList<QPair<QString, QString>> Countries(const QString& agent);
+TOLVANE_EXPORT QList<QPair<QString, QString>> Countries(const QString& agent);
 // Name or code of a country to its code; empty when neither.
 QString CountryCode(const QList<QPair<QString, QString>>& countries, const QString& text);
 
@@ -44,19 +45,19 @@ bool ResidentIdBirthAndSex(const QString& zzhm, QString& csny, int& xb);
 
 // The agent's taxpayers not removed whose registration covers the month, by work number;
 // `search` (may be empty) matches work number, name or ID number.
-bool List(const QString& agent, const QString& month, const QString& search, QList<TTaxpayerEntry>& out,
+TOLVANE_EXPORT bool List(const QString& agent, const QString& month, const QString& search, QList<TTaxpayerEntry>& out,
           QString& err);
 
 // Checks one entry (the values alone, then against the register): empty when it may be saved,
 // else the message. A resident ID gives the entry its date of birth and sex.
-QString Check(TTaxpayerEntry& e, const QString& agent, const QString& month,
+TOLVANE_EXPORT QString Check(TTaxpayerEntry& e, const QString& agent, const QString& month,
               const QList<QPair<QString, QString>>& countries);
 
 // Stores a checked entry (insert when ID is 0, else update): false with the message.
-bool Save(TTaxpayerEntry& e, const QString& agent, const QString& month, QString& err);
+TOLVANE_EXPORT bool Save(TTaxpayerEntry& e, const QString& agent, const QString& month, QString& err);
 
 // Marks the persons removed, in one transaction; none when one of them has income rows.
-bool Remove(const QList<int>& ids, const QString& agent, QString& err);
+TOLVANE_EXPORT bool Remove(const QList<int>& ids, const QString& agent, QString& err);
 
 struct TImportResult {
     int Read = 0;
@@ -68,6 +69,6 @@ struct TImportResult {
 // the first five are needed). Every line is checked first; when any is refused nothing is stored.
 // The good file's lines are stored in one transaction. False with `err` when the file cannot be
 // read or no line may be stored.
-bool Import(const QString& file, const QString& agent, const QString& month, TImportResult& result, QString& err);
+TOLVANE_EXPORT bool Import(const QString& file, const QString& agent, const QString& month, TImportResult& result, QString& err);
 
 }  // namespace TaxpayerRules

@@ -1,6 +1,7 @@
 #pragma once
 // The taxpayer register page (纳税人信息) and its edit dialog: the agent's taxpayers of the income
 // month, with add, modify, remove and import from a file.
+#include "tolvane_export.h"
 #include "c_taxpayer_rules.h"
 #include "f_CustomDlg.h"
 #include "f_CustomForm.h"
@@ -48,9 +49,9 @@ private:
 };
 
 // Tests reach a dialog while it is open (the hook is called instead of exec()).
-void SetTaxpayerEditHook(std::function<void(Tfrm_TaxpayerEdit&)> hook);
+TOLVANE_EXPORT void SetTaxpayerEditHook(std::function<void(Tfrm_TaxpayerEdit&)> hook);
 
-class Tfrm_TaxpayerPage : public Tfrm_Custom {
+class TOLVANE_EXPORT Tfrm_TaxpayerPage : public Tfrm_Custom {
     Q_OBJECT
 public:
     explicit Tfrm_TaxpayerPage(QWidget* parent = nullptr);
@@ -73,5 +74,5 @@ private:
 
 extern "C" {
 // Bound by the host by name (function code 03012-01-05-00-00).
-__attribute__((visibility("default"))) int ShowTaxpayerInfo(intptr_t appHandle, intptr_t parentWindow, char* params);
+TOLVANE_EXPORT int ShowTaxpayerInfo(intptr_t appHandle, intptr_t parentWindow, char* params);
 }

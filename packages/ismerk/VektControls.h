@@ -1,6 +1,7 @@
 #pragma once
 // The owner-drawn controls of the host: the bitmap button of the navigation bar, the framed
 // image and the panel that draws single lines on chosen sides.
+#include "ismerk_export.h"
 #include "VektGraphics.h"
 
 #include <QFrame>
@@ -18,7 +19,7 @@ using TOnBeforeClickNotify = std::function<void(TVektBtnBmp* sender, bool& mayCl
 using TOnAfterClickNotify = std::function<void(TVektBtnBmp* sender)>;
 using TNotifyEvent = std::function<void(TVektBtnBmp* sender)>;
 
-class TVektBtnBmp : public QWidget {
+class ISMERK_EXPORT TVektBtnBmp : public QWidget {
     Q_OBJECT
 public:
     explicit TVektBtnBmp(QWidget* parent = nullptr);
@@ -75,7 +76,7 @@ private:
     bool selected_ = false, btnEnabled_ = true, hot_ = false;
 };
 
-class TVektImage : public QWidget {
+class ISMERK_EXPORT TVektImage : public QWidget {
     Q_OBJECT
 public:
     explicit TVektImage(QWidget* parent = nullptr);

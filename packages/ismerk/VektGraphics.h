@@ -1,6 +1,7 @@
 #pragma once
 // Drawing routines of the owner-drawn controls. Rectangles are (left, top, width, height);
 // nothing keeps state.
+#include "ismerk_export.h"
 #include <QColor>
 #include <QImage>
 #include <QPainter>
@@ -17,13 +18,13 @@ enum TFillDirection : quint8 {
 };
 
 // Bands from `start` to `end` (number of colours 0..255; below 2 a solid fill of `start`).
-void GradientFillRect(QPainter& canvas, const QRect& r, const QColor& start, const QColor& end, TFillDirection dir,
+ISMERK_EXPORT void GradientFillRect(QPainter& canvas, const QRect& r, const QColor& start, const QColor& end, TFillDirection dir,
                       int colors);
 // Kept for callers; draws nothing.
 void GradientVertLine(QPainter& canvas, int x, int y1, int y2, const QColor& start, const QColor& end,
                       TFillDirection dir, int colors);
 // Repeats the picture over the rectangle, clipped to it.
-void TileImage(QPainter& canvas, const QRect& r, const QPixmap& picture);
+ISMERK_EXPORT void TileImage(QPainter& canvas, const QRect& r, const QPixmap& picture);
 // Copies the source part of the bitmap into the target box, stretched, leaving out the pixels
 // of `transparent` (an invalid colour: no transparent colour). A target size below 1 takes the
 // bitmap's; a source size below 1 takes the whole bitmap.
@@ -33,11 +34,11 @@ void StretchBitmapRectTransparent(QPainter& canvas, int x, int y, int w, int h, 
                                   const QImage& bitmap, const QColor& transparent);
 void DrawBitmapRectTransparent(QPainter& canvas, int x, int y, const QRect& source, const QImage& bitmap,
                                const QColor& transparent);
-void DrawBitmapTransparent(QPainter& canvas, int x, int y, const QImage& bitmap, const QColor& transparent);
+ISMERK_EXPORT void DrawBitmapTransparent(QPainter& canvas, int x, int y, const QImage& bitmap, const QColor& transparent);
 // 24-bit colour, every pixel grey ((r + g + b) / 3).
-void ConvertBitmapToGrayscale(QImage& bitmap);
+ISMERK_EXPORT void ConvertBitmapToGrayscale(QImage& bitmap);
 // The colour with `amount` taken from each channel, none below 0.
-QColor MakeDarkColor(const QColor& c, int amount);
+ISMERK_EXPORT QColor MakeDarkColor(const QColor& c, int amount);
 // Darkens by 20 the neighbours (x+1,y+1), (x-1,y-1), (x,y+1), (x+1,y) of every pixel of `color`
 // inside r (both edges included), rows from the top.
 void SmoothImage(QImage& image, const QRect& r, const QColor& color);

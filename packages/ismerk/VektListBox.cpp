@@ -1,8 +1,11 @@
 #include "VektListBox.h"
 
+#include <QApplication>
 #include <QFileInfo>
+#include <QKeyEvent>
 #include <QPainter>
 #include <QResizeEvent>
+#include <QWheelEvent>
 
 #include <cmath>
 
@@ -10,6 +13,8 @@ TVektListBox::TVektListBox(QWidget* parent) : QWidget(parent), itemPanel_(new QW
 {
     itemPanel_->setObjectName(QStringLiteral("pnlItems"));
     setAutoFillBackground(true);
+    // a click on one of its buttons gives the bar the focus, so that the keys page it
+    setFocusPolicy(Qt::StrongFocus);
     placeItemPanel();
 }
 
@@ -148,6 +153,47 @@ void TVektListBox::PageUp()
     offset_ -= step;
     down_->setEnabled(true);
     placeItemPanel();
+}
+
+void TVektListBox::ScrollItems(int items)
+{
+    if (!PagingShown())
+        return;
+    for (; items > 0 && down_->isEnabled(); --items)
+        PageDown();
+    for (; items < 0 && (topIndex_ > 0 || offset_ > 0); ++items)
+        PageUp();
+}
+
+void TVektListBox::wheelEvent(QWheelEvent* e)
+{
+    if (!PagingShown()) {
+        e->ignore();
+        return;
+    }
+    // 120 eighths of a degree make a notch; a notch pages the system's number of lines, as items
+    wheelRest_ += e->angleDelta().y();
+    const int notches = wheelRest_ / 120;
+    wheelRest_ -= notches * 120;
+    ScrollItems(-notches * std::max(1, QApplication::wheelScrollLines()));
+    e->accept();
+}
+
+void TVektListBox::keyPressEvent(QKeyEvent* e)
+{
+    // the items the bar shows at once, at least one: a page of the keyboard
+    const int step = std::max(1, height() / std::max(1, buttonHeight_ + space_) - 1);
+    const int all = int(items_.size());
+    switch (e->key()) {
+    case Qt::Key_Down: ScrollItems(1); break;
+    case Qt::Key_Up: ScrollItems(-1); break;
+    case Qt::Key_PageDown: ScrollItems(step); break;
+    case Qt::Key_PageUp: ScrollItems(-step); break;
+    case Qt::Key_End: ScrollItems(all); break;
+    case Qt::Key_Home: ScrollItems(-all); break;
+    default: QWidget::keyPressEvent(e); return;
+    }
+    e->accept();
 }
 
 void TVektListBox::applyLook(TVektBtnBmp* b) const

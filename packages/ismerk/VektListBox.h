@@ -1,7 +1,10 @@
 #pragma once
 // The host's vertical navigation bar: an optional title picture and a column of bitmap buttons
 // and pictures with one button selected at a time, paged by whole items with an up and a down
-// button when the column is taller than the bar.
+// button when the column is taller than the bar. The mouse wheel over the bar pages it as well
+// (the system's number of lines a notch, in items), and so do the arrow, page and Home/End keys
+// while the bar has the focus.
+#include "ismerk_export.h"
 #include "VektControls.h"
 
 #include <QList>
@@ -24,7 +27,7 @@ struct TImageAttr {
     QString FileName;
 };
 
-class TVektListBox : public QWidget {
+class ISMERK_EXPORT TVektListBox : public QWidget {
     Q_OBJECT
 public:
     explicit TVektListBox(QWidget* parent = nullptr);
@@ -52,6 +55,8 @@ public:
     int TopIndex() const { return topIndex_; }
     void PageDown();
     void PageUp();
+    // Pages `items` whole items down (positive) or up (negative), as far as the column goes.
+    void ScrollItems(int items);
 
     // Look (each setter refreshes the items).
     int FirstButtonLeft() const { return firstLeft_; }
@@ -78,6 +83,8 @@ public:
 protected:
     void resizeEvent(QResizeEvent*) override;
     void paintEvent(QPaintEvent*) override;
+    void wheelEvent(QWheelEvent* e) override;
+    void keyPressEvent(QKeyEvent* e) override;
 
 private:
     void applyLook(TVektBtnBmp* b) const;
@@ -99,6 +106,7 @@ private:
     QFrame* separator_ = nullptr;
     QList<QWidget*> items_;
     int counter_ = 0, topIndex_ = 0, offset_ = 0, itemsHeight_ = 0;
+    int wheelRest_ = 0;   // the part of a notch not yet turned into items (high-resolution wheels)
     int firstLeft_ = 0, firstTop_ = 0, space_ = 0, buttonHeight_ = 50;
     TBtnStyle style_ = bsFlat;
     TVektAlignment align_ = taLeftJustify;

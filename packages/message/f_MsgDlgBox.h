@@ -1,6 +1,7 @@
 #pragma once
 // The host's modal message dialog with six message types, button numbers as results and an
 // optional detail text behind "显示详细信息".
+#include "message_export.h"
 #include <QDialog>
 
 class QFrame;
@@ -14,7 +15,7 @@ enum TMsgType : quint8 { mtInfo = 0, mtError = 1, mtWarning = 2, mtConfirmA = 3,
 
 QString MsgTypeCaption(TMsgType t);   // 提示信息, 错误信息, 警告信息, 确认信息
 
-class Tfrm_MsgDlg : public QDialog {
+class MESSAGE_EXPORT Tfrm_MsgDlg : public QDialog {
     Q_OBJECT
 public:
     explicit Tfrm_MsgDlg(QWidget* parent = nullptr);
@@ -54,6 +55,6 @@ private:
 // Shows the dialog; the number of the button pressed (1 left, 2 centre, 3 right; 1 for the
 // one-button types), 3 when it was closed otherwise. Asks ScriptedAnswers first (kind
 // "MsgBox", text "<caption>：<text>"): an int answer is taken as the button pressed.
-int MsgDlg(TMsgType type, const QString& text, const QString& detail = QString());
+MESSAGE_EXPORT int MsgDlg(TMsgType type, const QString& text, const QString& detail = QString());
 
 }  // namespace Message

@@ -5,6 +5,7 @@
 //
 // The package's names live in namespace Message: the business package and the global-settings
 // package export routines of the same names for the modules.
+#include "message_export.h"
 #include <QChar>
 #include <QList>
 #include <QString>
@@ -28,26 +29,26 @@ struct TErrorMsg {
 
 // All entries in file order (with the one-step swap of loading). Null until InitMsgList or a
 // caller creates it.
-extern QList<TErrorMsg>* glsErrorMsg;
+extern MESSAGE_EXPORT QList<TErrorMsg>* glsErrorMsg;
 // Table position found by the last GetMsg/GetMsgBySystem (-1 when nothing was found).
-extern int InforLocation;
+extern MESSAGE_EXPORT int InforLocation;
 
 // Appends the entries of the file to glsErrorMsg (which must exist). False with the numbered
 // text for a missing or empty file, and with the parser's or conversion's reason for a
 // malformed file (entries read before stay in the table).
 bool InitErrorMsgList(const QString& file, QString& msg);
 
-int GetIdCode(int code);
-int GetIdCode_quick(int code);
-int GetIdCodeBySystem(const QString& systemName, const QString& systemCode);
+MESSAGE_EXPORT int GetIdCode(int code);
+MESSAGE_EXPORT int GetIdCode_quick(int code);
+MESSAGE_EXPORT int GetIdCodeBySystem(const QString& systemName, const QString& systemCode);
 
-QString GetLastErrMsg(int code, const QString& params, QChar separator);
+MESSAGE_EXPORT QString GetLastErrMsg(int code, const QString& params, QChar separator);
 QString GetLastErrMsg(int code, const QString& params, QString& reason, QString& solution, QChar separator);
 QString GetLastErrMsgBySystem(int position, const QString& params, QChar separator);
 QString GetLastErrMsg_quick(int code, const QString& params, QChar separator);
 
 // The forming rule on its own: parameters split at `separator` into the "%s" markers, "#2" as
 // CR LF, and with showCode the prefix "错误代码：[code]" and a line break.
-QString FormMessage(const TErrorMsg& entry, const QString& params, QChar separator);
+MESSAGE_EXPORT QString FormMessage(const TErrorMsg& entry, const QString& params, QChar separator);
 
 }  // namespace Message

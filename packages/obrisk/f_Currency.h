@@ -4,12 +4,13 @@
 // ties to even; amounts compare exactly. Texts: "%.2f" (cents, half away from zero on the exact
 // value, as Format shows a currency) and the shortest decimal form (FloatToStr of the value:
 // 100, 100.5, 0.0001).
+#include "obrisk_export.h"
 #include <QString>
 #include <QtGlobal>
 #include <compare>
 #include <limits>
 
-class Currency {
+class OBRISK_EXPORT Currency {
 public:
     constexpr Currency() = default;
     static constexpr qint64 kMaxUnits = std::numeric_limits<qint64>::max();
@@ -72,7 +73,7 @@ private:
 // Delphi-style RoundToDigits of a currency value: p = 10^digits; for a value ≥ 0
 // Trunc(value / p + 0.500009) × p, for a negative value Trunc(value / p − 0.400009) × p.
 // With digits -2: 0.125 gives 0.13, 0.12499 gives 0.12.
-Currency RoundToDigits(int digits, Currency value);
+OBRISK_EXPORT Currency RoundToDigits(int digits, Currency value);
 
 // Amounts that come as doubles (answers, files, fields): the range a money column holds is the
 // currency's, ±922,337,203,685,477 yuan; NaN and infinities lie outside it. Sums of such amounts

@@ -1,6 +1,7 @@
 #pragma once
 // The named, typed parameter bag that libraries and the host hand to each other.
 // Entries keep insertion order; names compare ignoring ASCII letter case only.
+#include "obrisk_export.h"
 #include <QList>
 #include <QString>
 #include <QVariant>
@@ -8,7 +9,7 @@
 
 // Root of every object a bag may own through a prPointer entry. Anything stored with
 // setObjectParameter derives from it so that the bag can destroy it.
-class TObject {
+class OBRISK_EXPORT TObject {
 public:
     TObject() = default;
     virtual ~TObject();
@@ -51,7 +52,7 @@ struct TParamRec {
     TParamValue* Value = nullptr;   // owned by the bag
 };
 
-class TDataVO : public TObject {
+class OBRISK_EXPORT TDataVO : public TObject {
 public:
     TDataVO();
     ~TDataVO() override;   // releases entries from the last to the first

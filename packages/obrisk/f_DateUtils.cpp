@@ -246,3 +246,9 @@ QString DateTimeToIso(TDateTime t)
 }
 
 QString DateToIso(TDateTime t) { return DateToQt(t).toString(QStringLiteral("yyyy-MM-dd")); }
+
+QString YMToChnText(const QString& ym)
+{
+    if (ym.size() != 6) return ym;
+    return ym.left(4) + QStringLiteral("年") + ym.mid(4, 2) + QStringLiteral("月");
+}

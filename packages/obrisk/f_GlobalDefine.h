@@ -1,6 +1,7 @@
 #pragma once
 // Parameter texts ("name=value;name=value") and memory blocks for texts handed across
 // library boundaries.
+#include "obrisk_export.h"
 #include <QString>
 
 // Capacity of a text passed by reference to a module entry (a caller-owned buffer).
@@ -8,15 +9,15 @@ constexpr int kParamTextCapacity = 4096;
 
 // First item of that name (exact case) with a non-empty value; the last item counts even
 // when empty. "" when absent.
-QString GetFuncParamsValue(const QString& text, const QString& name);
+OBRISK_EXPORT QString GetFuncParamsValue(const QString& text, const QString& name);
 // The text with the first item of that name replaced (removed when value is empty),
 // rebuilt with ";" after every item; an absent name is appended.
-QString SetFuncParamsValue(const QString& text, const QString& name, const QString& value);
+OBRISK_EXPORT QString SetFuncParamsValue(const QString& text, const QString& name, const QString& value);
 
 // A zero-filled block of `size` usable bytes (size 0: nullptr and true). Free with VektFreeMem.
-bool VektGetMem(char*& block, int size);
-bool GetMem_zhh(void*& block, int size);
-bool VektFreeMem(void* block);   // null allowed; always true
+OBRISK_EXPORT bool VektGetMem(char*& block, int size);
+OBRISK_EXPORT bool GetMem_zhh(void*& block, int size);
+OBRISK_EXPORT bool VektFreeMem(void* block);   // null allowed; always true
 
 // The host's function configuration record (nothing of the system fills it).
 struct TFuncConfig {

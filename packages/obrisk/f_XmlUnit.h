@@ -2,6 +2,7 @@
 // String-level XML: finds elements by tag text in a document held as a string. Knows nothing
 // of declarations, comments, CDATA or namespaces. BuildXMLNode does not escape: callers
 // that put outside text into XML pass it through EncodeXMLText first.
+#include "obrisk_export.h"
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -14,9 +15,9 @@ struct TXmlNode {
     bool HasAttrList = false;   // false where the original gives no list (no attribute text)
 };
 
-TXmlNode GetFirstElementNode(const QString& text, const QString& tag);
-QList<TXmlNode> GetElementNodeList(const QString& text, const QString& tag);
-QString GetAttribute(const TXmlNode& node, const QString& name);   // name ignoring case
-QString BuildXMLNode(const QString& name, const QString& value);   // nothing escaped
-QString EncodeXMLText(const QString& text);
-QString DecodeXMLText(const QString& text);
+OBRISK_EXPORT TXmlNode GetFirstElementNode(const QString& text, const QString& tag);
+OBRISK_EXPORT QList<TXmlNode> GetElementNodeList(const QString& text, const QString& tag);
+OBRISK_EXPORT QString GetAttribute(const TXmlNode& node, const QString& name);   // name ignoring case
+OBRISK_EXPORT QString BuildXMLNode(const QString& name, const QString& value);   // nothing escaped
+OBRISK_EXPORT QString EncodeXMLText(const QString& text);
+OBRISK_EXPORT QString DecodeXMLText(const QString& text);

@@ -3,6 +3,7 @@
 // configuration of each sub-application (XML DBCONFIG/DATABASES/DATABASE), and the reading and
 // writing of that configuration. The decryption runs in memory: the decrypted configuration
 // (which holds database passwords) never touches the disk.
+#include "zentor_export.h"
 #include <QString>
 #include <QStringList>
 
@@ -32,23 +33,23 @@ struct TCon {
 };
 
 // The three lists kept in step (null until the first successful parse; freed by FreeADOCon).
-extern std::vector<std::unique_ptr<TCon>>* gADOConList;
-extern QStringList* gADONameStrList;
-extern QStringList* gADODisplayStrList;
+extern ZENTOR_EXPORT std::vector<std::unique_ptr<TCon>>* gADOConList;
+extern ZENTOR_EXPORT QStringList* gADONameStrList;
+extern ZENTOR_EXPORT QStringList* gADODisplayStrList;
 
-TADOConnection* GetADOCon(const QString& name, QString& msg);
-QString GetDBType(const QString& name, QString& msg);
+ZENTOR_EXPORT TADOConnection* GetADOCon(const QString& name, QString& msg);
+ZENTOR_EXPORT QString GetDBType(const QString& name, QString& msg);
 
 bool FileDecrypt(const QString& file, QString& text, QString& msg);
-bool FileEncrypt(const QString& file, const QString& text, QString& msg);
-bool LoadFileToStr(const QString& file, QByteArray& text);
+ZENTOR_EXPORT bool FileEncrypt(const QString& file, const QString& text, QString& msg);
+ZENTOR_EXPORT bool LoadFileToStr(const QString& file, QByteArray& text);
 bool SaveStrToFile(const QString& file, const QByteArray& text);
 
 // Opens a connection for a connection string (the database kind decides how). The default
 // opener opens MSACCESS data sources as SQLite files through the database package under the
 // connection's name; other kinds have no driver here and fail. Tests and hosts may replace it.
 using TConnectionOpener = std::function<bool(const TCon& con, TADOConnection& connection, QString& err)>;
-void SetConnectionOpener(TConnectionOpener opener);   // null: back to the default
+ZENTOR_EXPORT void SetConnectionOpener(TConnectionOpener opener);   // null: back to the default
 std::unique_ptr<TADOConnection> AssignADOCon(const TCon& con, const QString& connectionString,
                                              const QString& dataSource, QString& msg);
 

@@ -9,26 +9,27 @@
 // one installation does not open on another. Values encrypted before with the built-in key every
 // installation used to share still open; RenewEncryptStr gives their cipher text under the
 // installation key for the caller to store.
+#include "cyrrel_export.h"
 #include <QString>
 
-QString CyrrelKey();
+CYRREL_EXPORT QString CyrrelKey();
 // $WEXO_CYRREL_KEY_FILE when set, else "<user config folder>/wexo/cyrrel.key".
 QString CyrrelKeyFilePath();
-void CyrrelSetKeyFilePath(const QString& path);   // empty: back to the default place
+CYRREL_EXPORT void CyrrelSetKeyFilePath(const QString& path);   // empty: back to the default place
 
 // Encrypts a text (its UTF-8 bytes; at most 255 bytes are taken). Empty on failure.
-QString EncryptStr(const QString& plain);
+CYRREL_EXPORT QString EncryptStr(const QString& plain);
 // Decrypts; false (and `plain` emptied) when the text is not a cipher text of ours, was altered,
 // or was made with another key.
-bool DecryptStr(const QString& cipher, QString& plain);
+CYRREL_EXPORT bool DecryptStr(const QString& cipher, QString& plain);
 // The same, returning the plain text, or an empty text when it is refused.
-QString DecryptStr(const QString& cipher);
+CYRREL_EXPORT QString DecryptStr(const QString& cipher);
 // The cipher text under the installation key: `cipher` itself when it already is, a new cipher
 // text of the same value when an older key made it, empty when it does not open.
-QString RenewEncryptStr(const QString& cipher);
+CYRREL_EXPORT QString RenewEncryptStr(const QString& cipher);
 
 // Operator passwords: salted PBKDF2-HMAC-SHA256 hashes ("pbkdf2$<iterations>$<salt>$<hash>",
 // Base64 parts). Verification runs in constant time over the hash.
-QString PasswordHash(const QString& plain);
-bool PasswordVerify(const QString& plain, const QString& stored);
-bool IsPasswordHash(const QString& stored);
+CYRREL_EXPORT QString PasswordHash(const QString& plain);
+CYRREL_EXPORT bool PasswordVerify(const QString& plain, const QString& stored);
+CYRREL_EXPORT bool IsPasswordHash(const QString& stored);

@@ -9,6 +9,7 @@
 //
 // Failures return false and keep the database's message: DBLastError() (per thread), the
 // object's LastError(), or the message argument of the call. Nothing throws.
+#include "dorneth_export.h"
 #include <QByteArray>
 #include <QByteArrayView>
 #include <QDateTime>
@@ -35,34 +36,34 @@ inline constexpr const char* kMainConnectionName = "VURAVMainCon";
 
 // Opens (creating when missing) the database file as connection `name`. Opening a name that is
 // already open closes the old connection first. False with the reason.
-bool DBOpenDatabase(const QString& file, QString& err,
+DORNETH_EXPORT bool DBOpenDatabase(const QString& file, QString& err,
                     const QString& name = QString::fromLatin1(kMainConnectionName));
 // Opens `Data/Data.db` of a working folder (ends with '/') as the main connection.
-bool DBOpenDesktopDatabase(const QString& workDir, QString& err);
-void DBCloseDatabase(const QString& name = QString::fromLatin1(kMainConnectionName));
-bool DBIsOpen(const QString& name = QString::fromLatin1(kMainConnectionName));
-QString DBFileName(const QString& name = QString::fromLatin1(kMainConnectionName));
+DORNETH_EXPORT bool DBOpenDesktopDatabase(const QString& workDir, QString& err);
+DORNETH_EXPORT void DBCloseDatabase(const QString& name = QString::fromLatin1(kMainConnectionName));
+DORNETH_EXPORT bool DBIsOpen(const QString& name = QString::fromLatin1(kMainConnectionName));
+DORNETH_EXPORT QString DBFileName(const QString& name = QString::fromLatin1(kMainConnectionName));
 // The connection of that name, nullptr when it is not open.
-TDBConnection* DBConnection(const QString& name = QString::fromLatin1(kMainConnectionName));
+DORNETH_EXPORT TDBConnection* DBConnection(const QString& name = QString::fromLatin1(kMainConnectionName));
 // The message of the last failure on this thread (any connection).
-QString DBLastError();
+DORNETH_EXPORT QString DBLastError();
 
 // Copies the database file `source` (read only, its -wal content included) into a new file
 // `target` (replaced) through the online backup. False with the reason; no target is left then.
-bool DBBackupFile(const QString& source, const QString& target, QString& err);
+DORNETH_EXPORT bool DBBackupFile(const QString& source, const QString& target, QString& err);
 
 // Planner statistics. The connection keeps them itself: a table of which a commit (or a statement
 // outside a transaction) leaves 200 rows or more written since its last analysis is analysed
 // again right after, and closing the connection runs PRAGMA optimize. DBAnalyze runs ANALYZE of
 // the tables named (every table when the list is empty) at once: after a schema change, or where
 // a caller wants the statistics before its next statement. False with the reason.
-bool DBAnalyze(const QStringList& tables = {}, TDBConnection* con = nullptr);
+DORNETH_EXPORT bool DBAnalyze(const QStringList& tables = {}, TDBConnection* con = nullptr);
 // ANALYZE of the tables that have an index without statistics, or the fixed estimates of earlier
 // versions in their place: cheap when nothing is new, done after the schema upgrade.
-void DBRefreshPlannerStats(TDBConnection* con = nullptr);
+DORNETH_EXPORT void DBRefreshPlannerStats(TDBConnection* con = nullptr);
 
 // Runs a script of several statements (schema files) on the connection; no result rows.
-bool DBExecScript(const QString& sql, QString& err, TDBConnection* con = nullptr);
+DORNETH_EXPORT bool DBExecScript(const QString& sql, QString& err, TDBConnection* con = nullptr);
 
 // ---------------------------------------------------------------------------------------------
 // Bound parameters: names with or without the leading ':' / '@' / '$'.
@@ -76,11 +77,11 @@ using TDBParams = QList<TDBParam>;
 // observer while one is set, on the thread that runs it; an empty observer stops it. For tests
 // and diagnostics: the plans of the statements a run really issues.
 using TDBStatementObserver = std::function<void(const QString& sql, const TDBParams& params)>;
-void DBSetStatementObserver(TDBStatementObserver observer);
+DORNETH_EXPORT void DBSetStatementObserver(TDBStatementObserver observer);
 
 // ---------------------------------------------------------------------------------------------
 // Fields of the current row of a data set.
-class TField {
+class DORNETH_EXPORT TField {
 public:
     TField() = default;
     TField(TADODataSet* ds, int index) : ds_(ds), index_(index) {}
@@ -122,7 +123,7 @@ private:
 
 // ---------------------------------------------------------------------------------------------
 // A data set: rows held in memory, a current row, fields by name (case-insensitive) or index.
-class TADODataSet {
+class DORNETH_EXPORT TADODataSet {
 public:
     TADODataSet();
     virtual ~TADODataSet();
@@ -179,7 +180,7 @@ protected:
 
 // ---------------------------------------------------------------------------------------------
 // A query: one statement, bound parameters, rows of a select read at Open().
-class TADOQuery : public TADODataSet {
+class DORNETH_EXPORT TADOQuery : public TADODataSet {
 public:
     TADOQuery() = default;
     explicit TADOQuery(TDBConnection* con) { SetConnection(con); }
@@ -214,7 +215,7 @@ private:
 // ---------------------------------------------------------------------------------------------
 // A table: rows of one table for browsing, appending, editing and deleting (blobs included).
 // Rows are read on the first browse after Open(); appending alone reads nothing.
-class TADOTable : public TADODataSet {
+class DORNETH_EXPORT TADOTable : public TADODataSet {
 public:
     enum class State { Inactive, Browse, Insert, Edit };
 
@@ -259,24 +260,24 @@ private:
 
 // Runs `sql` through the caller's query. open: a select whose rows the query then holds;
 // otherwise a command. The second flag and the text are accepted for the callers' form.
-bool ExecADOQuery(const QString& sql, TADOQuery& query, bool open, bool secondFlag = false,
+DORNETH_EXPORT bool ExecADOQuery(const QString& sql, TADOQuery& query, bool open, bool secondFlag = false,
                   const QString& text = QString());
-bool ExecADOQuery(const QString& sql, TADOQuery* query, bool open, bool secondFlag = false,
+DORNETH_EXPORT bool ExecADOQuery(const QString& sql, TADOQuery* query, bool open, bool secondFlag = false,
                   const QString& text = QString());
 // Same, the failure's message into `msg`.
-bool ExecADOQuery(const QString& sql, TADOQuery& query, bool open, bool secondFlag, QString& msg);
+DORNETH_EXPORT bool ExecADOQuery(const QString& sql, TADOQuery& query, bool open, bool secondFlag, QString& msg);
 // Same with bound parameters.
-bool ExecADOQuery(const QString& sql, TADOQuery& query, bool open, const TDBParams& params,
+DORNETH_EXPORT bool ExecADOQuery(const QString& sql, TADOQuery& query, bool open, const TDBParams& params,
                   QString* msg = nullptr);
 
 // Opens the caller's table object on the named table. False with a message text.
-bool ExecADOTable(const QString& table, TADOTable& t, QString& msg);
-bool ExecADOTable(const QString& table, TADOTable* t, QString& msg);
-bool ExecADOTable(const QString& table, TADOTable& t, const QString& text = QString());
+DORNETH_EXPORT bool ExecADOTable(const QString& table, TADOTable& t, QString& msg);
+DORNETH_EXPORT bool ExecADOTable(const QString& table, TADOTable* t, QString& msg);
+DORNETH_EXPORT bool ExecADOTable(const QString& table, TADOTable& t, const QString& text = QString());
 
 // The host's form: runs the statement on the named connection and opens the caller's query
 // (a statement that gives no rows is executed). False with a message.
-bool ExecADOQueryMsg(const QString& connectionName, const QString& sql, TADOQuery& query,
+DORNETH_EXPORT bool ExecADOQueryMsg(const QString& connectionName, const QString& sql, TADOQuery& query,
                      QString& msg, int a = 1, int b = 0);
 
 // ---------------------------------------------------------------------------------------------
@@ -288,7 +289,7 @@ bool ExecADOQueryMsg(const QString& connectionName, const QString& sql, TADOQuer
 //
 // Values keep the forms of the data sets: Text(i) is the UTF-8 of TField::AsString() (a number
 // in its general form, whole numbers without decimals, NULL empty), Number(i) is AsFloat().
-class TForwardQuery {
+class DORNETH_EXPORT TForwardQuery {
 public:
     TForwardQuery();
     explicit TForwardQuery(TDBConnection* con);   // nullptr: the main connection at Open()
@@ -351,22 +352,22 @@ struct TDataDivPageProp {
     qint64 PageLastKey = 0;
 };
 
-void SetDataDivPageProp(TDataDivPageProp& p, int direction, int pageNo, int pageSize,
+DORNETH_EXPORT void SetDataDivPageProp(TDataDivPageProp& p, int direction, int pageNo, int pageSize,
                         const QString& keyField);
-void SetDataDivPageProp(TDataDivPageProp& p, int direction, int pageNo, const QString& keyField,
+DORNETH_EXPORT void SetDataDivPageProp(TDataDivPageProp& p, int direction, int pageNo, const QString& keyField,
                         int pageSize);
 // Opens the page that the state asks for into the query and updates the state. The statement
 // is a select that yields the key column; it may carry bound parameters of the query.
-bool ExecADODivPageQuery(const QString& sql, TADOQuery& query, TDataDivPageProp& p);
-bool ExecADODivPageQuery(const QString& sql, TADOQuery* query, TDataDivPageProp& p);
+DORNETH_EXPORT bool ExecADODivPageQuery(const QString& sql, TADOQuery& query, TDataDivPageProp& p);
+DORNETH_EXPORT bool ExecADODivPageQuery(const QString& sql, TADOQuery* query, TDataDivPageProp& p);
 
 // ---------------------------------------------------------------------------------------------
 // Transactions on the main connection (or the one given). Nested begins are savepoints. These
 // are the guard's primitives; a change of several statements holds a TDBTransaction.
-bool DBBeginTran(TDBConnection* con = nullptr);
-bool DBCommit(TDBConnection* con = nullptr);
-bool DBRollback(TDBConnection* con = nullptr);
-int DBTranLevel(TDBConnection* con = nullptr);   // this thread's nesting depth, 0 = none
+DORNETH_EXPORT bool DBBeginTran(TDBConnection* con = nullptr);
+DORNETH_EXPORT bool DBCommit(TDBConnection* con = nullptr);
+DORNETH_EXPORT bool DBRollback(TDBConnection* con = nullptr);
+DORNETH_EXPORT int DBTranLevel(TDBConnection* con = nullptr);   // this thread's nesting depth, 0 = none
 
 // The one guard of a change of several statements: begins on construction (a savepoint inside a
 // transaction this thread holds open), rolls back on destruction unless Commit() succeeded, so
@@ -375,7 +376,7 @@ int DBTranLevel(TDBConnection* con = nullptr);   // this thread's nesting depth,
 //   if (!tran.Started()) return fail(DBLastError());
 //   ... statements ...
 //   if (!tran.Commit()) return fail(DBLastError());
-class TDBTransaction {
+class DORNETH_EXPORT TDBTransaction {
 public:
     explicit TDBTransaction(TDBConnection* con = nullptr);
     ~TDBTransaction();
@@ -404,34 +405,34 @@ bool DBSavepoint(Block&& block, TDBConnection* con = nullptr) {
 
 // ---------------------------------------------------------------------------------------------
 // Catalog
-bool TableIsExist(const QString& table, TDBConnection* con = nullptr);
-bool FieldIsExist(const QString& table, const QString& field, TDBConnection* con = nullptr);
-QStringList TableFields(const QString& table, TDBConnection* con = nullptr);
+DORNETH_EXPORT bool TableIsExist(const QString& table, TDBConnection* con = nullptr);
+DORNETH_EXPORT bool FieldIsExist(const QString& table, const QString& field, TDBConnection* con = nullptr);
+DORNETH_EXPORT QStringList TableFields(const QString& table, TDBConnection* con = nullptr);
 
 // ---------------------------------------------------------------------------------------------
 // Id counter (table SYS): the next id of a table and agent, incremented and read in one
 // transaction; the first is 1. -1 with `err` on failure.
-int DBNextTableId(const QString& table, const QString& agent, QString* err = nullptr,
+DORNETH_EXPORT int DBNextTableId(const QString& table, const QString& agent, QString* err = nullptr,
                   TDBConnection* con = nullptr);
 // The key for a new row of the table and agent (the id counter); -1 when it cannot tell.
-int GetTableMaxKeyID(const QString& table, const QString& agent);
+DORNETH_EXPORT int GetTableMaxKeyID(const QString& table, const QString& agent);
 
 // ---------------------------------------------------------------------------------------------
 // Configuration documents (table pzb): the agent's latest document of the type (greatest GXSJ),
 // else that of agent "999"; empty when neither has one.
-QString GetConfigXML(const QString& typeId, const QString& agent);
-bool GetConfigXML(const QString& typeId, const QString& agent, QString& xml);
+DORNETH_EXPORT QString GetConfigXML(const QString& typeId, const QString& agent);
+DORNETH_EXPORT bool GetConfigXML(const QString& typeId, const QString& agent, QString& xml);
 
 // Operation log: one RZB row for the current agent and operator at the current time.
 // False (nothing written) when no id could be had.
-bool WriteSysLog(const QString& text);
+DORNETH_EXPORT bool WriteSysLog(const QString& text);
 
 // ---------------------------------------------------------------------------------------------
 // Quoting of values built into statement texts.
-QString DBQuoted(const QString& text);           // 'text' with quotes doubled
-QString DBLikeEscape(const QString& text);       // % _ and \ escaped; use with ESCAPE '\'
+DORNETH_EXPORT QString DBQuoted(const QString& text);           // 'text' with quotes doubled
+DORNETH_EXPORT QString DBLikeEscape(const QString& text);       // % _ and \ escaped; use with ESCAPE '\'
 // The pair through which operator names are stored and read back: SQLQuoteToStr gives the
 // stored form (no single quote in it, so it can stand between quotes in a statement),
 // StrToSQLQuote gives the name back from the stored form. StrToSQLQuote(SQLQuoteToStr(s)) == s.
-QString SQLQuoteToStr(const QString& text);
-QString StrToSQLQuote(const QString& text);
+DORNETH_EXPORT QString SQLQuoteToStr(const QString& text);
+DORNETH_EXPORT QString StrToSQLQuote(const QString& text);

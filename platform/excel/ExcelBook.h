@@ -3,6 +3,7 @@
 // .xlsx files written for exports. The kind of a file is told from its content, not its name:
 // an .xlsx renamed .xls reads as .xlsx, and a tab-separated text named .xls (as the system's
 // own exports write them) reads as one sheet of its lines and fields, texts kept as written.
+#include "excel_export.h"
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -10,7 +11,9 @@
 #include <memory>
 
 enum class TWorkbookKind { Unknown, Xlsx, Xls, Text };
-enum class TWorkbookError { None, FileMissing, NotWorkbook, Damaged, NoSheet, TooLarge, Cancelled };
+// CellValue: a cell whose value cannot be had (a formula whose result is an error value, a
+// formula saved without its result); the message names the cell.
+enum class TWorkbookError { None, FileMissing, NotWorkbook, Damaged, NoSheet, TooLarge, Cancelled, CellValue };
 
 // Called once per row read (1-based row of the used range, row count of the used range);
 // returning false cancels the reading (error Cancelled, no rows).
@@ -23,13 +26,17 @@ struct TWorkbookReadOptions {
 
 // The used range of a sheet: the smallest block holding every cell that has a value
 // (formatting alone does not widen it). Texts are what the cells display: shared and inline
-// strings as written, numbers through their number formats (dates as dates, amounts with
-// their decimals, "General" with up to 15 significant digits), booleans TRUE/FALSE, errors
-// as their code (#N/A), formulas by their stored result.
-// For .xls files FreeXL gives no number formats: numbers read in the "General" form (12345.5,
-// not 12345.50; 0.25, not 25%), dates and times as FreeXL writes them ("2008-01-05",
-// "2008-01-05 13:45:10", "13:45:10"). A text file reads only when it is text (no control bytes
-// but tab, line ends and form feed; valid GBK/GB18030 or UTF-8); anything else is NotWorkbook.
+// strings as written, numbers through their number formats (amounts with their decimals,
+// "General" with up to 15 significant digits), booleans TRUE/FALSE, error constants as their
+// code (#N/A), formulas by the result stored with them.
+// Dates and times read alike from both kinds of workbook, whatever format shows them:
+// "2008-01-05", "2008-01-05 13:45:10", "13:45:10" (see ExcelDateText).
+// For .xls files FreeXL gives no other number formats: numbers read in the "General" form
+// (12345.5, not 12345.50; 0.25, not 25%), logical values 1 and 0; formula cells read as a cell
+// of their result would. A formula whose result is an error value, or that was saved without a
+// result, fails the reading (CellValue, the cell named).
+// A text file reads only when it is text (no control bytes but tab, line ends and form feed;
+// valid GBK/GB18030 or UTF-8); anything else is NotWorkbook.
 struct TWorkbookSheet {
     QString name;
     int firstRow = 0;      // 1-based sheet row and column of the used range's top-left cell
@@ -39,24 +46,29 @@ struct TWorkbookSheet {
     QList<QStringList> rows;   // min(rowCount, maxRows) rows, each exactly columnCount texts
 };
 
-TWorkbookKind DetectWorkbookKind(const QString& file);   // Unknown also for a missing file
+EXCEL_EXPORT TWorkbookKind DetectWorkbookKind(const QString& file);   // Unknown also for a missing file
 
 // The text a number shows under an Excel number format code ("General", "0.00", "#,##0.00",
 // "yyyy-mm-dd", "yyyy\"年\"m\"月\"", ...). Dates are serial days of the 1900 (or 1904) system.
-QString FormatExcelNumber(double value, const QString& formatCode, bool date1904 = false);
+EXCEL_EXPORT QString FormatExcelNumber(double value, const QString& formatCode, bool date1904 = false);
+// The text a date or time cell reads as, the same whatever format shows it: "YYYY-MM-DD" for a
+// date, "YYYY-MM-DD HH:MM:SS" when its format shows the time of day too, "HH:MM:SS" for a time
+// alone. A null text when the format shows no date or time of day (a number, a duration in [h]),
+// or the value no date (a negative one).
+EXCEL_EXPORT QString ExcelDateText(double value, const QString& formatCode, bool date1904 = false);
 // The format code of a built-in number format id as a Chinese Excel shows it ("" when unknown).
-QString BuiltinExcelFormat(int numFmtId);
+EXCEL_EXPORT QString BuiltinExcelFormat(int numFmtId);
 
 // Reads the first sheet (in the workbook's order). On failure `sheet` is left empty, `err`
 // holds a message in Chinese and `code` (when given) says what went wrong.
-bool ReadWorkbookFirstSheet(const QString& file, TWorkbookSheet& sheet, QString& err,
+EXCEL_EXPORT bool ReadWorkbookFirstSheet(const QString& file, TWorkbookSheet& sheet, QString& err,
                             const TWorkbookReadOptions& options = {}, TWorkbookError* code = nullptr);
 // Convenience: the used range's rows only.
-bool ReadWorkbookFirstSheet(const QString& file, QList<QStringList>& rows, QString& err);
+EXCEL_EXPORT bool ReadWorkbookFirstSheet(const QString& file, QList<QStringList>& rows, QString& err);
 
 // Writes an .xlsx file. Nothing appears at the target path until close() succeeds; a failed
 // or abandoned writer leaves no file behind (an existing file is replaced only on success).
-class TXlsxWriter {
+class EXCEL_EXPORT TXlsxWriter {
 public:
     explicit TXlsxWriter(const QString& file);
     ~TXlsxWriter();

@@ -668,3 +668,39 @@ QString FormatExcelNumber(double value, const QString& formatCode, bool date1904
         return value < 0 ? QStringLiteral("########") : renderDate(value, section->dateFormat, date1904);
     return renderNumber(std::fabs(value), *section, withSign);
 }
+
+QString ExcelDateText(double value, const QString& formatCode, bool date1904)
+{
+    if (formatCode.isEmpty() || !std::isfinite(value) || value < 0)
+        return QString();
+    const QList<Section>& secs = compiled(formatCode).sections;
+    const Section& section = value == 0 && secs.size() >= 3 ? secs.at(2) : secs.at(0);
+    if (!section.date)
+        return QString();
+    bool day = false, time = false;
+    for (const DateToken& k : section.dateFormat.tokens) {
+        switch (k.part) {
+        case DatePart::Literal:
+            break;
+        case DatePart::ElapsedHours:
+        case DatePart::ElapsedMinutes:
+        case DatePart::ElapsedSeconds:
+            return QString();   // a duration, shown as it is
+        case DatePart::Hour1: case DatePart::Hour2: case DatePart::Minute1: case DatePart::Minute2:
+        case DatePart::Second1: case DatePart::Second2: case DatePart::Fraction: case DatePart::AmPm:
+        case DatePart::AP: case DatePart::CnAmPm:
+            time = true;
+            break;
+        default:
+            day = true;
+            break;
+        }
+    }
+    if (day && time)
+        return FormatExcelNumber(value, QStringLiteral("yyyy-mm-dd hh:mm:ss"), date1904);
+    if (day)
+        return FormatExcelNumber(std::floor(value), QStringLiteral("yyyy-mm-dd"), date1904);
+    if (time)
+        return FormatExcelNumber(value - std::floor(value), QStringLiteral("hh:mm:ss"), date1904);
+    return QString();
+}

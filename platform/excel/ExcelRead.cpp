@@ -1,7 +1,9 @@
-// Reading the first sheet of a workbook: .xlsx through libzip and pugixml, .xls through FreeXL,
-// tab-separated text named like a workbook as lines and fields.
+// Reading the first sheet of a workbook: .xlsx through libzip and pugixml, .xls through FreeXL
+// (with the values of its formula cells read beside it), tab-separated text named like a workbook
+// as lines and fields.
 #include "ExcelBook.h"
 #include "XlsCheck.h"
+#include "XlsFormulas.h"
 
 #include "f_DateUtils.h"
 #include "f_Encoding.h"
@@ -45,6 +47,13 @@ Failure damaged(const QString& file, const QString& detail = QString())
     if (!detail.isEmpty())
         m += QStringLiteral("（%1）").arg(detail);
     return {TWorkbookError::Damaged, m + QStringLiteral("。")};
+}
+
+// A cell whose value cannot be had: the file is refused with the cell named, never read with
+// the cell empty.
+Failure badCell(const QString& file, const QString& problem)
+{
+    return {TWorkbookError::CellValue, QStringLiteral("Excel文件[%1]%2，无法读取。").arg(shortName(file), problem)};
 }
 
 Failure locked(const QString& file)
@@ -531,6 +540,12 @@ bool readXlsx(const QString& file, TWorkbookSheet& sheet, const TWorkbookReadOpt
         }
     }
 
+    // the styles whose format shows dates or times (in any of its sections)
+    QList<bool> xfDates;
+    xfDates.reserve(xfFormats.size());
+    for (const QString& f : xfFormats)
+        xfDates.append(!f.isEmpty() && (!ExcelDateText(1, f, date1904).isNull() || !ExcelDateText(0, f, date1904).isNull()));
+
     QByteArray sheetBytes;
     if (!zip.read(sheetPart, sheetBytes, fail, file))
         return false;
@@ -566,6 +581,18 @@ bool readXlsx(const QString& file, TWorkbookSheet& sheet, const TWorkbookReadOpt
                 const char* type = attr(c, "t");
                 auto typeIs = [type](const char* t) { return std::strcmp(type, t) == 0; };
                 const pugi::xml_node v = child(c, "v");
+                // a formula reads as its stored result: an error value, or no result at all,
+                // cannot stand in for the value the cell shows
+                if (child(c, "f")) {
+                    if (typeIs("e")) {
+                        fail = badCell(file, FormulaCellProblem(rowNo, colNo, QString::fromUtf8(v.child_value())));
+                        return false;
+                    }
+                    if (!v || (!typeIs("str") && !*v.child_value())) {
+                        fail = badCell(file, FormulaCellProblem(rowNo, colNo, QString()));
+                        return false;
+                    }
+                }
                 QString text;
                 if (typeIs("s")) {
                     if (!v)
@@ -609,8 +636,15 @@ bool readXlsx(const QString& file, TWorkbookSheet& sheet, const TWorkbookReadOpt
                             return false;
                         }
                     }
-                    text = fmt == u"@" ? FormatExcelNumber(num, QString(), date1904)
-                                       : FormatExcelNumber(num, fmt, date1904);
+                    if (fmt == u"@") {
+                        text = FormatExcelNumber(num, QString(), date1904);
+                    } else {
+                        // dates and times in one form whatever their format, as from an .xls
+                        if (style >= 0 && style < xfDates.size() && xfDates.at(style))
+                            text = ExcelDateText(num, fmt, date1904);
+                        if (text.isNull())
+                            text = FormatExcelNumber(num, fmt, date1904);
+                    }
                 }
                 cells.push_back({rowNo, colNo, std::move(text)});
             }
@@ -706,6 +740,18 @@ bool readXls(const QString& file, TWorkbookSheet& sheet, const TWorkbookReadOpti
         fail = isEncryptedPackage(bytes) ? locked(file) : damaged(file, reason);
         return false;
     }
+    // FreeXL gives formula cells no value and error constants as 1: those cells are read here
+    std::vector<TXlsCellValue> own;
+    switch (ReadXlsCellValues(bytes, own, reason)) {
+    case TXlsValues::Read:
+        break;
+    case TXlsValues::Damaged:
+        fail = damaged(file, reason);
+        return false;
+    case TXlsValues::BadCell:
+        fail = badCell(file, reason);
+        return false;
+    }
     QTemporaryFile copy(QDir::tempPath() + QStringLiteral("/xls-XXXXXX.xls"));
     if (!copy.open() || copy.write(bytes) != bytes.size() || !copy.flush()) {
         fail = damaged(file, copy.errorString());
@@ -752,8 +798,16 @@ bool readXls(const QString& file, TWorkbookSheet& sheet, const TWorkbookReadOpti
         return false;
     }
     std::vector<RawCell> cells;
+    auto next = own.begin();   // in sheet order, as the loop goes
     for (unsigned int r = 0; r < rows; ++r) {
         for (unsigned short c = 0; c < cols; ++c) {
+            while (next != own.end() && (unsigned(next->row) < r || (unsigned(next->row) == r && next->column < c)))
+                ++next;
+            if (next != own.end() && unsigned(next->row) == r && next->column == c) {
+                cells.push_back({int(r) + 1, int(c) + 1, std::move(next->text)});
+                ++next;
+                continue;
+            }
             FreeXL_CellValue v;
             if ((rc = freexl_get_cell_value(h, r, c, &v)) != FREEXL_OK) {
                 fail = damaged(file, freexlError(rc));

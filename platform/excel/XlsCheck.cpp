@@ -353,8 +353,9 @@ public:
                 break;
             case 0x0207:   // STRING: the text result of the formula before it
                 if (biff8_) {
+                    // a long text runs on into CONTINUE records, each with a flags byte first
                     need(len, 3);
-                    need(len, 3 + quint32(u16(d)) * ((d[2] & 1) ? 2 : 1));
+                    continuedText(pos + 4 + len, u16(d), d[2] & 1, len - 3);
                 } else {
                     need(len, 2);
                     need(len, 2 + quint32(u16(d)));
@@ -415,6 +416,27 @@ private:
     {
         if (bytes > len)
             fail(QStringLiteral("记录中的文字超出记录"));
+    }
+
+    // The characters of a text, `have` bytes of them in its record: what the record cannot hold
+    // must follow in the CONTINUE records from `next` on.
+    void continuedText(qint64 next, quint32 chars, bool wide, quint32 have) const
+    {
+        for (;;) {
+            const quint32 width = wide ? 2 : 1;
+            const quint32 here = qMin(chars, have / width);
+            chars -= here;
+            if (chars == 0)
+                return;
+            if (next + 4 > s_.size() || u16(s_.constData() + next) != 0x003C)
+                fail(QStringLiteral("记录中的文字超出记录"));
+            const quint16 len = u16(s_.constData() + next + 2);
+            if (len < 1 || next + 4 + len > s_.size())
+                fail(QStringLiteral("记录中的文字超出记录"));
+            wide = s_.at(next + 4) & 1;
+            have = len - 1u;
+            next += 4 + len;
+        }
     }
 
     void checkDimension(const char* d, quint16 len)

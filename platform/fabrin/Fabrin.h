@@ -6,6 +6,7 @@
 // verification and cancelling. The transport is libcurl.
 //
 // Every call is made on one thread (the exchange's); only Cancel() may be called from another.
+#include "fabrin_export.h"
 #include <QByteArray>
 #include <QString>
 
@@ -31,7 +32,7 @@ enum FabrinError : int {
 };
 
 // The component's text of one of its codes ("" for a code that is not its own).
-QString FabrinErrorText(int code);
+FABRIN_EXPORT QString FabrinErrorText(int code);
 
 // Where the component reports progress while it works (the run-wide progress message and
 // position, 0..100). Either function may be empty.
@@ -52,7 +53,7 @@ struct FabrinProxy {
 };
 
 // The settings the component takes from its configuration document.
-struct FabrinSettings {
+struct FABRIN_EXPORT FabrinSettings {
     QString sendFilePath;
     QString receiveFilePath;
     QString url;
@@ -74,7 +75,7 @@ struct FabrinSettings {
     static bool fromConfigXml(const QString& xml, FabrinSettings& out, QString* error = nullptr);
 };
 
-class Fabrin {
+class FABRIN_EXPORT Fabrin {
 public:
     Fabrin();
     ~Fabrin();
@@ -125,10 +126,10 @@ struct FabrinProbeResult {
     int errorCode = 0; // the component code when !transportOk
     QString detail; // transport text when !transportOk
 };
-FabrinProbeResult FabrinProbeGet(const QString& url, const FabrinProxy* proxy, int readTimeoutMs = 10000);
+FABRIN_EXPORT FabrinProbeResult FabrinProbeGet(const QString& url, const FabrinProxy* proxy, int readTimeoutMs = 10000);
 
 // Test seam: a function run inside every PostData transfer of the process (from the transfer's
 // progress callback, on the exchange's thread; Get and TestConnected do not run it). What it
 // throws, like what a progress sink throws, ends the transfer as a failure inside the component
 // (kFabrinErrInternal). Empty by default; an empty function removes it. Thread-safe.
-void FabrinSetTransferHook(std::function<void()> hook);
+FABRIN_EXPORT void FabrinSetTransferHook(std::function<void()> hook);

@@ -4,7 +4,10 @@
 
 #include <QColor>
 #include <QFileInfo>
+#include <QApplication>
+#include <QEvent>
 #include <QLabel>
+#include <QMouseEvent>
 #include <QBitmap>
 #include <QPixmap>
 #include <QPointer>
@@ -95,6 +98,9 @@ public:
         case kShowTip:
             ShowTip(text);
             break;
+        case kHideTip:
+            HideTip(text.trimmed().toLongLong());
+            break;
         case kUnregister:
             Unregister(text.trimmed().toLongLong());
             break;
@@ -123,6 +129,32 @@ private:
         closeLeft_ = number("CloseBtnLeft", closeLeft_);
         closeTop_ = number("CloseBtnTop", closeTop_);
         fontColour_ = colourOf(GetCfgValue(text, QStringLiteral("TipFontColor")), fontColour_);
+        hideOnClick_ = number("HideOnClick", hideOnClick_ ? 1 : 0) != 0;
+    }
+
+    // A mouse press anywhere but on the shown tip hides it (HideOnClick).
+    bool eventFilter(QObject* watched, QEvent* e) override
+    {
+        const QEvent::Type t = e->type();
+        if (t != QEvent::MouseButtonPress && t != QEvent::MouseButtonDblClick && t != QEvent::NonClientAreaMouseButtonPress)
+            return QObject::eventFilter(watched, e);
+        if (!tip_ || !tip_->isVisible()) {
+            stopWatchingClicks();
+            return false;
+        }
+        auto* w = qobject_cast<QWidget*>(watched);
+        const bool onTip = w && (w == tip_ || tip_->isAncestorOf(w));
+        if (!onTip && !tip_->frameGeometry().contains(static_cast<QMouseEvent*>(e)->globalPosition().toPoint())) {
+            tip_->hide();
+            stopWatchingClicks();
+        }
+        return false;
+    }
+
+    void stopWatchingClicks()
+    {
+        if (watching_ && qApp) qApp->removeEventFilter(this);
+        watching_ = false;
     }
 
     void EnsureTip()
@@ -185,6 +217,18 @@ private:
         tip_->show();
         if (interval_ > 0)
             timer_->start(interval_);
+        if (hideOnClick_ && !watching_ && qApp) {
+            qApp->installEventFilter(this);
+            watching_ = true;
+        }
+    }
+
+    void HideTip(intptr_t sponsor)
+    {
+        if (!tip_ || (sponsor && sponsor != tipSponsor_))
+            return;   // another sponsor's tip stays
+        tip_->hide();
+        stopWatchingClicks();
     }
 
     void Unregister(intptr_t sponsor)
@@ -209,6 +253,8 @@ private:
     int closeLeft_ = 145;
     int closeTop_ = 6;
     QColor fontColour_ = QColor(0x3f, 0x52, 0x08);
+    bool hideOnClick_ = false;
+    bool watching_ = false;
     QPointer<QWidget> tip_;
     QLabel* image_ = nullptr;
     QLabel* text_ = nullptr;

@@ -13,30 +13,31 @@
 // Result codes (0 is success): decrypting 1 no data, 2 check failed (not a file of ours, altered,
 // or another key), 3 decryption failed, 4 empty result, 5 error, -1 failure; encrypting 11 no
 // data, 12 failed, 13 empty result, 14 result unreadable, 15 error, -11 failure.
+#include "grenwal_export.h"
 #include <QByteArray>
 #include <QString>
 
-QString GrenwalKey();
+GRENWAL_EXPORT QString GrenwalKey();
 // $WEXO_GRENWAL_KEY_FILE when set, else "<user config folder>/wexo/grenwal.key".
-QString GrenwalKeyFilePath();
+GRENWAL_EXPORT QString GrenwalKeyFilePath();
 // Where the key file lay before: AppComs/Grenwal.key of the working folder. Only read.
 QString GrenwalOldKeyFilePath();
-void GrenwalSetKeyFilePath(const QString& path);   // empty: back to the default place
+GRENWAL_EXPORT void GrenwalSetKeyFilePath(const QString& path);   // empty: back to the default place
 
 // In memory: nothing decrypted is ever written to disk by these. When `key` is an installation
 // key (GrenwalKey()), data sealed with a key it replaced opens too; `usedOlderKey` (when given)
 // then tells the caller to seal and store the data again.
-int GetDecryptCfgData(const QByteArray& cipher, const QString& key, QByteArray& plain, bool* usedOlderKey = nullptr);
+GRENWAL_EXPORT int GetDecryptCfgData(const QByteArray& cipher, const QString& key, QByteArray& plain, bool* usedOlderKey = nullptr);
 // The empty key seals nothing (12): GrenwalKey() is empty when no key file can be kept, and
 // SkarnKeyError() then says why.
-int GetEncryptCfgData(const QByteArray& plain, const QString& key, QByteArray& cipher);
+GRENWAL_EXPORT int GetEncryptCfgData(const QByteArray& plain, const QString& key, QByteArray& cipher);
 
 // File to file. The plain target of GetDecryptCfg is created with mode 0600 (prefer the
 // in-memory form); the target is written whole or not at all. A source that opened with an
 // older key is sealed again with `key` in its place.
-int GetDecryptCfg(const QString& sourceFile, const QString& targetFile, const QString& key);
-int GetEncryptCfg(const QString& sourceFile, const QString& targetFile, const QString& key);
+GRENWAL_EXPORT int GetDecryptCfg(const QString& sourceFile, const QString& targetFile, const QString& key);
+GRENWAL_EXPORT int GetEncryptCfg(const QString& sourceFile, const QString& targetFile, const QString& key);
 
 // The migration tool's form: the configuration file's whole contents, the key, the decrypted
 // text and a second text (emptied). 1 on success, else 0 with the reason in `second`.
-int GetDecryptCfg(const QByteArray& contents, const QString& key, QString& decrypted, QString& second);
+GRENWAL_EXPORT int GetDecryptCfg(const QByteArray& contents, const QString& key, QString& decrypted, QString& second);

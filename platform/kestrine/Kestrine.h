@@ -6,6 +6,7 @@
 //
 // Everything here is called on the interface thread unless noted. Bags returned here are owned
 // by the host and stay valid until the host replaces them (HostSetup.h); callers never free them.
+#include "kestrine_export.h"
 #include "Yarrel.h"
 #include "f_GlobalDefine.h"
 
@@ -39,58 +40,58 @@ struct TSubAppInfo {
     QString Version;          // as "v1.2.000"
 };
 
-intptr_t GetAppHandle();                  // the application's window handle (winmsg)
-intptr_t GetMainFrameHandle();            // the main window's handle, 0 when it has none
+KESTRINE_EXPORT intptr_t GetAppHandle();                  // the application's window handle (winmsg)
+KESTRINE_EXPORT intptr_t GetMainFrameHandle();            // the main window's handle, 0 when it has none
 // The main-frame information (never null). The parameter text is accepted and not read.
-const TMainFrameInfo* GetMainFrameInfo(const QString& params = QString());
-TDataVO* GetMainFrameDataVO();            // main-frame data: DLCS_CZY_DM, DLCS_ISPASSED, DLCS_NSRSBH ...
+KESTRINE_EXPORT const TMainFrameInfo* GetMainFrameInfo(const QString& params = QString());
+KESTRINE_EXPORT TDataVO* GetMainFrameDataVO();            // main-frame data: DLCS_CZY_DM, DLCS_ISPASSED, DLCS_NSRSBH ...
 
-QString GetAppPath();                     // the host's installation folder, ending with '/'
-QString GetCurSubAppPath();               // the current sub-application's folder, ending with '/'
+KESTRINE_EXPORT QString GetAppPath();                     // the host's installation folder, ending with '/'
+KESTRINE_EXPORT QString GetCurSubAppPath();               // the current sub-application's folder, ending with '/'
 QString GetSubAppPath(const QString& subAppCode);  // that sub-application's folder ('' if unknown)
-QString GetCurSubAppCode();
+KESTRINE_EXPORT QString GetCurSubAppCode();
 void GetCurSubAppCode(QString& code);     // by-reference form
-QString GetCurFuncCode();                 // function code of the function being run or shown
-const TSubAppInfo* GetCurSubAppInfo();    // never null
-TSubAppInfo* GetpSubAppInfo(const QString& subAppCode);  // null when unknown
+KESTRINE_EXPORT QString GetCurFuncCode();                 // function code of the function being run or shown
+KESTRINE_EXPORT const TSubAppInfo* GetCurSubAppInfo();    // never null
+KESTRINE_EXPORT TSubAppInfo* GetpSubAppInfo(const QString& subAppCode);  // null when unknown
 QStringList GetALLSubAppCodeList();
-TDataVO* GetCurSubAppVo();                // the current sub-application's bag
-TDataVO* GetCompanyInfoVO();              // company bag: QYID, XZQHDM, QYSBH, QYMC, object QYDSXX
-TDataVO* GetUserInfoVO();                 // operator bag: CZY_DM, CZY_MC
-QWidget* GetCurParentForm();              // the form modules pass as parent (the page area)
-QWidget* GetgsMainFrameParentForm();      // the main window
+KESTRINE_EXPORT TDataVO* GetCurSubAppVo();                // the current sub-application's bag
+KESTRINE_EXPORT TDataVO* GetCompanyInfoVO();              // company bag: QYID, XZQHDM, QYSBH, QYMC, object QYDSXX
+KESTRINE_EXPORT TDataVO* GetUserInfoVO();                 // operator bag: CZY_DM, CZY_MC
+KESTRINE_EXPORT QWidget* GetCurParentForm();              // the form modules pass as parent (the page area)
+KESTRINE_EXPORT QWidget* GetgsMainFrameParentForm();      // the main window
 // The host's accounting and current months are Obrisk's GetCurrentAccountantYM() and
 // GetCurrentYM() (f_SysUnit.h): the host keeps the calendar months.
 
 // Database type text of a named connection ("MSACCESS", "MSDE", "MSSQLSERVER", "ORACLE",
 // "MYSQL"). The desktop database "VURAVMainCon" is "MSACCESS" (type 0). False with a message
 // for an unknown connection.
-bool GetDBType(const QString& connectionName, QString& message, QString& dbType);
-QString GetDBType(const QString& connectionName);
+KESTRINE_EXPORT bool GetDBType(const QString& connectionName, QString& message, QString& dbType);
+KESTRINE_EXPORT QString GetDBType(const QString& connectionName);
 
 // Bag of the communication-configuration objects of a sub-application; "GRSDSFSJSCOMMUNICATION"
 // is the tax server's. Each object entry is a TCommuniConfig (KestrineCommuni.h):
 // read it with bag->getObject<TCommuniConfig>(name).
 // Filled from section `Communication` of the sub-application's SysConfig.ini. Never null.
-TDataVO* GetComConfigVO(const QString& subAppCode);
+KESTRINE_EXPORT TDataVO* GetComConfigVO(const QString& subAppCode);
 
 // Function codes of the host's open pages, oldest first.
-void GetCurTabList(QStringList& codes);
+KESTRINE_EXPORT void GetCurTabList(QStringList& codes);
 
 // ---- Settings --------------------------------------------------------------------------------
 
 // Host system settings (SysConfig.ini of the host folder) and user settings (UserConfig.ini of
 // the current sub-application's folder): the value, or `def` when the key is absent.
-QString GetSysConfigParam(const QString& section, const QString& key, const QString& def = QString());
-QString GetUserConfigParam(const QString& section, const QString& key, const QString& def = QString());
+KESTRINE_EXPORT QString GetSysConfigParam(const QString& section, const QString& key, const QString& def = QString());
+KESTRINE_EXPORT QString GetUserConfigParam(const QString& section, const QString& key, const QString& def = QString());
 bool SetSysConfigParam(const QString& section, const QString& key, const QString& value);
-bool SetUserConfigParam(const QString& section, const QString& key, const QString& value);
+KESTRINE_EXPORT bool SetUserConfigParam(const QString& section, const QString& key, const QString& value);
 
 // ---- Text helper -----------------------------------------------------------------------------
 
 // The trimmed text before the first `delimiter` of `source` (the whole trimmed text when there
 // is none). With `remove`, `source` keeps only what follows the delimiter (empty when none).
-QString FetchHeadstrTrim(bool remove, const QString& delimiter, QString& source);
+KESTRINE_EXPORT QString FetchHeadstrTrim(bool remove, const QString& delimiter, QString& source);
 
 // ---- Running functions -----------------------------------------------------------------------
 
@@ -99,22 +100,22 @@ QString FetchHeadstrTrim(bool remove, const QString& delimiter, QString& source)
 // function ran. On failure the buffer receives an "ExecuteMsg=<reason>" entry (added to the
 // parameter text) and the result is false. The text written back never exceeds capacity - 1
 // bytes and never splits a character.
-bool ExecuteFunc(QWidget* parent, const char* funcCode, char* buffer, std::size_t capacity = kExecuteBufferSize);
-bool ExecuteFunc(QWidget* parent, const QString& funcCode, QString& params);
+KESTRINE_EXPORT bool ExecuteFunc(QWidget* parent, const char* funcCode, char* buffer, std::size_t capacity = kExecuteBufferSize);
+KESTRINE_EXPORT bool ExecuteFunc(QWidget* parent, const QString& funcCode, QString& params);
 
 // ---- Main window -----------------------------------------------------------------------------
 
 // Sets a panel (0-based) of the main window's status bar.
-void SetFrameStatusBar(int panel, const QString& text);
-QString GetFrameStatusBar(int panel);
+KESTRINE_EXPORT void SetFrameStatusBar(int panel, const QString& text);
+KESTRINE_EXPORT QString GetFrameStatusBar(int panel);
 
 // The help page that F1 on the current page opens (a page name as "6303.htm#anchor").
-extern QString gsHelpHtml;
-void SetgsHelpHtml(const QString& helpPage);
-QString GetgsHelpHtml();
+extern KESTRINE_EXPORT QString gsHelpHtml;
+KESTRINE_EXPORT void SetgsHelpHtml(const QString& helpPage);
+KESTRINE_EXPORT QString GetgsHelpHtml();
 
 // The host's current input method (text) and whether the help panel is shown.
-extern QString gsCurrentIME;
+extern KESTRINE_EXPORT QString gsCurrentIME;
 
 // ---- Module entries --------------------------------------------------------------------------
 // Entries of module libraries, exported extern "C" and bound by name.

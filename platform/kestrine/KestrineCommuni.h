@@ -4,6 +4,7 @@
 // bag (GetComConfigVO; the tax server's entry is "GRSDSFSJSCOMMUNICATION"). The host creates and
 // fills them; the system only reads them. The business package re-exports this interface with
 // its own implementation (f_CommunicationConfig.h).
+#include "kestrine_export.h"
 #include "f_DataVO.h"
 
 #include <QList>
@@ -18,7 +19,7 @@ struct TCommuniServer {
 using TArrayCommuniSever = QList<TCommuniServer*>;
 
 // Abstract: the order of the virtual operations belongs to the interface with the host.
-class TCommuniConfig : public TObject {
+class KESTRINE_EXPORT TCommuniConfig : public TObject {
 public:
     ~TCommuniConfig() override;   // out of line: the type information lives in this library
     virtual QString GetName() const = 0;

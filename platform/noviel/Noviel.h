@@ -7,6 +7,7 @@
 // CallBackToWriteNoviel with the list of notices. Notices are kept by id in
 // "Noviel/Notices.ini" of the sub-application folder; a notice handed over again replaces the
 // one kept.
+#include "noviel_export.h"
 #include <QDateTime>
 #include <QList>
 #include <QString>
@@ -32,8 +33,8 @@ using TCallBackToWriteNoviel = int (*)(const TNovielNoticeList* notices);
 
 extern "C" {
 // Keeps the notices; returns how many were kept.
-__attribute__((visibility("default"))) int CallBackToWriteNoviel(const TNovielNoticeList* notices);
+NOVIEL_EXPORT int CallBackToWriteNoviel(const TNovielNoticeList* notices);
 }
 
 // The notices kept for the sub-application folder `subAppPath` (ending with '/'), by id.
-TNovielNoticeList NovielKeptNotices(const QString& subAppPath);
+NOVIEL_EXPORT TNovielNoticeList NovielKeptNotices(const QString& subAppPath);

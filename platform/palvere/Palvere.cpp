@@ -87,14 +87,21 @@ void SetCurrentMonth(const QString& month)
     gsSDYF = month;
 }
 
-TMonthScope::TMonthScope() : accountantYM_(gsAccountantYM), sdyf_(gsSDYF) {}
+TRunState TRunState::Current()
+{
+    return TRunState{gsCurrentEnterpriseId, gsAccountantYM, gsSDYF, gsCBBZ, giSBLX};
+}
 
-void TMonthScope::Restore()
+TRunStateScope::TRunStateScope() : saved_(TRunState::Current()) {}
+
+void TRunStateScope::Restore()
 {
     if (restored_) return;
     restored_ = true;
-    gsAccountantYM = accountantYM_;
-    gsSDYF = sdyf_;
+    gsAccountantYM = saved_.AccountantYM;
+    gsSDYF = saved_.SDYF;
+    gsCBBZ = saved_.CBBZ;
+    giSBLX = saved_.SBLX;
 }
 
 // ---------------------------------------------------------------------------------------------

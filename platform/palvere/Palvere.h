@@ -4,6 +4,7 @@
 // The globals are plain variables read and written in place, with two exceptions: the progress
 // pair gsPCurrentMsg / giPCurrentPos is written by workers and read by the progress windows, so
 // both are guarded (assign and read them like plain variables; every access takes the guard).
+#include "palvere_export.h"
 #include <QMutex>
 #include <QString>
 #include <QStringList>
@@ -13,7 +14,7 @@
 
 // ---------------------------------------------------------------------------------------------
 // Guarded progress text: `gsPCurrentMsg = "..."`, `QString s = gsPCurrentMsg`.
-class TGuardedText {
+class PALVERE_EXPORT TGuardedText {
 public:
     TGuardedText() = default;
     TGuardedText(const TGuardedText&) = delete;
@@ -33,7 +34,7 @@ private:
 // Declaration-update record: the open declaration number of the current agent and accounting
 // month, and one changed flag per declaration category 1..23 (17 and 19 have none). Categories
 // 16 and 18 keep separate flags.
-struct TSBBUpdate {
+struct PALVERE_EXPORT TSBBUpdate {
     QString WYSBH;         // declaration number, empty when none is open
     bool Flags[24] = {};   // Flags[c] is the flag of category c; unused: 0, 17, 19
 
@@ -57,7 +58,7 @@ struct TErrMsgItem {
     QString Solution;
 };
 
-class TErrMsgList {
+class PALVERE_EXPORT TErrMsgList {
 public:
     bool LoadFromFile(const QString& path, QString& err);
     const TErrMsgItem* Find(int code) const;
@@ -70,111 +71,124 @@ private:
 
 // ---------------------------------------------------------------------------------------------
 // Run-wide globals.
-extern QString gsCurrentEnterpriseId;      // current agent code (kjywrbm); empty: no agent
-extern QString gsCurrentEnterpriseName;
-extern QString gsCurrentEnterpriseSwdjzh;  // agent's tax registration number
-extern QString gsQYID;                     // host company id
-extern QString gsXZQH;                     // region code
-extern QString gsBMID;
-extern QString gsOperatorID;               // signed-in operator
-extern QString gsOperatorName;
+extern PALVERE_EXPORT QString gsCurrentEnterpriseId;      // current agent code (kjywrbm); empty: no agent
+extern PALVERE_EXPORT QString gsCurrentEnterpriseName;
+extern PALVERE_EXPORT QString gsCurrentEnterpriseSwdjzh;  // agent's tax registration number
+extern PALVERE_EXPORT QString gsQYID;                     // host company id
+extern PALVERE_EXPORT QString gsXZQH;                     // region code
+extern PALVERE_EXPORT QString gsBMID;
+extern PALVERE_EXPORT QString gsOperatorID;               // signed-in operator
+extern PALVERE_EXPORT QString gsOperatorName;
 
-extern QString gsSDYF;                     // income month "YYYYMM"
-extern QString gsAccountantYM;             // accounting (declaration) month "YYYYMM"
-extern QString gsDQYF;                     // current month marker
-extern QString gsFirstSBYF;                // first month declared through the system
-extern int gsCBBZ;                         // declaration flag: 0 normal, 1 supplementary, 2 self-check
-extern int giSBLX;                         // declaration type: 0 normal, 1 correction, 2 self-check
+extern PALVERE_EXPORT QString gsSDYF;                     // income month "YYYYMM"
+extern PALVERE_EXPORT QString gsAccountantYM;             // accounting (declaration) month "YYYYMM"
+extern PALVERE_EXPORT QString gsDQYF;                     // current month marker
+extern PALVERE_EXPORT QString gsFirstSBYF;                // first month declared through the system
+extern PALVERE_EXPORT int gsCBBZ;                         // declaration flag: 0 normal, 1 supplementary, 2 self-check
+extern PALVERE_EXPORT int giSBLX;                         // declaration type: 0 normal, 1 correction, 2 self-check
 
 // The later of two "YYYYMM" months.
-QString LaterMonth(const QString& a, const QString& b);
+PALVERE_EXPORT QString LaterMonth(const QString& a, const QString& b);
 // The month new rows are entered in: the later of gsAccountantYM and gsSDYF.
-QString WorkingMonth();
+PALVERE_EXPORT QString WorkingMonth();
 // Makes `month` the run's month: the accounting month and the income month both.
-void SetCurrentMonth(const QString& month);
+PALVERE_EXPORT void SetCurrentMonth(const QString& month);
 
-// Keeps the run's months (gsAccountantYM, gsSDYF) as they are at its construction and puts them
-// back at Restore() or its destruction, whichever comes first, so that its holder may switch
-// months in between.
-class TMonthScope {
+// What a page or an entry works in: the agent, the accounting month, the income month, the
+// declaration flag and the declaration type, read from the globals in one go.
+struct PALVERE_EXPORT TRunState {
+    QString Agent;         // gsCurrentEnterpriseId
+    QString AccountantYM;  // gsAccountantYM
+    QString SDYF;          // gsSDYF
+    int CBBZ = 0;          // gsCBBZ
+    int SBLX = 0;          // giSBLX
+    static TRunState Current();
+};
+
+// The one guard of a switch of the run: keeps the months, the declaration flag and the
+// declaration type as they are at its construction and puts them back at Restore() or its
+// destruction, whichever comes first, so that its holder may switch them in between. The agent
+// is never switched under a guard and is left as it is.
+class PALVERE_EXPORT TRunStateScope {
 public:
-    TMonthScope();
-    ~TMonthScope() { Restore(); }
-    TMonthScope(const TMonthScope&) = delete;
-    TMonthScope& operator=(const TMonthScope&) = delete;
+    TRunStateScope();
+    ~TRunStateScope() { Restore(); }
+    TRunStateScope(const TRunStateScope&) = delete;
+    TRunStateScope& operator=(const TRunStateScope&) = delete;
     void Restore();
+    const TRunState& Saved() const { return saved_; }
 
 private:
-    QString accountantYM_, sdyf_;
+    TRunState saved_;
     bool restored_ = false;
 };
 
-extern bool gbSFBL;                        // back-entry mode
-extern QString gsBLQSYF;                   // back-entry first month
-extern QString gsBLZZYF;                   // back-entry last month
-extern QStringList glsSDYF;                // back-entry months to work on
+extern PALVERE_EXPORT bool gbSFBL;                        // back-entry mode
+extern PALVERE_EXPORT QString gsBLQSYF;                   // back-entry first month
+extern PALVERE_EXPORT QString gsBLZZYF;                   // back-entry last month
+extern PALVERE_EXPORT QStringList glsSDYF;                // back-entry months to work on
 
-extern quint8 gdtLocalDBType;              // 0 desktop (SQLite), 1 MSDE, 2 SQL Server, 3 Oracle, 4 MySQL
-extern QString gsNonStandardTimeCode;      // delimiter of date-time literals of type 0: "'"
-extern QString gsCurrentDBType;
-extern QString gsCurrentClientType;
-extern QString gsLocalOSType;
+extern PALVERE_EXPORT quint8 gdtLocalDBType;              // 0 desktop (SQLite), 1 MSDE, 2 SQL Server, 3 Oracle, 4 MySQL
+extern PALVERE_EXPORT QString gsNonStandardTimeCode;      // delimiter of date-time literals of type 0: "'"
+extern PALVERE_EXPORT QString gsCurrentDBType;
+extern PALVERE_EXPORT QString gsCurrentClientType;
+extern PALVERE_EXPORT QString gsLocalOSType;
 
-extern QString gsAppPath;                  // working folder, ends with '/'
-extern QString gsSysConfigFile;            // full path of the system configuration file
-extern QString gsBusinModulePath;          // gsAppPath + "Modules/"
-extern QString gsAppVersion;
-extern QString gsAppUpdateDate;
+extern PALVERE_EXPORT QString gsAppPath;                  // working folder, ends with '/'
+extern PALVERE_EXPORT QString gsSysConfigFile;            // full path of the system configuration file
+extern PALVERE_EXPORT QString gsBusinModulePath;          // gsAppPath + "Modules/"
+extern PALVERE_EXPORT QString gsAppVersion;
+extern PALVERE_EXPORT QString gsAppUpdateDate;
 
-extern int giPageSize;
-extern int giMaxRec;                       // import row limit
-extern int giPrompt;                       // confirmation threshold
-extern int giBlock;                        // rows per block of large copies
+extern PALVERE_EXPORT int giPageSize;
+extern PALVERE_EXPORT int giMaxRec;                       // import row limit
+extern PALVERE_EXPORT int giPrompt;                       // confirmation threshold
+extern PALVERE_EXPORT int giBlock;                        // rows per block of large copies
 
-extern QString gsPKIType;                  // certificate type; "0006" declaration-password mode
-extern int giMDclrUseExPKI;
-extern int giNetWorkOnlyUseExPKI;
-extern int giUseMDclrMode;
-extern int giNeedGenHZWJ;
+extern PALVERE_EXPORT QString gsPKIType;                  // certificate type; "0006" declaration-password mode
+extern PALVERE_EXPORT int giMDclrUseExPKI;
+extern PALVERE_EXPORT int giNetWorkOnlyUseExPKI;
+extern PALVERE_EXPORT int giUseMDclrMode;
+extern PALVERE_EXPORT int giNeedGenHZWJ;
 
-extern bool gbYyyshy;                      // ocean-freight settings
-extern double gdYycyFykcbz;
-extern double gdYycyFyfjjcs;
-extern double gdYzsFykcs;
-extern bool gsHasSYDYCODE;                 // document 1011 has registration type 510/530/540/550
+extern PALVERE_EXPORT bool gbYyyshy;                      // ocean-freight settings
+extern PALVERE_EXPORT double gdYycyFykcbz;
+extern PALVERE_EXPORT double gdYycyFyfjjcs;
+extern PALVERE_EXPORT double gdYzsFykcs;
+extern PALVERE_EXPORT bool gsHasSYDYCODE;                 // document 1011 has registration type 510/530/540/550
 
-extern bool gbNetConnected;
-extern bool gbSysInitResult;
-extern int glLastErrorCode;
-extern bool gbCreateTaxReportResult;
+extern PALVERE_EXPORT bool gbNetConnected;
+extern PALVERE_EXPORT bool gbSysInitResult;
+extern PALVERE_EXPORT int glLastErrorCode;
+extern PALVERE_EXPORT bool gbCreateTaxReportResult;
 
-extern QString gsSWDJZH_Guide;             // entered in the agent set-up guide
-extern QString gsZGSWJG_Guide;
+extern PALVERE_EXPORT QString gsSWDJZH_Guide;             // entered in the agent set-up guide
+extern PALVERE_EXPORT QString gsZGSWJG_Guide;
 
-extern TGuardedText gsPCurrentMsg;         // progress text (guarded)
-extern std::atomic<int> giPCurrentPos;     // progress position 0..100
-extern quint32 giStrat;                    // tick count of the last feedback request; 0: none yet
+extern PALVERE_EXPORT TGuardedText gsPCurrentMsg;         // progress text (guarded)
+extern PALVERE_EXPORT std::atomic<int> giPCurrentPos;     // progress position 0..100
+extern PALVERE_EXPORT quint32 giStrat;                    // tick count of the last feedback request; 0: none yet
 
-extern TSBBUpdate* gpSBBUpdate;            // allocated and freed by the main frame
-extern TErrMsgList* glsErrorMsg;           // the numbered-message list (InitErrorMsgList)
+extern PALVERE_EXPORT TSBBUpdate* gpSBBUpdate;            // allocated and freed by the main frame
+extern PALVERE_EXPORT TErrMsgList* glsErrorMsg;           // the numbered-message list (InitErrorMsgList)
 
 // ---------------------------------------------------------------------------------------------
 // Numbered messages.
 
 // Default location of the message file below a working folder.
-QString ErrMsgListFile(const QString& workDir);
+PALVERE_EXPORT QString ErrMsgListFile(const QString& workDir);
 
 // Loads the message list from gsAppPath + "AppComs/ErrMsgList.xml" (or `file` when given)
 // into glsErrorMsg (created when null). False with a text when the file is missing or broken.
-bool InitErrorMsgList(QString& err, const QString& file = QString());
-void FreeErrMsgList();
+PALVERE_EXPORT bool InitErrorMsgList(QString& err, const QString& file = QString());
+PALVERE_EXPORT void FreeErrMsgList();
 
 // The text of message `code` with the parameter built in. An unknown code (or no list loaded)
 // gives a text that names the code. `flag` is accepted for the callers' form (they pass 1).
-QString GetLastErrMsg(int code, const QString& param = QString(), char flag = 1);
-void GetLastErrMsg(int code, const QString& param, char flag, QString& text);
+PALVERE_EXPORT QString GetLastErrMsg(int code, const QString& param = QString(), char flag = 1);
+PALVERE_EXPORT void GetLastErrMsg(int code, const QString& param, char flag, QString& text);
 // Also fills the reason and the solution of the message.
-QString GetLastErrMsg(int code, const QString& param, QString& reason, QString& solution,
+PALVERE_EXPORT QString GetLastErrMsg(int code, const QString& param, QString& reason, QString& solution,
                       char flag = 1);
 
 // Puts parameters into a message text: "%s" places (or %1..%9) take the parts of `param`
@@ -183,6 +197,6 @@ QString GetLastErrMsg(int code, const QString& param, QString& reason, QString& 
 QString FormatErrMsgText(const QString& text, const QString& param);
 
 // Progress helpers (same guard as the globals).
-void SetProgress(const QString& text, int pos);
+PALVERE_EXPORT void SetProgress(const QString& text, int pos);
 void SetProgressText(const QString& text);
-void SetProgressPos(int pos);
+PALVERE_EXPORT void SetProgressPos(int pos);

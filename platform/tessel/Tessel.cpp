@@ -1,5 +1,6 @@
 #include "Tessel.h"
 
+#include <QFocusEvent>
 #include <QRegularExpression>
 #include <QRegularExpressionValidator>
 
@@ -150,9 +151,9 @@ QString TTozzelEdit::ShownText(double v) const
 void TTozzelEdit::focusOutEvent(QFocusEvent* e)
 {
     QLineEdit::focusOutEvent(e);
+    selectOnRelease_ = false;
     if (owner_) {
         hot_ = false;
-        selectOnRelease_ = false;
         update();
     }
     if (shownForm_ && style_ != ISText) {
@@ -215,6 +216,15 @@ void TTozzelEdit::focusInEvent(QFocusEvent* e)
     if (shownForm_ && style_ != ISText) {
         value_ = Value();
         setText(QString::number(value_, 'f', decimals_));
+    }
+    if (style_ != ISText) {
+        // An amount is typed over, not behind its "0.00": entered by Tab or by the program it is
+        // selected now, entered by a click once the click is over (the press places the cursor,
+        // and a press inside a selection would start dragging it).
+        if (e->reason() == Qt::MouseFocusReason)
+            selectOnRelease_ = true;
+        else
+            selectAll();
     }
     Q_EMIT entered();
 }

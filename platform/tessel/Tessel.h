@@ -2,6 +2,7 @@
 // The owner-drawn controls of the forms, as thin Qt widgets: speed button, edit with input
 // styles, combo box, check box, radio button, date picker. Colours are QColor; the setters keep
 // the names the forms call and restyle the control.
+#include "tessel_export.h"
 #include <QCheckBox>
 #include <QColor>
 #include <QComboBox>
@@ -15,7 +16,7 @@
 #include <QRadioButton>
 
 // Push button that paints its own colours (normal, pressed, hover, shadow).
-class TModalSpeedButton : public QPushButton {
+class TESSEL_EXPORT TModalSpeedButton : public QPushButton {
     Q_OBJECT
 public:
     explicit TModalSpeedButton(QWidget* parent = nullptr);
@@ -109,8 +110,10 @@ private:
 enum TInputStyle { ISText, ISPercent, ISNumber, IsCurrency };
 
 // Edit with a bottom/border colour scheme and input styles. With ISNumber, ISPercent and
-// IsCurrency only a signed decimal number can be typed; Value() reads it (0 when empty).
-class TTozzelEdit : public QLineEdit {
+// IsCurrency only a signed decimal number can be typed; Value() reads it (0 when empty), and the
+// number is selected whole whenever the edit takes the focus (by Tab, by the program, or by a
+// click that drags no part of it out), so that typing replaces it.
+class TESSEL_EXPORT TTozzelEdit : public QLineEdit {
     Q_OBJECT
 public:
     explicit TTozzelEdit(QWidget* parent = nullptr);
@@ -183,7 +186,7 @@ private:
     double value_ = 0;
 };
 
-class TTesselComboBox : public QComboBox {
+class TESSEL_EXPORT TTesselComboBox : public QComboBox {
     Q_OBJECT
 public:
     explicit TTesselComboBox(QWidget* parent = nullptr);
@@ -198,7 +201,7 @@ private:
     QColor unselBorder_, selBorder_, disabled_, selButton_, unselButton_;
 };
 
-class TTesselCheckBox : public QCheckBox {
+class TESSEL_EXPORT TTesselCheckBox : public QCheckBox {
     Q_OBJECT
 public:
     explicit TTesselCheckBox(QWidget* parent = nullptr);
@@ -246,7 +249,7 @@ private:
     QColor pressBorder_ = QColor(180, 180, 180), pressInner_ = QColor(192, 192, 192);
 };
 
-class TTesselRadioButton : public QRadioButton {
+class TESSEL_EXPORT TTesselRadioButton : public QRadioButton {
     Q_OBJECT
 public:
     explicit TTesselRadioButton(QWidget* parent = nullptr);
@@ -261,7 +264,7 @@ private:
 };
 
 // Date picker with a display format ("yyyy-MM-dd" by default) and an optional empty state.
-class TTesselDTPicker : public QDateEdit {
+class TESSEL_EXPORT TTesselDTPicker : public QDateEdit {
     Q_OBJECT
 public:
     explicit TTesselDTPicker(QWidget* parent = nullptr);
@@ -273,5 +276,5 @@ public:
 // buttons) to every Tessel control below `root`; speed buttons take the host's button colours
 // passed here (invalid colours are left alone). Edits are emptied (numeric ones set to 0) and
 // combo boxes with items select their first item, as the forms expect on creation.
-void SetTesselScheme(QWidget* root, const QColor& buttonColor, const QColor& buttonDown,
+TESSEL_EXPORT void SetTesselScheme(QWidget* root, const QColor& buttonColor, const QColor& buttonDown,
                      const QColor& buttonHot, const QColor& buttonShadow, const QColor& checkPoint);

@@ -485,9 +485,11 @@ void TTozzelEdit::keyPressEvent(QKeyEvent* e)
 void TTozzelEdit::mouseReleaseEvent(QMouseEvent* e)
 {
     QLineEdit::mouseReleaseEvent(e);
-    if (owner_ && selectOnRelease_ && e->button() == Qt::LeftButton) {
+    if (selectOnRelease_ && e->button() == Qt::LeftButton) {
         selectOnRelease_ = false;
-        selectAll();
+        // a number entered by a click is typed over whole, unless the click dragged a part out
+        if (owner_ || !hasSelectedText())
+            selectAll();
     }
 }
 

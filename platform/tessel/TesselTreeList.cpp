@@ -14,6 +14,7 @@
 #include <QPainter>
 #include <QScrollBar>
 #include <QSignalBlocker>
+#include <QStyle>
 #include <QStyledItemDelegate>
 
 #include <algorithm>
@@ -624,14 +625,32 @@ void TTreeListGrid::ApplyColumns()
     for (int i = 0; i < model_->ColumnCount(); ++i) {
         const TTreeListColumn& c = model_->Column(i);
         setColumnHidden(i, !c.Visible);
-        // a column is never narrower than its heading: the caption is not cut
+        // a column is never narrower than its heading, nor a text column than its widest text
+        // (an ID number, a name, a date): neither is cut
         if (c.Width > 0)
-            setColumnWidth(i, std::max(c.Width, headingWidth(i)));
+            setColumnWidth(i, std::max({c.Width, headingWidth(i), textsWidth(i)}));
     }
     if (frozen_) {
         syncBand();
         layoutExtras();
     }
+}
+
+int TTreeListGrid::textsWidth(int col) const
+{
+    const TTreeListColumn& c = model_->Column(col);
+    if (c.Kind != TColumnKind::Text && c.Kind != TColumnKind::Combo && c.Kind != TColumnKind::Date)
+        return 0;
+    const QFontMetrics fm(font());
+    int widest = 0;
+    const int rows = std::min(model_->RowCount(), kMeasuredRows);
+    for (int r = 0; r < rows; ++r)
+        widest = std::max(widest, fm.horizontalAdvance(model_->Text(r, col)));
+    if (widest == 0)
+        return 0;
+    // the item's text margins, as the delegate lays a cell out
+    const int margin = style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, this) + 1;
+    return widest + 2 * margin + 2;
 }
 
 int TTreeListGrid::headingWidth(int col)

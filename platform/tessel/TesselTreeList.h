@@ -8,6 +8,7 @@
 //
 // Two opt-in parts: the frozen band (the leading FixedLeft columns stay in place while the rest
 // scrolls sideways) and the footer row (each column's FooterText under its column).
+#include "tessel_export.h"
 #include <QAbstractTableModel>
 #include <QColor>
 #include <QList>
@@ -47,14 +48,14 @@ struct TTreeListColumn {
 
 // The usual settings of the list pages' columns.
 // Amount cells: two decimals, grouped by thousands ("#,##0.00;-#,##0.00").
-void SetAmountCells(TTreeListColumn& column);
+TESSEL_EXPORT void SetAmountCells(TTreeListColumn& column);
 // The footer counts the rows under the column ("记录数：n" unless another pattern is given).
-void SetFooterCount(TTreeListColumn& column, const QString& format = QStringLiteral("记录数：%1"));
+TESSEL_EXPORT void SetFooterCount(TTreeListColumn& column, const QString& format = QStringLiteral("记录数：%1"));
 // The footer sums the column: Integer columns as a whole number ("0"), the others as amounts
 // with two decimals grouped by thousands ("#,##0.00;-#,##0.00").
-void SetFooterSum(TTreeListColumn& column);
+TESSEL_EXPORT void SetFooterSum(TTreeListColumn& column);
 
-class TTreeListModel : public QAbstractTableModel {
+class TESSEL_EXPORT TTreeListModel : public QAbstractTableModel {
     Q_OBJECT
 public:
     explicit TTreeListModel(QObject* parent = nullptr);
@@ -119,14 +120,16 @@ private:
     int updateDepth_ = 0;
 };
 
-class TTreeListGrid : public QTreeView {
+class TESSEL_EXPORT TTreeListGrid : public QTreeView {
     Q_OBJECT
 public:
     explicit TTreeListGrid(QWidget* parent = nullptr);
 
     TTreeListModel* Model() const { return model_; }
 
-    // Applies column widths, visibility and captions from the model (after columns changed).
+    // Applies column widths, visibility and captions from the model (after columns changed, and
+    // after each reset of its rows): a column is never narrower than its heading, nor a text,
+    // pick-list or date column than its widest text.
     void ApplyColumns();
     void SetColumnVisible(int col, bool visible);
 
@@ -189,6 +192,9 @@ private:
 
     friend class TTreeListHeader;
     int headingWidth(int col);
+    // The widest text of a text, pick-list or date column among its first kMeasuredRows rows.
+    static constexpr int kMeasuredRows = 1000;
+    int textsWidth(int col) const;
     // The width a column's heading needs, kept per column with what it was measured for: a
     // page's reload resets the model, and measuring every caption again each time costs more
     // than the page's own rows.

@@ -15,20 +15,21 @@
 //
 // Formula grammar and document layout: see README.md in this folder.
 
+#include "vashel_export.h"
 #include <QByteArray>
 #include <QString>
 
 // Loads the tax formula document (its text, or its stored bytes: a GBK/GB2312/GB18030 declaration
 // is honoured). True when the document was read and every formula compiled; on false the tables
 // loaded before stay in force and Vashel_LastError() tells why.
-bool Get_Xml_Jsgs_Pchar_Ready(const QString& xml);
-bool Get_Xml_Jsgs_Pchar_Ready(const QByteArray& xmlBytes);
-bool Get_Xml_Jsgs_Pchar_Ready(const char* xml);
+VASHEL_EXPORT bool Get_Xml_Jsgs_Pchar_Ready(const QString& xml);
+VASHEL_EXPORT bool Get_Xml_Jsgs_Pchar_Ready(const QByteArray& xmlBytes);
+VASHEL_EXPORT bool Get_Xml_Jsgs_Pchar_Ready(const char* xml);
 
 // Sets the income month ("YYYYMM", a "YYYYMMDD" or "YYYY-MM..." text is accepted too) of the
 // calling thread. False (and the month cleared) when the text is no month.
-bool set_jsgs_sdyf(const QString& month);
-bool set_jsgs_sdyf(const char* month);
+VASHEL_EXPORT bool set_jsgs_sdyf(const QString& month);
+VASHEL_EXPORT bool set_jsgs_sdyf(const char* month);
 
 // The look-up for the month set by set_jsgs_sdyf on this thread.
 //   item    income item code ("0101") or formula code ("010201")
@@ -42,16 +43,16 @@ bool set_jsgs_sdyf(const char* month);
 // list covers the month, no bracket holds the amount or the bracket has no formula; a positive
 // amount never yields a tax 0 "success" for want of a table. An amount of 0 or less is no
 // taxable income: true with rate, quick deduction and tax 0 (r5 "0").
-bool Get_YouSe(const QString& item, const QString& level, const QString& amount, const QString& params,
+VASHEL_EXPORT bool Get_YouSe(const QString& item, const QString& level, const QString& amount, const QString& params,
                QString& r5, QString& r6, QString& r7, QString& r8, QString& r9, QString& r10);
 
 // The rate table in force in a month for an item: answer := "bb=<qsrq>-<zzrq>;sl=<rates>" where
 // bb identifies the table (two months with the same bb use the same table) and sl lists the
 // rates in percent, one a line ("3\n10\n20..."). False (answer emptied) when there is none.
-bool get_jsgs_sl(const QString& month, const QString& item, QString& answer);
+VASHEL_EXPORT bool get_jsgs_sl(const QString& month, const QString& item, QString& answer);
 // Same, written as a zero-ended text into a caller's zero-filled buffer of `capacity` bytes;
 // false when the answer does not fit.
-bool get_jsgs_sl(const char* month, const char* item, char* buffer, int capacity);
+VASHEL_EXPORT bool get_jsgs_sl(const char* month, const char* item, char* buffer, int capacity);
 
 // Numeric form of one look-up.
 struct VashelResult {
@@ -64,11 +65,11 @@ struct VashelResult {
 };
 
 // Reentrant look-up with the month given ("YYYYMM"). False with `reason` filled on any refusal.
-bool Vashel_Compute(const QString& month, const QString& item, const QString& level, double amount,
+VASHEL_EXPORT bool Vashel_Compute(const QString& month, const QString& item, const QString& level, double amount,
                     const QString& params, VashelResult& out, QString& reason);
 
 // The reason of the last refused call on the calling thread (empty after a success).
-QString Vashel_LastError();
+VASHEL_EXPORT QString Vashel_LastError();
 
 // True once a document has been loaded.
 bool Vashel_IsReady();

@@ -3,6 +3,7 @@
 // one amount. Tables are shared read-only between threads; formulas are compiled once per thread
 // (a muParser instance is not safe to share) and reused for every later look-up.
 
+#include "vashel_export.h"
 #include "Vashel.h"
 
 #include <QHash>
@@ -63,11 +64,11 @@ struct VashelTables {
 namespace vashel {
 
 // Reads a document. nullptr with the reason when it is refused.
-std::shared_ptr<const VashelTables> parseDocument(const QString& xml, QString& reason);
-std::shared_ptr<const VashelTables> parseDocument(const QByteArray& bytes, QString& reason);
+VASHEL_EXPORT std::shared_ptr<const VashelTables> parseDocument(const QString& xml, QString& reason);
+VASHEL_EXPORT std::shared_ptr<const VashelTables> parseDocument(const QByteArray& bytes, QString& reason);
 
 // Cents, half away from zero on the decimal value: Obrisk's DecimalRound(v, 2).
-double roundCents(double v);
+VASHEL_EXPORT double roundCents(double v);
 
 // "YYYYMM", "YYYYMMDD", "YYYY-MM", "YYYY-MM-DD..." -> YYYYMM; 0 when the text is no month.
 int parseMonth(const QString& text);
@@ -84,7 +85,7 @@ bool compute(const VashelTables& tables, int month, const QString& item, const Q
 bool rateTable(const VashelTables& tables, int month, const QString& item, QString& answer, QString& reason);
 
 // Tax of `amount` by a bracket's formula, compiled once per thread.
-bool evaluate(const VashelTables& tables, const VashelItem& item, const VashelBracket& b, double amount,
+VASHEL_EXPORT bool evaluate(const VashelTables& tables, const VashelItem& item, const VashelBracket& b, double amount,
               const std::vector<std::pair<std::string, double>>& params, double& value, QString& reason);
 
 }  // namespace vashel

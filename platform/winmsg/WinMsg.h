@@ -9,6 +9,7 @@
 // Delivery always happens on the interface thread: SendMessage from the interface thread calls
 // the handler directly; SendMessage from any other thread blocks on a queued call to the
 // interface thread and returns the handler's result; PostMessage always queues.
+#include "winmsg_export.h"
 #include <QByteArray>
 #include <QString>
 #include <cstdint>
@@ -59,14 +60,14 @@ struct TWinMessage {
 };
 
 // The text of a WM_COPYDATA record (empty for a null record or an empty buffer).
-QString CopyDataText(const COPYDATASTRUCT* cds);
-QString CopyDataText(const TWinMessage& m);          // m.msg must be WM_COPYDATA
-intptr_t CopyDataCode(const TWinMessage& m);          // dwData of the record, 0 when none
+WINMSG_EXPORT QString CopyDataText(const COPYDATASTRUCT* cds);
+WINMSG_EXPORT QString CopyDataText(const TWinMessage& m);          // m.msg must be WM_COPYDATA
+WINMSG_EXPORT intptr_t CopyDataCode(const TWinMessage& m);          // dwData of the record, 0 when none
 
 // ---- Windows ---------------------------------------------------------------------------------
 
 // The one message handler of a registered window.
-class TWinMsgHandler {
+class WINMSG_EXPORT TWinMsgHandler {
 public:
     virtual ~TWinMsgHandler();   // out of line: the type information lives in this library
     virtual void HandleWinMessage(TWinMessage& msg) = 0;
@@ -76,35 +77,35 @@ public:
 // null: then messages are accepted and answered 0). Returns its handle; registering the same
 // object again returns the same handle and replaces class and handler. The registration ends
 // when the object is destroyed or UnregisterWindow is called.
-intptr_t RegisterWindow(QObject* object, const QString& className, TWinMsgHandler* handler);
-void UnregisterWindow(intptr_t handle);
+WINMSG_EXPORT intptr_t RegisterWindow(QObject* object, const QString& className, TWinMsgHandler* handler);
+WINMSG_EXPORT void UnregisterWindow(intptr_t handle);
 
-bool IsWindow(intptr_t handle);
-intptr_t HandleOfObject(const QObject* object);      // 0 when not registered
+WINMSG_EXPORT bool IsWindow(intptr_t handle);
+WINMSG_EXPORT intptr_t HandleOfObject(const QObject* object);      // 0 when not registered
 QObject* ObjectOfHandle(intptr_t handle);             // null when not (or no longer) registered
-QWidget* WidgetOfHandle(intptr_t handle);             // null when not a widget
-QString WindowClassName(intptr_t handle);
+WINMSG_EXPORT QWidget* WidgetOfHandle(intptr_t handle);             // null when not a widget
+WINMSG_EXPORT QString WindowClassName(intptr_t handle);
 
 // The first registered window (in order of registration) of that class whose window title is
 // `title` (any title when empty). 0 when there is none.
-intptr_t FindWindow(const QString& className, const QString& title = QString());
+WINMSG_EXPORT intptr_t FindWindow(const QString& className, const QString& title = QString());
 
 // Delivers the message and returns the handler's result; 0 for an unknown handle.
-intptr_t SendMessage(intptr_t handle, unsigned msg, intptr_t wParam = 0, intptr_t lParam = 0);
+WINMSG_EXPORT intptr_t SendMessage(intptr_t handle, unsigned msg, intptr_t wParam = 0, intptr_t lParam = 0);
 // Queues the message for the interface thread; false for an unknown handle.
-bool PostMessage(intptr_t handle, unsigned msg, intptr_t wParam = 0, intptr_t lParam = 0);
+WINMSG_EXPORT bool PostMessage(intptr_t handle, unsigned msg, intptr_t wParam = 0, intptr_t lParam = 0);
 
 // Builds the WM_COPYDATA record for `code` and `text` and sends it with `senderAppHandle` as
 // wParam. Returns the handler's result; 0 when the target is unknown.
-intptr_t SendCopyData(intptr_t target, intptr_t senderAppHandle, intptr_t code, const QString& text);
+WINMSG_EXPORT intptr_t SendCopyData(intptr_t target, intptr_t senderAppHandle, intptr_t code, const QString& text);
 
 // The application's own handle (a registered object of class "TApplication" living on the
 // interface thread), created on first use.
-intptr_t ApplicationHandle();
+WINMSG_EXPORT intptr_t ApplicationHandle();
 
 // Mix-in for forms: registers the form on RegisterAsWindow and unregisters it when the form
 // goes. The form overrides HandleWinMessage.
-class TWinMsgWindow : public TWinMsgHandler {
+class WINMSG_EXPORT TWinMsgWindow : public TWinMsgHandler {
 public:
     TWinMsgWindow() = default;
     TWinMsgWindow(const TWinMsgWindow&) = delete;

@@ -19,15 +19,26 @@ struct Step {
     QStringList args;
 };
 
+// A line other than the tax that the authority collected on a declaration: a fine or a late fee,
+// reported as paid in every later deduction feedback.
+struct PaidLine {
+    QString zsxm, zspm, start, end, sbbh, sksx;
+    double amount = 0;
+};
+
 // What the authority knows of one declaration number.
 struct Declaration {
     QString month;
     int sblx = 0;
     int sbcs = 1;
     double tax = 0;
+    double paid = 0; // the tax collected so far, deducted or paid (a correction keeps it)
+    double lateFee = 0; // the late fee of the last computation, collected with the next payment
+    QList<PaidLine> paidLines;
     QString qqid;
     int fetches = 0; // feedback fetches answered since the last upload
     bool deductionDue = false; // an accepted declaration feedback went out, its deduction not yet
+    bool paymentDue = false; // a payment was accepted that no deduction feedback reported yet
     QString decision; // number of the standing penalty decision
     QString fine = QStringLiteral("200");
 };
@@ -96,6 +107,19 @@ QStringList uploadMonths(const ReceivedRequest& r)
     return months;
 }
 
+// The attributes of every ROW of a request's files (the late-fee and payment requests).
+QStringList requestRows(const ReceivedRequest& r)
+{
+    static const QRegularExpression row(QStringLiteral("<ROW ([^>]*)/>"));
+    QStringList rows;
+    for (const AuthorityFile& f : r.files) {
+        auto it = row.globalMatch(fromGbk(f.content));
+        while (it.hasNext())
+            rows << it.next().captured(1);
+    }
+    return rows;
+}
+
 // A declaration as posted: the kind, count and month of its report's RECORD and the tax of its
 // rows (the report is the file of kind 3).
 void readUpload(const ReceivedRequest& r, Declaration& d)
@@ -158,31 +182,69 @@ Answer declarationFeedback(const ReceivedRequest& r, const Declaration& d, const
     return a;
 }
 
-// The deduction feedback: the declaration's tax as one line to pay (nothing deducted yet), so
-// that the payment and the receipts can follow.
-Answer deductionFeedback(const ReceivedRequest& r, const Declaration& d, const QString& result)
+double cents(double v)
+{
+    return qRound64(v * 100) / 100.0;
+}
+
+// A paid line added to the declaration's, or to the one of the same key that was paid before.
+void addPaid(Declaration& d, const PaidLine& line)
+{
+    for (PaidLine& p : d.paidLines)
+        if (p.zsxm == line.zsxm && p.zspm == line.zspm && p.start == line.start && p.end == line.end) {
+            p.amount = cents(p.amount + line.amount);
+            return;
+        }
+    d.paidLines << line;
+}
+
+// The deduction feedback. `deducted` (the default) collects what is left of the declared tax now:
+// the line carries it as the current deduction and nothing is left to pay. `failed` collects
+// nothing: what is left is to pay through the payment. `pending` has the deduction under way (the
+// current deduction, not yet collected; the next fetch brings the result). The amounts count what
+// was collected before (a correction's earlier deduction, a payment): YKKHJ is the tax of the
+// declaration, YKJE what was collected of it in all; the fines and late fees paid follow as lines
+// of their own.
+Answer deductionFeedback(const ReceivedRequest& r, Declaration& d, const QString& result)
 {
     const QString sfcg = result == QLatin1String("failed") ? QStringLiteral("0")
         : result == QLatin1String("pending")              ? QStringLiteral("2")
                                                           : QStringLiteral("1");
+    const bool reportsPayment = d.paymentDue;
+    d.paymentDue = false;
+    const double before = cents(d.paid);
+    const double left = qMax(0.0, cents(d.tax - before));
+    double current = 0;
+    if (sfcg == QLatin1String("1")) {
+        current = left;
+        d.paid = cents(before + left);
+    } else if (sfcg == QLatin1String("2")) {
+        current = left;
+    }
     const QString text = sfcg == QLatin1String("0") ? QStringLiteral("扣款失败，请通过税款缴纳功能缴纳税款")
         : sfcg == QLatin1String("2")                ? QStringLiteral("扣款已发起")
-                                                    : QStringLiteral("已生成应缴税款，请通过税款缴纳功能缴纳");
+        : reportsPayment                            ? QStringLiteral("税款已缴纳入库")
+                                                    : QStringLiteral("扣款成功，税款已从缴款账户扣缴");
+    const QString first = d.month + QStringLiteral("01");
+    const QString sbbh = d.qqid.isEmpty() ? r.wysbh : d.qqid;
+    QString lines = QStringLiteral("<ROW WYSBH=\"%1\" ZSXM_DM=\"06\" ZSPM_DM=\"0100\" SKSSQ_S=\"%2\" SKSSQ_Z=\"%3\" "
+                                   "SJYNSE=\"%4\" SJYJSE=\"%5\" DQJKJE=\"%6\" SKSX=\"10\" SBBH=\"%7\"/>")
+                        .arg(r.wysbh, first, lastDay(d.month), money(d.tax), money(before), money(current), sbbh);
+    for (const PaidLine& p : std::as_const(d.paidLines))
+        lines += QStringLiteral("<ROW WYSBH=\"%1\" ZSXM_DM=\"%2\" ZSPM_DM=\"%3\" SKSSQ_S=\"%4\" SKSSQ_Z=\"%5\" "
+                                "SJYNSE=\"%6\" SJYJSE=\"%6\" DQJKJE=\"0.00\" SKSX=\"%7\" SBBH=\"%8\"/>")
+                     .arg(r.wysbh, p.zsxm, p.zspm, p.start, p.end, money(p.amount), p.sksx, p.sbbh);
     Answer a;
     a.zyxx = QStringLiteral("K%1%2").arg(r.wysbh).arg(d.fetches);
     const QString body
         = QStringLiteral("<DZSBB><KKFK><BTXX FFYF=\"%1\" WJLX=\"22\" KJYWRBM=\"%2\"/><WYSBH>%3</WYSBH><SFCG>%4</SFCG>"
                          "<SBCS>%5</SBCS><FKXX XXFFYF=\"%1\">%6</FKXX><YKKHJ XXFFYF=\"%1\">%7</YKKHJ>"
-                         "<YKJE XXFFYF=\"%1\">0.00</YKJE><JKMX XXFFYF=\"%1\"><ROW WYSBH=\"%3\" ZSXM_DM=\"05\" "
-                         "ZSPM_DM=\"0101\" SKSSQ_S=\"{first}\" SKSSQ_Z=\"%8\" SJYNSE=\"%7\" SJYJSE=\"0\" DQJKJE=\"0\" "
-                         "SKSX=\"10\" SBBH=\"%9\"/></JKMX></KKFK></DZSBB>")
+                         "<YKJE XXFFYF=\"%1\">%8</YKJE><JKMX XXFFYF=\"%1\">%9</JKMX></KKFK></DZSBB>")
               .arg(d.month, r.sender, r.wysbh, sfcg)
               .arg(d.sbcs)
-              .arg(text, money(d.tax), lastDay(d.month), d.qqid.isEmpty() ? r.wysbh : d.qqid);
-    QString fixed = body;
-    fixed.replace(QStringLiteral("{first}"), d.month + QStringLiteral("01"));
+              .arg(text, money(d.tax), money(d.paid), lines);
     a.files << AuthorityFile { QStringLiteral("KK_%1.xml").arg(r.wysbh),
-        toGbk(QStringLiteral("<?xml version=\"1.0\" encoding=\"GBK\"?>") + fixed) };
+        toGbk(QStringLiteral("<?xml version=\"1.0\" encoding=\"GBK\"?>") + body) };
     return a;
 }
 
@@ -336,9 +398,14 @@ RoadAuthority::RoadAuthority(AuthorityServer& server)
         Declaration& decl = s->declaration(r);
         const std::optional<Step> step = s->next(6022);
         ++decl.fetches;
-        const QString kind = step ? step->kind : decl.deductionDue ? QStringLiteral("deduction") : QStringLiteral("declaration");
+        const QString kind = step ? step->kind
+            : decl.deductionDue || decl.paymentDue ? QStringLiteral("deduction")
+                                                   : QStringLiteral("declaration");
         const QString arg = step ? step->args.join(QLatin1Char(' ')) : QString();
-        decl.deductionDue = kind == QLatin1String("declaration");
+        // After an accepted declaration its deduction follows; a deduction under way brings its
+        // result next.
+        decl.deductionDue = kind == QLatin1String("declaration")
+            || (kind == QLatin1String("deduction") && arg == QLatin1String("pending"));
         if (kind == QLatin1String("deduction"))
             return deductionFeedback(r, decl, arg);
         if (kind == QLatin1String("penalty"))
@@ -361,36 +428,72 @@ RoadAuthority::RoadAuthority(AuthorityServer& server)
         std::lock_guard<std::mutex> lock(s->m);
         Declaration& decl = s->declaration(r);
         if (const std::optional<Step> step = s->next(6025)) {
+            // A new decision: its fine is to pay, whatever was paid of the one before.
             decl.decision.clear();
             decl.fine = step->args.value(0);
+            decl.paidLines.removeIf([](const PaidLine& p) { return p.zspm == QLatin1String("9901"); });
         }
         if (decl.decision.isEmpty())
             decl.decision = QStringLiteral("JD%1-%2").arg(r.wysbh).arg(++s->decisions);
         return decisionAnswer(r, decl);
     });
-    server.setHandler(6026, [](const ReceivedRequest& r) {
-        static const QRegularExpression row(QStringLiteral("<ROW ([^>]*)/>"));
+    server.setHandler(6026, [s](const ReceivedRequest& r) {
+        // A late fee of 0.05 % a day over 10 days on the tax still to pay; fines and late fees
+        // carry none.
+        std::lock_guard<std::mutex> lock(s->m);
+        const QStringList listed = requestRows(r);
+        for (const QString& attrs : listed)
+            s->declarations[attrOf(attrs, "WYSBH")].lateFee = 0;
         QString rows;
-        for (const AuthorityFile& f : r.files) {
-            auto it = row.globalMatch(fromGbk(f.content));
-            while (it.hasNext()) {
-                const QString attrs = it.next().captured(1);
-                const double fee = qRound64(attrOf(attrs, "BCJSZE").toDouble() * 0.0005 * 10 * 100) / 100.0;
-                rows += QStringLiteral("<ROW WYSBH=\"%1\" SBBH=\"%2\" JZRQ=\"%3\" ZSXM_DM=\"%4\" ZSPM_DM=\"%5\" SKSSQ_S=\"%6\" "
-                                       "SKSSQ_Z=\"%7\" ZNJ=\"%8\" ZNTS=\"10\" JGZT=\"0\"/>")
-                            .arg(attrOf(attrs, "WYSBH"), attrOf(attrs, "SBBH"),
-                                QDate::currentDate().addDays(15).toString(QStringLiteral("yyyyMMdd")),
-                                attrOf(attrs, "ZSXM_DM"), attrOf(attrs, "ZSPM_DM"), attrOf(attrs, "SKSSQ_S"),
-                                attrOf(attrs, "SKSSQ_Z"), money(fee));
-            }
+        for (const QString& attrs : listed) {
+            const QString wysbh = attrOf(attrs, "WYSBH");
+            const bool tax = !attrOf(attrs, "ZSPM_DM").startsWith(QLatin1String("99"));
+            const double fee = tax ? cents(attrOf(attrs, "BCJSZE").toDouble() * 0.0005 * 10) : 0;
+            Declaration& decl = s->declarations[wysbh];
+            if (decl.month.isEmpty())
+                decl.month = attrOf(attrs, "SKSSQ_S").left(6);
+            decl.lateFee = cents(decl.lateFee + fee);
+            rows += QStringLiteral("<ROW WYSBH=\"%1\" SBBH=\"%2\" JZRQ=\"%3\" ZSXM_DM=\"%4\" ZSPM_DM=\"%5\" SKSSQ_S=\"%6\" "
+                                   "SKSSQ_Z=\"%7\" ZNJ=\"%8\" ZNTS=\"%9\" JGZT=\"0\"/>")
+                        .arg(wysbh, attrOf(attrs, "SBBH"),
+                            QDate::currentDate().addDays(15).toString(QStringLiteral("yyyyMMdd")),
+                            attrOf(attrs, "ZSXM_DM"), attrOf(attrs, "ZSPM_DM"), attrOf(attrs, "SKSSQ_S"),
+                            attrOf(attrs, "SKSSQ_Z"), money(fee), tax ? QStringLiteral("10") : QStringLiteral("0"));
         }
         return oneFile(QStringLiteral("ZNJ.xml"),
             QStringLiteral("<DZSBB><ZNJ><BTXX WJLX=\"34\"/><ZNJMX>%1</ZNJMX></ZNJ></DZSBB>").arg(rows));
     });
-    server.setHandler(6027, [s](const ReceivedRequest&) {
+    server.setHandler(6027, [s](const ReceivedRequest& r) {
         std::lock_guard<std::mutex> lock(s->m);
         if (const std::optional<Step> step = s->next(6027))
             return refusal(step->args.isEmpty() ? QStringLiteral("缴款账户余额不足，缴款失败") : step->args.join(' '));
+        // Accepted: every line is collected as sent, the tax with the late fee computed on it,
+        // and the declaration's next deduction feedback reports it.
+        const QString today = QDate::currentDate().toString(QStringLiteral("yyyyMMdd"));
+        for (const QString& attrs : requestRows(r)) {
+            const QString wysbh = attrOf(attrs, "WYSBH");
+            Declaration& decl = s->declarations[wysbh];
+            if (decl.month.isEmpty())
+                decl.month = attrOf(attrs, "SKSSQ_S").left(6);
+            const QString zspm = attrOf(attrs, "ZSPM_DM");
+            const double amount = cents(attrOf(attrs, "BCKKJE").toDouble());
+            PaidLine line { attrOf(attrs, "ZSXM_DM"), zspm, attrOf(attrs, "SKSSQ_S"), attrOf(attrs, "SKSSQ_Z"),
+                attrOf(attrs, "SBBH"), QString(), amount };
+            if (zspm == QLatin1String("9901") || zspm == QLatin1String("9900")) {
+                line.sksx = zspm == QLatin1String("9901") ? QStringLiteral("30") : QStringLiteral("20");
+                addPaid(decl, line);
+            } else {
+                decl.paid = cents(decl.paid + amount);
+                if (decl.lateFee > 0) {
+                    // The late fee runs up to the day it is paid: a line of its own beside the
+                    // client's computed one.
+                    addPaid(decl, PaidLine { line.zsxm, QStringLiteral("9900"), line.start, today, line.sbbh,
+                                      QStringLiteral("20"), decl.lateFee });
+                    decl.lateFee = 0;
+                }
+            }
+            decl.paymentDue = true;
+        }
         Answer a;
         a.kind = AnswerKind::Code;
         a.code = 7001;

@@ -2,8 +2,10 @@
 // The simulated authority as a receiving server that follows what was posted to it: it takes
 // every declaration, remembers each declaration's kind, count, month and tax, and answers the
 // later requests from that. By default a declaration's feedback fetch brings the declaration
-// feedback as accepted and the next one its deduction feedback (the declared tax as one line to
-// pay); later fetches bring the declaration feedback again. A script of answers, one a line, replaces
+// feedback as accepted and the next one its deduction feedback (what is left of the declared tax
+// deducted); later fetches bring the declaration feedback again. The deduction feedback's line of
+// the tax (levy item "06", sub-item "0100") and its YKKHJ/YKJE count what was collected before: a
+// correction's earlier deduction, an accepted payment. A script of answers, one a line, replaces
 // the default answer of the next requests of an action code, in order:
 //
 //   # a comment; blank lines are skipped
@@ -11,7 +13,9 @@
 //   6022 failed [text]        the declaration feedback: failed (SFCG 0)
 //   6022 noresult             a declaration feedback that says no result (no SFCG)
 //   6022 processing           the declaration feedback: still processing (SFCG 2)
-//   6022 deduction [result]   the deduction feedback: result deducted (default), failed or pending
+//   6022 deduction [result]   the deduction feedback: deducted (default: what is left collected
+//                             now), failed (nothing collected: it is to pay) or pending (the
+//                             deduction under way; the next fetch brings it deducted)
 //   6022 void [kind]          the declaration voided (SFCG 6 with the count posted and the kind
 //                             posted, or the kind given: 0 normal, 1 correction, 2 self-check)
 //   6022 penalty [fine]       the penalty feedback file: a correction order, a penalty notice of
@@ -21,8 +25,12 @@
 //   6028 refused [text]       the declaration password refused
 //
 // Without a script line a 6025 brings the declaration's standing decision (200 yuan unless a
-// scripted one replaced it), a 6027 is accepted, 6028 and 6029 follow the password the agent
-// set (any password until one is set), and the first configuration download (6021) brings the
+// scripted one replaced it); a 6026 charges a late fee of 0.05 % a day over 10 days on each tax
+// line it lists (none on fines); a 6027 is accepted: every line sent is collected (the tax with the
+// late fee last computed on it), and the declaration's next feedback fetch brings a deduction
+// feedback that reports them paid, the fine and the late fee as lines of their own; 6028 and
+// 6029 follow the password the agent set (any password until one is set), and the first
+// configuration download (6021) brings the
 // region's comprehensive parameters (document 1016 with a local average monthly wage of
 // 10,000 yuan); later ones say that every document is current.
 #include "AuthorityServer.h"

@@ -1,5 +1,6 @@
 // A small module as the real ones are built: extern "C" entries with integer handles and
 // zero-ended UTF-8 texts, a page embedded in the parent window, messages to the main window.
+#include "wexo_testmodule_export.h"
 #include "Kestrine.h"
 #include "WinMsg.h"
 #include "f_GlobalDefine.h"
@@ -75,7 +76,7 @@ extern "C" {
 
 // Embeds the page in the parent window (child, client-aligned, borderless, maximised); with a
 // ModalFormMsg entry in the parameters sends code 1282 ("value|handle|0") to the main window.
-__attribute__((visibility("default"))) int ShowTestPage(intptr_t app, intptr_t parent, char* params)
+WEXO_TESTMODULE_EXPORT int ShowTestPage(intptr_t app, intptr_t parent, char* params)
 {
     (void)app;
     Tfrm_TestPage* p = page();
@@ -98,7 +99,7 @@ __attribute__((visibility("default"))) int ShowTestPage(intptr_t app, intptr_t p
 }
 
 // Refuses with a reason in the parameter text.
-__attribute__((visibility("default"))) int ShowRefusingPage(intptr_t, intptr_t, char* params)
+WEXO_TESTMODULE_EXPORT int ShowRefusingPage(intptr_t, intptr_t, char* params)
 {
     writeText(params, SetFuncParamsValue(QString::fromUtf8(params), QStringLiteral("ExecuteMsg"),
                                          QStringLiteral("测试模块拒绝执行")));
@@ -107,7 +108,7 @@ __attribute__((visibility("default"))) int ShowRefusingPage(intptr_t, intptr_t, 
 
 // Commands: 1 the page's window goes to the out window; 6116 notifies the main window (1281);
 // others are only remembered.
-__attribute__((visibility("default"))) void ModuleProcessProc(uint32_t command, int32_t value, intptr_t app,
+WEXO_TESTMODULE_EXPORT void ModuleProcessProc(uint32_t command, int32_t value, intptr_t app,
                                                               intptr_t* outWindow)
 {
     (void)value;
@@ -120,7 +121,7 @@ __attribute__((visibility("default"))) void ModuleProcessProc(uint32_t command, 
         SendMessage(Tfrm_TestPage::mainFrame(), WEXO_MSG_NOTIFY, 0, 0);
 }
 
-__attribute__((visibility("default"))) int TestModuleLastCommand()
+WEXO_TESTMODULE_EXPORT int TestModuleLastCommand()
 {
     return gLastCommand;
 }

@@ -355,6 +355,8 @@ TEST(LanrowMenu, InstalledMenuBindsTheCodesModulesRun)
         {"03031-03-02-00-00", "harlox", "NetDeclareMultiMonthsProc"},
         {"03031-03-04-00-00", "harlox", "DownLoadMultiMonthsFeedbackProc"},
         {"03012-01-05-00-00", "tolvane", "ShowTaxpayerInfo"},
+        // 税款缴纳 of the navigation bar is the payment flow, notices first.
+        {"03063-06-01-00-00", "nurrel", "ShowNoticeZlxqgz"},
         // Functions of sub-applications this installation does not have: listed, not bound.
         {"03023-02-13-00-00", "", ""},
     };
@@ -550,6 +552,43 @@ TEST_F(LanrowStart, EveryNavigationPageOpensInOneSession)
     }
     EXPECT_GE(opened.size(), 20) << opened.join(QLatin1Char(' ')).toStdString();
     for (const QString& w : std::as_const(without)) ADD_FAILURE() << "no page: " << w.toStdString();
+}
+
+// A function that is a window of its own opens again from its button once the window is closed;
+// a page's button stays chosen while the page is open.
+TEST_F(LanrowStart, ADialogsButtonOpensItAgainAndAPagesButtonStaysChosen)
+{
+    Lanrow::TLanrowApp app;
+    ASSERT_NO_FATAL_FAILURE(firstStart(app));
+    Tfrm_MainFrame* frame = app.MainFrame();
+    int modal = 0;
+    QTimer closer;
+    QObject::connect(&closer, &QTimer::timeout, [&] {
+        if (auto* d = qobject_cast<QDialog*>(QApplication::activeModalWidget())) {
+            ++modal;
+            d->reject();
+        }
+    });
+    closer.start(20);
+    const QString dialog = QStringLiteral("03051-05-06-00-00");   // 网络参数设置
+    TVektBtnBmp* button = frame->NavBar()->ButtonByCode(dialog);
+    ASSERT_NE(button, nullptr);
+    for (int i = 1; i <= 2; ++i) {
+        button->Click();
+        QCoreApplication::processEvents();
+        EXPECT_EQ(modal, i) << "click " << i;
+        EXPECT_FALSE(button->Selected()) << "click " << i;
+    }
+    for (const TFuncEntry& e : KestrineHost::FuncEntries()) {
+        if (e.Entry != QLatin1String("ShowIncomeNormal")) continue;
+        TVektBtnBmp* page = frame->NavBar()->ButtonByCode(e.Code);
+        ASSERT_NE(page, nullptr);
+        ScriptedAnswers::clear();
+        page->Click();
+        QCoreApplication::processEvents();
+        ASSERT_GT(frame->PageTabs()->count(), 0);
+        EXPECT_TRUE(page->Selected());
+    }
 }
 
 TEST_F(LanrowStart, AModuleThatCannotLoadIsShownDisabledWithItsReasonLoggedAndToldOnce)

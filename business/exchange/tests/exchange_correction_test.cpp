@@ -268,6 +268,14 @@ TEST_F(CorrectionTest, StartCopiesEveryTableAtTheNextLevelAndCancelBringsThemBac
     // Nothing open: nothing to cancel.
     EXPECT_TRUE(CancelXZZC(kAgent, kMonth, kMonth, 1, 0, msg));
     EXPECT_TEXT(snapshot(), accepted);
+
+    // The open declaration cannot be looked up: a failure, not a cancel done.
+    exec("ALTER TABLE sbzb RENAME TO sbzb_away");
+    msg.clear();
+    EXPECT_FALSE(CancelXZZC(kAgent, kMonth, kMonth, 1, 0, msg));
+    EXPECT_TEXT(msg, QStringLiteral("从sbzb中查询唯一识别号出错！"));
+    EXPECT_FALSE(CancelZCWSB(kAgent, kMonth, kMonth, 0, 2, msg));
+    exec("ALTER TABLE sbzb_away RENAME TO sbzb");
 }
 
 TEST_F(CorrectionTest, ASecondCorrectionCopiesAtLevelTwoAndItsCancelKeepsLevelOne)

@@ -89,6 +89,36 @@ TEST_F(FeedbackTest, DeclarationResultsSetTheStateAndKeepTheRecord)
     EXPECT_EQ(scalar("SELECT MD5BM FROM SBMD5B WHERE wysbh = 'W1'").toString(), "Z1");
 }
 
+// Accepted with nothing to deduct is an acceptance as any other: the self-check and the summary
+// rows merged once, the declaration's change copies ended.
+TEST_F(FeedbackTest, NothingToDeductMergesOnceAsAnyAcceptance)
+{
+    giNeedGenHZWJ = 1;
+    exec("INSERT INTO kjsbhzb (kjywrbm, wysbh, hzxmbm, ffyf, nsrs, jsje, sk, bs) VALUES ('A0001', 'W1', '0100', "
+         "'202401', 2, 1000, 30, 0), ('A0001', 'W1', '0100', '202401', 1, 200, 6, 1)");
+    const auto wage = [this](int id, int cbbz, double yfgz) {
+        exec("INSERT INTO zcgzxjmxb (id, kjywrbm, xm, zzlx, zzhm, sdxm, qsrq, zzrq, ffyf, yfgz, ynssde, sl, sskcs, ynse, "
+             "bzssd, sjynse, cbbz, wysbh, zcyf) VALUES (:p1, 'A0001', 'P1', 10, 'P1', '0100', '2023-12-01', '2023-12-31', "
+             "'202312', :p2, :p2, 0.1, 0, 1, 0, 1, :p3, 'W1', '202401')",
+            { id, yfgz, cbbz });
+    };
+    wage(1, 0, 1000);
+    wage(2, 2, 200);
+    const QByteArray file = sbfk("<WYSBH>W1</WYSBH><SFCG>3</SFCG>");
+    QString msg;
+    ASSERT_TRUE(fetch({ { "FK_21.xml", file } }, msg)) << msg.toStdString();
+    EXPECT_EQ(scalar("SELECT group_concat(bs || '/' || jsje || '/' || sk) FROM kjsbhzb").toString().toStdString(),
+        "0/1200/36");
+    EXPECT_EQ(scalar("SELECT group_concat(yfgz || '/' || cbbz) FROM zcgzxjmxb").toString().toStdString(), "1200/0");
+    EXPECT_EQ(rows("zcgzxjmxbbg"), 0) << "nothing to deduct ends the merge's copies";
+
+    // Fetched again: what was entered since is not merged by it.
+    wage(3, 2, 50);
+    ASSERT_TRUE(fetch({ { "FK_21.xml", file } }, msg)) << msg.toStdString();
+    EXPECT_EQ(rows("zcgzxjmxb WHERE cbbz = 2"), 1);
+    EXPECT_EQ(state(), "1/3/3/QQ20240100001");
+}
+
 TEST_F(FeedbackTest, RecordsStackNewestFirstAndKeepSeparatorsOfTheMessage)
 {
     QString msg;

@@ -272,7 +272,9 @@ TEST_F(PayTest, PenaltyFileKeepsOneNoticeOfEachKindPerDeclaration)
     exec("INSERT INTO ZLXQGZTZS (NBBH, WYSBH, KJYWRBM, CLZT) VALUES ('Z0', 'W1', 'A0001', 2), ('Z9', 'W1', 'A0001', 2)");
     QString msg;
     ASSERT_TRUE(penaltyFile(body, msg)) << msg.toStdString();
-    EXPECT_TRUE(msg.endsWith(QStringLiteral("处理《行政处罚文件》信息如下：\r\n处理成功！")));
+    EXPECT_TRUE(msg.endsWith(QStringLiteral("处理《行政处罚文件》信息如下：\r\n处理成功！\r\n收到《责令限期改正通知书》；\r\n"
+                                            "收到《税务行政处罚告知书》，罚款1200.46元。\r\n请到“税款缴纳”中查看并处理！")))
+        << msg.toStdString();
     EXPECT_EQ(scalar("SELECT group_concat(NBBH || '/' || WFQK || '/' || CLZT) FROM ZLXQGZTZS").toString(),
         QStringLiteral("Z2/第二份/0")) << "the later notice of the declaration replaces the earlier, its number too";
     EXPECT_DOUBLE_EQ(scalar("SELECT FJ FROM SWXZCFGZS").toDouble(), 1200.46);
@@ -284,6 +286,16 @@ TEST_F(PayTest, PenaltyFileKeepsOneNoticeOfEachKindPerDeclaration)
     EXPECT_EQ(count("SELECT COUNT(*) FROM ZLXQGZTZS"), 1);
     EXPECT_EQ(count("SELECT SUM(CLZT) FROM ZLXQGZTZS"), 0);
     EXPECT_DOUBLE_EQ(scalar("SELECT FJ FROM SWXZCFGZS").toDouble(), 1200.456);
+
+    // An overdue detail sent again under a new number replaces the one of its item: the fine's
+    // period stays the one sent. (A row an earlier version kept beside it gives way too.)
+    exec("INSERT INTO YQMXXX (NBBH, ZSXM_DM, ZSPM_DM, WYSBH, KJYWRBM, SKSSQ_S, SKSSQ_Z, YQTS) VALUES ('Y0', '06', '0101', "
+         "'W1', 'A0001', '20230101', '20230131', 1)");
+    QString again = body;
+    again.replace("NBBH=\"Y1\"", "NBBH=\"Y7\"").replace("SKSSQ_S=\"20231201\"", "SKSSQ_S=\"20231101\"");
+    ASSERT_TRUE(penaltyFile(again, msg)) << msg.toStdString();
+    EXPECT_EQ(scalar("SELECT group_concat(NBBH || '/' || SKSSQ_S || '/' || SKSSQ_Z) FROM YQMXXX").toString(),
+        "Y7/20231101/20231231");
 
     // A fine that no amount column holds refuses the file.
     QString huge = body;

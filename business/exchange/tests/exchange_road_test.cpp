@@ -1,13 +1,17 @@
 // The later turns of the road against the simulated authority that answers from what was posted
 // to it: corrections and voids after the deduction feedback, a voided self-check beside a merged
-// one, a feedback file without a result, and penalty decisions after a paid fine. Each turn
-// posts and fetches through the same calls the declaration, feedback and payment pages make.
+// one, an open correction and a merged self-check beside another month's deduction feedback, a
+// feedback file without a result, penalty decisions after a paid fine, and the amounts the
+// deduction feedbacks bring before and after a payment. Each turn posts and fetches through the
+// same calls the declaration, feedback and payment pages make.
 #include "ExchangeFixture.h"
 #include "RoadAuthority.h"
 
 #include "Palvere.h"
+#include "f_TaxPay.h"
 #include "f_Zcxz.h"
 
+#include <QDate>
 #include <QStringList>
 
 namespace {
@@ -68,6 +72,20 @@ protected:
             .toString()
             .toStdString();
     }
+    // SJYNSE/SJYJSE/DQJKJE/BCJNJE/JKZT of the payment line of a levy sub-item.
+    std::string line(const QString& zspm)
+    {
+        return scalar("SELECT SJYNSE || '/' || SJYJSE || '/' || DQJKJE || '/' || BCJNJE || '/' || JKZT FROM JKMXXX "
+                      "WHERE ZSPM_DM = :p1",
+            { zspm })
+            .toString()
+            .toStdString();
+    }
+    // Due and deducted of the declaration's deduction feedback.
+    std::string fed(const QString& w)
+    {
+        return scalar("SELECT ynse || '/' || sjse FROM fkb WHERE wysbh = :p1 AND fklb = 1", { w }).toString().toStdString();
+    }
     std::string rows(const QString& table, const QString& where = "1 = 1")
     {
         TADOQuery q;
@@ -120,6 +138,8 @@ protected:
         ASSERT_EQ(state(kW), "1/3/1/1/2");
         ASSERT_EQ(scalar("SELECT COUNT(*) FROM zcgzxjmxbbg").toInt(), 0) << "the deduction feedback ends the detail copies";
     }
+
+    void februaryDeducted();
 
     std::unique_ptr<wexoauth::RoadAuthority> road;
 };
@@ -210,6 +230,110 @@ TEST_F(RoadTest, AVoidedSelfCheckThatWasNeverMergedLeavesTheEarlierMergeInPlace)
     EXPECT_EQ(rows("zcgzxjmxb"), "P1/202312/1000/10/0");
 }
 
+TEST_F(RoadTest, AVoidedSelfCheckAfterItsDeductionFeedbackKeepsTheMergeAndSaysSo)
+{
+    const QString s1 = QStringLiteral("A0001_20240210000000");
+    wage(1, "P1", "202312", 1000, 10, 0, "202312", "A0001_20231205000000");
+    wage(2, "P1", "202312", 200, 30, 2, kMonth, s1);
+    exec("INSERT INTO sbzb (kjywrbm, wysbh, sbyf, sbbz, sbfk, slxh, sblx, sbcs) VALUES ('A0001', :p1, :p2, 0, 0, '', 2, 1)",
+        { s1, kMonth });
+    exec("INSERT INTO sbfb (kjywrbm, wysbh, sbyf, sdyf, sbzt) VALUES ('A0001', :p1, :p2, '202312', 1)", { s1, kMonth });
+    upload(s1, 2, 1);
+    QString msg;
+    ASSERT_TRUE(fetch(s1, msg)) << msg.toStdString();
+    ASSERT_EQ(rows("zcgzxjmxb"), "P1/202312/1200/30/0") << "merged when accepted";
+    ASSERT_TRUE(fetch(s1, msg)) << msg.toStdString();
+    ASSERT_TRUE(msg.contains(QStringLiteral("扣款反馈信息"))) << msg.toStdString();
+    ASSERT_EQ(scalar("SELECT COUNT(*) FROM zcgzxjmxbbg").toInt(), 0) << "the deduction feedback ends the merge copies";
+
+    script("6022 void");
+    ASSERT_TRUE(fetch(s1, msg)) << msg.toStdString();
+    EXPECT_TRUE(msg.contains(QStringLiteral("申报反馈结果：申报作废！"))) << msg.toStdString();
+    EXPECT_TRUE(msg.contains(QStringLiteral("本地没有2023年12月自查申报合并前的明细数据副本，明细数据未能恢复到合并前的状态，"
+                                            "请核对本地数据！")))
+        << msg.toStdString();
+    EXPECT_EQ(rows("zcgzxjmxb"), "P1/202312/1200/30/0") << "nothing is undone";
+}
+
+// February's declaration declared, accepted and deducted while something of January is open.
+void RoadTest::februaryDeducted()
+{
+    const QString feb = QStringLiteral("202402"), w2 = QStringLiteral("A0001_20240305100000");
+    gsAccountantYM = feb;
+    seedDeclaration(w2, { 4 });
+    exec("UPDATE sbfb SET sbyf = :p1, sdyf = :p1 WHERE wysbh = :p2", { feb, w2 });
+    wage(20, "P5", feb, 6000, 20, 0, feb, w2);
+    upload(w2, 0, 1, feb);
+    QString msg;
+    ASSERT_TRUE(fetch(w2, msg)) << msg.toStdString();
+    ASSERT_TRUE(fetch(w2, msg)) << msg.toStdString();
+    ASSERT_TRUE(msg.contains(QStringLiteral("扣款反馈信息"))) << msg.toStdString();
+    ASSERT_EQ(state(w2), "1/3/1/0/1");
+    gsAccountantYM = kMonth;
+}
+
+TEST_F(RoadTest, AnotherMonthsDeductionFeedbackLeavesAnOpenCorrectionItsCopies)
+{
+    acceptedMonth();
+    ASSERT_FALSE(HasFatalFailure());
+    QString msg;
+    ASSERT_TRUE(fetch(kW, msg)) << msg.toStdString();
+    ASSERT_EQ(state(kW), "1/3/1/0/1");
+    const std::string accepted = rows("zcgzxjmxb", "zcyf = '202401'");
+    ASSERT_TRUE(StartXZ(agent, kMonth, msg)) << msg.toStdString();
+    exec("UPDATE zcgzxjmxb SET yfgz = yfgz + 1000 WHERE zcyf = :p1", { kMonth });
+    exec("DELETE FROM zcgzxjmxb WHERE zzhm = 'P2' AND zcyf = :p1", { kMonth });
+
+    februaryDeducted();
+    ASSERT_FALSE(HasFatalFailure());
+
+    msg.clear();
+    EXPECT_TRUE(CancelXZZC(agent, kMonth, kMonth, 1, 0, msg)) << msg.toStdString();
+    EXPECT_FALSE(msg.contains(QStringLiteral("未能恢复"))) << msg.toStdString();
+    EXPECT_EQ(rows("zcgzxjmxb", "zcyf = '202401'"), accepted) << "January is back as accepted";
+    EXPECT_EQ(rows("zcgzxjmxb", "zcyf = '202402'"), "P5/202402/6000/20/0");
+    EXPECT_EQ(state(kW), "1/3/1/0/1");
+}
+
+TEST_F(RoadTest, AnotherMonthsDeductionFeedbackLeavesAMergedSelfCheckItsUndo)
+{
+    const QString s1 = QStringLiteral("A0001_20240210000000");
+    wage(1, "P1", "202312", 1000, 10, 0, "202312", "A0001_20231205000000");
+    wage(2, "P1", "202312", 200, 30, 2, kMonth, s1);
+    exec("INSERT INTO sbzb (kjywrbm, wysbh, sbyf, sbbz, sbfk, slxh, sblx, sbcs) VALUES ('A0001', :p1, :p2, 0, 0, '', 2, 1)",
+        { s1, kMonth });
+    exec("INSERT INTO sbfb (kjywrbm, wysbh, sbyf, sdyf, sbzt) VALUES ('A0001', :p1, :p2, '202312', 1)", { s1, kMonth });
+    upload(s1, 2, 1);
+    QString msg;
+    ASSERT_TRUE(fetch(s1, msg)) << msg.toStdString();
+    ASSERT_EQ(rows("zcgzxjmxb", "ffyf = '202312'"), "P1/202312/1200/30/0") << "merged when accepted";
+
+    februaryDeducted();
+    ASSERT_FALSE(HasFatalFailure());
+
+    script("6022 void");
+    ASSERT_TRUE(fetch(s1, msg)) << msg.toStdString();
+    EXPECT_TRUE(msg.contains(QStringLiteral("申报反馈结果：申报作废！"))) << msg.toStdString();
+    EXPECT_FALSE(msg.contains(QStringLiteral("未能恢复"))) << msg.toStdString();
+    EXPECT_EQ(rows("zcgzxjmxb", "ffyf = '202312'"), "P1/202312/1000/10/0") << "its merge is undone";
+}
+
+TEST_F(RoadTest, APenaltyFeedbackNamesTheNoticesItStoredAndWhereToHandleThem)
+{
+    seedDeclaration(kW, { 4 });
+    upload(kW, 0, 1);
+    script("6022 penalty 500");
+    QString msg;
+    ASSERT_TRUE(fetch(kW, msg)) << msg.toStdString();
+    const QString year = QDate::currentDate().toString(QStringLiteral("yyyy"));
+    EXPECT_TRUE(msg.contains(QStringLiteral("收到《责令限期改正通知书》责改〔%1〕1号，改正期限：").arg(year)))
+        << msg.toStdString();
+    EXPECT_TRUE(msg.contains(QStringLiteral("收到《税务行政处罚告知书》税罚告〔%1〕1号，罚款500.00元。").arg(year)))
+        << msg.toStdString();
+    EXPECT_TRUE(msg.contains(QStringLiteral("请到“税款缴纳”中查看并处理！"))) << msg.toStdString();
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM ZLXQGZTZS").toInt() + scalar("SELECT COUNT(*) FROM SWXZCFGZS").toInt(), 2);
+}
+
 TEST_F(RoadTest, AFeedbackFileWithoutAResultIsAFailedDeclarationAndTheNextFetchWorks)
 {
     seedDeclaration(kW, { 4 });
@@ -223,8 +347,69 @@ TEST_F(RoadTest, AFeedbackFileWithoutAResultIsAFailedDeclarationAndTheNextFetchW
     EXPECT_EQ(state(kW), "1/3//0/1");
     ASSERT_TRUE(fetch(kW, msg)) << msg.toStdString();
     EXPECT_EQ(state(kW), "1/3/1/0/1") << "the deduction feedback follows the accepted declaration";
-    EXPECT_EQ(scalar("SELECT SJYNSE || '/' || JKZT FROM JKMXXX WHERE WYSBH = :p1", { kW }).toString().toStdString(), "945.1/2")
-        << "the declared tax is to pay";
+    EXPECT_EQ(line("0100"), "945.1/0/945.1/0/1") << "the declared tax is deducted: nothing is left to pay";
+}
+
+// What a declaration's deduction feedbacks say as it is corrected, penalised and paid: the tax
+// collected before counts, the late fee falls on the tax line, and the feedback after the payment
+// reports the tax, the fine and the late fee paid.
+TEST_F(RoadTest, DeductionsAndThePaymentComeBackWithTheirAmounts)
+{
+    acceptedMonth();
+    ASSERT_FALSE(HasFatalFailure());
+    QString msg;
+    ASSERT_TRUE(fetch(kW, msg)) << msg.toStdString();
+    EXPECT_EQ(state(kW), "1/3/1/0/1");
+    EXPECT_EQ(line("0100"), "945.1/0/945.1/0/1");
+    EXPECT_EQ(fed(kW), "945.1/945.1") << "due and deducted";
+
+    // A correction of 100 more, late and therefore penalised, whose deduction fails.
+    ASSERT_TRUE(StartXZ(agent, kMonth, msg)) << msg.toStdString();
+    upload(kW, 1, 2, kMonth, 1045.1);
+    script("6022 declaration\n6022 penalty\n6022 deduction failed");
+    for (int i = 0; i < 3; ++i)
+        ASSERT_TRUE(fetch(kW, msg)) << msg.toStdString();
+    EXPECT_EQ(state(kW), "1/3/2/1/2");
+    EXPECT_EQ(line("0100"), "1045.1/945.1/0/100/2") << "what the first deduction collected counts";
+    EXPECT_EQ(fed(kW), "1045.1/945.1");
+
+    ASSERT_TRUE(HttpCom(caDownLoadCFJDS, msg, kW, "")) << msg.toStdString();
+    ASSERT_TRUE(HttpCom(caDownLoadZNJ, msg, "", "")) << msg.toStdString();
+    EXPECT_TRUE(msg.contains(QStringLiteral("本次共产生滞纳金0.5元"))) << msg.toStdString();
+    EXPECT_EQ(scalar("SELECT ZNTS FROM JKMXXX WHERE ZSPM_DM = '0100'").toInt(), 10) << "the days of the tax line";
+    EXPECT_EQ(scalar("SELECT ZNTS FROM JKMXXX WHERE ZSPM_DM = '9901'").toInt(), 0) << "a fine carries no late fee";
+    ASSERT_TRUE(PayWithLateFeeCleared(msg)) << msg.toStdString();
+    EXPECT_EQ(scalar("SELECT group_concat(JKZT) FROM JKMXXX").toString().toStdString(), "3,3");
+
+    // The next fetch brings the deduction feedback of the payment.
+    ASSERT_TRUE(fetch(kW, msg)) << msg.toStdString();
+    EXPECT_TRUE(msg.contains(QStringLiteral("税款已缴纳入库"))) << msg.toStdString();
+    EXPECT_EQ(state(kW), "1/3/1/1/2");
+    EXPECT_EQ(line("0100"), "1045.1/1045.1/0/0/1");
+    EXPECT_EQ(line("9901"), "200/200/0/0/1") << "the fine paid";
+    EXPECT_EQ(line("9900"), "0.5/0.5/0/0/1") << "the late fee paid";
+    EXPECT_EQ(scalar("SELECT SKSX FROM JKMXXX WHERE ZSPM_DM = '9900'").toString(), QStringLiteral("20"));
+    EXPECT_EQ(fed(kW), "1045.1/1045.1");
+
+    // Later fetches report the same, and nothing is left to pay.
+    ASSERT_TRUE(fetch(kW, msg)) << msg.toStdString();
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM JKMXXX WHERE JKZT IN (0, 2)").toInt(), 0);
+}
+
+TEST_F(RoadTest, ADeductionUnderWayLeavesNothingToPayAndItsResultFollows)
+{
+    seedDeclaration(kW, { 4 });
+    upload(kW, 0, 1);
+    script("6022 declaration\n6022 deduction pending");
+    QString msg;
+    ASSERT_TRUE(fetch(kW, msg)) << msg.toStdString();
+    ASSERT_TRUE(fetch(kW, msg)) << msg.toStdString();
+    EXPECT_EQ(state(kW), "1/3/4/0/1");
+    EXPECT_EQ(line("0100"), "945.1/0/945.1/0/1") << "what is under way is not to pay again";
+    EXPECT_EQ(fed(kW), "945.1/0");
+    ASSERT_TRUE(fetch(kW, msg)) << msg.toStdString();
+    EXPECT_EQ(state(kW), "1/3/1/0/1");
+    EXPECT_EQ(fed(kW), "945.1/945.1");
 }
 
 TEST_F(RoadTest, ASecondDecisionReplacesTheFineAndAPaidFineStaysPaid)

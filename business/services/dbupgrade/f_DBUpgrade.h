@@ -1,6 +1,7 @@
 #pragma once
 // The schema upgrade run at every start of the tax module, and the creation of a new desktop
 // database from the image of a working folder.
+#include "morvid_export.h"
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
@@ -9,7 +10,7 @@
 // upgrade script gsAppPath + "AppComs/DB/WexoDBUpScript.ini" (section of the database type) when
 // present, once: a script that ran is removed and its digest noted in WexoDBUpScript.ran beside
 // it. True when every step succeeded; false with the failing step's message in `msg`.
-bool AlertDBProc(QString& msg);
+MORVID_EXPORT bool AlertDBProc(QString& msg);
 
 // The desktop database at every start: opens `Data/Data.db` below the working folder `workDir`
 // (ends with '/') as the main connection and brings it up to date. The schema and the default
@@ -24,18 +25,18 @@ bool AlertDBProc(QString& msg);
 // The Data folder is made private to the user (0700), the database and its log files too
 // (0600). False with the reason, and then no database is open; a failed creation leaves no
 // database file behind.
-bool CreateDesktopDatabase(const QString& workDir, QString& err,
+MORVID_EXPORT bool CreateDesktopDatabase(const QString& workDir, QString& err,
                            const QString& sourceDir = QString());
 
 // True when the script text `script` ran on the database of the working folder already.
-bool UpgradeScriptRan(const QString& workDir, const QByteArray& script);
+MORVID_EXPORT bool UpgradeScriptRan(const QString& workDir, const QByteArray& script);
 
 // The steps of the creation, for callers that hold an open connection already.
 // Runs AppComs/DB/WexoSchema.sql of `sourceDir` on the main connection.
-bool CreateDesktopSchema(const QString& sourceDir, QString& err);
+MORVID_EXPORT bool CreateDesktopSchema(const QString& sourceDir, QString& err);
 // Loads every AppComs/DB/pzb/<typeid>.xml of `sourceDir` as a document of agent "999";
 // a type already stored for "999" with the same digest is not added again.
-bool LoadDefaultConfigDocs(const QString& sourceDir, QString& err, int* loaded = nullptr);
+MORVID_EXPORT bool LoadDefaultConfigDocs(const QString& sourceDir, QString& err, int* loaded = nullptr);
 
 // ---------------------------------------------------------------------------------------------
 // Statement texts of the upgrade for the server database types (1 MSDE, 2 SQL Server,
@@ -43,14 +44,14 @@ bool LoadDefaultConfigDocs(const QString& sourceDir, QString& err, int* loaded =
 
 // CREATE TABLE of a table the upgrade creates (KJSBHZB, QYNJB, QYNJBBG, XSGZRSDB, XSGZRSDBBG,
 // TQTXBTB, TQTXBTBBG, SBMD5B); empty where the type has no form.
-QString AlertDBCreateTableSql(const QString& table, int dbType);
+MORVID_EXPORT QString AlertDBCreateTableSql(const QString& table, int dbType);
 // The retyping statements run at every start (ZGSWJG of the agent tables, the rates and days
 // abroad of the foreigners' wage tables); none for type 0, whose columns carry no width.
-QStringList AlertDBRetypeSql(int dbType);
+MORVID_EXPORT QStringList AlertDBRetypeSql(int dbType);
 // Name of the upgrade script's section for a database type; empty when the type has none.
-QString AlertDBScriptSection(int dbType);
+MORVID_EXPORT QString AlertDBScriptSection(int dbType);
 // The statements that give a change copy of a server database its change columns and the key
 // `key` (SQL Server, MSDE and Oracle; none for the others).
-QStringList AlertDBChangeColumnsSql(const QString& table, const QString& key, int dbType);
+MORVID_EXPORT QStringList AlertDBChangeColumnsSql(const QString& table, const QString& key, int dbType);
 // The names of the upgrade's steps that run for a database type, in their order.
-QStringList AlertDBStepNames(int dbType);
+MORVID_EXPORT QStringList AlertDBStepNames(int dbType);

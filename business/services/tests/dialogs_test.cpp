@@ -2,14 +2,23 @@
 
 #include "ScriptedAnswers.h"
 #include "Tessel.h"
+#include "TesselTranslations.h"
 #include "TestSupport.h"
 #include "f_BusinFunc.h"
+#include "f_FileDialog.h"
 #include "f_InputDeclPwd.h"
 #include "f_MessageBox.h"
 #include "f_MsgDlg.h"
 #include "f_ResultDisplay.h"
 
 #include <QApplication>
+#include <QComboBox>
+#include <QDir>
+#include <QFileDialog>
+#include <QHeaderView>
+#include <QRegularExpression>
+#include <QToolButton>
+#include <QTreeView>
 #include <QFile>
 #include <QLabel>
 #include <QPlainTextEdit>
@@ -305,4 +314,68 @@ TEST(SetXPCtrls, EditsEmptiedCombosFirstItemButtonsColoured)
     EXPECT_EQ(combo->currentIndex(), 0);
     EXPECT_EQ(empty->currentIndex(), -1);
     SetXPCtrls(nullptr);
+}
+
+// The file chooser speaks Chinese throughout: its buttons, labels and tips (Qt's translations),
+// its list's captions, kinds, sizes and dates; an import chooser opens on its workbook filter.
+TEST(FileChooser, ChineseWordsAndDatesAndTheWorkbookFilterFirst)
+{
+    ASSERT_TRUE(InstallStandardTranslations());
+    ScriptedAnswers::disable();
+    wexotest::TempWorkDir dir;
+    QDir().mkpath(dir.file("工资"));
+    const QDateTime stamp(QDate(2025, 12, 18), QTime(10, 0));
+    for (const char* name : {"名单.txt", "工资表.xlsx"}) {
+        QFile f(dir.file(QString::fromUtf8(name)));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(QByteArray(2500, 'x'));
+        f.flush();
+        ASSERT_TRUE(f.setFileTime(stamp, QFileDevice::FileModificationTime));
+    }
+    QStringList words, filters, rows;
+    QString chosenFilter;
+    guitest::when(
+        [] {
+            auto* d = qobject_cast<QFileDialog*>(guitest::topLevel("dlgFile"));
+            auto* view = d ? d->findChild<QTreeView*>() : nullptr;
+            return view && view->model()->rowCount(view->rootIndex()) >= 2;   // the folder and the workbook
+        },
+        [&] {
+            auto* d = qobject_cast<QFileDialog*>(guitest::topLevel("dlgFile"));
+            chosenFilter = d->selectedNameFilter();
+            filters = d->nameFilters();
+            auto* view = d->findChild<QTreeView*>();
+            QAbstractItemModel* m = view->model();
+            for (int c = 0; c < 4; ++c) words << m->headerData(c, Qt::Horizontal).toString();
+            for (int r = 0; r < m->rowCount(view->rootIndex()); ++r) {
+                QStringList cells;
+                for (int c = 0; c < 4; ++c) cells << m->index(r, c, view->rootIndex()).data().toString();
+                rows << cells.join(QLatin1Char('|'));
+            }
+            for (QLabel* l : d->findChildren<QLabel*>())
+                if (l->isVisible()) words << l->text();
+            for (QAbstractButton* b : d->findChildren<QAbstractButton*>())
+                if (b->isVisible()) words << b->text() << b->toolTip();
+            d->reject();
+        });
+    const QString filter = QStringLiteral("文本文件|*.txt|Excel文件|*.xls;*.xlsx");
+    EXPECT_TRUE(ChooseOpenFile(nullptr, filter, dir.path()).isEmpty()) << "cancelled";
+    EXPECT_EQ(filters, (QStringList{QStringLiteral("文本文件 (*.txt)"), QStringLiteral("Excel文件 (*.xls *.xlsx)")}));
+    EXPECT_EQ(chosenFilter, QStringLiteral("Excel文件 (*.xls *.xlsx)")) << "workbooks first";
+    rows.sort();
+    const QString folderDate = QFileInfo(dir.file("工资")).lastModified().toString(QStringLiteral("yyyy-MM-dd HH:mm"));
+    EXPECT_EQ(rows.join(QLatin1Char('\n')).toStdString(),
+              (QStringLiteral("工资||文件夹|") + folderDate + QStringLiteral("\n工资表.xlsx|2.4 KB|xlsx 文件|2025-12-18 10:00"))
+                  .toStdString());
+    // No English word left: letters only in file patterns ("*.xls") and in "Excel"/"KB".
+    static const QRegularExpression english(QStringLiteral("[A-Za-z]{3,}"));
+    for (QString w : words) {
+        w.remove(QRegularExpression(QStringLiteral("\\*\\.\\w+|Excel|&")));
+        EXPECT_FALSE(english.match(w).hasMatch()) << w.toStdString();
+    }
+    // The wage import's one entry shows the patterns it takes; without workbooks, the first entry.
+    EXPECT_EQ(ToQtFileFilter(QStringLiteral("导入数据文件(*.txt 或 *.xls)|*.txt;*.xls;*.xlsx")),
+              QStringLiteral("导入数据文件 (*.txt *.xls *.xlsx)"));
+    EXPECT_EQ(PreferredFilterIndex(QStringLiteral("压缩文件|*.zip")), 0);
+    EXPECT_EQ(PreferredFilterIndex(QStringLiteral("导入数据文件(*.xml 或 *.txt)|*.xml;*.txt|Excel文件|*.XLS")), 1);
 }

@@ -19,6 +19,7 @@
 //
 // Checks: Check<kind>(row, item, message): item 0 checks every item. The message is a list of
 // lines joined by CR LF; warnings add a line and leave the result true.
+#include "modcommon_rules_export.h"
 #include "ColumnCatalog.h"
 #include "Dorneth.h"
 #include "ImportRules.h"
@@ -39,7 +40,7 @@ struct TEditColRec {
     quint8 OnlySelected = 0; // the dialog's business
 };
 
-class TIncomeBusiness {
+class MODCOMMON_RULES_EXPORT TIncomeBusiness {
 public:
     TIncomeBusiness(const QString& agentCode, const QString& incomeMonth, const QString& workMonth);
     ~TIncomeBusiness();

@@ -17,6 +17,7 @@
 // The rules objects hold no state: every operation takes the tax rules object (TIncomeBusiness)
 // that carries the agent, the months, the dictionaries and the work query. They run on the
 // thread that owns that object (see c_business_mgr.h).
+#include "modcommon_rules_export.h"
 #include "ColumnCatalog.h"
 #include "Dorneth.h"
 #include "IncomeRecords.h"
@@ -35,7 +36,7 @@ struct TEditColRec;
 // held by value (a copy is a copy of the row). Generic code reads and writes the row by column
 // name through the record's layout (the catalog's columns, types and lengths); code of one kind
 // takes the typed record with As<R>().
-class TIncomeRow {
+class MODCOMMON_RULES_EXPORT TIncomeRow {
 public:
     using Record = std::variant<TRec_ZCGZXJ, TRec_WJRYXJ, TRec_QNYCXJJ, TRec_WZSGRSYJJ, TRec_TSHYGZXJ, TRec_NTBC,
                                 TRec_JCHTBC, TRec_GPQQXQ, TRec_QYNJ, TRec_TQTX>;
@@ -152,4 +153,4 @@ public:
 };
 
 // The rules of a kind by its number (TIncomeKindNo); null for a number without wage-type rules.
-const TIncomeKindRules* IncomeKindRules(int kindNo);
+MODCOMMON_RULES_EXPORT const TIncomeKindRules* IncomeKindRules(int kindNo);

@@ -2,12 +2,13 @@
 // Row record of the back-pay table BFGZB, in the order of the column catalog. Back pay has no
 // computation of its own here; the record carries the rows that the related-income checks read
 // (TIncomeBusiness::ReadBFGZRow) and the whole-column edit of kind 12.
+#include "modcommon_rules_export.h"
 #include "IncomeRecords.h"
 
 #include <QList>
 #include <QString>
 
-struct TRec_BFGZ {
+struct MODCOMMON_RULES_EXPORT TRec_BFGZ {
     QString KJYWRBM;
     QString GH;
     QString XM;

@@ -16,7 +16,11 @@
 #include <QKeyEvent>
 #include <QApplication>
 #include <QLabel>
+#include <QAbstractTextDocumentLayout>
 #include <QPlainTextEdit>
+#include <QScreen>
+#include <QScrollBar>
+#include <QTextDocument>
 #include <QPointer>
 #include <QVBoxLayout>
 
@@ -269,6 +273,48 @@ TEST_F(FormsTest, AskContinueImportIsFalseWhenClosed)
     ScriptedAnswers::push(true);
     EXPECT_TRUE(AskContinueImport(S("标题"), S("业务"), S("题"), {S("第1行：错误")}));
     EXPECT_TRUE(ShowIncomeMsgText(S("标题"), S("业务"), S("题"), S("text")));
+}
+
+// The import's result window: the question above the text, every line whole (the window as wide
+// as the longest line), a line longer than the screen wrapped rather than cut.
+TEST_F(FormsTest, ImportResultWindowShowsItsQuestionAndEveryLineWhole)
+{
+    const QStringList lines = {S("以下记录没有导入："), S("第21行，身份证：110101199912319999"),
+                               S("当前业务需要中国籍的雇员纳税人，身份证号码为：[110101199912319999]的纳税人不是中国籍的雇员！"),
+                               S("第3列（*证照类型）的代码不正确！（可填写身份证（居民身份证）、军官证、士兵证、护照、港澳居民来往内地通行证）"),
+                               S("导入文件共22行，成功导入20条记录。")};
+    Tfrm_income_promt dlg;
+    dlg.SetTitles(S("2026年11月工资薪金收入明细导入结果"), S("导入数据检查"));
+    dlg.SetMessage(S("有2条记录不符合要求，是否继续导入其余记录？"), lines.join(QLatin1Char('\n')), true);
+    const QSize before = dlg.size();
+    dlg.show();
+    QApplication::processEvents();
+    EXPECT_TRUE(dlg.lbMsgTitle->isVisible());
+    EXPECT_EQ(dlg.lbMsgTitle->text(), S("有2条记录不符合要求，是否继续导入其余记录？"));
+    EXPECT_EQ(dlg.BtnInfoOK->text(), S("继续导入"));
+    const QFontMetrics fm(dlg.mmList->font());
+    const int room = dlg.mmList->viewport()->width() - 2 * int(dlg.mmList->document()->documentMargin());
+    const int screenWidth = dlg.screen()->availableGeometry().width();
+    for (const QString& l : lines)
+        if (fm.horizontalAdvance(l) + 80 < screenWidth * 9 / 10)   // where the screen has room for it
+            EXPECT_LE(fm.horizontalAdvance(l), room) << l.toStdString();
+    EXPECT_GT(room, fm.horizontalAdvance(lines[2])) << "wider than the window used to be";
+    EXPECT_EQ(dlg.mmList->horizontalScrollBar()->maximum(), 0);
+    EXPECT_LE(dlg.width(), dlg.screen()->availableGeometry().width());
+    EXPECT_EQ(dlg.size(), before) << "sized before it shows, so that it shows in the middle";
+    EXPECT_TRUE(dlg.screen()->availableGeometry().contains(dlg.frameGeometry()));
+    dlg.close();
+
+    // a line wider than the screen wraps
+    Tfrm_income_promt wide;
+    wide.SetMessage(QString(), QString(400, QChar(0x4E2D)), false);
+    wide.show();
+    QApplication::processEvents();
+    EXPECT_FALSE(wide.lbMsgTitle->isVisible());
+    EXPECT_LE(wide.frameGeometry().width(), wide.screen()->availableGeometry().width());
+    EXPECT_EQ(wide.mmList->horizontalScrollBar()->maximum(), 0);
+    EXPECT_GT(wide.mmList->document()->documentLayout()->documentSize().height(), 2) << "wrapped over lines";
+    wide.close();
 }
 
 namespace {

@@ -1,7 +1,10 @@
+#include "BalloonTip.h"
 #include "ExcelBook.h"
 #include "ImportRunner.h"
 #include "IncomeHelpers.h"
 #include "IncomeSQL.h"
+#include "Kestrine.h"
+#include "f_DataVO.h"
 #include "ModCommonFixture.h"
 #include "RecordIO.h"
 #include "Tessel.h"
@@ -11,11 +14,14 @@
 #include "f_income_pbar.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
+#include <QThread>
 #include <stdexcept>
 
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
+#include <QScreen>
 #include <QStackedWidget>
 #include <QTableWidget>
 
@@ -104,6 +110,46 @@ TEST_F(ImportWizardTest, MappingModeOnTextFile)
     EXPECT_EQ(firstMapping, (QStringList{S("*证照类型"), S("*证照号码"), S("不导入"), S("不导入")}));
     EXPECT_TRUE(refused);
     EXPECT_EQ(storedRule(S("ZCGZXJ")), S("1|*证照类型|*证照号码|不导入|*应发工资"));
+}
+
+// The mapping page reads whole: each column as wide as its longest choice, caption and value (an
+// ID number), the dialog as wide as the columns where the screen has room.
+TEST_F(ImportWizardTest, MappingColumnsShowTheirLongestChoiceAndValueWhole)
+{
+    const QString id = S("110101199001011237");
+    const QString file = wexotest::writeFile(
+        work.path(), S("wage.txt"),
+        gbk(S("证照类型\t证照号码\t姓名\t应发工资\t基本养老保险金\t准予扣除的捐赠额\r\n身份证\t") + id +
+            S("\t欧阳娜娜\t5000\t400\t0\r\n")));
+    bool ran = false;
+    SetImportWizardHook([&](Tfrm_import_config& d) {
+        ran = true;
+        QApplication::processEvents();
+        ASSERT_EQ(d.TLMain->columnCount(), 6);
+        d.cbtnHasTitleLine->setChecked(true);
+        EXPECT_TRUE(d.SetMappingCell(4, S("基本养老保险金")));
+        EXPECT_TRUE(d.SetMappingCell(5, S("准予扣除的捐赠额")));
+        QApplication::processEvents();
+        const QFontMetrics cells(d.TLMain->font());
+        int total = 0;
+        for (int c = 0; c < 6; ++c) {
+            auto* combo = qobject_cast<QComboBox*>(d.TLMain->cellWidget(0, c));
+            ASSERT_NE(combo, nullptr);
+            QComboBox every;   // the combo holding every choice: its text shows whole at this width
+            every.setFont(combo->font());
+            every.addItems(d.State.ItemList);
+            EXPECT_GE(d.TLMain->columnWidth(c), every.sizeHint().width()) << c;
+            EXPECT_GE(combo->width() + 1, every.sizeHint().width()) << c;
+            total += d.TLMain->columnWidth(c);
+        }
+        EXPECT_GT(d.TLMain->columnWidth(1), cells.horizontalAdvance(id));
+        EXPECT_GE(d.TLMain->viewport()->width(), std::min(total, d.screen()->availableGeometry().width() - 80))
+            << "the dialog shows its columns";
+        EXPECT_TRUE(d.screen()->availableGeometry().contains(d.frameGeometry()));
+        d.reject();
+    });
+    ShowImportConfig(S("正常工资薪金收入明细表"), S("导入"), S("ZCGZXJ"), file);
+    EXPECT_TRUE(ran);
 }
 
 TEST_F(ImportWizardTest, TitleLineToggleAndCancelKeepTheRule)
@@ -419,4 +465,74 @@ TEST_F(ImportWizardTest, LongFileShowsProgressWithTheRowCount)
     ASSERT_EQ(saving.size(), 250);
     EXPECT_EQ(saving.filter(S("条数据，共250条")).size(), 250) << saving.last().toStdString();
     EXPECT_TRUE(gaugePrompt().isEmpty());
+}
+
+namespace {
+// Runs the events until `done` or the time is up; whether `done`.
+bool waitFor(const std::function<bool()>& done, int ms)
+{
+    QElapsedTimer t;
+    t.start();
+    while (!done() && t.elapsed() < ms) {
+        QApplication::processEvents(QEventLoop::AllEvents, 20);
+        QThread::msleep(5);
+    }
+    return done();
+}
+
+struct CountingSponsor : TObject, TBalloonSponsorLink {
+    int shown = 0, hidden = 0;
+    bool Connected() const override { return true; }
+    void SendConfig(const QString&) override {}
+    void SendSponsorHandle() override {}
+    void ShowTip(const QString&, int, int) override { ++shown; }
+    void HideTip() override { ++hidden; }
+};
+}  // namespace
+
+// The wage import's tip ("使用配套的工资导入工具…") speaks of the question of the first page: it
+// goes when that question is answered (the mapping page follows) and when the question closes,
+// and a question closed before its tip is due shows none afterwards.
+TEST_F(ImportWizardTest, TheWageToolTipGoesWithItsQuestion)
+{
+    OpenDatabase();
+    TDataVO* bag = GetCurSubAppVo();
+    ASSERT_NE(bag, nullptr);
+    auto* sponsor = new CountingSponsor;
+    bag->setObjectParameter(kBalloonEntry, sponsor);
+    QString source, name, month = S("200901");
+    const QString xls = QStringLiteral(WEXO_TEST_DATA_DIR) + S("/import.xls");
+
+    // answered: on to the mapping page
+    ScriptedAnswers::push(xls);
+    SetImportWizardHook([&](Tfrm_import_config& d) {
+        ASSERT_TRUE(waitFor([&] { return sponsor->shown == 1; }, 3000));
+        EXPECT_EQ(sponsor->hidden, 0);
+        d.RBtnWBSJ->setChecked(true);
+        d.BtnBrowser->click();
+        d.btnOK->click();
+        EXPECT_EQ(d.Notebook1->currentIndex(), 1);
+        EXPECT_EQ(sponsor->hidden, 1) << "the mapping page has no tip beside it";
+        d.reject();
+    });
+    ShowImportPrompt(S("正常工资薪金收入明细表"), S("导入"), S("提示"), {S("2009年01月")}, {}, source, name, month);
+    EXPECT_EQ(sponsor->shown, 1);
+
+    // closed while the tip shows
+    sponsor->shown = sponsor->hidden = 0;
+    SetImportWizardHook([&](Tfrm_import_config& d) {
+        ASSERT_TRUE(waitFor([&] { return sponsor->shown == 1; }, 3000));
+        d.sBtnClose->click();
+    });
+    ShowImportPrompt(S("正常工资薪金收入明细表"), S("导入"), S("提示"), {S("2009年01月")}, {}, source, name, month);
+    EXPECT_EQ(source, S("0"));
+    EXPECT_EQ(sponsor->hidden, 1);
+
+    // closed at once: the tip never comes
+    sponsor->shown = sponsor->hidden = 0;
+    SetImportWizardHook([&](Tfrm_import_config& d) { d.sBtnClose->click(); });
+    ShowImportPrompt(S("正常工资薪金收入明细表"), S("导入"), S("提示"), {S("2009年01月")}, {}, source, name, month);
+    waitFor([] { return false; }, 500);
+    EXPECT_EQ(sponsor->shown, 0);
+    bag->setObjectParameter(kBalloonEntry, nullptr);
 }

@@ -167,6 +167,54 @@ TEST_F(BatchState, AStoredSuccessIsNotImportedTwiceAndAFailureIsRewrittenWithIts
     EXPECT_EQ(messages.value(0), QStringLiteral("该申报反馈信息已经存在，无须再导入！"));
 }
 
+// A voided declaration keeps its kind and count, so that its feedback matches again once it is
+// declared again, and the operator is told what the restore could not put back.
+TEST_F(BatchState, AVoidKeepsTheKindAndCountAndTellsWhatWasNotRestored)
+{
+    struct Case {
+        const char* what;
+        int sblx, sbcs;
+        bool told;
+    };
+    const QList<Case> cases{{"a normal declaration", 0, 1, false}, {"a correction without its copy", 1, 2, true}};
+    for (const Case& c : cases) {
+        for (const char* t : {"sbzb", "sbfb", "fkb", "sbcb"}) Exec(QStringLiteral("DELETE FROM %1").arg(QLatin1String(t)));
+        Declaration(QStringLiteral("W1"), 1, 1, c.sblx);
+        Exec(QStringLiteral("UPDATE sbzb SET sbcs = :p1"), {c.sbcs});
+        const QString kind = QStringLiteral("<WYSBH>W1</WYSBH><SBLX>%1</SBLX><SBCS>%2</SBCS>").arg(c.sblx).arg(c.sbcs);
+        QStringList messages;
+        ASSERT_TRUE(Store("SBFK", kind + QStringLiteral("<SFCG>6</SFCG>"), messages))
+            << c.what << messages.join('|').toStdString();
+        EXPECT_EQ(State(QStringLiteral("W1")).left(4), QStringLiteral("0/6/")) << c.what;
+        EXPECT_EQ(Scalar(QStringLiteral("SELECT sblx || '/' || sbcs FROM sbzb")).toString(),
+                  QStringLiteral("%1/%2").arg(c.sblx).arg(c.sbcs))
+            << c.what;
+        EXPECT_EQ(messages.join('\n').contains(QStringLiteral("本地数据未能恢复")), c.told)
+            << c.what << messages.join('|').toStdString();
+
+        Exec(QStringLiteral("UPDATE sbzb SET sbbz = 1, sbfk = 1"));
+        messages.clear();
+        EXPECT_TRUE(Store("SBFK", kind + QStringLiteral("<SFCG>1</SFCG>"), messages))
+            << c.what << messages.join('|').toStdString();
+        EXPECT_EQ(State(QStringLiteral("W1")).left(4), QStringLiteral("1/3/")) << c.what << ": declared again, accepted";
+    }
+}
+
+// Accepted with nothing to deduct, a batch takes no deduction feedback: the change copies of its
+// month end with the acceptance, those of another month stay.
+TEST_F(BatchState, NothingToDeductEndsTheCopiesOfItsOwnMonth)
+{
+    Declaration(QStringLiteral("W1"), 1, 1);
+    for (const char* m : {"201112", "201111"})
+        Exec(QStringLiteral("INSERT INTO zcgzxjmxbbg (kjywrbm, zzlx, zzhm, qsrq, zzrq, ffyf, cbbz, zcyf, xzcs, xzzclb) "
+                            "VALUES ('A1', 10, 'P1', '2011-11-01', '2011-11-30', :p1, 0, :p1, 1, 0)"),
+             {QLatin1String(m)});
+    QStringList messages;
+    ASSERT_TRUE(Store("SBFK", Accepted(QStringLiteral("W1"), 3), messages)) << messages.join('|').toStdString();
+    EXPECT_EQ(State(QStringLiteral("W1")), QStringLiteral("1/3/3"));
+    EXPECT_EQ(Scalar(QStringLiteral("SELECT group_concat(zcyf) FROM zcgzxjmxbbg")).toString(), QStringLiteral("201111"));
+}
+
 TEST_F(BatchState, DeductionFeedbackNeedsAnAcceptedDeclarationAndWritesTheMonthsAmounts)
 {
     Declaration(QStringLiteral("W1"), 1, 1);

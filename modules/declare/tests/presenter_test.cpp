@@ -98,6 +98,10 @@ TEST_F(Presenter, StatePanelFollowsTheDeclarationAndItsTaxRows)
         {0, 1, 5, 0, "局端数据处理中", "主管税务机关正在处理，请稍候再获取反馈信息！"},
         {0, 1, 4, 0, "申报失败", "申报反馈失败，请重新申报！"},
         {0, 1, 2, 0, "接收失败", ""},
+        {0, 1, 1, 0, "接收成功", ""},
+        // voided: the declaration is open again
+        {0, 0, 6, 0, "申报作废", "申报已作废，请核对申报数据后重新申报！"},
+        {0, 1, 3, 3, "申报成功", ""},
     };
     Declaration(QStringLiteral("W1"), 0, 0);
     for (const Case& c : cases) {
@@ -112,6 +116,78 @@ TEST_F(Presenter, StatePanelFollowsTheDeclarationAndItsTaxRows)
     EXPECT_DOUBLE_EQ(p.Ynse, 400);
     EXPECT_DOUBLE_EQ(p.Sjse, 290);
     EXPECT_DOUBLE_EQ(p.Wjse, 110);
+}
+
+TEST_F(Presenter, AMonthWithoutOpenDeclarationsShowsItsLatestDeclaration)
+{
+    struct Case {
+        int sbbz, sbfk, kkfk;
+        QString result, note;
+    };
+    const QList<Case> cases{
+        {1, 1, 0, "接收成功", "申报发送成功，请及时获取反馈！"},
+        {1, 5, 0, "局端数据处理中", "主管税务机关正在处理，请稍候再获取反馈信息！"},
+        {1, 3, 0, "申报成功未扣款", "申报成功，请及时获取扣款反馈！"},
+        {1, 3, 4, "申报成功扣款已发起", "申报发送成功，请及时获取反馈！"},
+        {1, 3, 3, "申报成功", ""},
+        {1, 3, 1, "申报成功已扣款", "恭喜您，申报扣款已经成功！"},
+    };
+    // an earlier load of an open declaration leaves nothing behind
+    Declaration(QStringLiteral("W1"), 0, 4, 0, {3});
+    ReportRow(QStringLiteral("W1"), QStringLiteral("P1"), kMonth, 8000, 345);
+    QString message;
+    ASSERT_TRUE(p.LoadDeclareList(0, message)) << message.toStdString();
+    ASSERT_EQ(p.NoteText, QStringLiteral("申报反馈失败，请重新申报！"));
+    Exec(QStringLiteral("INSERT INTO fkb (mid, wysbh, kjywrbm, fklb, ynse, sjse) VALUES (1, 'W1', 'A1', 1, 345, 345)"));
+    for (const Case& c : cases) {
+        Exec(QStringLiteral("UPDATE sbzb SET sbbz = :p1, sbfk = :p2, kkfk = :p3"), {c.sbbz, c.sbfk, c.kkfk});
+        ASSERT_TRUE(p.LoadDeclareList(0, message)) << message.toStdString();
+        EXPECT_TRUE(p.Rows.isEmpty());
+        EXPECT_EQ(p.ResultText, c.result) << c.sbfk << "/" << c.kkfk;
+        EXPECT_EQ(p.NoteText, c.note) << c.sbfk << "/" << c.kkfk;
+    }
+    EXPECT_DOUBLE_EQ(p.Ynse, 345);
+    EXPECT_DOUBLE_EQ(p.Sjse, 345);
+    EXPECT_DOUBLE_EQ(p.Wjse, 0);
+
+    // the state of the month's latest declaration, not of an earlier one
+    Exec(QStringLiteral("INSERT INTO sbzb (kjywrbm, wysbh, sbyf, sbbz, sbfk, kkfk, sblx) VALUES ('A1', 'W2', :p1, 1, 1, 0, "
+                        "1)"),
+         {gsAccountantYM});
+    ASSERT_TRUE(p.LoadDeclareList(0, message));
+    EXPECT_EQ(p.CurrentDeclaration, QStringLiteral("W2"));
+    EXPECT_EQ(p.ResultText, QStringLiteral("接收成功"));
+    EXPECT_EQ(p.NoteText, QStringLiteral("申报发送成功，请及时获取反馈！"));
+
+    // a month without any declaration: nothing to say but that it waits
+    Exec(QStringLiteral("DELETE FROM sbzb"));
+    ASSERT_TRUE(p.LoadDeclareList(0, message));
+    EXPECT_TRUE(p.CurrentDeclaration.isEmpty());
+    EXPECT_TRUE(p.ResultText.isEmpty());
+    EXPECT_EQ(p.NoteText, QStringLiteral("待申报！"));
+    EXPECT_DOUBLE_EQ(p.Ynse, 0);
+}
+
+TEST_F(Presenter, AReloadKeepsTheFocusedDeclarationAndSaysWhyThePageCannotWork)
+{
+    Declaration(QStringLiteral("W2"), 0, 0, 0, {3});
+    ReportRow(QStringLiteral("W2"), QStringLiteral("P1"), kMonth, 8000, 345);
+    Declaration(QStringLiteral("W1"), 0, 4, 0, {3});
+    ReportRow(QStringLiteral("W1"), QStringLiteral("P9"), kMonth, 500, 0);
+    QString message;
+    ASSERT_TRUE(p.LoadDeclareList(0, message)) << message.toStdString();
+    ASSERT_EQ(p.CurrentDeclaration, QStringLiteral("W1"));
+    p.CurrentDeclaration = QStringLiteral("W2");
+    EXPECT_TRUE(p.Reload());
+    EXPECT_EQ(p.CurrentDeclaration, QStringLiteral("W2"));
+    EXPECT_EQ(p.NoteText, QStringLiteral("等待发送报表！"));
+    EXPECT_EQ(p.Rows.size(), 2);
+
+    Exec(QStringLiteral("UPDATE sbcb SET gxbz = 1 WHERE wysbh = 'W2'"));
+    EXPECT_FALSE(p.Reload());
+    EXPECT_TRUE(p.Rows.isEmpty());
+    EXPECT_EQ(p.NoteText, GetLastErrMsg(6401003));
+    EXPECT_FALSE(ScriptedAnswers::asked().join('\n').contains(QStringLiteral("MsgBox"))) << "no window for a reload";
 }
 
 TEST_F(Presenter, FeedbackHoldCountsDownAcrossATickWrap)

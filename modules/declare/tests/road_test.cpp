@@ -9,7 +9,17 @@
 #include "f_MainFrame.h"
 #include "Tessel.h"
 #include "TesselTreeList.h"
+#include "f_DeclareAndFeedback.h"
+#include "f_SysUnit.h"
 #include "f_taxdata_build.h"
+#include "Kestrine.h"
+#include "WinMsg.h"
+
+#include <QCoreApplication>
+#include <QLabel>
+#include <QPointer>
+#include <QTest>
+#include <vector>
 
 using namespace declaretest;
 using wexoauth::Answer;
@@ -129,6 +139,68 @@ TEST_F(Road, EnteredBuiltDeclaredAndAccepted)
     EXPECT_EQ(past->Text(month, 4), QStringLiteral("申报成功"));
 }
 
+// The page open in the host while the month is built, declared and fed back elsewhere: it shows
+// the month as it stands after each turn and when it is shown again.
+TEST_F(Road, AnOpenPageFollowsTheBuildAndTheFeedbackAndIsCurrentWhenShownAgain)
+{
+    WriteIniValueString(gsSysConfigFile, QStringLiteral("SysConfig"), QStringLiteral("SendMethod"), QStringLiteral("0"));
+    wexotest::writeFile(dir.path(), QStringLiteral("SysConfig.ini"), "[SysConfig]\r\nFkInterval=0\r\n");
+    QWidget host;
+    host.resize(1366, 700);
+    const intptr_t hostHandle = RegisterWindow(&host, QStringLiteral("THostArea"), nullptr);
+    std::vector<char> params(kParamTextCapacity, '\0');
+    ASSERT_EQ(ShowDeclareAndFeedback(0, hostHandle, params.data()), 1);
+    QPointer<Tfrm_DeclareAndFeedback> page = DeclarePage();
+    ASSERT_TRUE(page);
+    host.show();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(page->TL->Model()->RowCount(), 0);
+    EXPECT_EQ(page->pnlNote->text(), QStringLiteral("待申报！"));
+
+    // Built while the page is open: the page lists it, and 申 报 sends it.
+    const QString wysbh = EnterAndBuild();
+    QCoreApplication::processEvents();
+    QCoreApplication::processEvents();
+    EXPECT_GT(page->TL->Model()->RowCount(), 0);
+    EXPECT_EQ(page->pnlNote->text(), QStringLiteral("等待发送报表！"));
+    server.setHandler(6012, [](const wexoauth::ReceivedRequest&) { return Accepted(); });
+    ScriptedAnswers::clear();
+    QTest::mouseClick(page->tbtnDeclare, Qt::LeftButton);
+    EXPECT_FALSE(ScriptedAnswers::asked().join('\n').contains(QStringLiteral("没有可申报的数据")))
+        << ScriptedAnswers::asked().join('\n').toStdString();
+    EXPECT_EQ(State(wysbh), QStringLiteral("1/1/"));
+
+    server.setHandler(6022, [&](const wexoauth::ReceivedRequest&) {
+        return Feedback(wysbh, QStringLiteral("<SFCG>1</SFCG><SBLX>0</SBLX><SBCS>1</SBCS><FKXX>受理成功</FKXX>"));
+    });
+    QTest::mouseClick(page->tbtnFeedback, Qt::LeftButton);
+    EXPECT_EQ(page->edtDeclareResult->text(), QStringLiteral("申报成功未扣款"));
+
+    // Deducted as a deduction feedback stores it: shown again from the menu, the page says so.
+    Exec(QStringLiteral("UPDATE sbzb SET kkfk = 1"));
+    Exec(QStringLiteral("INSERT INTO fkb (mid, wysbh, kjywrbm, fklb, ynse, sjse, ffyf) VALUES (99, :p1, 'A1', 1, 120.5, "
+                        "120.5, :p2)"),
+         {wysbh, kMonth});
+    ASSERT_EQ(ShowDeclareAndFeedback(0, hostHandle, params.data()), 1);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(page->edtDeclareResult->text(), QStringLiteral("申报成功已扣款"));
+    EXPECT_EQ(page->pnlNote->text(), QStringLiteral("恭喜您，申报扣款已经成功！"));
+    EXPECT_EQ(page->edtsjse->text(), QStringLiteral("￥120.50"));
+
+    // Raised over another page (its tab chosen): read again.
+    Exec(QStringLiteral("UPDATE sbzb SET kkfk = 2"));
+    auto* other = new QWidget(&host);
+    other->show();
+    other->raise();
+    page->raise();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(page->edtDeclareResult->text(), QStringLiteral("申报成功扣款未成功"));
+
+    if (const QByteArray shots = qgetenv("WEXO_SCREENSHOT_DIR"); !shots.isEmpty())
+        host.grab().save(QString::fromLocal8Bit(shots) + QStringLiteral("/declare_page_current.png"));
+    delete page.data();
+}
+
 TEST_F(Road, FailuresOnTheWayLeaveAStateToActOn)
 {
     const QString wysbh = EnterAndBuild();
@@ -172,6 +244,10 @@ TEST_F(Road, FailuresOnTheWayLeaveAStateToActOn)
     giStrat = 0;
     p.FeedbackClicked();
     EXPECT_EQ(State(wysbh).left(4), QStringLiteral("0/6/"));
+    EXPECT_EQ(p.ResultText, QStringLiteral("申报作废"));
+    EXPECT_EQ(p.NoteText, QStringLiteral("申报已作废，请核对申报数据后重新申报！"));
+    ASSERT_FALSE(p.Rows.isEmpty()) << "the voided declaration is listed to be declared again";
+    EXPECT_EQ(p.Cell(0, colWysbh), wysbh);
 
     // A feedback that cannot be fetched is shown and changes nothing.
     Exec(QStringLiteral("UPDATE sbzb SET sbbz = 1, sbfk = 1"));

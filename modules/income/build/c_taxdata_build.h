@@ -8,6 +8,7 @@
 //
 // Every statement takes its outside values through bound parameters; table names come from the
 // build's own kind table.
+#include "corvane_build_export.h"
 #include "Dorneth.h"
 #include "Palvere.h"
 #include "f_ProgressVars.h"
@@ -77,27 +78,27 @@ const TBuildKindDesc* BuildKindDesc(int kind);
 int BookkeepingCategory(int kind);
 
 // Month texts.
-QString NextMonthText(const QString& month);     // 200712 -> 200801; unreadable year 2007, month 11
-QString PrevMonthText(const QString& month);     // 200801 -> 200712
-QString MonthFirstDayText(const QString& month); // 200801 -> 2008-01-01
+CORVANE_BUILD_EXPORT QString NextMonthText(const QString& month);     // 200712 -> 200801; unreadable year 2007, month 11
+CORVANE_BUILD_EXPORT QString PrevMonthText(const QString& month);     // 200801 -> 200712
+CORVANE_BUILD_EXPORT QString MonthFirstDayText(const QString& month); // 200801 -> 2008-01-01
 // Summary codes.
-QString WageSummaryCode(int rate);               // 0 -> 0101, 3 -> 0103, 45 -> 0145
-QString LabourSummaryCode(int rate);             // 0, 20 -> 0420; 30 -> 0430; 40 -> 0440; else ""
+CORVANE_BUILD_EXPORT QString WageSummaryCode(int rate);               // 0 -> 0101, 3 -> 0103, 45 -> 0145
+CORVANE_BUILD_EXPORT QString LabourSummaryCode(int rate);             // 0, 20 -> 0420; 30 -> 0430; 40 -> 0440; else ""
 QString OtherSummaryCode(int index);             // 0..6 -> 0500 0600 0700 0800 0900 1000 9900
 QString SummaryCodeByIndex(int index);           // the fixed list of summary codes, "" past the end
 // Text helpers.
-QString ReplaceFirst(const QString& text, const QString& oldText, const QString& newText);
+CORVANE_BUILD_EXPORT QString ReplaceFirst(const QString& text, const QString& oldText, const QString& newText);
 QString TimeStampSQLValue(const QString& timeText, const QString& format);
 
 // The one rule on the host's listed flag (the raw SFSS text of the agent's registration data):
 // true when the agent keeps the shareholder-group pseudo taxpayer ("0", or no value at all).
-bool ShareholderGroupWanted(const QString& sfss);
+CORVANE_BUILD_EXPORT bool ShareholderGroupWanted(const QString& sfss);
 // Removes the agent's shareholder-group pseudo taxpayer and its non-wage rows, as far as they are
 // not part of a declared declaration; declared rows always stay. One transaction; false with
 // the database's message.
-bool RemoveUndeclaredShareholderGroup(const QString& agent, QString& message);
+CORVANE_BUILD_EXPORT bool RemoveUndeclaredShareholderGroup(const QString& agent, QString& message);
 // The pseudo taxpayer's ID number: "XX" + agent.
-QString ShareholderGroupZZHM(const QString& agent);
+CORVANE_BUILD_EXPORT QString ShareholderGroupZZHM(const QString& agent);
 
 // Result of the fiscal unified-payroll check. The numbers are the codes CheckCZTF, the tax-data
 // module's export of the check, answers with.
@@ -107,14 +108,14 @@ enum class TFiscalPayrollCheck {
     TaxExceeded = 2,    // the paid tax exceeds the month's regular-wage tax
     QueryFailed = 3,    // a query failed
 };
-std::ostream& operator<<(std::ostream& os, TFiscalPayrollCheck c);
+CORVANE_BUILD_EXPORT std::ostream& operator<<(std::ostream& os, TFiscalPayrollCheck c);
 
 // The fiscal unified-payroll check of the agent's month; the message tells the operator why it
 // did not pass (empty when it passed).
-TFiscalPayrollCheck CheckFiscalPayroll(const QString& agent, const QString& month, QString& message);
+CORVANE_BUILD_EXPORT TFiscalPayrollCheck CheckFiscalPayroll(const QString& agent, const QString& month, QString& message);
 // The same check as the tax-data module exports it (Tovrin.h), with the result's number: 0 Passed,
 // 1 NoRegularWage, 2 TaxExceeded, 3 QueryFailed. The build's own code calls CheckFiscalPayroll.
-int CheckCZTF(const QString& agent, const QString& month, QString& message);
+CORVANE_BUILD_EXPORT int CheckCZTF(const QString& agent, const QString& month, QString& message);
 
 // Result of TTaxDataBuildProcess::Build.
 enum class TBuildResult {
@@ -123,9 +124,9 @@ enum class TBuildResult {
     NothingToBuild,  // committed, but no category held rows to build
 };
 // The result's name ("Built", "Failed", "NothingToBuild") on a stream, for logs and test reports.
-std::ostream& operator<<(std::ostream& os, TBuildResult r);
+CORVANE_BUILD_EXPORT std::ostream& operator<<(std::ostream& os, TBuildResult r);
 
-class TTaxDataBuildProcess {
+class CORVANE_BUILD_EXPORT TTaxDataBuildProcess {
 public:
     TTaxDataBuildProcess(const QString& agent, const QString& month);
     ~TTaxDataBuildProcess();

@@ -67,7 +67,7 @@ void RunTaxdataBuild()
     const bool backEntry = gbSFBL;
     const int passes = backEntry ? int(glsSDYF.size()) : 1;
     // The back-entry passes switch the run's month; the months are put back at the end.
-    std::optional<TMonthScope> months;
+    std::optional<TRunStateScope> months;
     if (backEntry) months.emplace();
     auto restore = [&] {
         if (months) months->Restore();
@@ -138,9 +138,11 @@ void RunTaxdataBuild()
     }
     showDialog(QStringLiteral("数据生成结果"), title, QStringLiteral("数据生成结果"), runText);
     gRunning = false;
+    // An open declaration page lists what was built.
+    PostDeclarePageReload();
 }
 
-extern "C" __attribute__((visibility("default"))) int ExecTaxdataBuild(intptr_t, intptr_t, char*)
+extern "C" CORVANE_BUILD_EXPORT int ExecTaxdataBuild(intptr_t, intptr_t, char*)
 {
     try {
         RunTaxdataBuild();

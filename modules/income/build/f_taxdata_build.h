@@ -2,6 +2,7 @@
 // ExecTaxdataBuild: the income module's entry that builds the declaration data of the current
 // agent, for the income month or, in back-entry mode, month by month for every month of
 // glsSDYF. Each month is one task of the multi-task progress runner; a result dialog ends the run.
+#include "corvane_build_export.h"
 #include "c_taxdata_build.h"
 #include "f_MultitaskProgress.h"
 
@@ -20,12 +21,12 @@ public:
 // ShowIncomeMsgText; tests put a recorder in its place. An empty function restores the default.
 using TTaxdataBuildDialog =
     std::function<void(const QString& caption, const QString& businessName, const QString& title, const QString& text)>;
-void SetTaxdataBuildDialog(TTaxdataBuildDialog dialog);
+CORVANE_BUILD_EXPORT void SetTaxdataBuildDialog(TTaxdataBuildDialog dialog);
 
 // The run itself (what the entry does), callable from the module's own code.
-void RunTaxdataBuild();
+CORVANE_BUILD_EXPORT void RunTaxdataBuild();
 
 extern "C" {
 // Bound by the host by name (function code 03021-02-15-00-00). The arguments are not used; 1.
-__attribute__((visibility("default"))) int ExecTaxdataBuild(intptr_t appHandle, intptr_t parentWindow, char* params);
+CORVANE_BUILD_EXPORT int ExecTaxdataBuild(intptr_t appHandle, intptr_t parentWindow, char* params);
 }

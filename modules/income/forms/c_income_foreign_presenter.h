@@ -3,10 +3,11 @@
 // rows really hold, the country in the search, import through the wizard's source step, the
 // persons' rows deleted and the whole-column edit over each row's stored details. The page and
 // its dialogs are in f_income_foreign.h.
+#include "corvane_forms_export.h"
 #include "c_income_foreign.h"
 #include "c_income_presenter.h"
 
-class TIncomeForeignPresenter : public TIncomePresenter {
+class CORVANE_FORMS_EXPORT TIncomeForeignPresenter : public TIncomePresenter {
 public:
     explicit TIncomeForeignPresenter(const TIncomeKindDesc& kind);
 

@@ -3,9 +3,10 @@
 // country in the search, no paging, the month its own period, the days in China checked when
 // typed in the grid, and the kind's own delete messages. The page and its dialog are in
 // f_income_foreignprize.h.
+#include "corvane_forms_export.h"
 #include "c_income_presenter.h"
 
-class TIncomeForeignPrizePresenter : public TIncomePresenter {
+class CORVANE_FORMS_EXPORT TIncomeForeignPrizePresenter : public TIncomePresenter {
 public:
     explicit TIncomeForeignPrizePresenter(const TIncomeKindDesc& kind);
 

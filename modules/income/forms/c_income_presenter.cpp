@@ -666,6 +666,7 @@ void TIncomePresenter::ImportPlainFile()
     }
     const QString title = Codes.importTitle ? GetErrMsgByCode(Codes.importTitle)
                                             : QStringLiteral("导入") + Subject() + QStringLiteral("数据");
+    // the chooser offers what ImportFromFile takes: text files and workbooks
     const QString file = ChooseOpenFile(nullptr, GetImportFileFilter(), gsAppPath, title);
     if (file.isEmpty()) return;
     ImportFromFile(PayMonth(), QString(), file);

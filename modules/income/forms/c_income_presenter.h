@@ -11,6 +11,7 @@
 //
 // Month bar: Periods lists the income periods the pay month really holds (and the pay month
 // itself); Period is the one shown, and every search, import, clearing and delete works on it.
+#include "corvane_forms_export.h"
 #include "ColumnCatalog.h"
 #include "c_business_mgr.h"
 #include "c_income_process.h"
@@ -36,7 +37,7 @@ enum class TStoreResult {
 };
 std::ostream& operator<<(std::ostream& os, TStoreResult r);
 
-class TIncomePresenter {
+class CORVANE_FORMS_EXPORT TIncomePresenter {
 public:
     explicit TIncomePresenter(const TIncomeKindDesc& kind);
     virtual ~TIncomePresenter();
@@ -199,11 +200,11 @@ protected:
     QString deleteManyAsk(int n) const;
     void reportDeleted(int selected, int deleted, const TIncomeRow& first) const;
 };
-std::ostream& operator<<(std::ostream& os, TIncomePresenter::TMonthTaskRun r);
+CORVANE_FORMS_EXPORT std::ostream& operator<<(std::ostream& os, TIncomePresenter::TMonthTaskRun r);
 
 // The presenter of a kind: the one of its registered forms (c_income_forms.h), else the family's
 // (the pay-month-alone family's for the kinds entered for the pay month alone).
-std::unique_ptr<TIncomePresenter> CreateIncomePresenter(const TIncomeKindDesc& kind);
+CORVANE_FORMS_EXPORT std::unique_ptr<TIncomePresenter> CreateIncomePresenter(const TIncomeKindDesc& kind);
 
 // Joins message parameters with the character 0x01.
-QString JoinMsgParams(const QStringList& params);
+CORVANE_FORMS_EXPORT QString JoinMsgParams(const QStringList& params);

@@ -3,11 +3,12 @@
 // year that the pay month closes, and its whole-year flag (-1 not yet known, 0 no, 1 the person's
 // wage rows cover the twelve months) decides what may be changed. The page and its dialog are in
 // f_income_year.h.
+#include "corvane_forms_export.h"
 #include "c_income_others_presenter.h"
 
 class TIncomeYearProcess;
 
-class TIncomeYearPresenter : public TIncomeOncePresenter {
+class CORVANE_FORMS_EXPORT TIncomeYearPresenter : public TIncomeOncePresenter {
 public:
     explicit TIncomeYearPresenter(const TIncomeKindDesc& kind);
     // The kind's process (made on the page's set-up).

@@ -6,6 +6,7 @@
 // of the chooser, and the fixed identity columns are never offered.
 //
 // Tests drive the modal dialogs through SetColumnDialogHook (called once the dialog runs).
+#include "corvane_forms_export.h"
 #include "c_business_mgr.h"
 #include "f_CustomDlg.h"
 
@@ -19,7 +20,7 @@ class TTesselComboBox;
 class TTozzelEdit;
 class TTreeListGrid;
 
-class Tfrm_Custom_col : public Tfrm_CustomDlg {
+class CORVANE_FORMS_EXPORT Tfrm_Custom_col : public Tfrm_CustomDlg {
     Q_OBJECT
 public:
     explicit Tfrm_Custom_col(TTreeListGrid* grid, QWidget* parent = nullptr);
@@ -40,7 +41,7 @@ private:
     bool ticking_ = false;      // the dialog itself sets ticks
 };
 
-class Tfrm_edit_col : public Tfrm_CustomDlg {
+class CORVANE_FORMS_EXPORT Tfrm_edit_col : public Tfrm_CustomDlg {
     Q_OBJECT
 public:
     explicit Tfrm_edit_col(TTreeListGrid* grid, QWidget* parent = nullptr);
@@ -65,7 +66,7 @@ private:
 };
 
 // Shows the chooser; applies a confirmed change to the grid.
-void ShowCustomCol(TTreeListGrid* grid, const QString& title);
+CORVANE_FORMS_EXPORT void ShowCustomCol(TTreeListGrid* grid, const QString& title);
 // Asks for a whole-column edit; true with the record filled when confirmed.
 bool ShowEditCol(TTreeListGrid* grid, const QString& title, TEditColRec& rec);
-void SetColumnDialogHook(std::function<void(Tfrm_CustomDlg&)> hook);
+CORVANE_FORMS_EXPORT void SetColumnDialogHook(std::function<void(Tfrm_CustomDlg&)> hook);

@@ -6,6 +6,7 @@
 // swallows the next click on 保存, 上一条 or 下一条. The page's grid changes only after the
 // database took the row. Tfrm_income_normal_edit and Tfrm_income_prize_edit are what the
 // regular wages and the annual bonus add.
+#include "corvane_forms_export.h"
 #include "c_income_presenter.h"
 #include "f_CustomDlg.h"
 
@@ -21,7 +22,7 @@ class TTozzelEdit;
 class Tfrm_income_list;
 class TIncomePrizeProcess;
 
-class Tfrm_income_edit : public Tfrm_CustomDlg {
+class CORVANE_FORMS_EXPORT Tfrm_income_edit : public Tfrm_CustomDlg {
     Q_OBJECT
 public:
     Tfrm_income_edit(Tfrm_income_list& page, bool add, bool editable, QWidget* parent = nullptr);
@@ -169,4 +170,4 @@ protected:
 // Opens the page's edit dialog (Tfrm_income_list::CreateEdit) modally (add mode or the focused
 // row). Tests reach the running dialog through SetIncomeEditHook.
 void ShowIncomeEdit(Tfrm_income_list& page, bool add, bool editable);
-void SetIncomeEditHook(std::function<void(Tfrm_income_edit&)> hook);
+CORVANE_FORMS_EXPORT void SetIncomeEditHook(std::function<void(Tfrm_income_edit&)> hook);

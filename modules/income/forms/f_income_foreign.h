@@ -17,6 +17,7 @@
 // employer in China or abroad), at most nine a side. Every entry is shown, read and checked;
 // the first of a side lives in the row's own fields, the others in the side's list.
 // Exempt items (Tfrm_income_foreign_msxm): the nine allowances.
+#include "corvane_forms_export.h"
 #include "c_income_foreign_presenter.h"
 #include "f_CustomDlg.h"
 #include "f_income_edit.h"
@@ -35,7 +36,7 @@ class QToolButton;
 // country's code goes into `country` ("" for any), and 清除 resets it.
 TTesselComboBox* AddCountrySearch(Tfrm_income_list& page, QString& country);
 
-class Tfrm_income_foreign : public Tfrm_income_list {
+class CORVANE_FORMS_EXPORT Tfrm_income_foreign : public Tfrm_income_list {
     Q_OBJECT
 public:
     explicit Tfrm_income_foreign(const TIncomeKindDesc& kind, QWidget* parent = nullptr);
@@ -57,7 +58,7 @@ private:
 
 // ---- Edit dialog ---------------------------------------------------------------------------
 
-class Tfrm_income_foreign_edit : public Tfrm_income_edit {
+class CORVANE_FORMS_EXPORT Tfrm_income_foreign_edit : public Tfrm_income_edit {
     Q_OBJECT
 public:
     // `foreign`: the page's presenter, by its kind's type.
@@ -97,7 +98,7 @@ private:
 
 // ---- Detail dialogs ------------------------------------------------------------------------
 
-class Tfrm_income_foreign_gzxj : public Tfrm_CustomDlg {
+class CORVANE_FORMS_EXPORT Tfrm_income_foreign_gzxj : public Tfrm_CustomDlg {
     Q_OBJECT
 public:
     Tfrm_income_foreign_gzxj(const QString& caption, TIncomeForeignProcess& process, const TIncomeRow& row,
@@ -174,4 +175,4 @@ private:
 bool ShowIncomeForeignGzxj(const QString& caption, TIncomeForeignProcess& process, TIncomeRow& row);
 bool ShowIncomeForeignMsxm(const QString& caption, TIncomeForeignProcess& process, TIncomeRow& row);
 // Tests reach a running detail dialog through this hook.
-void SetForeignDetailHook(std::function<void(Tfrm_CustomDlg&)> hook);
+CORVANE_FORMS_EXPORT void SetForeignDetailHook(std::function<void(Tfrm_CustomDlg&)> hook);

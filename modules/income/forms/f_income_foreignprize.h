@@ -4,13 +4,14 @@
 // whole-month clearing; days and bonus can be typed in the grid or in the dialog, where the days
 // in China must be a whole number of half days within the period. The grid takes a row only once
 // the database did.
+#include "corvane_forms_export.h"
 #include "c_income_foreignprize_presenter.h"
 #include "f_income_edit.h"
 #include "f_income_list.h"
 
 class QLabel;
 
-class Tfrm_income_foreignprize : public Tfrm_income_list {
+class CORVANE_FORMS_EXPORT Tfrm_income_foreignprize : public Tfrm_income_list {
     Q_OBJECT
 public:
     explicit Tfrm_income_foreignprize(const TIncomeKindDesc& kind, QWidget* parent = nullptr);
@@ -27,7 +28,7 @@ private:
     TIncomeForeignPrizePresenter& prize_;
 };
 
-class Tfrm_income_foreignprize_edit : public Tfrm_income_edit {
+class CORVANE_FORMS_EXPORT Tfrm_income_foreignprize_edit : public Tfrm_income_edit {
     Q_OBJECT
 public:
     // `prize`: the page's presenter, by its kind's type.

@@ -4,6 +4,7 @@
 // widgets carry their component names (TLMain, cbSDYF, PnlSearch, edGH …, lblText, Label5,
 // lbl_sjynse, ToolButton3 …). Tfrm_income_normal and Tfrm_income_prize are the page with the
 // regular wages' and the annual bonus's dialogs; which page a kind opens: c_income_forms.h.
+#include "corvane_forms_export.h"
 #include "c_income_forms.h"
 #include "c_income_presenter.h"
 #include "f_income_data.h"
@@ -20,7 +21,7 @@ class TTozzelEdit;
 class TTreeListGrid;
 class Tfrm_income_edit;
 
-class Tfrm_income_list : public Tfrm_income_data {
+class CORVANE_FORMS_EXPORT Tfrm_income_list : public Tfrm_income_data {
     Q_OBJECT
 public:
     // The page with the kind's presenter (CreateIncomePresenter), or with the given one (a page
@@ -116,5 +117,5 @@ private:
 // The open page of a kind (null when none), and the page made for it when none is open: the one
 // of its registered forms (c_income_forms.h), else the family's (the pay-month-alone family's for
 // the kinds entered for the pay month alone).
-Tfrm_income_list* IncomePage(int kindNo);
+CORVANE_FORMS_EXPORT Tfrm_income_list* IncomePage(int kindNo);
 Tfrm_income_list* EnsureIncomePage(const TIncomeKindDesc& kind);

@@ -3,6 +3,7 @@
 // it closes) in the parent window and runs the page's set-up.
 #include "Kestrine.h"
 #include "ModuleGlue.h"
+#include "corvane_forms_export.h"
 #include "f_BusinFunc.h"
 #include "f_income_list.h"
 
@@ -30,45 +31,43 @@ int showIncomePage(int kindNo, intptr_t app, intptr_t parent, char* params, bool
 
 }  // namespace
 
-#define WEXO_EXPORT extern "C" __attribute__((visibility("default")))
-
-WEXO_EXPORT int ShowIncomeNormal(intptr_t app, intptr_t parent, char* params)
+extern "C" CORVANE_FORMS_EXPORT int ShowIncomeNormal(intptr_t app, intptr_t parent, char* params)
 {
     return showIncomePage(kindZCGZXJ, app, parent, params, true);
 }
-WEXO_EXPORT int ShowIncomeForeign(intptr_t app, intptr_t parent, char* params)
+extern "C" CORVANE_FORMS_EXPORT int ShowIncomeForeign(intptr_t app, intptr_t parent, char* params)
 {
     return showIncomePage(kindWJRYXJ, app, parent, params, true);
 }
-WEXO_EXPORT int ShowIncomeYearPrize(intptr_t app, intptr_t parent, char* params)
+extern "C" CORVANE_FORMS_EXPORT int ShowIncomeYearPrize(intptr_t app, intptr_t parent, char* params)
 {
     return showIncomePage(kindQNYCXJJ, app, parent, params, false);
 }
-WEXO_EXPORT int ShowIncomeForeignPrize(intptr_t app, intptr_t parent, char* params)
+extern "C" CORVANE_FORMS_EXPORT int ShowIncomeForeignPrize(intptr_t app, intptr_t parent, char* params)
 {
     return showIncomePage(kindWZSGRSYJJ, app, parent, params, false);
 }
-WEXO_EXPORT int ShowIncomeYear(intptr_t app, intptr_t parent, char* params)
+extern "C" CORVANE_FORMS_EXPORT int ShowIncomeYear(intptr_t app, intptr_t parent, char* params)
 {
     return showIncomePage(kindTSHYGZXJ, app, parent, params, false);
 }
-WEXO_EXPORT int ShowIncomeLeave(intptr_t app, intptr_t parent, char* params)
+extern "C" CORVANE_FORMS_EXPORT int ShowIncomeLeave(intptr_t app, intptr_t parent, char* params)
 {
     return showIncomePage(kindNTBC, app, parent, params, false);
 }
-WEXO_EXPORT int ShowIncomeFire(intptr_t app, intptr_t parent, char* params)
+extern "C" CORVANE_FORMS_EXPORT int ShowIncomeFire(intptr_t app, intptr_t parent, char* params)
 {
     return showIncomePage(kindJCHTBC, app, parent, params, false);
 }
-WEXO_EXPORT int ShowIncomeStock(intptr_t app, intptr_t parent, char* params)
+extern "C" CORVANE_FORMS_EXPORT int ShowIncomeStock(intptr_t app, intptr_t parent, char* params)
 {
     return showIncomePage(kindGPQQXQ, app, parent, params, false);
 }
-WEXO_EXPORT int ShowAnnuity(intptr_t app, intptr_t parent, char* params)
+extern "C" CORVANE_FORMS_EXPORT int ShowAnnuity(intptr_t app, intptr_t parent, char* params)
 {
     return showIncomePage(kindQYNJ, app, parent, params, false);
 }
-WEXO_EXPORT int ShowIncomeEarlyRetirement(intptr_t app, intptr_t parent, char* params)
+extern "C" CORVANE_FORMS_EXPORT int ShowIncomeEarlyRetirement(intptr_t app, intptr_t parent, char* params)
 {
     return showIncomePage(kindTQTX, app, parent, params, false);
 }

@@ -4,10 +4,11 @@
 // whole-year flag (-1 not yet known, 0 no, 1 the twelve months' wage rows) decides what may change:
 // with the year's wages complete only the relief (JMSE). Built on the pages of the pay month
 // alone (f_income_others.h).
+#include "corvane_forms_export.h"
 #include "c_income_year_presenter.h"
 #include "f_income_others.h"
 
-class Tfrm_income_year : public Tfrm_income_other {
+class CORVANE_FORMS_EXPORT Tfrm_income_year : public Tfrm_income_other {
     Q_OBJECT
 public:
     explicit Tfrm_income_year(const TIncomeKindDesc& kind, QWidget* parent = nullptr);

@@ -842,12 +842,12 @@ std::optional<TIncomeImportResult> TIncomeProcess::importAsk(TImportRun& run)
     const QList<TIncomeRow>& accepted = run.accepted;
     QStringList& messages = run.messages;
     QString summary = msg2(6301050, QString::number(total), QString::number(accepted.size()));
-    if (!messages.isEmpty()) messages << GetErrMsgByCode(6301051);
+    if (!messages.isEmpty()) messages.prepend(GetErrMsgByCode(6301051));   // the heading above the records
     messages << summary;
     run.message = GetErrMsgByCode(6301052, QString::number(total));
     if (accepted.size() != total) {
         const QString subtitle = msg2(6301053, YMToChnText(run.header.FFYF), kindWord(Kind, false));
-        const QString count = GetErrMsgByCode(6301054, QString::number(total - accepted.size()));
+        const QString count = QString::number(total - accepted.size());   // the questions name the number
         if (accepted.isEmpty()) {
             if (run.showList) ShowIncomeMsgList(run.gaugeCaption, subtitle, GetErrMsgByCode(6301057, count), messages);
             return TIncomeImportResult::NoValidRow;

@@ -9,6 +9,7 @@
 //
 // What a kind adds to the family's import (its own checks, a question before the save, its own
 // save) its process class sets as the object's import hooks (TIncomeProcess::ImportHooks).
+#include "corvane_process_export.h"
 #include "c_income_process.h"
 
 #include <QList>
@@ -48,10 +49,10 @@ struct TIncomeXmlLayout {
 
 // The layout of a kind, made from its description (xmlElement, xmlLayout); null when the kind has
 // no XML file (the annuity).
-const TIncomeXmlLayout* IncomeXmlLayout(int kindNo);
+CORVANE_PROCESS_EXPORT const TIncomeXmlLayout* IncomeXmlLayout(int kindNo);
 
 // Writes the rows as an XML detail file (through a temporary file). False with the message.
-bool WriteDetailXml(const QString& file, const TRec_Btxx& header, const TIncomeXmlLayout& layout,
+CORVANE_PROCESS_EXPORT bool WriteDetailXml(const QString& file, const TRec_Btxx& header, const TIncomeXmlLayout& layout,
                     const QList<TIncomeRow>& rows, TIncomeBusiness& biz, QString& message);
 
 // One ROW read from a file: the row, or the reasons it was rejected.
@@ -62,7 +63,7 @@ struct TXmlReadRow {
 };
 // Reads an XML detail file against the page's header. False with the reasons in `messages`
 // (file, kind element, header, empty RECORD); true with one entry per ROW otherwise.
-bool ReadDetailXml(const QString& file, const TRec_Btxx& header, const TIncomeXmlLayout& layout,
+CORVANE_PROCESS_EXPORT bool ReadDetailXml(const QString& file, const TRec_Btxx& header, const TIncomeXmlLayout& layout,
                    TIncomeProcess& process, QList<TXmlReadRow>& rows, QStringList& messages);
 
 // ---- Export of text and workbooks ------------------------------------------------------------
@@ -89,14 +90,14 @@ QString ExportFieldText(TIncomeBusiness& biz, const TIncomeRow& row, const TExpo
 // True when each line of the kind's text export, the caption line too, ends with a TAB.
 bool ExportEndsWithTab(const TIncomeKindDesc& kind);
 // False for a kind without a text or workbook export (the stock options).
-bool HasTextExport(const TIncomeKindDesc& kind);
+CORVANE_PROCESS_EXPORT bool HasTextExport(const TIncomeKindDesc& kind);
 // The import mapping ("|"-joined item captions, "不导入" for a field without an item) that reads
 // the kind's own export back.
-QString ExportMapping(const TIncomeKindDesc& kind);
+CORVANE_PROCESS_EXPORT QString ExportMapping(const TIncomeKindDesc& kind);
 
 // The family's save of one imported row: the stored row of the person's key is updated, else the
 // row inserted (with the dependent rows recomputed for the kinds that have them, unless
 // `dependents` says the periods hold no dependent rows). With `monthHasRows` false (the month
 // held no row of the kind before the import) the look-up is skipped.
-bool SaveImportedRow(TIncomeProcess& process, const TIncomeRow& row, QString& message, bool monthHasRows = true,
+CORVANE_PROCESS_EXPORT bool SaveImportedRow(TIncomeProcess& process, const TIncomeRow& row, QString& message, bool monthHasRows = true,
                      bool dependents = true);

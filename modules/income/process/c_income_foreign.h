@@ -12,10 +12,11 @@
 // The month: opened by the rows entered in the working month, zero rows for the qualifying
 // foreign employees (in blocks of giBlock, in one transaction), a copy of an entered month row
 // by row (a progress task), the month-clearing check, and the delete of one person's rows.
+#include "corvane_process_export.h"
 #include "c_income_process.h"
 #include "f_MultitaskProgress.h"
 
-class TIncomeForeignProcess : public TIncomeProcess {
+class CORVANE_PROCESS_EXPORT TIncomeForeignProcess : public TIncomeProcess {
 public:
     TIncomeForeignProcess(const TIncomeKindDesc& kind, const QString& agentCode, const QString& payMonth,
                           const QString& periodMonth);
@@ -124,14 +125,14 @@ public:
 
 // ---- The rules of the wage details ---------------------------------------------------------
 // True when `days` lies from 0 to `periodDays` and its whole tenths are a multiple of five.
-bool IsHalfDayCount(double days, double periodDays);
+CORVANE_PROCESS_EXPORT bool IsHalfDayCount(double days, double periodDays);
 // The days of a row's period (ZZRQ − QSRQ + 1; 31 without a period).
-int PeriodDays(const TIncomeRow& row);
+CORVANE_PROCESS_EXPORT int PeriodDays(const TIncomeRow& row);
 
 // What the wage details take of a foreigners' row: the day counts typed for the period, the
 // sides of the payments a formula offers and the currency entries of each side. Functions of
 // values; a failed check answers what failed and the dialog shows the message of it.
-struct TForeignWageRules {
+struct CORVANE_PROCESS_EXPORT TForeignWageRules {
     // A day count checked in this order: a number, not over the period's days, whole half days.
     enum class TDays { Ok, NotANumber, OverPeriod, NotHalfDays };
 

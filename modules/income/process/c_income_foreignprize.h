@@ -2,9 +2,10 @@
 // Several-months bonus of persons without domicile (item 0104, WZSGRSYJJB): a bonus for several
 // months received in one month, with the days worked in China. Its rows are keyed by the pay
 // month too (agent, ZZLX, ZZHM, QSRQ, ZZRQ, FFYF, CBBZ); the family does the rest.
+#include "corvane_process_export.h"
 #include "c_income_process.h"
 
-class TIncomeForeignPrizeProcess : public TIncomeProcess {
+class CORVANE_PROCESS_EXPORT TIncomeForeignPrizeProcess : public TIncomeProcess {
 public:
     TIncomeForeignPrizeProcess(const TIncomeKindDesc& kind, const QString& agentCode, const QString& payMonth,
                                const QString& periodMonth);

@@ -3,6 +3,7 @@
 // bulk for the employed Chinese taxpayers with domicile: zero rows for those without one, a copy
 // of an entered month (set-based, or row by row with recomputation as a progress task), and a
 // zero-row generation for the whole month. Every bulk change runs in one transaction.
+#include "corvane_process_export.h"
 #include "c_income_process.h"
 #include "f_MultitaskProgress.h"
 
@@ -11,9 +12,9 @@ enum class TCopyResult {
     Done,    // the month holds the copied rows
     Failed,  // nothing copied (the message says why)
 };
-std::ostream& operator<<(std::ostream& os, TCopyResult r);
+CORVANE_PROCESS_EXPORT std::ostream& operator<<(std::ostream& os, TCopyResult r);
 
-class TIncomeNomalProcess : public TIncomeProcess {
+class CORVANE_PROCESS_EXPORT TIncomeNomalProcess : public TIncomeProcess {
 public:
     TIncomeNomalProcess(const TIncomeKindDesc& kind, const QString& agentCode, const QString& payMonth,
                         const QString& periodMonth);

@@ -11,11 +11,12 @@
 // Imports go through the family's ImportFile; what a kind checks or takes in before a row is
 // computed (its period inside the payment month, the month's wage, the year-to-date sums of the
 // stock options) each named class sets as its PrepareRow import hook (c_income_others.cpp).
+#include "corvane_process_export.h"
 #include "c_income_process.h"
 
 #include <QStringList>
 
-class TIncomeOtherProcess : public TIncomeProcess {
+class CORVANE_PROCESS_EXPORT TIncomeOtherProcess : public TIncomeProcess {
 public:
     TIncomeOtherProcess(const TIncomeKindDesc& kind, const QString& agentCode, const QString& payMonth,
                         const QString& periodMonth);
@@ -70,7 +71,7 @@ public:
 };
 
 // 0109: taxed with the person's exercises earlier in the same calendar year.
-class TIncomeStockProcess : public TIncomeOtherProcess {
+class CORVANE_PROCESS_EXPORT TIncomeStockProcess : public TIncomeOtherProcess {
 public:
     TIncomeStockProcess(const TIncomeKindDesc& kind, const QString& agentCode, const QString& payMonth,
                         const QString& periodMonth);

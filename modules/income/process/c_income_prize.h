@@ -1,10 +1,11 @@
 #pragma once
 // Annual one-off bonus (item 0103, QNYCXSR): once a year per person, taxed against the wage of
 // the same month, which the row carries in its wage items.
+#include "corvane_process_export.h"
 #include "c_income_process.h"
 #include "f_MultitaskProgress.h"
 
-class TIncomePrizeProcess : public TIncomeProcess {
+class CORVANE_PROCESS_EXPORT TIncomePrizeProcess : public TIncomeProcess {
 public:
     TIncomePrizeProcess(const TIncomeKindDesc& kind, const QString& agentCode, const QString& payMonth,
                         const QString& periodMonth);

@@ -22,6 +22,7 @@
 //
 // Threads: the object is used from the interface thread, except the task events (generation and
 // copy), which the multitask progress runner calls on its worker thread while the page waits.
+#include "corvane_process_export.h"
 #include "ColumnCatalog.h"
 #include "Dorneth.h"
 #include "IncomeRecords.h"
@@ -101,13 +102,13 @@ enum class TZeroRowsResult {
 };
 
 // The results' names ("Done", "Refused", …) on a stream, for logs and test reports.
-std::ostream& operator<<(std::ostream& os, TRowResult r);
-std::ostream& operator<<(std::ostream& os, TDeleteCheck c);
-std::ostream& operator<<(std::ostream& os, TZeroRowsResult z);
-std::ostream& operator<<(std::ostream& os, TIncomeMonthState s);
-std::ostream& operator<<(std::ostream& os, TIncomeImportResult r);
-std::ostream& operator<<(std::ostream& os, TExportResult r);
-std::ostream& operator<<(std::ostream& os, TMonthWage w);
+CORVANE_PROCESS_EXPORT std::ostream& operator<<(std::ostream& os, TRowResult r);
+CORVANE_PROCESS_EXPORT std::ostream& operator<<(std::ostream& os, TDeleteCheck c);
+CORVANE_PROCESS_EXPORT std::ostream& operator<<(std::ostream& os, TZeroRowsResult z);
+CORVANE_PROCESS_EXPORT std::ostream& operator<<(std::ostream& os, TIncomeMonthState s);
+CORVANE_PROCESS_EXPORT std::ostream& operator<<(std::ostream& os, TIncomeImportResult r);
+CORVANE_PROCESS_EXPORT std::ostream& operator<<(std::ostream& os, TExportResult r);
+CORVANE_PROCESS_EXPORT std::ostream& operator<<(std::ostream& os, TMonthWage w);
 
 // What a kind adds to the family's import (ImportFile, c_income_files.h): its process class sets
 // them in its constructor (TIncomeProcess::ImportHooks), so a hook reaches the class's own
@@ -145,7 +146,7 @@ struct TIncomeImportHooks {
     std::function<bool(TIncomeProcess&, const TIncomeRow&, QString& message)> SaveRow;
 };
 
-class TIncomeProcess {
+class CORVANE_PROCESS_EXPORT TIncomeProcess {
 public:
     TIncomeProcess(const TIncomeKindDesc& kind, const QString& agentCode, const QString& payMonth,
                    const QString& periodMonth);
@@ -410,12 +411,12 @@ class TIncomeEarlyRetireProcess;   // 0111 early retirement     (c_income_others
 
 // A date column of a detail table compared as a day (dates may be stored with a time), and a day
 // as the value bound against it.
-QString IncomeDateColumn(const QString& column);
-QVariant IncomeDayValue(TDateTime d);
+CORVANE_PROCESS_EXPORT QString IncomeDateColumn(const QString& column);
+CORVANE_PROCESS_EXPORT QVariant IncomeDayValue(TDateTime d);
 
 
 // The process object of a kind: its named class when one is registered, else the plain family.
-std::unique_ptr<TIncomeProcess> CreateIncomeProcess(const TIncomeKindDesc& kind, const QString& agentCode,
+CORVANE_PROCESS_EXPORT std::unique_ptr<TIncomeProcess> CreateIncomeProcess(const TIncomeKindDesc& kind, const QString& agentCode,
                                                     const QString& payMonth, const QString& periodMonth);
 
 // Each named class registers its maker in its own source, so that the generic code never needs

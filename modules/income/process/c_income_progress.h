@@ -10,6 +10,7 @@
 // Where no window can be shown (a program without an interface, or a run already on a worker,
 // such as a task of a page's month run) the work runs on the calling thread and reports into the
 // window of the run it is part of, when there is one.
+#include "corvane_process_export.h"
 #include "f_ProgressVars.h"
 
 #include <QString>
@@ -30,9 +31,9 @@ using TIncomeRunWork = std::function<bool(TProgressText& message, TProgressPos& 
 // Runs the work as above: Done, Failed or Cancelled.
 TIncomeRunResult RunIncomeProgress(const QString& caption, const QString& businessName, const TIncomeRunWork& work);
 // Whether the operator cancelled the run the calling thread works for.
-bool IncomeRunCancelled();
+CORVANE_PROCESS_EXPORT bool IncomeRunCancelled();
 // What a cancelled run says: an import leaves the month as it was; an export writes no file.
-QString IncomeRunKeptText();
+CORVANE_PROCESS_EXPORT QString IncomeRunKeptText();
 QString IncomeRunNoFileText();
 // The gauge position of step n of count (0-100).
 int IncomeRunPos(int n, int count);

@@ -3,6 +3,7 @@
 // the year that the row's pay month closes (1 January to 31 December of the pay month's year for
 // December, of the year before for January to November). Its amounts are the year's: taken from
 // the imported file, or summed from the person's regular or foreign wage rows of the year.
+#include "corvane_process_export.h"
 #include "c_income_process.h"
 
 // Result of LoadYearWageSums.
@@ -13,7 +14,7 @@ enum class TYearWageSums {
 };
 std::ostream& operator<<(std::ostream& os, TYearWageSums s);
 
-class TIncomeYearProcess : public TIncomeProcess {
+class CORVANE_PROCESS_EXPORT TIncomeYearProcess : public TIncomeProcess {
 public:
     TIncomeYearProcess(const TIncomeKindDesc& kind, const QString& agentCode, const QString& payMonth,
                        const QString& periodMonth);

@@ -215,3 +215,35 @@ TEST_F(BalloonTest, ATipBesideAWindowCoversNoneOfItAndItsCrossClosesIt)
     QTest::mouseClick(tip->findChild<QToolButton*>(QStringLiteral("btnClose")), Qt::LeftButton);
     EXPECT_FALSE(tip->isVisible()) << "the × closes the tip";
 }
+
+// A tip goes with a mouse press anywhere but on it, and when its sponsor hides it; a press on
+// the tip itself keeps it.
+TEST_F(BalloonTest, ATipGoesWithAPressElsewhereOrWhenHidden)
+{
+    StartBalloonSponsor();
+    ASSERT_EQ(Glimmet::ProgramWindows().size(), 1);
+    const intptr_t program = Glimmet::ProgramWindows().first();
+    const QRect room = QGuiApplication::primaryScreen()->availableGeometry();
+    QWidget dlg;
+    auto* field = new QLineEdit(&dlg);
+    field->setGeometry(20, 100, 300, 22);
+    dlg.setGeometry(QRect(room.topLeft() + QPoint(10, 40), QSize(380, 260)));
+    dlg.show();
+    QApplication::processEvents();
+    ShowBalloonTipBeside(&dlg, field, 4);
+    QWidget* tip = Glimmet::TipWindow(program);
+    ASSERT_NE(tip, nullptr);
+    ASSERT_TRUE(tip->isVisible());
+    QTest::mouseClick(tip->findChild<QLabel*>(QStringLiteral("lblTipText")), Qt::LeftButton);
+    EXPECT_TRUE(tip->isVisible()) << "a press on the tip keeps it";
+    QTest::mouseClick(field, Qt::LeftButton);
+    EXPECT_FALSE(tip->isVisible()) << "a press elsewhere hides it";
+    // the press after the tip went changes nothing
+    QTest::mouseClick(field, Qt::LeftButton);
+    EXPECT_FALSE(tip->isVisible());
+
+    ShowBalloonTipBeside(&dlg, field, 4);
+    ASSERT_TRUE(tip->isVisible());
+    HideBalloonTip();
+    EXPECT_FALSE(tip->isVisible()) << "hidden by its sponsor";
+}

@@ -139,6 +139,31 @@ TEST_F(CorrectionPageTest, CorrectionOfTheAcceptedMonthStartsShowsItsStateAndIsC
     EXPECT_FALSE(p->sbtnCX->isEnabled() || p->sbtnQDXZ->isEnabled() || p->sbtnQDZC->isEnabled());
 }
 
+TEST_F(CorrectionPageTest, ACancelThatCannotPutTheRowsBackSaysSo)
+{
+    Declare(QStringLiteral("W3"), QStringLiteral("202403"), 1, 3, 0);
+    Wages(QStringLiteral("202403"), 345);
+    Tfrm_MainFrame* p = page();
+    Pick(p, QStringLiteral("2024年03月"));
+    ScriptedAnswers::push(true);
+    QTest::mouseClick(p->sbtnQDXZ, Qt::LeftButton);
+    ASSERT_TRUE(Asked().contains(QStringLiteral("启动修正成功！"))) << Asked().toStdString();
+    Exec(QStringLiteral("UPDATE ZCGZXJMXB SET SJYNSE = 999"));
+    // the month's copies end as a deduction feedback ends them
+    Exec(QStringLiteral("DELETE FROM ZCGZXJMXBBG"));
+
+    Pick(p, QStringLiteral("2024年03月"));
+    ASSERT_TRUE(p->sbtnCX->isEnabled());
+    ScriptedAnswers::clear();
+    ScriptedAnswers::push(true);
+    QTest::mouseClick(p->sbtnCX, Qt::LeftButton);
+    EXPECT_TRUE(Asked().contains(QStringLiteral("MsgBox: 撤销成功！\r\n本地没有2024年03月修正前的明细数据副本，明细数据和扣缴"
+                                                "报告表未能恢复到修正前的状态，请核对本地数据！")))
+        << Asked().toStdString();
+    EXPECT_DOUBLE_EQ(Scalar(QStringLiteral("SELECT SJYNSE FROM ZCGZXJMXB")).toDouble(), 999) << "the rows stay as they are";
+    EXPECT_EQ(Count(QStringLiteral("RZB"), QStringLiteral("cznr LIKE '撤销【202403】月修正成功！本地没有%'")), 1);
+}
+
 TEST_F(CorrectionPageTest, DeclinedCancelLeavesTheRunStateAndTheTables)
 {
     Declare(QStringLiteral("W2"), QStringLiteral("202402"), 1, 3, 0);
@@ -257,27 +282,27 @@ TEST_F(CorrectionPageTest, OfferedButtonsFollowTheMonthsBookkeeping)
     // the accounting month accepted: a correction; earlier accepted months: a self-check
     for (const Case& c : {Case{"202403", true, false, false}, Case{"202402", false, true, false},
                           Case{"202401", false, false, false}, Case{"202404", false, false, false}}) {
-        EXPECT_EQ(Quenda::CanStartCorrection(QLatin1String(c.month)), c.correction) << c.month;
-        EXPECT_EQ(Quenda::CanStartSelfCheck(QLatin1String(c.month)), c.selfCheck) << c.month;
-        EXPECT_EQ(Quenda::CanCancel(QLatin1String(c.month)), c.cancel) << c.month;
+        EXPECT_EQ(Quenda::TMainFramePresenter::CanStartCorrection(QLatin1String(c.month)), c.correction) << c.month;
+        EXPECT_EQ(Quenda::TMainFramePresenter::CanStartSelfCheck(QLatin1String(c.month)), c.selfCheck) << c.month;
+        EXPECT_EQ(Quenda::TMainFramePresenter::CanCancel(QLatin1String(c.month)), c.cancel) << c.month;
     }
     // a back-entry month never offers a self-check
     Exec(QStringLiteral("INSERT INTO BLXXB (KJYWRBM, BLQSYF, BLZZYF, SFKY) VALUES (:a, '202401', '202402', '1')"), kA1);
-    EXPECT_FALSE(Quenda::CanStartSelfCheck(QStringLiteral("202402")));
+    EXPECT_FALSE(Quenda::TMainFramePresenter::CanStartSelfCheck(QStringLiteral("202402")));
     Exec(QStringLiteral("DELETE FROM BLXXB"));
     // an open self-check of February: it may be cancelled, no correction of March meanwhile
     Exec(QStringLiteral("INSERT INTO SBFB (KJYWRBM, WYSBH, SBYF, SDYF, SBZT) VALUES (:a, '', '202403', '202402', 0)"), kA1);
-    EXPECT_FALSE(Quenda::CanStartCorrection(QStringLiteral("202403")));
-    EXPECT_FALSE(Quenda::CanStartSelfCheck(QStringLiteral("202402")));
-    EXPECT_TRUE(Quenda::CanCancel(QStringLiteral("202402")));
+    EXPECT_FALSE(Quenda::TMainFramePresenter::CanStartCorrection(QStringLiteral("202403")));
+    EXPECT_FALSE(Quenda::TMainFramePresenter::CanStartSelfCheck(QStringLiteral("202402")));
+    EXPECT_TRUE(Quenda::TMainFramePresenter::CanCancel(QStringLiteral("202402")));
     // an open correction of March: cancellable, no self-check meanwhile
     Exec(QStringLiteral("DELETE FROM SBFB"));
     Exec(QStringLiteral("UPDATE SBZB SET SBBZ = 0, SBFK = 0, SBLX = 1 WHERE WYSBH = 'W3'"));
-    EXPECT_TRUE(Quenda::CanCancel(QStringLiteral("202403")));
-    EXPECT_FALSE(Quenda::CanStartSelfCheck(QStringLiteral("202402")));
-    EXPECT_FALSE(Quenda::CanCancel(QStringLiteral("202402")));
+    EXPECT_TRUE(Quenda::TMainFramePresenter::CanCancel(QStringLiteral("202403")));
+    EXPECT_FALSE(Quenda::TMainFramePresenter::CanStartSelfCheck(QStringLiteral("202402")));
+    EXPECT_FALSE(Quenda::TMainFramePresenter::CanCancel(QStringLiteral("202402")));
     // a separate self-check declaration of March: neither a correction nor a cancel of March
     Exec(QStringLiteral("UPDATE SBZB SET SBBZ = 1, SBFK = 3, SBLX = 2 WHERE WYSBH = 'W3'"));
-    EXPECT_FALSE(Quenda::CanStartCorrection(QStringLiteral("202403")));
-    EXPECT_FALSE(Quenda::CanCancel(QStringLiteral("202403")));
+    EXPECT_FALSE(Quenda::TMainFramePresenter::CanStartCorrection(QStringLiteral("202403")));
+    EXPECT_FALSE(Quenda::TMainFramePresenter::CanCancel(QStringLiteral("202403")));
 }

@@ -121,7 +121,7 @@ TEST_F(MainPageTest, CurrentListAndTheGlobalsItsRowsSet)
     p->tlDQClick();
     EXPECT_EQ(gsSDYF, QStringLiteral("202312"));
     EXPECT_EQ(gsCBBZ, 2);
-    EXPECT_EQ(giSBLX, 2);   // as when the list chose it
+    EXPECT_EQ(giSBLX, 0) << "the month's own declaration type: its build still checks the regular wages";
     EXPECT_EQ(Texts(p->tlDQ, 0), (QStringList{"否", "是"}));
     Quenda::Tfrm_MainFrame& page = *p;
     page.RefreshDQYNSE();
@@ -149,6 +149,22 @@ TEST_F(MainPageTest, CurrentListAndTheGlobalsItsRowsSet)
     Exec(QStringLiteral("UPDATE SBZB SET SBFK = 0"));
     p->LoadCurrentMonths(kAgent, gsAccountantYM);
     EXPECT_EQ(p->tlDQ->Model()->RowCount(), 0);
+
+    // accepted with two open self-checks: the list's choice is a self-check declaration, the
+    // operator's choice of the other works under the month's declaration
+    Exec(QStringLiteral("UPDATE SBZB SET SBFK = 3"));
+    Exec(QStringLiteral("INSERT INTO SBFB (KJYWRBM, WYSBH, SBYF, SDYF, SBZT) VALUES (:a, '', '202403', '202401', 0), "
+                        "(:a, '', '202403', '202312', 0)"),
+         kA1);
+    p->LoadCurrentMonths(kAgent, gsAccountantYM);
+    ASSERT_EQ(Texts(p->tlDQ, 2), (QStringList{"自查", "自查"}));
+    EXPECT_EQ(gsCBBZ, 2);
+    EXPECT_EQ(giSBLX, 2);
+    p->tlDQ->SetFocusedRow(1);
+    p->tlDQClick();
+    EXPECT_EQ(gsSDYF, Quenda::MonthOfText(p->tlDQ->Model()->Text(1, 1)));
+    EXPECT_EQ(gsCBBZ, 2);
+    EXPECT_EQ(giSBLX, 0);
 }
 
 TEST_F(MainPageTest, PastRowButtonsFollowTheMonthsState)
@@ -160,14 +176,17 @@ TEST_F(MainPageTest, PastRowButtonsFollowTheMonthsState)
     // the accounting month, accepted: a correction may start
     p->tlWY->SetFocusedRow(0);
     p->tlWY->SetFocusedColumn(1);
+    EXPECT_EQ(p->sbtnQDZC->toolTip(), QStringLiteral("请选择需要自查的所得月份！"));
     p->tlWYClick();
     EXPECT_TRUE(p->sbtnQDXZ->isEnabled());
     EXPECT_FALSE(p->sbtnQDZC->isEnabled());
+    EXPECT_EQ(p->sbtnQDZC->toolTip(), QStringLiteral("只能对2024年03月以前的所得月份启动自查申报！"));
     // an earlier month: a self-check
     p->tlWY->SetFocusedRow(1);
     p->tlWYClick();
     EXPECT_FALSE(p->sbtnQDXZ->isEnabled());
     EXPECT_TRUE(p->sbtnQDZC->isEnabled());
+    EXPECT_TRUE(p->sbtnQDZC->toolTip().isEmpty());
     EXPECT_EQ(Texts(p->tlWY, 0), (QStringList{"否", "是"}));
     // the ticked row again: unticked, no focus, every button off
     p->tlWYClick();
@@ -179,6 +198,7 @@ TEST_F(MainPageTest, PastRowButtonsFollowTheMonthsState)
     p->tlWY->SetFocusedRow(1);
     p->tlWYClick();
     EXPECT_FALSE(p->sbtnQDZC->isEnabled());
+    EXPECT_EQ(p->sbtnQDZC->toolTip(), QStringLiteral("2024年02月的自查申报已经启动！"));
     EXPECT_TRUE(p->sbtnCX->isEnabled());
     // the result column shows the month's feedback instead
     Exec(QStringLiteral("INSERT INTO FKB (MID, KJYWRBM, WYSBH, FFYF, FKLB, XMLWJ) VALUES (1, :a, 'W1', '202402', 0, "

@@ -10,6 +10,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QCompleter>
 #include <QLabel>
 #include <QScrollBar>
 #include <QToolButton>
@@ -304,6 +305,63 @@ TEST_F(PagesTest, NonWageDialogAddsRowsOfEachRateMode)
                            QStringLiteral("0601|5000|0|1000|10|400|400|1|99")}));
     EXPECT_TRUE(Asked().contains(GetErrMsgByCode(6312016)));
     EXPECT_EQ(page->TL->Model()->RowCount(), 3);
+}
+
+// The name box lists the agent's taxpayers of the month (not one who left, not another agent's),
+// a part of a name typed offers the matching ones, a choice from the list fills the person, and
+// the page's total follows each saved row while the dialog stays open for the next.
+TEST_F(PagesTest, NonWageDialogListsTheTaxpayersAndTheTotalFollowsASave)
+{
+    Person(QStringLiteral("110101198001010011"), S("张三"));
+    Person(QStringLiteral("110101198001010022"), S("欧阳娜娜"));
+    Person(QStringLiteral("110101198001010033"), S("李四"));
+    Exec(QStringLiteral("UPDATE NSRJCXXZB SET NSRZT = 1 WHERE XM = :x"), {{QStringLiteral("x"), S("李四")}});
+    Exec(QStringLiteral("INSERT INTO NSRJCXXZB (KJYWRBM, ZZLX, ZZHM, XM, GZDW, GJ, SFGY, SFYZS, NSRZT, DRBZ, SCBZ, CBBZ, "
+                        "GXBZ, SDYF, BDYF, DQYF) VALUES ('B2', 10, '110101198001010044', :x, '', '156', 1, 1, 0, 1, 0, 0, "
+                        "1, '200901', '999912', '201201')"),
+         {{QStringLiteral("x"), S("王五")}});
+    Tfrm_income_unnormal* page = OpenNonWage();
+    ASSERT_EQ(page->lbl_sjynse->text(), QStringLiteral("0.00"));
+    QStringList listed, offered, totals;
+    SetNonWageInputHook([&](TNonWageInputDlg& base) {
+        TFrmInPut& d = As<TFrmInPut>(base);
+        for (int i = 0; i < d.CBXM->count(); ++i) listed << d.CBXM->itemText(i);
+        EXPECT_TRUE(d.CBXM->currentText().isEmpty()) << "nobody chosen yet";
+        EXPECT_EQ(d.CBZZHM->count(), 2);
+        d.CBXM->completer()->setCompletionPrefix(S("娜"));
+        for (int i = 0; i < d.CBXM->completer()->completionCount(); ++i) {
+            d.CBXM->completer()->setCurrentRow(i);
+            offered << d.CBXM->completer()->currentCompletion();
+        }
+        for (const char* who : {"张三", "欧阳娜娜"}) {
+            ChooseItem(d, "劳务报酬所得");
+            const int at = d.CBXM->findText(S(who));
+            ASSERT_GE(at, 0) << who;
+            d.CBXM->setCurrentIndex(at);
+            emit d.CBXM->activated(at);   // chosen from the list
+            EXPECT_EQ(d.CBZZLX->text(), S("身份证"));
+            d.EdtSRE->setText(QStringLiteral("5000"));
+            ASSERT_TRUE(d.Save());
+            EXPECT_TRUE(d.isVisible());
+            totals << page->lbl_sjynse->text();
+            EXPECT_EQ(d.CBXM->count(), 2) << "the list is there for the next row";
+        }
+        // a number chosen names its person and keeps every name to choose from
+        ChooseItem(d, "劳务报酬所得");
+        const int at = d.CBZZHM->findText(QStringLiteral("110101198001010022"));
+        ASSERT_GE(at, 0);
+        d.CBZZHM->setCurrentIndex(at);
+        emit d.CBZZHM->activated(at);
+        EXPECT_EQ(d.CBXM->currentText(), S("欧阳娜娜"));
+        EXPECT_EQ(d.CBXM->count(), 2);
+        d.reject();
+    });
+    page->Add();
+    listed.sort();
+    // not 李四, who left the agent, nor 王五, another agent's
+    EXPECT_EQ(listed.join(QLatin1Char('|')).toStdString(), S("张三|欧阳娜娜").toStdString());
+    EXPECT_EQ(offered, QStringList{S("欧阳娜娜")});
+    EXPECT_EQ(totals, (QStringList{QStringLiteral("800.00"), QStringLiteral("1600.00")}));
 }
 
 TEST_F(PagesTest, CloseQuestionWithAFailingSaveKeepsTheDialog)

@@ -486,7 +486,7 @@ TEST_F(SelfExamWages, ImportResultsAndTheirLogLines)
         EXPECT_EQ(Log().join('\n').toStdString(), c.log.join('\n').toStdString());
         // Every list shown carries the page's title of the kind.
         for (const QString& a : ScriptedAnswers::asked())
-            if (a.startsWith(list)) EXPECT_EQ(a, list + U(": 全年一次性奖金收入"));
+            if (a.startsWith(list)) EXPECT_EQ(a.section(QLatin1Char('\n'), 0, 0), list + U(": 全年一次性奖金收入"));
         // The question names the self-check month the rows go into.
         ASSERT_FALSE(ScriptedAnswers::asked().isEmpty());
         EXPECT_TRUE(ScriptedAnswers::asked().first().contains(U("2011年06月"))) << ScriptedAnswers::asked().first().toStdString();

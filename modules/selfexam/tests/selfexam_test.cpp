@@ -574,7 +574,14 @@ TEST_F(SelfExamPage, FixedBandAndFooterOfTheKinds)
     ASSERT_EQ(page->Report()->FCaption, U("正常工资薪金收入"));
     EXPECT_EQ(grid->FrozenColumnCount(), 4);
     EXPECT_TRUE(grid->FrozenView()->isVisible());
-    EXPECT_EQ(grid->FrozenWidth(), 54 + 90 + 79 + 135);
+    // at their set widths, or wider where a text needs it (the ID numbers whole)
+    EXPECT_GE(grid->FrozenWidth(), 54 + 90 + 79 + 135);
+    int fixedWidth = 0;
+    for (int c = 0; c < 4; ++c) fixedWidth += grid->columnWidth(c);
+    EXPECT_EQ(grid->FrozenWidth(), fixedWidth);
+    const int zzhm = ColumnOf(grid, "证照号码");
+    ASSERT_GE(zzhm, 0);
+    EXPECT_GT(grid->columnWidth(zzhm), grid->fontMetrics().horizontalAdvance(grid->Model()->Text(0, zzhm)));
     ASSERT_EQ(grid->Model()->RowCount(), 2);
     const int yfgz = ColumnOf(grid, "应发工资");
     ASSERT_GE(yfgz, 4);

@@ -116,6 +116,7 @@ TEST_F(FlowTest, NoticeAcceptedThenDecisionThenPayment)
         const TTreeListModel* m = n.TLMain->Model();
         EXPECT_EQ(m->RowCount(), 1);
         EXPECT_EQ(m->Text(0, 1), QStringLiteral("个人所得税"));
+        EXPECT_EQ(m->Text(0, 2), QStringLiteral("正常工资薪金所得")) << "the overdue item has its name";
         EXPECT_EQ(m->Text(0, 3), QStringLiteral("2011-11-01"));
         EXPECT_EQ(m->Text(0, 5), QStringLiteral("12"));
         EXPECT_TRUE(n.BtnAccept->isEnabled());
@@ -129,6 +130,7 @@ TEST_F(FlowTest, NoticeAcceptedThenDecisionThenPayment)
         EXPECT_EQ(j.edtFjcn->text(), QStringLiteral("伍拾圆"));
         EXPECT_EQ(j.edtRq->text(), QStringLiteral("二〇一二年一月二十五日"));
         EXPECT_EQ(j.TLMain->Model()->RowCount(), 1);
+        EXPECT_EQ(j.TLMain->Model()->Text(0, 2), QStringLiteral("正常工资薪金所得"));
         j.BtnOK->click();
         return j.result();
     };

@@ -6,6 +6,7 @@
 #include "Tessel.h"
 #include "TesselTreeList.h"
 #include "f_PenaltyNotice.h"
+#include "f_TaxPay.h"
 #include "f_TaxPayEntries.h"
 #include "f_TaxPayForm.h"
 #include "f_TaxPayHistory.h"
@@ -72,8 +73,14 @@ TEST_F(HistoryTest, MonthsRowsAndQuery)
     EXPECT_TRUE(dlg->BtnSkjn->isEnabled()) << "unpaid rows of other months are still to pay";
     EXPECT_TRUE(dlg->BtnPrint->isEnabled());
 
-    // Paid lines (state 3) owe nothing any more; the unpaid line of January still does.
+    EXPECT_EQ(m->Text(0, 1), QStringLiteral("正常工资薪金所得")) << "the item of the declaration has its name";
+    EXPECT_EQ(m->Text(1, 1), QStringLiteral("滞纳金"));
+
+    // Paid lines (state 3) show what they were paid with as paid, and owe nothing any more; the
+    // unpaid line of January still does.
+    EXPECT_EQ(m->Value(0, 5).toDouble(), 1234.5) << "accepted payment";
     EXPECT_EQ(m->Value(0, 7).toDouble(), 0) << "accepted payment";
+    EXPECT_EQ(m->Value(1, 5).toDouble(), 1.5) << "accepted payment";
     EXPECT_EQ(m->Value(1, 7).toDouble(), 0) << "accepted payment";
     dlg->BtnFindClick();
     ASSERT_EQ(m->RowCount(), 1);
@@ -117,6 +124,45 @@ TEST_F(HistoryTest, PayStartsTheFlowWithTheKeptArguments)
     EXPECT_EQ(shown, QStringList { QStringLiteral("frm_TaxPay") });
     EXPECT_EQ(TaxPayState().AppHandle, 5);
     EXPECT_STREQ(TaxPayState().Params(), "ModalFormMsg=1");
+}
+
+// After the flow the list shows what it changed: the month's line paid, nothing left to pay.
+TEST_F(HistoryTest, AfterTheFlowTheListShowsWhatThePaymentChanged)
+{
+    PaymentRow(QStringLiteral("W1"), QStringLiteral("0100"), 100, 100, 2);
+    server.setHandler(caDownLoadZNJ, [](const wexoauth::ReceivedRequest&) {
+        wexoauth::Answer a;
+        a.files << wexoauth::AuthorityFile { QStringLiteral("ZNJ.xml"),
+            wexoauth::toGbk(QStringLiteral("<?xml version=\"1.0\" encoding=\"GBK\"?><DZSBB><ZNJXX><BTXX WJLX=\"34\"/>"
+                                           "<ZNJMX/></ZNJXX></DZSBB>")) };
+        return a;
+    });
+    server.setHandler(caUpLoadSKJN, [](const wexoauth::ReceivedRequest&) {
+        wexoauth::Answer a;
+        a.kind = wexoauth::AnswerKind::Code;
+        a.code = 7001;
+        return a;
+    });
+    auto dlg = Open();
+    const TTreeListModel* m = dlg->TLMain->Model();
+    ASSERT_EQ(m->RowCount(), 1);
+    EXPECT_EQ(m->Text(0, 1), QStringLiteral("工资、薪金所得"));
+    EXPECT_EQ(m->Value(0, 7).toDouble(), 100);
+    ASSERT_TRUE(dlg->BtnSkjn->isEnabled());
+    SetModalRunner([](QDialog& d) {
+        auto& pay = static_cast<Tfrm_TaxPay&>(d);
+        pay.BtnJs->click();
+        EXPECT_TRUE(pay.BtnSkjn->isEnabled()) << pay.LastResultText.toStdString();
+        pay.BtnSkjn->click();
+        EXPECT_TRUE(pay.ExchangeSucceeded) << pay.LastResultText.toStdString();
+        return 0;
+    });
+    dlg->BtnSkjn->click();
+    ASSERT_EQ(m->RowCount(), 1);
+    EXPECT_EQ(m->Value(0, 5).toDouble(), 100) << "paid, without 查询";
+    EXPECT_EQ(m->Value(0, 7).toDouble(), 0);
+    EXPECT_FALSE(dlg->BtnSkjn->isEnabled()) << "nothing is left to pay";
+    EXPECT_TRUE(dlg->BtnPrint->isEnabled());
 }
 
 TEST_F(HistoryTest, ShowEntryRunsTheDialog)

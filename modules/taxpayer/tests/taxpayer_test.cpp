@@ -1,6 +1,7 @@
 // The taxpayer register over a new desktop database: the checks, storing and removing, the file
 // import, and the page driven through its widgets.
 #include "RulesFixture.h"
+#include "TestSupport.h"
 
 #include "ScriptedAnswers.h"
 #include "Tessel.h"
@@ -208,6 +209,46 @@ TEST_F(Register, ImportTakesTheIdTypeAsClerksWriteIt)
     ASSERT_EQ(r.Errors.size(), 1);
     for (const char* part : {"第2行", "驾驶证", "居民身份证", "军官证", "外籍人编码", "99"})
         EXPECT_TRUE(r.Errors[0].contains(U(part))) << part << ": " << r.Errors[0].toStdString();
+}
+
+// The 50-employee month's register as a spreadsheet program saved it: the .xls and the .xlsx
+// (birth dates shown yyyy年m月d日, MM/DD/YY, YYYY/M/D and ISO, numbers stored as text) import
+// through the page's 导入 to the same rows, column by column, as the text file.
+TEST_F(Register, SavedWorkbooksImportAsTheirTextTwin)
+{
+    Tfrm_TaxpayerPage page;
+    page.Reload();
+    // The register as stored: every column but the row's number and its time of change.
+    auto imported = [&](const QString& name) {
+        QStringList rows;
+        TADOQuery q;
+        EXPECT_TRUE(ExecADOQuery(QStringLiteral("delete from NSRJCXXZB"), q, false));
+        ScriptedAnswers::clear();
+        ScriptedAnswers::push(wexotest::workbookFixture(name));
+        page.ImportClick();
+        const QString asked = ScriptedAnswers::asked().join(QLatin1Char('\n'));
+        EXPECT_TRUE(asked.contains(U("共读取50行，成功导入50个纳税人。"))) << name.toStdString() << ": " << asked.toStdString();
+        EXPECT_EQ(page.TL->Model()->RowCount(), 50) << name.toStdString();
+        EXPECT_TRUE(ExecADOQuery(QStringLiteral("select * from NSRJCXXZB order by GH"), q, true));
+        for (q.First(); !q.Eof(); q.Next()) {
+            QStringList cells;
+            for (const QString& f : q.FieldNames())
+                if (f.compare(QLatin1String("ID"), Qt::CaseInsensitive) != 0 && f.compare(QLatin1String("GXSJ"), Qt::CaseInsensitive) != 0)
+                    cells << f + QLatin1Char('=') + q.AsString(f);
+            rows << cells.join(QLatin1Char(' '));
+        }
+        return rows;
+    };
+    const QStringList twin = imported(QStringLiteral("taxpayers.txt"));
+    ASSERT_EQ(twin.size(), 50);
+    // the officers' and soldiers' birth dates are the file's own (a resident ID gives its own)
+    EXPECT_TRUE(twin[6].contains(QStringLiteral("GH=007")) && twin[6].contains(QStringLiteral("CSNY=1983-01-07")))
+        << twin[6].toStdString();
+    for (const char* book : {"taxpayers.xls", "taxpayers.xlsx"}) {
+        const QStringList rows = imported(QString::fromLatin1(book));
+        ASSERT_EQ(rows.size(), twin.size()) << book;
+        for (int i = 0; i < rows.size(); ++i) EXPECT_EQ(rows[i], twin[i]) << book;
+    }
 }
 
 // Closing the add dialog with something typed asks whether to save: "确定" stores the person,

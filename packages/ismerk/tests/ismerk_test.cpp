@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QTest>
+#include <QWheelEvent>
+
 namespace {
 
 QImage canvas(int w, int h)
@@ -133,6 +137,68 @@ TEST(VektListBox, PagingByWholeItemsAndBack)
     bar.resize(120, 300);   // everything fits: no strip, column back at the top
     EXPECT_FALSE(bar.PagingShown());
     EXPECT_EQ(bar.ItemPanel()->y(), top0);
+}
+
+namespace {
+
+void turnWheel(QWidget* w, int angle)
+{
+    const QPointF at(w->width() / 2.0, w->height() / 2.0);
+    QWheelEvent e(at, w->mapToGlobal(at), QPoint(), QPoint(0, angle), Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase,
+                  false);
+    QApplication::sendEvent(w, &e);
+}
+
+}  // namespace
+
+// A bar taller than its room (the system management group lies at its foot) scrolls with the
+// wheel, a notch the system's lines in items, and with the keys while it has the focus.
+TEST(VektListBox, WheelAndKeysPageTheBar)
+{
+    TVektListBox bar;
+    bar.resize(180, 300);
+    bar.show();
+    for (int i = 0; i < 40; ++i)
+        bar.AddButton(TButtonAttr{QString::number(i), QStringLiteral("功能%1").arg(i), {}, {}, {}, {}, nullptr, true});
+    ASSERT_TRUE(bar.PagingShown());
+    const int top0 = bar.ItemPanel()->y();
+    const int lines = std::max(1, QApplication::wheelScrollLines());
+    turnWheel(&bar, -120);
+    EXPECT_EQ(bar.TopIndex(), lines);
+    EXPECT_EQ(bar.ItemPanel()->y(), top0 - 50 * lines);
+    turnWheel(&bar, -60);   // half a notch of a fine wheel waits for its other half
+    EXPECT_EQ(bar.TopIndex(), lines);
+    turnWheel(&bar, -60);
+    EXPECT_EQ(bar.TopIndex(), 2 * lines);
+    for (int i = 0; i < 40; ++i)
+        turnWheel(&bar, -120);
+    EXPECT_FALSE(bar.DownButton()->isEnabled()) << "the foot of the column is reached";
+    const QRect last = bar.Item(39)->geometry().translated(bar.ItemPanel()->pos());
+    EXPECT_LE(last.bottom(), bar.height() - 15) << "the last item shows whole above the paging strip";
+    turnWheel(&bar, 120 * 40);
+    EXPECT_EQ(bar.ItemPanel()->y(), top0);
+    EXPECT_FALSE(bar.UpButton()->isEnabled());
+
+    bar.setFocus();
+    ASSERT_EQ(bar.focusPolicy() & Qt::ClickFocus, Qt::ClickFocus) << "a click on the bar gives it the focus";
+    QTest::keyClick(&bar, Qt::Key_Down);
+    EXPECT_EQ(bar.TopIndex(), 1);
+    QTest::keyClick(&bar, Qt::Key_PageDown);
+    EXPECT_GT(bar.TopIndex(), 2);
+    QTest::keyClick(&bar, Qt::Key_End);
+    EXPECT_FALSE(bar.DownButton()->isEnabled());
+    QTest::keyClick(&bar, Qt::Key_Up);
+    EXPECT_TRUE(bar.DownButton()->isEnabled());
+    QTest::keyClick(&bar, Qt::Key_Home);
+    EXPECT_EQ(bar.ItemPanel()->y(), top0);
+
+    // a bar whose items all fit leaves the wheel to its parent
+    bar.resize(180, 40 * 50 + 20);
+    ASSERT_FALSE(bar.PagingShown());
+    const QPointF at(10, 10);
+    QWheelEvent e(at, at, QPoint(), QPoint(0, -120), Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(&bar, &e);
+    EXPECT_FALSE(e.isAccepted());
 }
 
 TEST(VektListBox, SelectionDeletionAndCounter)

@@ -79,7 +79,8 @@ TEST(HostileXlsx, DateFormatsOfHugeSerialsShowHashes)
     QString err;
     ASSERT_TRUE(ReadWorkbookFirstSheet(file, sheet, err)) << err.toStdString();
     ASSERT_EQ(sheet.rows.size(), 1);
-    EXPECT_EQ(sheet.rows[0], (QStringList{"########", "########", "########", "J"}));
+    // a date in range reads in the one form of dates, whatever its format shows
+    EXPECT_EQ(sheet.rows[0], (QStringList{"########", "########", "########", "2008-01-05"}));
 }
 
 // Memory: a package part packing at a thousand to one is refused before it is unpacked.

@@ -115,8 +115,9 @@ TEST(ReadXlsx, CellKindsOfHandWrittenXml)
     ASSERT_EQ(s.rows.size(), 3);
     EXPECT_EQ(s.rows[0], (QStringList{"plain", "rich ", QString("a\rb"), " "}));
     EXPECT_EQ(s.rows[1], (QStringList{"inline", "formula", "TRUE", "#N/A"}));
-    // 1904 dates: serial 39452 is four years and a day later than in the 1900 system
-    EXPECT_EQ(s.rows[2], (QStringList{u8("2012年01月"), "110101", "1904/1/1", "2.5"}));
+    // 1904 dates: serial 39452 is four years and a day later than in the 1900 system; dates read
+    // as "YYYY-MM-DD" whatever their format shows
+    EXPECT_EQ(s.rows[2], (QStringList{"2012-01-06", "110101", "1904-01-01", "2.5"}));
 }
 
 TEST(ReadXlsx, PrefixedNamesAndSheetOrder)

@@ -105,21 +105,29 @@ TEST(RunMonths, LaterMonthAndScopedSwitch) {
     gsSDYF = QStringLiteral("202405");
     EXPECT_EQ(WorkingMonth(), QStringLiteral("202405"));
     EXPECT_EQ(LaterMonth(QStringLiteral("202412"), QStringLiteral("202401")), QStringLiteral("202412"));
+    gsCBBZ = 0;
+    giSBLX = 0;
     {
-        TMonthScope scope;
+        TRunStateScope scope;
         SetCurrentMonth(QStringLiteral("202301"));
+        gsCBBZ = 2;
+        giSBLX = 2;
         EXPECT_EQ(gsAccountantYM, QStringLiteral("202301"));
         EXPECT_EQ(WorkingMonth(), QStringLiteral("202301"));
         scope.Restore();
         EXPECT_EQ(gsSDYF, QStringLiteral("202405"));
+        EXPECT_EQ(gsCBBZ, 0);
+        EXPECT_EQ(giSBLX, 0);
         gsSDYF = QStringLiteral("202407");   // set after the restore: kept at the scope's end
     }
     EXPECT_EQ(gsAccountantYM, QStringLiteral("202403"));
     EXPECT_EQ(gsSDYF, QStringLiteral("202407"));
     {
-        TMonthScope scope;
+        TRunStateScope scope;
         SetCurrentMonth(QStringLiteral("202302"));
+        giSBLX = 1;
     }
+    EXPECT_EQ(giSBLX, 0);
     EXPECT_EQ(gsAccountantYM, QStringLiteral("202403"));
     EXPECT_EQ(gsSDYF, QStringLiteral("202407"));
 }

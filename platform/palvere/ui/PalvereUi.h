@@ -2,6 +2,7 @@
 // Agent set-up of the global-settings package: the window in which a new agent's registration
 // data are entered and written into the host's company records (GetCompanyInfoVO, object entry
 // "QYDSXX").
+#include "palvere_ui_export.h"
 #include <QString>
 
 class QWidget;
@@ -12,7 +13,7 @@ class QWidget;
 // the operator cancelled or the data could not be written. Asks ScriptedAnswers first (kind
 // "AgentSetup"): a QVariantMap answer gives the field values (keys as the bag's), the text
 // "window" shows the window so that a test can drive it, anything else cancels.
-bool OpenWindow(QString& text);
+PALVERE_UI_EXPORT bool OpenWindow(QString& text);
 
 // The set-up window itself (modal; objectName "Tfrm_AgentSetup"), for callers that want to
 // prefill it. Fields are TTozzelEdit / TTesselComboBox named edt<FIELD> ("edtKJYWRBM" ...),

@@ -336,6 +336,116 @@ TEST(TesselControls, EditFirstClickSelectsAllAndEnterMovesOn)
     EXPECT_TRUE(plain->hasFocus());
 }
 
+// An amount showing "0.00" is typed over whole, whether the clerk clicks into it (anywhere in
+// the text) or tabs into it: 10000 reads 10000, not 100000.00. A drag that marks a part keeps
+// that part, and a second click places the cursor.
+TEST(TesselControls, AmountTakesTheFocusSelectedWhole)
+{
+    Form f;
+    auto* before = new QLineEdit(&f.w);
+    before->move(10, 10);
+    auto* amount = new TTozzelEdit(&f.w);
+    amount->SetInputStyle(ISNumber);
+    amount->move(10, 50);
+    amount->resize(150, 24);
+    auto* shown = new TTozzelEdit(&f.w);   // the numeric form of the stand-alone programs
+    shown->SetShownForm(true);
+    shown->SetInputStyle(IsCurrency);
+    shown->move(10, 90);
+    auto* text = new TTozzelEdit(&f.w);    // a text field keeps the click's cursor
+    text->move(10, 130);
+    f.show();
+    SetTesselScheme(&f.w, QColor(), QColor(), QColor(), QColor(), QColor());
+    amount->SetValue(0);
+    ASSERT_EQ(amount->text(), QStringLiteral("0.00"));
+    for (QPoint at : {QPoint(amount->width() - 4, amount->height() / 2), QPoint(4, amount->height() / 2)}) {
+        amount->SetValue(0);
+        before->setFocus();
+        QTest::mouseClick(amount, Qt::LeftButton, {}, at);
+        ASSERT_TRUE(amount->hasFocus());
+        EXPECT_EQ(amount->selectedText(), QStringLiteral("0.00")) << at.x();
+        QTest::keyClicks(amount, QStringLiteral("10000"));
+        EXPECT_EQ(amount->text(), QStringLiteral("10000")) << at.x();
+        EXPECT_DOUBLE_EQ(amount->Value(), 10000.0);
+    }
+    QTest::mouseClick(amount, Qt::LeftButton, {}, QPoint(4, amount->height() / 2));
+    EXPECT_TRUE(amount->selectedText().isEmpty()) << "a click in an edit that has the focus places the cursor";
+
+    amount->SetValue(2500.5);
+    before->setFocus();
+    QTest::keyClick(before, Qt::Key_Tab);
+    ASSERT_TRUE(amount->hasFocus());
+    EXPECT_EQ(amount->selectedText(), QStringLiteral("2500.50"));
+    QTest::keyClicks(amount, QStringLiteral("8"));
+    EXPECT_EQ(amount->text(), QStringLiteral("8"));
+    QTest::keyClick(amount, Qt::Key_Tab);   // into the currency edit, shown bare for editing
+    ASSERT_TRUE(shown->hasFocus());
+    EXPECT_EQ(shown->selectedText(), shown->text());
+    EXPECT_FALSE(shown->text().isEmpty());
+
+    // a drag over a part keeps that part marked
+    amount->SetValue(12345);
+    before->setFocus();
+    const int y = amount->height() / 2, from = amount->width() - 6, to = amount->width() - 30;   // right-aligned
+    QTest::qWait(QApplication::doubleClickInterval() + 20);
+    QTest::mousePress(amount, Qt::LeftButton, {}, QPoint(from, y));
+    QMouseEvent drag(QEvent::MouseMove, QPointF(to, y), amount->mapToGlobal(QPointF(to, y)), Qt::NoButton,
+                     Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(amount, &drag);
+    QTest::mouseRelease(amount, Qt::LeftButton, {}, QPoint(to, y));
+    EXPECT_FALSE(amount->selectedText().isEmpty());
+    EXPECT_NE(amount->selectedText(), amount->text());
+
+    text->setText(QStringLiteral("张三"));
+    before->setFocus();
+    QTest::mouseClick(text, Qt::LeftButton, {}, QPoint(3, text->height() / 2));
+    EXPECT_TRUE(text->selectedText().isEmpty());
+}
+
+// An amount cell of an editable grid opens its editor with the amount selected: typing replaces it.
+TEST(TesselTreeList, AmountCellEditorIsTypedOver)
+{
+    Form f;
+    f.w.resize(400, 300);
+    auto* grid = new TTreeListGrid(&f.w);
+    grid->resize(400, 300);
+    TTreeListModel* m = grid->Model();
+    m->AddColumn(col("TLColumnXM", TColumnKind::Text, false));
+    m->AddColumn(col("TLColumnYFGZ", TColumnKind::Number, false));
+    m->AddColumn(col("TLColumnRS", TColumnKind::Integer, false));
+    m->SetEditable(true);
+    m->AppendRow({QStringLiteral("张三"), 0.0, 0});
+    m->AppendRow({QStringLiteral("李四"), 1234.5, 7});
+    grid->ApplyColumns();
+    f.show();
+    QApplication::processEvents();
+    for (int row : {0, 1}) {
+        const QRect r = grid->visualRect(m->index(row, 1));
+        QTest::mousePress(grid->viewport(), Qt::LeftButton, {}, r.center());   // a double click as the system delivers it
+        QTest::mouseRelease(grid->viewport(), Qt::LeftButton, {}, r.center());
+        QTest::mouseDClick(grid->viewport(), Qt::LeftButton, {}, r.center());
+        QWidget* editor = QApplication::focusWidget();
+        ASSERT_NE(editor, nullptr);
+        ASSERT_NE(editor, grid);
+        QTest::keyClicks(editor, QStringLiteral("10000"));
+        QTest::keyClick(editor, Qt::Key_Return);
+        QApplication::processEvents();
+        EXPECT_DOUBLE_EQ(m->Value(row, 1).toDouble(), 10000.0) << row;
+    }
+    // a click on a cell of the selected row (the second way in) behaves the same
+    ASSERT_EQ(grid->SelectedRows(), QList<int>{1});
+    const QRect r = grid->visualRect(m->index(1, 2));
+    QTest::qWait(QApplication::doubleClickInterval() + 50);
+    QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, r.center());
+    QTest::qWait(QApplication::doubleClickInterval() + 100);   // the view waits for a second click
+    QWidget* editor = QApplication::focusWidget();
+    ASSERT_NE(editor, grid);
+    QTest::keyClicks(editor, QStringLiteral("42"));
+    QTest::keyClick(editor, Qt::Key_Return);
+    QApplication::processEvents();
+    EXPECT_EQ(m->Value(1, 2).toInt(), 42);
+}
+
 TEST(TesselControls, NumberEditEnterMovesOnAndShowsItsForm)
 {
     Form f;
@@ -867,15 +977,15 @@ double textContrast(QWidget* w, QPoint face)
 
 }  // namespace
 
-// A disabled field on the forms' grey keeps its text readable: the application's disabled text
-// stands out from the face the scheme gives disabled edits and lists.
-TEST(TesselPalette, DisabledFieldsKeepReadableText)
+// A disabled field on the forms' grey reads as well as an enabled one: its text keeps the
+// enabled text's colour (the face tells the state), for the forms' edits and combos (a month box)
+// and the plain date and number boxes; a disabled label stays grey, lighter than an enabled one.
+TEST(TesselPalette, DisabledFieldsReadAsWellAsEnabledOnes)
 {
     const QPalette before = QApplication::palette();
     InstallReadableDisabledColours();
     const QPalette pal = QApplication::palette();
-    EXPECT_NE(pal.color(QPalette::Disabled, QPalette::Text), pal.color(QPalette::Disabled, QPalette::Base));
-    EXPECT_NE(pal.color(QPalette::Disabled, QPalette::Text), pal.color(QPalette::Active, QPalette::Text));
+    EXPECT_NE(pal.color(QPalette::Disabled, QPalette::WindowText), pal.color(QPalette::Active, QPalette::WindowText));
 
     QWidget form;
     QPalette grey = form.palette();
@@ -884,14 +994,24 @@ TEST(TesselPalette, DisabledFieldsKeepReadableText)
     form.setAutoFillBackground(true);
     auto* edit = new TTozzelEdit(&form);
     auto* combo = new TTesselComboBox(&form);
-    combo->addItem(QStringLiteral("2026年12月"));
+    combo->addItem(QStringLiteral("2026年11月"));
+    auto* date = new TTesselDTPicker(&form);
     SetTesselScheme(&form, QColor(), QColor(), QColor(), QColor(), QColor());
     edit->setText(QStringLiteral("110101199001011234"));
     edit->setGeometry(0, 0, 200, 24);
     combo->setGeometry(0, 30, 200, 24);
-    for (QWidget* w : {static_cast<QWidget*>(edit), static_cast<QWidget*>(combo)}) {
+    date->setGeometry(0, 60, 200, 24);
+    form.resize(220, 100);
+    for (QWidget* w : {static_cast<QWidget*>(edit), static_cast<QWidget*>(combo), static_cast<QWidget*>(date)}) {
+        const QPoint face(w->width() - 40, w->height() / 2);
+        w->setEnabled(true);
+        const double enabled = textContrast(w, face);
         w->setEnabled(false);
-        EXPECT_GE(textContrast(w, QPoint(w->width() - 40, w->height() / 2)), 4.5) << w->metaObject()->className();
+        const double disabled = textContrast(w, face);
+        EXPECT_GE(disabled, 10.0) << w->metaObject()->className();
+        EXPECT_GE(disabled, enabled * 0.6) << w->metaObject()->className() << " enabled " << enabled;
+        EXPECT_EQ(w->palette().color(QPalette::Disabled, QPalette::Text), w->palette().color(QPalette::Active, QPalette::Text))
+            << w->metaObject()->className();
     }
     QApplication::setPalette(before);
 }
@@ -927,6 +1047,39 @@ TEST(TesselTreeList, ColumnsAreNeverNarrowerThanTheirHeading)
     grid.Model()->AppendRow({1.0, QStringLiteral("x")});
     grid.Model()->EndUpdate();
     EXPECT_GE(grid.columnWidth(0), QFontMetrics(big).horizontalAdvance(wide.Caption));
+}
+
+// A text column (the ID numbers of a list) is as wide as its widest text once its rows are
+// loaded, and a reload of other rows measures again; amounts keep their set width.
+TEST(TesselTreeList, TextColumnsAreAsWideAsTheirWidestText)
+{
+    TTreeListGrid grid;
+    TTreeListColumn id = col("TLColumnZZHM", TColumnKind::Text);
+    id.Caption = QStringLiteral("证照号码");
+    id.Width = 60;
+    TTreeListColumn money = col("TLColumnYFGZ", TColumnKind::Number);
+    money.Caption = QStringLiteral("应发工资");
+    money.Width = 70;
+    grid.Model()->SetColumns({id, money});
+    grid.ApplyColumns();
+    grid.resize(600, 300);
+    grid.show();
+    auto load = [&](const QStringList& ids) {
+        grid.Model()->BeginUpdate();
+        grid.Model()->Clear();
+        for (const QString& v : ids) grid.Model()->AppendRow({v, 1.0});
+        grid.Model()->EndUpdate();
+    };
+    load({QStringLiteral("110101199001011237"), QStringLiteral("G1")});
+    const QFontMetrics fm(grid.font());
+    EXPECT_GT(grid.columnWidth(0), fm.horizontalAdvance(QStringLiteral("110101199001011237")));
+    EXPECT_EQ(grid.columnWidth(1), 70);
+    const int wide = grid.columnWidth(0);
+    load({QStringLiteral("11010119900101123744556677")});
+    EXPECT_GT(grid.columnWidth(0), wide);
+    load({QStringLiteral("G1")});
+    EXPECT_GE(grid.columnWidth(0), 60);
+    EXPECT_LT(grid.columnWidth(0), wide) << "back to its own width";
 }
 
 // A combo box under the forms' scheme keeps its drop-down arrow, listed or editable.

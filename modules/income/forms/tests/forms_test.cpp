@@ -563,6 +563,40 @@ TEST_F(FormsTest, EditDialogRefusesAnOutOfBoundsAmountTypedIn)
     EXPECT_NEAR(page->Presenter->Rows[0].Amount(QStringLiteral("YFGZ")), 6000, 0.001);
 }
 
+// The clerk's way into an amount: a click anywhere in 应发工资 (or a Tab into it) selects the
+// amount shown, so that 10000 typed over it is 10000 (tax 745.00), not 10000 behind "4500.00".
+TEST_F(FormsTest, EditDialogAmountIsTypedOverWhetherClickedOrTabbedInto)
+{
+    WageRows(1);
+    Tfrm_income_list* page = OpenNormal();
+    ASSERT_EQ(page->TLMain->Model()->RowCount(), 1);
+    bool ran = false;
+    SetIncomeEditHook([&](Tfrm_income_edit& dlg) {
+        ran = true;
+        TTozzelEdit* yfgz = dlg.Edits.value(QStringLiteral("YFGZ"));
+        ASSERT_NE(yfgz, nullptr);
+        dlg.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&dlg));
+        ASSERT_EQ(yfgz->text(), QStringLiteral("4500.00"));
+        dlg.btnSave->setFocus();
+        QTest::mouseClick(yfgz, Qt::LeftButton, {}, QPoint(yfgz->width() - 3, yfgz->height() / 2));
+        ASSERT_TRUE(yfgz->hasFocus());
+        QTest::keyClicks(yfgz, QStringLiteral("10000"));
+        QTest::keyClick(yfgz, Qt::Key_Tab);
+        EXPECT_NEAR(yfgz->Value(), 10000, 0.001);
+        EXPECT_EQ(dlg.Labels.value(QStringLiteral("SJYNSE"))->text(), QStringLiteral("745.00"));
+        // the Tab went on to the next field; an amount there is selected whole as well
+        auto* next = qobject_cast<TTozzelEdit*>(QApplication::focusWidget());
+        if (next && next->InputStyle() != ISText) EXPECT_EQ(next->selectedText(), next->text());
+        // back by Shift+Tab into 应发工资: typed over again
+        yfgz->setFocus(Qt::BacktabFocusReason);
+        EXPECT_EQ(yfgz->selectedText(), yfgz->text());
+        dlg.done(0);
+    });
+    page->OpenEditDialog(false);
+    EXPECT_TRUE(ran);
+}
+
 namespace {
 // Drives the import wizard: the file source, the chosen file, its column mapping (a title line).
 void ChooseFileInWizard(Tfrm_import_config& d, const QString& file, const QStringList& mapping)

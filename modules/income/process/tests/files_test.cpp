@@ -339,6 +339,10 @@ TEST_F(IncomeFiles, FaultyRowsAreListedTogetherAndGoodOnesStoredOnlyOnConfirmati
         EXPECT_TRUE(messages.filter(QStringLiteral("P001")).first().endsWith(QStringLiteral(" 姓名[张三]"))) << all.toStdString();
         EXPECT_TRUE(messages.filter(QStringLiteral("P002")).first().startsWith(GetErrMsgByCode(6301062, QStringLiteral("3"))))
             << all.toStdString();
+        // The heading above the refused lines, the count of lines in the question.
+        EXPECT_EQ(messages.first(), GetErrMsgByCode(6301051)) << all.toStdString();
+        EXPECT_TRUE(ScriptedAnswers::asked().join('\n').contains(GetErrMsgByCode(6301056, QStringLiteral("3"))))
+            << ScriptedAnswers::asked().join('\n').toStdString();
         // The kind's words in the question and in the result caption.
         EXPECT_TRUE(ScriptedAnswers::asked().join('\n').contains(
             GetErrMsgByCode(6301093, QStringLiteral("2011年12月") + QChar(1) + QStringLiteral("正常薪金"))))

@@ -1,0 +1,198 @@
+// A clerk's own workbooks, saved by a spreadsheet program (testing/data/workbooks, made once with
+// LibreOffice Calc), imported through the pages' own 导入: the 50-employee month with its amounts
+// by formula and its annuity with period dates in four formats store, column by column, the rows
+// their text twins store; a formula whose result is an error value refuses the file, naming the
+// cell, and stores nothing.
+#include "once_forms_fixture.h"
+
+#include "f_Encoding.h"
+#include "f_import_config.h"
+
+#include <QAction>
+
+extern "C" {
+int ShowIncomeNormal(intptr_t, intptr_t, char*);
+}
+
+using namespace oncetest;
+using processtest::kMonth;
+
+namespace workbooktest {
+
+QString cn(const char* s) { return QString::fromUtf8(s); }
+
+class SavedWorkbookImport : public OnceFormsTest {
+protected:
+    void SetUp() override
+    {
+        OnceFormsTest::SetUp();
+        // the month's employees, registered as the text register has them
+        QFile f(wexotest::workbookFixture(QStringLiteral("taxpayers.txt")));
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        const QStringList lines = FromGBK(f.readAll()).split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
+        ASSERT_EQ(lines.size(), 51);
+        for (int i = 1; i < lines.size(); ++i) {
+            const QStringList c = lines[i].split(QLatin1Char('\t'));
+            const int zzlx = c[2] == cn("身份证") ? 10 : c[2] == cn("军官证") ? 30 : 40;
+            TADOQuery q;
+            ASSERT_TRUE(ExecADOQuery(
+                QStringLiteral("insert into NSRJCXXZB (GH, KJYWRBM, ZZLX, ZZHM, XM, GJ, SFGY, SFYZS, NSRZT, DRBZ, SCBZ, "
+                               "CBBZ, SDYF, BDYF) values (:gh, :a, :t, :h, :xm, '156', 1, 1, 0, 1, 0, 0, '200901', '999912')"),
+                q, false,
+                TDBParams{{QStringLiteral("gh"), c[0]}, {QStringLiteral("a"), processtest::kAgent},
+                          {QStringLiteral("t"), zzlx}, {QStringLiteral("h"), c[3]}, {QStringLiteral("xm"), c[1]}}))
+                << DBLastError().toStdString();
+        }
+    }
+
+    // A fixture copied into the working folder, as a clerk's file lies beside the program.
+    static QString Fixture(const QString& name)
+    {
+        const QString file = gsAppPath + name;
+        QFile::remove(file);
+        EXPECT_TRUE(QFile::copy(wexotest::workbookFixture(name), file)) << name.toStdString();
+        return file;
+    }
+
+    // Every row of a detail table, ordered by ID number, as "column=value" texts.
+    static QStringList Stored(const QString& table)
+    {
+        QStringList rows;
+        TADOQuery q;
+        EXPECT_TRUE(ExecADOQuery(QStringLiteral("select * from %1 order by ZZHM").arg(table), q, true));
+        for (q.First(); !q.Eof(); q.Next()) {
+            QStringList cells;
+            for (const QString& f : q.FieldNames())
+                if (f.compare(QLatin1String("ID"), Qt::CaseInsensitive) != 0)
+                    cells << f + QLatin1Char('=') + q.AsString(f);
+            rows << cells.join(QLatin1Char(' '));
+        }
+        return rows;
+    }
+
+    static void Empty(const QString& table)
+    {
+        TADOQuery q;
+        ASSERT_TRUE(ExecADOQuery(QStringLiteral("delete from %1").arg(table), q, false));
+    }
+
+    // The regular-wage page's 导入: the wizard's file source, the file, its columns mapped.
+    static QString ImportWages(const QString& file)
+    {
+        char params[4096] = "";
+        EXPECT_EQ(ShowIncomeNormal(0, 0, params), 1);
+        Tfrm_income_list* page = IncomePage(kindZCGZXJ);
+        EXPECT_NE(page, nullptr);
+        if (!page) return QString();
+        const QStringList mapping{cn("不导入"),       cn("不导入"),         cn("*证照类型"),   cn("*证照号码"),
+                                  cn("*应发工资"),    cn("基本养老保险金"), cn("基本医疗保险金"), cn("失业保险金"),
+                                  cn("住房公积金"),   cn("其他免税所得"),   cn("不导入"),      cn("不导入")};
+        ScriptedAnswers::clear();
+        SetImportWizardHook([&](Tfrm_import_config& d) {
+            d.RBtnWBSJ->setChecked(true);
+            ScriptedAnswers::push(file);
+            d.BtnBrowser->click();
+            d.btnOK->click();
+            if (d.Notebook1->currentIndex() == 1) {
+                d.cbtnHasTitleLine->setChecked(true);
+                for (int i = 0; i < mapping.size(); ++i)
+                    EXPECT_TRUE(d.SetMappingCell(i, mapping[i])) << i << " " << mapping[i].toStdString();
+                ScriptedAnswers::push(true);   // the import's question, and "go on with the good rows"
+                ScriptedAnswers::push(true);
+                d.btnOK->click();
+            }
+            if (d.isVisible()) d.reject();
+        });
+        page->Presenter->Import();
+        SetImportWizardHook({});
+        delete page;
+        return AskedText();
+    }
+
+    // The annuity page's 导入: the file chosen under the page's title, its columns mapped.
+    static QString ImportAnnuity(const QString& file)
+    {
+        Tfrm_income_list* page = Open(kindQYNJ);
+        EXPECT_NE(page, nullptr);
+        if (!page) return QString();
+        const QStringList mapping{cn("*证照类型"),   cn("*证照号码"), cn("不导入"),   cn("*所得起始日期"),
+                                  cn("*所得终止日期"), cn("*企业缴费额"), cn("*减免税额"), cn("不导入")};
+        ScriptedAnswers::clear();
+        ScriptedAnswers::push(file);
+        SetImportWizardHook([&](Tfrm_import_config& d) {
+            d.cbtnHasTitleLine->setChecked(true);
+            for (int i = 0; i < mapping.size(); ++i)
+                EXPECT_TRUE(d.SetMappingCell(i, mapping[i])) << i << " " << mapping[i].toStdString();
+            ScriptedAnswers::push(true);
+            ScriptedAnswers::push(true);
+            d.btnOK->click();
+            if (d.isVisible()) d.reject();
+        });
+        page->ActImport->trigger();
+        SetImportWizardHook({});
+        delete page;
+        return AskedText();
+    }
+
+    // Each stored row of `rows` as `twin` has it, column by column.
+    static void ExpectSameRows(const QStringList& rows, const QStringList& twin, const char* what)
+    {
+        ASSERT_EQ(rows.size(), twin.size()) << what;
+        for (int i = 0; i < rows.size(); ++i) EXPECT_EQ(rows[i], twin[i]) << what;
+    }
+};
+
+// The month as text, then as the .xls and the .xlsx a spreadsheet program saved with its amounts
+// by =ROUND(...), shown #,##0.00, its ID types by a text formula and its numbers stored as text.
+TEST_F(SavedWorkbookImport, RegularWagesOfFormulaWorkbooksAreTheTextMonth)
+{
+    const QString asked = ImportWages(Fixture(QStringLiteral("wage_month.txt")));
+    EXPECT_TRUE(asked.contains(cn("成功导入50条"))) << asked.toStdString();
+    const QStringList twin = Stored(QStringLiteral("ZCGZXJMXB"));
+    ASSERT_EQ(twin.size(), 50);
+    // the housing fund, a formula of the workbooks, is in the text month as computed
+    EXPECT_NEAR(Number(QStringLiteral("ZCGZXJMXB"), QStringLiteral("ZFGJJ"), QStringLiteral("zzhm='110102199404190133'")),
+                1382.49, 0.005);
+    for (const char* book : {"wage_month.xls", "wage_month.xlsx"}) {
+        SCOPED_TRACE(book);
+        Empty(QStringLiteral("ZCGZXJMXB"));
+        const QString bookAsked = ImportWages(Fixture(QString::fromLatin1(book)));
+        EXPECT_TRUE(bookAsked.contains(cn("成功导入50条"))) << bookAsked.toStdString();
+        ExpectSameRows(Stored(QStringLiteral("ZCGZXJMXB")), twin, book);
+    }
+}
+
+// A housing fund of =1/0: the file is refused at once with the cell named, nothing is stored.
+TEST_F(SavedWorkbookImport, ErrorResultRefusesTheWorkbookNamingTheCell)
+{
+    for (const char* book : {"wage_error.xls", "wage_error.xlsx"}) {
+        SCOPED_TRACE(book);
+        const QString asked = ImportWages(Fixture(QString::fromLatin1(book)));
+        EXPECT_TRUE(asked.contains(cn("第3行第9列（I3）的公式结果为错误值#DIV/0!"))) << asked.toStdString();
+        EXPECT_EQ(Count(QStringLiteral("ZCGZXJMXB")), 0);
+    }
+}
+
+// The annuity of the month: its chooser offers what the page takes (text files and .xls and
+// .xlsx workbooks), and the .xls and the .xlsx with the period dates shown yyyy年m月d日,
+// MM/DD/YY, YYYY/M/D and ISO store the rows of the text file.
+TEST_F(SavedWorkbookImport, AnnuityWorkbookWithDatesInEveryFormatIsTheTextFile)
+{
+    ImportWages(Fixture(QStringLiteral("wage_month.txt")));   // the annuity is computed with the wage
+    ASSERT_EQ(Count(QStringLiteral("ZCGZXJMXB")), 50);
+    const QString asked = ImportAnnuity(Fixture(QStringLiteral("annuity.txt")));
+    EXPECT_TRUE(asked.contains(cn("OpenFile: 导入企业年金收入明细数据\n导入数据文件(*.txt 或 *.xls)|*.txt;*.xls;*.xlsx")))
+        << asked.toStdString();
+    const QStringList twin = Stored(QStringLiteral("QYNJB"));
+    ASSERT_EQ(twin.size(), 50) << asked.toStdString();
+    EXPECT_TRUE(twin[0].contains(QStringLiteral("QSRQ=2011-12-01"))) << twin[0].toStdString();
+    for (const char* book : {"annuity.xls", "annuity.xlsx"}) {
+        SCOPED_TRACE(book);
+        Empty(QStringLiteral("QYNJB"));
+        const QString bookAsked = ImportAnnuity(Fixture(QString::fromLatin1(book)));
+        ExpectSameRows(Stored(QStringLiteral("QYNJB")), twin, book);
+        EXPECT_FALSE(bookAsked.contains(QStringLiteral("6301028"))) << bookAsked.toStdString();
+    }
+}
+
+}  // namespace workbooktest

@@ -1,0 +1,344 @@
+// The whole road of a month against the simulated authority that answers from what was posted to
+// it, as a clerk walks it: wages entered and built, declared and fed back (accepted, deducted), a
+// correction declared, penalised for coming late and not deducted, the payment from the
+// navigation bar's 税款缴纳 through the notices, and the feedback that reports the payment. After
+// each turn the three screens that show amounts, 申报概况, 申报与反馈 and 缴款历史查询, are read
+// as they show them.
+#include "DbTestSupport.h"
+#include "ExchangeTestSupport.h"
+#include "RoadAuthority.h"
+#include "RulesFixture.h"
+
+#include "KestrineHost.h"
+#include "Morvid.h"
+#include "ScriptedAnswers.h"
+#include "Tessel.h"
+#include "TesselTreeList.h"
+#include "c_declare_presenter.h"
+#include "c_income_process.h"
+#include "f_MainFrame.h"
+#include "f_PenaltyNotice.h"
+#include "f_TaxPayEntries.h"
+#include "f_TaxPayForm.h"
+#include "f_TaxPayHistory.h"
+#include "f_TaxPayState.h"
+#include "f_Zcxz.h"
+#include "f_taxdata_build.h"
+
+#include <QDialog>
+#include <dlfcn.h>
+#include <map>
+
+namespace {
+
+using wexotest::numberedParams;
+
+const QString kMonth = QStringLiteral("201112");
+
+class PaymentRoad : public rulestest::RulesTest {
+protected:
+    void SetUp() override
+    {
+        RulesTest::SetUp();
+        wexotest::useWorkFolder(dir, QStringLiteral("GsConfig.ini"), "[SysConfig]\r\nPKIType=4\r\n");
+        ASSERT_TRUE(wexotest::writeExchangeSettings(dir.path(), gsSysConfigFile));
+        QString err;
+        InitErrorMsgList(err, wexotest::installSourceDir() + QStringLiteral("AppComs/ErrMsgList.xml"));
+        gsCurrentEnterpriseName = QStringLiteral("某公司");
+        gsCurrentEnterpriseSwdjzh = QStringLiteral("440300123");
+        gsAppVersion = QStringLiteral("V1.0.0");
+        gsDQYF = QStringLiteral("201201");
+        gsOperatorID = QStringLiteral("op");
+        gsPKIType = QStringLiteral("0004");
+        gbSFBL = false;
+        giSBLX = 0;
+        giStrat = 0;
+        savedMark = gpSBBUpdate;
+        mark = TSBBUpdate();
+        gpSBBUpdate = &mark;
+        KestrineHost::SetCurrentOperator(QStringLiteral("op"), QStringLiteral("操作员"));
+        Exec(QStringLiteral("INSERT INTO KJYWRXXB (KJYWRMC, KJYWRBM, NSRSBH, SFSS, GXBZ) VALUES ('某公司', 'A1', "
+                            "'440300123', '0', 1)"));
+        ASSERT_TRUE(server.start());
+        server.setExpectedSender(rulestest::kAgent);
+        wexotest::pointExchangeAt(server);
+        TaxPayState() = TTaxPayModuleState();
+        ScriptedAnswers::enable();
+        SetTaxdataBuildDialog([this](const QString&, const QString&, const QString&, const QString& text) {
+            buildText = text;
+        });
+        // Each dialog of the payment flow is handed to the step given for it.
+        SetModalRunner([this](QDialog& d) {
+            shown << d.objectName();
+            auto step = steps.find(d.objectName());
+            return step == steps.end() ? int(QDialog::Rejected) : step->second(d);
+        });
+    }
+    void TearDown() override
+    {
+        SetModalRunner(TModalRunner());
+        SetTaxdataBuildDialog({});
+        TaxPayState() = TTaxPayModuleState();
+        ScriptedAnswers::disable();
+        server.stop();
+        gpSBBUpdate = savedMark;
+        giSBLX = 0;
+        RulesTest::TearDown();
+    }
+    static void Exec(const QString& sql, const QVariantList& values = {})
+    {
+        TADOQuery q;
+        QString msg;
+        ASSERT_TRUE(ExecADOQuery(sql, q, false, numberedParams(values), &msg)) << sql.toStdString() << ": "
+                                                                              << msg.toStdString();
+    }
+    static QVariant Scalar(const QString& sql, const QVariantList& values = {})
+    {
+        TADOQuery q;
+        if (!ExecADOQuery(sql, q, true, numberedParams(values)) || q.IsEmpty())
+            return QVariant();
+        return q.Fields(0).Value();
+    }
+    // A wage of the month entered as the edit dialog enters it: a new row, its taxpayer, the
+    // wage, computed, saved.
+    void Wage(const QString& zzhm, double wage)
+    {
+        auto process = CreateIncomeProcess(*IncomeKindByItem(QStringLiteral("0101")), rulestest::kAgent, kMonth, kMonth);
+        TIncomeRow row = process->NewRow();
+        row.SetValue(QStringLiteral("ZZLX"), 10);
+        row.SetValue(QStringLiteral("ZZHM"), zzhm);
+        QString message;
+        EXPECT_TRUE(process->CheckTaxpayer(row, message)) << message.toStdString();
+        row.SetValue(QStringLiteral("YFGZ"), wage);
+        bool ok = false;
+        process->CalcRow(row, 0, message, ok);
+        EXPECT_TRUE(ok) << message.toStdString();
+        QString error;
+        EXPECT_EQ(process->InsertRow(row, true, &error), TRowResult::Done) << error.toStdString();
+    }
+    void Build()
+    {
+        buildText.clear();
+        RunTaxdataBuild();
+        EXPECT_TRUE(buildText.startsWith(QStringLiteral("生成申报数据成功！"))) << buildText.toStdString();
+    }
+    // 申 报 on the page, by network.
+    void Declare()
+    {
+        QString message;
+        ASSERT_TRUE(declare.LoadDeclareList(0, message)) << message.toStdString();
+        declare.SendMethod = 0;
+        declare.DeclareClicked();
+        ASSERT_EQ(Scalar(QStringLiteral("SELECT sbbz || '/' || sbfk FROM sbzb WHERE wysbh = :p1"), { wysbh }).toString(),
+            QStringLiteral("1/1"))
+            << declare.ResultLines.join(u'|').toStdString();
+    }
+    // 获取反馈 on the page; what the result window showed.
+    QString Fetch()
+    {
+        declare.FeedbackClicked();
+        return declare.ResultLines.join(u'|');
+    }
+    // "sbbz/sbfk/kkfk/sblx" of the declaration.
+    std::string State()
+    {
+        return Scalar(QStringLiteral("SELECT sbbz || '/' || sbfk || '/' || COALESCE(kkfk, '') || '/' || sblx FROM sbzb WHERE wysbh = :p1"),
+            { wysbh })
+            .toString()
+            .toStdString();
+    }
+    static QString Money(double v)
+    {
+        return QString::number(v, 'f', 2);
+    }
+
+    // What the three screens show. 申报概况: the month's 应纳税额 and 实缴税额 in the list of
+    // declared months. 申报与反馈: its 应纳税额, 实缴税额 and 未缴税额. 缴款历史查询: one line per
+    // payment line of the month, 征收品目 | 实际应纳 | 实际已缴 | 当前缴款 | 未缴 | 税款属性,
+    // sorted.
+    std::string Overview()
+    {
+        // The page takes its current month on show; the road goes on in the month it was in.
+        const QString sdyf = gsSDYF;
+        const int cbbz = gsCBBZ, sblx = giSBLX;
+        Quenda::Tfrm_MainFrame home;
+        home.LoadPastMonths(rulestest::kAgent, kMonth);
+        gsSDYF = sdyf;
+        gsCBBZ = cbbz;
+        giSBLX = sblx;
+        const TTreeListModel* m = home.tlWY->Model();
+        QStringList out;
+        for (int r = 0; r < m->RowCount(); ++r)
+            if (m->Text(r, 1) == QStringLiteral("2011年12月"))
+                out << Money(m->Value(r, 5).toDouble()) + u'/' + Money(m->Value(r, 6).toDouble());
+        return out.join(u';').toStdString();
+    }
+    std::string DeclarePage()
+    {
+        declare.ShowDeclareState(wysbh);
+        return (Money(declare.Ynse) + u'/' + Money(declare.Sjse) + u'/' + Money(declare.Wjse)).toStdString();
+    }
+    std::string History()
+    {
+        Tfrm_TaxPayHistory dlg;
+        dlg.KeepHostArguments(1, 0, nullptr);
+        dlg.FormShow();
+        return HistoryRows(dlg);
+    }
+    static std::string HistoryRows(const Tfrm_TaxPayHistory& dlg)
+    {
+        const TTreeListModel* m = dlg.TLMain->Model();
+        QStringList out;
+        for (int r = 0; r < m->RowCount(); ++r) {
+            QStringList cells { m->Text(r, 1) };
+            for (int c : { 4, 5, 6, 7 })
+                cells << Money(m->Value(r, c).toDouble());
+            cells << m->Text(r, 8);
+            out << cells.join(u'|');
+        }
+        out.sort();
+        return out.join(u';').toStdString();
+    }
+
+    wexoauth::AuthorityServer server;
+    wexoauth::RoadAuthority road { server };
+    TSBBUpdate mark;
+    TSBBUpdate* savedMark = nullptr;
+    QString buildText;
+    TDeclarePresenter declare;
+    QString wysbh;
+    QStringList shown;
+    std::map<QString, std::function<int(QDialog&)>> steps;
+};
+
+TEST_F(PaymentRoad, DeclaredCorrectedPenalisedAndPaidAsTheScreensShowIt)
+{
+    QString error;
+    ASSERT_TRUE(road.addScript(QStringLiteral("6022 declaration\n"
+                                              "6022 deduction\n"
+                                              "6022 declaration\n"
+                                              "6022 penalty\n"
+                                              "6022 deduction failed\n"),
+        error))
+        << error.toStdString();
+
+    // The month: two employees' wages, built, declared, fed back.
+    rulestest::InsertTaxpayer(QStringLiteral("110101198001010011"), QStringLiteral("001"));
+    rulestest::InsertTaxpayer(QStringLiteral("110101198001010022"), QStringLiteral("002"));
+    Wage(QStringLiteral("110101198001010011"), 9000);
+    Wage(QStringLiteral("110101198001010022"), 5200);
+    Build();
+    wysbh = Scalar(QStringLiteral("SELECT wysbh FROM sbzb WHERE kjywrbm = 'A1'")).toString();
+    ASSERT_FALSE(wysbh.isEmpty());
+    const double declared = Scalar(QStringLiteral("SELECT SUM(sjynse) FROM kjsdsbgb WHERE wysbh = :p1"), { wysbh }).toDouble();
+    ASSERT_GT(declared, 0);
+    const std::string t1 = Money(declared).toStdString();
+    Declare();
+    if (HasFatalFailure())
+        return;
+
+    Fetch();
+    EXPECT_EQ(State(), "1/3//0") << "accepted";
+    EXPECT_EQ(Overview(), "0.00/0.00") << "no deduction fed back yet";
+    EXPECT_EQ(DeclarePage(), "0.00/0.00/0.00");
+    EXPECT_EQ(History(), "");
+
+    Fetch();
+    EXPECT_EQ(State(), "1/3/1/0") << "deducted";
+    EXPECT_EQ(Overview(), t1 + "/" + t1);
+    EXPECT_EQ(DeclarePage(), t1 + "/" + t1 + "/0.00");
+    EXPECT_EQ(declare.ResultText, QStringLiteral("申报成功已扣款"));
+    EXPECT_EQ(History(), "工资、薪金所得|" + t1 + "|0.00|" + t1 + "|0.00|正税") << "deducted now, nothing left";
+
+    // A correction: a third employee, taken on in the month and forgotten. Declared, accepted, penalised for coming late,
+    // and what it adds is not deducted.
+    QString message;
+    ASSERT_TRUE(StartXZ(rulestest::kAgent, kMonth, message)) << message.toStdString();
+    rulestest::InsertTaxpayer(QStringLiteral("110101198001010033"), QStringLiteral("003"));
+    Wage(QStringLiteral("110101198001010033"), 8000);
+    Build();
+    const double corrected = Scalar(QStringLiteral("SELECT SUM(sjynse) FROM kjsdsbgb WHERE wysbh = :p1"), { wysbh }).toDouble();
+    ASSERT_GT(corrected, declared);
+    const std::string t2 = Money(corrected).toStdString();
+    const std::string left = Money(corrected - declared).toStdString();
+    Declare();
+    if (HasFatalFailure())
+        return;
+    Fetch();
+    EXPECT_EQ(State(), "1/3/0/1") << "the correction accepted";
+    Fetch();
+    EXPECT_EQ(Scalar(QStringLiteral("SELECT COUNT(*) FROM SWXZCFGZS WHERE CLZT = 0")).toInt(), 1) << "the penalty notice";
+    Fetch();
+    EXPECT_EQ(State(), "1/3/2/1") << "not deducted";
+    EXPECT_EQ(Overview(), t2 + "/" + t1);
+    EXPECT_EQ(DeclarePage(), t2 + "/" + t1 + "/" + left);
+    EXPECT_EQ(declare.ResultText, QStringLiteral("申报成功扣款未成功"));
+    EXPECT_EQ(History(), "工资、薪金所得|" + t2 + "|" + t1 + "|0.00|" + left + "|正税");
+
+    // 税款缴纳 of the navigation bar: the notice accepted, the decision confirmed, the late fee
+    // computed, paid.
+    QString notice, decision;
+    QStringList paidRows;
+    steps[QStringLiteral("frm_Cfgz")] = [&](QDialog& d) {
+        auto& n = static_cast<Tfrm_Cfgz&>(d);
+        notice = n.TLMain->Model()->Text(0, 2) + u'|' + n.edtFj->text();
+        n.BtnAccept->click();
+        EXPECT_TRUE(n.ExchangeSucceeded) << n.LastResultText.toStdString();
+        return n.result();
+    };
+    steps[QStringLiteral("frm_Cfjd")] = [&](QDialog& d) {
+        auto& j = static_cast<Tfrm_Cfjd&>(d);
+        decision = j.TLMain->Model()->Text(0, 2) + u'|' + j.edtFj->text() + u'|' + j.edtFjcn->text();
+        j.BtnOK->click();
+        return j.result();
+    };
+    steps[QStringLiteral("frm_TaxPay")] = [&](QDialog& d) {
+        auto& pay = static_cast<Tfrm_TaxPay&>(d);
+        pay.BtnJs->click();
+        EXPECT_TRUE(pay.ExchangeSucceeded) << pay.LastResultText.toStdString();
+        const TTreeListModel* m = pay.TLMain->Model();
+        for (int r = 0; r < m->RowCount(); ++r)
+            paidRows << m->Text(r, tpcZspm) + u'|' + m->Text(r, tpcZnts) + u'|' + Money(m->Value(r, tpcBcjnje).toDouble());
+        paidRows.sort();
+        EXPECT_TRUE(pay.BtnSkjn->isEnabled());
+        pay.BtnSkjn->click();
+        EXPECT_TRUE(pay.ExchangeSucceeded) << pay.LastResultText.toStdString();
+        return 0;
+    };
+    // The entry the installed navigation bar binds to 税款缴纳, as the host finds it by name.
+    ASSERT_TRUE(KestrineHost::LoadMenuConfig(wexotest::installSourceDir() + QStringLiteral("Menu.xml"), error))
+        << error.toStdString();
+    const TFuncEntry* entry = KestrineHost::FindFuncEntry(QStringLiteral("03063-06-01-00-00"));
+    ASSERT_NE(entry, nullptr);
+    ASSERT_EQ(entry->Library, QStringLiteral("nurrel"));
+    using TEntry = int (*)(intptr_t, intptr_t, char*);
+    const auto start = reinterpret_cast<TEntry>(dlsym(RTLD_DEFAULT, entry->Entry.toUtf8().constData()));
+    ASSERT_NE(start, nullptr) << entry->Entry.toStdString();
+    char params[kParamTextCapacity] = "";
+    EXPECT_EQ(start(1, 0, params), 1);
+    EXPECT_EQ(shown, (QStringList { QStringLiteral("frm_Cfgz"), QStringLiteral("frm_Cfjd"), QStringLiteral("frm_TaxPay") }));
+    EXPECT_EQ(notice, QStringLiteral("正常工资薪金所得|200"));
+    EXPECT_EQ(decision, QStringLiteral("正常工资薪金所得|200|贰佰圆"));
+    ASSERT_EQ(paidRows.size(), 3) << paidRows.join(u';').toStdString();
+    EXPECT_EQ(paidRows[0], QStringLiteral("工资、薪金所得|10|") + Money(corrected - declared)) << "the days on the tax line";
+    EXPECT_EQ(paidRows[2], QStringLiteral("罚款|0|200.00")) << "a fine carries no late fee";
+    ASSERT_TRUE(paidRows[1].startsWith(QStringLiteral("滞纳金|0|"))) << paidRows[1].toStdString();
+    const double fee = paidRows[1].section(u'|', 2).toDouble();
+    EXPECT_NEAR(fee, (corrected - declared) * 0.005, 0.006) << "0.05 % a day over 10 days";
+    // Paid: the history shows it at once, before the authority reports it.
+    EXPECT_EQ(History(), "工资、薪金所得|" + t2 + "|" + t2 + "|0.00|0.00|正税;罚款|200.00|200.00|0.00|0.00|罚款");
+
+    // The next feedback reports the payment: the tax, the fine and the late fee paid.
+    const QString fed = Fetch();
+    EXPECT_TRUE(fed.contains(QStringLiteral("税款已缴纳入库"))) << fed.toStdString();
+    EXPECT_EQ(State(), "1/3/1/1");
+    EXPECT_EQ(Overview(), t2 + "/" + t2);
+    EXPECT_EQ(DeclarePage(), t2 + "/" + t2 + "/0.00");
+    EXPECT_EQ(declare.ResultText, QStringLiteral("申报成功已扣款"));
+    const std::string feeText = Money(fee).toStdString();
+    EXPECT_EQ(History(),
+        "工资、薪金所得|" + t2 + "|" + t2 + "|0.00|0.00|正税;滞纳金|" + feeText + "|" + feeText + "|0.00|0.00|滞纳金;罚款|200.00|200.00|0.00|0.00|罚款");
+    EXPECT_EQ(road.pending(), 0);
+}
+
+} // namespace
