@@ -555,9 +555,9 @@ void BM_WholeMonth(benchmark::State& state)
     auto w = std::make_unique<World>(int(state.range(0)));
     const long peakBefore = benchsupport::PeakKb();
     for (auto _ : state) {
-        auto process = CreateIncomeProcess(*IncomeKindByItem(QStringLiteral("0101")), rulestest::kAgent, kMonth, kMonth);
-        auto* normal = dynamic_cast<TIncomeNomalProcess*>(process.get());
-        if (!normal) qFatal("process");
+        auto process =
+            std::make_unique<TIncomeNomalProcess>(*IncomeKindByItem(QStringLiteral("0101")), rulestest::kAgent, kMonth, kMonth);
+        TIncomeNomalProcess* normal = process.get();
         QElapsedTimer whole;
         whole.start();
         std::map<std::string, Stage> st;

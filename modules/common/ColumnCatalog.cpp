@@ -198,7 +198,8 @@ struct RawKind {
         const char* editKept = "";
         const char* editSelfFixed = "";
         TKindOnceDialog onceDialog;
-        TOnceKindTexts onceTexts;
+        TIncomePageCodes codes = {};
+        bool payMonthAlone = false;
         TKindOneOff oneOff;
         bool yearKind = false;
         bool pagedList = false;
@@ -217,8 +218,83 @@ struct RawKind {
         const char* xmlElement = "";
         const char* xmlLayout = "";
         const char* monthExportLayout = "";
+        struct {
+            const char* caption;
+            const char* progress;
+            int deleteStep, copyWeight;
+            bool blocks;
+            int positionAfter;
+            const char* income;
+            const char* tax;
+        } build;
+        TKindSelfExam selfExam;
     } traits;
 };
+
+// The self-examination's views of the kinds: a line a column, caption | value column ("+Y": plus
+// YSBSRE) | width | shown as | flags | footer (the format is told in f_SelfExamReport.cpp).
+#define WEXO_SE_IDENT(gh, xm, zzlx, zzhm) \
+    "工号|GH|" #gh "|t|F|-\n姓名|XM|" #xm "|t|F|c\n证照类型|ZZLX|" #zzlx "|z|F|-\n证照号码|ZZHM|" #zzhm "|t|F|-\n"
+#define WEXO_SE_PERIOD "所得起始日期|QSRQ|88|d|-|-\n所得终止日期|ZZRQ|88|d|-|-\n"
+#define WEXO_SE_INSURANCE(w) \
+    "基本养老保险金|YLBX|" #w "|a|-|s\n基本医疗保险金|YLOBX|" #w "|a|-|s\n失业保险金|SYBX|" #w "|a|-|s\n" \
+    "住房公积金|ZFGJJ|" #w "|a|-|s\n其它免税所得|QTMSSD|" #w "|a|-|s\n免税项目合计|MSXMHJ|" #w "|a|-|s\n"
+#define WEXO_SE_TAIL(w) "已申报收入额|YSBSRE|" #w "|a|-|s\n查补已纳税额|CBYNSE|" #w "|a|-|s\n"
+
+const char* const kZCGZXJLayout = WEXO_SE_IDENT(54, 90, 79, 135) WEXO_SE_PERIOD "应发工资|YFGZ+Y|115|a|-|s\n" WEXO_SE_INSURANCE(115)
+    "费用扣除标准|FYKCBZ|115|a|-|-\n实际捐赠额|SJJZE|115|a|-|s\n准予扣除的捐赠额|ZYKCJZE|123|a|-|s\n"
+    "应纳税所得额|YNSSDE|115|a|-|s\n税率|SL|69|r|-|-\n速算扣除数|SSKCS|115|a|-|-\n应纳税额|YNSE|115|a|-|s\n"
+    "减免税额|JMSE|115|a|-|s\n实际应纳税额|SJYNSE|115|a|-|s\n" WEXO_SE_TAIL(115);
+
+const char* const kWJRYXJLayout = WEXO_SE_IDENT(43, 74, 79, 130) "国家或地区|GJ|88|g|-|-\n" WEXO_SE_PERIOD "适用公式|SYGS|80|s|-|-\n"
+    "工资薪金所得总额|GZXJZE+Y|124|a|-|s\n免税项目合计|MSXMHJ|112|a|-|s\n费用扣除标准|FYKCBZ|112|a|-|-\n"
+    "实际捐赠额|SJJZE|112|a|-|s\n准予扣除的捐赠额|ZYKCJZE|119|a|-|s\n应纳税所得额|YNSSDE|112|a|-|s\n"
+    "税率|SL|67|r|-|-\n速算扣除数|SSKCS|112|a|-|-\n应纳税额|YNSE|112|a|-|s\n减免税额|JMSE|112|a|-|s\n"
+    "实际应纳税额|SJYNSE|112|a|-|s\n" WEXO_SE_TAIL(112);
+
+const char* const kQNYCXLayout = WEXO_SE_IDENT(54, 95, 95, 104) WEXO_SE_PERIOD "工资薪金所得总额|YFGZ|111|a|-|s\n"
+    "基本养老保险金|YLBX|110|a|-|s\n基本医疗保险金|YLOBX|111|a|-|s\n失业保险金|SYBX|111|a|-|s\n"
+    "住房公积金|ZFGJJ|111|a|-|s\n其它免税所得|QTMSSD|111|a|-|s\n免税项目合计|MSXMHJ|111|a|-|s\n"
+    "费用扣除标准|FYKCBZ|115|a|-|-\n全年一次性奖金额|JJE+Y|122|a|-|s\n应纳税所得额|YNSSDE|115|a|-|s\n"
+    "税率|SL|67|r|-|-\n速算扣除数|SSKCS|111|a|-|-\n应纳税额|YNSE|111|a|-|s\n减免税额|JMSE|111|a|-|s\n"
+    "实际应纳税额|SJYNSE|115|a|-|s\n" WEXO_SE_TAIL(115);
+
+const char* const kWZSGRSYJJLayout =
+    "工号|GH|54|t|F|-\n姓名|XM|95|t|F|c\n证照类型|ZZLX|100|z|FH|-\n证照号码|ZZHM|135|t|F|-\n国家或地区|GJ|88|g|F|-\n" WEXO_SE_PERIOD
+    "当月境内工作天数|JNTS|128|j|-|-\n当月取得数月奖金额|JJE+Y|153|a|-|s\n应纳税所得额|YNSSDE|123|a|-|s\n"
+    "税率|SL|73|r|-|-\n速算扣除数|SSKCS|122|a|-|-\n应纳税额|YNSE|122|a|-|s\n" WEXO_SE_TAIL(122);
+
+const char* const kTSHYGZXJLayout = WEXO_SE_IDENT(54, 95, 95, 135) WEXO_SE_PERIOD "年应发工资总额|YFGZZE+Y|125|a|-|s\n" WEXO_SE_INSURANCE(115)
+    "费用扣除标准|FYKCBZ|115|a|-|-\n准予扣除的捐赠额|ZYKCJZE|123|a|-|s\n月应纳税所得额|YYNSSDE|115|a|-|s\n"
+    "税率|SL|69|r|-|-\n速算扣除数|SSKCS|115|a|-|-\n年应纳税额|NYNSE|115|a|-|s\n减免税额|JMSE|115|a|-|s\n"
+    "已缴税额|YJSE|115|a|-|s\n实际应纳税额|SJYNSE|115|a|-|s\n" WEXO_SE_TAIL(115);
+
+const char* const kNTBCLayout = WEXO_SE_IDENT(54, 95, 95, 135) WEXO_SE_PERIOD "应发工资|YFGZ|113|a|-|s\n" WEXO_SE_INSURANCE(115)
+    "费用扣除标准|FYKCBZ|115|a|-|-\n当月工薪应纳税所得额|YYNSSDE|148|a|-|s\n内退一次性补偿收入|BCE+Y|137|a|-|s\n"
+    "分摊月份数|FTYFS|113|n|-|-\n月均补偿额|YJBCE|115|a|-|s\n应纳税所得额|YNSSDE|113|a|-|s\n税率|SL|68|r|-|-\n"
+    "速算扣除数|SSKCS|115|a|-|-\n应纳税额|YNSE|115|a|-|s\n已缴税额|YJSE|115|a|-|s\n实际应纳税额|SJYNSE|115|a|-|s\n"
+    WEXO_SE_TAIL(115);
+
+const char* const kJCHTBCLayout = WEXO_SE_IDENT(54, 95, 95, 135) WEXO_SE_PERIOD "一次性补偿收入额|BCE+Y|130|a|-|s\n免征额|MZE|117|a|-|s\n"
+    "实际工作年限数|GZNX|118|n|-|-\n" WEXO_SE_INSURANCE(115) "费用扣除标准|FYKCBZ|115|a|-|s\n应纳税所得额|YNSSDE|118|a|-|s\n"
+    "税率|SL|69|r|-|-\n速算扣除数|SSKCS|115|a|-|-\n应纳税额|YNSE|115|a|-|s\n" WEXO_SE_TAIL(115);
+
+const char* const kGPQQXQLayout = WEXO_SE_IDENT(54, 95, 100, 135) WEXO_SE_PERIOD "行权收入|XQSR+Y|111|a|-|s\n规定月份数|GDYFS|103|n|-|-\n"
+    "应纳税所得额|YNSSDE|130|a|-|s\n税率|SL|66|r|-|-\n速算扣除数|SSKCS|122|a|-|-\n应纳税额|YNSE|122|a|-|s\n"
+    "减免税额|JMSE|118|a|-|s\n" WEXO_SE_TAIL(122) "本年度累计行权收入|LJXQSR|130|a|-|s\n本年度累计已纳税额|LJYNSE|130|a|-|s\n";
+
+const char* const kQYNJLayout = WEXO_SE_IDENT(54, 95, 100, 135) WEXO_SE_PERIOD "应发工资|YFGZ|111|a|-|s\n企业缴费额|QYJFE+Y|111|a|-|s\n"
+    "费用用扣除标准|FYKCBZ|111|a|-|-\n应纳税所得额|YNSSDE|130|a|-|s\n税率|SL|66|r|-|-\n速算扣除数|SSKCS|122|a|-|-\n"
+    "应纳税额|YNSE|122|a|-|s\n减免税额|JMSE|118|a|-|s\n" WEXO_SE_TAIL(122);
+
+const char* const kTQTXLayout = WEXO_SE_IDENT(54, 95, 100, 135) WEXO_SE_PERIOD "一次补贴收入|YCXBTSRE+Y|111|a|-|s\n"
+    "分摊月份数|FTYFS|80|n|-|-\n月均补贴额|YJBTE|111|a|-|-\n费用用扣除标准|FYKCBZ|111|a|-|-\n"
+    "月均应纳税所得额|YJYNSSDE|130|a|-|s\n税率|SL|66|r|-|-\n速算扣除数|SSKCS|122|a|-|-\n应纳税额|YNSE|122|a|-|s\n"
+    WEXO_SE_TAIL(122);
+#undef WEXO_SE_IDENT
+#undef WEXO_SE_PERIOD
+#undef WEXO_SE_INSURANCE
+#undef WEXO_SE_TAIL
 
 // The declared-income, back-tax and flag fields of most text layouts, under the file's own captions.
 #define WEXO_TAIL "#0:已申报收入额 #0:查补应纳税额 #正常:查补标志"
@@ -269,7 +345,10 @@ const std::vector<RawKind>& rawKinds()
          .typedDeduction = true, .importLineMsg = 6301063, .importPayMonthPeriod = true,
          .updateKeepsNumber = true, .xmlElement = "SB_ZCGZXJSRMXB",
          .xmlLayout = WEXO_XML_HEAD WEXO_XML_PERIOD "YFGZ YLBX YLOBX SYBX ZFGJJ QTMSSR=QTMSSD MSXMHJ BZSSD FYKCBZ SJJZE "
-                      "ZYKCJZE YNSSDE SL SSKCS YNSE JMSE" WEXO_XML_TAIL " SJYNSE"}},
+                      "ZYKCJZE YNSSDE SL SSKCS YNSE JMSE" WEXO_XML_TAIL " SJYNSE",
+         .build = {"正常薪金明细表", "正在保存正常工资薪金数据", 20, 30, true, 60,
+                    "yfgz, ylbx, ylobx, sybx, zfgjj, qtmssd, msxmhj, bzssd, fykcbz, zykcjze, ynssde", "ynse, jmse"},
+         .selfExam = {1, "正常工资薪金收入", 6303031, 6303032, 6303033, 6303034, false, true, true, kZCGZXJLayout}}},
     {kindWJRYXJ, "0102", "WJRYXJMXB", "TRec_WJRYXJ", "外籍人员正常工资薪金收入明细表", 5, "GZXJZE", "WJRYXJ", "5", "report/rpt_wjrygzxj.xml", "6304", "03021-02-02-00-00", "ShowIncomeForeign", "Tfrm_income_foreign", "TIncomeForeignProcess", true,
         {
             {"TLColumnGH", "工号", "GH", 101, true, true, TColumnEdit::ReadOnly, TColumnFooter::None, 70},
@@ -298,8 +377,17 @@ const std::vector<RawKind>& rawKinds()
          .rowExists = {6304057, false, true},
          .importWord = "外籍人员薪金", .resultWord = "外籍人员工资薪金",
          .helpAnchors = "1=5 2=6 20=7 30=8 31=9 32=10 33=11 34-35=12 36=13 37=14 38=15",
+         .codes = {.saveAsk = 6304001, .pageAsk = 6305001, .deleteAsk = 6304001, .declared = 6304014,
+                   .emptyAsk = 6304007, .periods = 6304008, .otherPeriod = 6304009, .importClosed = 6304020,
+                   .clearClosed = 6304029, .clearAsk = 6304047, .clearFailed = 6304048, .clearDone = 6304049,
+                   .exportEmpty = 6304035, .exportTitle = 6304036, .fileMissing = 6304030, .fileType = 6304031,
+                   .importErrors = 6304033, .importErrorsTitle = 6304034, .copyDone = 6303018, .zeroDone = 6304027,
+                   .zeroFailed = 6304028},
          .pagedList = true, .newRowDeduction = TKindDeduction::NonResident, .taxFromDeclared = true,
-         .columnEditAsksMonth = true, .xmlElement = "SB_WJRYZCGXSRMXB"}},
+         .columnEditAsksMonth = true, .xmlElement = "SB_WJRYZCGXSRMXB",
+         .build = {"外籍人员工资薪金明细表", "正在保存外籍人员工资薪金数据", 4, 6, true, 70,
+                    "gzxjze, 0, 0, 0, 0, 0, msxmhj, 0, fykcbz, zykcjze, ynssde", "ynse, jmse"},
+         .selfExam = {2, "外籍人员正常工资薪金收入", 6304030, 6304031, 6304033, 6304034, false, true, true, kWJRYXJLayout}}},
     {kindQNYCXJJ, "0103", "QNYCXSR", "TRec_QNYCXJJ", "全年一次性奖金收入明细表", 7, "JJE", "QNYCXJJ", "7", "report/rpt_qnycxjj.xml", "6305", "03021-02-03-00-00", "ShowIncomeYearPrize", "Tfrm_income_prize", "TIncomePrizeProcess", true,
         {
             {"TLColumnGH", "工号", "GH", 101, true, true, TColumnEdit::ReadOnly, TColumnFooter::None, 70},
@@ -331,13 +419,21 @@ const std::vector<RawKind>& rawKinds()
          .textLayout = "GH XM ZZLX ZZHM @ QSRQ ZZRQ YFGZ YLBX YLOBX SYBX ZFGJJ QTMSSD MSXMHJ FYKCBZ JJE YNSSDE SL SSKCS "
                        "YNSE JMSE " WEXO_TAIL " SJYNSE",
          .helpAnchors = "1=5 2-5=6 6=7 7=8 8=9 9=10 10=11 11=12 12=13 13-14=14 15=15 16=16",
+         .editKept = "JJE JMSE",
+         .codes = {.saveAsk = 6305001, .pageAsk = 6305001, .deleteAsk = 6305001, .declared = 6305010,
+                   .importClosed = 6303014, .noSelection = 6305003, .askOne = 6305004, .askMany = 6305005,
+                   .doneOne = 6305006, .deletedSome = 6305008, .deletedMany = 6305007, .exportEmpty = 6305022,
+                   .exportTitle = 6305023, .importErrors = 6305020, .importErrorsTitle = 6305021},
          .pagedList = true, .rowsOnPage = true, .importLineMsg = 6301063, .xmlElement = "SB_QNYCXJJSRMXB",
          .xmlLayout = WEXO_XML_HEAD WEXO_XML_PERIOD "YFGZ- YLBX- YLOBX- SYBX- ZFGJJ- QTMSSR=QTMSSD- MSXMHJ- BZSSD- "
                       "FYKCBZ- JJE YNSSDE- SL- SSKCS- YNSE- JMSE" WEXO_XML_TAIL " SJYNSE-",
          // The whole-month export: its 26 fields, the full bonus, and after the flag the income
          // declared before.
          .monthExportLayout = "GH XM ZZLX ZZHM @ QSRQ ZZRQ YFGZ YLBX YLOBX SYBX ZFGJJ QTMSSD MSXMHJ FYKCBZ JJE YNSSDE "
-                              "SL SSKCS YNSE JMSE SJYNSE " WEXO_TAIL " YSBSRE=已申报收入额"}},
+                              "SL SSKCS YNSE JMSE SJYNSE " WEXO_TAIL " YSBSRE=已申报收入额",
+         .build = {"全年一次性奖金明细表", "正在保存全年一次性奖金数据", 4, 6, true, 82,
+                    "jje, ylbx, ylobx, sybx, zfgjj, qtmssd, msxmhj, bzssd, fykcbz, 0, ynssde", "ynse, jmse"},
+         .selfExam = {3, "全年一次性奖金收入", 6303031, 6303032, 6305020, 6305021, true, false, true, kQNYCXLayout}}},
     {kindWZSGRSYJJ, "0104", "WZSGRSYJJB", "TRec_WZSGRSYJJ", "无住所个人取得数月奖金收入明细表", 6, "JJE", "WZSGRSYJJ", "6", "report/rpt_wzssyjj.xml", "6306", "03021-02-04-00-00", "ShowIncomeForeignPrize", "Tfrm_income_foreignprize", "TIncomeForeignPrizeProcess", false,
         {
             {"TLColumnGH", "工号", "GH", 101, true, true, TColumnEdit::ReadOnly, TColumnFooter::None, 70},
@@ -361,9 +457,18 @@ const std::vector<RawKind>& rawKinds()
          .importWord = "无住所数月奖金", .resultWord = "无住所数月奖金",
          .textLayout = "GH XM ZZLX=证照类型 ZZHM GJ @ QSRQ ZZRQ JNTS~ JJE YNSSDE SL SSKCS " WEXO_TAIL " YNSE",
          .helpAnchors = "1=5 2=6 3=7 4-5=8 6=9",
+         .editKept = "JJE JNTS",
+         .codes = {.saveAsk = 6306001, .pageAsk = 6306001, .deleteAsk = 6306001, .declared = 6306010,
+                   .importClosed = 6306010, .noSelection = 6306003, .askOne = 6306004, .askMany = 6306005,
+                   .doneOne = 6306006, .deletedSome = 6306008, .deletedMany = 6306007, .exportEmpty = 6306019,
+                   .exportTitle = 6306020, .fileMissing = 6306014, .fileType = 6306015, .importErrors = 6306017,
+                   .importErrorsTitle = 6306018, .importTitle = 6306013, .importText = 6306016},
          .newRowDeduction = TKindDeduction::NonResident, .taxFromDeclared = true, .xmlElement = "SB_WZSGESYJJSRMXB",
          .xmlLayout = WEXO_XML_HEAD "GJ:country " WEXO_XML_PERIOD "JNGZTS=JNTS:number JJE YNSSDE- SL- SSKCS-"
-                      WEXO_XML_TAIL " SJYNSE"}},
+                      WEXO_XML_TAIL " SJYNSE",
+         .build = {"无住所个人数月奖金明细表", "正在保存无住所个人数月奖金数据", 1, 1, false, 72,
+                    "jje, 0, 0, 0, 0, 0, 0, 0, 0, 0, ynssde", "ynse, 0"},
+         .selfExam = {4, "无住所个人取得数月奖金收入", 6304030, 6304031, 6306017, 6306018, true, false, true, kWZSGRSYJJLayout}}},
     {kindTSHYGZXJ, "0106", "TSHYGZXJB", "TRec_TSHYGZXJ", "特殊行业全年工资薪金收入明细表", 11, "YFGZZE", "TSHYGZXJ", "11", "report/rpt_tshyxj.xml", "6308", "03021-02-06-00-00", "ShowIncomeYear", "Tfrm_income_year", "TIncomeYearProcess", false,
         {
             {"TLColumnGH", "工号", "GH", 101, true, true, TColumnEdit::ReadOnly, TColumnFooter::None, 70},
@@ -402,13 +507,20 @@ const std::vector<RawKind>& rawKinds()
          .editNames = "YSBSRE=EdtYSBSRE CBYNSE=EdtCBYNSE",
          .editKept = "YFGZZE YLBX YLOBX SYBX ZFGJJ QTMSSD FYKCBZ ZYKCJZE JMSE YJSE",
          .onceDialog = {.alwaysLooksUp = true},
-         .onceTexts = {6308001, 6308011, 6308004, 6308005, 6308006, 6308007, 6308008, 6308009, 6308015, 6308016,
-                       6308017, 6308018, 6308019, 6308020, 6308021, 6308022, 0, 6308013, 6308014, "", "", 0, false,
-                       false},
+         .codes = {.saveAsk = 6308001, .pageAsk = 6308001, .deleteAsk = 6308001, .declared = 6308011,
+                   .importClosed = 6308011, .clearClosed = 6308011, .noSelection = 6308004, .askOne = 6308005,
+                   .askMany = 6308006, .doneOne = 6308007, .deletedSome = 6308009, .deletedMany = 6308008,
+                   .exportEmpty = 6308021, .exportTitle = 6308022, .fileMissing = 6308016, .fileType = 6308017,
+                   .importErrors = 6308019, .importErrorsTitle = 6308020, .importTitle = 6308015,
+                   .importText = 6308018, .zeroIncome = 0, .noId = 6308013, .exists = 6308014},
+         .payMonthAlone = true,
          .yearKind = true, .listsWholeMonth = true, .exportsStandardDeduction = true,
          .xmlElement = "SB_TSHYQNGZXJSRMXB",
          .xmlLayout = WEXO_XML_HEAD WEXO_XML_PERIOD "NYFGZZE=YFGZZE YLBX YLOBX SYBX ZFGJJ QTMSSD MSXMHJ BZSSD FYKCBZ "
-                      "ZYKCJZE YYNSSDE SL SSKCS NYNSE JMSE YJSE" WEXO_XML_TAIL " SJYNSE"}},
+                      "ZYKCJZE YYNSSDE SL SSKCS NYNSE JMSE YJSE" WEXO_XML_TAIL " SJYNSE",
+         .build = {"特殊行业薪金明细表", "正在保存特殊行业薪金数据", 1, 1, false, 88,
+                    "yfgzze, ylbx, ylobx, sybx, zfgjj, qtmssd, msxmhj, bzssd, fykcbz, zykcjze, yynssde * 12", "nynse, jmse"},
+         .selfExam = {5, "特殊行业全年工资薪金收入", 6308016, 6308017, 6308019, 6308020, true, true, false, kTSHYGZXJLayout}}},
     {kindNTBC, "0107", "NTBCB", "TRec_NTBC", "内退一次性补偿明细表", 9, "BCE", "NTBC", "9", "report/rpt_ntycxbc.xml", "6309", "03021-02-07-00-00", "ShowIncomeLeave", "Tfrm_income_leave", "TIncomeLeaveProcess", false,
         {
             {"TLColumnGH", "工号", "GH", 101, true, true, TColumnEdit::ReadOnly, TColumnFooter::None, 70},
@@ -447,15 +559,22 @@ const std::vector<RawKind>& rawKinds()
          .editNames = "BCE=edBCE FTYFS=edFTYFS YSBSRE=edtYSBSRE CBYNSE=EdtCBYNSE",
          .editKept = "BCE FTYFS",
          .editSelfFixed = "FTYFS",
-         .onceDialog = {.wageMsg = 6309013, .wageRequired = true},
-         .onceTexts = {6309001, 6309011, 6309004, 6309005, 6309006, 6309007, 6309008, 6309009, 6309015, 6309016,
-                       6309017, 6309018, 6309019, 6309020, 6309021, 6309022, 6309027, 6309012, 6309014, "BCE", "", 1,
-                       false, false},
+         .onceDialog = {.wageMsg = 6309013, .wageRequired = true, .income = "BCE", .domicile = 1},
+         .codes = {.saveAsk = 6309001, .pageAsk = 6309001, .deleteAsk = 6309001, .declared = 6309011,
+                   .importClosed = 6309011, .clearClosed = 6309011, .noSelection = 6309004, .askOne = 6309005,
+                   .askMany = 6309006, .doneOne = 6309007, .deletedSome = 6309009, .deletedMany = 6309008,
+                   .exportEmpty = 6309021, .exportTitle = 6309022, .fileMissing = 6309016, .fileType = 6309017,
+                   .importErrors = 6309019, .importErrorsTitle = 6309020, .importTitle = 6309015,
+                   .importText = 6309018, .zeroIncome = 6309027, .noId = 6309012, .exists = 6309014},
+         .payMonthAlone = true,
          .oneOff = {6309034, "FTYFS", true,
                     "YFGZ YLBX YLOBX SYBX ZFGJJ QTMSSD MSXMHJ BZSSD FYKCBZ YYNSSDE BCE FTYFS YJBCE YNSSDE SL SSKCS YNSE "
                     "YJSE",
                     "YNSE", "YJSE"},
-         .newRowDeduction = TKindDeduction::Resident, .xmlElement = "SB_NTYCXBCSRMXB"}},
+         .newRowDeduction = TKindDeduction::Resident, .xmlElement = "SB_NTYCXBCSRMXB",
+         .build = {"内退一次性补偿明细表", "正在保存内退一次性补偿数据", 1, 1, false, 84,
+                    "bce, ylbx, ylobx, sybx, zfgjj, qtmssd, msxmhj, bzssd, fykcbz, 0, ynssde", "ynse, 0"},
+         .selfExam = {6, "内退一次性补偿收入", 6309016, 6309017, 6309019, 6309020, true, false, true, kNTBCLayout}}},
     {kindJCHTBC, "0108", "JCHTBCB", "TRec_JCHTBC", "解除合同一次性补偿明细表", 10, "BCE", "JCHTBC", "10", "report/rpt_jchtycxbc.xml", "6310", "03021-02-08-00-00", "ShowIncomeFire", "Tfrm_income_fire", "TIncomeFireProcess", false,
         {
             {"TLColumnGH", "工号", "GH", 101, true, true, TColumnEdit::ReadOnly, TColumnFooter::None, 70},
@@ -491,13 +610,20 @@ const std::vector<RawKind>& rawKinds()
                       "QTMSSD=edQTMSSD YSBSRE=edtYSBSRE CBYNSE=EdtCBYNSE",
          .editKept = "BCE MZE GZNX YLBX YLOBX SYBX ZFGJJ QTMSSD BZSSD FYKCBZ",
          .editSelfFixed = "MZE YLBX YLOBX SYBX ZFGJJ QTMSSD FYKCBZ",
-         .onceDialog = {.deductionCombo = "lbFYKCBZ", .alwaysLooksUp = true, .savesAsShown = true},
-         .onceTexts = {6310001, 6310011, 6310004, 6310005, 6310006, 6310007, 6310008, 6310009, 6310014, 6310015,
-                       6310016, 6310017, 6310018, 6310019, 6310020, 6310021, 6310027, 6310012, 6310013, "BCE", "", 0,
-                       false, false},
+         .onceDialog = {.deductionCombo = "lbFYKCBZ", .alwaysLooksUp = true, .savesAsShown = true, .income = "BCE"},
+         .codes = {.saveAsk = 6310001, .pageAsk = 6310001, .deleteAsk = 6310001, .declared = 6310011,
+                   .importClosed = 6310011, .clearClosed = 6310011, .noSelection = 6310004, .askOne = 6310005,
+                   .askMany = 6310006, .doneOne = 6310007, .deletedSome = 6310009, .deletedMany = 6310008,
+                   .exportEmpty = 6310020, .exportTitle = 6310021, .fileMissing = 6310015, .fileType = 6310016,
+                   .importErrors = 6310018, .importErrorsTitle = 6310019, .importTitle = 6310014,
+                   .importText = 6310017, .zeroIncome = 6310027, .noId = 6310012, .exists = 6310013},
+         .payMonthAlone = true,
          .oneOff = {6310034, "GZNX", true,
                     "BCE MZE GZNX YLBX YLOBX SYBX ZFGJJ QTMSSD MSXMHJ BZSSD FYKCBZ YNSSDE SL SSKCS YNSE CBBZ", "YNSE", ""},
-         .typedDeduction = true, .xmlElement = "SB_JCHTYCXBCSRMXB"}},
+         .typedDeduction = true, .xmlElement = "SB_JCHTYCXBCSRMXB",
+         .build = {"解除劳动合同一次性补偿明细表", "正在保存解除劳动合同一次性补偿数据", 1, 1, false, 86,
+                    "bce, ylbx, ylobx, sybx, zfgjj, qtmssd, msxmhj, bzssd, fykcbz, 0, ynssde", "ynse, 0"},
+         .selfExam = {8, "解除劳动合同一次性补偿收入", 6310015, 6310016, 6310018, 6310019, true, false, true, kJCHTBCLayout}}},
     {kindGPQQXQ, "0109", "GPQQXQSRMXB", "TRec_GPQQXQ", "股票期权行权收入明细表", 15, "XQSR", "GPQQXQ", "", "report/rpt_gpqqxq.xml", "6313", "03021-02-09-00-00", "ShowIncomeStock", "Tfrm_income_stock", "TIncomeStockProcess", false,
         {
             {"TLColumnGH", "工号", "GH", 101, true, true, TColumnEdit::ReadOnly, TColumnFooter::None, 70},
@@ -523,12 +649,20 @@ const std::vector<RawKind>& rawKinds()
          .helpAnchors = "1=5 2=6 3=13 4-5=14 6=15",
          .editNames = "XQSR=edtXQSR JMSE=edJMSE YSBSRE=EdtYSBSRE CBYNSE=edtCBYNSE LJXQSR=edtLJXQSR LJYNSE=edtLJYNSE",
          .editKept = "XQSR GDYFS",
-         .onceDialog = {.extraInputs = "LJXQSR LJYNSE JMSE", .selfCheckOnly = "JMSE", .pickedMonths = true},
-         .onceTexts = {6313001, 6313008, 6313029, 6313030, 6313031, 6313032, 6313033, 6313034, 6313009, 6313010,
-                       6313011, 6313012, 6313009, 6313013, 0, 0, 6313005, 6313006, 6313007, "XQSR", "", 0, true, true},
+         .onceDialog = {.extraInputs = "LJXQSR LJYNSE JMSE", .selfCheckOnly = "JMSE", .pickedMonths = true, .income = "XQSR", .allTaxpayers = true, .checkOnSave = true},
+         .codes = {.saveAsk = 6313001, .pageAsk = 6313001, .deleteAsk = 6313001, .declared = 6313008,
+                   .importClosed = 6313008, .clearClosed = 6313008, .noSelection = 6313029, .askOne = 6313030,
+                   .askMany = 6313031, .doneOne = 6313032, .deletedSome = 6313034, .deletedMany = 6313033,
+                   .exportEmpty = 0, .exportTitle = 0, .fileMissing = 6313010, .fileType = 6313011,
+                   .importErrors = 6313009, .importErrorsTitle = 6313013, .importTitle = 6313009,
+                   .importText = 6313012, .zeroIncome = 6313005, .noId = 6313006, .exists = 6313007},
+         .payMonthAlone = true,
          .oneOff = {6313019, "GDYFS", false, "XQSR GDYFS YNSSDE SL SSKCS YNSE JMSE CBBZ WYSBH GXBZ LJXQSR LJYNSE",
                     "YNSE", "JMSE"},
-         .textExport = false, .xmlElement = "SB_GPQQXQSRMXB"}},
+         .textExport = false, .xmlElement = "SB_GPQQXQSRMXB",
+         .build = {"股票期权行权收入明细表", "正在保存股票期权行权收入数据", 1, 1, false, 90,
+                    "xqsr, 0, 0, 0, 0, 0, 0, 0, 0, 0, ynssde", "ynse, jmse"},
+         .selfExam = {9, "股票期权行权收入", 6313010, 6313011, 6313009, 6313013, true, true, true, kGPQQXQLayout}}},
     {kindQYNJ, "0110", "QYNJB", "TRec_QYNJ", "企业年金收入明细表", 21, "QYJFE", "QYNJ", "21", "report/rpt_qynj.xml", "6309", "03021-02-10-00-00", "ShowAnnuity", "Tfrm_income_annuity", "TIncomeAnnuityProcess", false,
         {
             {"TLColumnGH", "工号", "GH", 101, true, true, TColumnEdit::ReadOnly, TColumnFooter::None, 70},
@@ -556,12 +690,20 @@ const std::vector<RawKind>& rawKinds()
          .helpAnchors = "1=5 2-5=6 6=7 7=8 8=9 9=10 10=11 11=12 12=13 13=14 14=15 15-16=16 17=17 18=18 19=19",
          .editNames = "QYJFE=edQyjfe JMSE=edtJmse YSBSRE=edtYSBSRE CBYNSE=EdtCBYNSE",
          .editKept = "QYJFE JMSE",
-         .onceDialog = {.pickedRate = true, .selfCheckNeedsDeclared = true, .wageMsg = 6305012},
-         .onceTexts = {6309001, 6309011, 0, 0, 0, 0, 6309008, 6309009, 0, 6309016, 6309017, 6309018, 0, 6309020,
-                       6309021, 0, 0, 6309012, 0, "QYJFE", "项目[企业缴费额]不能为0，不能保存！", 0, false, false},
+         .onceDialog = {.pickedRate = true, .selfCheckNeedsDeclared = true, .wageMsg = 6305012, .income = "QYJFE", .zeroText = "项目[企业缴费额]不能为0，不能保存！"},
+         .codes = {.saveAsk = 6309001, .pageAsk = 6309001, .deleteAsk = 6309001, .declared = 6309011,
+                   .importClosed = 6309011, .clearClosed = 6309011, .noSelection = 0, .askOne = 0, .askMany = 0,
+                   .doneOne = 0, .deletedSome = 6309009, .deletedMany = 6309008, .exportEmpty = 6309021,
+                   .exportTitle = 0, .fileMissing = 6309016, .fileType = 6309017, .importErrors = 0,
+                   .importErrorsTitle = 6309020, .importTitle = 0, .importText = 6309018, .zeroIncome = 0,
+                   .noId = 6309012, .exists = 0},
+         .payMonthAlone = true,
          .oneOff = {6313019, "", false, "YFGZ FYKCBZ QYJFE YNSSDE SL SSKCS YNSE JMSE CBBZ WYSBH GXBZ", "YNSE", "JMSE"},
          .listsWholeMonth = true,
-         .declaredByPeriod = true}},
+         .declaredByPeriod = true,
+         .build = {"企业年金收入明细表", "正在保存企业年金收入数据", 1, 1, false, 93,
+                    "qyjfe, 0, 0, 0, 0, 0, 0, 0, fykcbz, 0, ynssde", "ynse, jmse"},
+         .selfExam = {10, "企业年金（企业缴纳部分）", 6313010, 6313011, 6313009, 6313013, true, true, false, kQYNJLayout, "企业年金收入"}}},
     {kindTQTX, "0111", "TQTXBTB", "TRec_TQTX", "提前退休一次性补贴收入明细表", 23, "YCXBTSRE", "TQTXYCXBT", "10", "report/rpt_tqtx.xml", "6309", "03021-02-11-00-00", "ShowIncomeEarlyRetirement", "Tfrm_income_earlyretire", "TIncomeEarlyRetireProcess", false,
         {
             {"TLColumnGH", "工号", "GH", 101, true, true, TColumnEdit::ReadOnly, TColumnFooter::None, 70},
@@ -590,12 +732,19 @@ const std::vector<RawKind>& rawKinds()
          .editNames = "YCXBTSRE=edtBTE FTYFS=edFTYFS YSBSRE=edtYSBSRE CBYNSE=EdtCBYNSE",
          .editKept = "YCXBTSRE FTYFS FYKCBZ",
          .editSelfFixed = "FTYFS FYKCBZ",
-         .onceDialog = {.deductionCombo = "cbxFYKCBZ"},
-         .onceTexts = {6309001, 6309011, 6317001, 6317002, 6317003, 6317004, 6309008, 6309009, 6317007, 6309016,
-                       6309017, 6309018, 6317008, 6309020, 6309021, 6317009, 6317010, 6309012, 6317006, "YCXBTSRE", "",
-                       1, false, false},
+         .onceDialog = {.deductionCombo = "cbxFYKCBZ", .income = "YCXBTSRE", .domicile = 1},
+         .codes = {.saveAsk = 6309001, .pageAsk = 6309001, .deleteAsk = 6309001, .declared = 6309011,
+                   .importClosed = 6309011, .clearClosed = 6309011, .noSelection = 6317001, .askOne = 6317002,
+                   .askMany = 6317003, .doneOne = 6317004, .deletedSome = 6309009, .deletedMany = 6309008,
+                   .exportEmpty = 6309021, .exportTitle = 6317009, .fileMissing = 6309016, .fileType = 6309017,
+                   .importErrors = 6317008, .importErrorsTitle = 6309020, .importTitle = 6317007,
+                   .importText = 6309018, .zeroIncome = 6317010, .noId = 6309012, .exists = 6317006},
+         .payMonthAlone = true,
          .oneOff = {6309034, "FTYFS", true, "FYKCBZ YCXBTSRE FTYFS YJBTE YJYNSSDE SL SSKCS YNSE", "YNSE", ""},
-         .newRowDeduction = TKindDeduction::Resident, .typedDeduction = true, .xmlElement = "SB_TQTXYCXBTSRMXB"}},
+         .newRowDeduction = TKindDeduction::Resident, .typedDeduction = true, .xmlElement = "SB_TQTXYCXBTSRMXB",
+         .build = {"提前退休一次性补贴明细表", "正在保存提前退休一次性补贴数据", 1, 1, false, 85,
+                    "YCXBTSRE, 0, 0, 0, 0, 0, 0, 0, fykcbz, 0, YCXBTSRE", "ynse, 0"},
+         .selfExam = {7, "提前退休一次性补贴收入", 6313010, 6313011, 6313009, 6313013, true, true, false, kTQTXLayout, "提前退休一次性补贴收入明细表", "ycxbtsr"}}},
     };
     return k;
 }
@@ -643,7 +792,8 @@ const QList<TIncomeKindDesc>& IncomeKinds()
             d.editFields = {QString::fromLatin1(t.editNames), QString::fromLatin1(t.editKept),
                             QString::fromLatin1(t.editSelfFixed)};
             d.onceDialog = t.onceDialog;
-            d.onceTexts = t.onceTexts;
+            d.codes = t.codes;
+            d.payMonthAlone = t.payMonthAlone;
             d.oneOff = t.oneOff;
             d.yearKind = t.yearKind;
             d.pagedList = t.pagedList;
@@ -662,6 +812,11 @@ const QList<TIncomeKindDesc>& IncomeKinds()
             d.xmlElement = QString::fromLatin1(t.xmlElement);
             d.xmlLayout = QString::fromLatin1(t.xmlLayout);
             d.monthExportLayout = QString::fromUtf8(t.monthExportLayout);
+            d.build = {QString::fromUtf8(t.build.caption), QString::fromUtf8(t.build.progress), t.build.deleteStep,
+                       t.build.copyWeight, t.build.blocks, t.build.positionAfter,
+                       QString::fromLatin1(t.build.income), QString::fromLatin1(t.build.tax),
+                       QStringLiteral("0, ''")};
+            d.selfExam = t.selfExam;
             list.append(d);
         }
         return list;

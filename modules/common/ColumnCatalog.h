@@ -127,20 +127,42 @@ enum class TKindDeduction {
     NonResident,  // the standard deduction of foreigners and persons without domicile
 };
 
-// The numbered messages and differences of the pages of the kinds entered for the pay month alone
-// (0: the family's literal text; saveAsk 0: a kind without such a page).
-struct TOnceKindTexts {
-    int saveAsk = 0, declared = 0;
-    int noSelection = 0, askOne = 0, askMany = 0, doneOne = 0, doneMany = 0, doneSome = 0;
-    int importTitle = 0, importMissing = 0, importBadExt = 0, importTextName = 0, importErrors = 0,
-        importErrorsTitle = 0;
-    int exportEmpty = 0, exportTitle = 0;
-    int zeroIncome = 0, noId = 0, exists = 0;
-    const char* income = "";    // the amount a row must have (not 0) to be saved; "" none
-    const char* zeroText = "";  // the literal text for a 0 income when zeroIncome is 0
-    int domicile = 0;           // look-ups: 1 Chinese with domicile, 0 any
-    bool allTaxpayers = false;  // look-ups take any active taxpayer of the month, employed or not
-    bool checkOnSave = false;   // the save checks every item of the computed row
+// The numbered messages of a kind's list page and edit dialog (the regular-wage codes are the
+// family's; 0 where a message has a literal text of the family's).
+struct TIncomePageCodes {
+    int saveAsk = 6303001;       // unsaved cell change before search, add, import, clear, close
+    int pageAsk = 6305001;       // unsaved change before a page change
+    int deleteAsk = 6309001;     // unsaved change before deleting rows
+    int declared = 6303011;      // the month is declared (payment month text)
+    int emptyAsk = 6303004;      // empty open month: import?
+    int periods = 6303005;       // several periods in the pay month
+    int otherPeriod = 0;         // the month's rows are of another period than the pay month (0: said not)
+    int importClosed = 6303014;  // import while not editable
+    int clearClosed = 6303046;   // clearing while not editable
+    int clearAsk = 6303047;
+    int clearFailed = 6303048;
+    int clearDone = 6303049;
+    int noSelection = 0;         // delete without a row chosen
+    int askOne = 0;              // delete one person's row? (ID type and number)
+    int askMany = 0;             // delete n rows?
+    int doneOne = 0;             // one person's row deleted (ID type and number)
+    int deletedSome = 6309009;   // not all selected rows deleted
+    int deletedMany = 6309008;
+    int exportEmpty = 6303035;
+    int exportTitle = 6303036;
+    int fileMissing = 6303031;   // the import file does not exist
+    int fileType = 6303032;      // the import file is no text file or workbook
+    int importErrors = 6303033;  // caption of an import's refused rows (month); 0: "导入<month>的<subject>数据"
+    int importErrorsTitle = 6303034;
+    int importTitle = 0;         // title of a straight import's file chooser; 0: "导入<subject>数据"
+    int importText = 0;          // what a straight import's text mapping names
+    int copyDone = 6303018;
+    int zeroDone = 6303023;
+    int zeroFailed = 6303024;
+    // The edit dialog's refusals of the kinds entered for the pay month alone.
+    int zeroIncome = 0;          // the income is 0 (0: TKindOnceDialog::zeroText)
+    int noId = 0;                // no work or ID number
+    int exists = 0;              // the person's row exists already (ID type and number)
 };
 
 // What the edit dialog of a one-off kind does beyond the family's dialog.
@@ -157,6 +179,11 @@ struct TKindOnceDialog {
     int wageMsg = 0;                  // a new row needs the person's regular wage of the month: the
                                       // numbered message of its refusal; 0 the wage is not used
     bool wageRequired = false;        // without a usable wage row the dialog closes (a zero wage is taken)
+    const char* income = "";          // the amount a row must have (not 0) to be saved; "" none
+    const char* zeroText = "";        // the literal text for a 0 income when TIncomePageCodes::zeroIncome is 0
+    int domicile = 0;                 // look-ups: 1 Chinese with domicile, 0 any
+    bool allTaxpayers = false;        // look-ups take any active taxpayer of the month, employed or not
+    bool checkOnSave = false;         // the save checks every item of the computed row
 };
 
 // What each one-off kind's process adds to the family.
@@ -167,6 +194,36 @@ struct TKindOneOff {
     const char* declared = ""; // columns taken from the declared row, besides the identity and period
     const char* tax = "";      // the tax column SJYNSE is derived from
     const char* less = "";     // columns SJYNSE is further reduced by
+};
+
+// How the declaration build takes a kind's rows into the withholding report KJSDSBGB.
+struct TKindBuild {
+    QString caption;       // the kind in the build's messages ("正常薪金明细表")
+    QString progress;      // the progress text while the kind is built
+    int deleteStep = 1;    // progress steps of deleting the kind's report rows
+    int copyWeight = 1;    // progress steps of copying them
+    bool blocks = false;   // normal rows copied in blocks of giBlock rows
+    int positionAfter = 0; // progress position after the kind; the build takes the kinds in its order
+    // The report's values from the kind's columns: sre ylbx ylobx sybx zfgjj qtmssd msxmhj bzssd
+    // fykcbz zykcdjze ynssde, then ynse jmse, then yxkcsy bz.
+    QString income;
+    QString tax;
+    QString tail;
+};
+
+// What the self-examination's page shows and says of a kind, and how it imports the kind's file.
+struct TKindSelfExam {
+    int order = 0;                 // place in the page's list of kinds (after the taxpayers)
+    const char* caption = "";      // the kind in the list and the view's caption
+    int missingFile = 0, wrongExt = 0, listTitle = 0, listHeading = 0;  // numbered messages of the import
+    bool successLog = false;       // a successful import is logged
+    bool loadingWindow = false;    // the rows are loaded under a progress window
+    bool firstDayPeriod = false;   // listed by the first day of the month as period start
+    // The view's columns, a line each: caption | value column ("+Y": plus YSBSRE) | width | shown as
+    // | flags | footer (f_SelfExamReport.cpp reads them).
+    const char* layout = "";
+    const char* title = nullptr;      // what the kind's import carries, when not its caption
+    const char* addedName = nullptr;  // the grid's name of the column shown plus YSBSRE, when not its field's
 };
 
 // Everything the generic page, process and import code need to know about one wage-type kind.
@@ -201,10 +258,14 @@ struct TIncomeKindDesc {
     // The help anchors of the kind's columns, by the absolute tag of the focused column:
     // "tags=anchor" items, a tag range as "from-to".
     QString helpAnchors;
-    TKindEditFields editFields;  // the one-off kinds' edit dialog
+    TKindEditFields editFields;  // its edit dialog's field names and what a repeated look-up keeps
     TKindOnceDialog onceDialog;  // what the one-off kind's dialog adds
-    TOnceKindTexts onceTexts;    // the numbered messages of the pages entered for the pay month alone
+    TIncomePageCodes codes;      // the numbered messages of its page and dialog
+    bool payMonthAlone = false;  // entered for the pay month alone: the page and dialog of those kinds
+                                 // (one month, no paging, imports straight to the column mapping)
     TKindOneOff oneOff;          // what the one-off kind's process adds
+    TKindBuild build;            // its rows in the declaration build
+    TKindSelfExam selfExam;      // its place on the self-examination's page
 
     bool yearKind = false;         // a row covers the tax year of its pay month, not a period month
     bool pagedList = false;        // listed page by page (its table has its own paging key ID)

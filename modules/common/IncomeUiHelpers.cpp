@@ -133,12 +133,6 @@ QString GetImportFileFilter()
 
 void GetImportFileFilter(QString& filter) { filter = GetImportFileFilter(); }
 
-QString GetTextOrXlsFileFilter()
-{
-    return IsExcelAvailable() ? QStringLiteral("导入数据文件(*.txt 或 *.xls)|*.txt;*.xls")
-                              : QStringLiteral("导入数据文件(*.txt)|*.txt");
-}
-
 QString GetImportFileFilterByKind()
 {
     return IsExcelAvailable() ? QStringLiteral("文本文件(*.txt)|*.txt|Excel文件(*.xls)|*.xls;*.xlsx")

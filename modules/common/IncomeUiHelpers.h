@@ -28,12 +28,9 @@ MODCOMMON_EXPORT bool ConfirmExportFile(const QString& fileName);
 // Workbooks are always readable here (no outside program is needed).
 bool IsExcelAvailable();
 // The chooser of the imports that take both kinds of workbook beside text files (the wizard,
-// the self-examination import).
+// the self-examination import, the pages that import straight through their column mapping).
 MODCOMMON_EXPORT QString GetImportFileFilter();
 void GetImportFileFilter(QString& filter);
-// The chooser of the imports that take a text file or an .xls workbook alone (the pages that
-// import straight through their column mapping): it offers only what they take.
-MODCOMMON_EXPORT QString GetTextOrXlsFileFilter();
 // The two-entry form the non-wage imports offer: text files, then workbooks.
 MODCOMMON_EXPORT QString GetImportFileFilterByKind();
 // Reads the first sheet of a workbook (.xlsx/.xls) into TAB-joined lines, skipping blank rows,

@@ -22,6 +22,7 @@
 #include "f_income_promt.h"
 
 #include <QFileInfo>
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -35,15 +36,8 @@ QString S(const char* t)
 // One line a column: caption | value column ("+Y": plus YSBSRE) | width | shown as | flags | footer.
 // Shown as: t text, d date, a amount, r rate, n whole number, j days ("0.0天"), z ID type, g
 // country, s formula; taxpayers: Z ID type, G country, X sex, Y yes/no, Q shareholder, H domicile,
-// S status. Flags: F fixed, H hidden. Footer: s sum, c row count, - none.
-
-#define IDENT(gh, xm, zzlx, zzhm) \
-    "工号|GH|" #gh "|t|F|-\n姓名|XM|" #xm "|t|F|c\n证照类型|ZZLX|" #zzlx "|z|F|-\n证照号码|ZZHM|" #zzhm "|t|F|-\n"
-#define PERIOD "所得起始日期|QSRQ|88|d|-|-\n所得终止日期|ZZRQ|88|d|-|-\n"
-#define INSURANCE(w) \
-    "基本养老保险金|YLBX|" #w "|a|-|s\n基本医疗保险金|YLOBX|" #w "|a|-|s\n失业保险金|SYBX|" #w "|a|-|s\n" \
-    "住房公积金|ZFGJJ|" #w "|a|-|s\n其它免税所得|QTMSSD|" #w "|a|-|s\n免税项目合计|MSXMHJ|" #w "|a|-|s\n"
-#define TAIL(w) "已申报收入额|YSBSRE|" #w "|a|-|s\n查补已纳税额|CBYNSE|" #w "|a|-|s\n"
+// S status. Flags: F fixed, H hidden. Footer: s sum, c row count, - none. The wage-type kinds'
+// layouts stand in their descriptions (TKindSelfExam::layout); the taxpayers' is the page's own.
 
 const char* kTaxpayerLayout =
     "工号|GH|80|t|-|-\n姓名|Xm|120|t|-|c\n证照类型|zzlx|80|Z|-|-\n证照号码|Zzhm|100|t|-|-\n"
@@ -51,57 +45,6 @@ const char* kTaxpayerLayout =
     "户籍所在地|Hjszd|120|t|-|-\n邮政编码|Yzbm|80|t|-|-\n电子邮箱|Dzyj|80|t|-|-\n股东/投资者|Sfgd|80|Q|-|-\n"
     "个人借款|Sfgrjd|80|Y|-|-\n雇员|Sfgy|80|Y|-|-\n住所|Sfyzs|80|H|-|-\n协定国居民|xdgjm|80|Y|H|-\n"
     "纳税人状态|Nsrzt|80|S|-|-\n";
-
-const char* kZCGZXJLayout = IDENT(54, 90, 79, 135) PERIOD "应发工资|YFGZ+Y|115|a|-|s\n" INSURANCE(115)
-    "费用扣除标准|FYKCBZ|115|a|-|-\n实际捐赠额|SJJZE|115|a|-|s\n准予扣除的捐赠额|ZYKCJZE|123|a|-|s\n"
-    "应纳税所得额|YNSSDE|115|a|-|s\n税率|SL|69|r|-|-\n速算扣除数|SSKCS|115|a|-|-\n应纳税额|YNSE|115|a|-|s\n"
-    "减免税额|JMSE|115|a|-|s\n实际应纳税额|SJYNSE|115|a|-|s\n" TAIL(115);
-
-const char* kWJRYXJLayout = IDENT(43, 74, 79, 130) "国家或地区|GJ|88|g|-|-\n" PERIOD "适用公式|SYGS|80|s|-|-\n"
-    "工资薪金所得总额|GZXJZE+Y|124|a|-|s\n免税项目合计|MSXMHJ|112|a|-|s\n费用扣除标准|FYKCBZ|112|a|-|-\n"
-    "实际捐赠额|SJJZE|112|a|-|s\n准予扣除的捐赠额|ZYKCJZE|119|a|-|s\n应纳税所得额|YNSSDE|112|a|-|s\n"
-    "税率|SL|67|r|-|-\n速算扣除数|SSKCS|112|a|-|-\n应纳税额|YNSE|112|a|-|s\n减免税额|JMSE|112|a|-|s\n"
-    "实际应纳税额|SJYNSE|112|a|-|s\n" TAIL(112);
-
-const char* kQNYCXLayout = IDENT(54, 95, 95, 104) PERIOD "工资薪金所得总额|YFGZ|111|a|-|s\n"
-    "基本养老保险金|YLBX|110|a|-|s\n基本医疗保险金|YLOBX|111|a|-|s\n失业保险金|SYBX|111|a|-|s\n"
-    "住房公积金|ZFGJJ|111|a|-|s\n其它免税所得|QTMSSD|111|a|-|s\n免税项目合计|MSXMHJ|111|a|-|s\n"
-    "费用扣除标准|FYKCBZ|115|a|-|-\n全年一次性奖金额|JJE+Y|122|a|-|s\n应纳税所得额|YNSSDE|115|a|-|s\n"
-    "税率|SL|67|r|-|-\n速算扣除数|SSKCS|111|a|-|-\n应纳税额|YNSE|111|a|-|s\n减免税额|JMSE|111|a|-|s\n"
-    "实际应纳税额|SJYNSE|115|a|-|s\n" TAIL(115);
-
-const char* kWZSGRSYJJLayout =
-    "工号|GH|54|t|F|-\n姓名|XM|95|t|F|c\n证照类型|ZZLX|100|z|FH|-\n证照号码|ZZHM|135|t|F|-\n国家或地区|GJ|88|g|F|-\n" PERIOD
-    "当月境内工作天数|JNTS|128|j|-|-\n当月取得数月奖金额|JJE+Y|153|a|-|s\n应纳税所得额|YNSSDE|123|a|-|s\n"
-    "税率|SL|73|r|-|-\n速算扣除数|SSKCS|122|a|-|-\n应纳税额|YNSE|122|a|-|s\n" TAIL(122);
-
-const char* kTSHYGZXJLayout = IDENT(54, 95, 95, 135) PERIOD "年应发工资总额|YFGZZE+Y|125|a|-|s\n" INSURANCE(115)
-    "费用扣除标准|FYKCBZ|115|a|-|-\n准予扣除的捐赠额|ZYKCJZE|123|a|-|s\n月应纳税所得额|YYNSSDE|115|a|-|s\n"
-    "税率|SL|69|r|-|-\n速算扣除数|SSKCS|115|a|-|-\n年应纳税额|NYNSE|115|a|-|s\n减免税额|JMSE|115|a|-|s\n"
-    "已缴税额|YJSE|115|a|-|s\n实际应纳税额|SJYNSE|115|a|-|s\n" TAIL(115);
-
-const char* kNTBCLayout = IDENT(54, 95, 95, 135) PERIOD "应发工资|YFGZ|113|a|-|s\n" INSURANCE(115)
-    "费用扣除标准|FYKCBZ|115|a|-|-\n当月工薪应纳税所得额|YYNSSDE|148|a|-|s\n内退一次性补偿收入|BCE+Y|137|a|-|s\n"
-    "分摊月份数|FTYFS|113|n|-|-\n月均补偿额|YJBCE|115|a|-|s\n应纳税所得额|YNSSDE|113|a|-|s\n税率|SL|68|r|-|-\n"
-    "速算扣除数|SSKCS|115|a|-|-\n应纳税额|YNSE|115|a|-|s\n已缴税额|YJSE|115|a|-|s\n实际应纳税额|SJYNSE|115|a|-|s\n"
-    TAIL(115);
-
-const char* kJCHTBCLayout = IDENT(54, 95, 95, 135) PERIOD "一次性补偿收入额|BCE+Y|130|a|-|s\n免征额|MZE|117|a|-|s\n"
-    "实际工作年限数|GZNX|118|n|-|-\n" INSURANCE(115) "费用扣除标准|FYKCBZ|115|a|-|s\n应纳税所得额|YNSSDE|118|a|-|s\n"
-    "税率|SL|69|r|-|-\n速算扣除数|SSKCS|115|a|-|-\n应纳税额|YNSE|115|a|-|s\n" TAIL(115);
-
-const char* kGPQQXQLayout = IDENT(54, 95, 100, 135) PERIOD "行权收入|XQSR+Y|111|a|-|s\n规定月份数|GDYFS|103|n|-|-\n"
-    "应纳税所得额|YNSSDE|130|a|-|s\n税率|SL|66|r|-|-\n速算扣除数|SSKCS|122|a|-|-\n应纳税额|YNSE|122|a|-|s\n"
-    "减免税额|JMSE|118|a|-|s\n" TAIL(122) "本年度累计行权收入|LJXQSR|130|a|-|s\n本年度累计已纳税额|LJYNSE|130|a|-|s\n";
-
-const char* kQYNJLayout = IDENT(54, 95, 100, 135) PERIOD "应发工资|YFGZ|111|a|-|s\n企业缴费额|QYJFE+Y|111|a|-|s\n"
-    "费用用扣除标准|FYKCBZ|111|a|-|-\n应纳税所得额|YNSSDE|130|a|-|s\n税率|SL|66|r|-|-\n速算扣除数|SSKCS|122|a|-|-\n"
-    "应纳税额|YNSE|122|a|-|s\n减免税额|JMSE|118|a|-|s\n" TAIL(122);
-
-const char* kTQTXLayout = IDENT(54, 95, 100, 135) PERIOD "一次补贴收入|YCXBTSRE+Y|111|a|-|s\n"
-    "分摊月份数|FTYFS|80|n|-|-\n月均补贴额|YJBTE|111|a|-|-\n费用用扣除标准|FYKCBZ|111|a|-|-\n"
-    "月均应纳税所得额|YJYNSSDE|130|a|-|s\n税率|SL|66|r|-|-\n速算扣除数|SSKCS|122|a|-|-\n应纳税额|YNSE|122|a|-|s\n"
-    TAIL(122);
 
 TColumnShow showOf(QChar c)
 {
@@ -145,29 +88,23 @@ QString rateText(double v)
 
 const QList<TSelfExamKind>& SelfExamKinds()
 {
-    static const QList<TSelfExamKind> kinds = {
-        {S("纳税人信息"), QStringLiteral("NSRJCXXZB"), 0, 0, 0, 0, 0, 0, false, false, false, kTaxpayerLayout},
-        {S("正常工资薪金收入"), QStringLiteral("ZCGZXJMXB"), kindZCGZXJ, 4, 6303031, 6303032, 6303033, 6303034, false, true,
-         true, kZCGZXJLayout},
-        {S("外籍人员正常工资薪金收入"), QStringLiteral("WJRYXJMXB"), kindWJRYXJ, 5, 6304030, 6304031, 6304033, 6304034,
-         false, true, true, kWJRYXJLayout},
-        {S("全年一次性奖金收入"), QStringLiteral("QNYCXSR"), kindQNYCXJJ, 7, 6303031, 6303032, 6305020, 6305021, true,
-         false, true, kQNYCXLayout},
-        {S("无住所个人取得数月奖金收入"), QStringLiteral("WZSGRSYJJB"), kindWZSGRSYJJ, 6, 6304030, 6304031, 6306017,
-         6306018, true, false, true, kWZSGRSYJJLayout},
-        {S("特殊行业全年工资薪金收入"), QStringLiteral("TSHYGZXJB"), kindTSHYGZXJ, 11, 6308016, 6308017, 6308019, 6308020,
-         true, true, false, kTSHYGZXJLayout},
-        {S("内退一次性补偿收入"), QStringLiteral("NTBCB"), kindNTBC, 9, 6309016, 6309017, 6309019, 6309020, true, false,
-         true, kNTBCLayout},
-        {S("提前退休一次性补贴收入"), QStringLiteral("TQTXBTB"), kindTQTX, 23, 6313010, 6313011, 6313009, 6313013, true,
-         true, false, kTQTXLayout, "提前退休一次性补贴收入明细表", "ycxbtsr"},
-        {S("解除劳动合同一次性补偿收入"), QStringLiteral("JCHTBCB"), kindJCHTBC, 10, 6310015, 6310016, 6310018, 6310019,
-         true, false, true, kJCHTBCLayout},
-        {S("股票期权行权收入"), QStringLiteral("GPQQXQSRMXB"), kindGPQQXQ, 15, 6313010, 6313011, 6313009, 6313013, true,
-         true, true, kGPQQXQLayout},
-        {S("企业年金（企业缴纳部分）"), QStringLiteral("QYNJB"), kindQYNJ, 21, 6313010, 6313011, 6313009, 6313013, true,
-         true, false, kQYNJLayout, "企业年金收入"},
-    };
+    // The taxpayers, then the wage-type kinds in the page's order, each as its description says.
+    static const QList<TSelfExamKind> kinds = [] {
+        QList<TSelfExamKind> list{
+            {S("纳税人信息"), QStringLiteral("NSRJCXXZB"), 0, 0, 0, 0, 0, 0, false, false, false, kTaxpayerLayout}};
+        QList<const TIncomeKindDesc*> wage;
+        for (const TIncomeKindDesc& k : IncomeKinds()) wage << &k;
+        std::stable_sort(wage.begin(), wage.end(), [](const TIncomeKindDesc* a, const TIncomeKindDesc* b) {
+            return a->selfExam.order < b->selfExam.order;
+        });
+        for (const TIncomeKindDesc* k : wage) {
+            const TKindSelfExam& e = k->selfExam;
+            list.append({S(e.caption), k->table, k->kindNo, k->category, e.missingFile, e.wrongExt, e.listTitle,
+                         e.listHeading, e.successLog, e.loadingWindow, e.firstDayPeriod, e.layout, e.title,
+                         e.addedName});
+        }
+        return list;
+    }();
     return kinds;
 }
 

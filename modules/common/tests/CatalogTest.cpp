@@ -224,7 +224,7 @@ TEST(ColumnCatalog, KindDifferences)
         D deduction;
         bool declaredTax, columnEditAsksMonth, typedDeduction, rowsOnPage;
         int lineMsg;
-        bool linePayMonth, textExport, xml, monthLayout, onceTexts;
+        bool linePayMonth, textExport, xml, monthLayout, payMonthAlone;
     };
     const Expected table[] = {
         {kindZCGZXJ, false, true, false, D::Resident, false, true, true, false, 6301063, true, true, true, false, false},
@@ -259,9 +259,9 @@ TEST(ColumnCatalog, KindDifferences)
         EXPECT_EQ(k->textExport, e.textExport);
         EXPECT_EQ(!k->xmlElement.isEmpty(), e.xml);
         EXPECT_EQ(!k->monthExportLayout.isEmpty(), e.monthLayout);
-        EXPECT_EQ(k->onceTexts.saveAsk != 0, e.onceTexts);
+        EXPECT_EQ(k->payMonthAlone, e.payMonthAlone);
         // Only the one-off kinds have a one-off process, each with its own message for a repeated row.
-        EXPECT_EQ(k->oneOff.existsMsg != 0, e.onceTexts && !e.yearKind);
+        EXPECT_EQ(k->oneOff.existsMsg != 0, e.payMonthAlone && !e.yearKind);
     }
     // The one-off dialogs: who needs the month's wage, and which drop-downs they show.
     EXPECT_EQ(IncomeKindByNo(kindNTBC)->onceDialog.wageMsg, 6309013);

@@ -2,12 +2,14 @@
 // small text helpers.
 #include "c_taxdata_build.h"
 
+#include "ColumnCatalog.h"
 #include "IncomeHelpers.h"
 #include "IncomeSQL.h"
 #include "f_BusinFunc.h"
 #include "f_SysUnit.h"
 
 #include <QDateTime>
+#include <algorithm>
 #include <iterator>
 #include <ostream>
 
@@ -31,34 +33,30 @@ int leadingInt(const QString& text, bool& ok)
 
 const QList<TBuildKindDesc>& BuildKinds()
 {
-    static const QList<TBuildKindDesc> kinds = {
-        {bkRegularWage, "ZCGZXJMXB", {QStringLiteral("0101")}, 4, QStringLiteral("正常薪金明细表"),
-         QStringLiteral("正在保存正常工资薪金数据"), 20, 30, true, 60},
-        {bkForeignWage, "WJRYXJMXB", {QStringLiteral("0102")}, 5, QStringLiteral("外籍人员工资薪金明细表"),
-         QStringLiteral("正在保存外籍人员工资薪金数据"), 4, 6, true, 70},
-        {bkMonthsBonus, "WZSGRSYJJB", {QStringLiteral("0104")}, 6, QStringLiteral("无住所个人数月奖金明细表"),
-         QStringLiteral("正在保存无住所个人数月奖金数据"), 1, 1, false, 72},
-        {bkAnnualBonus, "QNYCXSR", {QStringLiteral("0103")}, 7, QStringLiteral("全年一次性奖金明细表"),
-         QStringLiteral("正在保存全年一次性奖金数据"), 4, 6, true, 82},
-        {bkInternalRetire, "NTBCB", {QStringLiteral("0107")}, 9, QStringLiteral("内退一次性补偿明细表"),
-         QStringLiteral("正在保存内退一次性补偿数据"), 1, 1, false, 84},
-        {bkEarlyRetire, "TQTXBTB", {QStringLiteral("0111")}, 23, QStringLiteral("提前退休一次性补贴明细表"),
-         QStringLiteral("正在保存提前退休一次性补贴数据"), 1, 1, false, 85},
-        {bkContractEnd, "JCHTBCB", {QStringLiteral("0108")}, 10, QStringLiteral("解除劳动合同一次性补偿明细表"),
-         QStringLiteral("正在保存解除劳动合同一次性补偿数据"), 1, 1, false, 86},
-        {bkSpecialIndustry, "TSHYGZXJB", {QStringLiteral("0106")}, 11, QStringLiteral("特殊行业薪金明细表"),
-         QStringLiteral("正在保存特殊行业薪金数据"), 1, 1, false, 88},
-        {bkStockOption, "GPQQXQSRMXB", {QStringLiteral("0109")}, 15, QStringLiteral("股票期权行权收入明细表"),
-         QStringLiteral("正在保存股票期权行权收入数据"), 1, 1, false, 90},
-        {bkAnnuity, "QYNJB", {QStringLiteral("0110")}, 21, QStringLiteral("企业年金收入明细表"),
-         QStringLiteral("正在保存企业年金收入数据"), 1, 1, false, 93},
-        {bkRestrictedShares, "XSGZRSDB", {QStringLiteral("0904")}, 22, QStringLiteral("限售股转让收入明细表"),
-         QStringLiteral("正在保存限售股转让收入数据"), 1, 1, false, 95},
-        {bkNonWage, "FGZXJB",
-         {QStringLiteral("0401"), QStringLiteral("0501"), QStringLiteral("0601"), QStringLiteral("0701"),
-          QStringLiteral("0801"), QStringLiteral("0901"), QStringLiteral("1001"), QStringLiteral("9901")},
-         12, QStringLiteral("非工资薪金所得明细表"), QStringLiteral("正在保存非工资薪金所得数据"), 4, 6, true, 97},
-    };
+    // The wage-type kinds as their descriptions say, and the two tables of the other items; in the
+    // order of the progress positions.
+    static const QList<TBuildKindDesc> kinds = [] {
+        QList<TBuildKindDesc> list;
+        for (const TIncomeKindDesc& k : IncomeKinds()) {
+            const TKindBuild& b = k.build;
+            list.append({k.kindNo, k.table, {k.itemCode}, k.category, b.caption, b.progress, b.deleteStep,
+                         b.copyWeight, b.blocks, b.positionAfter, b.income, b.tax, b.tail});
+        }
+        list.append({bkRestrictedShares, QStringLiteral("XSGZRSDB"), {QStringLiteral("0904")}, 22,
+                     QStringLiteral("限售股转让收入明细表"), QStringLiteral("正在保存限售股转让收入数据"), 1, 1, false, 95,
+                     QStringLiteral("SJZRSRE, 0, 0, 0, 0, 0, 0, 0, 0, 0, ynssde"), QStringLiteral("ynse, jmse"),
+                     QStringLiteral("0, ''")});
+        list.append({bkNonWage, QStringLiteral("FGZXJB"),
+                     {QStringLiteral("0401"), QStringLiteral("0501"), QStringLiteral("0601"), QStringLiteral("0701"),
+                      QStringLiteral("0801"), QStringLiteral("0901"), QStringLiteral("1001"), QStringLiteral("9901")},
+                     12, QStringLiteral("非工资薪金所得明细表"), QStringLiteral("正在保存非工资薪金所得数据"), 4, 6, true, 97,
+                     QStringLiteral("sre, 0, 0, 0, 0, 0, 0, 0, fykcbz, zykcjze, ynssde"), QStringLiteral("ynse, jmse"),
+                     QStringLiteral("yxkcsf, gzdw")});
+        std::stable_sort(list.begin(), list.end(), [](const TBuildKindDesc& a, const TBuildKindDesc& b) {
+            return a.positionAfter < b.positionAfter;
+        });
+        return list;
+    }();
     return kinds;
 }
 
@@ -72,6 +70,9 @@ const TBuildKindDesc* BuildKindDesc(int kind)
 
 int BookkeepingCategory(int kind)
 {
+    // A wage-type kind is booked under its declaration category.
+    if (const TIncomeKindDesc* k = IncomeKindByNo(kind))
+        return k->category;
     switch (kind) {
     case 0: return 1;
     case 3: return 2;
@@ -79,18 +80,8 @@ int BookkeepingCategory(int kind)
     case 5: return 3;
     case 6: return 16;
     case 7: return 18;
-    case 8: return 4;
-    case 9: return 5;
-    case 10: return 7;
-    case 11: return 6;
-    case 13: return 11;
-    case 14: return 15;
-    case 15: return 9;
-    case 16: return 10;
     case 17: return 12;
-    case 18: return 21;
     case 19: return 22;
-    case 20: return 23;
     default: return -1;
     }
 }

@@ -56,7 +56,7 @@ enum TBuildKind {
 // One detail kind of the build, in build order.
 struct TBuildKindDesc {
     int kind;
-    const char* table;
+    QString table;
     QStringList items;       // the report rows' sdxm of the kind
     int category;            // declaration category (update flag)
     QString caption;         // message parameter
@@ -65,7 +65,13 @@ struct TBuildKindDesc {
     int copyWeight;
     bool blocks;             // normal rows copied in blocks of giBlock rows
     int positionAfter;
+    // The report's values from the kind's columns: sre .. ynssde, ynse jmse, yxkcsy bz.
+    QString income;
+    QString tax;
+    QString tail;
 };
+// The wage-type kinds from their descriptions (TIncomeKindDesc::build), with the restricted shares
+// and the non-wage items.
 const QList<TBuildKindDesc>& BuildKinds();
 const TBuildKindDesc* BuildKindDesc(int kind);
 // The declaration category of a bookkeeping kind; -1 for a kind outside the table.

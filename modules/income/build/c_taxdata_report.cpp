@@ -34,45 +34,6 @@ const char* const kReportColumns =
     "kjywrbm, wysbh, nsrxm, zzlx, zzhm, sdxm, ffyf, qsrq, zzrq, sre, ylbx, ylobx, sybx, zfgjj, qtmssd, msxmhj, bzssd, "
     "fykcbz, zykcdjze, ynssde, sl, sskcs, ynse, jmse, sjynse, bs, yxkcsy, bz";
 
-// The expressions of a kind for sre .. zykcdjze, ynssde | ynse, jmse | yxkcsy, bz.
-struct TCopyMap {
-    const char* income;   // sre ylbx ylobx sybx zfgjj qtmssd msxmhj bzssd fykcbz zykcdjze ynssde
-    const char* tax;      // ynse jmse
-    const char* tail;     // yxkcsy bz
-};
-
-TCopyMap copyMap(int kind)
-{
-    switch (kind) {
-    case bkRegularWage:
-        return {"yfgz, ylbx, ylobx, sybx, zfgjj, qtmssd, msxmhj, bzssd, fykcbz, zykcjze, ynssde", "ynse, jmse", "0, ''"};
-    case bkForeignWage:
-        return {"gzxjze, 0, 0, 0, 0, 0, msxmhj, 0, fykcbz, zykcjze, ynssde", "ynse, jmse", "0, ''"};
-    case bkAnnualBonus:
-        return {"jje, ylbx, ylobx, sybx, zfgjj, qtmssd, msxmhj, bzssd, fykcbz, 0, ynssde", "ynse, jmse", "0, ''"};
-    case bkMonthsBonus:
-        return {"jje, 0, 0, 0, 0, 0, 0, 0, 0, 0, ynssde", "ynse, 0", "0, ''"};
-    case bkSpecialIndustry:
-        return {"yfgzze, ylbx, ylobx, sybx, zfgjj, qtmssd, msxmhj, bzssd, fykcbz, zykcjze, yynssde * 12", "nynse, jmse",
-                "0, ''"};
-    case bkInternalRetire:
-    case bkContractEnd:
-        return {"bce, ylbx, ylobx, sybx, zfgjj, qtmssd, msxmhj, bzssd, fykcbz, 0, ynssde", "ynse, 0", "0, ''"};
-    case bkEarlyRetire:
-        return {"YCXBTSRE, 0, 0, 0, 0, 0, 0, 0, fykcbz, 0, YCXBTSRE", "ynse, 0", "0, ''"};
-    case bkStockOption:
-        return {"xqsr, 0, 0, 0, 0, 0, 0, 0, 0, 0, ynssde", "ynse, jmse", "0, ''"};
-    case bkAnnuity:
-        return {"qyjfe, 0, 0, 0, 0, 0, 0, 0, fykcbz, 0, ynssde", "ynse, jmse", "0, ''"};
-    case bkRestrictedShares:
-        return {"SJZRSRE, 0, 0, 0, 0, 0, 0, 0, 0, 0, ynssde", "ynse, jmse", "0, ''"};
-    case bkNonWage:
-        return {"sre, 0, 0, 0, 0, 0, 0, 0, fykcbz, zykcjze, ynssde", "ynse, jmse", "yxkcsf, gzdw"};
-    default:
-        return {nullptr, nullptr, nullptr};
-    }
-}
-
 int roundHalfEven(double v)
 {
     return int(std::nearbyint(v));
@@ -108,16 +69,15 @@ QList<int> bracketRates(const QString& month)
 QString TTaxDataBuildProcess::CopyStatement(int kind, bool normal, int dbType)
 {
     const TBuildKindDesc* d = BuildKindDesc(kind);
-    const TCopyMap m = copyMap(kind);
-    if (!d || !m.income)
+    if (!d || d->income.isEmpty())
         return QString();
     const bool oracle = dbType == dbtOracle;
     QString sql = QStringLiteral("INSERT INTO kjsdsbgb (") + QLatin1String(oracle ? "id, " : "") +
                   QLatin1String(kReportColumns) + QStringLiteral(") SELECT ") +
                   QLatin1String(oracle ? "SEQ_KJSDSBGB.NEXTVAL, " : "") +
-                  QStringLiteral("kjywrbm, wysbh, xm, zzlx, zzhm, sdxm, ffyf, qsrq, zzrq, ") + QLatin1String(m.income) +
-                  QStringLiteral(", sl, sskcs, ") + QLatin1String(m.tax) + QStringLiteral(", sjynse, cbbz, ") +
-                  QLatin1String(m.tail) + QStringLiteral(" FROM ") + QLatin1String(d->table) +
+                  QStringLiteral("kjywrbm, wysbh, xm, zzlx, zzhm, sdxm, ffyf, qsrq, zzrq, ") + d->income +
+                  QStringLiteral(", sl, sskcs, ") + d->tax + QStringLiteral(", sjynse, cbbz, ") +
+                  d->tail + QStringLiteral(" FROM ") + d->table +
                   QStringLiteral(" WHERE kjywrbm = :a AND wysbh = :n AND ");
     if (!normal)
         return sql + QStringLiteral("cbbz <> 0");
@@ -178,7 +138,7 @@ bool TTaxDataBuildProcess::HasPendingRows(int kind)
         if (!d)
             return false;
         p.append({kW, workMonth_});
-        sql = QStringLiteral("select 1 from %1 where kjywrbm = :a and zcyf = :w").arg(QLatin1String(d->table)) +
+        sql = QStringLiteral("select 1 from %1 where kjywrbm = :a and zcyf = :w").arg(d->table) +
               pendingExclusion(p);
     }
     }
@@ -265,7 +225,7 @@ bool TTaxDataBuildProcess::stampRows(int kind)
         // number's index entries.
         sql = QStringLiteral("update %1 set gxbz = 0, wysbh = :n where kjywrbm = :a and zcyf = :w and "
                              "(gxbz IS NOT 0 OR wysbh IS NOT :n COLLATE BINARY)")
-                  .arg(QLatin1String(d->table)) +
+                  .arg(d->table) +
               y;
         p.append({kW, workMonth_});
     }
@@ -291,7 +251,7 @@ bool TTaxDataBuildProcess::CopyToReport(TProgressPos& position, int kind, bool& 
     const TBuildKindDesc* d = BuildKindDesc(kind);
     if (!d)
         return false;
-    const QString table = QLatin1String(d->table);
+    const QString& table = d->table;
     const bool selfCheck = IsSelfCheckMonth(agent_, workMonth_);
     TDBParams cp{{kA, agent_}, {kW, workMonth_}};
     QString countSql = QStringLiteral("select count(*) as count1 from %1 where kjywrbm = :a and zcyf = :w").arg(table) +

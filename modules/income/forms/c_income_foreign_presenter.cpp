@@ -2,7 +2,7 @@
 // hold, the country in the search, import through the wizard's source step (the copy of an
 // entered month always row by row, zero rows in the progress window only for more than a
 // hundred persons), the month cleared and persons deleted on the shown period.
-#include "f_income_foreign.h"
+#include "c_income_foreign_presenter.h"
 
 #include "IncomeHelpers.h"
 #include "IncomeSQL.h"
@@ -22,34 +22,13 @@
 #include <QSet>
 #include <cmath>
 
-TIncomeForeignPresenter::TIncomeForeignPresenter(const TIncomeKindDesc& kind) : TIncomePresenter(kind)
-{
-    Codes.saveAsk = 6304001;
-    Codes.pageAsk = 6305001;
-    Codes.deleteAsk = 6304001;
-    Codes.declared = 6304014;
-    Codes.emptyAsk = 6304007;
-    Codes.periods = 6304008;
-    Codes.otherPeriod = 6304009;
-    Codes.importClosed = 6304020;
-    Codes.clearClosed = 6304029;
-    Codes.clearAsk = 6304047;
-    Codes.clearFailed = 6304048;
-    Codes.clearDone = 6304049;
-    Codes.exportEmpty = 6304035;
-    Codes.exportTitle = 6304036;
-    Codes.fileMissing = 6304030;
-    Codes.fileType = 6304031;
-    Codes.importErrors = 6304033;
-    Codes.importErrorsTitle = 6304034;
-    Codes.copyDone = 6303018;
-    Codes.zeroDone = 6304027;
-    Codes.zeroFailed = 6304028;
-}
+TIncomeForeignPresenter::TIncomeForeignPresenter(const TIncomeKindDesc& kind) : TIncomePresenter(kind) {}
 
-TIncomeForeignProcess* TIncomeForeignPresenter::Foreign() const
+std::unique_ptr<TIncomeProcess> TIncomeForeignPresenter::createProcess(const QString& agent, const QString& month)
 {
-    return dynamic_cast<TIncomeForeignProcess*>(Process.get());
+    auto p = std::make_unique<TIncomeForeignProcess>(Kind, agent, month, month);
+    foreign_ = p.get();
+    return p;
 }
 
 TIncomeRow TIncomeForeignPresenter::DetailedRow(int i) const
@@ -208,9 +187,3 @@ bool TIncomeForeignPresenter::EditColumn(const TEditColRec& rec, const QList<int
             if (i >= 0 && i < Rows.size()) Rows[i] = DetailedRow(i);
     return TIncomePresenter::EditColumn(rec, rows);
 }
-
-namespace {
-const bool registered = RegisterIncomePresenter(kindWJRYXJ, [](const TIncomeKindDesc& kind) {
-    return std::unique_ptr<TIncomePresenter>(new TIncomeForeignPresenter(kind));
-});
-}  // namespace

@@ -1,14 +1,10 @@
-// The regular-wage page: what it adds to the family's page. The month lists every period entered
-// for it and, when empty, opens on the next period to enter; the import offers the wizard's
-// source step (a copy of an entered month, a file, zero-wage rows); a file import adds the zero
-// rows of the employed persons it left out.
-#include "c_income_presenter.h"
+// The regular-wage page's rules: what it adds to the family's page.
+#include "c_income_normal_presenter.h"
 
 #include "IncomeHelpers.h"
 #include "IncomeUiHelpers.h"
 #include "Palvere.h"
 #include "c_consterror.h"
-#include "c_income_normal.h"
 #include "f_BusinFunc.h"
 #include "f_MultitaskProgress.h"
 #include "f_import_config.h"
@@ -16,24 +12,19 @@
 
 #include <QRegularExpression>
 
-namespace {
+TIncomeNormalPresenter::TIncomeNormalPresenter(const TIncomeKindDesc& kind) : TIncomePresenter(kind) {}
 
-class TIncomeNormalPresenter : public TIncomePresenter {
-public:
-    explicit TIncomeNormalPresenter(const TIncomeKindDesc& kind) : TIncomePresenter(kind) {}
+std::unique_ptr<TIncomeProcess> TIncomeNormalPresenter::createProcess(const QString& agent, const QString& month)
+{
+    auto p = std::make_unique<TIncomeNomalProcess>(Kind, agent, month, month);
+    normal_ = p.get();
+    return p;
+}
 
-    void Import() override;
-    void AddZeroRowsAfterImport(const QString& month, const QString& target) override
-    {
-        if (TIncomeNomalProcess* normal = Normal()) normal->AddZeroRows(month, target, 0);
-    }
-
-protected:
-    TIncomeMonthState loadMonth(const QString& month, QStringList& periods, QString& message) override;
-
-private:
-    TIncomeNomalProcess* Normal() const { return dynamic_cast<TIncomeNomalProcess*>(Process.get()); }
-};
+void TIncomeNormalPresenter::AddZeroRowsAfterImport(const QString& month, const QString& target)
+{
+    if (TIncomeNomalProcess* normal = Normal()) normal->AddZeroRows(month, target, 0);
+}
 
 TIncomeMonthState TIncomeNormalPresenter::loadMonth(const QString& month, QStringList& periods, QString& message)
 {
@@ -136,9 +127,3 @@ void TIncomeNormalPresenter::Import()
     UpdateTaxSum();
     emitState();
 }
-
-const bool normalPresenterRegistered = RegisterIncomePresenter(kindZCGZXJ, [](const TIncomeKindDesc& kind) {
-    return std::unique_ptr<TIncomePresenter>(new TIncomeNormalPresenter(kind));
-});
-
-}  // namespace

@@ -8,6 +8,8 @@
 #include "Palvere.h"
 #include "Rembow.h"
 #include "c_consterror.h"
+#include "c_income_forms.h"
+#include "c_income_others_presenter.h"
 #include "f_BusinFunc.h"
 #include "f_MultitaskProgress.h"
 #include "f_import_config.h"
@@ -28,26 +30,38 @@ QString JoinMsgParams(const QStringList& params)
 }
 
 namespace {
-QMap<int, TIncomePresenterMaker>& makers()
+QMap<int, TIncomeKindForms>& kindForms()
 {
-    static QMap<int, TIncomePresenterMaker> m;
+    static QMap<int, TIncomeKindForms> m;
     return m;
 }
 }  // namespace
 
-bool RegisterIncomePresenter(int kindNo, TIncomePresenterMaker maker)
+bool RegisterIncomeForms(int kindNo, const TIncomeKindForms& forms)
 {
-    makers().insert(kindNo, maker);
+    kindForms().insert(kindNo, forms);
     return true;
+}
+
+const TIncomeKindForms* IncomeKindForms(int kindNo)
+{
+    auto it = kindForms().constFind(kindNo);
+    return it == kindForms().constEnd() ? nullptr : &*it;
 }
 
 std::unique_ptr<TIncomePresenter> CreateIncomePresenter(const TIncomeKindDesc& kind)
 {
-    if (auto m = makers().value(kind.kindNo, nullptr)) return m(kind);
+    if (const TIncomeKindForms* f = IncomeKindForms(kind.kindNo); f && f->presenter) return f->presenter(kind);
+    if (kind.payMonthAlone) return std::make_unique<TIncomeOncePresenter>(kind);
     return std::make_unique<TIncomePresenter>(kind);
 }
 
-TIncomePresenter::TIncomePresenter(const TIncomeKindDesc& kind) : Kind(kind) {}
+std::unique_ptr<TIncomeProcess> TIncomePresenter::createProcess(const QString& agent, const QString& month)
+{
+    return CreateIncomeProcess(Kind, agent, month, month);
+}
+
+TIncomePresenter::TIncomePresenter(const TIncomeKindDesc& kind) : Kind(kind), Codes(kind.codes) {}
 TIncomePresenter::~TIncomePresenter() = default;
 
 QString TIncomePresenter::Subject() const
@@ -191,7 +205,7 @@ void TIncomePresenter::setPeriods(const QStringList& periods, const QString& sho
 void TIncomePresenter::Setup()
 {
     SaveOn = false;
-    if (!Process) Process = CreateIncomeProcess(Kind, gsCurrentEnterpriseId, gsSDYF, gsSDYF);
+    if (!Process) Process = createProcess(gsCurrentEnterpriseId, gsSDYF);
     // a page kept open works in the mode and month the main page set when it is shown again
     Process->RunFlag = gsCBBZ;
     Process->RunMonth = gsSDYF;
@@ -429,12 +443,15 @@ std::ostream& operator<<(std::ostream& os, TIncomePresenter::TMonthTaskRun r)
 
 QString TIncomePresenter::deleteOneAsk(const TIncomeRow& r) const
 {
+    if (Codes.askOne)
+        return GetErrMsgByCode(Codes.askOne, JoinMsgParams({IdTypeName(r.IdType()), r.IdNumber().trimmed()}));
     return QStringLiteral("确认要删除纳税人[") + IdTypeName(r.IdType()) + QStringLiteral(" 号码为： ") +
            r.IdNumber().trimmed() + QStringLiteral("] 本月的") + Subject() + QStringLiteral("吗？");
 }
 
 QString TIncomePresenter::deleteManyAsk(int n) const
 {
+    if (Codes.askMany) return GetErrMsgByCode(Codes.askMany, QString::number(n));
     return QStringLiteral("确认要删除选择的[%1]位纳税人本月的").arg(n) + Subject() + QStringLiteral("吗？");
 }
 
@@ -442,6 +459,8 @@ void TIncomePresenter::reportDeleted(int selected, int deleted, const TIncomeRow
 {
     if (deleted < selected)
         InfoMsgBox(GetErrMsgByCode(Codes.deletedSome, JoinMsgParams({QString::number(selected), QString::number(deleted)})));
+    else if (selected == 1 && Codes.doneOne)
+        InfoMsgBox(GetErrMsgByCode(Codes.doneOne, JoinMsgParams({IdTypeName(first.IdType()), first.IdNumber().trimmed()})));
     else if (selected == 1)
         InfoMsgBox(QStringLiteral("您选择的纳税人[%1 号码为： %2]本月的").arg(IdTypeName(first.IdType()), first.IdNumber()) +
                    Subject() + QStringLiteral("数据已经删除成功！"));
@@ -456,7 +475,8 @@ int TIncomePresenter::DeleteRows(const QList<int>& selection)
         if (i >= 0 && i < Rows.size() && !rows.contains(i)) rows << i;
     std::sort(rows.begin(), rows.end());
     if (rows.isEmpty()) {
-        InfoMsgBox(QStringLiteral("请选择要删除的") + Subject() + QStringLiteral("数据！"));
+        InfoMsgBox(Codes.noSelection ? GetErrMsgByCode(Codes.noSelection)
+                                     : QStringLiteral("请选择要删除的") + Subject() + QStringLiteral("数据！"));
         return 0;
     }
     // Rows of a declared month stay: the database would take the delete, the declaration not.
@@ -646,37 +666,48 @@ void TIncomePresenter::ImportPlainFile()
     }
     const QString title = Codes.importTitle ? GetErrMsgByCode(Codes.importTitle)
                                             : QStringLiteral("导入") + Subject() + QStringLiteral("数据");
-    // the chooser offers what ImportChosenFile takes: text files and .xls workbooks
-    const QString file = ChooseOpenFile(nullptr, GetTextOrXlsFileFilter(), gsAppPath, title);
+    // the chooser offers what ImportFromFile takes: text files and workbooks
+    const QString file = ChooseOpenFile(nullptr, GetImportFileFilter(), gsAppPath, title);
     if (file.isEmpty()) return;
-    ImportChosenFile(file);
+    ImportFromFile(PayMonth(), QString(), file);
 }
 
-void TIncomePresenter::ImportChosenFile(const QString& file)
+void TIncomePresenter::AddZeroRowsAfterImport(const QString& month, const QString& target)
+{
+    (void)month;
+    (void)target;
+}
+
+void TIncomePresenter::ImportFromFile(const QString& month, QString target, const QString& file)
 {
     if (file.trimmed().isEmpty() || !QFileInfo::exists(file)) {
         InfoMsgBox(GetErrMsgByCode(Codes.fileMissing));
         return;
     }
+    // What the import reads: text files and workbooks (.xls and .xlsx alike).
     const QString ext = QFileInfo(file).suffix().toLower();
-    if (ext != QLatin1String("txt") && ext != QLatin1String("xls")) {
+    if (ext != QLatin1String("txt") && ext != QLatin1String("xls") && ext != QLatin1String("xlsx")) {
         InfoMsgBox(GetErrMsgByCode(Codes.fileType));
         return;
     }
-    const bool text = ext == QLatin1String("txt");
-    const bool mapped = text ? ShowImportConfig(Title(), GetErrMsgByCode(Codes.importText), Kind.ruleKey, file)
-                             : ShowImportExcel(Title(), GetErrMsgByCode(6303070), Kind.ruleKey, file);
-    if (!mapped) return;
+    const int mode = ext == QLatin1String("txt") ? fmText : fmExcel;
+    // A straight import first takes the file's column mapping from the operator.
+    const bool straight = target.isEmpty();
+    if (straight && !(mode == fmText ? ShowImportConfig(Title(), GetErrMsgByCode(Codes.importText), Kind.ruleKey, file)
+                                     : ShowImportExcel(Title(), GetErrMsgByCode(6303070), Kind.ruleKey, file)))
+        return;
     TDrGZSZ rule;
-    const QString mapping = text ? rule.LoadTextRule(Kind.ruleKey) : rule.LoadExcelRule(Kind.ruleKey);
-    const QString month = PayMonth();
+    const QString mapping = mode == fmText ? rule.LoadTextRule(Kind.ruleKey) : rule.LoadExcelRule(Kind.ruleKey);
     TRec_Btxx header = FileHeader(month);
-    if (header.WJLX.isEmpty()) header.WJLX = QString::number(Kind.category);
+    // A straight import of a kind without a file type of its own checks the file against its category.
+    if (straight && header.WJLX.isEmpty()) header.WJLX = QString::number(Kind.category);
     QStringList messages;
-    QString message, period;
-    const TIncomeImportResult r =
-        Process->ImportFile(file, header, text ? fmText : fmExcel, mapping, messages, message, period, true);
-    const QString shown = monthText(period.size() == 6 ? period : month);
+    QString message;
+    QString period = target;
+    const TIncomeImportResult r = Process->ImportFile(file, header, mode, mapping, messages, message, period, true);
+    // The period the log names: a straight import's the one the file held (else the pay month), the
+    // wizard's its target.
+    const QString shown = monthText(straight ? (period.size() == 6 ? period : month) : target);
     switch (r) {
     case TIncomeImportResult::Stopped: {
         const QString caption = Codes.importErrors ? GetErrMsgByCode(Codes.importErrors, monthText(month))
@@ -695,69 +726,26 @@ void TIncomePresenter::ImportChosenFile(const QString& file)
         break;
     case TIncomeImportResult::AllImported:
     case TIncomeImportResult::SomeImported:
-        Process->QueryList(month, period.size() == 6 ? period : month);
-        LoadList();
-        if (!message.isEmpty()) InfoMsgBox(message);
-        Log(QStringLiteral("外部数据导入") + shown + QStringLiteral("信息成功！"));
+        if (straight) {
+            Process->QueryList(month, period.size() == 6 ? period : month);
+            LoadList();
+            if (!message.isEmpty()) InfoMsgBox(message);
+        } else {
+            if (!message.isEmpty()) InfoMsgBox(message);
+            if (period.size() == 6) target = period;
+            if (target.size() != 6) target = Period;
+            AddZeroRowsAfterImport(month, target);
+            Period = target;
+            showPeriodFromStart(month, target);
+        }
+        Log(QStringLiteral("外部数据导入") + (straight ? shown : monthText(target)) + QStringLiteral("信息成功！"));
         break;
     default:
         break;
     }
-    UpdateTaxSum();
-    emitState();
-}
-
-void TIncomePresenter::AddZeroRowsAfterImport(const QString& month, const QString& target)
-{
-    (void)month;
-    (void)target;
-}
-
-void TIncomePresenter::ImportFromFile(const QString& month, QString target, const QString& file)
-{
-    if (file.trimmed().isEmpty() || !QFileInfo::exists(file)) {
-        InfoMsgBox(GetErrMsgByCode(Codes.fileMissing));
-        return;
-    }
-    const QString ext = QFileInfo(file).suffix().toLower();
-    if (ext != QLatin1String("txt") && ext != QLatin1String("xls") && ext != QLatin1String("xlsx")) {
-        InfoMsgBox(GetErrMsgByCode(Codes.fileType));
-        return;
-    }
-    TDrGZSZ rule;
-    const int mode = ext == QLatin1String("txt") ? fmText : fmExcel;
-    const QString mapping = mode == fmText ? rule.LoadTextRule(Kind.ruleKey) : rule.LoadExcelRule(Kind.ruleKey);
-    TRec_Btxx header = FileHeader(month);
-    QStringList messages;
-    QString message;
-    QString period = target;
-    const TIncomeImportResult r =
-        Process->ImportFile(file, header, mode, mapping, messages, message, period, true);
-    switch (r) {
-    case TIncomeImportResult::Stopped:
-        ShowIncomeMsgList(Kind.title, GetErrMsgByCode(Codes.importErrors, monthText(month)),
-                          GetErrMsgByCode(Codes.importErrorsTitle), messages.isEmpty() ? QStringList{message} : messages);
-        Log(QStringLiteral("外部数据导入") + monthText(target) + QStringLiteral("信息失败！"));
-        break;
-    case TIncomeImportResult::UserStopped:
-        if (!message.isEmpty()) InfoMsgBox(message);
-        break;
-    case TIncomeImportResult::NoValidRow:
-        Log(QStringLiteral("外部数据导入") + monthText(target) + QStringLiteral("信息失败！"));
-        break;
-    case TIncomeImportResult::AllImported:
-    case TIncomeImportResult::SomeImported: {
-        if (!message.isEmpty()) InfoMsgBox(message);
-        if (period.size() == 6) target = period;
-        if (target.size() != 6) target = Period;
-        AddZeroRowsAfterImport(month, target);
-        Period = target;
-        showPeriodFromStart(month, target);
-        Log(QStringLiteral("外部数据导入") + monthText(target) + QStringLiteral("信息成功！"));
-        break;
-    }
-    default:
-        break;
+    if (straight) {
+        UpdateTaxSum();
+        emitState();
     }
 }
 

@@ -1,8 +1,8 @@
 #pragma once
 // TIncomePresenter: the rules of a wage-type list page without its widgets. One presenter
 // serves every kind through the kind's description and its process object; a kind whose page
-// differs registers a derived presenter (RegisterIncomePresenter) that overrides what its
-// page adds. The page (f_income_list.h) shows the presenter's state and forwards the operator's
+// differs has a derived presenter (registered with its forms, c_income_forms.h) that overrides
+// what its page adds. The page (f_income_list.h) shows the presenter's state and forwards the operator's
 // actions; tests drive the presenter directly and answer its questions through ScriptedAnswers.
 //
 // Grid rows: Rows holds the rows as the grid shows them (income including what was declared
@@ -28,35 +28,6 @@ struct TIncomeSearch {
     int zzlx = -1;   // -1: any ID type
 };
 
-// The numbered messages of a page (the regular-wage codes are the family's).
-struct TIncomePageCodes {
-    int saveAsk = 6303001;       // unsaved cell change before search, add, import, clear, close
-    int pageAsk = 6305001;       // unsaved change before a page change
-    int deleteAsk = 6309001;     // unsaved change before deleting rows
-    int declared = 6303011;      // the month is declared (payment month text)
-    int emptyAsk = 6303004;      // empty open month: import?
-    int periods = 6303005;       // several periods in the pay month
-    int otherPeriod = 0;         // the month's rows are of another period than the pay month (0: said not)
-    int importClosed = 6303014;  // import while not editable
-    int clearClosed = 6303046;   // clearing while not editable
-    int clearAsk = 6303047;
-    int clearFailed = 6303048;
-    int clearDone = 6303049;
-    int deletedSome = 6309009;   // not all selected rows deleted
-    int deletedMany = 6309008;
-    int exportEmpty = 6303035;
-    int exportTitle = 6303036;
-    int fileMissing = 6303031;   // the import file does not exist
-    int fileType = 6303032;      // the import file is no text file or workbook
-    int importErrors = 6303033;  // caption of an import's refused rows (month); 0: "导入<month>的<subject>数据"
-    int importErrorsTitle = 6303034;
-    int importTitle = 0;         // title of a straight import's file chooser; 0: "导入<subject>数据"
-    int importText = 0;          // what a straight import's text mapping names
-    int copyDone = 6303018;
-    int zeroDone = 6303023;
-    int zeroFailed = 6303024;
-};
-
 // Result of StoreDialogRow.
 enum class TStoreResult {
     Stored,     // written, and the grid row added or replaced
@@ -74,7 +45,7 @@ public:
     TIncomePresenter& operator=(const TIncomePresenter&) = delete;
 
     const TIncomeKindDesc& Kind;
-    TIncomePageCodes Codes;
+    const TIncomePageCodes& Codes;             // the kind's numbered messages (its description's)
     std::unique_ptr<TIncomeProcess> Process;   // made on the first set-up, kept until the page closes
     QList<TIncomeRow> Rows;                    // the grid's rows, as shown
     QStringList Periods;                       // month bar entries, "YYYYMM", ascending
@@ -143,13 +114,15 @@ public:
 
     // ---- Files and printing ------------------------------------------------------------------
     virtual void Import();
-    // Imports a text or workbook file into the shown period.
+    // Imports a text file or workbook of the pay month `month`: the file must exist and be one the
+    // import reads (".txt" a text file, ".xls" or ".xlsx" a workbook). `target`: the period the
+    // wizard's source step chose, whose rows are then shown from the first page (with the zero
+    // rows of the kinds that add them); empty: a straight import, which first takes the file's
+    // column mapping from the operator and then lists the period the file held.
     virtual void ImportFromFile(const QString& month, QString target, const QString& file);
     // The import of the kinds without the wizard's source step: a file chosen under the kind's
-    // title, then ImportChosenFile.
+    // title, then a straight ImportFromFile.
     void ImportPlainFile();
-    // A ".txt" or ".xls" file through its column mapping into the pay month.
-    void ImportChosenFile(const QString& file);
     // After a file import stored its rows: the zero rows of the kinds that add them for the period
     // imported (none here).
     virtual void AddZeroRowsAfterImport(const QString& month, const QString& target);
@@ -180,6 +153,10 @@ public:
     void Log(const QString& action) const;
 
 protected:
+    // The process object of the page, made on the first set-up for the agent and the month: the
+    // kind's process (CreateIncomeProcess). A presenter that uses its kind's own operations makes
+    // its kind's class here and keeps it by that type.
+    virtual std::unique_ptr<TIncomeProcess> createProcess(const QString& agent, const QString& month);
     // Opens the pay month in the process for OpenMonth: its state, with the
     // periods the month bar lists in `periods` (left empty: the bar shows the process's period
     // alone). Here the process's load of the pay month, periods left empty.
@@ -218,17 +195,16 @@ protected:
     void emitReset();
     void emitState();
     QString monthText(const QString& ym) const;
-    // The confirmation and report texts of a delete.
-    virtual QString deleteOneAsk(const TIncomeRow& r) const;
-    virtual QString deleteManyAsk(int n) const;
-    virtual void reportDeleted(int selected, int deleted, const TIncomeRow& first) const;
+    // The confirmation and report texts of a delete: the kind's numbered messages, else the family's texts.
+    QString deleteOneAsk(const TIncomeRow& r) const;
+    QString deleteManyAsk(int n) const;
+    void reportDeleted(int selected, int deleted, const TIncomeRow& first) const;
 };
 CORVANE_FORMS_EXPORT std::ostream& operator<<(std::ostream& os, TIncomePresenter::TMonthTaskRun r);
 
-// The presenter of a kind: its registered class, else the family's.
+// The presenter of a kind: the one of its registered forms (c_income_forms.h), else the family's
+// (the pay-month-alone family's for the kinds entered for the pay month alone).
 CORVANE_FORMS_EXPORT std::unique_ptr<TIncomePresenter> CreateIncomePresenter(const TIncomeKindDesc& kind);
-using TIncomePresenterMaker = std::unique_ptr<TIncomePresenter> (*)(const TIncomeKindDesc& kind);
-bool RegisterIncomePresenter(int kindNo, TIncomePresenterMaker maker);
 
 // Joins message parameters with the character 0x01.
 CORVANE_FORMS_EXPORT QString JoinMsgParams(const QStringList& params);

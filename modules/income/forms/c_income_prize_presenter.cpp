@@ -1,150 +1,106 @@
-// The annual-bonus page: what it adds to the family's page. The month is the pay month (never
-// another period); an empty month offers no import; rows come from files or as zero-bonus rows
-// for everyone with a wage row of the month; a person's bonus row is unique in the year.
-#include "c_income_presenter.h"
+// The annual-bonus page's rules: what it adds to the family's page.
+#include "c_income_prize_presenter.h"
 
 #include "IncomeHelpers.h"
 #include "Palvere.h"
 #include "c_consterror.h"
-#include "c_income_prize.h"
 #include "f_BusinFunc.h"
 #include "f_MultitaskProgress.h"
 #include "f_import_config.h"
 #include "f_income_data.h"
 
-namespace {
+TIncomePrizePresenter::TIncomePrizePresenter(const TIncomeKindDesc& kind) : TIncomePresenter(kind) {}
 
-class TIncomePrizePresenter : public TIncomePresenter {
-public:
-    explicit TIncomePrizePresenter(const TIncomeKindDesc& kind) : TIncomePresenter(kind)
-    {
-        Codes.saveAsk = 6305001;
-        Codes.pageAsk = 6305001;
-        Codes.deleteAsk = 6305001;
-        Codes.declared = 6305010;
-        Codes.importClosed = 6303014;
-        Codes.exportEmpty = 6305022;
-        Codes.exportTitle = 6305023;
-        Codes.importErrors = 6305020;
-        Codes.importErrorsTitle = 6305021;
+std::unique_ptr<TIncomeProcess> TIncomePrizePresenter::createProcess(const QString& agent, const QString& month)
+{
+    auto p = std::make_unique<TIncomePrizeProcess>(Kind, agent, month, month);
+    prize_ = p.get();
+    return p;
+}
+
+TIncomeMonthState TIncomePrizePresenter::OpenMonth()
+{
+    return openOwnMonth();
+}
+
+bool TIncomePrizePresenter::ClearMonth()
+{
+    const QString month = PayMonth();
+    if (!Editable()) {
+        InfoMsgBox(GetErrMsgByCode(Codes.declared, monthText(month)));
+        return false;
     }
-
-    TIncomePrizeProcess* prize() const { return dynamic_cast<TIncomePrizeProcess*>(Process.get()); }
-
-    TIncomeMonthState OpenMonth() override { return openOwnMonth(); }
-
-    QString deleteOneAsk(const TIncomeRow& r) const override
-    {
-        return GetErrMsgByCode(6305004, JoinMsgParams({IdTypeName(r.IdType()), r.IdNumber().trimmed()}));
+    auto* p = Prize();
+    const int n = p ? p->CountMonthRows(month, Period) : int(Rows.size());
+    if (n == 0) {
+        InfoMsgBox(GetErrMsgByCode(6300030));
+        return false;
     }
-    QString deleteManyAsk(int n) const override { return GetErrMsgByCode(6305005, QString::number(n)); }
-    void reportDeleted(int selected, int deleted, const TIncomeRow& first) const override
-    {
-        if (deleted < selected)
-            InfoMsgBox(GetErrMsgByCode(6305008, JoinMsgParams({QString::number(selected), QString::number(deleted)})));
-        else if (selected == 1)
-            InfoMsgBox(GetErrMsgByCode(6305006, JoinMsgParams({IdTypeName(first.IdType()), first.IdNumber()})));
-        else
-            InfoMsgBox(GetErrMsgByCode(6305007, QString::number(deleted)));
-    }
-
-    int DeleteRows(const QList<int>& rows) override
-    {
-        bool any = false;
-        for (int i : rows) any = any || (i >= 0 && i < Rows.size());
-        if (!any) {
-            InfoMsgBox(GetErrMsgByCode(6305003));
-            return 0;
-        }
-        return TIncomePresenter::DeleteRows(rows);
-    }
-
-    bool ClearMonth() override
-    {
-        const QString month = PayMonth();
-        if (!Editable()) {
-            InfoMsgBox(GetErrMsgByCode(Codes.declared, monthText(month)));
-            return false;
-        }
-        auto* p = prize();
-        const int n = p ? p->CountMonthRows(month, Period) : int(Rows.size());
-        if (n == 0) {
-            InfoMsgBox(GetErrMsgByCode(6300030));
-            return false;
-        }
-        if (!ConfirmMsgBoxA(QStringLiteral("确认要删除这%1位纳税人本月的全年一次性奖金收入明细数据吗？").arg(n))) return false;
-        if (Process->DeleteMonth(month, Period) != TRowResult::Done) {
-            InfoMsgBox(GetErrMsgByCode(6300031));
-            UpdateTaxSum();
-            emitState();
-            return false;
-        }
-        Rows.clear();
-        Process->PageProp = TDataDivPageProp();
-        Log(QStringLiteral("删除%1条").arg(n) + monthText(month) + QStringLiteral("数据记录！"));
-        InfoMsgBox(QStringLiteral("本月的%1条数据已经删除成功！").arg(n));
-        UpdateTaxSum();
-        emitReset();
-        return true;
-    }
-
-    // RowExists when a new bonus's person has a bonus of the year.
-    TStoreResult StoreDialogRow(TIncomeRow& row, bool add, int gridRow, QString* error) override
-    {
-        if (add) {
-            auto* p = prize();
-            QString month;
-            if (p && p->FindYearBonus(row, month)) return TStoreResult::RowExists;
-        }
-        return TIncomePresenter::StoreDialogRow(row, add, gridRow, error);
-    }
-
-    void Import() override
-    {
-        if (!Editable()) {
-            InfoMsgBox(GetErrMsgByCode(Codes.importClosed));
-            return;
-        }
-        const QString month = PayMonth();
-        QString source, file;
-        QString target = monthText(month);
-        ShowImportPrompt(Kind.title, QStringLiteral("生成全年一次性奖金记录"), GetErrMsgByCode(6303016, monthText(month)),
-                         QStringList{monthText(month)}, QStringList(), source, file, target);
-        if (!Process->IsMonthUndeclared(month)) {
-            InfoMsgBox(GetErrMsgByCode(6314075));
-            return;
-        }
-        if (source == QLatin1String("2")) {
-            ImportFromFile(month, month, file);
-        } else if (source == QLatin1String("3")) {
-            auto* p = prize();
-            if (!p) return;
-            TRec_Import rec;
-            rec.CurrentYM = month;
-            rec.TargetYM = ChnTextToYM(target).size() == 6 ? ChnTextToYM(target) : month;
-            rec.Result = 1;
-            const TMonthTaskRun run = RunMonthTask(QStringLiteral("生成全年奖金数据"), &rec,
-                                                   [p](void* v, TProgressText& m, TProgressPos& pos) {
-                                                       return p->GenerateZeroRows(v, m, pos);
-                                                   });
-            if (run == TMonthTaskRun::Cancelled) {
-                InfoMsgBox(kRunCancelled);
-            } else if (run != TMonthTaskRun::Done || rec.Result != 0) {
-                InfoMsgBox(QStringLiteral("生成零奖金记录失败！"));
-                Log(QStringLiteral("批量生成") + monthText(month) + QStringLiteral("全年奖金数据失败！"));
-            } else {
-                Search();
-                InfoMsgBox(rec.Msg.isEmpty() ? QStringLiteral("生成零奖金记录成功！") : rec.Msg);
-                Log(QStringLiteral("批量生成") + monthText(month) + QStringLiteral("全年奖金数据成功！"));
-            }
-        }
+    if (!ConfirmMsgBoxA(QStringLiteral("确认要删除这%1位纳税人本月的全年一次性奖金收入明细数据吗？").arg(n))) return false;
+    if (Process->DeleteMonth(month, Period) != TRowResult::Done) {
+        InfoMsgBox(GetErrMsgByCode(6300031));
         UpdateTaxSum();
         emitState();
+        return false;
     }
-};
+    Rows.clear();
+    Process->PageProp = TDataDivPageProp();
+    Log(QStringLiteral("删除%1条").arg(n) + monthText(month) + QStringLiteral("数据记录！"));
+    InfoMsgBox(QStringLiteral("本月的%1条数据已经删除成功！").arg(n));
+    UpdateTaxSum();
+    emitReset();
+    return true;
+}
 
-const bool registered = RegisterIncomePresenter(kindQNYCXJJ, [](const TIncomeKindDesc& kind) {
-    return std::unique_ptr<TIncomePresenter>(new TIncomePrizePresenter(kind));
-});
+TStoreResult TIncomePrizePresenter::StoreDialogRow(TIncomeRow& row, bool add, int gridRow, QString* error)
+{
+    if (add) {
+        auto* p = Prize();
+        QString month;
+        if (p && p->FindYearBonus(row, month)) return TStoreResult::RowExists;
+    }
+    return TIncomePresenter::StoreDialogRow(row, add, gridRow, error);
+}
 
-}  // namespace
+void TIncomePrizePresenter::Import()
+{
+    if (!Editable()) {
+        InfoMsgBox(GetErrMsgByCode(Codes.importClosed));
+        return;
+    }
+    const QString month = PayMonth();
+    QString source, file;
+    QString target = monthText(month);
+    ShowImportPrompt(Kind.title, QStringLiteral("生成全年一次性奖金记录"), GetErrMsgByCode(6303016, monthText(month)),
+                     QStringList{monthText(month)}, QStringList(), source, file, target);
+    if (!Process->IsMonthUndeclared(month)) {
+        InfoMsgBox(GetErrMsgByCode(6314075));
+        return;
+    }
+    if (source == QLatin1String("2")) {
+        ImportFromFile(month, month, file);
+    } else if (source == QLatin1String("3")) {
+        auto* p = Prize();
+        if (!p) return;
+        TRec_Import rec;
+        rec.CurrentYM = month;
+        rec.TargetYM = ChnTextToYM(target).size() == 6 ? ChnTextToYM(target) : month;
+        rec.Result = 1;
+        const TMonthTaskRun run = RunMonthTask(QStringLiteral("生成全年奖金数据"), &rec,
+                                               [p](void* v, TProgressText& m, TProgressPos& pos) {
+                                                   return p->GenerateZeroRows(v, m, pos);
+                                               });
+        if (run == TMonthTaskRun::Cancelled) {
+            InfoMsgBox(kRunCancelled);
+        } else if (run != TMonthTaskRun::Done || rec.Result != 0) {
+            InfoMsgBox(QStringLiteral("生成零奖金记录失败！"));
+            Log(QStringLiteral("批量生成") + monthText(month) + QStringLiteral("全年奖金数据失败！"));
+        } else {
+            Search();
+            InfoMsgBox(rec.Msg.isEmpty() ? QStringLiteral("生成零奖金记录成功！") : rec.Msg);
+            Log(QStringLiteral("批量生成") + monthText(month) + QStringLiteral("全年奖金数据成功！"));
+        }
+    }
+    UpdateTaxSum();
+    emitState();
+}

@@ -1,6 +1,6 @@
 // The special industries' page rules: the hint on an empty month, one row a person and tax year,
 // and the whole-year flag that leaves only the relief of a complete year to change.
-#include "f_income_year.h"
+#include "c_income_year_presenter.h"
 
 #include "IncomeHelpers.h"
 #include "Palvere.h"
@@ -10,17 +10,13 @@
 #include "f_income_pbar.h"
 #include "f_income_promt.h"
 
-namespace {
-const bool registered = RegisterIncomePresenter(kindTSHYGZXJ, [](const TIncomeKindDesc& kind) {
-    return std::unique_ptr<TIncomePresenter>(new TIncomeYearPresenter(kind));
-});
-}  // namespace
-
 TIncomeYearPresenter::TIncomeYearPresenter(const TIncomeKindDesc& kind) : TIncomeOncePresenter(kind) {}
 
-TIncomeYearProcess& TIncomeYearPresenter::Year() const
+std::unique_ptr<TIncomeProcess> TIncomeYearPresenter::createProcess(const QString& agent, const QString& month)
 {
-    return static_cast<TIncomeYearProcess&>(*Process);
+    auto p = std::make_unique<TIncomeYearProcess>(Kind, agent, month, month);
+    year_ = p.get();
+    return p;
 }
 
 int TIncomeYearPresenter::FlagOf(const TIncomeRow& row)

@@ -7,7 +7,7 @@
 #include "Tessel.h"
 #include "TesselTreeList.h"
 #include "c_consterror.h"
-#include "c_income_prize.h"
+#include "c_income_prize_presenter.h"
 #include "f_BusinFunc.h"
 #include "f_income_list.h"
 
@@ -438,17 +438,45 @@ void Tfrm_income_edit::FindByIdNumber()
     lookUp(QString(), QString(), lbZZHM->currentText().trimmed(), 2);
 }
 
-void Tfrm_income_edit::fillTaxpayerRow()
+TIncomeRow Tfrm_income_edit::identityRow(bool* declared)
 {
     TIncomeRow row = Process.NewRow();
     const TIncomeRow id = GetRow();
     for (const char* f : {"GH", "XM", "ZZLX", "ZZHM"}) row.SetValue(QLatin1String(f), id.Value(QLatin1String(f)));
     if (gsCBBZ == 2) {
-        Process.LoadDeclaredRow(row);
-        for (const char* f : {"KJYWRBM", "GH", "XM", "ZZLX", "ZZHM"})
-            row.SetValue(QLatin1String(f), QLatin1String(f) == QLatin1String("KJYWRBM") ? QVariant(Process.AgentCode)
-                                                                                       : id.Value(QLatin1String(f)));
+        const bool found = Process.LoadDeclaredRow(row);
+        if (declared) *declared = found;
+        row.SetValue(QStringLiteral("KJYWRBM"), Process.AgentCode);
+        for (const char* f : {"GH", "XM", "ZZLX", "ZZHM"}) row.SetValue(QLatin1String(f), id.Value(QLatin1String(f)));
     }
+    return row;
+}
+
+bool Tfrm_income_edit::samePersonAgain(const TIncomeRow& row) const
+{
+    return AddMode && row.IdType() == lastZZLX_ && row.IdNumber() == lastZZHM_;
+}
+
+void Tfrm_income_edit::restoreKeptAmounts(TIncomeRow& row) const
+{
+    for (auto it = kept_.constBegin(); it != kept_.constEnd(); ++it) row.SetValue(it.key(), it.value());
+}
+
+void Tfrm_income_edit::keepAmounts(const TIncomeRow& row)
+{
+    for (const QString& f : Kind.editFields.kept.split(QLatin1Char(' '), Qt::SkipEmptyParts)) kept_[f] = row.Amount(f);
+}
+
+void Tfrm_income_edit::rememberPerson(const TIncomeRow& row)
+{
+    lastZZLX_ = row.IdType();
+    lastZZHM_ = row.IdNumber();
+    keepAmounts(row);
+}
+
+void Tfrm_income_edit::fillTaxpayerRow()
+{
+    TIncomeRow row = identityRow();
     QString message;
     bool ok = false;
     Process.CalcRow(row, 1, message, ok);
@@ -494,11 +522,17 @@ void Tfrm_income_edit::BtnSaveClick()
     }
     if (!IsDlgChanged(this, Snapshot)) return;
     TIncomeRow row = GetRow();
+    saveShownRow(row);
+}
+
+void Tfrm_income_edit::saveShownRow(TIncomeRow& row)
+{
     if (row.IdType() == -1 || row.IdNumber().isEmpty()) {
         InfoMsgBox(GetErrMsgByCode(6305015));
         if (edGH->isEnabled()) edGH->setFocus();
         return;
     }
+    if (!Editable) return;
     QString message;
     if (AddMode) {
         if (!Process.CheckTaxpayer(row, message)) {
@@ -510,6 +544,7 @@ void Tfrm_income_edit::BtnSaveClick()
             return;
         }
     }
+    // The grid takes the row once the database did.
     if (Page.StoreDialogRow(row, AddMode, GridRow) != TStoreResult::Stored) {
         InfoMsgBox(GetErrMsgByCode(6300002));
         return;
@@ -636,44 +671,27 @@ QString Tfrm_income_prize_edit::editName(const QString& field) const
 
 void Tfrm_income_prize_edit::fillTaxpayerRow()
 {
-    auto* prize = dynamic_cast<TIncomePrizeProcess*>(&Process);
-    TIncomeRow row = Process.NewRow();
-    const TIncomeRow id = GetRow();
-    for (const char* f : {"GH", "XM", "ZZLX", "ZZHM"}) row.SetValue(QLatin1String(f), id.Value(QLatin1String(f)));
-    if (gsCBBZ == 2) {
-        Process.LoadDeclaredRow(row);
-        for (const char* f : {"GH", "XM", "ZZLX", "ZZHM"}) row.SetValue(QLatin1String(f), id.Value(QLatin1String(f)));
-    }
+    TIncomeRow row = identityRow();
     Changed = false;
     if (row.Value(QStringLiteral("GH")).toString().isEmpty() && row.IdNumber().isEmpty()) return;
-    if (AddMode && row.IdType() == lastZZLX_ && row.IdNumber() == lastZZHM_) {
-        row.SetValue(QStringLiteral("JJE"), keptJJE_);
-        row.SetValue(QStringLiteral("JMSE"), keptJMSE_);
-    }
+    if (samePersonAgain(row)) restoreKeptAmounts(row);
     QString message;
     bool ok = false;
     TIncomeRow check = row;
     if (Process.CheckTaxpayer(check, message)) {
-        const TMonthWage r = prize ? prize->LoadMonthWage(row) : TMonthWage::NoWageRow;
+        const TMonthWage r = Prize.LoadMonthWage(row);
         if (r == TMonthWage::Found || r == TMonthWage::NoWageRow) Process.CalcRow(row, 0, message, ok);
-    } else if (prize && prize->CheckFormerTaxpayer(row)) {
-        prize->ResetWageItems(row);
+    } else if (Prize.CheckFormerTaxpayer(row)) {
+        Prize.ResetWageItems(row);
         Process.CalcRow(row, 0, message, ok);
     }
     ShowRow(row);
-    lastZZLX_ = row.IdType();
-    lastZZHM_ = row.IdNumber();
-    keptJJE_ = row.Amount(QStringLiteral("JJE"));
-    keptJMSE_ = row.Amount(QStringLiteral("JMSE"));
+    rememberPerson(row);
 }
 
 void Tfrm_income_prize_edit::RecDataExit(TTozzelEdit* e)
 {
-    if (AddMode && Changed && !showing_ && !exiting_ && e->Value() <= kMaxAmount) {
-        const TIncomeRow row = GetRow();
-        keptJJE_ = row.Amount(QStringLiteral("JJE"));
-        keptJMSE_ = row.Amount(QStringLiteral("JMSE"));
-    }
+    if (AddMode && Changed && !showing_ && !exiting_ && e->Value() <= kMaxAmount) keepAmounts(GetRow());
     Tfrm_income_edit::RecDataExit(e);
 }
 
@@ -700,7 +718,6 @@ void Tfrm_income_prize_edit::BtnSaveClick()
         SkipNext = false;
         return;
     }
-    auto* prize = dynamic_cast<TIncomePrizeProcess*>(&Process);
     TIncomeRow row = GetRow();
     if (gsCBBZ == 2 && row.PayMonth().left(4) >= gsAccountantYM.left(4)) {
         InfoMsgBox(QStringLiteral("不允许自查本年的全年一次性奖金！"));
@@ -728,7 +745,7 @@ void Tfrm_income_prize_edit::BtnSaveClick()
     bool store = false;
     if (Process.CheckTaxpayer(check, message)) {
         QString month;
-        if (prize && prize->FindYearBonus(row, month)) {
+        if (Prize.FindYearBonus(row, month)) {
             const QString name = Page.IdTypeName(row.IdType());
             if (!month.isEmpty())
                 InfoMsgBox(GetErrMsgByCode(6305014, JoinMsgParams({name, row.IdNumber(), month})));
@@ -737,12 +754,12 @@ void Tfrm_income_prize_edit::BtnSaveClick()
             return;
         }
         TIncomeRow wage = row;
-        if (prize && prize->LoadMonthWage(wage) != TMonthWage::Found) {
+        if (Prize.LoadMonthWage(wage) != TMonthWage::Found) {
             InfoMsgBox(GetErrMsgByCode(6305012, JoinMsgParams({Page.IdTypeName(row.IdType()), row.IdNumber()})));
             return;
         }
         store = true;
-    } else if (prize && prize->CheckFormerTaxpayer(check)) {
+    } else if (Prize.CheckFormerTaxpayer(check)) {
         store = true;
     } else {
         InfoMsgBox(QStringLiteral("该纳税人状态为非正常，且本年度没有进行过正常申报，不能添加全年一次性奖金收入！"));
@@ -762,35 +779,42 @@ void Tfrm_income_prize_edit::BtnSaveClick()
     if (isVisible()) edGH->setFocus();
 }
 
-namespace {
-QMap<int, TIncomeEditMaker>& editMakers()
+Tfrm_income_prize_edit::Tfrm_income_prize_edit(Tfrm_income_list& page, TIncomePrizeProcess& prize, bool add,
+                                               bool editable, QWidget* parent)
+    : Tfrm_income_edit(page, add, editable, parent), Prize(prize)
 {
-    static QMap<int, TIncomeEditMaker> m;
-    return m;
-}
-}  // namespace
-
-bool RegisterIncomeEdit(int kindNo, TIncomeEditMaker maker)
-{
-    editMakers().insert(kindNo, maker);
-    return true;
 }
 
-namespace {
-const bool editsRegistered =
-    RegisterIncomeEdit(kindZCGZXJ, [](Tfrm_income_list& page, bool add, bool editable) -> std::unique_ptr<Tfrm_income_edit> {
-        return std::make_unique<Tfrm_income_normal_edit>(page, add, editable);
-    }) &&
-    RegisterIncomeEdit(kindQNYCXJJ, [](Tfrm_income_list& page, bool add, bool editable) -> std::unique_ptr<Tfrm_income_edit> {
-        return std::make_unique<Tfrm_income_prize_edit>(page, add, editable);
-    });
-}  // namespace
+// ---- The pages' dialogs ----------------------------------------------------------------------
+
+std::unique_ptr<Tfrm_income_edit> Tfrm_income_list::CreateEdit(bool add, bool editable)
+{
+    return std::make_unique<Tfrm_income_edit>(*this, add, editable);
+}
+
+std::unique_ptr<Tfrm_income_edit> Tfrm_income_normal::CreateEdit(bool add, bool editable)
+{
+    return std::make_unique<Tfrm_income_normal_edit>(*this, add, editable);
+}
+
+Tfrm_income_prize::Tfrm_income_prize(const TIncomeKindDesc& kind, QWidget* parent)
+    : Tfrm_income_prize(kind, new TIncomePrizePresenter(kind), parent)
+{
+}
+
+Tfrm_income_prize::Tfrm_income_prize(const TIncomeKindDesc& kind, TIncomePrizePresenter* presenter, QWidget* parent)
+    : Tfrm_income_list(kind, std::unique_ptr<TIncomePresenter>(presenter), parent), prize_(*presenter)
+{
+}
+
+std::unique_ptr<Tfrm_income_edit> Tfrm_income_prize::CreateEdit(bool add, bool editable)
+{
+    return std::make_unique<Tfrm_income_prize_edit>(*this, *prize_.Prize(), add, editable);
+}
 
 void ShowIncomeEdit(Tfrm_income_list& page, bool add, bool editable)
 {
-    std::unique_ptr<Tfrm_income_edit> dlg;
-    if (TIncomeEditMaker make = editMakers().value(page.Kind.kindNo)) dlg = make(page, add, editable);
-    else dlg = std::make_unique<Tfrm_income_edit>(page, add, editable);
+    std::unique_ptr<Tfrm_income_edit> dlg = page.CreateEdit(add, editable);
     dlg->Prepare();
     if (g_hook) {
         auto hook = g_hook;

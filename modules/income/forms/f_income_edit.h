@@ -20,6 +20,7 @@ class TModalSpeedButton;
 class TTesselComboBox;
 class TTozzelEdit;
 class Tfrm_income_list;
+class TIncomePrizeProcess;
 
 class CORVANE_FORMS_EXPORT Tfrm_income_edit : public Tfrm_CustomDlg {
     Q_OBJECT
@@ -84,12 +85,27 @@ protected:
     virtual bool checksOnClose() const { return true; }
     // An amount typed and not yet left is computed before the dialog is compared or saved.
     void leaveChangedField();
+    // The family's save of the shown row once it changed: a person must be given and the month
+    // open; a new row's person must be a taxpayer of the kind without a row of the period; the row
+    // goes to the page's store (the grid takes it once the database did), then the next entry.
+    void saveShownRow(TIncomeRow& row);
     void reject() override;
     // Leaving 工号, 姓名 or 证照号码 with another text than on entering looks the person up.
     bool eventFilter(QObject* watched, QEvent* event) override;
     // Whether leaving the identity field `line` for the widget `next` looks the person up.
     virtual bool looksUpOnLeaving(const QLineEdit* line, const QWidget* next) const;
     virtual void takeSnapshot();
+    // The look-up of the typed person: a new row of the kind with the identity fields, over the
+    // person's declared row in self-check mode (`declared`: whether there was one).
+    TIncomeRow identityRow(bool* declared = nullptr);
+    // Add mode, the same person looked up again: the amounts the kind keeps of what was typed
+    // (TKindEditFields::kept, as last left) go back into the row. samePersonAgain: the row's person
+    // is the one last looked up, in add mode. rememberPerson: the person and those amounts of the
+    // shown row, after a look-up. keepAmounts: those amounts as they are now.
+    bool samePersonAgain(const TIncomeRow& row) const;
+    void restoreKeptAmounts(TIncomeRow& row) const;
+    void rememberPerson(const TIncomeRow& row);
+    void keepAmounts(const TIncomeRow& row);
     void showNextEntry(const TIncomeRow& saved);
     void lookUp(const QString& gh, const QString& xm, const QString& zzhm, int by);
     void updateNav();
@@ -101,6 +117,9 @@ protected:
     bool exiting_ = false;   // RecDataExit is running
     QString enterText_;      // the identity field's text when it was entered (or last looked up)
     bool identityTyped_ = false;   // the operator typed into the identity field since entering it
+    int lastZZLX_ = -2;            // the person last looked up (none: -2)
+    QString lastZZHM_;
+    QMap<QString, double> kept_;   // the amounts kept for a repeated look-up of that person
 
 private:
     // The phases of Prepare. The fields: the identity and period labels, then a control for every
@@ -134,7 +153,10 @@ protected:
 class Tfrm_income_prize_edit : public Tfrm_income_edit {
     Q_OBJECT
 public:
-    using Tfrm_income_edit::Tfrm_income_edit;
+    // `prize`: the page's process, by its kind's type.
+    Tfrm_income_prize_edit(Tfrm_income_list& page, TIncomePrizeProcess& prize, bool add, bool editable,
+                           QWidget* parent = nullptr);
+    TIncomePrizeProcess& Prize;
     void BtnSaveClick() override;
     // In add mode the typed bonus and reduction are kept for a repeated look-up of the person.
     void RecDataExit(TTozzelEdit* edit) override;
@@ -143,15 +165,9 @@ protected:
     QString editName(const QString& field) const override;
     void fillTaxpayerRow() override;
     void applyEditability() override;
-    int lastZZLX_ = -2;
-    QString lastZZHM_;
-    double keptJJE_ = 0, keptJMSE_ = 0;
 };
 
-// Opens the page's edit dialog modally (add mode or the focused row). Tests reach the running
-// dialog through SetIncomeEditHook.
+// Opens the page's edit dialog (Tfrm_income_list::CreateEdit) modally (add mode or the focused
+// row). Tests reach the running dialog through SetIncomeEditHook.
 void ShowIncomeEdit(Tfrm_income_list& page, bool add, bool editable);
-// A kind whose dialog adds to the generic one registers its maker from its own source.
-using TIncomeEditMaker = std::unique_ptr<Tfrm_income_edit> (*)(Tfrm_income_list& page, bool add, bool editable);
-bool RegisterIncomeEdit(int kindNo, TIncomeEditMaker maker);
 CORVANE_FORMS_EXPORT void SetIncomeEditHook(std::function<void(Tfrm_income_edit&)> hook);

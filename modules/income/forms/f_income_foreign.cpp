@@ -96,7 +96,14 @@ TTesselComboBox* AddCountrySearch(Tfrm_income_list& page, QString& country)
     return cb;
 }
 
-Tfrm_income_foreign::Tfrm_income_foreign(const TIncomeKindDesc& kind, QWidget* parent) : Tfrm_income_list(kind, parent)
+Tfrm_income_foreign::Tfrm_income_foreign(const TIncomeKindDesc& kind, QWidget* parent)
+    : Tfrm_income_foreign(kind, new TIncomeForeignPresenter(kind), parent)
+{
+}
+
+Tfrm_income_foreign::Tfrm_income_foreign(const TIncomeKindDesc& kind, TIncomeForeignPresenter* presenter,
+                                         QWidget* parent)
+    : Tfrm_income_list(kind, std::unique_ptr<TIncomePresenter>(presenter), parent), foreign_(*presenter)
 {
     cbGJ = AddCountrySearch(*this, Foreign().Country);
     // The toolbar's delete takes the chosen persons.
@@ -118,9 +125,9 @@ Tfrm_income_foreign::Tfrm_income_foreign(const TIncomeKindDesc& kind, QWidget* p
     };
 }
 
-TIncomeForeignPresenter& Tfrm_income_foreign::Foreign() const
+std::unique_ptr<Tfrm_income_edit> Tfrm_income_foreign::CreateEdit(bool add, bool editable)
 {
-    return static_cast<TIncomeForeignPresenter&>(*Presenter);
+    return std::make_unique<Tfrm_income_foreign_edit>(*this, foreign_, add, editable);
 }
 
 void Tfrm_income_foreign::fillCountries()
@@ -151,6 +158,12 @@ void Tfrm_income_foreign::DeletePersons()
 }
 
 // ---- Edit dialog ---------------------------------------------------------------------------
+
+Tfrm_income_foreign_edit::Tfrm_income_foreign_edit(Tfrm_income_list& page, TIncomeForeignPresenter& foreign,
+                                                   bool add, bool editable, QWidget* parent)
+    : Tfrm_income_edit(page, add, editable, parent), ForeignPage(foreign)
+{
+}
 
 QString Tfrm_income_foreign_edit::editName(const QString& field) const
 {
@@ -220,7 +233,7 @@ QWidget* Tfrm_income_foreign_edit::fieldWidget(const TKindColumn& c)
 
 TIncomeRow Tfrm_income_foreign_edit::gridRow(int i) const
 {
-    return static_cast<TIncomeForeignPresenter&>(Page).DetailedRow(i);
+    return ForeignPage.DetailedRow(i);
 }
 
 TIncomeRow Tfrm_income_foreign_edit::GetRow() const
@@ -243,9 +256,9 @@ void Tfrm_income_foreign_edit::ShowRow(const TIncomeRow& row)
     Tfrm_income_edit::ShowRow(row);
     showing_ = true;
     const TRec_WJRYXJ& w = wage(row);
-    if (lbGJ) lbGJ->setText(static_cast<TIncomeForeignPresenter&>(Page).CountryName(w.GJ));
+    if (lbGJ) lbGJ->setText(ForeignPage.CountryName(w.GJ));
     if (cbSYGS) {
-        const int i = cbSYGS->findText(static_cast<TIncomeForeignPresenter&>(Page).FormulaName(w.SYGS));
+        const int i = cbSYGS->findText(ForeignPage.FormulaName(w.SYGS));
         cbSYGS->setCurrentIndex(w.SYGS < 0 || i < 0 ? 0 : i);
         oldFormula_ = cbSYGS->currentIndex();
     }
@@ -281,7 +294,7 @@ void Tfrm_income_foreign_edit::BtnGZXJXXClick()
     }
     if (!cbSYGS || cbSYGS->currentIndex() <= 0) return;
     TIncomeRow row = GetRow();
-    auto* p = dynamic_cast<TIncomeForeignProcess*>(&Process);
+    TIncomeForeignProcess* p = ForeignPage.Foreign();
     if (p && ShowIncomeForeignGzxj(GetErrMsgByCode(6304003), *p, row)) ShowRow(row);
 }
 
@@ -292,7 +305,7 @@ void Tfrm_income_foreign_edit::BtnMSXMXXClick()
         return;
     }
     TIncomeRow row = GetRow();
-    auto* p = dynamic_cast<TIncomeForeignProcess*>(&Process);
+    TIncomeForeignProcess* p = ForeignPage.Foreign();
     if (p && ShowIncomeForeignMsxm(GetErrMsgByCode(6304004), *p, row)) ShowRow(row);
 }
 
@@ -337,34 +350,11 @@ void Tfrm_income_foreign_edit::BtnSaveClick()
     }
     TIncomeRow row = GetRow();
     row_ = row;
+    // Changed: the dialog's own row, every currency entry included, against its snapshot.
     if (!IsWJRYXJChanged(wage(row), Snapshot)) return;
-    if (row.IdType() == -1 || row.IdNumber().isEmpty()) {
-        InfoMsgBox(GetErrMsgByCode(6305015));
-        if (edGH->isEnabled()) edGH->setFocus();
-        return;
-    }
-    if (!Editable) return;
-    QString message;
-    if (AddMode) {
-        if (!Process.CheckTaxpayer(row, message)) {
-            InfoMsgBox(message);
-            return;
-        }
-        if (Process.CheckRowExists(row, message)) {
-            InfoMsgBox(message);
-            return;
-        }
-    }
-    // The grid takes the row once the database did.
-    if (Page.StoreDialogRow(row, AddMode, GridRow) != TStoreResult::Stored) {
-        InfoMsgBox(GetErrMsgByCode(6300002));
-        return;
-    }
-    InfoMsgBox(GetErrMsgByCode(6300001));
-    // A fresh row, in either mode: no currency entry of the saved person stays. In edit mode the
-    // next row is reached with 上一条 or 下一条.
-    showNextEntry(row);
-    takeSnapshot();
+    // Saved, the next entry is a fresh row in either mode: no currency entry of the saved person
+    // stays. In edit mode the next row is reached with 上一条 or 下一条.
+    saveShownRow(row);
 }
 
 void Tfrm_income_foreign_edit::reject()
@@ -899,10 +889,9 @@ bool ShowIncomeForeignMsxm(const QString& caption, TIncomeForeignProcess& proces
 // ---- Registration --------------------------------------------------------------------------
 
 namespace {
-const bool pageRegistered = RegisterIncomePage(kindWJRYXJ, [](const TIncomeKindDesc& kind) -> Tfrm_income_list* {
-    return new Tfrm_income_foreign(kind);
-});
-const bool editRegistered = RegisterIncomeEdit(kindWJRYXJ, [](Tfrm_income_list& page, bool add, bool editable) {
-    return std::unique_ptr<Tfrm_income_edit>(new Tfrm_income_foreign_edit(page, add, editable));
-});
+const bool formsRegistered = RegisterIncomeForms(
+    kindWJRYXJ, {.presenter = [](const TIncomeKindDesc& kind) -> std::unique_ptr<TIncomePresenter> {
+                     return std::make_unique<TIncomeForeignPresenter>(kind);
+                 },
+                 .page = [](const TIncomeKindDesc& kind) -> Tfrm_income_list* { return new Tfrm_income_foreign(kind); }});
 }  // namespace

@@ -18,8 +18,7 @@
 // the first of a side lives in the row's own fields, the others in the side's list.
 // Exempt items (Tfrm_income_foreign_msxm): the nine allowances.
 #include "corvane_forms_export.h"
-#include "c_income_foreign.h"
-#include "c_income_presenter.h"
+#include "c_income_foreign_presenter.h"
 #include "f_CustomDlg.h"
 #include "f_income_edit.h"
 #include "f_income_list.h"
@@ -33,32 +32,6 @@ class QToolButton;
 
 // ---- Page ----------------------------------------------------------------------------------
 
-class CORVANE_FORMS_EXPORT TIncomeForeignPresenter : public TIncomePresenter {
-public:
-    explicit TIncomeForeignPresenter(const TIncomeKindDesc& kind);
-
-    QString Country;   // the search's country code ("" any)
-
-    TIncomeForeignProcess* Foreign() const;
-    // Row `i` of the grid over the stored details of its key (days, currency entries, exempt items).
-    TIncomeRow DetailedRow(int i) const;
-    QString CountryName(const QString& code) const;
-    QString FormulaName(int code) const;
-
-    QString BuildSearchCondition(const TIncomeSearch& s, TDBParams& params) const override;
-    void Import() override;
-    void AddZeroRowsAfterImport(const QString& month, const QString& target) override;
-    // Deletes the persons of the given grid rows (each person's rows of the month) after one
-    // question; the grid loses exactly the rows of the persons deleted. Returns the rows removed.
-    int DeleteRows(const QList<int>& rows) override;
-    // Each row is edited over its stored details, so its currency entries are written back.
-    bool EditColumn(const TEditColRec& rec, const QList<int>& rows) override;
-
-protected:
-    // The month opened by the foreigners' process, with the periods it holds.
-    TIncomeMonthState loadMonth(const QString& month, QStringList& periods, QString& message) override;
-};
-
 // The country search field of the foreigners' pages, beside the other search fields: the chosen
 // country's code goes into `country` ("" for any), and 清除 resets it.
 TTesselComboBox* AddCountrySearch(Tfrm_income_list& page, QString& country);
@@ -69,15 +42,18 @@ public:
     explicit Tfrm_income_foreign(const TIncomeKindDesc& kind, QWidget* parent = nullptr);
 
     TTesselComboBox* cbGJ = nullptr;   // country of the search ("－请选择－": any)
-    TIncomeForeignPresenter& Foreign() const;
+    TIncomeForeignPresenter& Foreign() const { return foreign_; }
     // The toolbar's delete: the selected persons, or the focused one when none is selected.
     void DeletePersons();
+    std::unique_ptr<Tfrm_income_edit> CreateEdit(bool add, bool editable) override;
 
 protected:
     QVariantList rowValues(const TIncomeRow& row) const override;
 
 private:
+    Tfrm_income_foreign(const TIncomeKindDesc& kind, TIncomeForeignPresenter* presenter, QWidget* parent);
     void fillCountries();
+    TIncomeForeignPresenter& foreign_;
 };
 
 // ---- Edit dialog ---------------------------------------------------------------------------
@@ -85,7 +61,10 @@ private:
 class CORVANE_FORMS_EXPORT Tfrm_income_foreign_edit : public Tfrm_income_edit {
     Q_OBJECT
 public:
-    using Tfrm_income_edit::Tfrm_income_edit;
+    // `foreign`: the page's presenter, by its kind's type.
+    Tfrm_income_foreign_edit(Tfrm_income_list& page, TIncomeForeignPresenter& foreign, bool add, bool editable,
+                             QWidget* parent = nullptr);
+    TIncomeForeignPresenter& ForeignPage;
 
     TTesselComboBox* cbSYGS = nullptr;
     QLabel* lbGJ = nullptr;

@@ -18,108 +18,18 @@
 
 namespace {
 const QString kChoose = QStringLiteral("－请选择－");
-const QString kHalfDays = QStringLiteral("当月境内工作天数必须为0.5的倍数！请检查！");
-const QString kTooManyDays = QStringLiteral("当月境内工作天数不能大于当月天数！请检查！");
-
-// The days in China of a row: a whole number of half days within the period; else the reason.
-bool checkDays(const TIncomeRow& row, double days, QString& message)
-{
-    if (days > PeriodDays(row)) {
-        message = kTooManyDays;
-        return false;
-    }
-    if (!IsHalfDayCount(days, PeriodDays(row))) {
-        message = kHalfDays;
-        return false;
-    }
-    return true;
-}
 }  // namespace
-
-// ---- Page rules ----------------------------------------------------------------------------
-
-TIncomeForeignPrizePresenter::TIncomeForeignPrizePresenter(const TIncomeKindDesc& kind) : TIncomePresenter(kind)
-{
-    Codes.saveAsk = 6306001;
-    Codes.pageAsk = 6306001;
-    Codes.deleteAsk = 6306001;
-    Codes.declared = 6306010;
-    Codes.importClosed = 6306010;
-    Codes.exportEmpty = 6306019;
-    Codes.exportTitle = 6306020;
-    Codes.fileMissing = 6306014;
-    Codes.fileType = 6306015;
-    Codes.importTitle = 6306013;
-    Codes.importText = 6306016;
-    Codes.importErrors = 6306017;
-    Codes.importErrorsTitle = 6306018;
-}
-
-QString TIncomeForeignPrizePresenter::CountryName(const QString& code) const
-{
-    if (!Process || !Business().Countries) return code;
-    const QString n = Business().Countries->GetMC(code.trimmed());
-    return n.isEmpty() ? code : n;
-}
-
-TIncomeMonthState TIncomeForeignPrizePresenter::OpenMonth()
-{
-    return openOwnMonth();
-}
-
-QString TIncomeForeignPrizePresenter::BuildSearchCondition(const TIncomeSearch& s, TDBParams& params) const
-{
-    return SearchConditionOfCountry(s, Country, params);
-}
-
-bool TIncomeForeignPrizePresenter::CellEdited(int row, int column, const QVariant& value)
-{
-    if (row >= 0 && row < Rows.size() && column >= 0 && column < Kind.columns.size() &&
-        Kind.columns[column].field == QLatin1String("JNTS") && Editable()) {
-        QString message;
-        if (!checkDays(Rows[row], value.toDouble(), message)) {
-            InfoMsgBox(message);
-            return false;
-        }
-    }
-    return TIncomePresenter::CellEdited(row, column, value);
-}
-
-QString TIncomeForeignPrizePresenter::deleteOneAsk(const TIncomeRow& r) const
-{
-    return GetErrMsgByCode(6306004, JoinMsgParams({IdTypeName(r.IdType()), r.IdNumber().trimmed()}));
-}
-
-QString TIncomeForeignPrizePresenter::deleteManyAsk(int n) const
-{
-    return GetErrMsgByCode(6306005, QString::number(n));
-}
-
-void TIncomeForeignPrizePresenter::reportDeleted(int selected, int deleted, const TIncomeRow& first) const
-{
-    if (deleted < selected)
-        InfoMsgBox(GetErrMsgByCode(6306008, JoinMsgParams({QString::number(selected), QString::number(deleted)})));
-    else if (selected == 1)
-        InfoMsgBox(GetErrMsgByCode(6306006, JoinMsgParams({IdTypeName(first.IdType()), first.IdNumber()})));
-    else
-        InfoMsgBox(GetErrMsgByCode(6306007, QString::number(deleted)));
-}
-
-int TIncomeForeignPrizePresenter::DeleteRows(const QList<int>& rows)
-{
-    bool any = false;
-    for (int i : rows) any = any || (i >= 0 && i < Rows.size());
-    if (!any) {
-        InfoMsgBox(GetErrMsgByCode(6306003));
-        return 0;
-    }
-    return TIncomePresenter::DeleteRows(rows);
-}
 
 // ---- Page ----------------------------------------------------------------------------------
 
 Tfrm_income_foreignprize::Tfrm_income_foreignprize(const TIncomeKindDesc& kind, QWidget* parent)
-    : Tfrm_income_list(kind, parent)
+    : Tfrm_income_foreignprize(kind, new TIncomeForeignPrizePresenter(kind), parent)
+{
+}
+
+Tfrm_income_foreignprize::Tfrm_income_foreignprize(const TIncomeKindDesc& kind, TIncomeForeignPrizePresenter* presenter,
+                                                   QWidget* parent)
+    : Tfrm_income_list(kind, std::unique_ptr<TIncomePresenter>(presenter), parent), prize_(*presenter)
 {
     cbGJ = AddCountrySearch(*this, Prize().Country);
     // No drop-down export, no whole-month clearing, no paging bar.
@@ -136,9 +46,9 @@ Tfrm_income_foreignprize::Tfrm_income_foreignprize(const TIncomeKindDesc& kind, 
     };
 }
 
-TIncomeForeignPrizePresenter& Tfrm_income_foreignprize::Prize() const
+std::unique_ptr<Tfrm_income_edit> Tfrm_income_foreignprize::CreateEdit(bool add, bool editable)
 {
-    return static_cast<TIncomeForeignPrizePresenter&>(*Presenter);
+    return std::make_unique<Tfrm_income_foreignprize_edit>(*this, prize_, add, editable);
 }
 
 void Tfrm_income_foreignprize::adjust()
@@ -165,6 +75,12 @@ QVariantList Tfrm_income_foreignprize::rowValues(const TIncomeRow& row) const
 }
 
 // ---- Dialog --------------------------------------------------------------------------------
+
+Tfrm_income_foreignprize_edit::Tfrm_income_foreignprize_edit(Tfrm_income_list& page, TIncomeForeignPrizePresenter& prize,
+                                                             bool add, bool editable, QWidget* parent)
+    : Tfrm_income_edit(page, add, editable, parent), PrizePage(prize)
+{
+}
 
 QString Tfrm_income_foreignprize_edit::editName(const QString& field) const
 {
@@ -193,14 +109,14 @@ void Tfrm_income_foreignprize_edit::ShowRow(const TIncomeRow& row)
     if (TTozzelEdit* days = Edits.value(QStringLiteral("JNTS"))) days->SetDecimals(1);
     Tfrm_income_edit::ShowRow(row);
     if (lbGJ)
-        lbGJ->setText(static_cast<TIncomeForeignPrizePresenter&>(Page).CountryName(row.Value(QStringLiteral("GJ")).toString()));
+        lbGJ->setText(PrizePage.CountryName(row.Value(QStringLiteral("GJ")).toString()));
 }
 
 void Tfrm_income_foreignprize_edit::RecDataExit(TTozzelEdit* e)
 {
     if (Changed && !showing_ && e == Edits.value(QStringLiteral("JNTS"))) {
         QString message;
-        if (!checkDays(row_, e->Value(), message)) {
+        if (!TIncomeForeignPrizePresenter::CheckDays(row_, e->Value(), message)) {
             SkipNext = true;
             InfoMsgBox(message);
             e->SetValue(oldValue_.value(e, row_.Amount(QStringLiteral("JNTS"))));
@@ -210,34 +126,19 @@ void Tfrm_income_foreignprize_edit::RecDataExit(TTozzelEdit* e)
         }
     }
     Tfrm_income_edit::RecDataExit(e);
-    if (AddMode) {
-        keptJJE_ = row_.Amount(QStringLiteral("JJE"));
-        keptJNTS_ = row_.Amount(QStringLiteral("JNTS"));
-    }
+    if (AddMode) keepAmounts(row_);
 }
 
 void Tfrm_income_foreignprize_edit::fillTaxpayerRow()
 {
-    TIncomeRow row = Process.NewRow();
-    const TIncomeRow id = GetRow();
-    for (const char* f : {"GH", "XM", "ZZLX", "ZZHM"}) row.SetValue(QLatin1String(f), id.Value(QLatin1String(f)));
-    if (gsCBBZ == 2) {
-        Process.LoadDeclaredRow(row);
-        for (const char* f : {"GH", "XM", "ZZLX", "ZZHM"}) row.SetValue(QLatin1String(f), id.Value(QLatin1String(f)));
-    }
+    TIncomeRow row = identityRow();
     Changed = false;
     if (row.Value(QStringLiteral("GH")).toString().isEmpty() && row.IdNumber().isEmpty()) return;
-    if (AddMode && row.IdType() == lastZZLX_ && row.IdNumber() == lastZZHM_) {
-        row.SetValue(QStringLiteral("JJE"), keptJJE_);
-        row.SetValue(QStringLiteral("JNTS"), keptJNTS_);
-    }
+    if (samePersonAgain(row)) restoreKeptAmounts(row);
     QString message;
     Process.CheckTaxpayer(row, message);   // fills the register's identity and country
     ShowRow(row);
-    lastZZLX_ = row.IdType();
-    lastZZHM_ = row.IdNumber();
-    keptJJE_ = row.Amount(QStringLiteral("JJE"));
-    keptJNTS_ = row.Amount(QStringLiteral("JNTS"));
+    rememberPerson(row);
 }
 
 void Tfrm_income_foreignprize_edit::BtnSaveClick()
@@ -249,7 +150,7 @@ void Tfrm_income_foreignprize_edit::BtnSaveClick()
     TIncomeRow row = GetRow();
     if (!Editable) return;
     QString message;
-    if (!checkDays(row, row.Amount(QStringLiteral("JNTS")), message)) {
+    if (!TIncomeForeignPrizePresenter::CheckDays(row, row.Amount(QStringLiteral("JNTS")), message)) {
         InfoMsgBox(message);
         return;
     }
@@ -300,13 +201,11 @@ void Tfrm_income_foreignprize_edit::reject()
 }
 
 namespace {
-const bool presenterRegistered = RegisterIncomePresenter(kindWZSGRSYJJ, [](const TIncomeKindDesc& kind) {
-    return std::unique_ptr<TIncomePresenter>(new TIncomeForeignPrizePresenter(kind));
-});
-const bool pageRegistered = RegisterIncomePage(kindWZSGRSYJJ, [](const TIncomeKindDesc& kind) -> Tfrm_income_list* {
-    return new Tfrm_income_foreignprize(kind);
-});
-const bool editRegistered = RegisterIncomeEdit(kindWZSGRSYJJ, [](Tfrm_income_list& page, bool add, bool editable) {
-    return std::unique_ptr<Tfrm_income_edit>(new Tfrm_income_foreignprize_edit(page, add, editable));
-});
+const bool formsRegistered = RegisterIncomeForms(
+    kindWZSGRSYJJ, {.presenter = [](const TIncomeKindDesc& kind) -> std::unique_ptr<TIncomePresenter> {
+                        return std::make_unique<TIncomeForeignPrizePresenter>(kind);
+                    },
+                    .page = [](const TIncomeKindDesc& kind) -> Tfrm_income_list* {
+                        return new Tfrm_income_foreignprize(kind);
+                    }});
 }  // namespace

@@ -5,48 +5,36 @@
 // in China must be a whole number of half days within the period. The grid takes a row only once
 // the database did.
 #include "corvane_forms_export.h"
-#include "c_income_presenter.h"
+#include "c_income_foreignprize_presenter.h"
 #include "f_income_edit.h"
 #include "f_income_list.h"
 
 class QLabel;
-
-class CORVANE_FORMS_EXPORT TIncomeForeignPrizePresenter : public TIncomePresenter {
-public:
-    explicit TIncomeForeignPrizePresenter(const TIncomeKindDesc& kind);
-
-    QString Country;   // the search's country code ("" any)
-    QString CountryName(const QString& code) const;
-
-    TIncomeMonthState OpenMonth() override;
-    QString BuildSearchCondition(const TIncomeSearch& s, TDBParams& params) const override;
-    bool CellEdited(int row, int column, const QVariant& value) override;
-    int DeleteRows(const QList<int>& rows) override;
-
-protected:
-    QString deleteOneAsk(const TIncomeRow& r) const override;
-    QString deleteManyAsk(int n) const override;
-    void reportDeleted(int selected, int deleted, const TIncomeRow& first) const override;
-};
 
 class CORVANE_FORMS_EXPORT Tfrm_income_foreignprize : public Tfrm_income_list {
     Q_OBJECT
 public:
     explicit Tfrm_income_foreignprize(const TIncomeKindDesc& kind, QWidget* parent = nullptr);
     TTesselComboBox* cbGJ = nullptr;
-    TIncomeForeignPrizePresenter& Prize() const;
+    TIncomeForeignPrizePresenter& Prize() const { return prize_; }
+    std::unique_ptr<Tfrm_income_edit> CreateEdit(bool add, bool editable) override;
 
 protected:
     QVariantList rowValues(const TIncomeRow& row) const override;
 
 private:
+    Tfrm_income_foreignprize(const TIncomeKindDesc& kind, TIncomeForeignPrizePresenter* presenter, QWidget* parent);
     void adjust();
+    TIncomeForeignPrizePresenter& prize_;
 };
 
 class CORVANE_FORMS_EXPORT Tfrm_income_foreignprize_edit : public Tfrm_income_edit {
     Q_OBJECT
 public:
-    using Tfrm_income_edit::Tfrm_income_edit;
+    // `prize`: the page's presenter, by its kind's type.
+    Tfrm_income_foreignprize_edit(Tfrm_income_list& page, TIncomeForeignPrizePresenter& prize, bool add,
+                                  bool editable, QWidget* parent = nullptr);
+    TIncomeForeignPrizePresenter& PrizePage;
 
     QLabel* lbGJ = nullptr;
 
@@ -62,9 +50,4 @@ protected:
     QWidget* fieldWidget(const TKindColumn& c) override;
     void fillTaxpayerRow() override;
     void reject() override;
-
-private:
-    int lastZZLX_ = -2;
-    QString lastZZHM_;
-    double keptJJE_ = 0, keptJNTS_ = 0;
 };

@@ -11,7 +11,10 @@
 #include "c_consterror.h"
 #include "f_BusinFunc.h"
 #include "f_custom_col.h"
+#include "c_income_normal_presenter.h"
+#include "c_income_prize_presenter.h"
 #include "f_income_edit.h"
+#include "f_income_others.h"
 
 #include <QAction>
 #include <QApplication>
@@ -33,12 +36,6 @@ QMap<int, QPointer<Tfrm_income_list>>& pages()
     return m;
 }
 
-QMap<int, TIncomePageMaker>& pageMakers()
-{
-    static QMap<int, TIncomePageMaker> m;
-    return m;
-}
-
 QToolButton* pageButton(QWidget* parent, const char* name, const QString& caption, const QString& hint)
 {
     auto* b = new QToolButton(parent);
@@ -50,16 +47,23 @@ QToolButton* pageButton(QWidget* parent, const char* name, const QString& captio
 }
 }  // namespace
 
-bool RegisterIncomePage(int kindNo, TIncomePageMaker maker)
-{
-    pageMakers().insert(kindNo, maker);
-    return true;
-}
-
 namespace {
-const bool pagesRegistered =
-    RegisterIncomePage(kindZCGZXJ, [](const TIncomeKindDesc& kind) -> Tfrm_income_list* { return new Tfrm_income_normal(kind); }) &&
-    RegisterIncomePage(kindQNYCXJJ, [](const TIncomeKindDesc& kind) -> Tfrm_income_list* { return new Tfrm_income_prize(kind); });
+// The regular wages and the annual bonus: their presenters and pages.
+const bool formsRegistered =
+    RegisterIncomeForms(kindZCGZXJ,
+                        {.presenter = [](const TIncomeKindDesc& kind) -> std::unique_ptr<TIncomePresenter> {
+                             return std::make_unique<TIncomeNormalPresenter>(kind);
+                         },
+                         .page = [](const TIncomeKindDesc& kind) -> Tfrm_income_list* {
+                             return new Tfrm_income_normal(kind);
+                         }}) &&
+    RegisterIncomeForms(kindQNYCXJJ,
+                        {.presenter = [](const TIncomeKindDesc& kind) -> std::unique_ptr<TIncomePresenter> {
+                             return std::make_unique<TIncomePrizePresenter>(kind);
+                         },
+                         .page = [](const TIncomeKindDesc& kind) -> Tfrm_income_list* {
+                             return new Tfrm_income_prize(kind);
+                         }});
 }  // namespace
 
 Tfrm_income_list* IncomePage(int kindNo)
@@ -71,14 +75,21 @@ Tfrm_income_list* EnsureIncomePage(const TIncomeKindDesc& kind)
 {
     if (Tfrm_income_list* p = IncomePage(kind.kindNo)) return p;
     Tfrm_income_list* p = nullptr;
-    if (TIncomePageMaker make = pageMakers().value(kind.kindNo)) p = make(kind);
+    if (const TIncomeKindForms* f = IncomeKindForms(kind.kindNo); f && f->page) p = f->page(kind);
+    else if (kind.payMonthAlone) p = new Tfrm_income_other(kind);
     else p = new Tfrm_income_list(kind);
     pages().insert(kind.kindNo, p);
     return p;
 }
 
 Tfrm_income_list::Tfrm_income_list(const TIncomeKindDesc& kind, QWidget* parent)
-    : Tfrm_income_data(parent), Kind(kind), Presenter(CreateIncomePresenter(kind))
+    : Tfrm_income_list(kind, CreateIncomePresenter(kind), parent)
+{
+}
+
+Tfrm_income_list::Tfrm_income_list(const TIncomeKindDesc& kind, std::unique_ptr<TIncomePresenter> presenter,
+                                   QWidget* parent)
+    : Tfrm_income_data(parent), Kind(kind), Presenter(std::move(presenter))
 {
     setObjectName(kind.pageClass.mid(1));
     setAttribute(Qt::WA_DeleteOnClose);

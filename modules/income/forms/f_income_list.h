@@ -2,9 +2,10 @@
 // Tfrm_income_list: the one list page of the wage-type kinds, built from the kind's description
 // and showing the state of its presenter (c_income_presenter.h), where the page's rules live. The
 // widgets carry their component names (TLMain, cbSDYF, PnlSearch, edGH …, lblText, Label5,
-// lbl_sjynse, ToolButton3 …). Tfrm_income_normal and Tfrm_income_prize are the page under the
-// class names of their kinds; every other kind opens the generic page until its own is written.
+// lbl_sjynse, ToolButton3 …). Tfrm_income_normal and Tfrm_income_prize are the page with the
+// regular wages' and the annual bonus's dialogs; which page a kind opens: c_income_forms.h.
 #include "corvane_forms_export.h"
+#include "c_income_forms.h"
 #include "c_income_presenter.h"
 #include "f_income_data.h"
 
@@ -18,11 +19,16 @@ class TModalSpeedButton;
 class TTesselComboBox;
 class TTozzelEdit;
 class TTreeListGrid;
+class Tfrm_income_edit;
 
 class CORVANE_FORMS_EXPORT Tfrm_income_list : public Tfrm_income_data {
     Q_OBJECT
 public:
+    // The page with the kind's presenter (CreateIncomePresenter), or with the given one (a page
+    // that keeps its kind's presenter by its own type makes it).
     explicit Tfrm_income_list(const TIncomeKindDesc& kind, QWidget* parent = nullptr);
+    Tfrm_income_list(const TIncomeKindDesc& kind, std::unique_ptr<TIncomePresenter> presenter,
+                     QWidget* parent = nullptr);
     ~Tfrm_income_list() override;
 
     const TIncomeKindDesc& Kind;
@@ -56,6 +62,9 @@ public:
     void BtnClearClick();
     void DeleteSelectedRows();
     void OpenEditDialog(bool add);
+    // The page's edit dialog (add mode, or the focused row): the family's here; a kind's page
+    // makes its own.
+    virtual std::unique_ptr<Tfrm_income_edit> CreateEdit(bool add, bool editable);
     void UpdateEditState();
     TIncomeSearch SearchFields() const;
 
@@ -82,21 +91,31 @@ private:
     QString lastHelp_;
 };
 
+// The regular wages' page: the family's with the kind's dialog (Tfrm_income_normal_edit).
 class Tfrm_income_normal : public Tfrm_income_list {
     Q_OBJECT
 public:
     using Tfrm_income_list::Tfrm_income_list;
+    std::unique_ptr<Tfrm_income_edit> CreateEdit(bool add, bool editable) override;
 };
 
+class TIncomePrizePresenter;
+
+// The annual bonus's page: the family's with the kind's presenter and dialog (Tfrm_income_prize_edit).
 class Tfrm_income_prize : public Tfrm_income_list {
     Q_OBJECT
 public:
-    using Tfrm_income_list::Tfrm_income_list;
+    explicit Tfrm_income_prize(const TIncomeKindDesc& kind, QWidget* parent = nullptr);
+    TIncomePrizePresenter& Prize() const { return prize_; }
+    std::unique_ptr<Tfrm_income_edit> CreateEdit(bool add, bool editable) override;
+
+private:
+    Tfrm_income_prize(const TIncomeKindDesc& kind, TIncomePrizePresenter* presenter, QWidget* parent);
+    TIncomePrizePresenter& prize_;
 };
 
-// The open page of a kind (null when none), and the page made for it when none is open.
+// The open page of a kind (null when none), and the page made for it when none is open: the one
+// of its registered forms (c_income_forms.h), else the family's (the pay-month-alone family's for
+// the kinds entered for the pay month alone).
 CORVANE_FORMS_EXPORT Tfrm_income_list* IncomePage(int kindNo);
 Tfrm_income_list* EnsureIncomePage(const TIncomeKindDesc& kind);
-// A kind whose page adds to the generic one registers its maker from its own source.
-using TIncomePageMaker = Tfrm_income_list* (*)(const TIncomeKindDesc& kind);
-bool RegisterIncomePage(int kindNo, TIncomePageMaker maker);

@@ -37,31 +37,19 @@ bool inList(const char* spaced, const QString& field)
     return fields(QString::fromLatin1(spaced)).contains(field);
 }
 
-Tfrm_income_list* makePage(const TIncomeKindDesc& kind)
-{
-    return new Tfrm_income_other(kind);
-}
-
-std::unique_ptr<Tfrm_income_edit> makeEdit(Tfrm_income_list& page, bool add, bool editable)
-{
-    return std::make_unique<Tfrm_income_other_edit>(page, add, editable);
-}
-
-const bool registered = [] {
-    for (int k : {int(kindNTBC), int(kindJCHTBC), int(kindGPQQXQ), int(kindQYNJ), int(kindTQTX)}) {
-        RegisterIncomePage(k, makePage);
-        RegisterIncomeEdit(k, makeEdit);
-    }
-    return true;
-}();
-
 const QString kNoRate = QStringLiteral("项目[税率]不能为0，不能保存！");
 
 }  // namespace
 
 // ---- Page ------------------------------------------------------------------------------------------
 
-Tfrm_income_other::Tfrm_income_other(const TIncomeKindDesc& kind, QWidget* parent) : Tfrm_income_list(kind, parent)
+Tfrm_income_other::Tfrm_income_other(const TIncomeKindDesc& kind, QWidget* parent)
+    : Tfrm_income_other(kind, new TIncomeOncePresenter(kind), parent)
+{
+}
+
+Tfrm_income_other::Tfrm_income_other(const TIncomeKindDesc& kind, TIncomeOncePresenter* presenter, QWidget* parent)
+    : Tfrm_income_list(kind, std::unique_ptr<TIncomePresenter>(presenter), parent), once_(*presenter)
 {
     // One month, no paging, no clearing of the month, an export without its drop-down.
     for (QWidget* w : {static_cast<QWidget*>(sbtnFirst), static_cast<QWidget*>(sbtnPrevious),
@@ -77,6 +65,11 @@ Tfrm_income_other::Tfrm_income_other(const TIncomeKindDesc& kind, QWidget* paren
         if (state) state();
         adjustToolbar();
     };
+}
+
+std::unique_ptr<Tfrm_income_edit> Tfrm_income_other::CreateEdit(bool add, bool editable)
+{
+    return std::make_unique<Tfrm_income_other_edit>(*this, add, editable);
 }
 
 void Tfrm_income_other::adjustToolbar()
@@ -122,7 +115,7 @@ void Tfrm_income_other::ExecuteAction(TPageAction action)
 // ---- Dialog ----------------------------------------------------------------------------------------
 
 Tfrm_income_other_edit::Tfrm_income_other_edit(Tfrm_income_list& page, bool add, bool editable, QWidget* parent)
-    : Tfrm_income_edit(page, add, editable, parent), Texts(page.Kind.onceTexts)
+    : Tfrm_income_edit(page, add, editable, parent)
 {
 }
 
@@ -415,23 +408,10 @@ bool Tfrm_income_other_edit::looksUpOnLeaving(const QLineEdit* line, const QWidg
     return true;
 }
 
-TIncomeRow Tfrm_income_other_edit::identityRow()
-{
-    TIncomeRow row = Process.NewRow();
-    const TIncomeRow id = GetRow();
-    for (const char* f : {"GH", "XM", "ZZLX", "ZZHM"}) row.SetValue(QLatin1String(f), id.Value(QLatin1String(f)));
-    if (gsCBBZ == 2) {
-        hasDeclared_ = Process.LoadDeclaredRow(row);
-        row.SetValue(QStringLiteral("KJYWRBM"), Process.AgentCode);
-        for (const char* f : {"GH", "XM", "ZZLX", "ZZHM"}) row.SetValue(QLatin1String(f), id.Value(QLatin1String(f)));
-    }
-    return row;
-}
-
 void Tfrm_income_other_edit::fillTaxpayerRow()
 {
     const TIncomeRow typed = GetRow();
-    TIncomeRow row = identityRow();
+    TIncomeRow row = identityRow(&hasDeclared_);
     Changed = false;
     if (row.Value(QStringLiteral("GH")).toString().trimmed().isEmpty() && row.IdNumber().trimmed().isEmpty()) return;
     const bool same = row.IdType() == lastZZLX_ && row.IdNumber() == lastZZHM_;
@@ -457,10 +437,10 @@ void Tfrm_income_other_edit::fillTaxpayerRow()
         offerStandards(resident_);
         if (!(AddMode && same)) row.SetValue(QStringLiteral("FYKCBZ"), standardOf(resident_, gbYyyshy));
     }
-    auto* stock = dynamic_cast<TIncomeStockProcess*>(&Process);
-    if (stock && gsCBBZ != 2) {
-        // The sums of the year's earlier exercises are always read, never taken from the fields.
-        if (!stock->FillYearSums(row, message)) {
+    if (gsCBBZ != 2) {
+        // The sums of the year the kind carries (the stock options' earlier exercises) are always
+        // read, never taken from the fields.
+        if (!Process.FillYearSums(row, message)) {
             InfoMsgBox(message);
             remember();
             return;
@@ -468,9 +448,8 @@ void Tfrm_income_other_edit::fillTaxpayerRow()
     }
     if (Process.CheckTaxpayer(row, message)) {
         TMonthWage wage = TMonthWage::Found;
-        auto* other = dynamic_cast<TIncomeOtherProcess*>(&Process);
         const TKindOnceDialog& d = Kind.onceDialog;
-        if (other && d.wageMsg) wage = other->LoadMonthWage(row);
+        if (d.wageMsg) wage = Process.LoadMonthWage(row);
         // A kind that requires the wage, without a usable wage row of the month: the row is shown,
         // the operator told, and the dialog closes without asking (nothing can be saved).
         auto closeWith = [&](const QString& text) {
@@ -499,11 +478,11 @@ void Tfrm_income_other_edit::fillTaxpayerRow()
 
 bool Tfrm_income_other_edit::zeroIncome(bool focus)
 {
-    const QString field = QString::fromLatin1(Texts.income);
+    const QString field = QString::fromLatin1(Kind.onceDialog.income);
     if (field.isEmpty()) return false;
     TTozzelEdit* e = Edits.value(field);
     if (!e || qAbs(e->Value()) >= 0.005) return false;
-    InfoMsgBox(OnceMsg(Texts.zeroIncome, QString::fromUtf8(Texts.zeroText)));
+    InfoMsgBox(OnceMsg(Kind.codes.zeroIncome, QString::fromUtf8(Kind.onceDialog.zeroText)));
     if (focus && e->isEnabled() && isVisible()) e->setFocus();
     return true;
 }
@@ -519,7 +498,7 @@ bool Tfrm_income_other_edit::refuseExisting(const TIncomeRow& row)
     QString message;
     if (!Process.CheckRowExists(row, message)) return false;
     const QString name = Page.IdTypeName(row.IdType());
-    InfoMsgBox(Texts.exists ? GetErrMsgByCode(Texts.exists, JoinMsgParams({name, row.IdNumber().trimmed()}))
+    InfoMsgBox(Kind.codes.exists ? GetErrMsgByCode(Kind.codes.exists, JoinMsgParams({name, row.IdNumber().trimmed()}))
                             : QStringLiteral("该纳税人%1号码为：[%2]本月企业年金收入明细已经录入，不能保存！")
                                   .arg(name, row.IdNumber().trimmed()));
     return true;
@@ -527,10 +506,9 @@ bool Tfrm_income_other_edit::refuseExisting(const TIncomeRow& row)
 
 bool Tfrm_income_other_edit::refuseNewRow(TIncomeRow& row)
 {
-    auto* other = dynamic_cast<TIncomeOtherProcess*>(&Process);
     const TKindOnceDialog& d = Kind.onceDialog;
-    if (!other || !d.wageMsg) return false;
-    const TMonthWage r = other->LoadMonthWage(row);
+    if (!d.wageMsg) return false;
+    const TMonthWage r = Process.LoadMonthWage(row);
     if (r == TMonthWage::Found || (d.wageRequired && r == TMonthWage::ZeroWage)) return false;
     InfoMsgBox(GetErrMsgByCode(d.wageMsg,
                                JoinMsgParams({Page.IdTypeName(row.IdType()), row.IdNumber().trimmed()})));
@@ -544,7 +522,7 @@ void Tfrm_income_other_edit::BtnSaveClick()
         return;
     }
     if (!Editable) {
-        InfoMsgBox(GetErrMsgByCode(Texts.declared, YMToChnText(Process.PayMonth)));
+        InfoMsgBox(GetErrMsgByCode(Kind.codes.declared, YMToChnText(Process.PayMonth)));
         return;
     }
     if (zeroIncome(true)) return;
@@ -562,7 +540,7 @@ void Tfrm_income_other_edit::BtnSaveClick()
     bool ok = true;
     auto checked = [&] {
         // The stock options' row is checked whole before it is stored (the actual tax below zero).
-        if (!Texts.checkOnSave) return true;
+        if (!Kind.onceDialog.checkOnSave) return true;
         Process.CalcRow(row, 0, message, ok);
         QString lines;
         if (ok && Kind.rules().Check(Page.Business(), row, 0, lines)) return true;
@@ -571,7 +549,7 @@ void Tfrm_income_other_edit::BtnSaveClick()
     };
     if (AddMode) {
         if (row.Value(QStringLiteral("GH")).toString().trimmed().isEmpty() && row.IdNumber().trimmed().isEmpty()) {
-            InfoMsgBox(GetErrMsgByCode(Texts.noId));
+            InfoMsgBox(GetErrMsgByCode(Kind.codes.noId));
             if (edGH->isEnabled() && isVisible()) edGH->setFocus();
             return;
         }
@@ -580,7 +558,7 @@ void Tfrm_income_other_edit::BtnSaveClick()
             return;
         }
         if (refuseExisting(row) || refuseNewRow(row)) return;
-        if (Texts.checkOnSave) {
+        if (Kind.onceDialog.checkOnSave) {
             if (!checked()) return;
         } else if (!Kind.onceDialog.savesAsShown) {
             // A kind that stores as shown keeps the values of the last recomputation.

@@ -7,11 +7,10 @@
 // selected rows deleted, imports of text and Excel files straight to the column mapping, and a
 // dialog that refuses a row without its income, a person without work or ID number and a second
 // row of a person. What differs (their numbered messages, the field that must not be 0, whom the
-// look-ups find, the controls of their own) stands in the kind's description (onceTexts,
+// look-ups find, the controls of their own) stands in the kind's description (codes,
 // onceDialog); the code of a kind is only what its rows add (the wage of the month, the
 // foreigners' deduction, the stock options' sums of the year, the annuity's rates).
-#include "corvane_forms_export.h"
-#include "c_income_presenter.h"
+#include "c_income_others_presenter.h"
 #include "f_income_edit.h"
 #include "f_income_list.h"
 
@@ -19,41 +18,23 @@ class QComboBox;
 class QDateEdit;
 class TTesselComboBox;
 
-// The kind's messages (TIncomeKindDesc::onceTexts); null for a kind without such a page.
-CORVANE_FORMS_EXPORT const TOnceKindTexts* OnceKindTexts(int kindNo);
-// The numbered message `code` with its parameter text, or `literal` when the code is 0.
-CORVANE_FORMS_EXPORT QString OnceMsg(int code, const QString& literal, const QString& param = {});
-
-// The presenter of these pages: the family's with the kind's messages (their imports go straight
-// to the column mapping) and the kind's refusals of a stored row.
-class TIncomeOncePresenter : public TIncomePresenter {
-public:
-    explicit TIncomeOncePresenter(const TIncomeKindDesc& kind);
-    const TOnceKindTexts& Texts;
-
-    int DeleteRows(const QList<int>& rows) override;
-    // RowExists when a new row's person already has one (CheckRowExists), else the family's store.
-    TStoreResult StoreDialogRow(TIncomeRow& row, bool add, int gridRow, QString* error = nullptr) override;
-    // The first row with taxable income but a rate of 0 (annuity: the page does not close); -1 none.
-    int RowWithoutRate() const;
-
-protected:
-    QString deleteOneAsk(const TIncomeRow& r) const override;
-    QString deleteManyAsk(int n) const override;
-    void reportDeleted(int selected, int deleted, const TIncomeRow& first) const override;
-};
-
 // The list page of these kinds.
 class Tfrm_income_other : public Tfrm_income_list {
     Q_OBJECT
 public:
     explicit Tfrm_income_other(const TIncomeKindDesc& kind, QWidget* parent = nullptr);
-    TIncomeOncePresenter& Once() const { return static_cast<TIncomeOncePresenter&>(*Presenter); }
+    TIncomeOncePresenter& Once() const { return once_; }
+    std::unique_ptr<Tfrm_income_edit> CreateEdit(bool add, bool editable) override;
 
 protected:
+    // The page with a presenter of the family's (the whole year's).
+    Tfrm_income_other(const TIncomeKindDesc& kind, TIncomeOncePresenter* presenter, QWidget* parent);
     void ExecuteAction(TPageAction action) override;
     // The tool bar of these pages (after every state change).
     virtual void adjustToolbar();
+
+private:
+    TIncomeOncePresenter& once_;
 };
 
 // The edit dialog of the one-off kinds (and the base of the special industries' dialog).
@@ -61,7 +42,6 @@ class Tfrm_income_other_edit : public Tfrm_income_edit {
     Q_OBJECT
 public:
     Tfrm_income_other_edit(Tfrm_income_list& page, bool add, bool editable, QWidget* parent = nullptr);
-    const TOnceKindTexts& Texts;
 
     TTesselComboBox* cbGDYFS = nullptr;    // stock options: the prescribed months
     TTesselComboBox* cbFYKCBZ = nullptr;   // contract termination, early retirement: the deduction
@@ -86,9 +66,9 @@ public:
 
 protected:
     QString editName(const QString& field) const override;
-    int domicileKind() const override { return Texts.domicile; }
+    int domicileKind() const override { return Kind.onceDialog.domicile; }
     bool allStatuses() const override { return true; }
-    bool allTaxpayers() const override { return Texts.allTaxpayers; }
+    bool allTaxpayers() const override { return Kind.onceDialog.allTaxpayers; }
     bool isInput(const TKindColumn& c) const override;
     QWidget* fieldWidget(const TKindColumn& c) override;
     void fillTaxpayerRow() override;
@@ -99,8 +79,6 @@ protected:
     virtual bool refuseExisting(const TIncomeRow& row);
     // What the kind checks of a new row before it is stored (the month's wage): true to refuse.
     virtual bool refuseNewRow(TIncomeRow& row);
-    // The row built from the identity fields (and the declared row in self-check mode).
-    TIncomeRow identityRow();
     bool zeroIncome(bool focus);
     bool rateMissing(const TIncomeRow& row) const;
     void offerStandards(bool resident);
@@ -108,8 +86,6 @@ protected:
     double standardOf(bool resident, bool ocean) const;
     void createPeriodPickers();
 
-    int lastZZLX_ = -2;
-    QString lastZZHM_;
     bool wired_ = false;
     bool hasDeclared_ = false;
     bool resident_ = true;

@@ -17,17 +17,23 @@ namespace {
 // The nine amounts a complete year fixes.
 const char* const kYearAmounts[] = {"YFGZZE", "YLBX", "YLOBX", "SYBX", "ZFGJJ", "QTMSSD", "FYKCBZ", "ZYKCJZE", "YJSE"};
 
-const bool registered =
-    RegisterIncomePage(kindTSHYGZXJ, [](const TIncomeKindDesc& kind) -> Tfrm_income_list* { return new Tfrm_income_year(kind); }) &&
-    RegisterIncomeEdit(kindTSHYGZXJ, [](Tfrm_income_list& page, bool add, bool editable) {
-        return std::unique_ptr<Tfrm_income_edit>(new Tfrm_income_year_edit(page, add, editable));
-    });
+const bool formsRegistered = RegisterIncomeForms(
+    kindTSHYGZXJ, {.presenter = [](const TIncomeKindDesc& kind) -> std::unique_ptr<TIncomePresenter> {
+                       return std::make_unique<TIncomeYearPresenter>(kind);
+                   },
+                   .page = [](const TIncomeKindDesc& kind) -> Tfrm_income_list* { return new Tfrm_income_year(kind); }});
 
 }  // namespace
 
 // ---- Page ------------------------------------------------------------------------------------------
 
-Tfrm_income_year::Tfrm_income_year(const TIncomeKindDesc& kind, QWidget* parent) : Tfrm_income_other(kind, parent)
+Tfrm_income_year::Tfrm_income_year(const TIncomeKindDesc& kind, QWidget* parent)
+    : Tfrm_income_year(kind, new TIncomeYearPresenter(kind), parent)
+{
+}
+
+Tfrm_income_year::Tfrm_income_year(const TIncomeKindDesc& kind, TIncomeYearPresenter* presenter, QWidget* parent)
+    : Tfrm_income_other(kind, presenter, parent), year_(*presenter)
 {
     connect(TLMain, &TTreeListGrid::focusedRowChanged, this, [this](int row) { Guarded([this, row] { LockCells(row); }); });
 }
@@ -44,7 +50,18 @@ void Tfrm_income_year::LockCells(int row)
     }
 }
 
+std::unique_ptr<Tfrm_income_edit> Tfrm_income_year::CreateEdit(bool add, bool editable)
+{
+    return std::make_unique<Tfrm_income_year_edit>(*this, year_, add, editable);
+}
+
 // ---- Dialog ----------------------------------------------------------------------------------------
+
+Tfrm_income_year_edit::Tfrm_income_year_edit(Tfrm_income_list& page, TIncomeYearPresenter& year, bool add,
+                                             bool editable, QWidget* parent)
+    : Tfrm_income_other_edit(page, add, editable, parent), YearPage(year)
+{
+}
 
 TIncomeRow Tfrm_income_year_edit::GetRow() const
 {
@@ -78,7 +95,7 @@ void Tfrm_income_year_edit::applyEditability()
 
 TIncomeRow Tfrm_income_year_edit::gridRow(int i) const
 {
-    auto& page = static_cast<TIncomeYearPresenter&>(Page);
+    auto& page = YearPage;
     page.WholeYearFlag(i);
     if (Tfrm_income_list* p = IncomePage(Kind.kindNo)) p->TLMain->SetFocusedRow(i);
     return page.Rows[i];
@@ -101,22 +118,21 @@ double Tfrm_income_year_edit::YearStandard(bool resident) const
 bool Tfrm_income_year_edit::refuseExisting(const TIncomeRow& row)
 {
     QString month;
-    if (!static_cast<TIncomeYearProcess&>(Process).FindYearWage(row, month)) return false;
+    if (!YearPage.Year().FindYearWage(row, month)) return false;
     InfoMsgBox(GetErrMsgByCode(6308014, YMToChnText(month)));
     return true;
 }
 
 void Tfrm_income_year_edit::fillTaxpayerRow()
 {
-    auto& year = static_cast<TIncomeYearProcess&>(Process);
+    auto& year = YearPage.Year();
     const TIncomeRow typed = GetRow();
-    TIncomeRow row = identityRow();
+    TIncomeRow row = identityRow(&hasDeclared_);
     Changed = false;
     if (row.Value(QStringLiteral("GH")).toString().trimmed().isEmpty() && row.IdNumber().trimmed().isEmpty()) return;
-    const bool same = row.IdType() == lastZZLX_ && row.IdNumber() == lastZZHM_;
-    if (AddMode && same)
-        for (const char* f : {"YFGZZE", "YLBX", "YLOBX", "SYBX", "ZFGJJ", "QTMSSD", "FYKCBZ", "ZYKCJZE", "JMSE", "YJSE"})
-            row.SetValue(QLatin1String(f), typed.Value(QLatin1String(f)));
+    if (samePersonAgain(row))
+        for (const QString& f : Kind.editFields.kept.split(QLatin1Char(' '), Qt::SkipEmptyParts))
+            row.SetValue(f, typed.Value(f));
     QString kind;
     if (Process.CheckTaxpayer(row, kind) && gsCBBZ != 2) {
         const TYearWageSums sums = year.LoadYearWageSums(row);

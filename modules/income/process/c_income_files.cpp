@@ -242,24 +242,6 @@ const TIncomeXmlLayout* IncomeXmlLayout(int kindNo)
     return it == m.constEnd() ? nullptr : &*it;
 }
 
-static QHash<int, TIncomeImportHooks>& hooksMap()
-{
-    static QHash<int, TIncomeImportHooks> m;
-    return m;
-}
-
-bool RegisterIncomeImportHooks(int kindNo, const TIncomeImportHooks& hooks)
-{
-    hooksMap().insert(kindNo, hooks);
-    return true;
-}
-
-const TIncomeImportHooks* IncomeImportHooks(int kindNo)
-{
-    auto it = hooksMap().constFind(kindNo);
-    return it == hooksMap().constEnd() ? nullptr : &*it;
-}
-
 // ---- XML ---------------------------------------------------------------------------------------
 
 bool WriteDetailXml(const QString& file, const TRec_Btxx& header, const TIncomeXmlLayout& layout,
@@ -582,7 +564,7 @@ TIncomeImportResult TIncomeProcess::ImportFile(const QString& fileName, TRec_Btx
     TImportRun run(fileName, header, mode, mapping, messages, message, period, showList);
     // The question names the period month the rows are imported into.
     const QString periodMonth = period.size() == 6 ? period : PeriodMonth.isEmpty() ? header.FFYF : PeriodMonth;
-    run.hooks = IncomeImportHooks(Kind.kindNo);
+    run.hooks = &ImportHooks;
     run.question = run.hooks && run.hooks->Question ? run.hooks->Question(*this, periodMonth)
                                                     : msg2(6301093, YMToChnText(periodMonth), kindWord(Kind, true));
     run.gaugeCaption = ImportTitle.isEmpty() ? Kind.title : ImportTitle;

@@ -8,7 +8,7 @@
 // goes to a temporary file that replaces the target only when it is complete.
 //
 // What a kind adds to the family's import (its own checks, a question before the save, its own
-// save) it registers as hooks (RegisterIncomeImportHooks) from its own source.
+// save) its process class sets as the object's import hooks (TIncomeProcess::ImportHooks).
 #include "corvane_process_export.h"
 #include "c_income_process.h"
 
@@ -94,42 +94,6 @@ CORVANE_PROCESS_EXPORT bool HasTextExport(const TIncomeKindDesc& kind);
 // The import mapping ("|"-joined item captions, "不导入" for a field without an item) that reads
 // the kind's own export back.
 CORVANE_PROCESS_EXPORT QString ExportMapping(const TIncomeKindDesc& kind);
-
-// ---- Import hooks of the kinds -----------------------------------------------------------------
-
-struct TIncomeImportHooks {
-    // The first check of a row, before the family's identity checks (the bonus's period in its
-    // pay month): false rejects the row with the message.
-    std::function<bool(TIncomeProcess&, TIncomeRow&, QString& message)> FirstCheck;
-    // The register check: -1 the process's own CheckTaxpayer; 0 (any employed taxpayer) or 1 (a
-    // Chinese taxpayer with domicile) the tax rules' check of that kind, whose refusal names the
-    // ID type and number; the accepted row takes the taxpayer's work number and name.
-    int TaxpayerKind = -1;
-    // After the register check and before the repeat in the file (the bonus's one a year): false
-    // rejects the row with the message.
-    std::function<bool(TIncomeProcess&, TIncomeRow&, QString& message)> PersonCheck;
-    // The item a row is computed for before its checks (0: a plain computation); the regular
-    // wages compute as for an entered deductible donation, so that the file's value stands.
-    int CalcMode = 0;
-    // The question asked before the rows are read (the period month "YYYYMM" given); unset:
-    // numbered message 6301093 with the period and the kind's word.
-    std::function<QString(TIncomeProcess&, const QString& period)> Question;
-    // After the family's identity checks of a row (ID type, taxpayer, a repeat in the file) and
-    // before its computation: the kind's own checks and the values it takes in (the wages the
-    // row is computed from, its defaults); false rejects the row with the message.
-    std::function<bool(TIncomeProcess&, TIncomeRow&, QString& message)> PrepareRow;
-    // After the family's checks of a row that passed them: false rejects it with the message.
-    std::function<bool(TIncomeProcess&, TIncomeRow&, QString& message)> CheckRow;
-    // Before the save of the accepted rows (outside the transaction): false stops the import with
-    // result UserStopped (the message says why); may change the rows (e.g. the year kind's
-    // question which rows to keep).
-    std::function<bool(TIncomeProcess&, QList<TIncomeRow>& rows, QString& message)> BeforeSave;
-    // Writes one accepted row inside the import's transaction (with what hangs on it, such as a
-    // foreigner's currency entries); false rolls the whole import back. Unset: SaveImportedRow.
-    std::function<bool(TIncomeProcess&, const TIncomeRow&, QString& message)> SaveRow;
-};
-CORVANE_PROCESS_EXPORT bool RegisterIncomeImportHooks(int kindNo, const TIncomeImportHooks& hooks);
-CORVANE_PROCESS_EXPORT const TIncomeImportHooks* IncomeImportHooks(int kindNo);
 
 // The family's save of one imported row: the stored row of the person's key is updated, else the
 // row inserted (with the dependent rows recomputed for the kinds that have them, unless

@@ -98,10 +98,10 @@ double nearestHalf(double days)
 
 // The import's own checks of a foreigners' row, after the family's identity checks and before
 // the computation.
-bool prepareImportedRow(TIncomeProcess& process, TIncomeRow& row, QString& message)
+bool prepareImportedRow(TIncomeForeignProcess& process, TIncomeRow& row, QString& message)
 {
-    auto* fp = dynamic_cast<TIncomeForeignProcess*>(&process);
-    if (!fp || !row.Is<TRec_WJRYXJ>()) return true;
+    TIncomeForeignProcess* fp = &process;
+    if (!row.Is<TRec_WJRYXJ>()) return true;
     auto& r = row.As<TRec_WJRYXJ>();
     if (fp->ImportMode() == fmXml) {
         if (r.GJ.trimmed().isEmpty()) {
@@ -139,9 +139,10 @@ bool prepareImportedRow(TIncomeProcess& process, TIncomeRow& row, QString& messa
     return fp->Business->CheckForeignCurrency(r, message);
 }
 
-const bool hooksRegistered = [] {
+TIncomeImportHooks foreignImportHooks(TIncomeForeignProcess& self)
+{
     TIncomeImportHooks h;
-    h.PrepareRow = prepareImportedRow;
+    h.PrepareRow = [&self](TIncomeProcess&, TIncomeRow& row, QString& m) { return prepareImportedRow(self, row, m); };
     h.CalcMode = 32;   // the file's deductible donation stands
     // A person's row of the period is one, whatever its pay month: a row of the period stored
     // under another pay month is not replaced by the file's, and the line is refused.
@@ -158,8 +159,8 @@ const bool hooksRegistered = [] {
         m = exists;
         return false;
     };
-    return RegisterIncomeImportHooks(kindWJRYXJ, h);
-}();
+    return h;
+}
 
 // One change of the tables as one transaction: committed when `change` (callable as
 // bool(QString& err)) returns true, rolled back when it returns false or throws. Done when
@@ -184,6 +185,7 @@ TIncomeForeignProcess::TIncomeForeignProcess(const TIncomeKindDesc& kind, const 
                                              const QString& payMonth, const QString& periodMonth)
     : TIncomeProcess(kind, agentCode, payMonth, periodMonth)
 {
+    ImportHooks = foreignImportHooks(*this);
 }
 
 QString TIncomeForeignProcess::QualifyingCondition()

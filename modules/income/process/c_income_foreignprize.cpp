@@ -16,26 +16,25 @@ const bool registered = RegisterIncomeProcess(kindWZSGRSYJJ, [](const TIncomeKin
 
 // A row read from a file belongs to the file's pay month: its period must be that month; an XML
 // row must name its country.
-bool prepareImportedRow(TIncomeProcess& process, TIncomeRow& row, QString& message)
+bool prepareImportedRow(TIncomeForeignPrizeProcess& process, TIncomeRow& row, QString& message)
 {
-    auto* fp = dynamic_cast<TIncomeForeignPrizeProcess*>(&process);
-    if (!fp) return true;
     if (DateToYMDStr(row.PeriodStart()).left(6) != row.PayMonth()) {
         message = GetErrMsgByCode(6301098, row.PayMonth());
         return false;
     }
-    if (fp->ImportMode() == fmXml && row.Value(QStringLiteral("GJ")).toString().trimmed().isEmpty()) {
+    if (process.ImportMode() == fmXml && row.Value(QStringLiteral("GJ")).toString().trimmed().isEmpty()) {
         message = GetErrMsgByCode(6301095);
         return false;
     }
     return true;
 }
 
-const bool hooksRegistered = [] {
+TIncomeImportHooks foreignPrizeImportHooks(TIncomeForeignPrizeProcess& self)
+{
     TIncomeImportHooks h;
-    h.PrepareRow = prepareImportedRow;
-    return RegisterIncomeImportHooks(kindWZSGRSYJJ, h);
-}();
+    h.PrepareRow = [&self](TIncomeProcess&, TIncomeRow& row, QString& m) { return prepareImportedRow(self, row, m); };
+    return h;
+}
 
 }  // namespace
 
@@ -43,6 +42,7 @@ TIncomeForeignPrizeProcess::TIncomeForeignPrizeProcess(const TIncomeKindDesc& ki
                                                        const QString& payMonth, const QString& periodMonth)
     : TIncomeProcess(kind, agentCode, payMonth, periodMonth)
 {
+    ImportHooks = foreignPrizeImportHooks(*this);
 }
 
 void TIncomeForeignPrizeProcess::InitRow(TIncomeRow& row)

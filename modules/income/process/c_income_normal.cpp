@@ -29,7 +29,8 @@ QString msg(int code, const QString& param = QString())
 // An imported row: the register's Chinese employee with domicile, the current standard deduction
 // (the file's stays only for the ocean-shipping agents, who choose theirs per row), computed so
 // that the file's deductible donation stands.
-const bool hooksRegistered = [] {
+TIncomeImportHooks normalImportHooks()
+{
     TIncomeImportHooks h;
     h.TaxpayerKind = 1;
     h.CalcMode = 11;
@@ -37,8 +38,8 @@ const bool hooksRegistered = [] {
         if (!gbYyyshy && p.Business->Params) row.SetValue(QStringLiteral("FYKCBZ"), p.Business->Params->YZSFYKCS);
         return true;
     };
-    return RegisterIncomeImportHooks(kindZCGZXJ, h);
-}();
+    return h;
+}
 
 }  // namespace
 
@@ -46,6 +47,7 @@ TIncomeNomalProcess::TIncomeNomalProcess(const TIncomeKindDesc& kind, const QStr
                                          const QString& payMonth, const QString& periodMonth)
     : TIncomeProcess(kind, agentCode, payMonth, periodMonth)
 {
+    ImportHooks = normalImportHooks();
 }
 
 QString TIncomeNomalProcess::QualifyingCondition()

@@ -44,9 +44,9 @@ bool periodInPayMonth(const TIncomeRow& row, QString& message)
 }
 
 // A row without the month's wage is not imported.
-bool wageOfMonth(TIncomeProcess& p, TIncomeRow& row, bool zeroWageAccepted, QString& message)
+bool wageOfMonth(TIncomeOtherProcess& p, TIncomeRow& row, bool zeroWageAccepted, QString& message)
 {
-    const TMonthWage r = static_cast<TIncomeOtherProcess&>(p).LoadMonthWage(row);
+    const TMonthWage r = p.LoadMonthWage(row);
     if (r == TMonthWage::Found || (zeroWageAccepted && r == TMonthWage::ZeroWage)) return true;
     message = GetErrMsgByCode(6301100, YMToChnText(row.PayMonth()));
     return false;
@@ -58,13 +58,17 @@ void standardDeduction(TIncomeProcess& p, TIncomeRow& row)
     if (!gbYyyshy && p.Business->Params) row.SetValue(QStringLiteral("FYKCBZ"), p.Business->Params->YZSFYKCS);
 }
 
-const bool hooksRegistered = [] {
+TIncomeImportHooks leaveImportHooks(TIncomeLeaveProcess& self)
+{
     TIncomeImportHooks leave;
-    leave.PrepareRow = [](TIncomeProcess& p, TIncomeRow& row, QString& m) {
-        return periodInPayMonth(row, m) && wageOfMonth(p, row, true, m);
+    leave.PrepareRow = [&self](TIncomeProcess&, TIncomeRow& row, QString& m) {
+        return periodInPayMonth(row, m) && wageOfMonth(self, row, true, m);
     };
-    RegisterIncomeImportHooks(kindNTBC, leave);
+    return leave;
+}
 
+TIncomeImportHooks fireImportHooks()
+{
     TIncomeImportHooks fire;
     fire.PrepareRow = [](TIncomeProcess& p, TIncomeRow& row, QString& m) {
         if (!periodInPayMonth(row, m)) return false;
@@ -75,18 +79,24 @@ const bool hooksRegistered = [] {
         standardDeduction(p, row);
         return true;
     };
-    RegisterIncomeImportHooks(kindJCHTBC, fire);
+    return fire;
+}
 
+TIncomeImportHooks earlyRetireImportHooks()
+{
     TIncomeImportHooks early;
     early.PrepareRow = [](TIncomeProcess& p, TIncomeRow& row, QString& m) {
         if (!periodInPayMonth(row, m)) return false;
         standardDeduction(p, row);
         return true;
     };
-    RegisterIncomeImportHooks(kindTQTX, early);
+    return early;
+}
 
+TIncomeImportHooks stockImportHooks(TIncomeStockProcess& self)
+{
     TIncomeImportHooks stock;
-    stock.PrepareRow = [](TIncomeProcess& p, TIncomeRow& row, QString& m) {
+    stock.PrepareRow = [&self](TIncomeProcess&, TIncomeRow& row, QString& m) {
         if (!periodInPayMonth(row, m)) return false;
         const int months = row.Value(QStringLiteral("GDYFS")).toInt();
         if (months < 1) {
@@ -94,15 +104,19 @@ const bool hooksRegistered = [] {
             return false;
         }
         if (months > 12) row.SetValue(QStringLiteral("GDYFS"), 12);
-        return static_cast<TIncomeStockProcess&>(p).FillYearSums(row, m);
+        return self.FillYearSums(row, m);
     };
-    RegisterIncomeImportHooks(kindGPQQXQ, stock);
+    return stock;
+}
 
+TIncomeImportHooks annuityImportHooks(TIncomeAnnuityProcess& self)
+{
     TIncomeImportHooks annuity;
-    annuity.PrepareRow = [](TIncomeProcess& p, TIncomeRow& row, QString& m) { return wageOfMonth(p, row, false, m); };
-    RegisterIncomeImportHooks(kindQYNJ, annuity);
-    return true;
-}();
+    annuity.PrepareRow = [&self](TIncomeProcess&, TIncomeRow& row, QString& m) {
+        return wageOfMonth(self, row, false, m);
+    };
+    return annuity;
+}
 
 }  // namespace
 
@@ -144,6 +158,36 @@ TIncomeOtherProcess::TIncomeOtherProcess(const TIncomeKindDesc& kind, const QStr
                                          const QString& payMonth, const QString& periodMonth)
     : TIncomeProcess(kind, agentCode, payMonth, periodMonth)
 {
+}
+
+// ---- The named classes' import hooks -------------------------------------------------------------
+
+TIncomeLeaveProcess::TIncomeLeaveProcess(const TIncomeKindDesc& kind, const QString& agentCode,
+                                         const QString& payMonth, const QString& periodMonth)
+    : TIncomeOtherProcess(kind, agentCode, payMonth, periodMonth)
+{
+    ImportHooks = leaveImportHooks(*this);
+}
+
+TIncomeFireProcess::TIncomeFireProcess(const TIncomeKindDesc& kind, const QString& agentCode,
+                                       const QString& payMonth, const QString& periodMonth)
+    : TIncomeOtherProcess(kind, agentCode, payMonth, periodMonth)
+{
+    ImportHooks = fireImportHooks();
+}
+
+TIncomeEarlyRetireProcess::TIncomeEarlyRetireProcess(const TIncomeKindDesc& kind, const QString& agentCode,
+                                                     const QString& payMonth, const QString& periodMonth)
+    : TIncomeOtherProcess(kind, agentCode, payMonth, periodMonth)
+{
+    ImportHooks = earlyRetireImportHooks();
+}
+
+TIncomeAnnuityProcess::TIncomeAnnuityProcess(const TIncomeKindDesc& kind, const QString& agentCode,
+                                             const QString& payMonth, const QString& periodMonth)
+    : TIncomeOtherProcess(kind, agentCode, payMonth, periodMonth)
+{
+    ImportHooks = annuityImportHooks(*this);
 }
 
 void TIncomeOtherProcess::InitRow(TIncomeRow& row)
@@ -198,11 +242,6 @@ bool TIncomeOtherProcess::takeDeclaredRow(TIncomeRow& row, bool& ran)
     return true;
 }
 
-TMonthWage TIncomeOtherProcess::LoadMonthWage(TIncomeRow& row)
-{
-    return MonthWageOf(Rules.LoadWages(*Business, row));
-}
-
 // ---- 0107 ----------------------------------------------------------------------------------------
 
 void TIncomeLeaveProcess::StoredForm(TIncomeRow& row) const
@@ -215,22 +254,8 @@ bool TIncomeLeaveProcess::LoadDeclaredRow(TIncomeRow& row)
     bool ran = false;
     if (takeDeclaredRow(row, ran)) return true;
     if (!ran || !Rules.Holds(row) || Business->IsCurrentOrDeclaredMonth()) return false;
-    // A past month never declared: the month's regular wage, its income whole (the stored part
-    // plus what was declared before).
-    TADOQuery w;
-    if (!ExecIncomeSQL(QStringLiteral("select ") + ExpandTableColumns(QStringLiteral("ZCGZXJMXB")) +
-                           QStringLiteral(" from ZCGZXJMXB where kjywrbm = :agent and zzlx = :zzlx and zzhm = :zzhm "
-                                          "and ffyf = :ffyf order by cbbz"),
-                       w, true,
-                       TDBParams{{QStringLiteral("agent"), row.AgentCode()}, {QStringLiteral("zzlx"), row.IdType()},
-                                 {QStringLiteral("zzhm"), row.IdNumber()}, {QStringLiteral("ffyf"), RunMonth.left(6)}}) ||
-        w.IsEmpty())
-        return false;
-    w.First();
-    row.SetValue(QStringLiteral("YFGZ"), w.FieldByName(QStringLiteral("YFGZ")).AsFloat() +
-                                             w.FieldByName(QStringLiteral("YSBSRE")).AsFloat());
-    for (const QString& c : names("YLBX YLOBX SYBX ZFGJJ QTMSSD MSXMHJ BZSSD"))
-        row.SetValue(c, w.FieldByName(c).AsFloat());
+    // A past month never declared: the month's regular wage.
+    takePastMonthWage(row);
     return false;
 }
 
@@ -255,6 +280,13 @@ double yearToDateSum(const QString& column, const QString& agentCode, int zzlx, 
 }
 
 }  // namespace
+
+TIncomeStockProcess::TIncomeStockProcess(const TIncomeKindDesc& kind, const QString& agentCode,
+                                         const QString& payMonth, const QString& periodMonth)
+    : TIncomeOtherProcess(kind, agentCode, payMonth, periodMonth)
+{
+    ImportHooks = stockImportHooks(*this);
+}
 
 TIncomeStockProcess::~TIncomeStockProcess() = default;
 

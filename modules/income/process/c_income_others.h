@@ -10,7 +10,7 @@
 //
 // Imports go through the family's ImportFile; what a kind checks or takes in before a row is
 // computed (its period inside the payment month, the month's wage, the year-to-date sums of the
-// stock options) is registered as the kind's PrepareRow import hook in c_income_others.cpp.
+// stock options) each named class sets as its PrepareRow import hook (c_income_others.cpp).
 #include "corvane_process_export.h"
 #include "c_income_process.h"
 
@@ -34,10 +34,6 @@ public:
     // row's SJYNSE derived. True when a declared row was found and copied; a failed query is a
     // row not found and leaves the row as it was.
     bool LoadDeclaredRow(TIncomeRow& row) override;
-    // The wages the row is computed with (internal retirement: the regular wage row of the same
-    // period and pay month; annuity: the pay month's wage rows summed): Found, Failed, NoWageRow,
-    // ZeroWage (internal retirement: a wage row of 0); NoWages for the kinds without wages.
-    TMonthWage LoadMonthWage(TIncomeRow& row);
 
 protected:
     // The row as the kind stores it (called on a copy before every insert and update).
@@ -49,7 +45,8 @@ protected:
 // 0107: the compensation is spread over FTYFS months and taxed with the month's regular wage.
 class TIncomeLeaveProcess : public TIncomeOtherProcess {
 public:
-    using TIncomeOtherProcess::TIncomeOtherProcess;
+    TIncomeLeaveProcess(const TIncomeKindDesc& kind, const QString& agentCode, const QString& payMonth,
+                        const QString& periodMonth);
     // The declared row, or for a past month never declared the month's regular wage.
     bool LoadDeclaredRow(TIncomeRow& row) override;
 
@@ -62,19 +59,22 @@ protected:
 // 0108: the compensation above the exempt amount divided over the years of service.
 class TIncomeFireProcess : public TIncomeOtherProcess {
 public:
-    using TIncomeOtherProcess::TIncomeOtherProcess;
+    TIncomeFireProcess(const TIncomeKindDesc& kind, const QString& agentCode, const QString& payMonth,
+                       const QString& periodMonth);
 };
 
 // 0111: the subsidy spread evenly over FTYFS months.
 class TIncomeEarlyRetireProcess : public TIncomeOtherProcess {
 public:
-    using TIncomeOtherProcess::TIncomeOtherProcess;
+    TIncomeEarlyRetireProcess(const TIncomeKindDesc& kind, const QString& agentCode, const QString& payMonth,
+                              const QString& periodMonth);
 };
 
 // 0109: taxed with the person's exercises earlier in the same calendar year.
 class CORVANE_PROCESS_EXPORT TIncomeStockProcess : public TIncomeOtherProcess {
 public:
-    using TIncomeOtherProcess::TIncomeOtherProcess;
+    TIncomeStockProcess(const TIncomeKindDesc& kind, const QString& agentCode, const QString& payMonth,
+                        const QString& periodMonth);
     ~TIncomeStockProcess() override;
     // The person's exercise income (XQSR) and actual tax (SJYNSE) from January of the month's
     // year up to the month before, whatever their CBBZ; 0 for January. A failed query gives 0
@@ -85,14 +85,15 @@ public:
                          bool* ok = nullptr);
     // LJXQSR and LJYNSE of the row from the two sums of its person and pay month; false with the
     // message when a sum cannot be read (the row is then left as it was).
-    bool FillYearSums(TIncomeRow& row, QString& message);
+    bool FillYearSums(TIncomeRow& row, QString& message) override;
 };
 
 // 0110: the employer's contribution, taxed with the pay month's wages; the list covers every
 // period of the pay month.
 class TIncomeAnnuityProcess : public TIncomeOtherProcess {
 public:
-    using TIncomeOtherProcess::TIncomeOtherProcess;
+    TIncomeAnnuityProcess(const TIncomeKindDesc& kind, const QString& agentCode, const QString& payMonth,
+                          const QString& periodMonth);
     // The list of every annuity row of the pay month (no period condition); both months must
     // have six characters.
     bool QueryList(const QString& month, const QString& period, const QString& condition = {},

@@ -17,7 +17,8 @@ const bool registered = RegisterIncomeProcess(kindQNYCXJJ, [](const TIncomeKindD
 
 // An imported bonus: of its pay month's period, from an employee of the register, the only bonus
 // of the person's year, taxed against the person's wage row of the month.
-const bool hooksRegistered = [] {
+TIncomeImportHooks prizeImportHooks(TIncomePrizeProcess& self)
+{
     TIncomeImportHooks h;
     h.TaxpayerKind = 0;
     // The self-examination import, which takes the declared amounts itself (BeforeCalcRow), brings
@@ -29,26 +30,23 @@ const bool hooksRegistered = [] {
         }
         return true;
     };
-    h.PersonCheck = [](TIncomeProcess& p, TIncomeRow& row, QString& m) {
-        auto* prize = dynamic_cast<TIncomePrizeProcess*>(&p);
+    h.PersonCheck = [&self](TIncomeProcess&, TIncomeRow& row, QString& m) {
         QString other;
-        if (prize && prize->FindYearBonus(row, other) && !other.isEmpty()) {
+        if (self.FindYearBonus(row, other) && !other.isEmpty()) {
             m = GetErrMsgByCode(6301099, YMToChnText(other));
             return false;
         }
         return true;
     };
-    h.PrepareRow = [](TIncomeProcess& p, TIncomeRow& row, QString& m) {
-        auto* prize = dynamic_cast<TIncomePrizeProcess*>(&p);
-        if (!prize) return true;
-        if (!p.BeforeCalcRow && prize->LoadMonthWage(row) != TMonthWage::Found) {
+    h.PrepareRow = [&self](TIncomeProcess&, TIncomeRow& row, QString& m) {
+        if (!self.BeforeCalcRow && self.LoadMonthWage(row) != TMonthWage::Found) {
             m = GetErrMsgByCode(6301100, YMToChnText(row.PayMonth()));
             return false;
         }
         return true;
     };
-    return RegisterIncomeImportHooks(kindQNYCXJJ, h);
-}();
+    return h;
+}
 
 int blockSize()
 {
@@ -61,6 +59,7 @@ TIncomePrizeProcess::TIncomePrizeProcess(const TIncomeKindDesc& kind, const QStr
                                          const QString& payMonth, const QString& periodMonth)
     : TIncomeProcess(kind, agentCode, payMonth, periodMonth)
 {
+    ImportHooks = prizeImportHooks(*this);
 }
 
 void TIncomePrizeProcess::InitRow(TIncomeRow& row)
@@ -106,11 +105,6 @@ bool TIncomePrizeProcess::ImportRowStored(const TIncomeRow& row)
 {
     QString month;
     return FindYearBonus(row, month);
-}
-
-TMonthWage TIncomePrizeProcess::LoadMonthWage(TIncomeRow& row)
-{
-    return MonthWageOf(Rules.LoadWages(*Business, row));
 }
 
 int TIncomePrizeProcess::CountMonthRows(const QString& month, const QString& period, const QString& condition)
@@ -277,21 +271,7 @@ bool TIncomePrizeProcess::LoadDeclaredRow(TIncomeRow& row)
         return true;
     }
     if (!ran || Business->IsCurrentOrDeclaredMonth()) return false;
-    // A past month never declared: the wage items come from the month's regular-wage row, its
-    // income whole (the stored part plus what was declared before).
-    TADOQuery w;
-    if (!ExecIncomeSQL(QStringLiteral("select ") + ExpandTableColumns(QStringLiteral("ZCGZXJMXB")) +
-                           QStringLiteral(" from ZCGZXJMXB where kjywrbm = :agent and zzlx = :zzlx and zzhm = :zzhm "
-                                          "and ffyf = :ffyf order by cbbz"),
-                       w, true,
-                       TDBParams{{QStringLiteral("agent"), row.AgentCode()}, {QStringLiteral("zzlx"), row.IdType()},
-                                 {QStringLiteral("zzhm"), row.IdNumber()}, {QStringLiteral("ffyf"), RunMonth.left(6)}}) ||
-        w.IsEmpty())
-        return false;
-    w.First();
-    row.SetValue(QStringLiteral("YFGZ"), w.FieldByName(QStringLiteral("YFGZ")).AsFloat() +
-                                             w.FieldByName(QStringLiteral("YSBSRE")).AsFloat());
-    for (const char* c : {"YLBX", "YLOBX", "SYBX", "ZFGJJ", "QTMSSD", "MSXMHJ", "BZSSD"})
-        row.SetValue(QLatin1String(c), w.FieldByName(QLatin1String(c)).AsFloat());
+    // A past month never declared: the wage items come from the month's regular-wage row.
+    takePastMonthWage(row);
     return false;
 }

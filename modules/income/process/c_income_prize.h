@@ -19,8 +19,6 @@ public:
     // was refused before the save) the import rewrites it and never adds a second. A stored bonus
     // of another period is then not found by the rewrite, and the import stops naming the person.
     bool ImportRowStored(const TIncomeRow& row) override;
-    // The wage items from the person's wage row of the month: Found, NoWageRow, or Failed.
-    TMonthWage LoadMonthWage(TIncomeRow& row);
     // Rows of the month and period in the current mode; 0 for a bad month or a failed query.
     int CountMonthRows(const QString& month, const QString& period, const QString& condition = {});
     // Task event (param: TRec_Import; the month is PayMonth): one zero-bonus row per person with

@@ -370,6 +370,37 @@ bool TIncomeProcess::IsMonthUndeclared(const QString& month)
     return q.IsEmpty();
 }
 
+TMonthWage TIncomeProcess::LoadMonthWage(TIncomeRow& row)
+{
+    return MonthWageOf(Rules.LoadWages(*Business, row));
+}
+
+bool TIncomeProcess::FillYearSums(TIncomeRow& row, QString& message)
+{
+    (void)row;
+    (void)message;
+    return true;
+}
+
+bool TIncomeProcess::takePastMonthWage(TIncomeRow& row)
+{
+    TADOQuery w;
+    if (!ExecIncomeSQL(QStringLiteral("select ") + ExpandTableColumns(QStringLiteral("ZCGZXJMXB")) +
+                           QStringLiteral(" from ZCGZXJMXB where kjywrbm = :agent and zzlx = :zzlx and zzhm = :zzhm "
+                                          "and ffyf = :ffyf order by cbbz"),
+                       w, true,
+                       TDBParams{{QStringLiteral("agent"), row.AgentCode()}, {QStringLiteral("zzlx"), row.IdType()},
+                                 {QStringLiteral("zzhm"), row.IdNumber()}, {QStringLiteral("ffyf"), RunMonth.left(6)}}) ||
+        w.IsEmpty())
+        return false;
+    w.First();
+    row.SetValue(QStringLiteral("YFGZ"), w.FieldByName(QStringLiteral("YFGZ")).AsFloat() +
+                                             w.FieldByName(QStringLiteral("YSBSRE")).AsFloat());
+    for (const char* c : {"YLBX", "YLOBX", "SYBX", "ZFGJJ", "QTMSSD", "MSXMHJ", "BZSSD"})
+        row.SetValue(QLatin1String(c), w.FieldByName(QLatin1String(c)).AsFloat());
+    return true;
+}
+
 bool TIncomeProcess::LoadDeclaredRow(TIncomeRow& row)
 {
     // The person's normal row of the income month that a declared declaration took in.

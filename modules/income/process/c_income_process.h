@@ -1,11 +1,12 @@
 #pragma once
 // The income process of the wage-type kinds: one generic class over a kind's description and
-// its rules object, and the named process classes of the ten kinds (each only what its kind adds
-// to the family).
+// its rules object, and the named process classes of the kinds (each only what its kind adds to
+// the family: its own operations, and the import hooks it sets on the object). A kind's class is
+// registered once (RegisterIncomeProcess) and made by CreateIncomeProcess.
 //
-// A list page creates one process object of its kind (CreateIncomeProcess) with the current
-// agent and the income month twice (pay month and period month), lends it to its edit dialog and
-// frees it when the page closes. Every read and write of the kind's detail table goes through the
+// A list page's presenter creates one process object of its kind with the current agent and the
+// income month twice (pay month and period month), lends it to its edit dialog and frees it when
+// the page closes. Every read and write of the kind's detail table goes through the
 // object; every computation through the kind's rules (TIncomeKindRules, c_kind_rules.h) with the
 // object's TIncomeBusiness.
 //
@@ -109,6 +110,42 @@ CORVANE_PROCESS_EXPORT std::ostream& operator<<(std::ostream& os, TIncomeImportR
 CORVANE_PROCESS_EXPORT std::ostream& operator<<(std::ostream& os, TExportResult r);
 CORVANE_PROCESS_EXPORT std::ostream& operator<<(std::ostream& os, TMonthWage w);
 
+// What a kind adds to the family's import (ImportFile, c_income_files.h): its process class sets
+// them in its constructor (TIncomeProcess::ImportHooks), so a hook reaches the class's own
+// operations. Each takes the process that imports.
+class TIncomeProcess;
+struct TIncomeImportHooks {
+    // The first check of a row, before the family's identity checks (the bonus's period in its
+    // pay month): false rejects the row with the message.
+    std::function<bool(TIncomeProcess&, TIncomeRow&, QString& message)> FirstCheck;
+    // The register check: -1 the process's own CheckTaxpayer; 0 (any employed taxpayer) or 1 (a
+    // Chinese taxpayer with domicile) the tax rules' check of that kind, whose refusal names the
+    // ID type and number; the accepted row takes the taxpayer's work number and name.
+    int TaxpayerKind = -1;
+    // After the register check and before the repeat in the file (the bonus's one a year): false
+    // rejects the row with the message.
+    std::function<bool(TIncomeProcess&, TIncomeRow&, QString& message)> PersonCheck;
+    // The item a row is computed for before its checks (0: a plain computation); the regular
+    // wages compute as for an entered deductible donation, so that the file's value stands.
+    int CalcMode = 0;
+    // The question asked before the rows are read (the period month "YYYYMM" given); unset:
+    // numbered message 6301093 with the period and the kind's word.
+    std::function<QString(TIncomeProcess&, const QString& period)> Question;
+    // After the family's identity checks of a row (ID type, taxpayer, a repeat in the file) and
+    // before its computation: the kind's own checks and the values it takes in (the wages the
+    // row is computed from, its defaults); false rejects the row with the message.
+    std::function<bool(TIncomeProcess&, TIncomeRow&, QString& message)> PrepareRow;
+    // After the family's checks of a row that passed them: false rejects it with the message.
+    std::function<bool(TIncomeProcess&, TIncomeRow&, QString& message)> CheckRow;
+    // Before the save of the accepted rows (outside the transaction): false stops the import with
+    // result UserStopped (the message says why); may change the rows (e.g. the year kind's
+    // question which rows to keep).
+    std::function<bool(TIncomeProcess&, QList<TIncomeRow>& rows, QString& message)> BeforeSave;
+    // Writes one accepted row inside the import's transaction (with what hangs on it, such as a
+    // foreigner's currency entries); false rolls the whole import back. Unset: SaveImportedRow.
+    std::function<bool(TIncomeProcess&, const TIncomeRow&, QString& message)> SaveRow;
+};
+
 class CORVANE_PROCESS_EXPORT TIncomeProcess {
 public:
     TIncomeProcess(const TIncomeKindDesc& kind, const QString& agentCode, const QString& payMonth,
@@ -141,6 +178,8 @@ public:
     // preparation and the computation (the self-examination import takes the declared amounts
     // here); unset: nothing.
     std::function<void(TIncomeProcess&, TIncomeRow&)> BeforeCalcRow;
+    // What the kind adds to ImportFile (set by the kind's class; empty: the family's import).
+    TIncomeImportHooks ImportHooks;
     // Caption of the lists of refused rows ImportFile shows; empty: the kind's title.
     QString ImportTitle;
 
@@ -182,6 +221,15 @@ public:
     // Self-check mode: copies the person's declared row of RunMonth into the row (YSBSRE, CBYNSE,
     // SJYNSE as the kind says). True when a declared row was found and copied.
     virtual bool LoadDeclaredRow(TIncomeRow& row);
+    // The wages a row of the kind is computed with, through the kind's rules (TIncomeKindRules::
+    // LoadWages: the annual bonus the month's wage, internal retirement the regular wage row of the
+    // period, the annuity the pay month's wage rows summed): Found, Failed, NoWageRow, ZeroWage
+    // (internal retirement: a wage row of 0); NoWages for the kinds computed without wages.
+    TMonthWage LoadMonthWage(TIncomeRow& row);
+    // The sums of the tax year that a row of the kind carries from the person's earlier rows (the
+    // stock options' earlier exercises, TIncomeStockProcess): false with the message when they
+    // cannot be read, and the row is left as it was. The other kinds carry none: true.
+    virtual bool FillYearSums(TIncomeRow& row, QString& message);
     // Deletes the month's rows of the period in the current mode (with what hangs on them) and
     // marks the category; the kinds whose list covers every period of the pay month (the year
     // kind, the annuity) clear every period. Done, or Failed with nothing deleted.
@@ -270,6 +318,12 @@ public:
                                          QString& message);
 
 protected:
+    // A past month never declared (self-check mode): the wage items of the row from the person's
+    // regular-wage row of RunMonth, its income whole (the stored part plus what was declared
+    // before): YFGZ and the insurance, other exempt income, exempt total and non-taxable amount.
+    // False when there is no such row or it cannot be read (the row is then left as it was).
+    bool takePastMonthWage(TIncomeRow& row);
+
     // The month opening of the wage kinds that add zero rows for employees without one (regular
     // and foreign wages). loadWageMonth: the state of the month and its listed rows, zero rows added
     // first when it is open and holds rows of the period (ZeroRowsAdded when some were added, else

@@ -40,9 +40,8 @@ void yearPeriod(TIncomeRow& row)
 
 // Before an imported row is computed: the tax year of the header's month, one row per person and
 // year, and the year's deductions where the file or the stored wages do not give them.
-bool prepareImportedRow(TIncomeProcess& process, TIncomeRow& row, QString& message)
+bool prepareImportedRow(TIncomeYearProcess& p, TIncomeRow& row, QString& message)
 {
-    auto& p = static_cast<TIncomeYearProcess&>(process);
     yearPeriod(row);
     QString month;
     if (p.FindYearWage(row, month) && month != row.PayMonth()) {
@@ -88,20 +87,21 @@ bool prepareImportedRow(TIncomeProcess& process, TIncomeRow& row, QString& messa
 
 // The question before the rows: with the year's amounts summed from the stored wages (answer 否)
 // the operator confirms that the rows are generated from the database.
-QString importQuestion(TIncomeProcess& process, const QString& period)
+QString importQuestion(const TIncomeYearProcess& process, const QString& period)
 {
     const QString word = S("特殊行业工资薪金");
-    if (static_cast<TIncomeYearProcess&>(process).ImportAnswer == 2)
+    if (process.ImportAnswer == 2)
         return S("系统将按当前数据库中数据自动生成%1的%2数据！").arg(YMToChnText(period), word);
     return GetErrMsgByCode(6301093, YMToChnText(period) + QChar(0x01) + word, 1);
 }
 
-const bool hooksRegistered = [] {
+TIncomeImportHooks yearImportHooks(TIncomeYearProcess& self)
+{
     TIncomeImportHooks hooks;
-    hooks.PrepareRow = prepareImportedRow;
-    hooks.Question = importQuestion;
-    return RegisterIncomeImportHooks(kindTSHYGZXJ, hooks);
-}();
+    hooks.PrepareRow = [&self](TIncomeProcess&, TIncomeRow& row, QString& m) { return prepareImportedRow(self, row, m); };
+    hooks.Question = [&self](TIncomeProcess&, const QString& period) { return importQuestion(self, period); };
+    return hooks;
+}
 
 }  // namespace
 
@@ -109,6 +109,7 @@ TIncomeYearProcess::TIncomeYearProcess(const TIncomeKindDesc& kind, const QStrin
                                        const QString& payMonth, const QString& periodMonth)
     : TIncomeProcess(kind, agentCode, payMonth, periodMonth)
 {
+    ImportHooks = yearImportHooks(*this);
 }
 
 TDateTime TIncomeYearProcess::YearFirstDay(const QString& month)

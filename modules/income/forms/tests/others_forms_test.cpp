@@ -50,7 +50,7 @@ protected:
             emit once.cbGDYFS->activated(k.months);
         }
     }
-    static QString IncomeField(const OnceKind& k) { return QString::fromLatin1(OnceKindTexts(k.kindNo)->income); }
+    static QString IncomeField(const OnceKind& k) { return QString::fromLatin1(IncomeKindByNo(k.kindNo)->onceDialog.income); }
     // A stock-option exercise of the person in March of the year, with its actual tax.
     static void EarlierExercise(const QString& zzhm, double xqsr, double sjynse)
     {
@@ -88,7 +88,7 @@ TEST_F(OnceKindsTest, DialogAddsAComputedRowAndRefusesBadRowsWithTheDialogOpen)
     RegularWage(QStringLiteral("P001"));
     for (const OnceKind& k : kKinds) {
         const TIncomeKindDesc& kind = *IncomeKindByNo(k.kindNo);
-        const TOnceKindTexts& texts = *OnceKindTexts(k.kindNo);
+        const TIncomePageCodes& texts = IncomeKindByNo(k.kindNo)->codes;
         const QString table = QString::fromLatin1(k.table);
         SCOPED_TRACE(kind.title.toStdString());
         Tfrm_income_list* page = Open(k.kindNo);
@@ -101,7 +101,7 @@ TEST_F(OnceKindsTest, DialogAddsAComputedRowAndRefusesBadRowsWithTheDialogOpen)
             EXPECT_EQ(dlg.lbZZHM->currentText(), QStringLiteral("P001"));
             // Without its income the row is refused.
             dlg.btnSave->click();
-            EXPECT_TRUE(Asked(OnceMsg(texts.zeroIncome, QString::fromUtf8(texts.zeroText)))) << AskedText().toStdString();
+            EXPECT_TRUE(Asked(OnceMsg(texts.zeroIncome, QString::fromUtf8(IncomeKindByNo(k.kindNo)->onceDialog.zeroText)))) << AskedText().toStdString();
             EXPECT_EQ(Count(table), 0);
             TypeRow(dlg, k);
             EXPECT_NE(dlg.Labels.value(QStringLiteral("YNSE"))->text(), QStringLiteral("0.00"));
@@ -148,7 +148,7 @@ TEST_F(OnceKindsTest, DeclaredMonthRefusesEveryChange)
     }
     DeclareMonth(kMonth);
     for (const OnceKind& k : kKinds) {
-        const TOnceKindTexts& texts = *OnceKindTexts(k.kindNo);
+        const TIncomePageCodes& texts = IncomeKindByNo(k.kindNo)->codes;
         const QString table = QString::fromLatin1(k.table);
         SCOPED_TRACE(k.table);
         Tfrm_income_list* page = Open(k.kindNo);
@@ -183,23 +183,25 @@ TEST_F(OnceKindsTest, ImportRefusesAMissingFileAndOtherTypes)
 {
     wexotest::writeFile(gsAppPath, QStringLiteral("rows.XML"), "<DZSBB/>");
     for (const OnceKind& k : kKinds) {
-        const TOnceKindTexts& texts = *OnceKindTexts(k.kindNo);
+        const TIncomePageCodes& texts = IncomeKindByNo(k.kindNo)->codes;
         SCOPED_TRACE(k.table);
         auto& page = static_cast<Tfrm_income_other&>(*Open(k.kindNo));
-        page.Once().ImportChosenFile(gsAppPath + QStringLiteral("none.txt"));
-        EXPECT_TRUE(Asked(GetErrMsgByCode(texts.importMissing)));
-        page.Once().ImportChosenFile(gsAppPath + QStringLiteral("rows.XML"));
-        EXPECT_TRUE(Asked(GetErrMsgByCode(texts.importBadExt)));
+        page.Once().ImportFromFile(page.Once().PayMonth(), QString(), gsAppPath + QStringLiteral("none.txt"));
+        EXPECT_TRUE(Asked(GetErrMsgByCode(texts.fileMissing)));
+        page.Once().ImportFromFile(page.Once().PayMonth(), QString(), gsAppPath + QStringLiteral("rows.XML"));
+        EXPECT_TRUE(Asked(GetErrMsgByCode(texts.fileType)));
     }
 }
 
 // The kinds that import without the wizard's source step: the file chooser carries the kind's
-// own title, the text mapping names the kind's import, a workbook's mapping the Excel one; a
-// cancelled mapping stores nothing.
+// own title, the text mapping names the kind's import, a workbook's (".xls" or ".xlsx") mapping the
+// Excel one; a cancelled mapping stores nothing.
 TEST_F(OnceKindsTest, StraightImportsAskUnderTheirOwnTitles)
 {
     const QString text = wexotest::writeFile(gsAppPath, QStringLiteral("rows.txt"), "x\r\n");
     const QString book = wexotest::writeFile(gsAppPath, QStringLiteral("rows.XLS"), "x");
+    // The chooser offers the newer workbooks too, and the import reads them: they reach the mapping.
+    const QString newBook = wexotest::writeFile(gsAppPath, QStringLiteral("rows.xlsx"), "x");
     const struct {
         int kindNo;
         int title;              // 0: the literal below
@@ -218,7 +220,7 @@ TEST_F(OnceKindsTest, StraightImportsAskUnderTheirOwnTitles)
         ASSERT_NE(page, nullptr);
         const QString title = c.title ? GetErrMsgByCode(c.title) : QString::fromUtf8(c.literal);
         ASSERT_FALSE(title.isEmpty());
-        for (const QString& file : {text, book}) {
+        for (const QString& file : {text, book, newBook}) {
             QString caption, named;
             SetImportWizardHook([&](Tfrm_import_config& d) {
                 caption = d.windowTitle();
@@ -610,7 +612,7 @@ TEST_F(OnceKindsTest, ImportThroughTheColumnMappingStoresTheGoodRows)
         d.btnOK->click();
         if (d.isVisible()) d.reject();
     });
-    page.Once().ImportChosenFile(file);
+    page.Once().ImportFromFile(page.Once().PayMonth(), QString(), file);
     SetImportWizardHook({});
     EXPECT_TRUE(mapped);
     EXPECT_EQ(Count(QStringLiteral("JCHTBCB")), 2) << AskedText().toStdString();

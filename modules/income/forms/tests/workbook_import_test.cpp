@@ -173,24 +173,26 @@ TEST_F(SavedWorkbookImport, ErrorResultRefusesTheWorkbookNamingTheCell)
     }
 }
 
-// The annuity of the month: its chooser offers what the page takes (text files and .xls
-// workbooks), and the .xls with the period dates shown yyyy年m月d日, MM/DD/YY, YYYY/M/D and ISO
-// stores the rows of the text file.
+// The annuity of the month: its chooser offers what the page takes (text files and .xls and
+// .xlsx workbooks), and the .xls and the .xlsx with the period dates shown yyyy年m月d日,
+// MM/DD/YY, YYYY/M/D and ISO store the rows of the text file.
 TEST_F(SavedWorkbookImport, AnnuityWorkbookWithDatesInEveryFormatIsTheTextFile)
 {
     ImportWages(Fixture(QStringLiteral("wage_month.txt")));   // the annuity is computed with the wage
     ASSERT_EQ(Count(QStringLiteral("ZCGZXJMXB")), 50);
     const QString asked = ImportAnnuity(Fixture(QStringLiteral("annuity.txt")));
-    EXPECT_TRUE(asked.contains(cn("OpenFile: 导入企业年金收入明细数据\n导入数据文件(*.txt 或 *.xls)|*.txt;*.xls")))
+    EXPECT_TRUE(asked.contains(cn("OpenFile: 导入企业年金收入明细数据\n导入数据文件(*.txt 或 *.xls)|*.txt;*.xls;*.xlsx")))
         << asked.toStdString();
-    EXPECT_FALSE(asked.contains(QStringLiteral("*.xlsx"))) << asked.toStdString();
     const QStringList twin = Stored(QStringLiteral("QYNJB"));
     ASSERT_EQ(twin.size(), 50) << asked.toStdString();
     EXPECT_TRUE(twin[0].contains(QStringLiteral("QSRQ=2011-12-01"))) << twin[0].toStdString();
-    Empty(QStringLiteral("QYNJB"));
-    const QString bookAsked = ImportAnnuity(Fixture(QStringLiteral("annuity.xls")));
-    ExpectSameRows(Stored(QStringLiteral("QYNJB")), twin, "annuity.xls");
-    EXPECT_FALSE(bookAsked.contains(QStringLiteral("6301028"))) << bookAsked.toStdString();
+    for (const char* book : {"annuity.xls", "annuity.xlsx"}) {
+        SCOPED_TRACE(book);
+        Empty(QStringLiteral("QYNJB"));
+        const QString bookAsked = ImportAnnuity(Fixture(QString::fromLatin1(book)));
+        ExpectSameRows(Stored(QStringLiteral("QYNJB")), twin, book);
+        EXPECT_FALSE(bookAsked.contains(QStringLiteral("6301028"))) << bookAsked.toStdString();
+    }
 }
 
 }  // namespace workbooktest

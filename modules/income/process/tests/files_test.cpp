@@ -423,7 +423,7 @@ TEST_F(IncomeFiles, AnImportKilledWhileSavingLeavesTheMonthAsItWas)
             if (++written == 4) raise(SIGKILL);
             return SaveImportedRow(proc, row, m);
         };
-        RegisterIncomeImportHooks(kind.kindNo, hooks);
+        p->ImportHooks = hooks;
         // A forked child has no interface thread to show the progress window on: the import runs
         // on a thread of its own, where its long runs go on without one.
         std::thread run([&] {

@@ -222,19 +222,15 @@ TEST_F(ImportChecks, ACancelledImportLeavesTheMonthAsItWas)
     }
     {
         SCOPED_TRACE("cancelled while the rows are saved");
-        const TIncomeImportHooks saved = *IncomeImportHooks(kindZCGZXJ);
-        TIncomeImportHooks slow = saved;
+        auto p = Make(QStringLiteral("0101"));
         int written = 0;
-        slow.SaveRow = [&](TIncomeProcess& proc, const TIncomeRow& row, QString& m) {
+        p->ImportHooks.SaveRow = [&](TIncomeProcess& proc, const TIncomeRow& row, QString& m) {
             if (++written == 3) WaitForCancel();
             return SaveImportedRow(proc, row, m);
         };
-        RegisterIncomeImportHooks(kindZCGZXJ, slow);
-        auto p = Make(QStringLiteral("0101"));
         ProgressDriver driver([](const QString& text) { return text == GetErrMsgByCode(6301104, QStringLiteral("3/5")); });
         QStringList messages;
         const TIncomeImportResult r = Import(*p, lines, mapping, messages);
-        RegisterIncomeImportHooks(kindZCGZXJ, saved);
         EXPECT_EQ(r, TIncomeImportResult::UserStopped) << messages.join('\n').toStdString();
         EXPECT_TRUE(driver.clicked);
         EXPECT_GE(written, 3);
