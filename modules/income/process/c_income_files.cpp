@@ -955,11 +955,11 @@ TIncomeImportResult TIncomeProcess::importSave(TImportRun& run)
 
 namespace {
 
-// Writes the rows with the fields as tab text or a workbook, on the run's worker: the gauge steps
-// with each row; a cancel leaves no file. False with the message (cancelled: IncomeRunNoFileText()).
+// Writes the rows with the fields as tab text (the exports' text and Excel files alike), on the
+// run's worker: the gauge steps with each row; a cancel leaves no file. False with the message
+// (cancelled: IncomeRunNoFileText()).
 bool writeFields(TIncomeBusiness& biz, const QList<TIncomeRow>& rows, const QList<TExportField>& fields,
-                 bool trailingTab, const QString& fileName, bool workbook, QString& message, TProgressText& m,
-                 TProgressPos& pos)
+                 bool trailingTab, const QString& fileName, QString& message, TProgressText& m, TProgressPos& pos)
 {
     QStringList captions;
     for (const TExportField& f : fields) captions << f.caption;
@@ -968,16 +968,9 @@ bool writeFields(TIncomeBusiness& biz, const QList<TIncomeRow>& rows, const QLis
         m = GetErrMsgByCode(6301069, QString::number(i) + QLatin1Char('/') + QString::number(count));
         pos = IncomeRunPos(i, count);
     };
-    // A workbook, or the text written whole at the end; an abandoned workbook leaves no file.
-    std::optional<TXlsxWriter> book;
+    // The text is written whole at the end.
     const QString end = trailingTab ? QStringLiteral("\t\r\n") : QStringLiteral("\r\n");
-    QString text;
-    if (workbook) {
-        book.emplace(fileName);
-        book->writeRow(0, captions, true);
-    } else {
-        text = captions.join(QLatin1Char('\t')) + end;
-    }
+    QString text = captions.join(QLatin1Char('\t')) + end;
     for (int i = 0; i <= count; ++i) {
         if (IncomeRunCancelled()) {
             message = IncomeRunNoFileText();
@@ -986,15 +979,8 @@ bool writeFields(TIncomeBusiness& biz, const QList<TIncomeRow>& rows, const QLis
         if (i == count) break;
         QStringList cells;
         for (const TExportField& f : fields) cells << ExportFieldText(biz, rows[i], f);
-        if (book) book->writeRow(i + 1, cells);
-        else text += cells.join(QLatin1Char('\t')) + end;
+        text += cells.join(QLatin1Char('\t')) + end;
         step(i + 1);
-    }
-    if (book) {
-        QString err;
-        if (book->close(err)) return true;
-        message = GetErrMsgByCode(6301084) + QStringLiteral("\r\n") + err;
-        return false;
     }
     return writeWhole(fileName, ToGBK(text), message);
 }
@@ -1016,10 +1002,7 @@ TExportResult TIncomeProcess::ExportFile(const QList<TIncomeRow>& rows, const QS
         m = GetErrMsgByCode(6301068);
         try {
             if (mode == fmXml) return WriteDetailXml(fileName, header, *IncomeXmlLayout(Kind.kindNo), rows, *Business, failure);
-            const bool workbook = mode == fmExcel && QFileInfo(fileName).suffix().compare(QLatin1String("xlsx"),
-                                                                                             Qt::CaseInsensitive) == 0;
-            return writeFields(*Business, rows, ExportFields(Kind), ExportEndsWithTab(Kind), fileName, workbook,
-                               failure, m, pos);
+            return writeFields(*Business, rows, ExportFields(Kind), ExportEndsWithTab(Kind), fileName, failure, m, pos);
         } catch (const std::exception& e) {
             failure = GetErrMsgByCode(6301084) + QString::fromUtf8(e.what());
             return false;
@@ -1096,7 +1079,7 @@ TExportResult TIncomeProcess::ExportAll(const QString& month, const QString& fil
         QString why = GetErrMsgByCode(6301067);
         const TIncomeRunResult run = RunIncomeProgress(Kind.title, GetErrMsgByCode(6301068), [&](TProgressText& m, TProgressPos& pos) {
             m = GetErrMsgByCode(6301068);
-            return writeFields(*Business, rows, fields, false, fileName, false, why, m, pos);
+            return writeFields(*Business, rows, fields, false, fileName, why, m, pos);
         });
         if (run != TIncomeRunResult::Done) {
             message = run == TIncomeRunResult::Cancelled ? IncomeRunNoFileText() : why;

@@ -159,14 +159,15 @@ TEST_F(IncomeFiles, XmlReaderRefusesAForeignHeaderAndRejectsFaultyRows)
     EXPECT_EQ(rows[3].row.IdType(), 10);
 }
 
-// Regular wages through each file form: the export read back gives the same stored rows.
+// Regular wages through each file form the pages offer: the export read back gives the same
+// stored rows (an Excel export is tab text, as the imports read it whatever its name).
 TEST_F(IncomeFiles, RegularWagesExportedAndImportedAgainKeepTheirRows)
 {
     struct Case {
         int mode;
         const char* name;
     };
-    const Case cases[] = {{fmText, "w.txt"}, {fmExcel, "w.xlsx"}, {fmExcel, "w.xls"}, {fmXml, "w.xml"}};
+    const Case cases[] = {{fmText, "w.txt"}, {fmExcel, "w.xls"}, {fmXml, "w.xml"}};
     const TIncomeKindDesc& kind = KindOf(QStringLiteral("0101"));
     Taxpayer(QStringLiteral("P001"), QStringLiteral("G1"));
     Taxpayer(QStringLiteral("P002"), QStringLiteral("G2"));
