@@ -427,17 +427,30 @@ bool StoreSBFKFeedback(TComBuisin& com, const TSBFKFeedback& f, const TSBFKWay& 
     return true;
 }
 
-bool TComBuisin::DealWithSBFKWJ(const QString& filePath, const QString& fileText, const QString& ffyf, QString& message)
+namespace {
+
+// The heading of a feedback's message, and whether the file is of the agent and the declaration
+// it was fetched for (false with the reason appended).
+bool feedbackOfThisDeclaration(const QString& fileText, const QString& heading, const QString& wysbh, QString& message)
 {
-    message = QString(66, QLatin1Char('-')) + kCrLf + QStringLiteral("申报反馈信息如下：") + kCrLf;
+    message = QString(66, QLatin1Char('-')) + kCrLf + heading + kCrLf;
     if (!forThisAgent(fileText)) {
         message += QStringLiteral("反馈文件不属于当前扣缴义务人，不予处理！");
         return false;
     }
-    if (firstText(fileText, "WYSBH").trimmed() != WYSBH.trimmed()) {
+    if (firstText(fileText, "WYSBH").trimmed() != wysbh.trimmed()) {
         message += GetLastErrMsg(1004064);
         return false;
     }
+    return true;
+}
+
+}  // namespace
+
+bool TComBuisin::DealWithSBFKWJ(const QString& filePath, const QString& fileText, const QString& ffyf, QString& message)
+{
+    if (!feedbackOfThisDeclaration(fileText, QStringLiteral("申报反馈信息如下："), WYSBH, message))
+        return false;
     // A file that does not say how the declaration went reads as a failed declaration, and a
     // success that does not name its kind and count does not match the declaration either: both
     // are stored as failed, so that the next feedback can still be fetched.
@@ -529,15 +542,8 @@ void TComBuisin::UpdateSBFBKKXX(const QString& wysbh, const QStringList& amounts
 
 bool TComBuisin::DealWithKKFKWJ(const QString& filePath, const QString& fileText, const QString& ffyf, QString& message)
 {
-    message = QString(66, QLatin1Char('-')) + kCrLf + QStringLiteral("扣款反馈信息如下：") + kCrLf;
-    if (!forThisAgent(fileText)) {
-        message += QStringLiteral("反馈文件不属于当前扣缴义务人，不予处理！");
+    if (!feedbackOfThisDeclaration(fileText, QStringLiteral("扣款反馈信息如下："), WYSBH, message))
         return false;
-    }
-    if (firstText(fileText, "WYSBH").trimmed() != WYSBH.trimmed()) {
-        message += GetLastErrMsg(1004064);
-        return false;
-    }
     message += QStringLiteral("申报月份：") + YMToChnText(ffyf) + kCrLf;
     const int sfcg = firstInt(fileText, "SFCG", 0);
     const int sbcs = firstInt(fileText, "SBCS", 1);

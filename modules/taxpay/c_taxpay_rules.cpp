@@ -205,17 +205,28 @@ bool ReadOverdueRows(const QString& agent, const QString& order, TReportData& ro
 
 // ---- The payment dialog ---------------------------------------------------------------------
 
+namespace {
+
+// The texts of one column of the agent's rows that `sql` selects (bound :agent).
+bool ReadAgentTexts(const QString& reader, const QString& sql, const QString& agent, const QString& column,
+    QStringList& texts)
+{
+    TADOQuery q;
+    if (!OpenRead(reader, sql, { { QStringLiteral("agent"), agent } }, q))
+        return false;
+    texts.clear();
+    for (q.First(); !q.Eof(); q.Next())
+        texts << q.AsString(column);
+    return true;
+}
+
+} // namespace
+
 bool ReadPaymentMethods(const QString& agent, QStringList& methods)
 {
-    const QString sql
-        = QStringLiteral("SELECT DISTINCT JKFSMC FROM JKZHXX WHERE KJYWRBM = :agent ORDER BY JKFSMC");
-    TADOQuery q;
-    if (!OpenRead(QStringLiteral("ReadPaymentMethods"), sql, { { QStringLiteral("agent"), agent } }, q))
-        return false;
-    methods.clear();
-    for (q.First(); !q.Eof(); q.Next())
-        methods << q.AsString(QStringLiteral("JKFSMC"));
-    return true;
+    return ReadAgentTexts(QStringLiteral("ReadPaymentMethods"),
+        QStringLiteral("SELECT DISTINCT JKFSMC FROM JKZHXX WHERE KJYWRBM = :agent ORDER BY JKFSMC"), agent,
+        QStringLiteral("JKFSMC"), methods);
 }
 
 bool ReadTaxAccounts(const QString& agent, QList<TTaxAccount>& accounts)
@@ -235,15 +246,9 @@ bool ReadTaxAccounts(const QString& agent, QList<TTaxAccount>& accounts)
 
 bool ReadPaymentMonths(const QString& agent, QStringList& months)
 {
-    const QString sql
-        = QStringLiteral("SELECT DISTINCT SDYF FROM JKMXXX WHERE KJYWRBM = :agent ORDER BY SDYF");
-    TADOQuery q;
-    if (!OpenRead(QStringLiteral("ReadPaymentMonths"), sql, { { QStringLiteral("agent"), agent } }, q))
-        return false;
-    months.clear();
-    for (q.First(); !q.Eof(); q.Next())
-        months << q.AsString(QStringLiteral("SDYF"));
-    return true;
+    return ReadAgentTexts(QStringLiteral("ReadPaymentMonths"),
+        QStringLiteral("SELECT DISTINCT SDYF FROM JKMXXX WHERE KJYWRBM = :agent ORDER BY SDYF"), agent,
+        QStringLiteral("SDYF"), months);
 }
 
 bool ReadMonthPaymentRows(const QString& agent, const QString& month, QList<TPaymentHistoryRow>& rows)
