@@ -12,6 +12,7 @@
 #include "f_custom_col.h"
 #include "f_income_edit.h"
 #include "f_income_list.h"
+#include "page_fixture.h"
 
 #include <QApplication>
 #include <QDir>
@@ -34,26 +35,12 @@ namespace {
 
 using processtest::kMonth;
 
-class DialogRules : public processtest::ProcessTest {
+class DialogRules : public formstest::PageTest {
 protected:
-    void SetUp() override
-    {
-        processtest::ProcessTest::SetUp();
-        ScriptedAnswers::enable();
-        QDir().mkpath(gsAppPath + QStringLiteral("AppComs"));
-        QFile::copy(wexotest::installSourceDir() + QStringLiteral("/AppComs/ErrMsgList.xml"),
-                    gsAppPath + QStringLiteral("AppComs/ErrMsgList.xml"));
-        gsSysConfigFile = gsAppPath + QStringLiteral("RarAzuzoziz.Ini");
-        wexotest::writeFile(gsAppPath, QStringLiteral("RarAzuzoziz.Ini"), "[SystemLog]\r\nSQLLog=0\r\n");
-    }
     void TearDown() override
     {
-        SetIncomeEditHook({});
         SetColumnDialogHook({});
-        for (const TIncomeKindDesc& k : IncomeKinds())
-            if (Tfrm_income_list* p = IncomePage(k.kindNo)) delete p;
-        ScriptedAnswers::disable();
-        processtest::ProcessTest::TearDown();
+        formstest::PageTest::TearDown();
     }
 
     // Regular-wage rows of the month for n employees P001… (wage 3500 + 1000·i), computed.

@@ -11,6 +11,7 @@
 #include "f_custom_col.h"
 #include "f_income_foreign.h"
 #include "f_income_foreignprize.h"
+#include "page_fixture.h"
 
 #include <QAction>
 #include <QApplication>
@@ -31,26 +32,12 @@ namespace {
 
 using processtest::kMonth;
 
-class ForeignForms : public processtest::ProcessTest {
+class ForeignForms : public formstest::PageTest {
 protected:
-    void SetUp() override
-    {
-        processtest::ProcessTest::SetUp();
-        ScriptedAnswers::enable();
-        QDir().mkpath(gsAppPath + QStringLiteral("AppComs"));
-        QFile::copy(wexotest::installSourceDir() + QStringLiteral("/AppComs/ErrMsgList.xml"),
-                    gsAppPath + QStringLiteral("AppComs/ErrMsgList.xml"));
-        gsSysConfigFile = gsAppPath + QStringLiteral("RarAzuzoziz.Ini");
-        wexotest::writeFile(gsAppPath, QStringLiteral("RarAzuzoziz.Ini"), "[SystemLog]\r\nSQLLog=0\r\n");
-    }
     void TearDown() override
     {
-        SetIncomeEditHook({});
         SetForeignDetailHook({});
-        for (int k : {int(kindWJRYXJ), int(kindWZSGRSYJJ)})
-            if (Tfrm_income_list* p = IncomePage(k)) delete p;
-        ScriptedAnswers::disable();
-        processtest::ProcessTest::TearDown();
+        formstest::PageTest::TearDown();
     }
 
     // The stored row of the month of a person, as the process reads it.

@@ -15,6 +15,7 @@
 #include "f_import_config.h"
 #include "f_income_list.h"
 #include "ExcelBook.h"
+#include "page_fixture.h"
 
 #include <QAction>
 #include <QApplication>
@@ -51,29 +52,8 @@ namespace {
 using processtest::kMonth;
 using processtest::kPerson;
 
-class FormsTest : public processtest::ProcessTest {
+class FormsTest : public formstest::PageTest {
 protected:
-    void SetUp() override
-    {
-        processtest::ProcessTest::SetUp();
-        ScriptedAnswers::enable();
-        QDir().mkpath(gsAppPath + QStringLiteral("AppComs"));
-        QFile::copy(wexotest::installSourceDir() + QStringLiteral("/AppComs/ErrMsgList.xml"),
-                    gsAppPath + QStringLiteral("AppComs/ErrMsgList.xml"));
-        QDir().mkpath(gsAppPath + QStringLiteral("report"));
-        for (const QString& f : QDir(wexotest::installSourceDir() + QStringLiteral("/report")).entryList(QDir::Files))
-            QFile::copy(wexotest::installSourceDir() + QStringLiteral("/report/") + f, gsAppPath + QStringLiteral("report/") + f);
-        gsSysConfigFile = gsAppPath + QStringLiteral("RarAzuzoziz.Ini");
-        wexotest::writeFile(gsAppPath, QStringLiteral("RarAzuzoziz.Ini"), "[SystemLog]\r\nSQLLog=0\r\n");
-    }
-    void TearDown() override
-    {
-        SetIncomeEditHook({});
-        for (const TIncomeKindDesc& k : IncomeKinds())
-            if (Tfrm_income_list* p = IncomePage(k.kindNo)) delete p;
-        ScriptedAnswers::disable();
-        processtest::ProcessTest::TearDown();
-    }
 
     // Regular-wage rows of the month for n employees P001… (income 3500 + 1000·i).
     void WageRows(int n, const QString& month = kMonth)

@@ -8,6 +8,7 @@
 #include "TesselTreeList.h"
 #include "f_income_edit.h"
 #include "f_income_list.h"
+#include "page_fixture.h"
 
 #include <QDir>
 #include <QFile>
@@ -26,26 +27,12 @@ int ShowIncomeForeignPrize(intptr_t, intptr_t, char*);
 
 namespace oncetest {
 
-class OnceFormsTest : public processtest::ProcessTest {
+class OnceFormsTest : public formstest::PageTest {
 protected:
-    void SetUp() override
-    {
-        processtest::ProcessTest::SetUp();
-        ScriptedAnswers::enable();
-        QDir().mkpath(gsAppPath + QStringLiteral("AppComs"));
-        QFile::copy(wexotest::installSourceDir() + QStringLiteral("/AppComs/ErrMsgList.xml"),
-                    gsAppPath + QStringLiteral("AppComs/ErrMsgList.xml"));
-        gsSysConfigFile = gsAppPath + QStringLiteral("RarAzuzoziz.Ini");
-        wexotest::writeFile(gsAppPath, QStringLiteral("RarAzuzoziz.Ini"), "[SystemLog]\r\nSQLLog=0\r\n");
-    }
     void TearDown() override
     {
-        SetIncomeEditHook({});
-        for (const TIncomeKindDesc& k : IncomeKinds())
-            if (Tfrm_income_list* p = IncomePage(k.kindNo)) delete p;
-        ScriptedAnswers::disable();
         gbYyyshy = false;
-        processtest::ProcessTest::TearDown();
+        formstest::PageTest::TearDown();
     }
 
     static bool Asked(const QString& part)
