@@ -54,7 +54,6 @@ using processtest::kPerson;
 
 class FormsTest : public formstest::PageTest {
 protected:
-
     // Regular-wage rows of the month for n employees P001… (income 3500 + 1000·i).
     void WageRows(int n, const QString& month = kMonth)
     {
