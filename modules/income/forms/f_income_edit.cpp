@@ -286,7 +286,7 @@ TIncomeRow Tfrm_income_edit::GetRow() const
     row.SetValue(QStringLiteral("ZZLX"), Page.IdTypeCode(lbZZLX->text()));
     row.SetValue(QStringLiteral("ZZHM"), lbZZHM->currentText().trimmed());
     row.SetValue(QStringLiteral("FFYF"), Process.PayMonth);
-    row.SetValue(QStringLiteral("CBBZ"), gsCBBZ);
+    row.SetValue(QStringLiteral("CBBZ"), Process.RunFlag);
     row.SetValue(QStringLiteral("GXBZ"), 1);
     for (auto it = Edits.begin(); it != Edits.end(); ++it) row.SetValue(it.key(), it.value()->Value());
     if (lbFYKCBZ) row.SetValue(QStringLiteral("FYKCBZ"), lbFYKCBZ->currentText().toDouble());
@@ -443,7 +443,7 @@ TIncomeRow Tfrm_income_edit::identityRow(bool* declared)
     TIncomeRow row = Process.NewRow();
     const TIncomeRow id = GetRow();
     for (const char* f : {"GH", "XM", "ZZLX", "ZZHM"}) row.SetValue(QLatin1String(f), id.Value(QLatin1String(f)));
-    if (gsCBBZ == 2) {
+    if (Process.SelfCheck()) {
         const bool found = Process.LoadDeclaredRow(row);
         if (declared) *declared = found;
         row.SetValue(QStringLiteral("KJYWRBM"), Process.AgentCode);
@@ -495,11 +495,11 @@ void Tfrm_income_edit::applyEditability()
         const QString& f = it.key();
         bool on = Editable;
         if (f == QLatin1String("YSBSRE") || f == QLatin1String("CBYNSE")) on = Editable && manualDeclared;
-        else if (gsCBBZ == 2 && (f == QLatin1String("SJJZE") || f == QLatin1String("ZYKCJZE") || f == QLatin1String("JMSE")))
+        else if (Process.SelfCheck() && (f == QLatin1String("SJJZE") || f == QLatin1String("ZYKCJZE") || f == QLatin1String("JMSE")))
             on = false;
         it.value()->setEnabled(on);
     }
-    if (lbFYKCBZ) lbFYKCBZ->setEnabled(Editable && gsCBBZ != 2);
+    if (lbFYKCBZ) lbFYKCBZ->setEnabled(Editable && !Process.SelfCheck());
 }
 
 void Tfrm_income_edit::showNextEntry(const TIncomeRow& saved)
@@ -707,7 +707,7 @@ void Tfrm_income_prize_edit::applyEditability()
         const QString& f = it.key();
         bool on = Editable;
         if (f == QLatin1String("YSBSRE") || f == QLatin1String("CBYNSE")) on = Editable && manualDeclared;
-        else if (f == QLatin1String("JMSE")) on = Editable && gsCBBZ != 2;
+        else if (f == QLatin1String("JMSE")) on = Editable && !Process.SelfCheck();
         it.value()->setEnabled(on);
     }
 }
@@ -719,7 +719,7 @@ void Tfrm_income_prize_edit::BtnSaveClick()
         return;
     }
     TIncomeRow row = GetRow();
-    if (gsCBBZ == 2 && row.PayMonth().left(4) >= gsAccountantYM.left(4)) {
+    if (Process.SelfCheck() && row.PayMonth().left(4) >= gsAccountantYM.left(4)) {
         InfoMsgBox(QStringLiteral("不允许自查本年的全年一次性奖金！"));
         return;
     }

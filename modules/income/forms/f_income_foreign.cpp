@@ -318,7 +318,7 @@ void Tfrm_income_foreign_edit::fillTaxpayerRow()
     if (row.Value(QStringLiteral("GH")).toString().isEmpty() && row.Value(QStringLiteral("XM")).toString().isEmpty() &&
         row.IdNumber().isEmpty())
         return;
-    if (gsCBBZ == 2) {
+    if (Process.SelfCheck()) {
         Process.LoadDeclaredRow(row);
         for (const char* f : {"KJYWRBM", "GH", "XM", "ZZLX", "ZZHM"})
             row.SetValue(QLatin1String(f), id.Value(QLatin1String(f)));
@@ -333,7 +333,7 @@ void Tfrm_income_foreign_edit::applyEditability()
 {
     Tfrm_income_edit::applyEditability();
     if (cbSYGS) cbSYGS->setEnabled(Editable);
-    if (btnMSXMXX) btnMSXMXX->setEnabled(Editable && gsCBBZ != 2);
+    if (btnMSXMXX) btnMSXMXX->setEnabled(Editable && !Process.SelfCheck());
     // The wage details open read-only in a month that is not editable.
 }
 
