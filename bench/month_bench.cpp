@@ -36,7 +36,8 @@
 // taxpayers_ms, the declaration's taxpayer file alone (the upload writes it with the report file).
 // peak_MB is the process's peak (run one size per process for its own peak). The simulated
 // authority forgets each request once the stage has read it back, so that it holds no month's
-// envelope beyond its exchange.
+// envelope beyond its exchange. MONTH_BENCH_UNTIL=<stage> ends the run after that stage (for a
+// profile), MONTH_BENCH_PEAKS=1 shows the peak after each run.
 #include "WageMonthBench.h"
 
 #include "AuthorityServer.h"
@@ -170,10 +171,38 @@ double importMonth(const World& w, TIncomeProcess& p)
     return msSince(t);
 }
 
-// The time of `fill` writing into a new table of the detail table's shape, dropped afterwards.
+// A new table `copy` made as `table` is (its columns with their types and collations, its key)
+// with its indexes, which every write into it keeps up to date as it does those of the table.
+void tableLike(const QString& table, const QString& copy)
+{
+    TADOQuery ddl;
+    if (!ExecADOQuery(QStringLiteral("select type, name, sql from sqlite_master where tbl_name = :t and sql is not null "
+                                     "order by type = 'index'"),
+                      ddl, true, TDBParams{{QStringLiteral("t"), table}}) ||
+        ddl.RecordCount() < 2)
+        qFatal("shape of %s", qPrintable(table));
+    const QRegularExpression named(QStringLiteral("^(CREATE\\s+TABLE\\s+)\"?%1\"?").arg(table),
+                                   QRegularExpression::CaseInsensitiveOption);
+    const QRegularExpression on(QStringLiteral("\\bON\\s+\"?%1\"?\\s*\\(").arg(table), QRegularExpression::CaseInsensitiveOption);
+    for (ddl.First(); !ddl.Eof(); ddl.Next()) {
+        QString sql = ddl.AsString(QStringLiteral("sql"));
+        if (ddl.AsString(QStringLiteral("type")) == QLatin1String("table")) {
+            sql.replace(named, QStringLiteral("\\1") + copy);
+        } else {
+            const QString name = ddl.AsString(QStringLiteral("name"));
+            sql.replace(name, copy + QLatin1Char('_') + name);
+            sql.replace(on, QStringLiteral("ON ") + copy + QStringLiteral(" ("));
+        }
+        if (!sql.contains(copy)) qFatal("shape of %s: %s", qPrintable(table), qPrintable(sql));
+        Exec(sql);
+    }
+}
+
+// The time of `fill` writing into a new table of the detail table's shape and indexes, dropped
+// afterwards.
 double intoFloorTable(const std::function<void()>& fill)
 {
-    Exec(QStringLiteral("create table floor_rows as select * from ZCGZXJMXB where 0"));
+    tableLike(QStringLiteral("ZCGZXJMXB"), QStringLiteral("floor_rows"));
     QElapsedTimer t;
     t.start();
     fill();
@@ -183,7 +212,8 @@ double intoFloorTable(const std::function<void()>& fill)
 }
 
 // The floor of the import: the workbook read and the stored rows inserted again, every column,
-// one prepared statement, one transaction. The rows are those the import stored.
+// one prepared statement, one transaction, into a table of the detail table's shape and indexes.
+// The rows are those the import stored.
 double importFloor(const World& w, const wagebench::StoredRows& rows)
 {
     return intoFloorTable([&] {
@@ -215,7 +245,7 @@ void lookUpMonthRows()
 // The floor of the zero rows: the month's taxpayers looked up once for a row of the month, bare
 // (each lookup costs the same whether it finds one or not), and the rows of those without one
 // (the ones after the workbook's, by id) by one bare INSERT ... SELECT, into a table of the
-// detail table's shape.
+// detail table's shape and indexes.
 double zeroFloor(const World& w)
 {
     return intoFloorTable([&] {
@@ -330,24 +360,7 @@ double wagesFloor()
 // into a copy of the report table's shape in the same database, so that the built declaration stays.
 double buildFloor()
 {
-    // the report table's shape with its indexes, which every copy into it keeps up to date
-    Exec(QStringLiteral("create table floor_report as select * from KJSDSBGB where 0"));
-    {
-        TADOQuery ix;
-        if (!ExecADOQuery(QStringLiteral("select name, sql from sqlite_master where type = 'index' and "
-                                         "tbl_name = 'KJSDSBGB' and sql is not null"),
-                          ix, true) ||
-            ix.IsEmpty())
-            qFatal("report table indexes");
-        for (ix.First(); !ix.Eof(); ix.Next()) {
-            QString sql = ix.AsString(QStringLiteral("sql"));
-            const QString name = ix.AsString(QStringLiteral("name"));
-            sql.replace(name, QStringLiteral("floor_") + name);
-            sql.replace(QRegularExpression(QStringLiteral("\\bON\\s+KJSDSBGB\\b"), QRegularExpression::CaseInsensitiveOption),
-                        QStringLiteral("ON floor_report"));
-            Exec(sql);
-        }
-    }
+    tableLike(QStringLiteral("KJSDSBGB"), QStringLiteral("floor_report"));
     QString sql = TTaxDataBuildProcess::CopyStatement(bkRegularWage, true, 0);
     sql.replace(QStringLiteral(" AND wysbh = :n AND cbbz = 0 AND ID > :lo AND ID <= :hi"), QString());
     sql.replace(QStringLiteral("INSERT INTO KJSDSBGB"), QStringLiteral("INSERT INTO floor_report"), Qt::CaseInsensitive);
@@ -724,6 +737,12 @@ void BM_WholeMonth(benchmark::State& state)
         auto add = [&](const char* name, Figures f) {
             st.emplace_back(name, std::move(f));
             if (qEnvironmentVariableIsSet("MONTH_BENCH_PEAKS")) std::printf("%s: peak %.0f MB\n", name, benchsupport::PeakMB());
+            // for a profile of the stages up to one: the run ends after it
+            if (qEnvironmentVariable("MONTH_BENCH_UNTIL") == QLatin1String(name)) {
+                std::printf("%s: %.1f ms (floor %.1f ms)\n", name, median(st.back().second.ms), median(st.back().second.floor));
+                DBCloseDatabase();
+                std::exit(0);
+            }
         };
         auto wages = [&] {
             return CreateIncomeProcess(*IncomeKindByItem(QStringLiteral("0101")), rulestest::kAgent, kMonth, kMonth);
