@@ -553,6 +553,7 @@ struct TIncomeProcess::TImportRun {
     QList<QStringList> lines;
     TDrGZSZ rule;
     int columns = 0;              // the mapping's column count
+    std::optional<TIncomeRow> blank;   // a new row of the process, which every line starts from
     TDateTime first = 0, last = 0;   // the pay month's first and last day
     // Checked: every row that passed, the heading and reason of every refused one, the keys taken.
     int total = 0;
@@ -698,7 +699,8 @@ TIncomeProcess::TImportCandidate TIncomeProcess::importLine(TImportRun& run, int
     QStringList cells = run.lines[n - 1];
     while (!cells.isEmpty() && cells.last().trimmed().isEmpty()) cells.removeLast();
     for (QString& c : cells) c = c.trimmed();
-    TImportCandidate c{NewRow(), {}, {}, true};
+    if (!run.blank) run.blank = NewRow();   // the same for every line of the run: made once
+    TImportCandidate c{*run.blank, {}, {}, true};
     c.row.SetValue(QStringLiteral("KJYWRBM"), header.KJYWRBM.isEmpty() ? AgentCode : header.KJYWRBM);
     c.row.SetValue(QStringLiteral("FFYF"), header.FFYF);
     if (Kind.importPayMonthPeriod) {
@@ -820,6 +822,11 @@ std::optional<TIncomeImportResult> TIncomeProcess::importCheck(TImportRun& run)
         const auto endReads = qScopeGuard([&] {
             if (reads.Started()) reads.Commit();
         });
+        // The lines' taxpayers looked up in the register read once, where they are many.
+        if (run.hooks && run.hooks->TaxpayerKind >= 0)
+            Business->BeginTaxpayerLookups(run.header.KJYWRBM.isEmpty() ? AgentCode : run.header.KJYWRBM,
+                                           run.hooks->TaxpayerKind, total);
+        const auto endLookups = qScopeGuard([&] { Business->EndTaxpayerLookups(); });
         m = GetErrMsgByCode(6301042, QString::number(total));
         for (int n = 1; n <= total; ++n) {
             if (IncomeRunCancelled()) return false;
