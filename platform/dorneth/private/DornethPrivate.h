@@ -49,8 +49,10 @@ public:
     // once no transaction is open (a bulk write's commit, or a statement outside a transaction).
     void countWrite(const char* table);
     void refreshStats();
-    // ANALYZE of these tables (all of them when empty); their counts start again.
-    bool analyze(const QStringList& tables, QString& err);
+    // ANALYZE of these tables (all of them when empty), each read whole; their counts start
+    // again. Unless `always`, a table is analysed only when it has no statistics of a whole
+    // analysis, or its size has doubled or halved since the last.
+    bool analyze(const QStringList& tables, QString& err, bool always = true);
 
 private:
     sqlite3* db_;
