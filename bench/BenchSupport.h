@@ -2,6 +2,7 @@
 // What the benchmark programs share: a fresh desktop database in a working folder, the bare
 // statement that must not fail, the process's peak memory, the run itself, and for the programs
 // that talk to the simulated authority the client's settings and the running server.
+#include "BenchMain.h"
 #include "Dorneth.h"
 #include "Palvere.h"
 #include "TestSupport.h"
@@ -46,14 +47,10 @@ inline long PeakKb()
 inline double PeakMB() { return double(PeakKb()) / 1024.0; }
 
 // The registered benchmarks, run once with the command line's options; `finish` (servers,
-// the database) runs after them.
+// the database) runs after them. Non-zero when one of them failed (see BenchMain.h).
 inline int Run(int& argc, char** argv, const std::function<void()>& finish = {})
 {
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    if (finish) finish();
-    benchmark::Shutdown();
-    return 0;
+    return benchmain::RunBenchmarks(argc, argv, finish);
 }
 
 // The same inside an application object of type App (QApplication for the forms and the
