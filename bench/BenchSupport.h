@@ -11,7 +11,9 @@
 #include <QByteArray>
 #include <QString>
 #include <benchmark/benchmark.h>
+#include <algorithm>
 #include <functional>
+#include <vector>
 #include <sys/resource.h>
 
 #if __has_include("AuthorityServer.h")
@@ -45,6 +47,24 @@ inline long PeakKb()
 }
 
 inline double PeakMB() { return double(PeakKb()) / 1024.0; }
+
+// The median of the runs' figures.
+inline double Median(std::vector<double> v)
+{
+    if (v.empty()) return 0;
+    std::sort(v.begin(), v.end());
+    const size_t n = v.size();
+    return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
+}
+
+// The slowest run's distance above the fastest, in per cent of the median.
+inline double Spread(const std::vector<double>& v)
+{
+    const double m = Median(v);
+    if (v.empty() || m <= 0) return 0;
+    const auto [lo, hi] = std::minmax_element(v.begin(), v.end());
+    return (*hi - *lo) / m * 100;
+}
 
 // The registered benchmarks, run once with the command line's options; `finish` (servers,
 // the database) runs after them. Non-zero when one of them failed (see BenchMain.h).

@@ -659,22 +659,8 @@ struct Figures {
     std::vector<double> ms, floor;
 };
 
-double median(std::vector<double> v)
-{
-    if (v.empty()) return 0;
-    std::sort(v.begin(), v.end());
-    const size_t n = v.size();
-    return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
-}
-
-// The slowest run's distance above the fastest, in per cent of the median.
-double spread(const std::vector<double>& v)
-{
-    const double m = median(v);
-    if (v.empty() || m <= 0) return 0;
-    const auto [lo, hi] = std::minmax_element(v.begin(), v.end());
-    return (*hi - *lo) / m * 100;
-}
+double median(const std::vector<double>& v) { return benchsupport::Median(v); }
+double spread(const std::vector<double>& v) { return benchsupport::Spread(v); }
 
 // Copies of the working database, taken between the stages and put back under the connection:
 // closed, replaced and opened again, with the host's view of the declaration read anew.

@@ -353,6 +353,13 @@ struct TDataDivPageProp {
     // The page's real first and last keys (also when the marks say "none").
     qint64 PageFirstKey = 0;
     qint64 PageLastKey = 0;
+    // What RecordCount counted: the statement with its values, and the state of the database
+    // then. A move to the first or the last page or to a page by number counts again only when
+    // the statement or a value differs or the database has changed since (a write through the
+    // connection, a commit through another): over a long list the count costs what every row does.
+    QString CountedStatement;
+    qint64 CountedWrites = -1;
+    qint64 CountedVersion = -1;
 };
 
 void SetDataDivPageProp(TDataDivPageProp& p, int direction, int pageNo, int pageSize,

@@ -147,8 +147,12 @@ QByteArray quotedName(const QString& name) {
 
 }  // namespace
 
+namespace {
+std::atomic<quint64> connectionsOpened{0};
+}
+
 TDBConnection::TDBConnection(sqlite3* db, const QString& file, const QString& name)
-    : db_(db), file_(file), name_(name) {
+    : serial(++connectionsOpened), db_(db), file_(file), name_(name) {
     if (db_) sqlite3_update_hook(db_, &onWrite, this);
 }
 
@@ -484,6 +488,23 @@ TDBConnection* resolve(TDBConnection* c, QString& err) {
     c = mainConnection().load();
     if (!c) err = QStringLiteral("数据库没有打开");
     return c;
+}
+
+bool changeStamp(TDBConnection* c, ChangeStamp& out) {
+    out = ChangeStamp();
+    QString err;
+    c = resolve(c, err);
+    if (!c) return false;
+    TDBHold hold(c);
+    if (c->closed()) return false;
+    sqlite3_stmt* st = nullptr;
+    if (sqlite3_prepare_v2(c->db(), "PRAGMA data_version", -1, &st, nullptr) == SQLITE_OK &&
+        sqlite3_step(st) == SQLITE_ROW)
+        out.version = sqlite3_column_int64(st, 0);
+    sqlite3_finalize(st);
+    out.written = sqlite3_total_changes64(c->db());
+    out.connection = c->serial;
+    return out.version >= 0;
 }
 
 bool run(TDBConnection* c, const QString& sql, const TDBParams& params, bool paramCheck,
