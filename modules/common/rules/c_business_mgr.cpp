@@ -11,6 +11,7 @@
 
 #include <climits>
 #include <cmath>
+#include <vector>
 
 using namespace rules;
 
@@ -51,7 +52,15 @@ struct TIncomeBusiness::TaxpayerLookups {
     };
     QString agent, month;
     int kind = 0;
-    QHash<QString, Entry> byId;
+    // the entries in the register's order, found through their keys: the table of keys stays small
+    // (a key and a place each) and is made at its size once
+    std::vector<Entry> entries;
+    QHash<QString, qsizetype> byId;
+    const Entry* find(const QString& key) const
+    {
+        const auto it = byId.constFind(key);
+        return it == byId.constEnd() ? nullptr : &entries[size_t(*it)];
+    }
 };
 
 namespace {
@@ -109,7 +118,10 @@ bool TIncomeBusiness::BeginTaxpayerLookups(const QString& agentCode, int kind, i
                 {{QStringLiteral("agent"), agentCode}}) ||
         n.Eof() || qint64(rows) * 8 < n.Fields(0).AsInteger())
         return false;
+    const qsizetype registered = n.Fields(0).AsInteger();
     auto t = std::make_unique<TaxpayerLookups>();
+    t->entries.reserve(size_t(registered));
+    t->byId.reserve(registered);
     t->agent = agentCode;
     t->month = IncomeMonth;
     t->kind = kind;
@@ -129,11 +141,14 @@ bool TIncomeBusiness::BeginTaxpayerLookups(const QString& agentCode, int kind, i
                            valueText(q.Value(5), e.sfyzs) && q.Value(1).typeId() == QMetaType::QString;
         if (!plain) return false;
         if (zzlx.toLongLong() < INT_MIN || zzlx.toLongLong() > INT_MAX) continue;   // no int ID type finds it
-        auto it = t->byId.find(taxpayerKey(int(zzlx.toLongLong()), e.zzhm));
-        if (it == t->byId.end())
-            t->byId.insert(taxpayerKey(int(zzlx.toLongLong()), e.zzhm), std::move(e));
-        else
-            it->several = true;
+        QString key = taxpayerKey(int(zzlx.toLongLong()), e.zzhm);
+        const auto it = t->byId.constFind(key);
+        if (it == t->byId.constEnd()) {
+            t->byId.insert(std::move(key), qsizetype(t->entries.size()));
+            t->entries.push_back(std::move(e));
+        } else {
+            t->entries[size_t(*it)].several = true;
+        }
     }
     if (!q.Error().isEmpty()) return false;
     taxpayers_ = std::move(t);
@@ -191,12 +206,12 @@ bool TIncomeBusiness::CheckTaxpayer(const QString& agentCode, int zzlx, const QS
     QString sfyzs;
     const TaxpayerLookups::Entry* known = nullptr;
     if (taxpayers_ && taxpayers_->kind == kind && taxpayers_->agent == agentCode && taxpayers_->month == IncomeMonth) {
-        const auto it = taxpayers_->byId.constFind(taxpayerKey(zzlx, zzhm));
-        if (it == taxpayers_->byId.constEnd() || (!it->several && it->zzhm != zzhm)) {
+        const TaxpayerLookups::Entry* e = taxpayers_->find(taxpayerKey(zzlx, zzhm));
+        if (!e || (!e->several && e->zzhm != zzhm)) {
             message = missing();
             return false;
         }
-        if (!it->several) known = &*it;
+        if (!e->several) known = e;
     }
     if (known) {
         gh = known->gh;

@@ -805,6 +805,18 @@ void TIncomeProcess::importCheckRow(TImportRun& run, TImportCandidate& c)
     }
 }
 
+namespace {
+
+// Whether the gauge's text shows the line count at line n of total: at every line of a file of
+// up to 200, else some 200 times over the run and at the last line (the gauge itself moves with
+// every line), so that the text is not made anew for each line of a long file.
+bool countShown(int n, int total)
+{
+    return n == total || (n - 1) % std::max(1, total / 200) == 0;
+}
+
+}  // namespace
+
 std::optional<TIncomeImportResult> TIncomeProcess::importCheck(TImportRun& run)
 {
     run.columns = run.rule.ColumnCount();
@@ -842,7 +854,8 @@ std::optional<TIncomeImportResult> TIncomeProcess::importCheck(TImportRun& run)
                                             GetErrMsgByCode(6301060), true};
                 }
             }();
-            m = GetErrMsgByCode(6301044, QString::number(n) + QLatin1Char('/') + QString::number(total));
+            if (countShown(n, total))
+                m = GetErrMsgByCode(6301044, QString::number(n) + QLatin1Char('/') + QString::number(total));
             pos = IncomeRunPos(n, total);
             importCheckRow(run, c);
         }
@@ -936,7 +949,8 @@ TIncomeImportResult TIncomeProcess::importSave(TImportRun& run)
                 cancelSeen = true;
                 return false;   // the guard rolls back
             }
-            m = GetErrMsgByCode(6301104, QString::number(k) + QLatin1Char('/') + QString::number(count));
+            if (countShown(k, count))
+                m = GetErrMsgByCode(6301104, QString::number(k) + QLatin1Char('/') + QString::number(count));
             pos = IncomeRunPos(k, count);
             const TIncomeRow& row = accepted[k - 1];
             QString why;
