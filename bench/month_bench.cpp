@@ -11,15 +11,21 @@
 //             the bare look-up of the month's row of each taxpayer
 //   build     the declaration data build through the clerk's entry (ExecTaxdataBuild: the fiscal-
 //             payroll check, the check of the employed taxpayers' wage rows, the progress runner's
-//             worker, the result)                             | bare INSERT ... SELECT of the same rows
-//             into an empty table of the report table's columns and indexes + the bare statements of
-//             the two checks; the checks are shown on their own too (build_fiscal, build_wages,
-//             each against its bare statements), they are no stages of the whole
+//             worker, the result)                             | bare stamp of the month's rows with a
+//             number and bare INSERT ... SELECT of the same rows into an empty table of the report
+//             table's columns and indexes, one transaction, + the bare statements of the two checks;
+//             build_copy_x is the stage against the floor without the stamp (the floor of earlier
+//             runs); the checks are shown on their own too (build_fiscal, build_wages, each against
+//             its bare statements), they are no stages of the whole
 //   preview   the preview data of the declaration's wage table | bare statement of the same page
 //   file      the withholding-report file and its envelope     | bare read of the same rows (every column,
 //             forward) + their bare pugixml serialisation; file_read_ms and file_pugi_ms are the two
 //             parts, file_pugi_x the stage against pugixml alone (the floor of earlier runs)
-//   upload    the 6012 upload to the simulated authority      | bare POST of the same envelope
+//   upload    the 6012 upload to the simulated authority: the | the file floor (the bare read and
+//             report file and the taxpayer file built, the     | serialisation of the report rows the
+//             envelope, its POST, the declaration's marks      | envelope carries) + bare POST of the
+//                                                              | same envelope; upload_post_ms and
+//             upload_post_x give the bare POST alone and the stage against it (the floor of earlier runs)
 //   feedback  the 6022 feedback of the declaration            | bare POST of the same request + the bare
 //             statement an accepted declaration's feedback must run (the taxpayers' upload flags)
 //   receipts  the month's list of the withholding-receipt page | bare fill of its list table and first page
@@ -358,16 +364,24 @@ double wagesFloor()
 
 // The floor of the build: the same detail rows copied into the report by one bare statement,
 // into a copy of the report table's shape in the same database, so that the built declaration stays.
-double buildFloor()
+// The floor of the build's own work, and in `stamp` the part of it the stamp took: the month's
+// rows get a number by one bare statement, and are copied by one into an empty table of the
+// report table's columns and indexes, in one transaction.
+double buildFloor(double& stamp)
 {
     tableLike(QStringLiteral("KJSDSBGB"), QStringLiteral("floor_report"));
     QString sql = TTaxDataBuildProcess::CopyStatement(bkRegularWage, true, 0);
     sql.replace(QStringLiteral(" AND wysbh = :n AND cbbz = 0 AND ID > :lo AND ID <= :hi"), QString());
     sql.replace(QStringLiteral("INSERT INTO KJSDSBGB"), QStringLiteral("INSERT INTO floor_report"), Qt::CaseInsensitive);
+    const TDBParams a{{QStringLiteral("a"), rulestest::kAgent}};
     QElapsedTimer t;
     t.start();
     DBBeginTran();
-    Exec(sql, TDBParams{{QStringLiteral("a"), rulestest::kAgent}});
+    Exec(QStringLiteral("update ZCGZXJMXB set gxbz = 0, wysbh = :n where kjywrbm = :a and zcyf = :w"),
+         TDBParams{{QStringLiteral("a"), rulestest::kAgent}, {QStringLiteral("n"), QStringLiteral("FLOOR0001")},
+                   {QStringLiteral("w"), kMonth}});
+    stamp = msSince(t);
+    Exec(sql, a);
     DBCommit();
     const double ms = msSince(t);
     Exec(QStringLiteral("drop table floor_report"));
@@ -757,7 +771,13 @@ void BM_WholeMonth(benchmark::State& state)
                         db, false, [&] { auto p = wages(); return openMonth(*normal(p)); }, [] { return openFloor(); }));
         const Figures fiscal = alternate(db, false, fiscalCheck, fiscalFloor);
         const Figures employed = alternate(db, false, wagesCheck, wagesFloor);
-        add("build", alternate(db, true, buildMonth, [] { return buildFloor() + fiscalFloor() + wagesFloor(); }));
+        std::vector<double> withoutStamp;
+        add("build", alternate(db, true, buildMonth, [&] {
+                double stamp = 0;
+                const double ms = buildFloor(stamp) + fiscalFloor() + wagesFloor();
+                withoutStamp.push_back(ms - stamp);
+                return ms;
+            }));
         const QString wysbh = declarationNumber();
         add("preview", alternate(db, false, [&] { return preview(wysbh); }, [&] { return previewFloor(wysbh); }));
         std::vector<double> fileRead, filePugi;
@@ -776,6 +796,7 @@ void BM_WholeMonth(benchmark::State& state)
             writeFiles(keep, wysbh, QString());
         }
         QByteArray sent;
+        std::vector<double> uploadPost;
         add("upload", alternate(
                           db, true,
                           [&] {
@@ -786,7 +807,13 @@ void BM_WholeMonth(benchmark::State& state)
                               w->server.setAnswer(accepted);
                               return exchange(*w, 6012, wysbh, sent);
                           },
-                          [&] { return exchangeFloor(*w, 6012, wysbh, sent); }));
+                          [&] {
+                              // the rows the envelope carries read and serialised bare, then its bare POST
+                              const FileFloor f = fileFloor(*w, wysbh);
+                              const double post = exchangeFloor(*w, 6012, wysbh, sent);
+                              uploadPost.push_back(post);
+                              return f.read + f.pugi + post;
+                          }));
         add("feedback", alternate(
                             db, true,
                             [&] {
@@ -824,6 +851,20 @@ void BM_WholeMonth(benchmark::State& state)
         state.counters["file_read_ms"] = median(fileRead);
         state.counters["file_pugi_ms"] = median(filePugi);
         state.counters["file_pugi_x"] = median(filePugi) > 0 ? median(std::find_if(st.begin(), st.end(), [](const auto& s) { return s.first == "file"; })->second.ms) / median(filePugi) : 0;
+        {
+            const auto up = std::find_if(st.begin(), st.end(), [](const auto& s) { return s.first == "upload"; });
+            state.counters["upload_post_ms"] = median(uploadPost);
+            state.counters["upload_post_x"] = median(uploadPost) > 0 ? median(up->second.ms) / median(uploadPost) : 0;
+            std::printf("upload against the bare POST alone: %.1f ms / %.1f ms = %.2f\n", median(up->second.ms),
+                        median(uploadPost), median(uploadPost) > 0 ? median(up->second.ms) / median(uploadPost) : 0);
+        }
+        {
+            const auto b = std::find_if(st.begin(), st.end(), [](const auto& s) { return s.first == "build"; });
+            state.counters["build_copy_ms"] = median(withoutStamp);
+            state.counters["build_copy_x"] = median(withoutStamp) > 0 ? median(b->second.ms) / median(withoutStamp) : 0;
+            std::printf("build against the floor without the stamp: %.1f ms / %.1f ms = %.2f\n", median(b->second.ms),
+                        median(withoutStamp), median(withoutStamp) > 0 ? median(b->second.ms) / median(withoutStamp) : 0);
+        }
         state.counters["build_bare_ms"] = buildBare(wysbh);
         if (!keep.isEmpty()) keepVariedFiles(keep, wysbh);
         state.counters["total_ms"] = total;
