@@ -2,7 +2,7 @@
 #   make test   install what is missing, build, run every test headless
 #   make run    install what is missing, build, start the client on a local working folder
 # and two more:
-#   make bench  the benchmark programs
+#   make bench  the benchmark programs, each to its end (fails when one of them does)
 #   make fuzz   the fuzz harnesses of fuzz/ (clang, libFuzzer, ASan and UBSan), each for a while
 JOBS ?= $(shell nproc)
 WORKDIR ?= $(CURDIR)/run
@@ -46,7 +46,8 @@ run: build
 
 bench: build
 	cmake --build --preset default -j $(JOBS) --target benchmarks
-	@for b in build/bin/*_bench; do echo "== $$b"; $$b; done
+	@failed=""; for b in build/bin/*_bench; do echo "== $$b"; $$b || failed="$$failed $$b"; done; \
+	if [ -n "$$failed" ]; then echo "failed:$$failed"; exit 1; fi
 
 # A clang build of its own (FUZZ_BUILD) with the harnesses; the default build does not need clang.
 fuzz-build: deps

@@ -2,6 +2,7 @@
 // What the benchmark programs share: a fresh desktop database in a working folder, the bare
 // statement that must not fail, the process's peak memory, the run itself, and for the programs
 // that talk to the simulated authority the client's settings and the running server.
+#include "BenchMain.h"
 #include "Dorneth.h"
 #include "Palvere.h"
 #include "TestSupport.h"
@@ -10,7 +11,9 @@
 #include <QByteArray>
 #include <QString>
 #include <benchmark/benchmark.h>
+#include <algorithm>
 #include <functional>
+#include <vector>
 #include <sys/resource.h>
 
 #if __has_include("AuthorityServer.h")
@@ -45,15 +48,29 @@ inline long PeakKb()
 
 inline double PeakMB() { return double(PeakKb()) / 1024.0; }
 
+// The median of the runs' figures.
+inline double Median(std::vector<double> v)
+{
+    if (v.empty()) return 0;
+    std::sort(v.begin(), v.end());
+    const size_t n = v.size();
+    return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
+}
+
+// The slowest run's distance above the fastest, in per cent of the median.
+inline double Spread(const std::vector<double>& v)
+{
+    const double m = Median(v);
+    if (v.empty() || m <= 0) return 0;
+    const auto [lo, hi] = std::minmax_element(v.begin(), v.end());
+    return (*hi - *lo) / m * 100;
+}
+
 // The registered benchmarks, run once with the command line's options; `finish` (servers,
-// the database) runs after them.
+// the database) runs after them. Non-zero when one of them failed (see BenchMain.h).
 inline int Run(int& argc, char** argv, const std::function<void()>& finish = {})
 {
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    if (finish) finish();
-    benchmark::Shutdown();
-    return 0;
+    return benchmain::RunBenchmarks(argc, argv, finish);
 }
 
 // The same inside an application object of type App (QApplication for the forms and the

@@ -90,8 +90,11 @@ inline StoredRows RowsOfOneImport(const QString& table, void (*clear)(), const s
 // The floor of an import's save: one prepared insert of every column per row, one transaction.
 inline void InsertStoredRows(const QString& table, const StoredRows& stored)
 {
-    QStringList marks;
-    for (int i = 0; i < stored.columns.size(); ++i) marks << QStringLiteral(":c%1").arg(i);
+    QStringList marks, names;
+    for (int i = 0; i < stored.columns.size(); ++i) {
+        names << QStringLiteral("c%1").arg(i);
+        marks << QLatin1Char(':') + names.last();
+    }
     const QString sql = QStringLiteral("insert into %1 (%2) values (%3)")
                             .arg(table, stored.columns.join(QStringLiteral(", ")), marks.join(QStringLiteral(", ")));
     TADOQuery q;
@@ -99,7 +102,7 @@ inline void InsertStoredRows(const QString& table, const StoredRows& stored)
     for (const QList<QVariant>& row : stored.rows) {
         TDBParams p;
         p.reserve(row.size());
-        for (int i = 0; i < row.size(); ++i) p.append({QStringLiteral("c%1").arg(i), row[i]});
+        for (int i = 0; i < row.size(); ++i) p.append({names[i], row[i]});
         ExecADOQuery(sql, q, false, p);
     }
     DBCommit();

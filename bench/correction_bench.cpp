@@ -1,6 +1,7 @@
 // Start and cancel of a correction of a month with 10,000 regular-wage rows and their 10,000
 // report rows (every table copied into its change copy in blocks and back), against bare
 // INSERT ... SELECT copies of the same rows there and back in one statement each.
+#include "BenchMain.h"
 #include <benchmark/benchmark.h>
 
 #include "Dorneth.h"
@@ -103,4 +104,4 @@ BENCHMARK(BM_BareCopiesThereAndBack)->Unit(benchmark::kMillisecond);
 
 } // namespace
 
-BENCHMARK_MAIN();
+WEXO_BENCHMARK_MAIN();

@@ -3,6 +3,7 @@
 //    parameters vs. one prepared sqlite3_stmt);
 //  - page 500 of 100,000 rows with 100 rows a page (keyset paging vs. a bare
 //    SELECT ... WHERE id > ? ORDER BY id LIMIT 100).
+#include "BenchMain.h"
 #include <benchmark/benchmark.h>
 
 #include <QFile>
@@ -126,11 +127,20 @@ void BM_InsertQueryObject(benchmark::State& state) {
         TADOQuery q;
         TDBParams params;
         for (const QString& c : kCols) params.append(TDBParam{c, QVariant()});
+        bool failed = false;
         for (const QVariantList& v : rows()) {
             for (int i = 0; i < v.size(); ++i) params[i].Value = v[i];
-            if (!ExecADOQuery(sql, q, false, params)) state.SkipWithError("insert failed");
+            if (!ExecADOQuery(sql, q, false, params)) {
+                failed = true;
+                break;
+            }
         }
         DBCommit();
+        if (failed) {
+            state.SkipWithError("insert failed");
+            DBCloseDatabase();
+            break;
+        }
         state.PauseTiming();
         DBCloseDatabase();
         state.ResumeTiming();
@@ -169,7 +179,10 @@ void BM_Page500Bare(benchmark::State& state) {
             ++n;
         }
         sqlite3_reset(st);
-        if (n != 100) state.SkipWithError("wrong page");
+        if (n != 100) {
+            state.SkipWithError("wrong page");
+            break;
+        }
     }
     benchmark::DoNotOptimize(sink);
     sqlite3_finalize(st);
@@ -204,8 +217,10 @@ void BM_Page500Paged(benchmark::State& state) {
         q.SetSQL(sql);
         if (state.range(0)) q.SetParam(QStringLiteral("a"), QStringLiteral("AGENT0001"));
         state.ResumeTiming();
-        if (!ExecADODivPageQuery(sql, q, p) || p.CurrentPage != 500 || q.RecordCount() != 100)
+        if (!ExecADODivPageQuery(sql, q, p) || p.CurrentPage != 500 || q.RecordCount() != 100) {
             state.SkipWithError("wrong page");
+            break;
+        }
     }
     DBCloseDatabase();
 }
@@ -221,7 +236,10 @@ void BM_Page500Goto(benchmark::State& state) {
     ExecADODivPageQuery(sql, q, p);
     for (auto _ : state) {
         SetDataDivPageProp(p, ddGoto, 500, 100, QStringLiteral("id"));
-        if (!ExecADODivPageQuery(sql, q, p) || p.CurrentPage != 500) state.SkipWithError("wrong page");
+        if (!ExecADODivPageQuery(sql, q, p) || p.CurrentPage != 500) {
+            state.SkipWithError("wrong page");
+            break;
+        }
     }
     DBCloseDatabase();
 }
@@ -235,8 +253,5 @@ BENCHMARK(BM_Page500Paged)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Page500Goto)->Unit(benchmark::kMicrosecond);
 
 int main(int argc, char** argv) {
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return benchmain::RunBenchmarks(argc, argv);
 }

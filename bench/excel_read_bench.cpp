@@ -2,6 +2,7 @@
 #include "ExcelBook.h"
 
 #include <QTemporaryDir>
+#include "BenchMain.h"
 #include <benchmark/benchmark.h>
 
 namespace {
@@ -53,4 +54,4 @@ BENCHMARK(BM_ReadXlsx10kx20)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+WEXO_BENCHMARK_MAIN();

@@ -95,8 +95,10 @@ void BM_WithholdingReportFile(benchmark::State& state)
         auto com = std::make_unique<TComBuisin>(6012, "W1");
         state.ResumeTiming();
         QString msg;
-        if (!com->BuildSBWJ_Kjsdsbgb_New("W1", msg))
+        if (!com->BuildSBWJ_Kjsdsbgb_New("W1", msg)) {
             state.SkipWithError(msg.toUtf8().constData());
+            break;
+        }
         benchmark::DoNotOptimize(com->RequestFiles);
         state.PauseTiming();
         com.reset();
@@ -155,8 +157,10 @@ void BM_Post5MBEnvelope(benchmark::State& state)
         com.RequestFiles = { "big.XML" };
         com.BuildHttpRequest();
         bytes += com.RequestText.size();
-        if (com.PostRequest() != 0)
+        if (com.PostRequest() != 0) {
             state.SkipWithError("post failed");
+            break;
+        }
     }
     state.SetBytesProcessed(bytes);
     state.counters["envelope_MB"] = double(bytes) / state.iterations() / 1e6;
@@ -210,8 +214,10 @@ void BM_Scan140MBAnswer(benchmark::State& state)
         TComBuisin com(6022, "W1");
         com.ResponseBytes = answer;
         QString message;
-        if (!com.ScanAnswerFiles(message))
+        if (!com.ScanAnswerFiles(message)) {
             state.SkipWithError("scan failed");
+            break;
+        }
         for (qsizetype i = 0; i < com.answerFileCount(); ++i)
             decoded += com.AnswerFileContent(i).size();
     }
@@ -240,8 +246,10 @@ void BM_AnswerWithNestedFileTags(benchmark::State& state)
     com.ResponseBytes = answer;
     for (auto _ : state) {
         QString message;
-        if (!com.ScanAnswerFiles(message) || com.answerFileCount() != 1)
+        if (!com.ScanAnswerFiles(message) || com.answerFileCount() != 1) {
             state.SkipWithError("scan failed");
+            break;
+        }
     }
     state.SetBytesProcessed(state.iterations() * answer.size());
 }

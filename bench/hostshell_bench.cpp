@@ -6,6 +6,7 @@
 
 #include <QApplication>
 #include <QWidget>
+#include "BenchMain.h"
 #include <benchmark/benchmark.h>
 
 #include <atomic>
@@ -107,8 +108,5 @@ int main(int argc, char** argv)
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return benchmain::RunBenchmarks(argc, argv);
 }

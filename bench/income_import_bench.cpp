@@ -57,8 +57,10 @@ void BM_ImportRegularWages(benchmark::State& state)
         QString message, period;
         const TIncomeImportResult r =
             p->ImportFile(f.file, h, fmExcel, wagebench::kMapping, messages, message, period, false);
-        if (r != TIncomeImportResult::AllImported)
+        if (r != TIncomeImportResult::AllImported) {
             state.SkipWithError(qPrintable(messages.join('\n').left(400)));
+            break;
+        }
     }
 }
 

@@ -1,6 +1,7 @@
 // The migration of an older installation of 200,000 regular-wage detail rows (backup of the new
 // database, online copy, compaction and check, script, renumbering of the foreigners) against a
 // bare online copy of the same file followed by VACUUM, in the same run. Goal: at most 2 times.
+#include "BenchMain.h"
 #include <benchmark/benchmark.h>
 
 #include <QDir>
@@ -15,6 +16,13 @@
 namespace {
 
 const int kRows = 200000;
+const int kTaxpayers = 20000;   // ten months of them
+
+// A step of the installations' set-up; a failing one ends the program.
+void must(bool ok, const char* what, const QString& err = QString())
+{
+    if (!ok) qFatal("%s: %s", what, qPrintable(err.isEmpty() ? DBLastError() : err));
+}
 
 QByteArray readAll(const QString& p)
 {
@@ -41,25 +49,40 @@ struct Installations {
         wexotest::writeFile(fresh.path(), QStringLiteral("AppComs/DBConfig.app"), cipher);
         newDb = fresh.file("Data/Data.db");
         oldDb = old.file("Data/Data.db");
-        DBOpenDatabase(oldDb, err, QStringLiteral("BenchOld"));
+        must(DBOpenDatabase(oldDb, err, QStringLiteral("BenchOld")), "old database", err);
         TDBConnection* con = DBConnection(QStringLiteral("BenchOld"));
-        DBExecScript(QString::fromUtf8(readAll(QStringLiteral(HOXMERE_OLD_SCHEMA))), err, con);
-        DBBeginTran(con);
+        must(DBExecScript(QString::fromUtf8(readAll(QStringLiteral(HOXMERE_OLD_SCHEMA))), err, con), "old schema", err);
+        must(DBBeginTran(con), "old database");
         TADOQuery q(con);
+        // the installation's agents: the migration takes no database without one
+        for (int a = 0; a < 2; ++a)
+            must(ExecADOQuery(QStringLiteral("INSERT INTO KJYWRXXB (KJYWRBM, KJYWRMC, NSRSBH) VALUES (?, ?, ?)"), q, false,
+                              TDBParams{{QString(), QStringLiteral("A%1").arg(a)}, {QString(), QStringLiteral("单位%1").arg(a)},
+                                        {QString(), QStringLiteral("11010100000000%1").arg(a)}}),
+                 "agent");
+        // kTaxpayers taxpayers (every twentieth a foreigner, the even ones of agent A0, the odd
+        // ones of A1), each with a row of each month from January on
         for (int i = 0; i < kRows; ++i) {
-            const bool foreign = i % 20 == 0;
-            ExecADOQuery(QStringLiteral("INSERT INTO ZCGZXJMXB (KJYWRBM, XM, ZZLX, ZZHM, QSRQ, ZZRQ, CBBZ, ZCYF, YFGZ, YNSE) "
-                                        "VALUES (?, ?, ?, ?, '2011-01-01', '2011-01-31', 0, ?, ?, ?)"),
-                         q, false,
-                         TDBParams{{QString(), QStringLiteral("A%1").arg(i % 2)}, {QString(), QStringLiteral("姓名%1").arg(i % 5000)},
-                                   {QString(), foreign ? 2 : 1}, {QString(), QStringLiteral("P%1").arg(i % 5000, 6, 10, QLatin1Char('0'))},
-                                   {QString(), QStringLiteral("2011%1").arg(i / 5000 % 12 + 1, 2, 10, QLatin1Char('0'))},
-                                   {QString(), 5000.0 + i % 300}, {QString(), 45.0}});
-            if (foreign && i < 10000)
-                ExecADOQuery(QStringLiteral("INSERT INTO WJRYJCXXB (KJYWRBM, ZZLX, ZZHM) VALUES (?, 2, ?)"), q, false,
-                             TDBParams{{QString(), QStringLiteral("A%1").arg(i % 2)}, {QString(), QStringLiteral("P%1").arg(i % 5000, 6, 10, QLatin1Char('0'))}});
+            const int who = i % kTaxpayers, month = i / kTaxpayers + 1;
+            const bool foreign = who % 20 == 0;
+            const QString agent = QStringLiteral("A%1").arg(who % 2);
+            const QString id = QStringLiteral("P%1").arg(who, 6, 10, QLatin1Char('0'));
+            const QString ym = QStringLiteral("2011-%1").arg(month, 2, 10, QLatin1Char('0'));
+            must(ExecADOQuery(QStringLiteral("INSERT INTO ZCGZXJMXB (KJYWRBM, XM, ZZLX, ZZHM, QSRQ, ZZRQ, CBBZ, ZCYF, YFGZ, YNSE) "
+                                             "VALUES (?, ?, ?, ?, ?, ?, 0, ?, ?, ?)"),
+                              q, false,
+                              TDBParams{{QString(), agent}, {QString(), QStringLiteral("姓名%1").arg(who)},
+                                        {QString(), foreign ? 2 : 1}, {QString(), id},
+                                        {QString(), ym + QStringLiteral("-01")}, {QString(), ym + QStringLiteral("-28")},
+                                        {QString(), QString(ym).remove(u'-')}, {QString(), 5000.0 + i % 300},
+                                        {QString(), 45.0}}),
+                 "wage row");
+            if (foreign && month == 1)
+                must(ExecADOQuery(QStringLiteral("INSERT INTO WJRYJCXXB (KJYWRBM, ZZLX, ZZHM) VALUES (?, 2, ?)"), q, false,
+                                  TDBParams{{QString(), agent}, {QString(), id}}),
+                     "foreigner");
         }
-        DBCommit(con);
+        must(DBCommit(con), "old database");
         DBCloseDatabase(QStringLiteral("BenchOld"));
     }
     void makeNew()
@@ -67,8 +90,10 @@ struct Installations {
         QDir(fresh.file("Data")).removeRecursively();
         QDir().mkpath(fresh.file("Data"));
         QString err;
-        DBOpenDatabase(newDb, err, QStringLiteral("BenchNew"));
-        DBExecScript(QString::fromUtf8(readAll(fresh.file("AppComs/DB/WexoSchema.sql"))), err, DBConnection(QStringLiteral("BenchNew")));
+        must(DBOpenDatabase(newDb, err, QStringLiteral("BenchNew")), "new database", err);
+        must(DBExecScript(QString::fromUtf8(readAll(fresh.file("AppComs/DB/WexoSchema.sql"))), err,
+                          DBConnection(QStringLiteral("BenchNew"))),
+             "new schema", err);
         DBCloseDatabase(QStringLiteral("BenchNew"));
     }
 };
@@ -89,9 +114,25 @@ void BM_Migration(benchmark::State& state)
         TThink t(in.fresh.path());
         t.OnAfterMigration = [](TDBConnection* con, QString& err) { return RenumberForeignCertificates(con, err); };
         t.OldDatabasePath = in.oldDb;
-        if (!t.RunMigration())
-            state.SkipWithError("migration failed");
+        QString said;   // the run's messages: the last one is a failure's reason
+        t.OnMessage = [&said](const QString& text) { said = text; };
+        if (!t.RunMigration()) {
+            state.SkipWithError(("migration failed: " + said.toStdString()).c_str());
+            break;
+        }
     }
+    // the migrated installation holds the old one's rows
+    QString err;
+    int rows = -1;
+    if (DBOpenDatabase(in.newDb, err, QStringLiteral("BenchNew"))) {
+        TADOQuery n(DBConnection(QStringLiteral("BenchNew")));
+        if (ExecADOQuery(QStringLiteral("SELECT count(*) FROM ZCGZXJMXB"), n, true, false, err)) rows = n.Fields(0).AsInteger();
+        n.Close();
+        DBCloseDatabase(QStringLiteral("BenchNew"));
+    }
+    if (!state.error_occurred() && rows != kRows)
+        state.SkipWithError(("the migrated database holds " + std::to_string(rows) + " rows " + err.toStdString()).c_str());
+    state.counters["rows"] = rows;
 }
 BENCHMARK(BM_Migration)->Unit(benchmark::kMillisecond)->Iterations(3);
 
@@ -101,15 +142,17 @@ void BM_BareCopyAndVacuum(benchmark::State& state)
     const QString target = in.fresh.file("bare.db");
     for (auto _ : state) {
         QString err;
-        if (!DBBackupFile(in.oldDb, target, err)
-            || !DBOpenDatabase(target, err, QStringLiteral("BenchBare"))
-            || !DBExecScript(QStringLiteral("VACUUM"), err, DBConnection(QStringLiteral("BenchBare"))))
-            state.SkipWithError("copy failed");
+        const bool ok = DBBackupFile(in.oldDb, target, err) && DBOpenDatabase(target, err, QStringLiteral("BenchBare")) &&
+                        DBExecScript(QStringLiteral("VACUUM"), err, DBConnection(QStringLiteral("BenchBare")));
         DBCloseDatabase(QStringLiteral("BenchBare"));
+        if (!ok) {
+            state.SkipWithError(("copy failed: " + err.toStdString()).c_str());
+            break;
+        }
     }
 }
 BENCHMARK(BM_BareCopyAndVacuum)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+WEXO_BENCHMARK_MAIN();

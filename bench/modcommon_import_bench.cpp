@@ -76,7 +76,10 @@ void BM_BareWorkbookRead(benchmark::State& state)
     for (auto _ : state) {
         TWorkbookSheet sheet;
         QString err;
-        if (!ReadWorkbookFirstSheet(f.file, sheet, err)) state.SkipWithError("read failed");
+        if (!ReadWorkbookFirstSheet(f.file, sheet, err)) {
+            state.SkipWithError("read failed");
+            break;
+        }
         benchmark::DoNotOptimize(sheet.rows.size());
     }
 }
@@ -103,7 +106,10 @@ void BM_WorkbookWithImportRules(benchmark::State& state)
             if (!ConvertImportRow(rule, QStringLiteral("WJRYXJ"), rows->Row(i), target, m)) ++bad;
             records.push_back(std::move(row));
         }
-        if (bad) state.SkipWithError("rows did not convert");
+        if (bad) {
+            state.SkipWithError("rows did not convert");
+            break;
+        }
         benchmark::DoNotOptimize(records.data());
     }
 }

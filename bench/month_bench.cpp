@@ -1,32 +1,49 @@
 // The whole month as the pages run it, for 10,000 and 100,000 employees, each stage against its bare
-// floor measured in the same run:
+// floor, the two timed alternately (MONTH_BENCH_RUNS times, five unless set) and reported by their
+// medians with their spread. A stage that writes starts each run, and its floor each of its own,
+// from the database as it stood before the stage (a copy taken then and put back); the month goes
+// on from the stage's last run. The stages and their floors:
 //   import    the 13-column workbook through the regular-wage column rule, as the page's import
 //             runs it (read, checked, computed, saved)        | bare read + prepared inserts of the same rows
 //   zero      the zero-row step the page runs after it         | bare look-up of the month's row of each
 //             taxpayer + bare INSERT ... SELECT of the rows of those without one
 //   open      opening the month (state, counts, first page)    | bare count and first page of the month +
 //             the bare look-up of the month's row of each taxpayer
-//   build     the declaration data build                      | bare INSERT ... SELECT of the same rows
-//             into an empty table of the report table's columns and indexes
+//   build     the declaration data build through the clerk's entry (ExecTaxdataBuild: the fiscal-
+//             payroll check, the check of the employed taxpayers' wage rows, the progress runner's
+//             worker, the result)                             | bare stamp of the month's rows with a
+//             number and bare INSERT ... SELECT of the same rows into an empty table of the report
+//             table's columns and indexes, one transaction, + the bare statements of the two checks;
+//             build_copy_x is the stage against the floor without the stamp (the floor of earlier
+//             runs); the checks are shown on their own too (build_fiscal, build_wages, each against
+//             its bare statements), they are no stages of the whole
 //   preview   the preview data of the declaration's wage table | bare statement of the same page
 //   file      the withholding-report file and its envelope     | bare read of the same rows (every column,
 //             forward) + their bare pugixml serialisation; file_read_ms and file_pugi_ms are the two
 //             parts, file_pugi_x the stage against pugixml alone (the floor of earlier runs)
-//   upload    the 6012 upload to the simulated authority      | bare POST of the same envelope
+//   upload    the 6012 upload to the simulated authority: the | the file floor (the bare read and
+//             report file and the taxpayer file built, the     | serialisation of the report rows the
+//             envelope, its POST, the declaration's marks      | envelope carries) + bare POST of the
+//                                                              | same envelope; upload_post_ms and
+//             upload_post_x give the bare POST alone and the stage against it (the floor of earlier runs)
 //   feedback  the 6022 feedback of the declaration            | bare POST of the same request + the bare
 //             statement an accepted declaration's feedback must run (the taxpayers' upload flags)
+//   receipts  the month's list of the withholding-receipt page | bare fill of its list table and first page
 //   details   the withholding-details query, first page       | bare statements of the same page and its
 //             totals
-// One benchmark of one iteration per size; the stages' times are its counters (milliseconds), with
-// the whole and the process's peak memory (run one size per process for its own peak). After the
-// stages, build_bare_ms shows what no build of the month can go below on this schema: the bare
+// One benchmark of one iteration per size; its counters (milliseconds) are each stage's median
+// (<stage>_ms), its floor's (<stage>_floor_ms), their ratio (<stage>_x) and the spread of each, the
+// slowest run's distance above the fastest in per cent of the median (<stage>_spread, and
+// <stage>_floor_spread); total_ms is the sum of the stages' medians and floors_ms that of the
+// floors'; a table of the same figures with the fastest and slowest runs follows the run. After
+// the stages, build_bare_ms shows what no build of the month can go below on this schema: the bare
 // stamp of the month's rows and one bare INSERT ... SELECT into the report table itself (its
 // indexes kept), one transaction. It is no floor of a stage and takes no part in the total. Nor is
 // taxpayers_ms, the declaration's taxpayer file alone (the upload writes it with the report file).
-//   receipts  the month's list of the withholding-receipt page   | bare fill of its list table and first page
-// peak_MB is the process's peak with the floors measured after the stages; peak_stages_MB the
-// peak when the stages end. The simulated authority forgets each request once the stage has
-// read it back, so that it holds no month's envelope beyond its exchange.
+// peak_MB is the process's peak (run one size per process for its own peak). The simulated
+// authority forgets each request once the stage has read it back, so that it holds no month's
+// envelope beyond its exchange. MONTH_BENCH_UNTIL=<stage> ends the run after that stage (for a
+// profile), MONTH_BENCH_PEAKS=1 shows the peak after each run.
 #include "WageMonthBench.h"
 
 #include "AuthorityServer.h"
@@ -45,6 +62,8 @@
 #include "c_query_rules.h"
 #include "c_taxdata_build.h"
 #include "c_taxdata_prev.h"
+#include "f_BusinFunc.h"
+#include "f_taxdata_build.h"
 #include "c_tax_print.h"
 #include "f_CommunicationConfig.h"
 #include "f_HttpInvoker.h"
@@ -54,9 +73,12 @@
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QRegularExpression>
 #include <QTemporaryDir>
+#include <algorithm>
 #include <benchmark/benchmark.h>
+#include <cstdio>
 #include <functional>
 #include <map>
 #include <memory>
@@ -118,6 +140,7 @@ struct World {
         gsCurrentEnterpriseName = QStringLiteral("基准测试公司");
         gsDQYF = QStringLiteral("201201");
         giBlock = 5000;
+        server.setWorkers(1);   // the stages' requests come one at a time
         benchsupport::ConnectClientTo(server);
 
         DBBeginTran();
@@ -135,10 +158,6 @@ struct World {
 };
 
 double msSince(const QElapsedTimer& t) { return double(t.nsecsElapsed()) / 1e6; }
-
-struct Stage {
-    double ms = 0, floor = 0;
-};
 
 // The import as the page runs it: the saved column rule, the file, the period month.
 double importMonth(const World& w, TIncomeProcess& p)
@@ -158,10 +177,38 @@ double importMonth(const World& w, TIncomeProcess& p)
     return msSince(t);
 }
 
-// The time of `fill` writing into a new table of the detail table's shape, dropped afterwards.
+// A new table `copy` made as `table` is (its columns with their types and collations, its key)
+// with its indexes, which every write into it keeps up to date as it does those of the table.
+void tableLike(const QString& table, const QString& copy)
+{
+    TADOQuery ddl;
+    if (!ExecADOQuery(QStringLiteral("select type, name, sql from sqlite_master where tbl_name = :t and sql is not null "
+                                     "order by type = 'index'"),
+                      ddl, true, TDBParams{{QStringLiteral("t"), table}}) ||
+        ddl.RecordCount() < 2)
+        qFatal("shape of %s", qPrintable(table));
+    const QRegularExpression named(QStringLiteral("^(CREATE\\s+TABLE\\s+)\"?%1\"?").arg(table),
+                                   QRegularExpression::CaseInsensitiveOption);
+    const QRegularExpression on(QStringLiteral("\\bON\\s+\"?%1\"?\\s*\\(").arg(table), QRegularExpression::CaseInsensitiveOption);
+    for (ddl.First(); !ddl.Eof(); ddl.Next()) {
+        QString sql = ddl.AsString(QStringLiteral("sql"));
+        if (ddl.AsString(QStringLiteral("type")) == QLatin1String("table")) {
+            sql.replace(named, QStringLiteral("\\1") + copy);
+        } else {
+            const QString name = ddl.AsString(QStringLiteral("name"));
+            sql.replace(name, copy + QLatin1Char('_') + name);
+            sql.replace(on, QStringLiteral("ON ") + copy + QStringLiteral(" ("));
+        }
+        if (!sql.contains(copy)) qFatal("shape of %s: %s", qPrintable(table), qPrintable(sql));
+        Exec(sql);
+    }
+}
+
+// The time of `fill` writing into a new table of the detail table's shape and indexes, dropped
+// afterwards.
 double intoFloorTable(const std::function<void()>& fill)
 {
-    Exec(QStringLiteral("create table floor_rows as select * from ZCGZXJMXB where 0"));
+    tableLike(QStringLiteral("ZCGZXJMXB"), QStringLiteral("floor_rows"));
     QElapsedTimer t;
     t.start();
     fill();
@@ -171,7 +218,8 @@ double intoFloorTable(const std::function<void()>& fill)
 }
 
 // The floor of the import: the workbook read and the stored rows inserted again, every column,
-// one prepared statement, one transaction. The rows are those the import stored.
+// one prepared statement, one transaction, into a table of the detail table's shape and indexes.
+// The rows are those the import stored.
 double importFloor(const World& w, const wagebench::StoredRows& rows)
 {
     return intoFloorTable([&] {
@@ -203,7 +251,7 @@ void lookUpMonthRows()
 // The floor of the zero rows: the month's taxpayers looked up once for a row of the month, bare
 // (each lookup costs the same whether it finds one or not), and the rows of those without one
 // (the ones after the workbook's, by id) by one bare INSERT ... SELECT, into a table of the
-// detail table's shape.
+// detail table's shape and indexes.
 double zeroFloor(const World& w)
 {
     return intoFloorTable([&] {
@@ -246,50 +294,94 @@ double openFloor()
     return msSince(t);
 }
 
+// The build as the clerk runs it: the host's entry, its checks, the progress runner's worker and
+// the result, which comes back through the run's dialog instead of a window.
 double buildMonth()
+{
+    QString result;
+    SetTaxdataBuildDialog([&](const QString&, const QString&, const QString&, const QString& text) { result = text; });
+    gbCreateTaxReportResult = false;
+    QElapsedTimer t;
+    t.start();
+    ExecTaxdataBuild(0, 0, nullptr);
+    const double ms = msSince(t);
+    SetTaxdataBuildDialog({});
+    if (!gbCreateTaxReportResult) qFatal("build: %s", qPrintable(result));
+    return ms;
+}
+
+const TDBParams& agentMonth()
+{
+    static const TDBParams p{{QStringLiteral("a"), rulestest::kAgent}, {QStringLiteral("m"), kMonth}};
+    return p;
+}
+
+// The entry's check of the fiscal payroll, and its bare statement (the month has no fiscal payroll).
+double fiscalCheck()
+{
+    QElapsedTimer t;
+    t.start();
+    QString m;
+    if (CheckFiscalPayroll(rulestest::kAgent, kMonth, m) != TFiscalPayrollCheck::Passed) qFatal("fiscal: %s", qPrintable(m));
+    return msSince(t);
+}
+
+double fiscalFloor()
+{
+    QElapsedTimer t;
+    t.start();
+    TADOQuery q;
+    ExecADOQuery(QStringLiteral("SELECT DYYJSE FROM CZTFYJSEB WHERE KJYWRBM = :a and ffyf = :m"), q, true, agentMonth());
+    benchmark::DoNotOptimize(q.IsEmpty());
+    return msSince(t);
+}
+
+// The check that every employed taxpayer has a wage row of the month, and its three bare counts.
+double wagesCheck()
 {
     QElapsedTimer t;
     t.start();
     TTaxDataBuildProcess p(rulestest::kAgent, kMonth);
-    int st = 0;
-    QString c, e;
-    if (!p.GetDeclareState(rulestest::kAgent, kMonth, st, c, e) || st != 1) qFatal("state %d: %s", st, qPrintable(e));
-    QStringList m;
-    TProgressText text;
-    TProgressPos pos{0};
-    if (p.Build(m, text, pos) != TBuildResult::Built) qFatal("build: %s", qPrintable(m.join('\n')));
+    QString m;
+    if (!p.CheckEmployedWages(rulestest::kAgent, kMonth, m)) qFatal("wages: %s", qPrintable(m));
+    return msSince(t);
+}
+
+double wagesFloor()
+{
+    QElapsedTimer t;
+    t.start();
+    for (const char* sql : {"SELECT count(*) FROM nsrjcxxzb WHERE kjywrbm = :a AND sfgy = 1 AND nsrzt = 0 AND scbz = 0 "
+                            "AND cbbz = 0 AND drbz = 1 AND sdyf <= :m AND bdyf >= :m",
+                            "SELECT count(*) FROM zcgzxjmxb WHERE kjywrbm = :a AND cbbz = 0 AND zcyf = :m",
+                            "SELECT count(*) FROM wjryxjmxb WHERE kjywrbm = :a AND cbbz = 0 AND zcyf = :m"}) {
+        TADOQuery q;
+        ExecADOQuery(QString::fromLatin1(sql), q, true, agentMonth());
+        benchmark::DoNotOptimize(q.Fields(0).AsInteger());
+    }
     return msSince(t);
 }
 
 // The floor of the build: the same detail rows copied into the report by one bare statement,
 // into a copy of the report table's shape in the same database, so that the built declaration stays.
-double buildFloor()
+// The floor of the build's own work, and in `stamp` the part of it the stamp took: the month's
+// rows get a number by one bare statement, and are copied by one into an empty table of the
+// report table's columns and indexes, in one transaction.
+double buildFloor(double& stamp)
 {
-    // the report table's shape with its indexes, which every copy into it keeps up to date
-    Exec(QStringLiteral("create table floor_report as select * from KJSDSBGB where 0"));
-    {
-        TADOQuery ix;
-        if (!ExecADOQuery(QStringLiteral("select name, sql from sqlite_master where type = 'index' and "
-                                         "tbl_name = 'KJSDSBGB' and sql is not null"),
-                          ix, true) ||
-            ix.IsEmpty())
-            qFatal("report table indexes");
-        for (ix.First(); !ix.Eof(); ix.Next()) {
-            QString sql = ix.AsString(QStringLiteral("sql"));
-            const QString name = ix.AsString(QStringLiteral("name"));
-            sql.replace(name, QStringLiteral("floor_") + name);
-            sql.replace(QRegularExpression(QStringLiteral("\\bON\\s+KJSDSBGB\\b"), QRegularExpression::CaseInsensitiveOption),
-                        QStringLiteral("ON floor_report"));
-            Exec(sql);
-        }
-    }
+    tableLike(QStringLiteral("KJSDSBGB"), QStringLiteral("floor_report"));
     QString sql = TTaxDataBuildProcess::CopyStatement(bkRegularWage, true, 0);
     sql.replace(QStringLiteral(" AND wysbh = :n AND cbbz = 0 AND ID > :lo AND ID <= :hi"), QString());
     sql.replace(QStringLiteral("INSERT INTO KJSDSBGB"), QStringLiteral("INSERT INTO floor_report"), Qt::CaseInsensitive);
+    const TDBParams a{{QStringLiteral("a"), rulestest::kAgent}};
     QElapsedTimer t;
     t.start();
     DBBeginTran();
-    Exec(sql, TDBParams{{QStringLiteral("a"), rulestest::kAgent}});
+    Exec(QStringLiteral("update ZCGZXJMXB set gxbz = 0, wysbh = :n where kjywrbm = :a and zcyf = :w"),
+         TDBParams{{QStringLiteral("a"), rulestest::kAgent}, {QStringLiteral("n"), QStringLiteral("FLOOR0001")},
+                   {QStringLiteral("w"), kMonth}});
+    stamp = msSince(t);
+    Exec(sql, a);
     DBCommit();
     const double ms = msSince(t);
     Exec(QStringLiteral("drop table floor_report"));
@@ -331,9 +423,8 @@ QString declarationNumber()
 }
 
 // The preview of the declaration's regular-wage table: its first page, and the bare statement of it.
-Stage preview(const QString& wysbh)
+double preview(const QString& wysbh)
 {
-    Stage s;
     QElapsedTimer t;
     t.start();
     TADOQuery q;   // outlives the process, which resets it at its end
@@ -342,14 +433,19 @@ Stage preview(const QString& wysbh)
     prev.Paged = true;
     SetDataDivPageProp(prev.PageProp, ddNew, 1, kPrevPageSize, QStringLiteral("id"));
     if (!prev.LoadData() || q.RecordCount() == 0) qFatal("preview");
-    s.ms = msSince(t);
+    return msSince(t);
+}
+
+double previewFloor(const QString& wysbh)
+{
+    TTaxDataPrevProcess prev(rulestest::kAgent, kMonth, QStringLiteral("4"), wysbh, QStringLiteral("0"), false);
     TDBParams p;
     const QString sql = prev.BuildSQL(&p);
-    t.restart();
+    QElapsedTimer t;
+    t.start();
     TADOQuery bare;
     if (!ExecADOQuery(sql + QStringLiteral(" LIMIT 100"), bare, true, p)) qFatal("bare preview: %s", qPrintable(DBLastError()));
-    s.floor = msSince(t);
-    return s;
+    return msSince(t);
 }
 
 double declarationFile(const QString& wysbh)
@@ -463,53 +559,63 @@ void keepVariedFiles(const QString& folder, const QString& wysbh)
 }
 
 // One exchange of the month through the client (6012 upload, 6022 feedback), and its floor: the
-// same request bytes posted bare to the same server.
-Stage exchange(World& w, int action, const QString& wysbh)
+// same request bytes posted bare to the same server. The stage keeps the bytes it sent for it.
+double exchange(World& w, int action, const QString& wysbh, QByteArray& sent)
 {
-    Stage s;
     QElapsedTimer t;
     t.start();
     QString msg;
     if (!HttpCom(action, msg, wysbh, QString())) qFatal("%d: %s", action, qPrintable(msg.left(400)));
-    s.ms = msSince(t);
-    const QByteArray sent = w.server.lastRequest().body;
+    const double ms = msSince(t);
+    sent = w.server.lastRequest().body;
+    w.server.clearRequests();
+    return ms;
+}
+
+double exchangeFloor(World& w, int action, const QString& wysbh, const QByteArray& sent)
+{
     TComBuisin com(action, wysbh);
     com.RequestText = sent;
-    t.restart();
+    QElapsedTimer t;
+    t.start();
     if (com.PostRequest() != 0) qFatal("bare post %d", action);
     if (action == 6022)
         Exec(QStringLiteral("UPDATE nsrjcxxzb SET sfysc = 0 WHERE kjywrbm = :a"),
              TDBParams{{QStringLiteral("a"), rulestest::kAgent}});
-    s.floor = msSince(t);
+    const double ms = msSince(t);
     w.server.clearRequests();
-    return s;
+    return ms;
 }
 
 // The receipts page's list of the month (every taxpayer with tax of the accepted declaration),
 // and its floor: the same fill statement run bare into the list table, and its first page.
-Stage receipts(int employees)
+double receipts(int employees)
 {
-    Stage s;
-    const QString agent = rulestest::kAgent;
     QElapsedTimer t;
     t.start();
-    TTaxPrintProcess p(agent, kMonth);
+    TTaxPrintProcess p(rulestest::kAgent, kMonth);
     if (p.QueryPrintList(TReceiptCondition{}, kMonth, kMonth, QString()) != 0)
         qFatal("receipts: %s", qPrintable(p.Message()));
-    s.ms = msSince(t);
+    const double ms = msSince(t);
     if (p.ListQuery().RecordCount() == 0) qFatal("receipts: no rows");
-    const TDBParams a{{QStringLiteral("agent"), agent}, {QStringLiteral("bgn"), kMonth}, {QStringLiteral("end"), kMonth}};
-    t.restart();
+    TADOQuery n;
+    ExecADOQuery(QStringLiteral("select count(*) from TMP_WEXOSKPZ"), n, true);
+    if (n.Fields(0).AsInteger() < employees / 2) qFatal("receipts: %d rows", n.Fields(0).AsInteger());
+    return ms;
+}
+
+double receiptsFloor()
+{
+    const TDBParams a{{QStringLiteral("agent"), rulestest::kAgent}, {QStringLiteral("bgn"), kMonth},
+                      {QStringLiteral("end"), kMonth}};
+    QElapsedTimer t;
+    t.start();
     Exec(QStringLiteral("drop table TMP_WEXOSKPZ"));
     Exec(TempTableCreateSQL(gdtLocalDBType));
     Exec(TempTableFillSQL(gdtLocalDBType, QString()), a);
     TADOQuery q;
     ExecADOQuery(QStringLiteral("select * from TMP_WEXOSKPZ order by ID limit 100"), q, true);
-    s.floor = msSince(t);
-    TADOQuery n;
-    ExecADOQuery(QStringLiteral("select count(*) from TMP_WEXOSKPZ"), n, true);
-    if (n.Fields(0).AsInteger() < employees / 2) qFatal("receipts: %d rows", n.Fields(0).AsInteger());
-    return s;
+    return msSince(t);
 }
 
 // The feedback the authority gives for the declaration: accepted, nothing to deduct.
@@ -527,9 +633,8 @@ void answerFeedback(World& w, const QString& wysbh)
 
 // The withholding-details query's first page over every month, and the bare statements of the
 // page and of its totals (the rows counted).
-Stage details()
+double details()
 {
-    Stage s;
     TFrm_Sbqk* page = EnsureQuerySbqkPage();
     page->BtnClearClick();
     // the page has settled (laid out, drawn) by the time an operator clicks its search
@@ -537,17 +642,89 @@ Stage details()
     QElapsedTimer t;
     t.start();
     page->btnSearch->click();
-    s.ms = msSince(t);
+    const double ms = msSince(t);
     if (page->TL->Model()->RowCount() != 100) qFatal("details: %d rows", page->TL->Model()->RowCount());
+    return ms;
+}
+
+double detailsFloor()
+{
     TSbqkFilter f;
     f.agent = rulestest::kAgent;
     const TQueryStatement st = SbqkListStatement(f, 0);
-    t.restart();
+    QElapsedTimer t;
+    t.start();
     TADOQuery n, q;
     ExecADOQuery(QStringLiteral("SELECT COUNT(*) FROM (") + st.sql + QStringLiteral(")"), n, true, st.params);
     ExecADOQuery(st.sql + QStringLiteral(" ORDER BY ID LIMIT 100"), q, true, st.params);
-    s.floor = msSince(t);
-    return s;
+    return msSince(t);
+}
+
+// ---- Alternation ----------------------------------------------------------------------------
+
+int runs()
+{
+    const int n = qEnvironmentVariableIntValue("MONTH_BENCH_RUNS");
+    return n > 0 ? n : 5;
+}
+
+// The times of one stage's runs and of its floor's.
+struct Figures {
+    std::vector<double> ms, floor;
+};
+
+double median(const std::vector<double>& v) { return benchsupport::Median(v); }
+double spread(const std::vector<double>& v) { return benchsupport::Spread(v); }
+
+// Copies of the working database, taken between the stages and put back under the connection:
+// closed, replaced and opened again, with the host's view of the declaration read anew.
+class Snapshots {
+public:
+    explicit Snapshots(World& w) : w_(w) {}
+    void take(const char* name)
+    {
+        QString err;
+        if (!DBBackupFile(database(), file(name), err)) qFatal("snapshot %s: %s", name, qPrintable(err));
+    }
+    void restore(const char* name)
+    {
+        DBCloseDatabase();
+        for (const char* tail : {"", "-wal", "-shm"}) QFile::remove(database() + QLatin1String(tail));
+        QString err;
+        if (!DBBackupFile(file(name), database(), err) || !DBOpenDesktopDatabase(w_.dir.path(), err))
+            qFatal("restore %s: %s", name, qPrintable(err));
+        GetSBBUpdateStatus();
+    }
+
+private:
+    QString database() const { return w_.dir.file(QStringLiteral("Data/Data.db")); }
+    QString file(const char* name) const { return w_.files.filePath(QLatin1String(name) + QStringLiteral(".db")); }
+    World& w_;
+};
+
+// The stage and its floor, one after the other, runs() times. A stage that writes starts each of
+// its runs, and its floor each of its own, from the database as it was before the stage; the
+// database is left as the stage's last run left it.
+Figures alternate(Snapshots& db, bool writes, const std::function<double()>& stage, const std::function<double()>& floor)
+{
+    Figures f;
+    const int n = runs();
+    if (writes) db.take("before");
+    for (int i = 0; i < n; ++i) {
+        if (writes) db.restore("before");
+        f.ms.push_back(stage());
+        if (qEnvironmentVariableIsSet("MONTH_BENCH_PEAKS")) {
+            QFile statm(QStringLiteral("/proc/self/statm"));
+            statm.open(QIODevice::ReadOnly);
+            std::printf("  stage: peak %.0f MB now %.0f MB\n", benchsupport::PeakMB(), statm.readAll().split(' ').value(1).toDouble() * 4 / 1024);
+        }
+        if (writes && i == n - 1) db.take("after");
+        if (writes) db.restore("before");
+        f.floor.push_back(floor());
+        if (qEnvironmentVariableIsSet("MONTH_BENCH_PEAKS")) std::printf("  floor: peak %.0f MB\n", benchsupport::PeakMB());
+    }
+    if (writes) db.restore("after");
+    return f;
 }
 
 void BM_WholeMonth(benchmark::State& state)
@@ -555,67 +732,141 @@ void BM_WholeMonth(benchmark::State& state)
     auto w = std::make_unique<World>(int(state.range(0)));
     const long peakBefore = benchsupport::PeakKb();
     for (auto _ : state) {
-        auto process =
-            std::make_unique<TIncomeNomalProcess>(*IncomeKindByItem(QStringLiteral("0101")), rulestest::kAgent, kMonth, kMonth);
-        TIncomeNomalProcess* normal = process.get();
-        QElapsedTimer whole;
-        whole.start();
-        std::map<std::string, Stage> st;
-        st["import"].ms = importMonth(*w, *process);
-        st["zero"].ms = zeroRows(*normal);
-        st["open"].ms = openMonth(*normal);
-        st["build"].ms = buildMonth();
+        Snapshots db(*w);
+        std::vector<std::pair<std::string, Figures>> st;
+        auto add = [&](const char* name, Figures f) {
+            st.emplace_back(name, std::move(f));
+            if (qEnvironmentVariableIsSet("MONTH_BENCH_PEAKS")) std::printf("%s: peak %.0f MB\n", name, benchsupport::PeakMB());
+            // for a profile of the stages up to one: the run ends after it
+            if (qEnvironmentVariable("MONTH_BENCH_UNTIL") == QLatin1String(name)) {
+                std::printf("%s: %.1f ms (floor %.1f ms)\n", name, median(st.back().second.ms), median(st.back().second.floor));
+                DBCloseDatabase();
+                std::exit(0);
+            }
+        };
+        auto wages = [&] {
+            return std::make_unique<TIncomeNomalProcess>(*IncomeKindByItem(QStringLiteral("0101")), rulestest::kAgent,
+                                                         kMonth, kMonth);
+        };
+        auto normal = [](const std::unique_ptr<TIncomeNomalProcess>& p) { return p.get(); };
+        {
+            // the floor re-inserts the rows as the import stored them
+            wagebench::StoredRows imported;
+            add("import", alternate(
+                              db, true,
+                              [&] {
+                                  auto p = wages();
+                                  const double ms = importMonth(*w, *p);
+                                  if (imported.rows.isEmpty()) imported = wagebench::ReadStoredRows(QStringLiteral("ZCGZXJMXB"));
+                                  return ms;
+                              },
+                              [&] { return importFloor(*w, imported); }));
+        }
+        add("zero", alternate(
+                        db, true, [&] { auto p = wages(); return zeroRows(*normal(p)); }, [&] { return zeroFloor(*w); }));
+        add("open", alternate(
+                        db, false, [&] { auto p = wages(); return openMonth(*normal(p)); }, [] { return openFloor(); }));
+        const Figures fiscal = alternate(db, false, fiscalCheck, fiscalFloor);
+        const Figures employed = alternate(db, false, wagesCheck, wagesFloor);
+        std::vector<double> withoutStamp;
+        add("build", alternate(db, true, buildMonth, [&] {
+                double stamp = 0;
+                const double ms = buildFloor(stamp) + fiscalFloor() + wagesFloor();
+                withoutStamp.push_back(ms - stamp);
+                return ms;
+            }));
         const QString wysbh = declarationNumber();
-        st["preview"] = preview(wysbh);
-        st["file"].ms = declarationFile(wysbh);
-        QElapsedTimer aside;
-        aside.start();
-        const double taxpayers = taxpayerFile(wysbh);
+        add("preview", alternate(db, false, [&] { return preview(wysbh); }, [&] { return previewFloor(wysbh); }));
+        std::vector<double> fileRead, filePugi;
+        add("file", alternate(
+                        db, false, [&] { return declarationFile(wysbh); },
+                        [&] {
+                            const FileFloor f = fileFloor(*w, wysbh);
+                            fileRead.push_back(f.read);
+                            filePugi.push_back(f.pugi);
+                            return f.read + f.pugi;
+                        }));
+        state.counters["taxpayers_ms"] = taxpayerFile(wysbh);
         const QString keep = qEnvironmentVariable("MONTH_BENCH_FILES");
         if (!keep.isEmpty()) {
             QDir().mkpath(keep);
             writeFiles(keep, wysbh, QString());
         }
-        const double asideMs = msSince(aside);
-        wexoauth::Answer accepted;
-        accepted.kind = wexoauth::AnswerKind::Code;
-        accepted.code = 7001;
-        accepted.qqid = QStringLiteral("SL20111201");
-        w->server.setAnswer(accepted);
-        st["upload"] = exchange(*w, 6012, wysbh);
-        answerFeedback(*w, wysbh);
-        st["feedback"] = exchange(*w, 6022, wysbh);
-        st["receipts"] = receipts(w->employees);
-        st["details"] = details();
-        // the floors measured between the stages take no part in the whole
-        double floors = 0;
-        for (const auto& [name, s] : st) floors += s.floor;
-        const double total = whole.nsecsElapsed() / 1e6 - floors - asideMs;
-        state.counters["peak_stages_MB"] = benchsupport::PeakMB();
-        // the floors of the stages that write, measured after the whole (they add nothing to it)
-        const wagebench::StoredRows stored = wagebench::ReadStoredRows(QStringLiteral("ZCGZXJMXB"));
-        wagebench::StoredRows imported = stored;
-        imported.rows = imported.rows.mid(0, inWorkbook(w->employees));
-        st["import"].floor = importFloor(*w, imported);
-        st["zero"].floor = zeroFloor(*w);
-        st["open"].floor = openFloor();
-        st["build"].floor = buildFloor();
-        const FileFloor file = fileFloor(*w, wysbh);
-        st["file"].floor = file.read + file.pugi;
-        for (const char* n : {"import", "zero", "open", "build", "file"}) floors += st[n].floor;
-        for (const auto& [name, s] : st) {
-            state.counters[name + "_ms"] = s.ms;
-            state.counters[name + "_floor_ms"] = s.floor;
-            state.counters[name + "_x"] = s.floor > 0 ? s.ms / s.floor : 0;
+        QByteArray sent;
+        std::vector<double> uploadPost;
+        add("upload", alternate(
+                          db, true,
+                          [&] {
+                              wexoauth::Answer accepted;
+                              accepted.kind = wexoauth::AnswerKind::Code;
+                              accepted.code = 7001;
+                              accepted.qqid = QStringLiteral("SL20111201");
+                              w->server.setAnswer(accepted);
+                              return exchange(*w, 6012, wysbh, sent);
+                          },
+                          [&] {
+                              // the rows the envelope carries read and serialised bare, then its bare POST
+                              const FileFloor f = fileFloor(*w, wysbh);
+                              const double post = exchangeFloor(*w, 6012, wysbh, sent);
+                              uploadPost.push_back(post);
+                              return f.read + f.pugi + post;
+                          }));
+        add("feedback", alternate(
+                            db, true,
+                            [&] {
+                                answerFeedback(*w, wysbh);
+                                return exchange(*w, 6022, wysbh, sent);
+                            },
+                            [&] { return exchangeFloor(*w, 6022, wysbh, sent); }));
+        add("receipts", alternate(db, false, [&] { return receipts(w->employees); }, receiptsFloor));
+        add("details", alternate(db, false, details, detailsFloor));
+
+        double total = 0, floors = 0;
+        std::printf("\n%-10s %10s %21s %10s %21s %7s\n", "stage", "median ms", "fastest-slowest", "floor ms",
+                    "fastest-slowest", "x");
+        auto show = [&](const std::string& name, const Figures& f) {
+            const double ms = median(f.ms), fl = median(f.floor);
+            const auto [lo, hi] = std::minmax_element(f.ms.begin(), f.ms.end());
+            const auto [flo, fhi] = std::minmax_element(f.floor.begin(), f.floor.end());
+            std::printf("%-10s %10.1f %10.1f-%10.1f %10.1f %10.1f-%10.1f %7.2f\n", name.c_str(), ms, *lo, *hi, fl, *flo, *fhi,
+                        fl > 0 ? ms / fl : 0);
+            state.counters[name + "_ms"] = ms;
+            state.counters[name + "_floor_ms"] = fl;
+            state.counters[name + "_x"] = fl > 0 ? ms / fl : 0;
+            state.counters[name + "_spread"] = spread(f.ms);
+            state.counters[name + "_floor_spread"] = spread(f.floor);
+        };
+        for (const auto& [name, f] : st) {
+            show(name, f);
+            total += median(f.ms);
+            floors += median(f.floor);
         }
-        state.counters["file_read_ms"] = file.read;
-        state.counters["file_pugi_ms"] = file.pugi;
-        state.counters["file_pugi_x"] = file.pugi > 0 ? st["file"].ms / file.pugi : 0;
-        state.counters["taxpayers_ms"] = taxpayers;
+        show("build_fiscal", fiscal);
+        show("build_wages", employed);
+        std::printf("%-10s %10.1f %21s %10.1f %21s %7.2f\n", "whole", total, "", floors, "", floors > 0 ? total / floors : 0);
+        std::fflush(stdout);
+        state.counters["file_read_ms"] = median(fileRead);
+        state.counters["file_pugi_ms"] = median(filePugi);
+        state.counters["file_pugi_x"] = median(filePugi) > 0 ? median(std::find_if(st.begin(), st.end(), [](const auto& s) { return s.first == "file"; })->second.ms) / median(filePugi) : 0;
+        {
+            const auto up = std::find_if(st.begin(), st.end(), [](const auto& s) { return s.first == "upload"; });
+            state.counters["upload_post_ms"] = median(uploadPost);
+            state.counters["upload_post_x"] = median(uploadPost) > 0 ? median(up->second.ms) / median(uploadPost) : 0;
+            std::printf("upload against the bare POST alone: %.1f ms / %.1f ms = %.2f\n", median(up->second.ms),
+                        median(uploadPost), median(uploadPost) > 0 ? median(up->second.ms) / median(uploadPost) : 0);
+        }
+        {
+            const auto b = std::find_if(st.begin(), st.end(), [](const auto& s) { return s.first == "build"; });
+            state.counters["build_copy_ms"] = median(withoutStamp);
+            state.counters["build_copy_x"] = median(withoutStamp) > 0 ? median(b->second.ms) / median(withoutStamp) : 0;
+            std::printf("build against the floor without the stamp: %.1f ms / %.1f ms = %.2f\n", median(b->second.ms),
+                        median(withoutStamp), median(withoutStamp) > 0 ? median(b->second.ms) / median(withoutStamp) : 0);
+        }
         state.counters["build_bare_ms"] = buildBare(wysbh);
         if (!keep.isEmpty()) keepVariedFiles(keep, wysbh);
         state.counters["total_ms"] = total;
         state.counters["floors_ms"] = floors;
+        state.counters["whole_x"] = floors > 0 ? total / floors : 0;
     }
     state.counters["peak_MB"] = benchsupport::PeakMB();
     state.counters["peak_setup_MB"] = double(peakBefore) / 1024.0;

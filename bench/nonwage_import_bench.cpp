@@ -56,17 +56,20 @@ Fixture& fixture()
     return f;
 }
 
-void importOnce(benchmark::State* state)
+// False (the benchmark told) when the import failed.
+bool importOnce(benchmark::State* state)
 {
     Fixture& f = fixture();
     TADOQuery q;
     QStringList results;
     QString message;
     if (!ImportFGZXJ(q, f.file, MakeFileHeader(), true, results, 1, message, nullptr) ||
-        !results.last().contains(QStringLiteral("%1条数据检查成功").arg(kRows))) {
+        results.isEmpty() || !results.last().contains(QStringLiteral("%1条数据检查成功").arg(kRows))) {
         if (state) state->SkipWithError(qPrintable(results.join('\n').left(400)));
         else qFatal("import: %s", qPrintable(results.join('\n').left(400)));
+        return false;
     }
+    return true;
 }
 
 void BM_ImportNonWage(benchmark::State& state)
@@ -75,7 +78,7 @@ void BM_ImportNonWage(benchmark::State& state)
         state.PauseTiming();
         Fixture::Clear();
         state.ResumeTiming();
-        importOnce(&state);
+        if (!importOnce(&state)) break;
     }
 }
 

@@ -3,6 +3,7 @@
 #include "f_MathUtils.h"
 #include "f_XmlUnit.h"
 
+#include "BenchMain.h"
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -114,4 +115,4 @@ BENCHMARK(BM_ListWithOtherCaseTagsBetween)->Arg(5000)->Arg(10000)->Arg(20000)->U
 
 }  // namespace
 
-BENCHMARK_MAIN();
+WEXO_BENCHMARK_MAIN();

@@ -118,4 +118,4 @@ BENCHMARK(BM_BareInsertSelect)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+WEXO_BENCHMARK_MAIN();

@@ -8,6 +8,7 @@
 #include "c_business_mgr.h"
 #include "f_DBUpgrade.h"
 
+#include "BenchMain.h"
 #include <benchmark/benchmark.h>
 
 #include <QCoreApplication>
@@ -84,9 +85,5 @@ int main(int argc, char** argv)
     const std::vector<TRec_ZCGZXJ> rows = makeRows();
     benchmark::RegisterBenchmark("CalcZCGZXJ/100000_rows", BM_CalcRegularWages, &biz, &rows)
         ->Unit(benchmark::kMillisecond);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    DBCloseDatabase();
-    return 0;
+    return benchmain::RunBenchmarks(argc, argv, [] { DBCloseDatabase(); });
 }

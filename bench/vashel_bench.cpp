@@ -5,6 +5,7 @@
 
 #include <QFile>
 
+#include "BenchMain.h"
 #include <benchmark/benchmark.h>
 
 #include <random>
@@ -78,4 +79,4 @@ BENCHMARK(BM_LoadDocument)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+WEXO_BENCHMARK_MAIN();

@@ -681,11 +681,18 @@ class TVersionsInForce {
 public:
     struct Version {
         qint64 id = 0;
-        QByteArray from, to; // months, lower case
-        QByteArray gj, zy, zw;
+        std::string from, to; // months, lower case
+        std::string gj, zy, zw;
     };
     bool load(const TDBParams& agent, QString& why)
     {
+        // the table of persons made at the size of the register once, not grown row by row
+        TForwardQuery n;
+        if (!n.Open(QStringLiteral("SELECT count(*) FROM nsrjcxxzb WHERE kjywrbm = :agent"), agent, why))
+            return false;
+        if (n.Next())
+            byPerson_.reserve(size_t(std::max(0.0, n.Number(0))));
+        n.Close();
         TForwardQuery q;
         if (!q.Open(QStringLiteral("SELECT id, zzlx, zzhm, sdyf, bdyf, gj, zy, zw FROM nsrjcxxzb WHERE kjywrbm = "
                                    ":agent AND nsrzt = 0 AND scbz = 0 AND zzlx IS NOT NULL AND zzhm IS NOT NULL "
@@ -695,12 +702,13 @@ public:
         while (q.Next()) {
             Version v;
             v.id = q.Value(0).toLongLong();
-            v.from = folded(q.Text(3));
-            v.to = folded(q.Text(4));
-            v.gj = q.Text(5).toByteArray();
-            v.zy = q.Text(6).toByteArray();
-            v.zw = q.Text(7).toByteArray();
-            byPerson_[key(q.Text(1), q.Text(2))].push_back(std::move(v));
+            foldInto(v.from, q.Text(3));
+            foldInto(v.to, q.Text(4));
+            v.gj.assign(q.Text(5).data(), size_t(q.Text(5).size()));
+            v.zy.assign(q.Text(6).data(), size_t(q.Text(6).size()));
+            v.zw.assign(q.Text(7).data(), size_t(q.Text(7).size()));
+            keyInto(key_, q.Text(1), q.Text(2));
+            byPerson_[key_].push_back(std::move(v));
         }
         why = q.Error();
         return why.isEmpty();
@@ -708,35 +716,36 @@ public:
     // The version of the person for the month; nullptr when none holds.
     const Version* find(QByteArrayView zzlx, QByteArrayView zzhm, QByteArrayView month) const
     {
-        const auto it = byPerson_.find(key(zzlx, zzhm));
+        keyInto(key_, zzlx, zzhm);
+        const auto it = byPerson_.find(key_);
         if (it == byPerson_.end())
             return nullptr;
-        const QByteArray m = folded(month);
+        foldInto(month_, month);
         const Version* best = nullptr;
         for (const Version& v : it->second)
-            if (v.from <= m && v.to >= m && (!best || v.id > best->id))
+            if (v.from <= month_ && v.to >= month_ && (!best || v.id > best->id))
                 best = &v;
         return best;
     }
 
 private:
     static char fold(char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; }
-    static QByteArray folded(QByteArrayView text)
+    static void foldInto(std::string& out, QByteArrayView text)
     {
-        QByteArray out(text.size(), Qt::Uninitialized);
-        for (qsizetype i = 0; i < text.size(); ++i)
-            out[i] = fold(text[i]);
-        return out;
+        out.assign(text.data(), size_t(text.size()));
+        for (char& c : out)
+            c = fold(c);
     }
-    static std::string key(QByteArrayView zzlx, QByteArrayView zzhm)
+    static void keyInto(std::string& k, QByteArrayView zzlx, QByteArrayView zzhm)
     {
-        std::string k(zzlx.data(), size_t(zzlx.size()));
+        k.assign(zzlx.data(), size_t(zzlx.size()));
         k += '\0';
         for (char c : zzhm)
             k += fold(c);
-        return k;
     }
     std::unordered_map<std::string, std::vector<Version>> byPerson_;
+    // the key and the month of the last look-up, kept for their storage
+    mutable std::string key_, month_;
 };
 
 bool GetCztfYjse(const QString& wysbh, double& paid, QString& message)
@@ -917,9 +926,10 @@ bool TComBuisin::BuildSBWJ_Kjsdsbgb_New(const QString& wysbh, QString& message)
                 const TVersionsInForce::Version* person = q.IsNull(ZZLX) || q.IsNull(ZZHM) || q.IsNull(FFYF)
                     ? nullptr
                     : versions.find(q.Text(ZZLX).toByteArray(), q.Text(ZZHM).toByteArray(), q.Text(FFYF));
-                line.attr("GJ", person ? QByteArrayView(person->gj) : QByteArrayView(), who);
-                line.attr("ZY", person ? QByteArrayView(person->zy) : QByteArrayView(), who);
-                const QByteArrayView zw = person ? QByteArrayView(person->zw) : QByteArrayView();
+                const auto view = [](const std::string& t) { return QByteArrayView(t.data(), qsizetype(t.size())); };
+                line.attr("GJ", person ? view(person->gj) : QByteArrayView(), who);
+                line.attr("ZY", person ? view(person->zy) : QByteArrayView(), who);
+                const QByteArrayView zw = person ? view(person->zw) : QByteArrayView();
                 line.attr("ZW", zw.isEmpty() || StrToIntDef(QString::fromUtf8(zw), 0) == 0 ? QByteArrayView() : zw,
                     who);
                 line.attr("ZYKCZFGJJ", deductible, who);

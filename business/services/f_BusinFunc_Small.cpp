@@ -168,9 +168,11 @@ bool NeedSbNsr()
 
 bool NeedSbWjr()
 {
-    return anyRow(QStringLiteral("SELECT 1 FROM nsrjcxxzb n WHERE n.kjywrbm = :a AND n.sfysc = 1 AND n.scbz = 0 "
-                                 "AND n.bdyf <> '000000' AND EXISTS (SELECT 1 FROM wjryjcxxb w WHERE "
-                                 "w.kjywrbm = n.kjywrbm AND w.zzlx = n.zzlx AND w.zzhm = n.zzhm AND w.sdyf = n.sdyf) LIMIT 1"));
+    // From the foreigners (few, often none) to their register rows, not the other way round: a
+    // register of many taxpayers to upload would be probed once a taxpayer.
+    return anyRow(QStringLiteral("SELECT 1 FROM wjryjcxxb w WHERE w.kjywrbm = :a AND EXISTS (SELECT 1 FROM nsrjcxxzb n "
+                                 "WHERE n.kjywrbm = w.kjywrbm AND n.zzlx = w.zzlx AND n.zzhm = w.zzhm AND n.sdyf = w.sdyf "
+                                 "AND n.sfysc = 1 AND n.scbz = 0 AND n.bdyf <> '000000') LIMIT 1"));
 }
 
 void UpdateNsrjcxxzbSfysc()

@@ -14,7 +14,7 @@ namespace {
 
 QString dateIso(TDateTime d)
 {
-    return DateToQt(d).toString(QStringLiteral("yyyy-MM-dd"));
+    return DateToIso(d);
 }
 
 // Digits [from, from + n) of the text as a number; -1 when one is not an ASCII digit.
@@ -153,6 +153,11 @@ int MonthsBetween(TDateTime from, TDateTime to)
 
 TDateTime YMFirstDate(const QString& ym)
 {
+    if (ym.size() >= 6) {   // the month's first day read from its digits (this runs for every row of an import)
+        const int y = digitsAt(ym, 0, 4), m = digitsAt(ym, 4, 2);
+        const QDate d = y >= 0 && m >= 0 ? QDate(y, m, 1) : QDate();
+        return d.isValid() ? DateFromQt(d) : 0;
+    }
     bool ok = false;
     TDateTime d = parseIsoDay(ym.mid(0, 4) + QLatin1Char('-') + ym.mid(4, 2) + QStringLiteral("-01"), &ok);
     return ok ? d : 0;
@@ -162,7 +167,8 @@ TDateTime YMLastDate(const QString& ym)
 {
     TDateTime first = YMFirstDate(ym);
     if (first == 0) return 0;
-    return DateFromQt(DateToQt(first).addMonths(1).addDays(-1));
+    const QDate d = DateToQt(first);
+    return DateFromQt(QDate(d.year(), d.month(), d.daysInMonth()));
 }
 
 bool CompareYM(const QString& a, const QString& b, const QString& op)

@@ -293,6 +293,18 @@ bool HasTableData(int category, const QString& agent, const QString& number)
     return !q.IsEmpty() && q.FieldByName(QStringLiteral("count1")).AsInteger() > 0;
 }
 
+bool HasAnyTableData(int category, const QString& agent)
+{
+    if (category == 1 || category == 2 || category == 3 || category == 20) return true;
+    const QString table = RepTableName(category);
+    if (table.isEmpty()) return false;
+    TADOQuery q;
+    if (!ExecADOQuery(QStringLiteral("SELECT EXISTS (SELECT 1 FROM %1 WHERE KJYWRBM = :agent) AS count1").arg(table), q,
+                      true, TDBParams{{QStringLiteral("agent"), agent}}))
+        return false;
+    return !q.IsEmpty() && q.FieldByName(QStringLiteral("count1")).AsInteger() > 0;
+}
+
 const QList<TSbqkColumn>& SbqkColumns()
 {
     static const QList<TSbqkColumn> c{

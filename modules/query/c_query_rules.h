@@ -93,6 +93,9 @@ bool RepHasTaxpayer(const QString& agent, const QString& month, bool& ok);
 // never; any other when its table holds a row of the agent with the number (a failing statement
 // counts as none).
 bool HasTableData(int category, const QString& agent, const QString& number);
+// Whether a category can be listed for any number of the agent: false when its table holds no
+// row of the agent at all (or it has no table), so that no declaration needs HasTableData.
+bool HasAnyTableData(int category, const QString& agent);
 
 // The filters of a details search.
 struct TSbqkFilter {

@@ -10,6 +10,7 @@
 #include "f_BusinFunc.h"
 
 #include <QComboBox>
+#include <QHash>
 
 TFrm_Rep* TFrm_Rep::Instance = nullptr;
 
@@ -96,7 +97,12 @@ bool TFrm_Rep::LoadList(QString& message, const QString& sql, const TDBParams& p
 {
     TLoading loading(this);
     message.clear();
+    // One read of the database for the list and the look-ups of its rows (two or more for each
+    // declaration of the months shown): one snapshot, and the read lock taken once, not once a
+    // statement. Nothing here waits for the user while it is open.
+    TDBTransaction read;
     if (!ExecADOQuery(sql, Query, true, params, &message)) {
+        read.Rollback();
         InfoMsgBox(QStringLiteral("查询申报总表或申报从表时发生错误！"));
         return false;
     }
@@ -105,9 +111,18 @@ bool TFrm_Rep::LoadList(QString& message, const QString& sql, const TDBParams& p
     const QString agent = gsCurrentEnterpriseId;
     int i = 0;
     bool complete = true;
+    int shown = 0;
+    QHash<int, bool> anyRows;
+    // the columns found by name once, not once a row
+    enum { Lbid, Sbyf, Number, Sbsj, Sbbz, Sbfk, Kkfk, Sbfs, Fkfs };
+    int at[Fkfs + 1];
+    {
+        const char* names[] = {"LBID", "SBYF", "WYSBH_ZB", "SBSJ", "SBBZ", "SBFK", "KKFK", "SBFS", "FKFS"};
+        for (int c = 0; c <= Fkfs; ++c) at[c] = Query.FieldIndex(QLatin1String(names[c]));
+    }
+    auto text = [&](int c) { return at[c] < 0 ? QString() : Query.Fields(at[c]).AsString().trimmed(); };
     for (Query.First(); !Query.Eof(); Query.Next(), ++i) {
-        auto text = [this](const char* f) { return Query.AsString(QLatin1String(f)).trimmed(); };
-        const QString lbid = text("LBID"), sbyf = text("SBYF"), number = text("WYSBH_ZB");
+        const QString lbid = text(Lbid), sbyf = text(Sbyf), number = text(Number);
         bool isNumber = false;
         const int category = lbid.toInt(&isNumber);
         if (isNumber && category == 2) {
@@ -119,15 +134,21 @@ bool TFrm_Rep::LoadList(QString& message, const QString& sql, const TDBParams& p
             }
             if (!has) continue;
         }
-        if (!isNumber || !HasTableData(category, agent, number)) continue;
-        const QString sbfs = text("SBFS");
-        m->AppendRow({RepReportNames().Text(lbid), QueryMonthText(sbyf), text("SBSJ"),
-                      RepDeclareState(text("SBBZ"), sbfs), RepFeedbackStates().Text(text("SBFK")),
-                      RepDeductStates().Text(text("KKFK")), RepDeclareWays().Text(sbfs),
-                      RepFeedbackWays().Text(text("FKFS")), number, lbid, sbyf});
-        loading.Bar()->ShowStep(QStringLiteral("历史报表信息"), QStringLiteral("查询历史报表信息"),
-                                QStringLiteral("正在装载..."), i);
+        if (!isNumber) continue;
+        // a category whose table holds nothing of the agent is looked up once, not once a month
+        auto any = anyRows.find(category);
+        if (any == anyRows.end()) any = anyRows.insert(category, HasAnyTableData(category, agent));
+        if (!*any || !HasTableData(category, agent, number)) continue;
+        const QString sbfs = text(Sbfs);
+        m->AppendRow({RepReportNames().Text(lbid), QueryMonthText(sbyf), text(Sbsj),
+                      RepDeclareState(text(Sbbz), sbfs), RepFeedbackStates().Text(text(Sbfk)),
+                      RepDeductStates().Text(text(Kkfk)), RepDeclareWays().Text(sbfs),
+                      RepFeedbackWays().Text(text(Fkfs)), number, lbid, sbyf});
+        if (shown++ % 50 == 0)   // the gauge moves every fifty rows listed
+            loading.Bar()->ShowStep(QStringLiteral("历史报表信息"), QStringLiteral("查询历史报表信息"),
+                                    QStringLiteral("正在装载..."), i);
     }
+    read.Commit();   // nothing was written: the read ends
     if (!complete) {
         message = GetErrMsgByCode(6500005);
         InfoMsgBox(message);

@@ -245,7 +245,23 @@ QString DateTimeToIso(TDateTime t)
     return DateTimeToQt(t).toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
 }
 
-QString DateToIso(TDateTime t) { return DateToQt(t).toString(QStringLiteral("yyyy-MM-dd")); }
+QString DateToIso(TDateTime t)
+{
+    const QDate d = DateToQt(t);
+    if (!d.isValid())
+        return QString();
+    int year = 0, month = 0, day = 0;
+    d.getDate(&year, &month, &day);
+    if (year < 0 || year > 9999)
+        return d.toString(QStringLiteral("yyyy-MM-dd"));
+    // written digit by digit: a date of every row a month stores goes through here
+    const char16_t text[10] = {char16_t(u'0' + year / 1000),      char16_t(u'0' + year / 100 % 10),
+                               char16_t(u'0' + year / 10 % 10),   char16_t(u'0' + year % 10),
+                               u'-',                               char16_t(u'0' + month / 10),
+                               char16_t(u'0' + month % 10),        u'-',
+                               char16_t(u'0' + day / 10),          char16_t(u'0' + day % 10)};
+    return QString(reinterpret_cast<const QChar*>(text), 10);
+}
 
 QString YMToChnText(const QString& ym)
 {

@@ -54,12 +54,16 @@ DORNETH_EXPORT bool DBBackupFile(const QString& source, const QString& target, Q
 
 // Planner statistics. The connection keeps them itself: a table of which a commit (or a statement
 // outside a transaction) leaves 200 rows or more written since its last analysis is analysed
-// again right after, and closing the connection runs PRAGMA optimize. DBAnalyze runs ANALYZE of
-// the tables named (every table when the list is empty) at once: after a schema change, or where
-// a caller wants the statistics before its next statement. False with the reason.
+// again right after when it has no statistics of a whole analysis yet, or its size has doubled or
+// halved since the last one (between those the statistics stay); closing the connection runs
+// PRAGMA optimize. Every analysis reads the tables whole, not a sample: a sample of an index whose
+// first column holds one value for most rows takes that value for a selective one. DBAnalyze runs
+// ANALYZE of the tables named (every table when the list is empty) at once: after a schema change,
+// or where a caller wants the statistics before its next statement. False with the reason.
 DORNETH_EXPORT bool DBAnalyze(const QStringList& tables = {}, TDBConnection* con = nullptr);
-// ANALYZE of the tables that have an index without statistics, or the fixed estimates of earlier
-// versions in their place: cheap when nothing is new, done after the schema upgrade.
+// ANALYZE of the tables that have an index without statistics, the fixed estimates of earlier
+// versions in their place, or statistics of a sample only: cheap when nothing is new, done after
+// the schema upgrade.
 DORNETH_EXPORT void DBRefreshPlannerStats(TDBConnection* con = nullptr);
 
 // Runs a script of several statements (schema files) on the connection; no result rows.
@@ -350,6 +354,13 @@ struct TDataDivPageProp {
     // The page's real first and last keys (also when the marks say "none").
     qint64 PageFirstKey = 0;
     qint64 PageLastKey = 0;
+    // What RecordCount counted: the statement with its values, and the state of the database
+    // then. A move to the first or the last page or to a page by number counts again only when
+    // the statement or a value differs or the database has changed since (a write through the
+    // connection, a commit through another): over a long list the count costs what every row does.
+    QString CountedStatement;
+    qint64 CountedWrites = -1;
+    qint64 CountedVersion = -1;
 };
 
 DORNETH_EXPORT void SetDataDivPageProp(TDataDivPageProp& p, int direction, int pageNo, int pageSize,

@@ -147,8 +147,12 @@ QByteArray quotedName(const QString& name) {
 
 }  // namespace
 
+namespace {
+std::atomic<quint64> connectionsOpened{0};
+}
+
 TDBConnection::TDBConnection(sqlite3* db, const QString& file, const QString& name)
-    : db_(db), file_(file), name_(name) {
+    : serial(++connectionsOpened), db_(db), file_(file), name_(name) {
     if (db_) sqlite3_update_hook(db_, &onWrite, this);
 }
 
@@ -160,6 +164,93 @@ void TDBConnection::countWrite(const char* table) {
     if (++lastWritten_->second == kStatsRowsWritten) statsDue_ = true;
 }
 
+// The statistics of a whole analysis. SQLite's sampled ANALYZE (analysis_limit) reads the first
+// rows of each index only: a column that holds one value for most rows (the agent's code in a
+// one-agent database) then looks as selective as any, and a page in ID order over a ten-year
+// history sorts every row. So a table is analysed whole, and its statistics are kept until its
+// size has doubled or halved since: within that they stay true enough, where a sample would make
+// them false again. The size at the last whole analysis is kept in sqlite_stat1 itself, one row
+// per table under a name no table has (the planner skips a row of an unknown table): tbl
+// kFullAnalysis, idx the table's name, stat its row count then. The row goes with the database
+// (copies, backups) and is not a table that a list of the schema would show.
+namespace {
+
+constexpr const char* kFullAnalysis = "dorneth:full";
+
+bool statsTableExists(sqlite3* db) {
+    sqlite3_stmt* st = nullptr;
+    bool found = false;
+    if (sqlite3_prepare_v2(db, "SELECT 1 FROM sqlite_master WHERE name = 'sqlite_stat1'", -1, &st, nullptr) == SQLITE_OK)
+        found = sqlite3_step(st) == SQLITE_ROW;
+    sqlite3_finalize(st);
+    return found;
+}
+
+// One integer of a statement with the table's name bound as ?1; -1 when it cannot be read.
+qint64 scalarOf(sqlite3* db, const char* sql, const QByteArray& table) {
+    sqlite3_stmt* st = nullptr;
+    qint64 v = -1;
+    if (sqlite3_prepare_v2(db, sql, -1, &st, nullptr) == SQLITE_OK) {
+        sqlite3_bind_text(st, 1, table.constData(), int(table.size()), SQLITE_TRANSIENT);
+        if (sqlite3_step(st) == SQLITE_ROW && sqlite3_column_type(st, 0) != SQLITE_NULL) v = sqlite3_column_int64(st, 0);
+    }
+    sqlite3_finalize(st);
+    return v;
+}
+
+bool tablePresent(sqlite3* db, const QByteArray& table) {
+    return scalarOf(db, "SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = ?1 COLLATE NOCASE", table) == 1;
+}
+
+qint64 rowCount(sqlite3* db, const QByteArray& table) {
+    return scalarOf(db, ("SELECT count(*) FROM " + quotedName(QString::fromUtf8(table))).constData(), table);
+}
+
+// The row count of the table's last whole analysis; 0 when there was none, or when the table has
+// no statistics of its own any more (dropped and made again, or emptied).
+qint64 fullAnalysisRows(sqlite3* db, const QByteArray& table) {
+    if (!statsTableExists(db)) return 0;
+    const qint64 own = scalarOf(db, "SELECT count(*) FROM sqlite_stat1 WHERE tbl = ?1 COLLATE NOCASE", table);
+    if (own <= 0) return 0;
+    const QByteArray sql = QByteArrayLiteral("SELECT max(CAST(stat AS INTEGER)) FROM sqlite_stat1 WHERE tbl = '") +
+                           kFullAnalysis + "' AND idx = ?1 COLLATE NOCASE";
+    return std::max<qint64>(0, scalarOf(db, sql.constData(), table));
+}
+
+bool recordFullAnalysis(sqlite3* db, const QByteArray& table, qint64 rows, QString& err) {
+    if (!statsTableExists(db)) return true;   // nothing was written: an empty database
+    for (const char* sql : {"DELETE FROM sqlite_stat1 WHERE tbl = ?2 AND idx = ?1 COLLATE NOCASE",
+                            "INSERT INTO sqlite_stat1 (tbl, idx, stat) VALUES (?2, ?1, ?3)"}) {
+        sqlite3_stmt* st = nullptr;
+        if (sqlite3_prepare_v2(db, sql, -1, &st, nullptr) != SQLITE_OK) {
+            err = sqliteMessage(db);
+            return false;
+        }
+        sqlite3_bind_text(st, 1, table.constData(), int(table.size()), SQLITE_TRANSIENT);
+        sqlite3_bind_text(st, 2, kFullAnalysis, -1, SQLITE_STATIC);
+        const QByteArray n = QByteArray::number(rows);
+        if (sqlite3_bind_parameter_count(st) >= 3) sqlite3_bind_text(st, 3, n.constData(), int(n.size()), SQLITE_TRANSIENT);
+        const int rc = sqlite3_step(st);
+        sqlite3_finalize(st);
+        if (rc != SQLITE_DONE) {
+            err = sqliteMessage(db);
+            return false;
+        }
+    }
+    return true;
+}
+
+// ANALYZE of the table whole (no sample), and its size recorded.
+bool analyzeWhole(sqlite3* db, const QByteArray& table, qint64 rows, QString& err) {
+    QString ignored;
+    execPlain(db, "PRAGMA analysis_limit=0", ignored);
+    const bool ok = execPlain(db, ("ANALYZE " + quotedName(QString::fromUtf8(table))).constData(), err);
+    execPlain(db, "PRAGMA analysis_limit=1000", ignored);
+    return ok && recordFullAnalysis(db, table, rows < 0 ? rowCount(db, table) : rows, err);
+}
+
+}  // namespace
+
 void TDBConnection::refreshStats() {
     if (!statsDue_ || !db_ || depth > 0) return;
     statsDue_ = false;
@@ -167,38 +258,43 @@ void TDBConnection::refreshStats() {
     for (const auto& [table, rows] : written_)
         if (rows >= kStatsRowsWritten) due << QString::fromStdString(table);
     QString ignored;
-    analyze(due, ignored);
+    analyze(due, ignored, false);
 }
 
-bool TDBConnection::analyze(const QStringList& tables, QString& err) {
+bool TDBConnection::analyze(const QStringList& tables, QString& err, bool always) {
     if (!db_) {
         err = closedMessage();
         return false;
     }
     bool ok = true;
-    if (tables.isEmpty()) {
-        ok = execPlain(db_, "ANALYZE", err);
-        written_.clear();
-        lastWritten_ = nullptr;
-        return ok;
-    }
     // Several tables' statistics are written in one transaction: one commit instead of one each.
     QString ignored;
-    const bool own = tables.size() > 1 && sqlite3_get_autocommit(db_) && execPlain(db_, "BEGIN", ignored);
-    for (const QString& t : tables) {
-        // a table dropped since it was written has nothing to analyse
+    const bool own = sqlite3_get_autocommit(db_) && execPlain(db_, "BEGIN", ignored);
+    QStringList names = tables;
+    if (tables.isEmpty()) {
         sqlite3_stmt* st = nullptr;
-        const QByteArray name = t.toUtf8();
-        bool present = false;
-        if (sqlite3_prepare_v2(db_, "SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = ?1 COLLATE NOCASE",
-                               -1, &st, nullptr) == SQLITE_OK) {
-            sqlite3_bind_text(st, 1, name.constData(), int(name.size()), SQLITE_TRANSIENT);
-            present = sqlite3_step(st) == SQLITE_ROW;
-        }
+        if (sqlite3_prepare_v2(db_, "SELECT name FROM sqlite_master WHERE type = 'table' AND name NOT LIKE 'sqlite%'",
+                               -1, &st, nullptr) == SQLITE_OK)
+            while (sqlite3_step(st) == SQLITE_ROW)
+                names << QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, 0)));
         sqlite3_finalize(st);
-        if (present && !execPlain(db_, ("ANALYZE " + quotedName(t)).constData(), err)) ok = false;
+    }
+    for (const QString& t : std::as_const(names)) {
+        const QByteArray name = t.toUtf8();
+        // a table dropped since it was written has nothing to analyse
+        if (tablePresent(db_, name)) {
+            const qint64 full = always ? 0 : fullAnalysisRows(db_, name);
+            const qint64 rows = rowCount(db_, name);
+            if (full == 0 || rows >= 2 * full || 2 * rows <= full) {
+                if (!analyzeWhole(db_, name, rows, err)) ok = false;
+            }
+        }
         for (auto& [table, rows] : written_)
             if (QString::fromStdString(table).compare(t, Qt::CaseInsensitive) == 0) rows = 0;
+    }
+    if (tables.isEmpty()) {
+        written_.clear();
+        lastWritten_ = nullptr;
     }
     if (own && !execPlain(db_, "COMMIT", err)) {
         execPlain(db_, "ROLLBACK", ignored);
@@ -394,6 +490,23 @@ TDBConnection* resolve(TDBConnection* c, QString& err) {
     return c;
 }
 
+bool changeStamp(TDBConnection* c, ChangeStamp& out) {
+    out = ChangeStamp();
+    QString err;
+    c = resolve(c, err);
+    if (!c) return false;
+    TDBHold hold(c);
+    if (c->closed()) return false;
+    sqlite3_stmt* st = nullptr;
+    if (sqlite3_prepare_v2(c->db(), "PRAGMA data_version", -1, &st, nullptr) == SQLITE_OK &&
+        sqlite3_step(st) == SQLITE_ROW)
+        out.version = sqlite3_column_int64(st, 0);
+    sqlite3_finalize(st);
+    out.written = sqlite3_total_changes64(c->db());
+    out.connection = c->serial;
+    return out.version >= 0;
+}
+
 bool run(TDBConnection* c, const QString& sql, const TDBParams& params, bool paramCheck,
          bool wantRows, RunResult& out, QString& err) {
     out = RunResult();
@@ -531,9 +644,8 @@ bool DBOpenDatabase(const QString& file, QString& err, const QString& name) {
         // spilling pages before the commit, and the savepoints' journals stay in memory.
         !execPlain(db, "PRAGMA cache_size=-32768", e) ||
         !execPlain(db, "PRAGMA temp_store=MEMORY", e) ||
-        // The statistics refreshed after a bulk write read a sample of each index, not all of
-        // it: a month of 100,000 rows is analysed in milliseconds, and the planner's choice of
-        // index comes out the same.
+        // The statistics PRAGMA optimize refreshes when the connection closes read a sample of
+        // each index; the connection's own analyses read the tables whole (see analyze()).
         !execPlain(db, "PRAGMA analysis_limit=1000", e) ||
         !execPlain(db, "SELECT count(*) FROM sqlite_master", e)) {
         err = QStringLiteral("打开数据库“%1”失败：%2").arg(file, e);
@@ -580,14 +692,21 @@ void DBRefreshPlannerStats(TDBConnection* con) {
         dorneth::run(con, QStringLiteral("SELECT 1 FROM sqlite_master WHERE name = 'sqlite_stat1'"), {}, true, true,
                      r, err) &&
         !r.rows.empty();
-    // Tables with an index the statistics do not know (new, or never analysed), and tables that
+    // Tables with an index the statistics do not know (new, or never analysed), tables that
     // still carry the fixed estimates earlier versions wrote in place of statistics (a million rows
-    // each).
+    // each), and tables whose statistics come from a sample, not from a whole analysis (written by
+    // earlier versions, or by PRAGMA optimize when the connection closed).
     const QString sql =
         haveStats ? QStringLiteral("SELECT DISTINCT m.tbl_name FROM sqlite_master m WHERE m.type = 'index' "
                                    "AND m.tbl_name NOT LIKE 'sqlite%' AND NOT EXISTS "
                                    "(SELECT 1 FROM sqlite_stat1 s WHERE s.idx = m.name) "
-                                   "UNION SELECT tbl FROM sqlite_stat1 WHERE stat LIKE '1000000 %'")
+                                   "UNION SELECT tbl FROM sqlite_stat1 WHERE stat LIKE '1000000 %' "
+                                   "UNION SELECT s.tbl FROM sqlite_stat1 s WHERE s.tbl <> 'dorneth:full' AND NOT EXISTS "
+                                   "(SELECT 1 FROM sqlite_stat1 f WHERE f.tbl = 'dorneth:full' AND f.idx = s.tbl COLLATE NOCASE) "
+                                   // a whole analysis counted the rows its record says; a sample only estimates them
+                                   "UNION SELECT s.tbl FROM sqlite_stat1 s, sqlite_stat1 f WHERE f.tbl = 'dorneth:full' "
+                                   "AND f.idx = s.tbl COLLATE NOCASE AND s.tbl <> 'dorneth:full' GROUP BY s.tbl "
+                                   "HAVING max(CAST(s.stat AS INTEGER)) <> max(CAST(f.stat AS INTEGER))")
                   : QStringLiteral("SELECT DISTINCT tbl_name FROM sqlite_master WHERE type = 'index' "
                                    "AND tbl_name NOT LIKE 'sqlite%'");
     if (!dorneth::run(con, sql, {}, true, true, r, err) || r.rows.empty()) return;

@@ -102,6 +102,8 @@ void SetDataDivPageProp(TDataDivPageProp& p, int direction, int pageNo, int page
         p.LastKey = kNoLaterPageMark;
         p.PageFirstKey = 0;
         p.PageLastKey = 0;
+        p.CountedStatement.clear();
+        p.CountedWrites = p.CountedVersion = -1;
     }
 }
 
@@ -145,7 +147,17 @@ bool ExecADODivPageQuery(const QString& sql, TADOQuery& q, TDataDivPageProp& p) 
 
     int dir = p.Direction;
     if (p.CurrentPage <= 0 && dir != ddNew) dir = ddNew;
-    const bool recount = dir == ddNew || dir == ddFirst || dir == ddLast || dir == ddGoto;
+    // The count a move to the first, the last or a numbered page would take again is still
+    // the one taken before when the statement, its values and the database are as they were.
+    dorneth::ChangeStamp now;
+    const bool stamped = dorneth::changeStamp(q.Connection(), now);
+    QString counted = QString::number(now.connection) + QChar(0x1f) + sql;
+    for (const TDBParam& b : base)
+        counted += QChar(0x1f) + b.Name + QChar(u'=') + QString::number(b.Value.typeId()) + QChar(u':') +
+                   b.Value.toString();
+    const bool known = stamped && p.CountedStatement == counted && p.CountedWrites == now.written &&
+                       p.CountedVersion == now.version;
+    const bool recount = dir == ddNew || ((dir == ddFirst || dir == ddLast || dir == ddGoto) && !known);
     if (recount) {
         q.SetSQL(QStringLiteral("SELECT COUNT(*) FROM (%1)").arg(sql));
         q.SetParams(base);
@@ -156,6 +168,10 @@ bool ExecADODivPageQuery(const QString& sql, TADOQuery& q, TDataDivPageProp& p) 
         }
         p.RecordCount = q.Fields(0).AsInteger();
         p.PageCount = p.RecordCount == 0 ? 0 : (p.RecordCount + size - 1) / size;
+        // stamped before the count: a change made while it ran makes the next move count again
+        p.CountedStatement = stamped ? counted : QString();
+        p.CountedWrites = now.written;
+        p.CountedVersion = now.version;
     }
 
     bool ok = false;

@@ -190,6 +190,7 @@ struct AuthorityServer::Impl {
     httplib::Server http;
     std::thread thread;
     int port = 0;
+    int workers = 0;
     mutable std::mutex m;
     std::optional<QString> expectedSender;
     Answer defaultAnswer;
@@ -219,6 +220,8 @@ bool AuthorityServer::start(int port)
         return true;
     constexpr size_t kMaxPayload = 256u * 1024 * 1024;
     d->http.set_payload_max_length(kMaxPayload);
+    if (d->workers > 0)
+        d->http.new_task_queue = [n = size_t(d->workers)] { return new httplib::ThreadPool(n); };
     d->http.Post(R"(/.*)", [this](const httplib::Request& req, httplib::Response& res,
                                   const httplib::ContentReader& reader) {
         // The body read into one buffer of its announced length: a month's upload is tens of
@@ -309,6 +312,11 @@ int AuthorityServer::port() const
 QString AuthorityServer::url() const
 {
     return QStringLiteral("http://127.0.0.1:%1/%2").arg(d->port).arg(path());
+}
+
+void AuthorityServer::setWorkers(int threads)
+{
+    d->workers = threads;
 }
 
 void AuthorityServer::setExpectedSender(const QString& agentCode)

@@ -65,6 +65,10 @@ public:
 
     bool start(); // binds 127.0.0.1 on a free port and serves on its own thread
     bool start(int port); // the same on a given port (0: a free one)
+    // The threads that answer requests, set before start (0, the default: the library's pool).
+    // Each thread keeps the memory it has freed for itself: a benchmark that weighs the process's
+    // peak answers on one, so that its large requests do not add up over a pool of them.
+    void setWorkers(int threads);
     void stop();
     int port() const;
     QString address() const { return QStringLiteral("127.0.0.1"); }

@@ -9,6 +9,10 @@
 
 #include <pugixml.hpp>
 
+#include <climits>
+#include <cmath>
+#include <vector>
+
 using namespace rules;
 
 TIncomeBusiness::TIncomeBusiness(const QString& agentCode, const QString& incomeMonth, const QString& workMonth)
@@ -40,7 +44,121 @@ TIncomeBusiness::TIncomeBusiness(const QString& agentCode, const QString& income
         ZFGJJSXCS = 0.12;
 }
 
+// The register's employed taxpayers of one agent, kind and month, by ID type and number.
+struct TIncomeBusiness::TaxpayerLookups {
+    struct Entry {
+        QString zzhm, gh, xm, gj, sfyzs;
+        bool several = false;   // more than one row holds the ID: the database is asked
+    };
+    QString agent, month;
+    int kind = 0;
+    // the entries in the register's order, found through their keys: the table of keys stays small
+    // (a key and a place each) and is made at its size once
+    std::vector<Entry> entries;
+    QHash<QString, qsizetype> byId;
+    const Entry* find(const QString& key) const
+    {
+        const auto it = byId.constFind(key);
+        return it == byId.constEnd() ? nullptr : &entries[size_t(*it)];
+    }
+};
+
+namespace {
+
+// The numbers compare as the register's column does (NOCASE: ASCII letters without case).
+QString taxpayerKey(int zzlx, const QString& zzhm)
+{
+    QString key = QString::number(zzlx) + QLatin1Char('|') + zzhm;
+    for (QChar& c : key)
+        if (c.unicode() >= u'A' && c.unicode() <= u'Z') c = QChar(c.unicode() + (u'a' - u'A'));
+    return key;
+}
+
+// A value as the data set's AsString gives it; false for one it would read otherwise (bytes).
+bool valueText(const QVariant& v, QString& text)
+{
+    text.clear();
+    if (!v.isValid() || v.isNull()) return true;
+    switch (v.typeId()) {
+    case QMetaType::QString: text = v.toString(); return true;
+    case QMetaType::LongLong: text = QString::number(v.toLongLong()); return true;
+    case QMetaType::Double: {
+        const double d = v.toDouble();
+        text = std::isfinite(d) && std::fabs(d) < 1e15 && d == std::floor(d) ? QString::number(qint64(d))
+                                                                             : QString::number(d, 'g', 15);
+        return true;
+    }
+    default: return false;
+    }
+}
+
+// The conditions of an employed taxpayer of the kind that CheckTaxpayer asks for, after the ID.
+QString taxpayerConditions(int kind)
+{
+    QString sql = QStringLiteral("sfgy = 1 and cbbz = 0 and nsrzt = 0 and scbz = 0 and drbz = 1 "
+                                 "and sdyf <= :month and bdyf >= :month");
+    if (kind == 1)
+        sql += QStringLiteral(" and gj = '156' and sfyzs = 1");
+    else if (kind == 2)
+        sql += QStringLiteral(" and (gj <> '156' or (gj = '156' and sfyzs = 0))");
+    return sql;
+}
+
+}  // namespace
+
 TIncomeBusiness::~TIncomeBusiness() = default;
+
+bool TIncomeBusiness::BeginTaxpayerLookups(const QString& agentCode, int kind, int rows)
+{
+    taxpayers_.reset();
+    if (kind < 0 || kind > 2 || rows <= 0) return false;
+    // One look-up costs about what reading eight rows of the register does.
+    TADOQuery n;
+    if (!Select(n, QStringLiteral("select count(*) from NSRJCXXZB where kjywrbm = :agent"),
+                {{QStringLiteral("agent"), agentCode}}) ||
+        n.Eof() || qint64(rows) * 8 < n.Fields(0).AsInteger())
+        return false;
+    const qsizetype registered = n.Fields(0).AsInteger();
+    auto t = std::make_unique<TaxpayerLookups>();
+    t->entries.reserve(size_t(registered));
+    t->byId.reserve(registered);
+    t->agent = agentCode;
+    t->month = IncomeMonth;
+    t->kind = kind;
+    TForwardQuery q;
+    QString err;
+    if (!q.Open(QStringLiteral("select zzlx, zzhm, gh, xm, gj, sfyzs from NSRJCXXZB where kjywrbm = :agent and ") +
+                    taxpayerConditions(kind),
+                {{QStringLiteral("agent"), agentCode}, {QStringLiteral("month"), IncomeMonth}}, err))
+        return false;
+    while (q.Next()) {
+        if (q.IsNull(1)) continue;   // no number: no look-up finds it
+        const QVariant zzlx = q.Value(0);
+        TaxpayerLookups::Entry e;
+        // a row whose ID reads otherwise than the look-up would compare it is left to the database
+        const bool plain = zzlx.typeId() == QMetaType::LongLong && valueText(q.Value(1), e.zzhm) &&
+                           valueText(q.Value(2), e.gh) && valueText(q.Value(3), e.xm) && valueText(q.Value(4), e.gj) &&
+                           valueText(q.Value(5), e.sfyzs) && q.Value(1).typeId() == QMetaType::QString;
+        if (!plain) return false;
+        if (zzlx.toLongLong() < INT_MIN || zzlx.toLongLong() > INT_MAX) continue;   // no int ID type finds it
+        QString key = taxpayerKey(int(zzlx.toLongLong()), e.zzhm);
+        const auto it = t->byId.constFind(key);
+        if (it == t->byId.constEnd()) {
+            t->byId.insert(std::move(key), qsizetype(t->entries.size()));
+            t->entries.push_back(std::move(e));
+        } else {
+            t->entries[size_t(*it)].several = true;
+        }
+    }
+    if (!q.Error().isEmpty()) return false;
+    taxpayers_ = std::move(t);
+    return true;
+}
+
+void TIncomeBusiness::EndTaxpayerLookups()
+{
+    taxpayers_.reset();
+}
 
 QString TIncomeBusiness::TaxMonth(const QString& fallback)
 {
@@ -81,30 +199,42 @@ bool TIncomeBusiness::CheckTaxpayer(const QString& agentCode, int zzlx, const QS
     const QString kindWord = kind == 1 ? QStringLiteral("中国籍的") : kind == 2 ? QStringLiteral("外籍的") : QString();
     const auto missing = [&] { return QStringLiteral("当前业务需要%1雇员纳税人，%2的纳税人不存在！").arg(kindWord, who()); };
 
-    QString sql = QStringLiteral(
-        "select zzhm, sfgy, nsrzt, gh, xm, gj, sfyzs from NSRJCXXZB where kjywrbm = :agent and zzlx = :zzlx "
-        "and zzhm = :zzhm and sfgy = 1 and cbbz = 0 and nsrzt = 0 and scbz = 0 and drbz = 1 "
-        "and sdyf <= :month and bdyf >= :month");
-    if (kind == 1)
-        sql += QStringLiteral(" and gj = '156' and sfyzs = 1");
-    else if (kind == 2)
-        sql += QStringLiteral(" and (gj <> '156' or (gj = '156' and sfyzs = 0))");
-    else if (kind != 0) {
+    if (kind < 0 || kind > 2) {
         message = missing();
         return false;
     }
-    TADOQuery& q = *Query;
-    if (!Select(q, sql,
-                {{QStringLiteral("agent"), agentCode}, {QStringLiteral("zzlx"), zzlx},
-                 {QStringLiteral("zzhm"), zzhm}, {QStringLiteral("month"), IncomeMonth}}) ||
-        q.Eof() || q.AsString(QStringLiteral("zzhm")) != zzhm) {
-        message = missing();
-        return false;
+    QString sfyzs;
+    const TaxpayerLookups::Entry* known = nullptr;
+    if (taxpayers_ && taxpayers_->kind == kind && taxpayers_->agent == agentCode && taxpayers_->month == IncomeMonth) {
+        const TaxpayerLookups::Entry* e = taxpayers_->find(taxpayerKey(zzlx, zzhm));
+        if (!e || (!e->several && e->zzhm != zzhm)) {
+            message = missing();
+            return false;
+        }
+        if (!e->several) known = e;
     }
-    gh = q.AsString(QStringLiteral("gh"));
-    xm = q.AsString(QStringLiteral("xm"));
-    gj = q.AsString(QStringLiteral("gj"));
-    const QString sfyzs = q.AsString(QStringLiteral("sfyzs"));
+    if (known) {
+        gh = known->gh;
+        xm = known->xm;
+        gj = known->gj;
+        sfyzs = known->sfyzs;
+    } else {
+        TADOQuery& q = *Query;
+        if (!Select(q,
+                    QStringLiteral("select zzhm, sfgy, nsrzt, gh, xm, gj, sfyzs from NSRJCXXZB where kjywrbm = :agent "
+                                   "and zzlx = :zzlx and zzhm = :zzhm and ") +
+                        taxpayerConditions(kind),
+                    {{QStringLiteral("agent"), agentCode}, {QStringLiteral("zzlx"), zzlx},
+                     {QStringLiteral("zzhm"), zzhm}, {QStringLiteral("month"), IncomeMonth}}) ||
+            q.Eof() || q.AsString(QStringLiteral("zzhm")) != zzhm) {
+            message = missing();
+            return false;
+        }
+        gh = q.AsString(QStringLiteral("gh"));
+        xm = q.AsString(QStringLiteral("xm"));
+        gj = q.AsString(QStringLiteral("gj"));
+        sfyzs = q.AsString(QStringLiteral("sfyzs"));
+    }
     bool qualifies = true;
     if (kind == 1)
         qualifies = gj == ChinaCode() && sfyzs == QLatin1String("1");

@@ -72,6 +72,13 @@ public:
     // kind 0 any employed taxpayer, 1 Chinese with domicile, 2 foreigner or without domicile.
     bool CheckTaxpayer(const QString& agentCode, int zzlx, const QString& zzhm, QString& gh, QString& xm,
                        QString& gj, QString& message, int kind);
+    // For a check of `rows` taxpayers at once (an import): when they are many against the agent's
+    // register, its taxpayers that CheckTaxpayer of that kind would find are read once, and until
+    // EndTaxpayerLookups the look-ups of that agent and kind are answered from them with the same
+    // result (an ID that more than one such row holds is still asked of the database). False when
+    // the register was left to the single look-ups. The register must not change meanwhile.
+    bool BeginTaxpayerLookups(const QString& agentCode, int kind, int rows);
+    void EndTaxpayerLookups();
     bool CheckCodeValue(int code, QString& message);
     bool CheckCodeValue(int code, const QString& text, QString& message);
     // Result text: "0" Chinese with domicile, "1" others; on not found the message.
@@ -195,6 +202,8 @@ private:
     // The year's average regular taxable wage of the annuity row's person; `found` false when the
     // person has no regular-wage row of that year (or the query failed).
     double avgYearTaxableWage(const TRec_QYNJ& row, bool& found);
+    struct TaxpayerLookups;
+    std::unique_ptr<TaxpayerLookups> taxpayers_;
     // The local average wage of the pay month asked last (the parameters never change).
     QString capMonth_;
     double capWage_ = 0;

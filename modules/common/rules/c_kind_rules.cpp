@@ -77,6 +77,16 @@ QVariant TIncomeRow::Value(const QString& column) const
     return std::visit([&](const auto& r) { return std::decay_t<decltype(r)>::layout().get(r, column); }, rec_);
 }
 
+QVariant TIncomeRow::ValueAt(int i) const
+{
+    return std::visit(
+        [i](const auto& r) {
+            const auto& l = std::decay_t<decltype(r)>::layout();
+            return i >= 0 && i < l.size() ? l.get(r, i) : QVariant();
+        },
+        rec_);
+}
+
 bool TIncomeRow::SetValue(const QString& column, const QVariant& value)
 {
     return std::visit([&](auto& r) { return std::decay_t<decltype(r)>::layout().set(r, column, value); }, rec_);
@@ -121,7 +131,7 @@ bool storedAsZero(int kindNo, const QString& column)
 // self-check mode, dates as ISO texts.
 QVariant storedValue(const TIncomeRow& row, int i, const QString& column)
 {
-    QVariant v = row.Value(column);
+    QVariant v = row.ValueAt(i);
     switch (row.FieldTypeOf(i)) {
     case FieldType::Float: {
         double d = v.toDouble();
@@ -143,24 +153,27 @@ bool TIncomeKindRules::InsertRow(TIncomeBusiness& biz, const TIncomeRow& row, QS
 {
     (void)biz;
     if (!Holds(row)) return refuse(error, Kind());
-    TDBParams p;
-    p.reserve(row.FieldCount());
-    for (int i = 0; i < row.FieldCount(); ++i) {
-        const QString c = row.FieldName(i);
-        p.append({c, storedValue(row, i, c)});
-    }
-    // The statement's text is the same for every row of the kind (and so is its prepared form).
-    static thread_local QHash<int, QString> texts;
-    QString& sql = texts[Kind().kindNo];
-    if (sql.isEmpty()) {
-        QStringList cols, marks;
+    // The statement's text and its parameters' names are the same for every row of the kind (and
+    // so is its prepared form): made once.
+    struct Insert {
+        QString sql;
+        QStringList columns;
+    };
+    static thread_local QHash<int, Insert> inserts;
+    Insert& ins = inserts[Kind().kindNo];
+    if (ins.sql.isEmpty()) {
+        QStringList marks;
         for (int i = 0; i < row.FieldCount(); ++i) {
-            cols << row.FieldName(i);
-            marks << QStringLiteral(":") + row.FieldName(i);
+            ins.columns << row.FieldName(i);
+            marks << QStringLiteral(":") + ins.columns.last();
         }
-        sql = QStringLiteral("insert into %1 (%2) values (%3)")
-                  .arg(Kind().table, cols.join(QStringLiteral(", ")), marks.join(QStringLiteral(", ")));
+        ins.sql = QStringLiteral("insert into %1 (%2) values (%3)")
+                      .arg(Kind().table, ins.columns.join(QStringLiteral(", ")), marks.join(QStringLiteral(", ")));
     }
+    TDBParams p;
+    p.reserve(ins.columns.size());
+    for (int i = 0; i < ins.columns.size(); ++i) p.append({ins.columns[i], storedValue(row, i, ins.columns[i])});
+    const QString& sql = ins.sql;
     TADOQuery q;
     QString err;
     if (!Command(q, sql, p, err)) {

@@ -70,6 +70,7 @@ public:
     int IndexOf(const QString& column) const;   // -1 when the record has no such column
     // QString, int or double (dates as TDateTime doubles); null for a column the record lacks.
     QVariant Value(const QString& column) const;
+    QVariant ValueAt(int i) const;   // of field i; null for a bad index
     // Converts to the field's type (texts cut to the column's GBK bytes); false for an unknown column.
     bool SetValue(const QString& column, const QVariant& value);
     void ClearField(int i);   // field i to 0 or the empty text

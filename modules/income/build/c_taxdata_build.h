@@ -166,6 +166,8 @@ public:
 
     // ---- Bookkeeping and summary ----
     bool recordCategory(int kind, int mode);   // the category booked (mode 0/1) or unbooked (2); false on failure
+    // How many distinct BS values the number's report rows hold, counted up to 3.
+    bool reportKinds(int& kinds);
     bool BuildSummary(QString& message, int mode);
     bool WriteSummary(int bs);
     bool WriteWageSummary(int source, int target);

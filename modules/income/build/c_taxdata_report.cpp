@@ -547,11 +547,10 @@ bool TTaxDataBuildProcess::recordCategory(int kind, int mode)
         const TDBParams an{{kA, agent_}, {kN, current_}};
         if (!found) {
             if (mode == 0) {
-                TADOQuery q;
-                if (!ExecIncomeSQL(QStringLiteral("SELECT distinct bs FROM kjsdsbgb WHERE kjywrbm = :a AND wysbh = :n"), q,
-                                   true, an))
+                int kinds = 0;
+                if (!reportKinds(kinds))
                     return false;
-                const int sblx = q.RecordCount() == 2 ? 0 : declareType_;
+                const int sblx = kinds == 2 ? 0 : declareType_;
                 bool master = false;
                 if (!exists(QStringLiteral("SELECT 1 FROM SBZB WHERE KJYWRBM = :a and WYSBH = :n"), an, master))
                     return false;
@@ -595,6 +594,53 @@ bool TTaxDataBuildProcess::recordCategory(int kind, int mode)
     } catch (...) {
         return false;
     }
+}
+
+// The values are told by the number's index alone: its first and its last value, and whether one
+// lies between them, instead of a DISTINCT over every report row of the number.
+bool TTaxDataBuildProcess::reportKinds(int& kinds)
+{
+    kinds = 0;
+    const QString base = QStringLiteral("SELECT bs FROM kjsdsbgb WHERE kjywrbm = :a AND wysbh = :n");
+    const TDBParams an{{kA, agent_}, {kN, current_}};
+    TADOQuery q;
+    if (!ExecIncomeSQL(base + QStringLiteral(" ORDER BY bs LIMIT 1"), q, true, an))
+        return false;
+    if (q.IsEmpty())
+        return true;
+    const QVariant lo = q.Fields(0).Value();   // NULL comes first
+    if (!ExecIncomeSQL(base + QStringLiteral(" ORDER BY bs DESC LIMIT 1"), q, true, an))
+        return false;
+    const QVariant hi = q.Fields(0).Value();
+    auto any = [&](const QString& terms, const TDBParams& p, bool& found) {
+        TDBParams all = an;
+        all << p;
+        return exists(QStringLiteral("SELECT 1 FROM kjsdsbgb WHERE kjywrbm = :a AND wysbh = :n AND ") + terms +
+                          QStringLiteral(" LIMIT 1"),
+                      all, found);
+    };
+    bool found = false;
+    if (lo.isNull()) {
+        if (hi.isNull()) {
+            kinds = 1;   // every value NULL
+            return true;
+        }
+        // NULL and the last value; a third one lies below the last
+        if (!any(QStringLiteral("bs < :hi"), {{QStringLiteral("hi"), hi}}, found))
+            return false;
+        kinds = found ? 3 : 2;
+        return true;
+    }
+    if (!any(QStringLiteral("bs > :lo"), {{QStringLiteral("lo"), lo}}, found))
+        return false;
+    if (!found) {
+        kinds = 1;
+        return true;
+    }
+    if (!any(QStringLiteral("bs > :lo AND bs < :hi"), {{QStringLiteral("lo"), lo}, {QStringLiteral("hi"), hi}}, found))
+        return false;
+    kinds = found ? 3 : 2;
+    return true;
 }
 
 // ---- Summary --------------------------------------------------------------------------------

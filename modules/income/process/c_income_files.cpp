@@ -538,6 +538,7 @@ struct TIncomeProcess::TImportRun {
     QList<QStringList> lines;
     TDrGZSZ rule;
     int columns = 0;              // the mapping's column count
+    std::optional<TIncomeRow> blank;   // a new row of the process, which every line starts from
     TDateTime first = 0, last = 0;   // the pay month's first and last day
     // Checked: every row that passed, the heading and reason of every refused one, the keys taken.
     int total = 0;
@@ -683,7 +684,8 @@ TIncomeProcess::TImportCandidate TIncomeProcess::importLine(TImportRun& run, int
     QStringList cells = run.lines[n - 1];
     while (!cells.isEmpty() && cells.last().trimmed().isEmpty()) cells.removeLast();
     for (QString& c : cells) c = c.trimmed();
-    TImportCandidate c{NewRow(), {}, {}, true};
+    if (!run.blank) run.blank = NewRow();   // the same for every line of the run: made once
+    TImportCandidate c{*run.blank, {}, {}, true};
     c.row.SetValue(QStringLiteral("KJYWRBM"), header.KJYWRBM.isEmpty() ? AgentCode : header.KJYWRBM);
     c.row.SetValue(QStringLiteral("FFYF"), header.FFYF);
     if (Kind.importPayMonthPeriod) {
@@ -788,6 +790,18 @@ void TIncomeProcess::importCheckRow(TImportRun& run, TImportCandidate& c)
     }
 }
 
+namespace {
+
+// Whether the gauge's text shows the line count at line n of total: at every line of a file of
+// up to 200, else some 200 times over the run and at the last line (the gauge itself moves with
+// every line), so that the text is not made anew for each line of a long file.
+bool countShown(int n, int total)
+{
+    return n == total || (n - 1) % std::max(1, total / 200) == 0;
+}
+
+}  // namespace
+
 std::optional<TIncomeImportResult> TIncomeProcess::importCheck(TImportRun& run)
 {
     run.columns = run.rule.ColumnCount();
@@ -805,6 +819,11 @@ std::optional<TIncomeImportResult> TIncomeProcess::importCheck(TImportRun& run)
         const auto endReads = qScopeGuard([&] {
             if (reads.Started()) reads.Commit();
         });
+        // The lines' taxpayers looked up in the register read once, where they are many.
+        if (run.hooks && run.hooks->TaxpayerKind >= 0)
+            Business->BeginTaxpayerLookups(run.header.KJYWRBM.isEmpty() ? AgentCode : run.header.KJYWRBM,
+                                           run.hooks->TaxpayerKind, total);
+        const auto endLookups = qScopeGuard([&] { Business->EndTaxpayerLookups(); });
         m = GetErrMsgByCode(6301042, QString::number(total));
         for (int n = 1; n <= total; ++n) {
             if (IncomeRunCancelled()) return false;
@@ -820,7 +839,8 @@ std::optional<TIncomeImportResult> TIncomeProcess::importCheck(TImportRun& run)
                                             GetErrMsgByCode(6301060), true};
                 }
             }();
-            m = GetErrMsgByCode(6301044, QString::number(n) + QLatin1Char('/') + QString::number(total));
+            if (countShown(n, total))
+                m = GetErrMsgByCode(6301044, QString::number(n) + QLatin1Char('/') + QString::number(total));
             pos = IncomeRunPos(n, total);
             importCheckRow(run, c);
         }
@@ -914,7 +934,8 @@ TIncomeImportResult TIncomeProcess::importSave(TImportRun& run)
                 cancelSeen = true;
                 return false;   // the guard rolls back
             }
-            m = GetErrMsgByCode(6301104, QString::number(k) + QLatin1Char('/') + QString::number(count));
+            if (countShown(k, count))
+                m = GetErrMsgByCode(6301104, QString::number(k) + QLatin1Char('/') + QString::number(count));
             pos = IncomeRunPos(k, count);
             const TIncomeRow& row = accepted[k - 1];
             QString why;

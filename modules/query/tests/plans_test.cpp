@@ -25,6 +25,7 @@
 #include <QSpinBox>
 #include <QToolButton>
 #include <algorithm>
+#include <array>
 #include <functional>
 #include <map>
 
@@ -201,16 +202,42 @@ TEST_F(MonthPlans, EveryStageOfTheMonthSearchesByIndex)
              EXPECT_GT(rep->TL->Model()->RowCount(), 0);
          }},
     };
+    Recorded built;
+    for (const auto& [name, run] : stages) {
+        const Recorded r = wexotest::recordStatements(run);
+        expectIndexedPlans(name, r);
+        if (QString::fromLatin1(name).startsWith(QLatin1String("build"))) built = r;
+    }
     // The build finds the rows of its number through the number's index of each table (the
     // income tables' index holds only numbered rows, and a term `wysbh = :n` must still reach it).
+    // In this database of one month the number holds every row, and the statistics (of a whole
+    // analysis) rightly make a scan as good: the look-ups are planned as in a history of ten
+    // years, the month's rows one of 120 months' and its number's as many as now.
     const std::pair<const char*, const char*> numberLookups[] = {
         {"FROM ZCGZXJMXB WHERE kjywrbm = :a AND wysbh = :n", "IX_ZCGZXJMXB_3"},
         {"FROM kjsdsbgb WHERE kjywrbm = :a AND wysbh = :n AND bs = :b", "IX_KJSDSBGB_1"},
     };
-    for (const auto& [name, run] : stages) {
-        const Recorded r = wexotest::recordStatements(run);
-        expectIndexedPlans(name, r);
-        if (!QString::fromLatin1(name).startsWith(QLatin1String("build"))) continue;
+    {
+        TADOQuery st;
+        ASSERT_TRUE(ExecADOQuery(QStringLiteral("SELECT tbl, idx, stat FROM sqlite_stat1 WHERE tbl IN ('ZCGZXJMXB', "
+                                                "'KJSDSBGB') COLLATE NOCASE"),
+                                 st, true));
+        std::vector<std::array<QString, 3>> history;
+        for (st.First(); !st.Eof(); st.Next()) {
+            QStringList n = st.Fields(2).AsString().split(u' ');
+            // the rows and, where the index leads with the agent's code (one agent), its rows per value
+            for (int i = 0; i < std::min<qsizetype>(n.size(), 2); ++i)
+                if (i == 0 || st.Fields(1).AsString().startsWith(QLatin1String("IX_")))
+                    n[i] = QString::number(n[i].toLongLong() * 120);
+            history.push_back({st.Fields(0).AsString(), st.Fields(1).AsString(), n.join(u' ')});
+        }
+        for (const auto& [tbl, idx, stat] : history)
+            Exec(QStringLiteral("UPDATE sqlite_stat1 SET stat = :s WHERE tbl = :t AND idx IS :i"),
+                 {{QStringLiteral("s"), stat}, {QStringLiteral("t"), tbl}, {QStringLiteral("i"), idx}});
+        Exec(QStringLiteral("ANALYZE sqlite_schema"));   // the planner reads the statistics again
+    }
+    {
+        const Recorded& r = built;
         for (const auto& [fragment, index] : numberLookups) {
             int seen = 0;
             for (const auto& [sql, issued] : r) {

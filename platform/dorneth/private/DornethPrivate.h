@@ -24,6 +24,8 @@ public:
     bool closed() const { return db_ == nullptr; }
     const QString& file() const { return file_; }
     const QString& name() const { return name_; }
+    // Which connection of the process's run this is (a connection opened later has a higher one).
+    const quint64 serial;
 
     // Exclusive use by the calling thread: waits while another thread holds the connection
     // (inside a transaction or running a statement). Re-entrant for the holding thread.
@@ -49,8 +51,10 @@ public:
     // once no transaction is open (a bulk write's commit, or a statement outside a transaction).
     void countWrite(const char* table);
     void refreshStats();
-    // ANALYZE of these tables (all of them when empty); their counts start again.
-    bool analyze(const QStringList& tables, QString& err);
+    // ANALYZE of these tables (all of them when empty), each read whole; their counts start
+    // again. Unless `always`, a table is analysed only when it has no statistics of a whole
+    // analysis, or its size has doubled or halved since the last.
+    bool analyze(const QStringList& tables, QString& err, bool always = true);
 
 private:
     sqlite3* db_;
@@ -103,6 +107,17 @@ TDBConnection* resolve(TDBConnection* c, QString& err);
 bool exec(TDBConnection* c, const QString& sql, const TDBParams& params, QString& err);
 bool select(TDBConnection* c, const QString& sql, const TDBParams& params, RunResult& out,
             QString& err);
+
+// What has changed the database as the connection sees it: the rows it has written itself so far
+// (every write, also one rolled back since) and the version of the file other connections'
+// commits step on. The same stamp later says no row of the database can differ. False when the
+// connection is closed or the version cannot be read.
+struct ChangeStamp {
+    quint64 connection = 0;   // its serial
+    qint64 written = -1;
+    qint64 version = -1;
+};
+bool changeStamp(TDBConnection* c, ChangeStamp& out);
 
 // Text of bytes stored in a text or blob column: UTF-8 when valid, else GB18030.
 QString bytesToText(const QByteArray& bytes);

@@ -102,3 +102,46 @@ TEST_F(Paging, GoingFarIntoALongListGivesTheSamePage) {
         }
     }
 }
+
+// The count of the search serves the later moves to the first, the last or a numbered page while
+// nothing has changed: they count again after a write through the connection, after a commit
+// through another connection, and for other values of the statement.
+TEST_F(Paging, MovesCountAgainOnlyWhenTheRowsMayHaveChanged) {
+    int counts = 0;
+    DBSetStatementObserver([&](const QString& s, const TDBParams&) {
+        if (s.startsWith(QLatin1String("SELECT COUNT(*)"))) ++counts;
+    });
+    move(ddNew);
+    EXPECT_EQ(counts, 1);
+    move(ddLast);
+    move(ddGoto, 2);
+    move(ddFirst);
+    EXPECT_EQ(counts, 1) << "nothing changed";
+    EXPECT_EQ(p.RecordCount, 350);
+
+    exec(QStringLiteral("INSERT INTO r VALUES (800, 'A', 351)"));
+    move(ddLast);
+    EXPECT_EQ(counts, 2) << "a row written through the connection";
+    EXPECT_EQ(p.RecordCount, 351);
+    EXPECT_EQ(q.RecordCount(), 51);
+    q.Last();
+    EXPECT_EQ(q.FieldByName(QStringLiteral("v")).AsInteger(), 351);
+
+    {
+        QString err;
+        ASSERT_TRUE(DBOpenDatabase(file(), err, QStringLiteral("other"))) << err.toStdString();
+        TADOQuery w(DBConnection(QStringLiteral("other")));
+        ASSERT_TRUE(ExecADOQuery(QStringLiteral("DELETE FROM r WHERE id = 800"), w, false));
+        DBCloseDatabase(QStringLiteral("other"));
+    }
+    move(ddGoto, 4);
+    EXPECT_EQ(counts, 3) << "a commit through another connection";
+    EXPECT_EQ(p.RecordCount, 350);
+    EXPECT_EQ(q.RecordCount(), 50);
+
+    q.SetParam(QStringLiteral("a"), QStringLiteral("B"));
+    move(ddFirst);
+    EXPECT_EQ(counts, 4) << "other values";
+    EXPECT_EQ(p.RecordCount, 1);
+    DBSetStatementObserver({});
+}
