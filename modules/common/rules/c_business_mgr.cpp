@@ -93,10 +93,12 @@ bool valueText(const QVariant& v, QString& text)
 }
 
 // The conditions of an employed taxpayer of the kind that CheckTaxpayer asks for, after the ID.
-QString taxpayerConditions(int kind)
+// Read over the whole register (`whole`), the month's bounds are no way in: they hold for most
+// rows, and a search through the months' index would read every row through it.
+QString taxpayerConditions(int kind, bool whole = false)
 {
-    QString sql = QStringLiteral("sfgy = 1 and cbbz = 0 and nsrzt = 0 and scbz = 0 and drbz = 1 "
-                                 "and sdyf <= :month and bdyf >= :month");
+    QString sql = QStringLiteral("sfgy = 1 and cbbz = 0 and nsrzt = 0 and scbz = 0 and drbz = 1 and ") +
+                  QLatin1String(whole ? "+sdyf" : "sdyf") + QStringLiteral(" <= :month and bdyf >= :month");
     if (kind == 1)
         sql += QStringLiteral(" and gj = '156' and sfyzs = 1");
     else if (kind == 2)
@@ -128,9 +130,10 @@ bool TIncomeBusiness::BeginTaxpayerLookups(const QString& agentCode, int kind, i
     TForwardQuery q;
     QString err;
     if (!q.Open(QStringLiteral("select zzlx, zzhm, gh, xm, gj, sfyzs from NSRJCXXZB where kjywrbm = :agent and ") +
-                    taxpayerConditions(kind),
+                    taxpayerConditions(kind, true),
                 {{QStringLiteral("agent"), agentCode}, {QStringLiteral("month"), IncomeMonth}}, err))
         return false;
+    QString lastGj, lastSfyzs;
     while (q.Next()) {
         if (q.IsNull(1)) continue;   // no number: no look-up finds it
         const QVariant zzlx = q.Value(0);
@@ -141,6 +144,11 @@ bool TIncomeBusiness::BeginTaxpayerLookups(const QString& agentCode, int kind, i
                            valueText(q.Value(5), e.sfyzs) && q.Value(1).typeId() == QMetaType::QString;
         if (!plain) return false;
         if (zzlx.toLongLong() < INT_MIN || zzlx.toLongLong() > INT_MAX) continue;   // no int ID type finds it
+        // the few values of nationality and residence shared, not held once a taxpayer
+        for (auto [value, last] : {std::pair{&e.gj, &lastGj}, std::pair{&e.sfyzs, &lastSfyzs}}) {
+            if (*value == *last) *value = *last;
+            else *last = *value;
+        }
         QString key = taxpayerKey(int(zzlx.toLongLong()), e.zzhm);
         const auto it = t->byId.constFind(key);
         if (it == t->byId.constEnd()) {
