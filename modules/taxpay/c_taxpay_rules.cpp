@@ -132,18 +132,32 @@ int CheckUnpaidTax(const QString& agent, QString& message)
 
 // ---- The penalty documents of an order --------------------------------------------------------
 
-bool ReadPenaltyNotification(const QString& agent, const QString& order, bool& found, TPenaltyHead& head)
+namespace {
+
+// The first row of an order's document that `sql` selects (bound :order and :agent): found false
+// when the order has none; false when the statement could not run.
+bool ReadOrderDocument(const QString& reader, const QString& sql, const QString& agent, const QString& order, bool& found,
+    TADOQuery& q)
 {
     found = false;
+    if (!OpenRead(reader, sql, OrderParams(agent, order), q))
+        return false;
+    found = !q.IsEmpty();
+    return true;
+}
+
+} // namespace
+
+bool ReadPenaltyNotification(const QString& agent, const QString& order, bool& found, TPenaltyHead& head)
+{
     TADOQuery q;
     // The latest notice of the declaration (an earlier version kept several).
     const QString sql = QStringLiteral("SELECT SWJG_MC, FJ, FJ_CN, WSBH_CFGZS, FSRQ_CFGZS FROM SWXZCFGZS "
                                        "WHERE WYSBH = :order AND KJYWRBM = :agent ORDER BY FSRQ_CFGZS DESC, NBBH DESC");
-    if (!OpenRead(QStringLiteral("ReadPenaltyNotification"), sql, OrderParams(agent, order), q))
+    if (!ReadOrderDocument(QStringLiteral("ReadPenaltyNotification"), sql, agent, order, found, q))
         return false;
-    if (q.IsEmpty())
+    if (!found)
         return true;
-    found = true;
     head = TPenaltyHead();
     head.Office = q.AsString(QStringLiteral("SWJG_MC"));
     head.Fine = q.AsString(QStringLiteral("FJ"));
@@ -155,34 +169,29 @@ bool ReadPenaltyNotification(const QString& agent, const QString& order, bool& f
 
 bool ReadRectifyDeadline(const QString& agent, const QString& order, bool& found, QString& deadline)
 {
-    found = false;
     TADOQuery q;
     const QString sql
         = QStringLiteral("SELECT GZQX FROM ZLXQGZTZS WHERE WYSBH = :order AND KJYWRBM = :agent "
                          "ORDER BY FSRQ_GZTZS DESC, NBBH DESC");
-    if (!OpenRead(QStringLiteral("ReadRectifyDeadline"), sql, OrderParams(agent, order), q))
+    if (!ReadOrderDocument(QStringLiteral("ReadRectifyDeadline"), sql, agent, order, found, q))
         return false;
-    if (q.IsEmpty())
-        return true;
-    found = true;
-    deadline = q.AsString(QStringLiteral("GZQX"));
+    if (found)
+        deadline = q.AsString(QStringLiteral("GZQX"));
     return true;
 }
 
 bool ReadPenaltyDecision(const QString& agent, const QString& order, bool& found, TPenaltyHead& head)
 {
-    found = false;
     TADOQuery q;
     // The decision the fine to pay comes from, else the latest one of the declaration.
     const QString sql = QStringLiteral("SELECT SWJG_MC, FJ, FLYJ, WSBH_CFJDS, FSRQ_CFJDS FROM SWXZCFJDS "
                                        "WHERE WYSBH = :order AND KJYWRBM = :agent ORDER BY COALESCE(NBBH = (SELECT BZ FROM "
                                        "JKMXXX WHERE WYSBH = :order AND KJYWRBM = :agent AND ZSXM_DM = '06' AND ZSPM_DM = "
                                        "'9901' LIMIT 1), 0) DESC, FSRQ_CFJDS DESC, NBBH DESC");
-    if (!OpenRead(QStringLiteral("ReadPenaltyDecision"), sql, OrderParams(agent, order), q))
+    if (!ReadOrderDocument(QStringLiteral("ReadPenaltyDecision"), sql, agent, order, found, q))
         return false;
-    if (q.IsEmpty())
+    if (!found)
         return true;
-    found = true;
     head = TPenaltyHead();
     head.Office = q.AsString(QStringLiteral("SWJG_MC"));
     head.Fine = q.AsString(QStringLiteral("FJ"));
