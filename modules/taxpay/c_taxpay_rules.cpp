@@ -146,6 +146,18 @@ bool ReadOrderDocument(const QString& reader, const QString& sql, const QString&
     return true;
 }
 
+// What a notice and a decision share: the office, the fine, and the document's number and date
+// (columns named after the document).
+TPenaltyHead PenaltyHeadOf(TADOQuery& q, const QString& document)
+{
+    TPenaltyHead head;
+    head.Office = q.AsString(QStringLiteral("SWJG_MC"));
+    head.Fine = q.AsString(QStringLiteral("FJ"));
+    head.Number = q.AsString(QStringLiteral("WSBH_") + document);
+    head.Date = q.AsString(QStringLiteral("FSRQ_") + document);
+    return head;
+}
+
 } // namespace
 
 bool ReadPenaltyNotification(const QString& agent, const QString& order, bool& found, TPenaltyHead& head)
@@ -158,11 +170,7 @@ bool ReadPenaltyNotification(const QString& agent, const QString& order, bool& f
         return false;
     if (!found)
         return true;
-    head = TPenaltyHead();
-    head.Office = q.AsString(QStringLiteral("SWJG_MC"));
-    head.Fine = q.AsString(QStringLiteral("FJ"));
-    head.Number = q.AsString(QStringLiteral("WSBH_CFGZS"));
-    head.Date = q.AsString(QStringLiteral("FSRQ_CFGZS"));
+    head = PenaltyHeadOf(q, QStringLiteral("CFGZS"));
     head.FineInCapitals = q.AsString(QStringLiteral("FJ_CN"));
     return true;
 }
@@ -192,11 +200,7 @@ bool ReadPenaltyDecision(const QString& agent, const QString& order, bool& found
         return false;
     if (!found)
         return true;
-    head = TPenaltyHead();
-    head.Office = q.AsString(QStringLiteral("SWJG_MC"));
-    head.Fine = q.AsString(QStringLiteral("FJ"));
-    head.Number = q.AsString(QStringLiteral("WSBH_CFJDS"));
-    head.Date = q.AsString(QStringLiteral("FSRQ_CFJDS"));
+    head = PenaltyHeadOf(q, QStringLiteral("CFJDS"));
     head.LegalBasis = q.AsString(QStringLiteral("FLYJ"));
     return true;
 }

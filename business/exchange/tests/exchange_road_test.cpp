@@ -106,6 +106,13 @@ protected:
              ":p7, 0, :p7, :p8, :p9, :p10)",
             { id, zzhm, start, GetZzrq(ffyf).toString("yyyy-MM-dd"), ffyf, yfgz, ynse, cbbz, w, zcyf });
     }
+    // A self-check of December declared in the month, not yet posted.
+    void selfCheck(const QString& w)
+    {
+        exec("INSERT INTO sbzb (kjywrbm, wysbh, sbyf, sbbz, sbfk, slxh, sblx, sbcs) VALUES ('A0001', :p1, :p2, 0, 0, '', 2, 1)",
+            { w, kMonth });
+        exec("INSERT INTO sbfb (kjywrbm, wysbh, sbyf, sdyf, sbzt) VALUES ('A0001', :p1, :p2, '202312', 1)", { w, kMonth });
+    }
     // An accepted normal declaration of the month with four wage rows and their report rows.
     void acceptedMonth()
     {
@@ -200,11 +207,6 @@ TEST_F(RoadTest, AVoidWhileTheCopiesAreHeldStillRestoresTheMonth)
 TEST_F(RoadTest, AVoidedSelfCheckThatWasNeverMergedLeavesTheEarlierMergeInPlace)
 {
     const QString s1 = QStringLiteral("A0001_20240210000000"), s2 = QStringLiteral("A0001_20240220000000");
-    auto selfCheck = [&](const QString& w) {
-        exec("INSERT INTO sbzb (kjywrbm, wysbh, sbyf, sbbz, sbfk, slxh, sblx, sbcs) VALUES ('A0001', :p1, :p2, 0, 0, '', 2, 1)",
-            { w, kMonth });
-        exec("INSERT INTO sbfb (kjywrbm, wysbh, sbyf, sdyf, sbzt) VALUES ('A0001', :p1, :p2, '202312', 1)", { w, kMonth });
-    };
     wage(1, "P1", "202312", 1000, 10, 0, "202312", "A0001_20231205000000");
     wage(2, "P1", "202312", 200, 30, 2, kMonth, s1);
     selfCheck(s1);
@@ -235,9 +237,7 @@ TEST_F(RoadTest, AVoidedSelfCheckAfterItsDeductionFeedbackKeepsTheMergeAndSaysSo
     const QString s1 = QStringLiteral("A0001_20240210000000");
     wage(1, "P1", "202312", 1000, 10, 0, "202312", "A0001_20231205000000");
     wage(2, "P1", "202312", 200, 30, 2, kMonth, s1);
-    exec("INSERT INTO sbzb (kjywrbm, wysbh, sbyf, sbbz, sbfk, slxh, sblx, sbcs) VALUES ('A0001', :p1, :p2, 0, 0, '', 2, 1)",
-        { s1, kMonth });
-    exec("INSERT INTO sbfb (kjywrbm, wysbh, sbyf, sdyf, sbzt) VALUES ('A0001', :p1, :p2, '202312', 1)", { s1, kMonth });
+    selfCheck(s1);
     upload(s1, 2, 1);
     QString msg;
     ASSERT_TRUE(fetch(s1, msg)) << msg.toStdString();
@@ -300,9 +300,7 @@ TEST_F(RoadTest, AnotherMonthsDeductionFeedbackLeavesAMergedSelfCheckItsUndo)
     const QString s1 = QStringLiteral("A0001_20240210000000");
     wage(1, "P1", "202312", 1000, 10, 0, "202312", "A0001_20231205000000");
     wage(2, "P1", "202312", 200, 30, 2, kMonth, s1);
-    exec("INSERT INTO sbzb (kjywrbm, wysbh, sbyf, sbbz, sbfk, slxh, sblx, sbcs) VALUES ('A0001', :p1, :p2, 0, 0, '', 2, 1)",
-        { s1, kMonth });
-    exec("INSERT INTO sbfb (kjywrbm, wysbh, sbyf, sdyf, sbzt) VALUES ('A0001', :p1, :p2, '202312', 1)", { s1, kMonth });
+    selfCheck(s1);
     upload(s1, 2, 1);
     QString msg;
     ASSERT_TRUE(fetch(s1, msg)) << msg.toStdString();
