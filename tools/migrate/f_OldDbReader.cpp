@@ -273,7 +273,7 @@ bool AccessDateText(double stored, QString& text)
     static const QDate first(100, 1, 1);
     static const QDate last(9999, 12, 31);
     // Outside these bounds no time of day brings the value back into the years Access allows;
-    // the test also keeps the arithmetic below within its types.
+    // the check also keeps the arithmetic below within its types.
     if (!std::isfinite(stored) || stored <= double(epoch.daysTo(first) - 1) || stored >= double(epoch.daysTo(last) + 1))
         return false;
     const double whole = std::trunc(stored);
