@@ -2,12 +2,15 @@
 
 #include "Dorneth.h"
 
+#include <QDate>
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
+#include <QTime>
 
 #include <mdbtools.h>
 
+#include <cmath>
 #include <cstdlib>
 #include <iconv.h>
 
@@ -17,12 +20,6 @@ namespace {
 constexpr const char* kJet3CodePage = "GB18030";
 // Room for a memo value: 65,535 characters of up to four bytes each in UTF-8.
 constexpr size_t kBindSize = 65536 * 4;
-
-// Dates are stored as "YYYY-MM-DD" and times with them only where there is one.
-QString clientDate(const QString& v)
-{
-    return v.endsWith(QLatin1String(" 00:00:00")) ? v.left(v.size() - 9) : v;
-}
 
 // ---------------------------------------------------------------------------------------------
 class TMdbReader final : public TOldDbReader {
@@ -123,10 +120,19 @@ public:
             mdb_bind_column(t, int(i + 1), bound[i].data(), &lens[i]);
         mdb_rewind_table(t);
         QVariantList values(n);
+        std::vector<double> stored(n);
         unsigned long read = 0;
         bool stopped = false;
         while (err.isEmpty() && mdb_fetch_row(t)) {
             ++read;
+            // A date is taken from the double the row stores, not from libmdb's text of it: that
+            // text covers only part of the years Access allows and shows the others as a day 0.
+            // The row's page is read before any long value of the row is fetched.
+            for (unsigned i = 0; i < n; ++i) {
+                auto* col = static_cast<MdbColumn*>(g_ptr_array_index(t->columns, i));
+                stored[i] = col->col_type == MDB_DATETIME && lens[i] != 0 && col->cur_value_len == int(sizeof(double))
+                    ? mdb_get_double(mdb_->pg_buf, col->cur_value_start) : std::nan("");
+            }
             for (unsigned i = 0; i < n && err.isEmpty(); ++i) {
                 auto* col = static_cast<MdbColumn*>(g_ptr_array_index(t->columns, i));
                 if (lens[i] == 0 && col->col_type != MDB_TEXT && col->col_type != MDB_MEMO)
@@ -136,9 +142,16 @@ public:
                 else if (size_t(lens[i]) + 1 >= kBindSize)
                     err = QStringLiteral("表%1第%2行的%3超过%4字节，无法完整读取")
                               .arg(table).arg(read).arg(QString::fromUtf8(col->name)).arg(kBindSize);
-                else if (col->col_type == MDB_DATETIME)
-                    values[int(i)] = clientDate(QString::fromUtf8(bound[i].data(), lens[i]));
-                else
+                else if (col->col_type == MDB_DATETIME) {
+                    QString date;
+                    if (AccessDateText(stored[i], date))
+                        values[int(i)] = date;
+                    else
+                        err = QStringLiteral("表%1第%2行的%3（%4）不是有效的日期，无法读取")
+                                  .arg(table).arg(read).arg(QString::fromUtf8(col->name))
+                                  .arg(col->cur_value_len == int(sizeof(double)) ? QString::number(stored[i], 'g', 17)
+                                                                                 : QStringLiteral("%1字节").arg(col->cur_value_len));
+                } else
                     values[int(i)] = QString::fromUtf8(bound[i].data(), lens[i]);
             }
             if (err.isEmpty() && !row(values)) {
@@ -253,6 +266,30 @@ QString quotedName(const QString& n)
 }
 
 }  // namespace
+
+bool AccessDateText(double stored, QString& text)
+{
+    static const QDate epoch(1899, 12, 30);
+    static const QDate first(100, 1, 1);
+    static const QDate last(9999, 12, 31);
+    // Outside these bounds no time of day brings the value back into the years Access allows;
+    // the check also keeps the arithmetic below within its types.
+    if (!std::isfinite(stored) || stored <= double(epoch.daysTo(first) - 1) || stored >= double(epoch.daysTo(last) + 1))
+        return false;
+    const double whole = std::trunc(stored);
+    qint64 seconds = std::llround(std::fabs(stored - whole) * 86400.0);
+    QDate day = epoch.addDays(qint64(whole));
+    if (seconds >= 86400) {   // rounded up to the next midnight
+        day = day.addDays(1);
+        seconds -= 86400;
+    }
+    if (day < first || day > last)
+        return false;
+    text = day.toString(u"yyyy-MM-dd");
+    if (seconds != 0)
+        text += QTime::fromMSecsSinceStartOfDay(int(seconds * 1000)).toString(u" HH:mm:ss");
+    return true;
+}
 
 std::unique_ptr<TOldDbReader> NewMdbReader() { return std::make_unique<TMdbReader>(); }
 std::unique_ptr<TOldDbReader> NewSqliteReader() { return std::make_unique<TSqliteReader>(); }

@@ -23,6 +23,13 @@ public:
                           QString& err) = 0;
 };
 
+// The text of a date as an Access file stores it: a double counting the days since 1899-12-30,
+// its fraction the time of day (for days before that, the fraction still counts forward from
+// midnight: -1.25 is 1899-12-29 06:00). The text is "YYYY-MM-DD", with " HH:MM:SS" only where
+// there is a time, rounded to the second. False for a value that is no date Access can hold
+// (not a number, or outside 100-01-01 ... 9999-12-31).
+bool AccessDateText(double stored, QString& text);
+
 // An Access file (read through libmdb). A file that is no Access database is refused by Open.
 std::unique_ptr<TOldDbReader> NewMdbReader();
 // A database file of this client (opened read only).
