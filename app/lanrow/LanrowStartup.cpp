@@ -24,9 +24,53 @@
 #include <QFileInfo>
 #include <QThread>
 
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
 namespace Lanrow {
 
 namespace {
+
+// A client holds a shared lock on the folder's Temp.lock for as long as it runs. A start that
+// takes it alone knows no client works in the folder: what lies in Temp/ then was left by a run
+// that was killed (request files of personal data, archives not yet sealed) and goes.
+int gTempGuard = -1;
+
+void releaseTempGuard()
+{
+    if (gTempGuard >= 0) {
+        ::close(gTempGuard);   // releases the lock
+        gTempGuard = -1;
+    }
+}
+
+void clearLeftoverTemp(const QString& to)
+{
+    releaseTempGuard();
+    const int fd = ::open(QFile::encodeName(to + QStringLiteral("Temp.lock")).constData(),
+                          O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    if (fd < 0)
+        return;   // the leftovers wait for a start that can tell
+    if (::flock(fd, LOCK_EX | LOCK_NB) == 0) {
+        const QString temp = to + QStringLiteral("Temp");
+        const QFileInfo fi(temp);
+        if (fi.isSymLink()) {
+            QFile::remove(temp);   // the link goes, not what it points to
+        } else if (fi.isDir()) {
+            const QFileInfoList entries =
+                QDir(temp).entryInfoList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System);
+            for (const QFileInfo& e : entries) {
+                if (e.isDir() && !e.isSymLink())
+                    QDir(e.filePath()).removeRecursively();   // links inside are removed, not followed
+                else
+                    QFile::remove(e.filePath());
+            }
+        }
+    }
+    (void)::flock(fd, LOCK_SH);
+    gTempGuard = fd;
+}
 
 QString slash(QString p)
 {
@@ -188,6 +232,7 @@ bool PrepareWorkFolder(const QString& installDir, const QString& workDir, bool& 
             QDir().rmdir(to);
         return false;
     }
+    clearLeftoverTemp(to);
     for (const char* sub : {"Data", "Temp", "Log", "Modules", "Image", "Help"})
         QDir().mkpath(to + QString::fromLatin1(sub));
     // The folder holds the taxpayers' data: the user's alone.
@@ -330,6 +375,7 @@ void TLanrowApp::Stop()
     QString msg;
     FreeADOCon(msg);
     DBCloseDatabase();
+    releaseTempGuard();
 }
 
 }  // namespace Lanrow

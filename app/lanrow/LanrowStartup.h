@@ -24,7 +24,9 @@ QString InstallDir();
 
 // Copies the install image into the working folder, leaving files that are there already; an
 // upgrade script that ran on the folder's database already is not copied again. The working
-// folder, its Data and Temp folders are made private to the user (0700). `fresh` tells whether
+// folder, its Data and Temp folders are made private to the user (0700). What a killed run left
+// in Temp/ is removed, unless another client still runs on the folder (it holds Temp.lock until
+// its Stop). `fresh` tells whether
 // the folder had no database yet. False with the reason (nothing half-copied is reported as a
 // working folder: a failed copy removes what it created).
 bool PrepareWorkFolder(const QString& installDir, const QString& workDir, bool& fresh, QString& err);

@@ -6,15 +6,47 @@
 #include "Skarn.h"
 #include "Ulveth.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QSaveFile>
 
 #include <atomic>
+#include <functional>
 #include <mutex>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace {
 
 std::atomic<int> gFailNextSeal { 0 };
+std::atomic<int> gStageCounter { 0 };
+
+std::mutex& zippedHookMutex()
+{
+    static std::mutex m;
+    return m;
+}
+
+std::function<void()>& zippedHook()
+{
+    static std::function<void()> hook;
+    return hook;
+}
+
+void runZippedHook()
+{
+    std::function<void()> hook;
+    {
+        std::lock_guard lock(zippedHookMutex());
+        hook = zippedHook();
+    }
+    if (hook)
+        hook();
+}
+
+constexpr QFile::Permissions kOwnerOnly = QFile::ReadOwner | QFile::WriteOwner;
 
 bool takeForcedFailure()
 {
@@ -37,6 +69,55 @@ void removeFile(const QString& path)
 {
     if (QFileInfo::exists(path) || QFileInfo(path).isSymLink())
         QFile::remove(path);
+}
+
+// The clear archive is made and sealed under a name of its own in the working folder's Temp/
+// (the operator's alone, and emptied at the next start should this run be killed); only the
+// sealed package ever appears under the package's name. Without a working folder it stays
+// beside the package.
+QString stagePath(const QString& packagePath)
+{
+    QString folder = gsAppPath.isEmpty() ? QFileInfo(packagePath).absolutePath() + QLatin1Char('/')
+                                         : gsAppPath + QStringLiteral("Temp/");
+    QDir().mkpath(folder);
+    return folder + QStringLiteral("%1.%2-%3.part")
+                        .arg(QFileInfo(packagePath).fileName())
+                        .arg(qint64(::getpid()))
+                        .arg(gStageCounter.fetch_add(1));
+}
+
+void syncFolder(const QString& folder)
+{
+    const int fd = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd >= 0) {
+        (void)::fsync(fd);
+        ::close(fd);
+    }
+}
+
+// Puts the sealed stage in place under the package's name in one step: written to a temporary
+// name beside it (readable by the operator alone from its first byte), flushed to disk and
+// renamed over the name.
+bool publish(const QString& stage, const QString& packagePath)
+{
+    QFile in(stage);
+    if (!in.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray bytes = in.readAll();
+    if (in.error() != QFileDevice::NoError)
+        return false;
+    in.close();
+    QSaveFile out(packagePath);
+    if (!out.open(QIODevice::WriteOnly))
+        return false;
+    if (!out.setPermissions(kOwnerOnly) || out.write(bytes) != bytes.size()) {
+        out.cancelWriting();
+        return false;
+    }
+    if (!out.commit())
+        return false;
+    syncFolder(QFileInfo(packagePath).absolutePath());
+    return true;
 }
 
 void deleteFiles(const QStringList& files)
@@ -118,22 +199,34 @@ bool PackAndSealFiles(const QStringList& files, const QString& packagePath, cons
             list << f;
     }
     bool ok = false;
+    QString stage;
     try {
         // An older package of the name goes first: a failure must not leave it looking current.
         removeFile(packagePath);
-        if (list.isEmpty() || !ZipFileList(list, packagePath)) {
+        if (!list.isEmpty())
+            stage = stagePath(packagePath);
+        if (list.isEmpty() || !ZipFileList(list, stage) || !QFile::setPermissions(stage, kOwnerOnly)) {
             message = GetLastErrMsg(6402003);
-        } else if (seal.ZipOnly) {
-            ok = true;
-        } else if (seal.UseCertificate) {
-            ok = sealWithCertificate(seal, packagePath, message);
         } else {
-            ok = sealWithFileKey(packagePath, message);
+            runZippedHook();
+            if (seal.ZipOnly)
+                ok = true;
+            else if (seal.UseCertificate)
+                ok = sealWithCertificate(seal, stage, message);
+            else
+                ok = sealWithFileKey(stage, message);
+            // a package that cannot be written where it belongs fails as the archive did there
+            if (ok && !publish(stage, packagePath)) {
+                message = GetLastErrMsg(6402003);
+                ok = false;
+            }
         }
     } catch (...) {
         message = seal.UseCertificate ? QStringLiteral("加密目标文件出错！") : GetLastErrMsg(6402001);
         ok = false;
     }
+    if (!stage.isEmpty())
+        removeFile(stage);
     if (!ok)
         removeFile(packagePath);
     if (deleteSources)
@@ -149,4 +242,10 @@ bool OpenFileKeyPackage(const QString& packagePath, const QString& zipPath)
 void PackFailNextSealForTest()
 {
     gFailNextSeal.fetch_add(1);
+}
+
+void PackOnZippedForTest(std::function<void()> hook)
+{
+    std::lock_guard lock(zippedHookMutex());
+    zippedHook() = std::move(hook);
 }

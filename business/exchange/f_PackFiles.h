@@ -10,6 +10,7 @@
 #include <QStringList>
 
 #include <cstdint>
+#include <functional>
 
 // How a package is sealed.
 struct TPackSeal {
@@ -33,12 +34,17 @@ MORVID_EXPORT TPackSeal FileKeyPackSeal();
 MORVID_EXPORT QString PackSealCode(const TPackSeal& seal);
 
 // Zips `files` (full paths; each stored under its bare name) into `packagePath`, replacing an
-// older file there, and seals the package in place. True only when the package is written and
-// sealed (ZipOnly: written). On any failure nothing is left at `packagePath` (neither a clear zip nor a half-sealed
-// one) and `message` holds the reason:
+// older file there, and seals the package. The archive is made and sealed under a stage name in
+// the working folder's Temp/ and the sealed package then put under `packagePath` in one rename:
+// a clear archive never lies under the package's name, not even when the process is killed
+// half-way. The package is readable by the operator alone (mode 0600). True only when the
+// package is written and sealed (ZipOnly: written). On any failure nothing is left at
+// `packagePath` (neither a clear zip nor a half-sealed one) nor in Temp/, and `message` holds
+// the reason:
 //   zip failed                   -> numbered message 6402003
 //   Skarn seal failed            -> numbered message 6402001
 //   certificate refused / failed -> "加密目标文件出错！"
+//   package not writable there   -> numbered message 6402003
 // With `deleteSources` the listed files are deleted afterwards whatever the outcome.
 // An empty list is refused (6402003) and writes nothing. Safe on a worker thread (touches no
 // widget); a certificate seal runs InitCa, CaPacketEncrypt and FinalCa under one lock.
@@ -51,3 +57,5 @@ MORVID_EXPORT bool OpenFileKeyPackage(const QString& packagePath, const QString&
 
 // Test hook: the next seal (on any thread) fails as if the cipher had refused it.
 MORVID_EXPORT void PackFailNextSealForTest();
+// Test hook: runs when the clear archive is written and not yet sealed (empty: none).
+MORVID_EXPORT void PackOnZippedForTest(std::function<void()> hook);

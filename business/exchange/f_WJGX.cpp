@@ -30,6 +30,13 @@ QString trimCtl(const QString& s)
     return s.mid(b, e - b);
 }
 
+// An ID number in the form the register keeps and compares: no blanks (wide ones included) or
+// control characters at its ends, letters in upper case. "F002 " and "f002" are F002.
+QString idNumber(const QString& s)
+{
+    return trimCtl(s).trimmed().toUpper();
+}
+
 QString attr(const pugi::xml_node& n, const char* name, bool decode)
 {
     const QString v = QString::fromUtf8(n.attribute(name).value());
@@ -161,9 +168,9 @@ void ClearNsrxx(TNsrxxInfo& person)
 namespace {
 TNsrxxInfo* findPerson(const QString& zzhm, TNsrInfoList& list)
 {
-    const QString key = trimCtl(zzhm);
+    const QString key = idNumber(zzhm);
     for (TNsrxxInfo& p : list)
-        if (p.ZZHM == key)
+        if (idNumber(p.ZZHM) == key)
             return &p;
     return nullptr;
 }
@@ -341,12 +348,11 @@ bool findRegisteredForeigner(const TNsrxxInfo& person, const QString& csny, QStr
 
 // The new number: never empty, and never one another person of the agent holds (the two
 // would become one, the other's rows moved onto this person).
-bool newNumberIsFree(const TNsrxxInfo& person, const QString& oldNo, QString& message)
+bool newNumberIsFree(const TNsrxxInfo& person, const QString& newNo, const QString& oldNo, QString& message)
 {
     const QString agent = gsCurrentEnterpriseId;
-    const QString newNo = person.ZZHM;
     const QString named = person.ZWXM.trimmed().isEmpty() ? person.YWXM.trimmed() : person.ZWXM.trimmed();
-    if (trimCtl(newNo).trimmed().isEmpty()) {
+    if (newNo.isEmpty()) {
         message = QStringLiteral("外籍人员【%1】的新证照号码为空，不予更新！").arg(named);
         return false;
     }
@@ -361,7 +367,7 @@ bool newNumberIsFree(const TNsrxxInfo& person, const QString& oldNo, QString& me
     }
     if (!held.IsEmpty()) {
         message = QStringLiteral("证照号码【%1】已是纳税人【%2】的证照号码，外籍人员【%3】不予更新！")
-                      .arg(trimCtl(newNo), held.Fields(0).AsString().trimmed(), named);
+                      .arg(newNo, held.Fields(0).AsString().trimmed(), named);
         return false;
     }
 
@@ -369,10 +375,9 @@ bool newNumberIsFree(const TNsrxxInfo& person, const QString& oldNo, QString& me
 }
 
 // The taxpayer rows of every period.
-bool updateTaxpayerRows(const TNsrxxInfo& person, const TDBParams& who, const QString& csny, const QString& stamp,
-                        QString& message)
+bool updateTaxpayerRows(const TNsrxxInfo& person, const QString& newNo, const TDBParams& who, const QString& csny,
+                        const QString& stamp, QString& message)
 {
-    const QString newNo = person.ZZHM;
     TDBParams p = who;
     p << TDBParam { QStringLiteral("new"), newNo } << TDBParam { QStringLiteral("xm"), person.ZWXM }
       << TDBParam { QStringLiteral("yw"), person.YWXM } << TDBParam { QStringLiteral("gj"), person.GJ }
@@ -391,10 +396,9 @@ bool updateTaxpayerRows(const TNsrxxInfo& person, const TDBParams& who, const QS
 }
 
 // The foreigner's details.
-bool updateForeignerDetails(const TNsrxxInfo& person, const TDBParams& who, const QString& csny, const QString& stamp,
-                            QString& message)
+bool updateForeignerDetails(const TNsrxxInfo& person, const QString& newNo, const TDBParams& who, const QString& csny,
+                            const QString& stamp, QString& message)
 {
-    const QString newNo = person.ZZHM;
     QString jlzlx = GetJLZLX_DM(person.JLZLX);
     if (jlzlx == QLatin1String("9"))
         jlzlx = QStringLiteral("4");
@@ -434,10 +438,10 @@ bool updateForeignerDetails(const TNsrxxInfo& person, const TDBParams& who, cons
 }
 
 // The entry and exit records under the new number.
-bool replaceEntryExitRecords(const TNsrxxInfo& person, const TDBParams& who, const QString& stamp, QString& message)
+bool replaceEntryExitRecords(const TNsrxxInfo& person, const QString& newNo, const TDBParams& who, const QString& stamp,
+                             QString& message)
 {
     const QString agent = gsCurrentEnterpriseId;
-    const QString newNo = person.ZZHM;
     if (!Exec({ QStringLiteral("DELETE FROM wjryrcxxb WHERE zzlx = 99 AND zzhm = :old AND kjywrbm = :a"), who })) {
         message = QStringLiteral("更新外籍人员日程信息表失败！");
         return false;
@@ -451,7 +455,7 @@ bool replaceEntryExitRecords(const TNsrxxInfo& person, const TDBParams& who, con
         }
         insertsOk = Exec({ WJRYRCXXBInsertSQL(gdtLocalDBType),
                         { { QStringLiteral("a"), agent }, { QStringLiteral("z"), GetZZLX_DM(QStringLiteral("99")).toInt() },
-                            { QStringLiteral("n"), trimCtl(newNo) }, { QStringLiteral("r"), RepalceDate(r.RJSJ).trimmed() },
+                            { QStringLiteral("n"), newNo }, { QStringLiteral("r"), RepalceDate(r.RJSJ).trimmed() },
                             { QStringLiteral("l"), ljsj.trimmed() }, { QStringLiteral("t"), stamp } } })
             && insertsOk;
     }
@@ -488,8 +492,11 @@ bool ImportWJNSR_SBDR(TNsrxxInfo& person, QString& message)
     if (!takeLatestEntryDate(person, message))
         return false;
     const QString csny = RepalceDate(person.CSNY);
+    // The file's number is checked and written in the register's form: with a blank left on
+    // it, "F002 " would pass for free beside F002 and the person be renumbered onto it.
+    const QString newNo = idNumber(person.ZZHM);
     QString oldNo;
-    if (!findRegisteredForeigner(person, csny, oldNo, message) || !newNumberIsFree(person, oldNo, message))
+    if (!findRegisteredForeigner(person, csny, oldNo, message) || !newNumberIsFree(person, newNo, oldNo, message))
         return false;
     const QString stamp = timeStamp();
     TDBTransaction tran;
@@ -498,8 +505,9 @@ bool ImportWJNSR_SBDR(TNsrxxInfo& person, QString& message)
         return false;
     }
     const TDBParams who { { QStringLiteral("a"), gsCurrentEnterpriseId }, { QStringLiteral("old"), oldNo } };
-    if (!updateTaxpayerRows(person, who, csny, stamp, message) || !updateForeignerDetails(person, who, csny, stamp, message)
-        || !replaceEntryExitRecords(person, who, stamp, message) || !moveDetailRows(who, person.ZZHM, message))
+    if (!updateTaxpayerRows(person, newNo, who, csny, stamp, message)
+        || !updateForeignerDetails(person, newNo, who, csny, stamp, message)
+        || !replaceEntryExitRecords(person, newNo, who, stamp, message) || !moveDetailRows(who, newNo, message))
         return false;
     if (!tran.Commit()) {
         message = DBLastError();

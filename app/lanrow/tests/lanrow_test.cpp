@@ -34,6 +34,10 @@
 #include <atomic>
 #include <thread>
 
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
 namespace {
 
 // The real install image with a menu that also binds the tests' own module.
@@ -248,6 +252,43 @@ TEST_F(LanrowStart, RefusedFirstStartLeavesNoOperatorAndNoAgent)
     bool fresh = false;
     EXPECT_FALSE(Lanrow::PrepareWorkFolder(dir.file("no-install"), work, fresh, err));
     EXPECT_TRUE(err.contains(QStringLiteral("Menu.xml")));
+}
+
+// What a killed run left in Temp/ goes at the next start; a client still running on the folder
+// keeps its files.
+TEST_F(LanrowStart, AStartClearsWhatAKilledRunLeftInTemp)
+{
+    bool fresh = false;
+    QString err;
+    ASSERT_TRUE(Lanrow::PrepareWorkFolder(install, work, fresh, err)) << err.toStdString();
+    wexotest::writeFile(work, QStringLiteral("Temp/SB_0601_A_20240101.XML"), "<ROW XM=\"张三\"/>");
+    wexotest::writeFile(work, QStringLiteral("Temp/SB06_W1.zip.4242-0.part"), "PK\x03\x04 clear archive");
+    wexotest::writeFile(work, QStringLiteral("Temp/.hidden"), "x");
+    wexotest::writeFile(work, QStringLiteral("Temp/open/SB_0603_A.XML"), "x");
+    const QString outside = wexotest::writeFile(dir.path(), QStringLiteral("outside/keep.txt"), "not ours");
+    ASSERT_TRUE(QFile::link(dir.path() + QStringLiteral("outside"), work + QStringLiteral("Temp/link")));
+    const auto left = [&] {
+        return QDir(work + QStringLiteral("Temp"))
+            .entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System);
+    };
+    {
+        const int other = ::open(QFile::encodeName(work + QStringLiteral("Temp.lock")).constData(), O_RDWR);
+        ASSERT_GE(other, 0);
+        ASSERT_EQ(::flock(other, LOCK_SH), 0);   // another client runs on the folder
+        ASSERT_TRUE(Lanrow::PrepareWorkFolder(install, work, fresh, err)) << err.toStdString();
+        EXPECT_EQ(left().size(), 5);
+        ::close(other);
+    }
+    ASSERT_TRUE(Lanrow::PrepareWorkFolder(install, work, fresh, err)) << err.toStdString();
+    EXPECT_EQ(left(), QStringList{});
+    EXPECT_TRUE(QFile::exists(outside)) << "a link is removed, never followed";
+    EXPECT_EQ(QFileInfo(work + QStringLiteral("Temp")).permissions() & kGroupOrOther, 0);
+
+    // The start holds the folder until its Stop: a second start meanwhile cannot take it alone.
+    const int second = ::open(QFile::encodeName(work + QStringLiteral("Temp.lock")).constData(), O_RDWR);
+    ASSERT_GE(second, 0);
+    EXPECT_NE(::flock(second, LOCK_EX | LOCK_NB), 0);
+    ::close(second);
 }
 
 // Each way the start can be refused ends with the reason in the system's words, not a crash.

@@ -811,6 +811,12 @@ TEST_F(ForeignChangeTest, ANumberHeldByAnotherPersonOrAnEmptyOneIsRefused)
     const QList<Case> cases {
         { "held", "NEW1", QStringLiteral("证照号码【NEW1】已是纳税人【李四】的证照号码，外籍人员【新名】不予更新！") },
         { "held, in another letter case", "new1", QStringLiteral("已是纳税人【李四】的证照号码") },
+        // blanks around the number are no other number
+        { "held, a blank after", "NEW1 ", QStringLiteral("证照号码【NEW1】已是纳税人【李四】的证照号码") },
+        { "held, a blank before", " NEW1", QStringLiteral("证照号码【NEW1】已是纳税人【李四】的证照号码") },
+        { "held, a tab after", "NEW1&#9;", QStringLiteral("证照号码【NEW1】已是纳税人【李四】的证照号码") },
+        { "held, a wide blank after", QStringLiteral("NEW1\u3000"), QStringLiteral("证照号码【NEW1】已是纳税人【李四】") },
+        { "held, lower case and a blank", " new1 ", QStringLiteral("证照号码【NEW1】已是纳税人【李四】") },
         { "empty", "", QStringLiteral("外籍人员【新名】的新证照号码为空，不予更新！") },
         { "blank", "  ", QStringLiteral("外籍人员【新名】的新证照号码为空，不予更新！") },
     };
@@ -827,6 +833,14 @@ TEST_F(ForeignChangeTest, ANumberHeldByAnotherPersonOrAnEmptyOneIsRefused)
     EXPECT_TRUE(msg.contains(QStringLiteral("成功导入1条"))) << msg.toStdString();
     EXPECT_EQ(count("nsrjcxxzb", "zzhm = 'NEW1' AND xm = '李四'"), 1);
     EXPECT_EQ(count("zcgzxjmxb", "zzhm = 'NEW1'"), 1);
+
+    // A free number with blanks and small letters is written as the register keeps numbers.
+    ASSERT_TRUE(ImportWJNSR(file(header(), "<JBXX>" + person(" new9&#9;") + "</JBXX>"), msg));
+    EXPECT_TRUE(msg.contains(QStringLiteral("成功导入1条"))) << msg.toStdString();
+    for (const char* table : { "nsrjcxxzb", "wjryjcxxb", "wjryrcxxb", "zcgzxjmxb", "zcgzxjmxbbg" })
+        EXPECT_EQ(count(table, "zzhm = 'NEW9' COLLATE BINARY"), count(table, "zzhm LIKE '%NEW9%'")) << table;
+    EXPECT_EQ(count("nsrjcxxzb", "zzhm = 'NEW9' COLLATE BINARY"), 2);
+    EXPECT_EQ(count("zcgzxjmxb", "zzhm = 'NEW9' COLLATE BINARY"), 1);
 }
 
 TEST_F(ForeignChangeTest, ParseConversionsAndProgress)

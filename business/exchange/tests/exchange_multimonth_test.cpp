@@ -18,6 +18,11 @@
 
 #include <pugixml.hpp>
 
+#include <csignal>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 using wexoauth::Answer;
 using wexoauth::AnswerKind;
 using wexoauth::AuthorityFile;
@@ -26,6 +31,13 @@ using wexoauth::MultiMonthResult;
 namespace {
 
 using wexotest::readBytes;
+
+// The file's permission bits (-1 when it is missing).
+int mode(const QString& path)
+{
+    struct stat st {};
+    return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? int(st.st_mode & 07777) : -1;
+}
 
 } // namespace
 
@@ -62,8 +74,11 @@ TEST_F(PackTest, FileKeyPackageOpensAgainAndTheSourcesAreGone)
     QString msg;
     ASSERT_TRUE(PackAndSealFiles(files, package, FileKeyPackSeal(), msg)) << msg.toStdString();
     EXPECT_FALSE(readBytes(package).startsWith("PK")) << "sealed, not a clear zip";
+    EXPECT_EQ(mode(package), 0600);
     for (const QString& f : files)
         EXPECT_FALSE(QFileInfo::exists(f));
+    EXPECT_EQ(QDir(work.file("Temp")).entryList({ "*.part" }, QDir::Files | QDir::Hidden), QStringList {})
+        << "no stage is left";
     ASSERT_TRUE(OpenFileKeyPackage(package, work.file("Temp/clear.zip")));
     const auto got = entries(work.file("Temp/clear.zip"));
     EXPECT_EQ(got.keys(), (QStringList { "SB_0601_A.XML", "SB_0603_A.XML" }));
@@ -72,6 +87,44 @@ TEST_F(PackTest, FileKeyPackageOpensAgainAndTheSourcesAreGone)
     // zip only: a plain archive
     ASSERT_TRUE(PackAndSealFiles(sources(), work.file("Temp/BLSJ.zip"), ZipOnlyPackSeal(), msg));
     EXPECT_EQ(entries(work.file("Temp/BLSJ.zip")).size(), 2);
+    EXPECT_EQ(mode(work.file("Temp/BLSJ.zip")), 0600);
+
+    // a folder the package cannot be written to
+    EXPECT_FALSE(PackAndSealFiles(sources(), work.file("gone/SB06_P.zip"), FileKeyPackSeal(), msg));
+    EXPECT_EQ(msg, GetLastErrMsg(6402003));
+    EXPECT_EQ(QDir(work.file("Temp")).entryList({ "*.part" }, QDir::Files | QDir::Hidden), QStringList {});
+}
+
+// A run killed after the archive is made and before it is sealed: nothing clear lies under the
+// package's name (nor the older package), only a stage in Temp/ that the next start clears.
+TEST_F(PackTest, AKillBetweenTheArchiveAndTheSealLeavesNoClearPackage)
+{
+    const QString package = work.file("out/SB06_K.zip"); // outside Temp/, as a media export's
+    wexotest::writeFile(work.path(), "out/SB06_K.zip", "older package");
+    const QStringList files = sources();
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        PackOnZippedForTest([] { raise(SIGKILL); });
+        QString m;
+        PackAndSealFiles(files, package, FileKeyPackSeal(), m);
+        _exit(3);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFSIGNALED(status)) << "the child must die between the two steps";
+    EXPECT_FALSE(QFileInfo::exists(package));
+    for (const QString& name : QDir(work.file("out")).entryList(QDir::Files | QDir::Hidden))
+        EXPECT_FALSE(readBytes(work.file("out/" + name)).startsWith("PK")) << name.toStdString();
+    const QStringList staged = QDir(work.file("Temp")).entryList({ "SB06_K.zip*.part" }, QDir::Files);
+    ASSERT_EQ(staged.size(), 1);
+    EXPECT_EQ(mode(work.file("Temp/" + staged[0])), 0600);
+
+    // the next run makes the package whole
+    QString msg;
+    ASSERT_TRUE(PackAndSealFiles(files, package, FileKeyPackSeal(), msg)) << msg.toStdString();
+    ASSERT_TRUE(OpenFileKeyPackage(package, work.file("Temp/k.zip")));
+    EXPECT_EQ(entries(work.file("Temp/k.zip")).size(), 2);
 }
 
 TEST_F(PackTest, AnyFailureLeavesNothingAtThePackagePath)
@@ -132,6 +185,7 @@ TEST_F(PackTest, CertificatePackageOpensWithItsKeyOnly)
     const QString package = work.file("Temp/SB06_C.zip");
     QString msg;
     ASSERT_TRUE(PackAndSealFiles(sources(), package, seal, msg)) << msg.toStdString();
+    EXPECT_EQ(mode(package), 0600);
     EXPECT_FALSE(OpenFileKeyPackage(package, work.file("Temp/x.zip"))) << "not a file-key package";
     QByteArray zip;
     ASSERT_TRUE(CaPacketDecrypt(package, work.file("certs/a.key"), work.file("certs/a.pem"), zip))
