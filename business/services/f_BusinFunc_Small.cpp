@@ -209,6 +209,8 @@ bool EmptyDir(const QString& folder)
     else if (fi.exists())
         QFile::remove(path);
     QDir().mkpath(path);
+    // what is written into it next holds personal data: the operator's alone, as the start makes it
+    QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     return true;
 }
 

@@ -119,6 +119,9 @@ TEST(EmptyDir, EmptiesWithoutFollowingLinksAndRecreates)
     EXPECT_TRUE(QFileInfo(dir.file("Temp")).isDir());
     EXPECT_TRUE(QDir(dir.file("Temp")).isEmpty(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System));
     EXPECT_TRUE(QFileInfo::exists(keep));
+    // made again as the operator's alone, whatever it was before
+    EXPECT_EQ(QFile::permissions(dir.file("Temp")) & (QFile::ReadGroup | QFile::ReadOther | QFile::ExeOther),
+              QFile::Permissions());
     // A folder that does not exist yet is made; a blank path touches nothing.
     EXPECT_TRUE(EmptyDir(dir.file("New/Temp/")));
     EXPECT_TRUE(QFileInfo(dir.file("New/Temp")).isDir());
