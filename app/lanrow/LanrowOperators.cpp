@@ -3,14 +3,15 @@
 #include "Cyrrel.h"
 #include "Dorneth.h"
 #include "KestrineHost.h"
+#include "f_OperatorPassword.h"
 #include "f_SysUnit.h"
 
 namespace Lanrow {
 
 QString CheckNewPassword(const QString& p, const QString& again)
 {
-    if (p.size() < 6 || p.size() > 20)
-        return QStringLiteral("密码长度应为6至20位！");
+    if (const QString problem = OperatorPasswordProblem(p); !problem.isEmpty())
+        return problem;
     if (p != again)
         return QStringLiteral("两次输入的密码不一致！");
     return QString();
@@ -60,8 +61,10 @@ bool SetAdminPassword(const QString& password, QString& err)
 
 bool VerifyOperator(const QString& code, const QString& password, QString& name, QString& err)
 {
+    // The code column ignores letter case, and so does the look-up; the session keeps the code as
+    // stored, so that every later comparison with the signed-in operator sees one spelling.
     TADOQuery q;
-    if (!ExecADOQuery(QStringLiteral("SELECT mm, sjxm, zt FROM yhb WHERE yhm = :yhm"), q, true,
+    if (!ExecADOQuery(QStringLiteral("SELECT yhm, mm, sjxm, zt FROM yhb WHERE yhm = :yhm"), q, true,
                       TDBParams{{QStringLiteral("yhm"), code.trimmed()}}, &err))
         return false;
     if (q.Eof() || q.FieldByName(QStringLiteral("zt")).AsInteger() != 0
@@ -70,7 +73,7 @@ bool VerifyOperator(const QString& code, const QString& password, QString& name,
         return false;
     }
     name = StrToSQLQuote(q.FieldByName(QStringLiteral("sjxm")).AsString());
-    KestrineHost::SetCurrentOperator(code.trimmed(), name);
+    KestrineHost::SetCurrentOperator(q.FieldByName(QStringLiteral("yhm")).AsString(), name);
     return true;
 }
 

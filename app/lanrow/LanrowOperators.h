@@ -8,7 +8,8 @@ namespace Lanrow {
 // Code of the system administrator.
 const QString kAdminCode = QStringLiteral("001");
 
-// The rule for a new password typed twice: empty when it may be used, else the reason.
+// The operators' one password rule (OperatorPasswordProblem) for a password typed twice: empty
+// when it may be used, else the reason.
 QString CheckNewPassword(const QString& password, const QString& again);
 
 // True when the administrator "001" has a password. False with `err` empty when the
@@ -16,8 +17,8 @@ QString CheckNewPassword(const QString& password, const QString& again);
 bool AdminHasPassword(QString& err);
 // Stores the administrator's password (salted PBKDF2 hash) in one transaction.
 bool SetAdminPassword(const QString& password, QString& err);
-// Checks operator and password against the operator table; on success the host knows the
-// operator (code and name). In-use operators only.
+// Checks operator and password against the operator table, the code in any letter case; on
+// success the host knows the operator by its code as stored and its name. In-use operators only.
 bool VerifyOperator(const QString& code, const QString& password, QString& name, QString& err);
 
 // Whether the operator may work on the agent `agent`: the administrator on every agent, any

@@ -5,6 +5,7 @@
 #include "Fendry.h"
 #include "MegMain.h"
 #include "ScriptedAnswers.h"
+#include "f_OperatorPassword.h"
 
 #include <QFormLayout>
 #include <QHBoxLayout>
@@ -28,19 +29,19 @@ TPasswordDlg::TPasswordDlg(const QString& title, bool login, QWidget* parent) : 
         user_->setText(kAdminCode);
         form->addRow(QStringLiteral("操作员代码："), user_);
     } else {
-        auto* hint = new QLabel(QStringLiteral("首次使用，请设置系统管理员（001）的密码（6至20位）："), this);
+        auto* hint = new QLabel(QStringLiteral("首次使用，请设置系统管理员（001）的密码（0-20个字符）："), this);
         v->addWidget(hint);
     }
     pwd_ = new QLineEdit(this);
     pwd_->setObjectName(QStringLiteral("edtMM"));
     pwd_->setEchoMode(QLineEdit::Password);
-    pwd_->setMaxLength(20);
+    pwd_->setMaxLength(kMaxOperatorPasswordLength);
     form->addRow(QStringLiteral("密码："), pwd_);
     if (!login) {
         again_ = new QLineEdit(this);
         again_->setObjectName(QStringLiteral("edtQRMM"));
         again_->setEchoMode(QLineEdit::Password);
-        again_->setMaxLength(20);
+        again_->setMaxLength(kMaxOperatorPasswordLength);
         form->addRow(QStringLiteral("确认密码："), again_);
     }
     v->addLayout(form);

@@ -89,11 +89,12 @@ bool DeleteLogRows(const QString& agent, const QList<qint64>& ids, const QString
 bool GrantableAgents(const QString& operatorId, QList<TCodeName>& agents)
 {
     agents.clear();
+    const QString who = operatorId.trimmed();
     TADOQuery q;
-    const bool ok = operatorId != kAdminOperator
+    const bool ok = who != kAdminOperator
         ? ExecADOQuery(QStringLiteral("SELECT a.kjywrbm AS kjywrbm, b.kjywrmc AS kjywrmc FROM qxfwb a, kjywrxxb b "
                                       "WHERE a.kjywrbm = b.kjywrbm AND a.yhm = :yhm"),
-                       q, true, TDBParams{{QStringLiteral("yhm"), operatorId}})
+                       q, true, TDBParams{{QStringLiteral("yhm"), who}})
         : ExecADOQuery(QStringLiteral("SELECT kjywrbm, kjywrmc FROM kjywrxxb"), q, true, TDBParams{});
     if (!ok) return false;
     for (q.First(); !q.Eof(); q.Next())

@@ -4,6 +4,7 @@
 #include "Dorneth.h"
 #include "Morvid.h"
 #include "Palvere.h"
+#include "f_OperatorPassword.h"
 
 namespace {
 
@@ -60,7 +61,7 @@ bool AgentsWithinReach(const QStringList& agents, QString& msg, const QString& o
 bool OperatorWithinReach(const QString& code, QString& msg, const QString& operatorId)
 {
     const QString who = (operatorId.isNull() ? gsOperatorID : operatorId).trimmed();
-    if (who == kAdminOperator || code.trimmed() == who) return true;
+    if (who == kAdminOperator || SameOperator(code, who)) return true;
     if (code.trimmed() == kAdminOperator) {
         msg = GetLastErrMsg(kMsgNoManageRight);
         return false;
@@ -94,6 +95,7 @@ bool TOperator::LoadOperator()
         return false;
     Exists = !q.Eof();
     if (!Exists) return true;
+    Code = q.FieldByName(QStringLiteral("yhm")).AsString();
     Name = StrToSQLQuote(q.FieldByName(QStringLiteral("sjxm")).AsString());
     State = q.FieldByName(QStringLiteral("zt")).AsInteger();
     PasswordHash = q.FieldByName(QStringLiteral("mm")).AsString();
@@ -129,6 +131,10 @@ bool TOperator::writeRow(bool insert, QString& msg)
 {
     const int failRow = insert ? 6100060 : 6100063;
     QString hash = PasswordHash;
+    if (hasNewPassword_) {
+        msg = OperatorPasswordProblem(newPassword_);
+        if (!msg.isEmpty()) return false;
+    }
     if (hasNewPassword_ || insert) {
         hash = ::PasswordHash(hasNewPassword_ ? newPassword_ : QString());
         if (hash.isEmpty()) {
@@ -137,7 +143,7 @@ bool TOperator::writeRow(bool insert, QString& msg)
         }
     }
     // The signed-in operator other than the administrator keeps its own rights.
-    const bool self = Code.trimmed() == gsOperatorID.trimmed();
+    const bool self = SameOperator(Code, gsOperatorID);
     const bool writeRights = !self || gsOperatorID.trimmed() == kAdminOperator;
 
     TDBTransaction tran;
@@ -185,7 +191,7 @@ bool TOperator::AddOperator(QString& msg)
 bool TOperator::UpdateOperator(QString& msg)
 {
     msg.clear();
-    const bool self = Code.trimmed() == gsOperatorID.trimmed();
+    const bool self = SameOperator(Code, gsOperatorID);
     const TManageAction action = self ? TManageAction::ChangeOwnPassword : TManageAction::ModifyOperator;
     // the signed-in operator's own rights are not rewritten here (see writeRow)
     if (!ManageAllowed(action, msg) || !OperatorWithinReach(Code, msg) || (!self && !AgentsWithinReach(Rights, msg)))
@@ -200,6 +206,10 @@ bool TOperator::UpdateOperator(QString& msg)
 bool TOperator::CancelOperator(QString& msg)
 {
     if (!ManageAllowed(TManageAction::CancelOperator, msg) || !OperatorWithinReach(Code, msg)) return false;
+    if (SameOperator(Code, gsOperatorID)) {
+        msg = GetLastErrMsg(6100077);
+        return false;
+    }
     if (!Exists) {
         InfoMsgBox(GetLastErrMsg(6100058));
         return false;

@@ -19,6 +19,13 @@
 #include <QStringList>
 
 const QString kAdminOperator = QStringLiteral("001");
+
+// Whether two operator codes name the same operator. The code column ignores letter case, and
+// blanks around a code are no part of it, so "OP1 " and "op1" are one operator.
+inline bool SameOperator(const QString& a, const QString& b)
+{
+    return a.trimmed().compare(b.trimmed(), Qt::CaseInsensitive) == 0;
+}
 // Numbered message of a refused management action.
 inline constexpr int kMsgNoManageRight = 6100113;
 
@@ -52,12 +59,15 @@ bool OperatorWithinReach(const QString& code, QString& msg, const QString& opera
 
 class WENDAK_EXPORT TOperator {
 public:
-    explicit TOperator(const QString& code);   // loads; a failed read warns with 6100057
+    // Loads; a failed read warns with 6100057. A code found in another letter case is taken as
+    // stored.
+    explicit TOperator(const QString& code);
     ~TOperator() = default;
 
     bool LoadOperator();
     bool AddOperator(QString& msg);
     bool UpdateOperator(QString& msg);
+    // The signed-in operator does not cancel itself (6100077).
     bool CancelOperator(QString& msg);
     // Rewrites the rights inside the caller's transaction (no transaction of its own).
     bool SaveRights();
@@ -68,7 +78,8 @@ public:
 
     void SetOperatorCode(const QString& code) { Code = code; }
     void SetOperatorName(const QString& name) { Name = name; }
-    // A new password: hashed when the row is next written.
+    // A new password: hashed when the row is next written; one the operators' password rule
+    // refuses (OperatorPasswordProblem) fails the write with the rule's reason.
     void SetPassword(const QString& plain) { newPassword_ = plain; hasNewPassword_ = true; }
     void SetState(int state) { State = state; }
     bool HasNewPassword() const { return hasNewPassword_; }

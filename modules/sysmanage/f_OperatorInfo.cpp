@@ -7,6 +7,7 @@
 #include "Palvere.h"
 #include "Tessel.h"
 #include "f_Operator.h"
+#include "f_OperatorPassword.h"
 #include "f_SysUnit.h"
 #include "f_WendakCommon.h"
 
@@ -37,8 +38,8 @@ Tfrm_OperatorInfo::Tfrm_OperatorInfo(bool adding, QWidget* parent) : Tfrm_Custom
     auto* grid = new QGridLayout(body);
     edtOpId = makeEdit(body, "edtOpId", 10, false);
     edtOpName = makeEdit(body, "edtOpName", 20, false);
-    edtPassword = makeEdit(body, "edtPassword", 20, true);
-    edtConfirmPassword = makeEdit(body, "edtConfirmPassword", 20, true);
+    edtPassword = makeEdit(body, "edtPassword", kMaxOperatorPasswordLength, true);
+    edtConfirmPassword = makeEdit(body, "edtConfirmPassword", kMaxOperatorPasswordLength, true);
     int row = 0;
     auto add = [&](const QString& label, QWidget* w, const QString& hint) {
         grid->addWidget(new QLabel(label, body), row, 0, Qt::AlignRight);
@@ -116,9 +117,14 @@ QStringList Tfrm_OperatorInfo::CheckedAgents() const
 
 bool Tfrm_OperatorInfo::PasswordsAgree(int errorCode)
 {
-    if (edtPassword->text() == edtConfirmPassword->text())
+    QString problem;
+    if (edtPassword->text() != edtConfirmPassword->text())
+        problem = GetLastErrMsg(errorCode);
+    else
+        problem = OperatorPasswordProblem(edtPassword->text());
+    if (problem.isEmpty())
         return true;
-    InfoMsgBox(GetLastErrMsg(errorCode));
+    InfoMsgBox(problem);
     edtPassword->clear();
     edtConfirmPassword->clear();
     edtPassword->setFocus();
@@ -231,7 +237,8 @@ bool ShowOperatorAdd()
 bool ShowOperatorModify(const QString& code)
 {
     QString msg;
-    if (!ManageAllowed(code == gsOperatorID ? TManageAction::ChangeOwnPassword : TManageAction::ModifyOperator, msg)
+    const bool self = SameOperator(code, gsOperatorID);
+    if (!ManageAllowed(self ? TManageAction::ChangeOwnPassword : TManageAction::ModifyOperator, msg)
         || !OperatorWithinReach(code, msg)) {
         InfoMsgBox(msg);
         return false;
@@ -242,6 +249,6 @@ bool ShowOperatorModify(const QString& code)
     dlg.edtOpName->setText(dlg.Operator->Name);
     if (!dlg.LoadAgentList()) return false;
     dlg.CheckOperatorRights(dlg.Operator->Rights);
-    if (code == gsOperatorID) dlg.cbxPopedom->setEnabled(false);
+    if (self) dlg.cbxPopedom->setEnabled(false);
     return RunWendakModal(dlg) == QDialog::Accepted;
 }

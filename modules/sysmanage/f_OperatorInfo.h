@@ -25,7 +25,8 @@ public:
     void CheckOperatorRights(const QStringList& agents);
     // The agent codes of the ticked items, in list order.
     QStringList CheckedAgents() const;
-    // The password and its confirmation agree; else the message errorCode, both boxes emptied.
+    // The password and its confirmation agree and the operators' password rule takes it; else
+    // the message errorCode (or the rule's reason), both boxes emptied.
     bool PasswordsAgree(int errorCode);
     static QString AgentCodeOfItem(const QString& itemText);
 

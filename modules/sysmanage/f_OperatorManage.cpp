@@ -165,7 +165,7 @@ void Tfrm_OperatorMgr::tbtnCancelOperatorClick()
         InfoMsgBox(GetLastErrMsg(6100076));
         return;
     }
-    if (code == gsOperatorID) {
+    if (SameOperator(code, gsOperatorID)) {
         InfoMsgBox(GetLastErrMsg(6100077));
         return;
     }

@@ -5,6 +5,7 @@
 #include "Palvere.h"
 #include "Tessel.h"
 #include "f_Operator.h"
+#include "f_OperatorPassword.h"
 #include "f_WendakCommon.h"
 
 #include <QBoxLayout>
@@ -20,7 +21,7 @@ Tfrm_OperatorUpdatePwd::Tfrm_OperatorUpdatePwd(QWidget* parent) : Tfrm_CustomDlg
         auto* e = new TTozzelEdit(body);
         e->setObjectName(QLatin1String(name));
         if (password) {
-            e->setMaxLength(20);
+            e->setMaxLength(kMaxOperatorPasswordLength);
             e->setEchoMode(QLineEdit::Password);
         }
         return e;
@@ -31,7 +32,7 @@ Tfrm_OperatorUpdatePwd::Tfrm_OperatorUpdatePwd(QWidget* parent) : Tfrm_CustomDlg
     edtOldPwd = edit("edtOldPwd", true);
     edtNewPwd = edit("edtNewPwd", true);
     edtReNewPwd = edit("edtReNewPwd", true);
-    const QString hint = QStringLiteral("(6-20个字符)");   // the rule of the first start's password
+    const QString hint = QStringLiteral("(0-%1个字符)").arg(kMaxOperatorPasswordLength);
     grid->addWidget(new QLabel(QStringLiteral("当前操作员编码："), body), 0, 0, Qt::AlignRight);
     grid->addWidget(edtUserId, 0, 1);
     grid->addWidget(new QLabel(QStringLiteral("姓名："), body), 1, 0, Qt::AlignRight);
@@ -59,12 +60,6 @@ Tfrm_OperatorUpdatePwd::Tfrm_OperatorUpdatePwd(QWidget* parent) : Tfrm_CustomDlg
     resize(420, 280);
 }
 
-namespace {
-// An operator's password has 6 to 20 characters, as at the first start.
-constexpr int kMinPasswordLength = 6;
-constexpr int kMaxPasswordLength = 20;
-}  // namespace
-
 void Tfrm_OperatorUpdatePwd::sBtnSaveClick()
 {
     TOperator op(edtUserId->text().trimmed());
@@ -74,15 +69,10 @@ void Tfrm_OperatorUpdatePwd::sBtnSaveClick()
         edtOldPwd->setFocus();
         return;
     }
-    if (edtNewPwd->text().size() < kMinPasswordLength || edtNewPwd->text().size() > kMaxPasswordLength) {
-        WarningMsgBox(QStringLiteral("密码长度应为%1至%2位！").arg(kMinPasswordLength).arg(kMaxPasswordLength));
-        edtNewPwd->clear();
-        edtReNewPwd->clear();
-        edtNewPwd->setFocus();
-        return;
-    }
-    if (edtNewPwd->text() != edtReNewPwd->text()) {
-        WarningMsgBox(GetLastErrMsg(6100002));
+    const QString problem = edtNewPwd->text() != edtReNewPwd->text() ? GetLastErrMsg(6100002)
+                                                                      : OperatorPasswordProblem(edtNewPwd->text());
+    if (!problem.isEmpty()) {
+        WarningMsgBox(problem);
         edtNewPwd->clear();
         edtReNewPwd->clear();
         edtNewPwd->setFocus();

@@ -1,5 +1,6 @@
 #include "LanrowMainFrame.h"
 #include "LanrowOperators.h"
+#include "LanrowSignInDlg.h"
 #include "LanrowStartup.h"
 
 #include "Cyrrel.h"
@@ -20,6 +21,9 @@
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
 #include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -212,6 +216,7 @@ TEST_F(LanrowStart, SignInHoldsToTheOperatorsAgentRights)
         const char* refusal;   // empty: the start goes on
     } cases[] = {
         {"op1", ""},
+        {"OP1", ""},   // the code in another letter case: the session knows it as stored
         {"op2", "没有扣缴义务人[110101000000001]的操作权限"},
         {"op3", "没有任何扣缴义务人的操作权限"},
     };
@@ -224,6 +229,10 @@ TEST_F(LanrowStart, SignInHoldsToTheOperatorsAgentRights)
         EXPECT_EQ(started, !*c.refusal) << c.code << ": " << err.toStdString();
         EXPECT_TRUE(err.contains(QString::fromUtf8(c.refusal))) << c.code << ": " << err.toStdString();
         EXPECT_EQ(app.MainFrame() != nullptr, started) << c.code;
+        if (started) {
+            EXPECT_EQ(GetUserInfoVO()->getStringParameter(QStringLiteral("CZY_DM")), QStringLiteral("op1")) << c.code;
+            EXPECT_EQ(GetMainFrameDataVO()->getStringParameter(QStringLiteral("DLCS_CZY_DM")), QStringLiteral("op1")) << c.code;
+        }
         EXPECT_FALSE(ScriptedAnswers::asked().join(QLatin1Char('\n')).contains(QStringLiteral("AgentSetup"))) << c.code;
     }
 
@@ -240,11 +249,11 @@ TEST_F(LanrowStart, SignInHoldsToTheOperatorsAgentRights)
 
 TEST_F(LanrowStart, RefusedFirstStartLeavesNoOperatorAndNoAgent)
 {
-    ScriptedAnswers::push(QStringLiteral("short"));   // refused: too short
+    ScriptedAnswers::push(QStringLiteral("abcdefghijklmnopqrstu"));   // refused: 21 characters
     Lanrow::TLanrowApp app;
     QString err;
     EXPECT_FALSE(app.Start(install, work, err));
-    EXPECT_TRUE(ScriptedAnswers::asked().join(QLatin1Char('\n')).contains(QStringLiteral("6至20位")));
+    EXPECT_TRUE(ScriptedAnswers::asked().join(QLatin1Char('\n')).contains(QStringLiteral("不能超过20个字符")));
     QString e2;
     EXPECT_FALSE(Lanrow::AdminHasPassword(e2));
     DBCloseDatabase();
@@ -289,6 +298,69 @@ TEST_F(LanrowStart, AStartClearsWhatAKilledRunLeftInTemp)
     ASSERT_GE(second, 0);
     EXPECT_NE(::flock(second, LOCK_EX | LOCK_NB), 0);
     ::close(second);
+}
+
+// The first start's password follows the operators' one rule: empty up to 20 characters, typed
+// twice alike. The dialog's boxes take no 21st character.
+TEST_F(LanrowStart, FirstStartPasswordDialogTakesZeroToTwentyCharacters)
+{
+    ScriptedAnswers::disable();   // the dialog itself is driven
+    const QString letters = QStringLiteral("a B3efghijklmnopqrstuvwxyz");
+    QList<QPair<QString, QString>> typing;   // what the next showing of the dialog gets
+    QStringList warnings;
+    QTimer driver;
+    QObject::connect(&driver, &QTimer::timeout, [&] {
+        QWidget* w = QApplication::activeModalWidget();
+        if (!w) return;
+        if (w->objectName() == QLatin1String("Tfrm_MsgDlg")) {
+            warnings << w->findChild<QLabel*>(QStringLiteral("lblMsg"))->text().trimmed();
+            static_cast<QDialog*>(w)->accept();
+        } else if (w->objectName() == QLatin1String("Tfrm_SetAdminPwd")) {
+            if (typing.isEmpty()) {   // asked once more than expected: cancel
+                static_cast<QDialog*>(w)->reject();
+                return;
+            }
+            const auto [p, again] = typing.takeFirst();
+            w->findChild<QLineEdit*>(QStringLiteral("edtMM"))->setText(p);
+            w->findChild<QLineEdit*>(QStringLiteral("edtQRMM"))->setText(again);
+            w->findChild<QPushButton*>(QStringLiteral("btnOK"))->click();
+        }
+    });
+    driver.start(10);
+    for (const int n : {0, 1, 5, 6, 20, 21}) {
+        const QString typed = letters.left(n);
+        typing = {{typed, typed}};
+        warnings.clear();
+        QString password = QStringLiteral("unset");
+        ASSERT_TRUE(Lanrow::AskAdminPassword(password)) << n;
+        EXPECT_EQ(password, typed.left(20)) << n;
+        EXPECT_TRUE(warnings.isEmpty()) << n;
+    }
+    // Two different texts are told and asked again.
+    typing = {{QStringLiteral("abc"), QStringLiteral("abd")}, {QStringLiteral("abc"), QStringLiteral("abc")}};
+    warnings.clear();
+    QString password;
+    ASSERT_TRUE(Lanrow::AskAdminPassword(password));
+    EXPECT_EQ(password, QStringLiteral("abc"));
+    EXPECT_EQ(warnings, QStringList{QStringLiteral("两次输入的密码不一致！")});
+    driver.stop();
+    ScriptedAnswers::enable();
+
+    // An empty administrator's password is a password: the next start signs in with it and does
+    // not ask for a first password again.
+    ScriptedAnswers::push(QString::fromLatin1(""));
+    ScriptedAnswers::push(kAgent);
+    {
+        Lanrow::TLanrowApp app;
+        QString err;
+        ASSERT_TRUE(app.Start(install, work, err)) << err.toStdString();
+    }
+    ScriptedAnswers::clear();
+    ScriptedAnswers::push(QStringList{QStringLiteral("001"), QString::fromLatin1("")});
+    Lanrow::TLanrowApp app;
+    QString err;
+    ASSERT_TRUE(app.Start(install, work, err)) << err.toStdString();
+    EXPECT_FALSE(ScriptedAnswers::asked().join(QLatin1Char('\n')).contains(QStringLiteral("设置系统管理员密码")));
 }
 
 // Each way the start can be refused ends with the reason in the system's words, not a crash.

@@ -5,6 +5,8 @@
 #include "DbTestSupport.h"
 
 #include "Cyrrel.h"
+#include "Kestrine.h"
+#include "f_DataVO.h"
 #include "LanrowOperators.h"
 #include "ScriptedAnswers.h"
 #include "Tessel.h"
@@ -13,6 +15,7 @@
 #include "f_Operator.h"
 #include "f_OperatorInfo.h"
 #include "f_OperatorManage.h"
+#include "f_OperatorPassword.h"
 #include "f_OperatorUpdatePwd.h"
 #include "f_WendakCommon.h"
 
@@ -334,7 +337,6 @@ TEST_F(OperatorTest, PasswordDialogChecksTheOldPasswordAndTheRepetition)
     const Case cases[] = {
         {"wrong", "new123", "new123", 6100001, false},
         {"pw1", "new123", "new124", 6100002, false},
-        {"pw1", "n1", "n1", 0, false},   // shorter than six characters
         {"pw1", "new123", "new123", 6100083, true},
     };
     for (const Case& c : cases) {
@@ -347,8 +349,7 @@ TEST_F(OperatorTest, PasswordDialogChecksTheOldPasswordAndTheRepetition)
         TakeAsked();
         ScriptedAnswers::enable(true);
         dlg.sBtnSave->click();
-        EXPECT_TRUE(askedContains(TakeAsked(), c.message ? GetLastErrMsg(c.message) : QStringLiteral("密码长度应为6至20位！")))
-            << c.message;
+        EXPECT_TRUE(askedContains(TakeAsked(), GetLastErrMsg(c.message))) << c.message;
         ScriptedAnswers::enable(true);
         EXPECT_EQ(TOperator(QStringLiteral("op1")).VerifyPassword(QStringLiteral("new123")), c.changed) << c.message;
         if (!c.changed) {
@@ -357,4 +358,151 @@ TEST_F(OperatorTest, PasswordDialogChecksTheOldPasswordAndTheRepetition)
     }
     EXPECT_EQ(Count(QStringLiteral("SELECT COUNT(*) FROM rzb WHERE yhm = 'op1' AND cznr = :p1"), {GetLastErrMsg(6100083)}), 1);
     EXPECT_TRUE(IsPasswordHash(Scalar(QStringLiteral("SELECT mm FROM yhb WHERE yhm = 'op1'")).toString()));
+}
+
+// The code column ignores letter case. Whether the host signs in with "OP1" (and keeps the code
+// as stored) or hands the module the code as typed, the operator is itself: op1 does not cancel
+// itself, and op6 does not take away its own only agent right.
+TEST_F(OperatorTest, AnOperatorSignedInInAnotherLetterCaseIsStillItself)
+{
+    AddOperatorRow(QStringLiteral("op6"), QStringLiteral("王六"), QStringLiteral("pw6"), {kAgent});
+    const auto signInAs = [](const QString& typed, const QString& password, bool throughSignIn) {
+        if (!throughSignIn) {
+            SignIn(typed);
+            return;
+        }
+        QString name, err;
+        ASSERT_TRUE(Lanrow::VerifyOperator(typed, password, name, err)) << err.toStdString();
+        const QString kept = GetUserInfoVO()->getStringParameter(QStringLiteral("CZY_DM"));
+        EXPECT_EQ(kept, typed.trimmed().toLower()) << "the code as stored";
+        SignIn(kept);   // as the pages take it from the host
+    };
+    for (const bool throughSignIn : {true, false}) {
+        SCOPED_TRACE(throughSignIn ? "signed in by the host" : "typed code handed to the module");
+
+        // "注销" of oneself is refused before the question, on the page and in TOperator.
+        signInAs(QStringLiteral("OP1"), QStringLiteral("pw1"), throughSignIn);
+        auto* page = OperatorMgrPage(true);
+        page->LoadOperators();
+        TTreeListModel* m = page->cxTLOperator->Model();
+        int row = -1;
+        for (int r = 0; r < m->RowCount(); ++r)
+            if (m->Text(r, 0) == QLatin1String("op1")) row = r;
+        ASSERT_GE(row, 0);
+        page->cxTLOperator->SetFocusedRow(row);
+        page->cxTLOperator->selectionModel()->clearSelection();
+        TakeAsked();
+        page->tbtnCancelOperator->trigger();
+        const QStringList asked = TakeAsked();
+        EXPECT_TRUE(askedContains(asked, GetLastErrMsg(6100077)));
+        EXPECT_FALSE(askedContains(asked, GetLastErrMsg(6100073)));
+        ScriptedAnswers::enable(true);
+        QString msg;
+        EXPECT_FALSE(TOperator(QStringLiteral("op1")).CancelOperator(msg));
+        EXPECT_EQ(msg, GetLastErrMsg(6100077));
+        EXPECT_EQ(Scalar(QStringLiteral("SELECT zt FROM yhb WHERE yhm = 'op1'")).toInt(), 0);
+        EXPECT_EQ(Count(QStringLiteral("SELECT COUNT(*) FROM qxfwb WHERE yhm = 'op1'")), 1);
+        page->close();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+
+        // Modifying oneself: the agent list is disabled, and even an unticked item leaves the own
+        // rights as they were; the new password is stored.
+        signInAs(QStringLiteral("Op6 "), QStringLiteral("pw6"), throughSignIn);
+        bool shown = false;
+        SetWendakDialogHook([&](QDialog& d) {
+            shown = true;
+            auto& dlg = dynamic_cast<Tfrm_OpModify&>(d);
+            EXPECT_FALSE(dlg.cbxPopedom->isEnabled());
+            ASSERT_EQ(dlg.CheckedAgents(), QStringList{kAgent});
+            for (int i = 0; i < dlg.cbxPopedom->count(); ++i) dlg.cbxPopedom->item(i)->setCheckState(Qt::Unchecked);
+            dlg.edtPassword->setText(QStringLiteral("pw6"));
+            dlg.edtConfirmPassword->setText(QStringLiteral("pw6"));
+            dlg.sBtnSave->click();
+        });
+        EXPECT_TRUE(ShowOperatorModify(QStringLiteral("op6")));
+        SetWendakDialogHook({});
+        EXPECT_TRUE(shown);
+        EXPECT_EQ(Scalar(QStringLiteral("SELECT kjywrbm FROM qxfwb WHERE yhm = 'op6'")).toString(), kAgent);
+        // ... and TOperator keeps them too when handed other rights.
+        TOperator self(QStringLiteral("OP6"));
+        EXPECT_EQ(self.Code, QStringLiteral("op6"));
+        self.Rights.clear();
+        self.SetPassword(QStringLiteral("pw6"));
+        EXPECT_TRUE(self.UpdateOperator(msg)) << msg.toStdString();
+        EXPECT_EQ(Count(QStringLiteral("SELECT COUNT(*) FROM qxfwb WHERE yhm = 'op6'")), 1);
+        EXPECT_TRUE(Lanrow::OperatorMayWorkOn(QStringLiteral("OP6"), kAgent, msg)) << msg.toStdString();
+        SignIn(QStringLiteral("001"));
+    }
+}
+
+// One password rule for the add, modify and change dialogs (and the first start, in the launcher's
+// tests): empty up to 20 characters, kept as typed. The boxes take no 21st character, and the
+// store refuses a longer password handed to it past the boxes.
+TEST_F(OperatorTest, EveryPasswordDialogTakesZeroToTwentyCharacters)
+{
+    const QString letters = QStringLiteral("a B3efghijklmnopqrstuvwxyz");
+    const int lengths[] = {0, 1, 5, 6, 20, 21};
+    QString current = QStringLiteral("pw1");   // op1's password, changed through the change dialog
+    for (const int n : lengths) {
+        const QString typed = letters.left(n);
+        const QString kept = typed.left(kMaxOperatorPasswordLength);
+        SCOPED_TRACE(n);
+
+        // add
+        SignIn(QStringLiteral("001"));
+        const QString code = QStringLiteral("n%1").arg(n);
+        SetWendakDialogHook([&](QDialog& d) {
+            auto& dlg = dynamic_cast<Tfrm_OperatorInfo&>(d);
+            dlg.edtOpId->setText(code);
+            dlg.edtOpName->setText(QStringLiteral("新人"));
+            dlg.edtPassword->setText(typed);
+            dlg.edtConfirmPassword->setText(typed);
+            EXPECT_EQ(dlg.edtPassword->text(), kept);
+            dlg.cbxPopedom->item(0)->setCheckState(Qt::Checked);
+            dlg.sBtnSave->click();
+        });
+        EXPECT_TRUE(ShowOperatorAdd());
+        EXPECT_TRUE(TOperator(code).VerifyPassword(kept));
+        EXPECT_TRUE(IsPasswordHash(Scalar(QStringLiteral("SELECT mm FROM yhb WHERE yhm = :p1"), {code}).toString()));
+
+        // modify (both boxes empty keep the stored password)
+        SetWendakDialogHook([&](QDialog& d) {
+            auto& dlg = dynamic_cast<Tfrm_OpModify&>(d);
+            dlg.edtPassword->setText(typed);
+            dlg.edtConfirmPassword->setText(typed);
+            dlg.sBtnSave->click();
+        });
+        EXPECT_TRUE(ShowOperatorModify(QStringLiteral("op2")));
+        EXPECT_TRUE(TOperator(QStringLiteral("op2")).VerifyPassword(n == 0 ? QStringLiteral("pw2") : kept));
+        if (n > 0) {
+            TOperator back(QStringLiteral("op2"));
+            back.SetPassword(QStringLiteral("pw2"));
+            QString msg;
+            ASSERT_TRUE(back.UpdateOperator(msg)) << msg.toStdString();
+        }
+        SetWendakDialogHook({});
+
+        // change of the own password
+        SignIn(QStringLiteral("op1"));
+        Tfrm_OperatorUpdatePwd dlg;
+        dlg.edtOldPwd->setText(current);
+        dlg.edtNewPwd->setText(typed);
+        dlg.edtReNewPwd->setText(typed);
+        TakeAsked();
+        ScriptedAnswers::enable(true);
+        dlg.sBtnSave->click();
+        EXPECT_TRUE(askedContains(TakeAsked(), GetLastErrMsg(6100083)));
+        ScriptedAnswers::enable(true);
+        EXPECT_TRUE(TOperator(QStringLiteral("op1")).VerifyPassword(kept));
+        current = kept;
+    }
+
+    // Past the boxes, the store holds the same rule.
+    TOperator op(QStringLiteral("op1"));
+    op.SetPassword(letters.left(kMaxOperatorPasswordLength + 1));
+    QString msg;
+    EXPECT_FALSE(op.UpdateOperator(msg));
+    EXPECT_EQ(msg, OperatorPasswordProblem(letters.left(kMaxOperatorPasswordLength + 1)));
+    EXPECT_FALSE(msg.isEmpty());
+    EXPECT_TRUE(TOperator(QStringLiteral("op1")).VerifyPassword(current));
 }
