@@ -401,18 +401,15 @@ bool MarkBatchDeclared(const QString& wysbh, int sbbz, const QDateTime& sendTime
     // The batch and its months are marked sent together: apart, a stop between the two would
     // show the batch declared while its months still read undeclared.
     TDBTransaction tr;
-    const bool ran = tr.Started() &&
-                     Run(QStringLiteral("UPDATE sbzb SET sbbz = :b, sblx = :t, sbcs = :c, sbfk = 0, sbfs = :f, "
-                                        "sbsj = :s WHERE wysbh = :w AND kjywrbm = :a"),
-                         P({{"b", sbbz}, {"t", type}, {"c", count}, {"f", sendWay},
-                            {"s", sendTime.toString(QStringLiteral("yyyy-MM-dd hh:mm:ss"))}, {"w", wysbh},
-                            {"a", gsCurrentEnterpriseId}})) &&
-                     (!OnBatchDeclaredHalfway || (OnBatchDeclaredHalfway(), true)) && SetSBFBState(wysbh, sbbz, 0) &&
-                     tr.Commit();
-    if (!ran) {
-        tr.Rollback();
-        message = QStringLiteral("写申报表数据失败!");
-    }
+    bool ran = tr.Started() &&
+               Run(QStringLiteral("UPDATE sbzb SET sbbz = :b, sblx = :t, sbcs = :c, sbfk = 0, sbfs = :f, "
+                                  "sbsj = :s WHERE wysbh = :w AND kjywrbm = :a"),
+                   P({{"b", sbbz}, {"t", type}, {"c", count}, {"f", sendWay},
+                      {"s", sendTime.toString(QStringLiteral("yyyy-MM-dd hh:mm:ss"))}, {"w", wysbh},
+                      {"a", gsCurrentEnterpriseId}}));
+    if (ran && OnBatchDeclaredHalfway) OnBatchDeclaredHalfway();
+    ran = ran && SetSBFBState(wysbh, sbbz, 0) && tr.Commit();
+    if (!ran) message = QStringLiteral("写申报表数据失败!");
     return ran;
 }
 
