@@ -2,8 +2,34 @@
 // the reader (a feedback file by its kind: declaration, deduction, penalty, foreigners' changes;
 // the payment details of a deduction feedback; the late-fee and decision lists of a deduction
 // file), the rest is the file's bytes. Each input runs in a transaction that is rolled back, so
-// that the next one starts from the same database.
+// that the next one starts from the same database; before the rollback every amount the input
+// stored lies within its column's range.
 #include "ExchangeWorld.h"
+
+#include "f_Currency.h"
+
+namespace {
+
+// Every amount of the rows lies within its column's range; `nullable` lets a column stay empty.
+void checkStoredAmounts(const QString& table, const QStringList& columns, bool nullable, const QString& where = QString())
+{
+    TADOQuery q;
+    if (!ExecADOQuery(QStringLiteral("SELECT %1 FROM %2%3").arg(columns.join(QLatin1Char(',')), table, where), q, true))
+        wexofuzz::fail(qPrintable(DBLastError()), __FILE__, __LINE__);
+    for (q.First(); !q.Eof(); q.Next())
+        for (const QString& c : columns) {
+            const QVariant v = q.FieldByName(c).Value();
+            if (v.isNull()) {
+                FUZZ_CHECK(nullable);
+                continue;
+            }
+            bool ok = false;
+            const double d = v.toDouble(&ok);
+            FUZZ_CHECK(ok && amountcheck::InColumnRange(d));
+        }
+}
+
+}  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
@@ -11,7 +37,9 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
     QString err;
     // a declaration the files can name
     DBExecScript(QStringLiteral("INSERT INTO sbzb (kjywrbm, wysbh, sbyf, sbbz, sbfk, kkfk, sblx, sbcs) VALUES "
-                                "('A0001', 'W1', '202401', 1, 3, 0, 0, 1);"),
+                                "('A0001', 'W1', '202401', 1, 3, 0, 0, 1);"
+                                "INSERT INTO sbfb (kjywrbm, wysbh, sdyf, sbzt, ynse, sjse) VALUES "
+                                "('A0001', 'W1', '202401', 2, 0, 0), ('A0001', 'W1', '202312', 2, 0, 0);"),
                  err);
     return 0;
 }
@@ -34,9 +62,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         QStringList amounts;
         com.ParseKkfkXX(text);
         com.ParseKkfkSkje(text, QStringLiteral("202401"), due, paid, &amounts);
+        FUZZ_CHECK(amountcheck::InColumnRange(due) && amountcheck::InColumnRange(paid));
         break;
     }
     }
+    checkStoredAmounts(QStringLiteral("fkb"), {QStringLiteral("ynse"), QStringLiteral("sjse")}, false,
+                       QStringLiteral(" WHERE fklb = 1"));
+    checkStoredAmounts(QStringLiteral("sbfb"), {QStringLiteral("ynse"), QStringLiteral("sjse")}, false);
+    checkStoredAmounts(QStringLiteral("JKMXXX"),
+                       {QStringLiteral("SJYNSE"), QStringLiteral("SJYJSE"), QStringLiteral("DQJKJE"), QStringLiteral("BCJNJE")},
+                       true);
     tran.Rollback();
     FUZZ_CHECK(DBTranLevel() == 0);
     return 0;

@@ -1,6 +1,7 @@
 // Action 6022: the feedback on one declaration, and the declaration and deduction feedback files
-// that it and the declaration upload store; the store of a declaration feedback and the feedback
-// row are the ones the media feedback import stores through as well.
+// that it and the declaration upload store; the stores of a declaration feedback and of a
+// deduction feedback, and the feedback row, are the ones the media feedback import stores
+// through as well.
 #include "f_DealFKXX.h"
 #include "f_FeedbackStore.h"
 #include "f_HttpInvoker.h"
@@ -8,6 +9,7 @@
 #include "Morvid.h"
 #include "Obrisk.h"
 #include "Palvere.h"
+#include "f_Currency.h"
 #include "f_DateUtils.h"
 
 #include <QFileInfo>
@@ -471,6 +473,204 @@ bool TComBuisin::DealWithSBFKWJ(const QString& filePath, const QString& fileText
 // ---------------------------------------------------------------------------------------------
 // Deduction feedback (kind 22)
 
+namespace {
+
+// An entry of the amount list: its month and the one or two amount texts after "=".
+struct TAmountEntry {
+    QString month, due, paid;
+    bool hasPaid = false;
+};
+
+TAmountEntry amountEntry(const QString& entry)
+{
+    TAmountEntry e;
+    const qsizetype eq = entry.indexOf(QLatin1Char('='));
+    e.month = entry.left(eq < 0 ? entry.size() : eq);
+    const QString value = eq < 0 ? QString() : entry.mid(eq + 1);
+    const qsizetype bar = value.indexOf(QLatin1Char('|'));
+    e.hasPaid = bar >= 0;
+    e.due = e.hasPaid ? value.left(bar) : value;
+    e.paid = e.hasPaid ? value.mid(bar + 1).section(QLatin1Char('|'), 0, 0) : QString();
+    return e;
+}
+
+// The months whose entry carries an amount that is not taken, each once, in the list's order.
+QStringList monthsWithRefusedAmounts(const QStringList& amounts)
+{
+    QStringList months;
+    double v = 0;
+    for (const QString& s : amounts) {
+        const TAmountEntry e = amountEntry(s);
+        const bool refused = !TakeDeductionAmount(e.due, v) || (e.hasPaid && !TakeDeductionAmount(e.paid, v));
+        if (refused && !months.contains(e.month))
+            months << e.month;
+    }
+    return months;
+}
+
+} // namespace
+
+bool TakeDeductionAmount(const QString& text, double& value)
+{
+    value = 0;
+    double v = 0;
+    if (!TryStrToFloat(text, v) || !amountcheck::InColumnRange(v))
+        return false;
+    value = v;
+    return true;
+}
+
+bool DeductionAmountsOf(const QStringList& amounts, const QString& month, double& due, double& paid)
+{
+    due = 0;
+    paid = 0;
+    for (const QString& s : amounts) {
+        const TAmountEntry e = amountEntry(s);
+        if (e.month != month)
+            continue;
+        const bool dueTaken = TakeDeductionAmount(e.due, due);
+        const bool paidTaken = !e.hasPaid || TakeDeductionAmount(e.paid, paid);
+        return dueTaken && paidTaken;
+    }
+    return true;
+}
+
+bool WriteDeductionMonths(const QString& wysbh, const QStringList& amounts)
+{
+    TADOQuery q;
+    if (!ExecADOQuery(QStringLiteral("SELECT DISTINCT sdyf FROM sbfb WHERE kjywrbm = :agent AND wysbh = :wysbh"), q,
+            true, declarationKey(wysbh)))
+        return false;
+    for (q.First(); !q.Eof(); q.Next()) {
+        const QString sdyf = q.FieldByName(QStringLiteral("sdyf")).AsString();
+        for (const QString& s : amounts) {
+            const TAmountEntry e = amountEntry(s);
+            if (e.month != sdyf)
+                continue;
+            double due = 0, paid = 0;
+            if (e.hasPaid && TakeDeductionAmount(e.due, due) && TakeDeductionAmount(e.paid, paid)) {
+                TDBParams p = declarationKey(wysbh);
+                p << TDBParam { QStringLiteral("sdyf"), sdyf } << TDBParam { QStringLiteral("ynse"), due }
+                  << TDBParam { QStringLiteral("sjse"), paid };
+                TADOQuery u;
+                if (!ExecADOQuery(QStringLiteral("UPDATE sbfb SET ynse = :ynse, sjse = :sjse WHERE kjywrbm = :agent AND "
+                                                 "wysbh = :wysbh AND sdyf = :sdyf"),
+                        u, false, p))
+                    return false;
+            }
+            break;
+        }
+    }
+    return true;
+}
+
+TKKFKWay TKKFKWay::Network()
+{
+    TKKFKWay w;
+    w.StateFailed = GetLastErrMsg(1004046);
+    w.RowFailed = GetLastErrMsg(1004067);
+    return w;
+}
+
+TKKFKWay TKKFKWay::Media()
+{
+    TKKFKWay w;
+    w.FKFS = 1;
+    w.Report = false;
+    w.StartedKkfk = 0;
+    w.RowKeepsResult = true;
+    w.MarksAccepted = true;
+    w.PaymentLines = false;
+    w.StateFailed = QStringLiteral("写申报总表数据失败!");
+    w.CleanupFailed = w.StateFailed;
+    w.RowFailed = QStringLiteral("更新反馈信息失败！");
+    return w;
+}
+
+bool StoreKKFKFeedback(TComBuisin& com, const TKKFKFeedback& f, const TKKFKWay& way, QString& message)
+{
+    const auto report = [&](const QString& line) {
+        if (way.Report)
+            message += line;
+    };
+    const QString wysbh = com.WYSBH;
+    int kkfk = 0;
+    switch (f.SFCG) {
+    case 0:
+        kkfk = 2;
+        report(GetLastErrMsg(1004065) + QStringLiteral("扣款未成功。") + kCrLf);
+        break;
+    case 1:
+        kkfk = 1;
+        report(GetLastErrMsg(1004066) + kCrLf);
+        if (!com.ClearZcBackupData(wysbh)) {
+            message += way.CleanupFailed;
+            return false;
+        }
+        break;
+    case 2:
+        kkfk = way.StartedKkfk;
+        report(QStringLiteral("扣款反馈结果：扣款已发起！") + kCrLf);
+        break;
+    default:
+        break;
+    }
+    report(QStringLiteral("扣款反馈信息：") + kCrLf + f.FKXX + QStringLiteral("反馈处理结果："));
+
+    TDBParams p = declarationKey(wysbh);
+    p << TDBParam { QStringLiteral("kkfk"), kkfk } << TDBParam { QStringLiteral("yhm"), gsOperatorID }
+      << TDBParam { QStringLiteral("slxh"), com.QQID } << TDBParam { QStringLiteral("fkfs"), way.FKFS };
+    TADOQuery q;
+    if (!ExecADOQuery(QStringLiteral("UPDATE sbzb SET kkfk = :kkfk, yhm = :yhm, fkfs = :fkfs, "
+                                     "slxh = COALESCE(NULLIF(:slxh, ''), slxh)%1 WHERE kjywrbm = :agent AND wysbh = :wysbh")
+                          .arg(way.MarksAccepted ? QStringLiteral(", sbbz = 1, sbfk = 3") : QString()),
+            q, false, p)
+        || (way.MarksAccepted && !com.UpdateSbfb(wysbh, 2))) {
+        message += way.StateFailed;
+        return false;
+    }
+
+    TDealFKXX record;
+    record.SetJSSJ(QDateTime::currentDateTime());
+    record.SetFKLX(QStringLiteral("1"));
+    record.SetSBCS(QString::number(f.SBCS));
+    record.SetFKXX(f.FKXX.trimmed());
+    record.SetSBLX(QString());
+    double due = 0, paid = 0;
+    DeductionAmountsOf(f.Amounts, f.FFYF, due, paid);
+    TFeedbackRow row;
+    row.WYSBH = wysbh;
+    row.FKLB = 1;
+    row.FileName = QFileInfo(f.FilePath).fileName();
+    row.FileText = f.FileText;
+    row.FFYF = f.FFYF;
+    row.FKCLBZ = way.RowKeepsResult ? f.SFCG : kkfk;
+    row.YNSE = due;
+    row.SJSE = paid;
+    if (!WriteFeedbackRow(row, record, way.RowFailed, message))
+        return false;
+    report(GetLastErrMsg(1004070));
+    if (!WriteDeductionMonths(wysbh, f.Amounts)) {
+        message += way.StateFailed;
+        return false;
+    }
+    // What the authority cannot have meant is not stored, and the operator hears of it.
+    for (const QString& m : monthsWithRefusedAmounts(f.Amounts)) {
+        if (!message.isEmpty() && !message.endsWith(kCrLf))
+            message += kCrLf;
+        message += QStringLiteral("扣款反馈中%1的税款金额无法识别或超出范围，该金额未保存！")
+                       .arg(m.isEmpty() ? QStringLiteral("未注明月份") : YMToChnText(m));
+    }
+    if (way.PaymentLines) {
+        QString own;
+        if (!com.SaveJKMX(f.FilePath, f.FileText, f.FFYF, own)) {
+            message += own;
+            return false;
+        }
+    }
+    return true;
+}
+
 QString TComBuisin::ParseKkfkXX(const QString& fileText)
 {
     QString out;
@@ -502,42 +702,13 @@ bool TComBuisin::ParseKkfkSkje(const QString& fileText, const QString& month, do
         if (i >= 0)
             (*amounts)[i] += QLatin1Char('|') + (n.InnerText.trimmed().isEmpty() ? QStringLiteral("0") : n.InnerText.trimmed());
     }
-    const qsizetype i = names.indexOf(month);
-    if (i >= 0) {
-        const QString value = amounts->at(i).mid(amounts->at(i).indexOf(QLatin1Char('=')) + 1);
-        due = value.section(QLatin1Char('|'), 0, 0).toDouble();
-        paid = value.contains(QLatin1Char('|')) ? value.section(QLatin1Char('|'), 1, 1).toDouble() : 0.0;
-    }
+    DeductionAmountsOf(*amounts, month, due, paid);
     return true;
 }
 
 void TComBuisin::UpdateSBFBKKXX(const QString& wysbh, const QStringList& amounts)
 {
-    TADOQuery q;
-    if (!ExecADOQuery(QStringLiteral("SELECT DISTINCT sdyf FROM sbfb WHERE kjywrbm = :agent AND wysbh = :wysbh"), q,
-            true, declarationKey(wysbh)))
-        return;
-    for (q.First(); !q.Eof(); q.Next()) {
-        const QString sdyf = q.FieldByName(QStringLiteral("sdyf")).AsString();
-        for (const QString& e : amounts) {
-            if (e.section(QLatin1Char('='), 0, 0) != sdyf)
-                continue;
-            const QString v = e.section(QLatin1Char('='), 1);
-            bool ok1 = false, ok2 = false;
-            const double due = v.section(QLatin1Char('|'), 0, 0).toDouble(&ok1);
-            const double paid = v.section(QLatin1Char('|'), 1, 1).toDouble(&ok2);
-            if (ok1 && ok2) {
-                TDBParams p = declarationKey(wysbh);
-                p << TDBParam { QStringLiteral("sdyf"), sdyf } << TDBParam { QStringLiteral("ynse"), due }
-                  << TDBParam { QStringLiteral("sjse"), paid };
-                TADOQuery u;
-                ExecADOQuery(QStringLiteral("UPDATE sbfb SET ynse = :ynse, sjse = :sjse WHERE kjywrbm = :agent AND "
-                                            "wysbh = :wysbh AND sdyf = :sdyf"),
-                    u, false, p);
-            }
-            break;
-        }
-    }
+    WriteDeductionMonths(wysbh, amounts);
 }
 
 bool TComBuisin::DealWithKKFKWJ(const QString& filePath, const QString& fileText, const QString& ffyf, QString& message)
@@ -545,65 +716,14 @@ bool TComBuisin::DealWithKKFKWJ(const QString& filePath, const QString& fileText
     if (!feedbackOfThisDeclaration(fileText, QStringLiteral("扣款反馈信息如下："), WYSBH, message))
         return false;
     message += QStringLiteral("申报月份：") + YMToChnText(ffyf) + kCrLf;
-    const int sfcg = firstInt(fileText, "SFCG", 0);
-    const int sbcs = firstInt(fileText, "SBCS", 1);
-    const QString feedback = kCrLf + ParseKkfkXX(fileText);
-    QStringList amounts;
+    TKKFKFeedback f;
+    f.FFYF = ffyf;
+    f.SFCG = firstInt(fileText, "SFCG", 0);
+    f.SBCS = firstInt(fileText, "SBCS", 1);
+    f.FKXX = ParseKkfkXX(fileText);
     double due = 0, paid = 0;
-    ParseKkfkSkje(fileText, ffyf, due, paid, &amounts);
-    int kkfk = 0;
-    switch (sfcg) {
-    case 0:
-        kkfk = 2;
-        message += GetLastErrMsg(1004065) + QStringLiteral("扣款未成功。") + kCrLf;
-        break;
-    case 1:
-        kkfk = 1;
-        message += GetLastErrMsg(1004066) + kCrLf;
-        if (!ClearZcBackupData(WYSBH))
-            return false;
-        break;
-    case 2:
-        kkfk = 4;
-        message += QStringLiteral("扣款反馈结果：扣款已发起！") + kCrLf;
-        break;
-    default:
-        break;
-    }
-    message += QStringLiteral("扣款反馈信息：") + feedback + QStringLiteral("反馈处理结果：");
-    TDBParams p = declarationKey(WYSBH);
-    p << TDBParam { QStringLiteral("kkfk"), kkfk } << TDBParam { QStringLiteral("yhm"), gsOperatorID }
-      << TDBParam { QStringLiteral("slxh"), QQID };
-    TADOQuery q;
-    if (!ExecADOQuery(QStringLiteral("UPDATE sbzb SET kkfk = :kkfk, yhm = :yhm, fkfs = 0, slxh = COALESCE(NULLIF(:slxh, ''), slxh) WHERE kjywrbm = "
-                                     ":agent AND wysbh = :wysbh"),
-            q, false, p)) {
-        message += GetLastErrMsg(1004046);
-        return false;
-    }
-    TDealFKXX record;
-    record.SetJSSJ(QDateTime::currentDateTime());
-    record.SetFKLX(QStringLiteral("1"));
-    record.SetSBCS(QString::number(sbcs));
-    record.SetFKXX(feedback.trimmed());
-    record.SetSBLX(QString());
-    TFeedbackRow row;
-    row.WYSBH = WYSBH;
-    row.FKLB = 1;
-    row.FileName = QFileInfo(filePath).fileName();
-    row.FileText = fileText;
-    row.FFYF = ffyf;
-    row.FKCLBZ = kkfk;
-    row.YNSE = due;
-    row.SJSE = paid;
-    if (!WriteFeedbackRow(row, record, GetLastErrMsg(1004067), message))
-        return false;
-    message += GetLastErrMsg(1004070);
-    UpdateSBFBKKXX(WYSBH, amounts);
-    QString own;
-    if (!SaveJKMX(filePath, fileText, ffyf, own)) {
-        message += own;
-        return false;
-    }
-    return true;
+    ParseKkfkSkje(fileText, ffyf, due, paid, &f.Amounts);
+    f.FilePath = filePath;
+    f.FileText = fileText;
+    return StoreKKFKFeedback(*this, f, TKKFKWay::Network(), message);
 }

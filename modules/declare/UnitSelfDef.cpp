@@ -113,16 +113,37 @@ TFeedbackHead ReadHead(const pugi::xml_node& e)
 struct TStoredFeedback {
     bool exists = false;
     int fkclbz = 0;
+    QString jssj;  // when it was received
 };
 
 bool ReadStored(const QString& agent, const QString& wysbh, int fklb, TStoredFeedback& out)
 {
     TADOQuery q;
-    if (!Open(q, QStringLiteral("SELECT fkclbz FROM fkb WHERE kjywrbm = :a AND wysbh = :w AND fklb = :k"),
+    if (!Open(q, QStringLiteral("SELECT fkclbz, jssj FROM fkb WHERE kjywrbm = :a AND wysbh = :w AND fklb = :k"),
               P({{"a", agent}, {"w", wysbh}, {"k", fklb}})))
         return false;
     out.exists = !q.IsEmpty();
-    if (out.exists) out.fkclbz = q.FieldByName(QStringLiteral("fkclbz")).AsInteger();
+    if (out.exists) {
+        out.fkclbz = q.FieldByName(QStringLiteral("fkclbz")).AsInteger();
+        out.jssj = q.FieldByName(QStringLiteral("jssj")).AsString();
+    }
+    return true;
+}
+
+// The taxpayers' upload marks that an accepted declaration feedback of the accounting month ends
+// (sfysc 0 on the agent's rows) and that are still set on rows not changed since the feedback
+// was received: a store stopped between its commit and those marks, as an earlier version wrote
+// them, left them so. `finished` tells whether any was finished here.
+bool FinishDeclaredMarks(const TFeedbackHead& h, const TStoredFeedback& stored, bool& finished)
+{
+    finished = false;
+    if (h.ffyf != gsAccountantYM || !IsBatchAccepted(h.agent, h.wysbh)) return true;
+    const TDBParams p = P({{"a", h.agent}, {"t", stored.jssj}});
+    const QString where = QStringLiteral(" WHERE kjywrbm = :a AND sfysc <> 0 AND COALESCE(gxsj, '') <= :t");
+    bool failed = false;
+    if (!HasRow(QStringLiteral("SELECT 1 FROM nsrjcxxzb") + where, p, &failed)) return !failed;
+    if (!Run(QStringLiteral("UPDATE nsrjcxxzb SET sfysc = 0") + where, p)) return false;
+    finished = true;
     return true;
 }
 
@@ -370,17 +391,24 @@ bool WriteBatchState(const TFKInfor& state, QString& message)
     return ok;
 }
 
+std::function<void()> OnBatchDeclaredHalfway;
+
 bool MarkBatchDeclared(const QString& wysbh, int sbbz, const QDateTime& sendTime, QString& message, int sendWay)
 {
     message.clear();
     int type = 0, count = 1;
     GetBatchTypeAndCount(type, count, gsCurrentEnterpriseId, wysbh, gsAccountantYM);
-    const bool ran = Run(QStringLiteral("UPDATE sbzb SET sbbz = :b, sblx = :t, sbcs = :c, sbfk = 0, sbfs = :f, "
-                                        "sbsj = :s WHERE wysbh = :w AND kjywrbm = :a"),
-                         P({{"b", sbbz}, {"t", type}, {"c", count}, {"f", sendWay},
-                            {"s", sendTime.toString(QStringLiteral("yyyy-MM-dd hh:mm:ss"))}, {"w", wysbh},
-                            {"a", gsCurrentEnterpriseId}}));
-    SetSBFBState(wysbh, sbbz, 0);
+    // The batch and its months are marked sent together: apart, a stop between the two would
+    // show the batch declared while its months still read undeclared.
+    TDBTransaction tr;
+    bool ran = tr.Started() &&
+               Run(QStringLiteral("UPDATE sbzb SET sbbz = :b, sblx = :t, sbcs = :c, sbfk = 0, sbfs = :f, "
+                                  "sbsj = :s WHERE wysbh = :w AND kjywrbm = :a"),
+                   P({{"b", sbbz}, {"t", type}, {"c", count}, {"f", sendWay},
+                      {"s", sendTime.toString(QStringLiteral("yyyy-MM-dd hh:mm:ss"))}, {"w", wysbh},
+                      {"a", gsCurrentEnterpriseId}}));
+    if (ran && OnBatchDeclaredHalfway) OnBatchDeclaredHalfway();
+    ran = ran && SetSBFBState(wysbh, sbbz, 0) && tr.Commit();
     if (!ran) message = QStringLiteral("写申报表数据失败!");
     return ran;
 }
@@ -407,11 +435,8 @@ bool ReadDeductAmounts(const QString& xml, const QString& month, double& amount1
         if (v.isEmpty()) v = QStringLiteral("0");
         if (lineOf.contains(m)) list[lineOf[m]] += QLatin1Char('|') + v;
     }
-    if (lineOf.contains(month)) {
-        const QStringList parts = list[lineOf[month]].section(QLatin1Char('='), 1).split(QLatin1Char('|'));
-        amount1 = parts.value(0).toDouble();
-        amount2 = parts.value(1).toDouble();
-    }
+    // The month's line is the last one of its name; the amounts as the exchange takes them.
+    if (lineOf.contains(month)) DeductionAmountsOf({list[lineOf[month]]}, month, amount1, amount2);
     return true;
 }
 
@@ -430,24 +455,7 @@ void ReadDeductMessages(const QString& xml, QString& text)
 bool UpdateSBFBAmounts(const QString& month, const QString& wysbh, const QStringList& list)
 {
     (void)month;
-    TADOQuery q;
-    if (!Open(q, QStringLiteral("SELECT sdyf FROM sbfb WHERE kjywrbm = :a AND wysbh = :w"),
-              P({{"a", gsCurrentEnterpriseId}, {"w", wysbh}})))
-        return false;
-    bool ok = true;
-    for (q.First(); !q.Eof(); q.Next()) {
-        const QString sdyf = q.AsString(QStringLiteral("sdyf"));
-        for (const QString& line : list) {
-            if (line.section(QLatin1Char('='), 0, 0) != sdyf) continue;
-            const QStringList parts = line.section(QLatin1Char('='), 1).split(QLatin1Char('|'));
-            if (parts.size() < 2) continue;
-            ok = Run(QStringLiteral("UPDATE sbfb SET ynse = :y, sjse = :s WHERE kjywrbm = :a AND wysbh = :w AND sdyf = :m"),
-                     P({{"y", parts[0].toDouble()}, {"s", parts[1].toDouble()}, {"a", gsCurrentEnterpriseId},
-                        {"w", wysbh}, {"m", sdyf}})) &&
-                 ok;
-        }
-    }
-    return ok;
+    return WriteDeductionMonths(wysbh, list);
 }
 
 // ---- Deduction-feedback checks ----------------------------------------------------------
@@ -526,8 +534,23 @@ bool SaveSBFKFeedback(const pugi::xml_node& sbfk, const QString& file, QStringLi
         return false;
     }
     if (stored.exists && stored.fkclbz == 1) {
-        messages << QStringLiteral("该申报反馈信息已经存在，无须再导入！");
-        return false;
+        bool finished = false;
+        if (!FinishDeclaredMarks(h, stored, finished)) {
+            messages << QStringLiteral("写申报总表数据失败!");
+            return false;
+        }
+        if (!finished) {
+            messages << QStringLiteral("该申报反馈信息已经存在，无须再导入！");
+            return false;
+        }
+        if (!tr.Commit()) {
+            messages << DBLastError();
+            return false;
+        }
+        messages << QStringLiteral("该申报反馈信息已经存在，已补全本次申报未完成的纳税人已申报标志。");
+        GetSBBUpdateStatus();
+        month = h.ffyf;
+        return true;
     }
     // The state, the merges and restores, and the FKB row: the exchange's store, as the network
     // feedback stores them, with the media package's way.
@@ -563,66 +586,35 @@ bool SaveSBFKFeedback(const pugi::xml_node& sbfk, const QString& file, QStringLi
 
 bool SaveDeductFeedback(const pugi::xml_node& kkfk, const QString& file, QStringList& messages, QString& month)
 {
-    TFeedbackHead h = ReadHead(kkfk);
-    const int sbcs = ChildInt(kkfk, "SBCS", 0);
+    const TFeedbackHead h = ReadHead(kkfk);
     const QString xml = NodeXml(kkfk);
-    QString lines;
-    ReadDeductMessages(xml, lines);
-    QStringList months;
+    TKKFKFeedback f;
+    f.FFYF = h.ffyf;
+    f.SFCG = h.sfcg;
+    f.SBCS = ChildInt(kkfk, "SBCS", 0);
+    ReadDeductMessages(xml, f.FKXX);
     double due = 0, paid = 0;
-    ReadDeductAmounts(xml, h.ffyf, due, months, paid);
+    ReadDeductAmounts(xml, h.ffyf, due, f.Amounts, paid);
+    f.FilePath = file;
+    f.FileText = FileText(file);
 
     if (!CheckHead(h, messages)) return false;
     bool exists = false;
     if (!CheckFeedbackAllowed(h.wysbh, messages) || !CheckFeedbackExists(h.wysbh, messages, exists)) return false;
-    if (h.sfcg == 0) messages << QStringLiteral("扣款未成功，反馈信息：") + lines;
+    if (h.sfcg == 0) messages << QStringLiteral("扣款未成功，反馈信息：") + f.FKXX;
 
     TDBTransaction tr;
     if (!tr.Started()) {
         messages << DBLastError();
         return false;
     }
-    TDealFKXX record;
-    record.SetJSSJ(QDateTime::currentDateTime());
-    record.SetFKLX(QStringLiteral("1"));
-    record.SetSBCS(QString::number(sbcs));
-    record.SetFKXX(lines);
-    TFeedbackRow row;
-    row.WYSBH = h.wysbh;
-    row.FKLB = 1;
-    row.FileName = QFileInfo(file).fileName();
-    row.FileText = FileText(file);
-    row.FFYF = h.ffyf;
-    row.FKCLBZ = h.sfcg;
-    row.YNSE = due;
-    row.SJSE = paid;
+    // The deduction state, the feedback row and the months' amounts: the exchange's store, as the
+    // network feedback stores them, with the media package's way.
+    TComBuisin com(caDownLoadFKXX, h.wysbh);
     QString text;
-    if (!WriteFeedbackRow(row, record, QStringLiteral("更新反馈信息失败！"), text)) {
-        messages << text;
-        return false;
-    }
-    if (!UpdateSBFBAmounts(h.ffyf, h.wysbh, months)) {
-        messages << QStringLiteral("写申报总表数据失败!");
-        return false;
-    }
-    TFKInfor state;
-    state.WYSBH = h.wysbh;
-    state.SBFK = 3;
-    state.SBBZ = 1;
-    state.FKFS = 1;
-    state.KKFK = h.sfcg == 0 ? 2 : h.sfcg == 1 ? 1 : 0;
-    QString msg;
-    if (!WriteBatchState(state, msg)) {
-        messages << msg;
-        return false;
-    }
-    if (state.KKFK == 1) {
-        TComBuisin com(caDownLoadFKXX, h.wysbh);
-        if (!com.ClearZcBackupData(h.wysbh)) {
-            messages << QStringLiteral("写申报总表数据失败!");
-            return false;
-        }
-    }
+    const bool done = StoreKKFKFeedback(com, f, TKKFKWay::Media(), text);
+    if (!text.trimmed().isEmpty()) messages << text.trimmed();
+    if (!done) return false;
     if (!tr.Commit()) {
         messages << DBLastError();
         return false;

@@ -1,9 +1,9 @@
 #pragma once
 // Batches of the declaration module: a declaration sent by the agent is one SBZB row per agent and
 // declaration number, with its categories in SBCB and its months in SBFB. Here: the refusals and
-// the transaction of a media feedback package's declaration and deduction feedback (the
-// declaration feedback itself is stored by the exchange's one store, as a network feedback is,
-// with the media package's way), the deduction state, the multi-month (back-entry) feedback,
+// the transaction of a media feedback package's declaration and deduction feedback (both are
+// stored by the exchange's stores, as a network feedback is, with the media package's way), the
+// multi-month (back-entry) feedback,
 // recording a media declaration, and the questions the declaration page asks about batches.
 //
 // Statements take their outside values through bound parameters. The stores run as one
@@ -28,7 +28,9 @@ struct TFKInfor {
 };
 
 // Declaration feedback (the SBFK element of a feedback file). False with the reason added to
-// `messages`; `month` becomes FFYF of the feedback on success.
+// `messages`; `month` becomes FFYF of the feedback on success. A feedback already stored as
+// accepted is not stored again; its re-import only finishes the taxpayers' declared marks that
+// it finds not done (true, and told).
 HARLOX_EXPORT bool SaveSBFKFeedback(const pugi::xml_node& sbfk, const QString& file, QStringList& messages, QString& month);
 // Called right after a declaration feedback's store is committed (unset: nothing).
 extern HARLOX_EXPORT std::function<void()> OnFeedbackStored;
@@ -39,8 +41,12 @@ HARLOX_EXPORT bool ImportMultiMonthFeedback(const QStringList& files, QStringLis
 
 // Writes the state; `message` stays empty on success, else "写申报总表数据失败!".
 bool WriteBatchState(const TFKInfor& state, QString& message);
-// Records a media declaration (sent flag, send time, send way); message on failure.
-bool MarkBatchDeclared(const QString& wysbh, int sbbz, const QDateTime& sendTime, QString& message, int sendWay);
+// Records a media declaration (sent flag, send time, send way) on the batch and its months in
+// one transaction; message on failure.
+HARLOX_EXPORT bool MarkBatchDeclared(const QString& wysbh, int sbbz, const QDateTime& sendTime, QString& message,
+                                     int sendWay);
+// Called between the batch's and its months' marks of MarkBatchDeclared (unset: nothing).
+extern HARLOX_EXPORT std::function<void()> OnBatchDeclaredHalfway;
 
 // The state text of a batch of the current agent; `text` is left as it was for a batch without
 // row or an unknown combination.

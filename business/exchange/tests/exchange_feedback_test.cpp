@@ -164,6 +164,61 @@ TEST_F(FeedbackTest, DeductionFeedbackStoresAmountsByMonthAndPaymentLines)
     EXPECT_EQ(rows("JKMXXX"), 1) << "the same payment line is updated, not doubled";
 }
 
+TEST_F(FeedbackTest, DeductionResultsSetTheStateAndTheRowKeepsIt)
+{
+    exec("UPDATE sbzb SET sbfk = 3");
+    struct Case {
+        int sfcg;
+        int kkfk;
+    };
+    for (const Case& c : QList<Case> { { 0, 2 }, { 1, 1 }, { 2, 4 }, { 9, 0 } }) {
+        exec("DELETE FROM fkb");
+        QString msg;
+        ASSERT_TRUE(fetch({ { "FK_22.xml", kkfk(QStringLiteral("<WYSBH>W1</WYSBH><SFCG>%1</SFCG>").arg(c.sfcg)) } }, msg))
+            << c.sfcg << msg.toStdString();
+        EXPECT_EQ(state().section('/', 0, 2), QStringLiteral("1/3/%1").arg(c.kkfk)) << c.sfcg;
+        EXPECT_EQ(scalar("SELECT fkclbz FROM fkb WHERE fklb = 1").toInt(), c.kkfk) << c.sfcg;
+        EXPECT_EQ(scalar("SELECT fkfs FROM sbzb").toInt(), 0) << c.sfcg;
+    }
+}
+
+// An amount the authority cannot have meant (past what the columns hold, no finite number) is
+// taken as 0 for the feedback row and leaves its month's amounts alone, and the fetch says so;
+// the other months and any amount in range are stored as given.
+TEST_F(FeedbackTest, DeductionAmountsOutsideTheColumnsRangeAreNotStored)
+{
+    struct Case {
+        const char* text;
+        bool taken;
+    };
+    const QList<Case> cases { { "922337203685478", false }, { "1e15", false }, { "1e300", false }, { "inf", false },
+        { "1e309", false }, { "NaN", false }, { "-1e15", false }, { "12,5", false }, { "-12.5", true },
+        { "922337203685477", true }, { "120.5", true } };
+    const QString refused = QStringLiteral("扣款反馈中2024年01月的税款金额无法识别或超出范围，该金额未保存！");
+    for (const Case& c : cases) {
+        exec("DELETE FROM fkb");
+        exec("UPDATE sbfb SET ynse = 7, sjse = 7");
+        const QString body = QStringLiteral("<WYSBH>W1</WYSBH><SFCG>0</SFCG><YKKHJ XXFFYF=\"202312\">50</YKKHJ>"
+                                            "<YKJE XXFFYF=\"202312\">40</YKJE><YKKHJ XXFFYF=\"202401\">%1</YKKHJ>"
+                                            "<YKJE XXFFYF=\"202401\">%1</YKJE>")
+                                 .arg(QLatin1String(c.text));
+        QString msg;
+        ASSERT_TRUE(fetch({ { "FK_22.xml", kkfk(body) } }, msg)) << c.text << msg.toStdString();
+        const double stored = c.taken ? QString::fromLatin1(c.text).toDouble() : 0.0;
+        for (const char* column : { "ynse", "sjse" }) {
+            const QVariant row = scalar(QStringLiteral("SELECT %1 FROM fkb WHERE fklb = 1").arg(QLatin1String(column)));
+            ASSERT_FALSE(row.isNull()) << c.text;
+            EXPECT_DOUBLE_EQ(row.toDouble(), stored) << c.text << " " << column;
+            EXPECT_DOUBLE_EQ(
+                scalar(QStringLiteral("SELECT %1 FROM sbfb WHERE sdyf = '202401'").arg(QLatin1String(column))).toDouble(),
+                c.taken ? stored : 7.0)
+                << c.text << " " << column;
+        }
+        EXPECT_DOUBLE_EQ(scalar("SELECT sjse FROM sbfb WHERE sdyf = '202312'").toDouble(), 40) << c.text;
+        EXPECT_EQ(msg.contains(refused), !c.taken) << c.text << msg.toStdString();
+    }
+}
+
 TEST_F(FeedbackTest, MalformedForeignAndPartlyFailingFeedbackChangesNothing)
 {
     const QString before = state();

@@ -240,6 +240,129 @@ TEST_F(BatchState, DeductionFeedbackNeedsAnAcceptedDeclarationAndWritesTheMonths
     EXPECT_EQ(lines, QStringLiteral("    2011年12月：已扣款\r\n"));
 }
 
+// The deduction state as a media package records it: the batch stays accepted, a started
+// deduction leaves it open for the package with the result, and the row keeps the file's result.
+TEST_F(BatchState, DeductionFeedbackMovesTheBatchByItsResult)
+{
+    struct Case {
+        int sfcg, kkfk;
+    };
+    for (const Case& c : QList<Case>{{0, 2}, {1, 1}, {2, 0}, {9, 0}}) {
+        for (const char* t : {"sbzb", "sbfb", "fkb", "sbcb"}) Exec(QStringLiteral("DELETE FROM %1").arg(QLatin1String(t)));
+        Declaration(QStringLiteral("W1"), 1, 1);
+        QStringList messages;
+        ASSERT_TRUE(Store("SBFK", Accepted(), messages)) << messages.join('|').toStdString();
+        ASSERT_TRUE(Store("KKFK", QStringLiteral("<WYSBH>W1</WYSBH><SFCG>%1</SFCG>").arg(c.sfcg), messages))
+            << c.sfcg << messages.join('|').toStdString();
+        EXPECT_EQ(State(QStringLiteral("W1")), QStringLiteral("1/3/%1").arg(c.kkfk)) << c.sfcg;
+        EXPECT_EQ(Scalar(QStringLiteral("SELECT fkclbz FROM fkb WHERE fklb = 1")).toInt(), c.sfcg) << c.sfcg;
+        EXPECT_EQ(Scalar(QStringLiteral("SELECT fkfs FROM sbzb")).toInt(), 1) << c.sfcg;
+        EXPECT_EQ(Scalar(QStringLiteral("SELECT sbzt FROM sbfb")).toInt(), 2) << c.sfcg;
+    }
+}
+
+// An amount the authority cannot have meant is taken as 0 for the feedback row and leaves the
+// month's amounts alone, and the import says so; an amount in range is stored as given.
+TEST_F(BatchState, DeductionAmountsOutsideTheColumnsRangeAreNotStored)
+{
+    struct Case {
+        const char* text;
+        bool taken;
+    };
+    const QList<Case> cases{{"922337203685478", false}, {"1e15", false}, {"1e300", false}, {"inf", false},
+                            {"1e309", false},           {"NaN", false},  {"-1e15", false}, {"-12.5", true},
+                            {"120.5", true}};
+    const QString refused = QStringLiteral("扣款反馈中2011年12月的税款金额无法识别或超出范围，该金额未保存！");
+    for (const Case& c : cases) {
+        for (const char* t : {"sbzb", "sbfb", "fkb", "sbcb"}) Exec(QStringLiteral("DELETE FROM %1").arg(QLatin1String(t)));
+        Declaration(QStringLiteral("W1"), 1, 1);
+        QStringList messages;
+        ASSERT_TRUE(Store("SBFK", Accepted(), messages)) << messages.join('|').toStdString();
+        Exec(QStringLiteral("UPDATE sbfb SET ynse = 7, sjse = 7"));
+        messages.clear();
+        const QString body = QStringLiteral("<WYSBH>W1</WYSBH><SFCG>1</SFCG><YKKHJ XXFFYF=\"201112\">%1</YKKHJ>"
+                                            "<YKJE XXFFYF=\"201112\">%1</YKJE>")
+                                 .arg(QLatin1String(c.text));
+        ASSERT_TRUE(Store("KKFK", body, messages)) << c.text << messages.join('|').toStdString();
+        const double stored = c.taken ? QString::fromLatin1(c.text).toDouble() : 0.0;
+        for (const char* column : {"ynse", "sjse"}) {
+            const QVariant row = Scalar(QStringLiteral("SELECT %1 FROM fkb WHERE fklb = 1").arg(QLatin1String(column)));
+            ASSERT_FALSE(row.isNull()) << c.text;
+            EXPECT_DOUBLE_EQ(row.toDouble(), stored) << c.text << " " << column;
+            EXPECT_DOUBLE_EQ(Scalar(QStringLiteral("SELECT %1 FROM sbfb").arg(QLatin1String(column))).toDouble(),
+                             c.taken ? stored : 7.0)
+                << c.text << " " << column;
+        }
+        EXPECT_EQ(messages.contains(refused), !c.taken) << c.text << messages.join('|').toStdString();
+    }
+}
+
+// A media declaration marks the batch sent and its months declared together: a stop or a failure
+// between the two leaves both as they were.
+TEST_F(BatchState, AMediaDeclarationMarksTheBatchAndItsMonthsTogether)
+{
+    Declaration(QStringLiteral("W1"), 0, 0);
+    const auto months = [] { return Scalar(QStringLiteral("SELECT sbzt FROM sbfb WHERE wysbh = 'W1'")).toInt(); };
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        OnBatchDeclaredHalfway = [] { raise(SIGKILL); };
+        QString message;
+        MarkBatchDeclared(QStringLiteral("W1"), 1, QDateTime::currentDateTime(), message, 1);
+        _exit(3);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFSIGNALED(status)) << "the child must die between the two marks";
+    EXPECT_EQ(State(QStringLiteral("W1")), QStringLiteral("0/0/0"));
+    EXPECT_EQ(months(), 0);
+
+    Exec(QStringLiteral("CREATE TRIGGER refuse_months BEFORE UPDATE OF sbzt ON sbfb BEGIN SELECT raise(abort, 'refused'); "
+                        "END"));
+    QString message;
+    EXPECT_FALSE(MarkBatchDeclared(QStringLiteral("W1"), 1, QDateTime::currentDateTime(), message, 1));
+    EXPECT_EQ(message, QStringLiteral("写申报表数据失败!"));
+    EXPECT_EQ(State(QStringLiteral("W1")), QStringLiteral("0/0/0"));
+    EXPECT_EQ(Scalar(QStringLiteral("SELECT sbfs FROM sbzb")).toInt(), 0);
+    Exec(QStringLiteral("DROP TRIGGER refuse_months"));
+
+    ASSERT_TRUE(MarkBatchDeclared(QStringLiteral("W1"), 1, QDateTime::currentDateTime(), message, 1)) << message.toStdString();
+    EXPECT_EQ(State(QStringLiteral("W1")), QStringLiteral("1/0/0"));
+    EXPECT_EQ(Scalar(QStringLiteral("SELECT sbfs FROM sbzb")).toInt(), 1);
+    EXPECT_EQ(months(), 1);
+}
+
+// A database an earlier store left stopped between its commit and the taxpayers' declared marks:
+// the re-import of the stored feedback finishes those marks, on the rows not changed since, once.
+TEST_F(BatchState, AReImportFinishesTheDeclaredMarksAStoppedStoreLeftUndone)
+{
+    Declaration(QStringLiteral("W1"), 1, 1);
+    QStringList messages;
+    ASSERT_TRUE(Store("SBFK", Accepted(), messages)) << messages.join('|').toStdString();
+    const QString received = Scalar(QStringLiteral("SELECT jssj FROM fkb WHERE fklb = 0")).toString();
+    ASSERT_FALSE(received.isEmpty());
+    for (int i = 0; i < 300; ++i)
+        Exec(QStringLiteral("INSERT INTO NSRJCXXZB (KJYWRBM, ZZLX, ZZHM, XM, GJ, SFGY, SFYZS, NSRZT, SCBZ, GXBZ, SFYSC, "
+                            "WYSBH, SDYF, BDYF, GXSJ) VALUES ('A1', 10, :p1, '甲', '156', 1, 1, 0, 0, 0, 1, 'W1', '201112', "
+                            "'999912', :p2)"),
+             {QStringLiteral("P%1").arg(i), i == 0 ? QVariant() : QVariant(QStringLiteral("2011-12-01 08:00:00"))});
+    Exec(QStringLiteral("INSERT INTO NSRJCXXZB (KJYWRBM, ZZLX, ZZHM, XM, GJ, SFGY, SFYZS, NSRZT, SCBZ, GXBZ, SFYSC, SDYF, "
+                        "BDYF, GXSJ) VALUES ('A1', 10, 'NEW', '乙', '156', 1, 1, 0, 0, 1, 1, '201112', '999912', '9999-01-01 "
+                        "00:00:00')"));
+    messages.clear();
+    ASSERT_TRUE(Store("SBFK", Accepted(), messages)) << messages.join('|').toStdString();
+    EXPECT_TRUE(messages.contains(QStringLiteral("该申报反馈信息已经存在，已补全本次申报未完成的纳税人已申报标志。")))
+        << messages.join('|').toStdString();
+    EXPECT_EQ(Scalar(QStringLiteral("SELECT count(*) FROM NSRJCXXZB WHERE SFYSC <> 0")).toInt(), 1);
+    EXPECT_EQ(Scalar(QStringLiteral("SELECT SFYSC FROM NSRJCXXZB WHERE ZZHM = 'NEW'")).toInt(), 1)
+        << "a taxpayer changed after the feedback keeps its mark";
+    EXPECT_EQ(Scalar(QStringLiteral("SELECT count(*) FROM fkb")).toInt(), 1);
+    EXPECT_EQ(State(QStringLiteral("W1")), QStringLiteral("1/3/0"));
+    messages.clear();
+    EXPECT_FALSE(Store("SBFK", Accepted(), messages));
+    EXPECT_EQ(messages.value(0), QStringLiteral("该申报反馈信息已经存在，无须再导入！"));
+}
+
 TEST_F(BatchState, StatusTextsAndQuestions)
 {
     struct Case {
