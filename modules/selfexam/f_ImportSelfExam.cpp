@@ -80,7 +80,7 @@ TfrmImportSelfExam::TfrmImportSelfExam(QWidget* parent) : Tfrm_Custom(parent)
     PageLayout()->addWidget(TLMain, 1);
 
     codes_.LoadAll();
-    business_ = std::make_unique<TIncomeBusiness>(gsCurrentEnterpriseId, gsSDYF, gsSDYF);
+    business_ = std::make_unique<TIncomeBusiness>(gsCurrentEnterpriseId, gsSDYF, gsSDYF, TRunState::Current());
     connect(cbxImportType, &QComboBox::activated, this, [this](int) { cbxImportTypeChange(); });
     connect(btnImpt, &QPushButton::clicked, this, &TfrmImportSelfExam::btnImptClick);
     SetXPControls();

@@ -351,7 +351,7 @@ void TBaseReport::ImportKindFile(const QString& month, const QString& accountMon
         InfoMsgBox(GetErrMsgByCode(Kind.WrongExt));
         return;
     }
-    std::unique_ptr<TIncomeProcess> process = CreateIncomeProcess(*desc, gsCurrentEnterpriseId, month, accountMonth);
+    std::unique_ptr<TIncomeProcess> process = CreateIncomeProcess(*desc, gsCurrentEnterpriseId, month, accountMonth, TRunState::Current());
     UseDeclaredAmounts(*process);
     process->ImportTitle = Kind.ImportTitle();
     const int mode = ext == QLatin1String("txt") ? fmText : fmExcel;

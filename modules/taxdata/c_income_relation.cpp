@@ -105,7 +105,7 @@ TIncomeRelation::TIncomeRelation(const QString& agent, const QString& month, con
       business_(business)
 {
     if (!business_) {
-        business_ = new TIncomeBusiness(agent_, month_, workMonth_);
+        business_ = new TIncomeBusiness(agent_, month_, workMonth_, TRunState::Current());
         ownsBusiness_ = true;
     }
 }

@@ -252,7 +252,7 @@ TTaxDataPrevProcess::TTaxDataPrevProcess(const QString& agent, const QString& mo
       Number(number),
       CBBZFilter(cbbzFilter == QLatin1String("1") ? QStringLiteral("0") : cbbzFilter),
       ByWorkMonth(byWorkMonth),
-      business_(std::make_unique<TIncomeBusiness>(Agent, Month, Month)),
+      business_(std::make_unique<TIncomeBusiness>(Agent, Month, Month, TRunState::Current())),
       dictionaries_(std::make_unique<TBMZDCtrl>())
 {
 }

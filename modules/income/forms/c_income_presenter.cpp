@@ -56,9 +56,9 @@ std::unique_ptr<TIncomePresenter> CreateIncomePresenter(const TIncomeKindDesc& k
     return std::make_unique<TIncomePresenter>(kind);
 }
 
-std::unique_ptr<TIncomeProcess> TIncomePresenter::createProcess(const QString& agent, const QString& month)
+std::unique_ptr<TIncomeProcess> TIncomePresenter::createProcess(const TRunState& run)
 {
-    return CreateIncomeProcess(Kind, agent, month, month);
+    return CreateIncomeProcess(Kind, run.Agent, run.SDYF, run.SDYF, run);
 }
 
 TIncomePresenter::TIncomePresenter(const TIncomeKindDesc& kind) : Kind(kind), Codes(kind.codes) {}
@@ -205,7 +205,7 @@ void TIncomePresenter::setPeriods(const QStringList& periods, const QString& sho
 void TIncomePresenter::Setup()
 {
     SaveOn = false;
-    if (!Process) Process = createProcess(gsCurrentEnterpriseId, gsSDYF);
+    if (!Process) Process = createProcess(TRunState::Current());
     // a page kept open works in the mode and month the main page set when it is shown again
     Process->RunFlag = gsCBBZ;
     Process->RunMonth = gsSDYF;

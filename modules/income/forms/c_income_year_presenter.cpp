@@ -12,9 +12,9 @@
 
 TIncomeYearPresenter::TIncomeYearPresenter(const TIncomeKindDesc& kind) : TIncomeOncePresenter(kind) {}
 
-std::unique_ptr<TIncomeProcess> TIncomeYearPresenter::createProcess(const QString& agent, const QString& month)
+std::unique_ptr<TIncomeProcess> TIncomeYearPresenter::createProcess(const TRunState& run)
 {
-    auto p = std::make_unique<TIncomeYearProcess>(Kind, agent, month, month);
+    auto p = std::make_unique<TIncomeYearProcess>(Kind, run.Agent, run.SDYF, run.SDYF, run);
     year_ = p.get();
     return p;
 }

@@ -27,7 +27,7 @@ public:
     static void SetFlag(TIncomeRow& row, int flag);
 
 protected:
-    std::unique_ptr<TIncomeProcess> createProcess(const QString& agent, const QString& month) override;
+    std::unique_ptr<TIncomeProcess> createProcess(const TRunState& run) override;
 
 private:
     TIncomeYearProcess* year_ = nullptr;

@@ -381,7 +381,7 @@ TEST_F(SelfExamWages, DeclaredRowOfEveryKind)
         else Detail(k, kNew, "201105", "2011-05-01", "2011-05-31", 0, "W2", 7000, 70);
         Detail(k, kNew, "201106", "2011-06-01", "2011-06-30", 0, "W3", 9000, 99);   // not declared
         Detail(k, kNew, "201106", "2011-06-01", "2011-06-30", 2, "W2", 8000, 80);   // a self-check row
-        std::unique_ptr<TIncomeProcess> process = CreateIncomeProcess(*desc, kAgent, gsSDYF, gsAccountantYM);
+        std::unique_ptr<TIncomeProcess> process = CreateIncomeProcess(*desc, kAgent, gsSDYF, gsAccountantYM, TRunState::Current());
         for (const QString& zzhm : {kNew, nobody}) {
             TIncomeRow row(*desc);
             row.SetValue(QStringLiteral("KJYWRBM"), kAgent);
