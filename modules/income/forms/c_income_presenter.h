@@ -52,6 +52,7 @@ public:
     QString Period;                            // the shown period
     bool SaveOn = false;                       // a recomputed cell awaits its save
     QString TaxSum = QStringLiteral("0.00");   // the month's tax due, all periods
+    TRunState Run;                             // the run of the last set-up (agent, months, mode)
 
     // View callbacks (all optional).
     std::function<void()> OnRowsReset;
@@ -70,9 +71,10 @@ public:
     int IdTypeCode(const QString& name) const;
 
     // ---- Opening and listing --------------------------------------------------------------
-    // The set-up of the page (show entry and message 1287): the process made once, the paging
-    // reset, the month opened and listed.
-    virtual void Setup();
+    // The set-up of the page (show entry and message 1287) in the run its entry read: the process
+    // made once in that run (and switched to it when the page is shown again), the paging reset,
+    // the month opened and listed.
+    virtual void Setup(const TRunState& run);
     // Opens the month (its state) with the kind's messages; sets Periods and Period.
     virtual TIncomeMonthState OpenMonth();
     // Rows from the process's list query; true when rows were read.

@@ -719,7 +719,7 @@ void Tfrm_income_prize_edit::BtnSaveClick()
         return;
     }
     TIncomeRow row = GetRow();
-    if (Process.SelfCheck() && row.PayMonth().left(4) >= gsAccountantYM.left(4)) {
+    if (Process.SelfCheck() && row.PayMonth().left(4) >= Process.Run().AccountantYM.left(4)) {
         InfoMsgBox(QStringLiteral("不允许自查本年的全年一次性奖金！"));
         return;
     }
