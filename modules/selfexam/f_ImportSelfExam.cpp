@@ -79,7 +79,7 @@ TfrmImportSelfExam::TfrmImportSelfExam(QWidget* parent) : Tfrm_Custom(parent)
     TLMain->SetFooterVisible(true);
     PageLayout()->addWidget(TLMain, 1);
 
-    codes_.LoadAll();
+    codes_.LoadAll(gsCurrentEnterpriseId);
     business_ = std::make_unique<TIncomeBusiness>(gsCurrentEnterpriseId, gsSDYF, gsSDYF, TRunState::Current());
     connect(cbxImportType, &QComboBox::activated, this, [this](int) { cbxImportTypeChange(); });
     connect(btnImpt, &QPushButton::clicked, this, &TfrmImportSelfExam::btnImptClick);
