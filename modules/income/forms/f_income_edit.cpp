@@ -364,7 +364,7 @@ void Tfrm_income_edit::lookUp(const QString& gh, const QString& xm, const QStrin
 {
     if (showing_) return;
     TADOQuery q;
-    if (!GetMonthTaxpayers(q, gh, xm, QString(), zzhm, domicileKind(), allStatuses(), allTaxpayers())) return;
+    if (!GetMonthTaxpayers(q, Process.AgentCode, Process.RunMonth, gh, xm, QString(), zzhm, domicileKind(), allStatuses(), allTaxpayers())) return;
     showing_ = true;
     if (by == 1) {          // by name: namesakes' ID numbers
         lbZZHM->clear();

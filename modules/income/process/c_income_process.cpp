@@ -364,7 +364,7 @@ bool TIncomeProcess::CalcRow(TIncomeRow& row, int mode, QString& message, bool& 
 
 bool TIncomeProcess::monthClosed(const QString& month)
 {
-    return IsMonthDeclared(AgentCode, month, 1) || (!SelfCheck() && !IsMonthUndeclared(month));
+    return IsMonthDeclared(AgentCode, month, Run(), 1) || (!SelfCheck() && !IsMonthUndeclared(month));
 }
 
 bool TIncomeProcess::IsMonthUndeclared(const QString& month)

@@ -594,10 +594,10 @@ TEST_F(OtherKinds, TheTaxpayersNameIsAppendedWhenTheRegisterHoldsTheId)
 {
     Taxpayer(kPerson, QStringLiteral("001"));
     QString text = QStringLiteral("第1条");
-    AppendTaxpayerName(text, 10, kPerson);
+    AppendTaxpayerName(text, kAgent, 10, kPerson);
     EXPECT_EQ(text, QStringLiteral("第1条 姓名[张三]"));
-    AppendTaxpayerName(text, 10, QStringLiteral("NOBODY"));
-    AppendTaxpayerName(text, 11, kPerson);
+    AppendTaxpayerName(text, kAgent, 10, QStringLiteral("NOBODY"));
+    AppendTaxpayerName(text, kAgent, 11, kPerson);
     EXPECT_EQ(text, QStringLiteral("第1条 姓名[张三]"));
 }
 
