@@ -341,7 +341,7 @@ double wagesCheck()
 {
     QElapsedTimer t;
     t.start();
-    TTaxDataBuildProcess p(rulestest::kAgent, kMonth);
+    TTaxDataBuildProcess p(rulestest::kAgent, kMonth, TRunState::Current());
     QString m;
     if (!p.CheckEmployedWages(rulestest::kAgent, kMonth, m)) qFatal("wages: %s", qPrintable(m));
     return msSince(t);
