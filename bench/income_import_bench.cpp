@@ -48,7 +48,7 @@ void BM_ImportRegularWages(benchmark::State& state)
         state.PauseTiming();
         Fixture::Clear();
         auto p = CreateIncomeProcess(*IncomeKindByItem(QStringLiteral("0101")), rulestest::kAgent,
-                                     QStringLiteral("201112"), QStringLiteral("201112"));
+                                     QStringLiteral("201112"), QStringLiteral("201112"), TRunState::Current());
         state.ResumeTiming();
         TRec_Btxx h;
         h.KJYWRBM = rulestest::kAgent;
@@ -69,7 +69,7 @@ void importAll()
 {
     Fixture& f = fixture();
     auto p = CreateIncomeProcess(*IncomeKindByItem(QStringLiteral("0101")), rulestest::kAgent,
-                                 QStringLiteral("201112"), QStringLiteral("201112"));
+                                 QStringLiteral("201112"), QStringLiteral("201112"), TRunState::Current());
     TRec_Btxx h;
     h.KJYWRBM = rulestest::kAgent;
     h.FFYF = QStringLiteral("201112");

@@ -341,7 +341,7 @@ double wagesCheck()
 {
     QElapsedTimer t;
     t.start();
-    TTaxDataBuildProcess p(rulestest::kAgent, kMonth);
+    TTaxDataBuildProcess p(rulestest::kAgent, kMonth, TRunState::Current());
     QString m;
     if (!p.CheckEmployedWages(rulestest::kAgent, kMonth, m)) qFatal("wages: %s", qPrintable(m));
     return msSince(t);
@@ -746,7 +746,7 @@ void BM_WholeMonth(benchmark::State& state)
         };
         auto wages = [&] {
             return std::make_unique<TIncomeNomalProcess>(*IncomeKindByItem(QStringLiteral("0101")), rulestest::kAgent,
-                                                         kMonth, kMonth);
+                                                         kMonth, kMonth, TRunState::Current());
         };
         auto normal = [](const std::unique_ptr<TIncomeNomalProcess>& p) { return p.get(); };
         {

@@ -60,12 +60,12 @@ void BM_TaxpayerImport(benchmark::State& state)
             lines << QStringLiteral("G%1\t").arg(i) + U("张三\t身份证\t") + IdOf(i) + U("\t否\t是\t是\t北京\t100000\t北京");
         const QString file = wexotest::writeFile(dir.path(), QStringLiteral("nsr.txt"), ToGBK(lines.join('\n')));
         TSelfExamCodes codes;
-        codes.LoadAll();
+        codes.LoadAll(gsCurrentEnterpriseId);
         state.ResumeTiming();
 
         QElapsedTimer t;
         t.start();
-        TNsrxxImportProcess run(codes, 0);
+        TNsrxxImportProcess run(codes, 0, TRunState::Current());
         QStringList messages;
         TProgressText text;
         TProgressPos pos{0};

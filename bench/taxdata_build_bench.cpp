@@ -81,7 +81,7 @@ void BM_BuildMonth(benchmark::State& state)
         state.PauseTiming();
         Fixture::Reset();
         state.ResumeTiming();
-        TTaxDataBuildProcess p(QStringLiteral("A1"), QStringLiteral("201112"));
+        TTaxDataBuildProcess p(QStringLiteral("A1"), QStringLiteral("201112"), TRunState::Current());
         int st = 0;
         QString c, e;
         if (!p.GetDeclareState(QStringLiteral("A1"), QStringLiteral("201112"), st, c, e) || st != 1) qFatal("state %d", st);

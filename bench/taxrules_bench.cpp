@@ -81,7 +81,7 @@ int main(int argc, char** argv)
     }
     gsCurrentEnterpriseId = QStringLiteral("B1");
     gsSDYF = gsAccountantYM = QStringLiteral("201112");
-    TIncomeBusiness biz(QStringLiteral("B1"), gsSDYF, gsSDYF);
+    TIncomeBusiness biz(QStringLiteral("B1"), gsSDYF, gsSDYF, TRunState::Current());
     const std::vector<TRec_ZCGZXJ> rows = makeRows();
     benchmark::RegisterBenchmark("CalcZCGZXJ/100000_rows", BM_CalcRegularWages, &biz, &rows)
         ->Unit(benchmark::kMillisecond);

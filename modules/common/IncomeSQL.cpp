@@ -99,7 +99,7 @@ bool ExecIncomeSQL(const QString& sql, TADOQuery& query, bool open, const TDBPar
     return ok;
 }
 
-bool IsMonthDeclared(const QString& agent, const QString& month, int flag)
+bool IsMonthDeclared(const QString& agent, const QString& month, const TRunState& run, int flag)
 {
     TADOQuery q;
     const TDBParams p{{QStringLiteral("agent"), agent}, {QStringLiteral("month"), month}};
@@ -111,14 +111,14 @@ bool IsMonthDeclared(const QString& agent, const QString& month, int flag)
             " sbyf =:month and sbbz= %1 and (sbfk in (0,1,5,7,12)"
             " or (sbfk=3 and (not SBCB.lbid in(1,2))) or (sbfk=10 and (not SBCB.lbid in(1,2)))) and sblx = %2")
                                 .arg(flag)
-                                .arg(giSBLX == 1 ? 1 : 0);
+                                .arg(run.SBLX == 1 ? 1 : 0);
         declared = ExecIncomeSQL(sql, q, true, p) && !q.Eof();
     }
-    if (gsCBBZ != 2) return declared;
+    if (run.CBBZ != 2) return declared;
 
     // Self-check mode: the open self-check decides.
     const TDBParams p3{{QStringLiteral("agent"), agent},
-                       {QStringLiteral("acc"), gsAccountantYM},
+                       {QStringLiteral("acc"), run.AccountantYM},
                        {QStringLiteral("month"), month}};
     TADOQuery q2;
     if (!ExecIncomeSQL(QStringLiteral("select 1 from sbfb where kjywrbm = :agent and sbyf = :acc and sdyf = :month and wysbh = '' "),
@@ -133,14 +133,15 @@ bool IsMonthDeclared(const QString& agent, const QString& month, int flag)
     return !q3.Eof() && q3.FieldByName(QStringLiteral("sbzt")).AsInteger() != 0;
 }
 
-bool GetMonthTaxpayers(TADOQuery& query, const QString& gh, const QString& xm, const QString& zzlx, const QString& zzhm,
-                       int domicileKind, bool allStatuses, bool allTaxpayers)
+bool GetMonthTaxpayers(TADOQuery& query, const QString& agent, const QString& month, const QString& gh,
+                       const QString& xm, const QString& zzlx, const QString& zzhm, int domicileKind, bool allStatuses,
+                       bool allTaxpayers)
 {
     if (gh.trimmed().isEmpty() && xm.trimmed().isEmpty() && zzlx.trimmed().isEmpty() && zzhm.trimmed().isEmpty())
         return false;
     QString sql = QStringLiteral("SELECT * FROM NSRJCXXZB WHERE kjywrbm = :agent AND scbz = 0 AND drbz = 1"
                                  " AND sdyf <= :month AND bdyf >= :month");
-    TDBParams p{{QStringLiteral("agent"), gsCurrentEnterpriseId}, {QStringLiteral("month"), gsSDYF}};
+    TDBParams p{{QStringLiteral("agent"), agent}, {QStringLiteral("month"), month}};
     if (!allTaxpayers) sql += QStringLiteral(" AND sfgy = 1");
     if (!allStatuses) sql += QStringLiteral(" AND nsrzt = 0");
     if (domicileKind == 1) sql += QStringLiteral(" and (gj = '156' and sfyzs = 1)");
@@ -188,12 +189,12 @@ bool ExecFuncByCode(QWidget* parentForm, const QString& funcCode, QString& param
     return ok;
 }
 
-void AppendTaxpayerName(QString& text, int zzlx, const QString& zzhm, const QString& after)
+void AppendTaxpayerName(QString& text, const QString& agent, int zzlx, const QString& zzhm, const QString& after)
 {
     TADOQuery q;
     if (!ExecIncomeSQL(QStringLiteral("select xm from NSRJCXXZB where kjywrbm = :a and zzlx = :l and zzhm = :h limit 1"),
                        q, true,
-                       TDBParams{{QStringLiteral("a"), gsCurrentEnterpriseId}, {QStringLiteral("l"), zzlx},
+                       TDBParams{{QStringLiteral("a"), agent}, {QStringLiteral("l"), zzlx},
                                  {QStringLiteral("h"), zzhm}}) ||
         q.IsEmpty())
         return;

@@ -9,6 +9,7 @@
 // name marks a password, which are logged as "***".
 #include "modcommon_export.h"
 #include "Dorneth.h"
+#include "Palvere.h"
 
 #include <QString>
 
@@ -67,20 +68,23 @@ MODCOMMON_EXPORT bool ExecIncomeSQL(const QString& sql, TADOQuery& query, bool o
 MODCOMMON_EXPORT void WriteIncomeSQLLog(const QString& entry);
 
 // True when the agent's month counts as declared (see the declaration rules); every failed
-// statement counts as not declared. `flag` is the declaration flag (callers pass 1).
-MODCOMMON_EXPORT bool IsMonthDeclared(const QString& agent, const QString& month, int flag = 1);
+// statement counts as not declared. `flag` is the declaration flag (callers pass 1); `run` the
+// run asking (its declaration type, and in self-check mode its accounting month's self-check).
+MODCOMMON_EXPORT bool IsMonthDeclared(const QString& agent, const QString& month, const TRunState& run, int flag = 1);
 
-// Taxpayers of the current agent valid in gsSDYF matching the given values (all four empty:
+// Taxpayers of the agent valid in the month matching the given values (all four empty:
 // false, nothing run). domicileKind 1: Chinese with domicile; 2: without domicile or foreign.
 // An ID type that is not a whole number gives false. True when at least one row was found;
 // the rows stay in the query.
-// Appends " 姓名[" + the taxpayer's name + "]" and then `after` to the text when the current agent's
+// Appends " 姓名[" + the taxpayer's name + "]" and then `after` to the text when the agent's
 // register holds the ID type and number (the headings of refused import rows); otherwise the
 // text stays.
-MODCOMMON_EXPORT void AppendTaxpayerName(QString& text, int zzlx, const QString& zzhm, const QString& after = QString());
+MODCOMMON_EXPORT void AppendTaxpayerName(QString& text, const QString& agent, int zzlx, const QString& zzhm,
+                                         const QString& after = QString());
 
-MODCOMMON_EXPORT bool GetMonthTaxpayers(TADOQuery& query, const QString& gh, const QString& xm, const QString& zzlx,
-                       const QString& zzhm, int domicileKind, bool allStatuses, bool allTaxpayers);
+MODCOMMON_EXPORT bool GetMonthTaxpayers(TADOQuery& query, const QString& agent, const QString& month,
+                                        const QString& gh, const QString& xm, const QString& zzlx,
+                                        const QString& zzhm, int domicileKind, bool allStatuses, bool allTaxpayers);
 
 // Runs another module's function through the host's ExecuteFunc with a 500-byte parameter
 // buffer; the parameter text becomes what the host left in the buffer. A parameter text that

@@ -61,7 +61,7 @@ private:
 QString prefixOf(int n, int zzlx, const QString& zzhm)
 {
     QString p = S("位置：第%1条信息:证照类型[").arg(n) + GetZZLXName(zzlx) + S("] 证照号码[") + zzhm + S("] ");
-    AppendTaxpayerName(p, zzlx, zzhm, S("  "));
+    AppendTaxpayerName(p, gsCurrentEnterpriseId, zzlx, zzhm, S("  "));
     return p;
 }
 

@@ -17,9 +17,10 @@ const QString kUnknown = QStringLiteral("9");
 // A document dictionary read by the dictionary package's loader.
 class TDocumentList : public TBMZD {
 public:
-    bool Load(const QString& typeId, const QString& kind, const char* nameAttr, const char* codeAttr)
+    bool Load(const QString& typeId, const QString& kind, const char* nameAttr, const char* codeAttr,
+              const QString& agent)
     {
-        return loadDocument(typeId, kind, nameAttr, codeAttr, gsCurrentEnterpriseId) && Count() > 1;
+        return loadDocument(typeId, kind, nameAttr, codeAttr, agent) && Count() > 1;
     }
 };
 
@@ -85,35 +86,35 @@ private:
 TSelfExamCodes::TSelfExamCodes() = default;
 TSelfExamCodes::~TSelfExamCodes() = default;
 
-bool TSelfExamCodes::LoadCountryCodes()
+bool TSelfExamCodes::LoadCountryCodes(const QString& agent)
 {
     auto l = std::make_unique<TDocumentList>();
-    const bool ok = l->Load(QStringLiteral("1007"), S("国家地区"), "Gjjc", "Gjdm");
+    const bool ok = l->Load(QStringLiteral("1007"), S("国家地区"), "Gjjc", "Gjdm", agent);
     countries_ = std::move(l);
     return ok;
 }
 
-bool TSelfExamCodes::LoadEducationCodes()
+bool TSelfExamCodes::LoadEducationCodes(const QString& agent)
 {
     auto l = std::make_unique<TDocumentList>();
-    const bool ok = l->Load(QStringLiteral("1013"), S("学历"), "Xlmc", "Xldm");
+    const bool ok = l->Load(QStringLiteral("1013"), S("学历"), "Xlmc", "Xldm", agent);
     education_ = std::move(l);
     return ok;
 }
 
-bool TSelfExamCodes::LoadOccupationCodes()
+bool TSelfExamCodes::LoadOccupationCodes(const QString& agent)
 {
     auto l = std::make_unique<TDocumentList>();
-    const bool ok = l->Load(QStringLiteral("1014"), S("职业"), "Zymc", "Zydm");
+    const bool ok = l->Load(QStringLiteral("1014"), S("职业"), "Zymc", "Zydm", agent);
     occupations_ = std::move(l);
     return ok;
 }
 
-void TSelfExamCodes::LoadAll()
+void TSelfExamCodes::LoadAll(const QString& agent)
 {
-    LoadCountryCodes();
-    LoadOccupationCodes();
-    LoadEducationCodes();
+    LoadCountryCodes(agent);
+    LoadOccupationCodes(agent);
+    LoadEducationCodes(agent);
 }
 
 QString TSelfExamCodes::CountryCode(const QString& text) const { return listCode(countries_.get(), text); }

@@ -23,12 +23,12 @@ public:
     TSelfExamCodes(const TSelfExamCodes&) = delete;
     TSelfExamCodes& operator=(const TSelfExamCodes&) = delete;
 
-    // The loaders (current agent); false for an empty or unreadable document, whose lists then
-    // stay as far as they were filled.
-    bool LoadCountryCodes();
-    bool LoadEducationCodes();
-    bool LoadOccupationCodes();
-    void LoadAll();   // all three, failures silent
+    // The loaders (the agent's documents); false for an empty or unreadable document, whose lists
+    // then stay as far as they were filled.
+    bool LoadCountryCodes(const QString& agent);
+    bool LoadEducationCodes(const QString& agent);
+    bool LoadOccupationCodes(const QString& agent);
+    void LoadAll(const QString& agent);   // all three, failures silent
 
     QString CountryCode(const QString& text) const;
     QString EducationCode(const QString& text) const;

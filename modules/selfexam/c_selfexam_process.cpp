@@ -53,9 +53,9 @@ bool open(const QString& sql, const TDBParams& p, TADOQuery& q)
 }
 
 // The person's key: agent, ID type code and number.
-TDBParams person(const QString& zzlx, const QString& zzhm)
+TDBParams person(const QString& agent, const QString& zzlx, const QString& zzhm)
 {
-    return {{QStringLiteral("agent"), gsCurrentEnterpriseId}, {QStringLiteral("zzlx"), zzlx.toInt()},
+    return {{QStringLiteral("agent"), agent}, {QStringLiteral("zzlx"), zzlx.toInt()},
             {QStringLiteral("zzhm"), zzhm}};
 }
 const QString kPersonWhere = QStringLiteral(" kjywrbm = :agent and zzlx = :zzlx and zzhm = :zzhm ");
@@ -227,8 +227,8 @@ void InitTaxpayerRecord(TNsrxxInfo& r)
     r.YLBX = r.YLOBX = r.SYBX = r.ZFGJJ = r.GXBZ = r.DRBZ = 1;
 }
 
-TNsrxxImportProcess::TNsrxxImportProcess(const TSelfExamCodes& codes, double shareCapital)
-    : codes_(codes), shareCapital_(shareCapital), today_(today())
+TNsrxxImportProcess::TNsrxxImportProcess(const TSelfExamCodes& codes, double shareCapital, const TRunState& run)
+    : Run(run), codes_(codes), shareCapital_(shareCapital), today_(today())
 {
 }
 
@@ -434,14 +434,14 @@ bool TNsrxxImportProcess::ValidateIdCardNumber(const QString& number, QString& t
     return true;
 }
 
-bool TNsrxxImportProcess::IsWorkNumberTaken(const QString& zzlx, const QString& zzhm, const QString& gh, const QString& table)
+bool TNsrxxImportProcess::IsWorkNumberTaken(const QString& zzlx, const QString& zzhm, const QString& gh, const QString& table) const
 {
     if (gh.isEmpty()) return false;
     if (table.compare(kNsr, Qt::CaseInsensitive) != 0 && table.compare(kWjry, Qt::CaseInsensitive) != 0) return true;
     TADOQuery q;
     if (!open(QStringLiteral("select zzlx, zzhm from ") + table +
                   QStringLiteral(" where gh = :gh and nsrzt = 0 and kjywrbm = :agent limit 1"),
-              {{QStringLiteral("gh"), gh}, {QStringLiteral("agent"), gsCurrentEnterpriseId}}, q))
+              {{QStringLiteral("gh"), gh}, {QStringLiteral("agent"), Run.Agent}}, q))
         return true;
     if (q.IsEmpty()) return false;
     // The same person: the number as written or its other form, letters in any case.
@@ -454,11 +454,11 @@ bool TNsrxxImportProcess::IsWorkNumberTaken(const QString& zzlx, const QString& 
 
 // ---- Look-up and insert ------------------------------------------------------------------------
 
-int TNsrxxImportProcess::FindTaxpayerState(const QString& zzlx, const QString& zzhm)
+int TNsrxxImportProcess::FindTaxpayerState(const QString& zzlx, const QString& zzhm) const
 {
     TADOQuery q;
-    TDBParams p = person(zzlx, zzhm);
-    p.append({QStringLiteral("m"), gsSDYF});
+    TDBParams p = person(Run.Agent, zzlx, zzhm);
+    p.append({QStringLiteral("m"), Run.SDYF});
     if (!open(QStringLiteral("select scbz from NSRJCXXZB where") + kPersonWhere +
                   QStringLiteral("and sdyf <= :m and bdyf >= :m limit 1"),
               p, q) ||
@@ -467,13 +467,13 @@ int TNsrxxImportProcess::FindTaxpayerState(const QString& zzlx, const QString& z
     return q.FieldByName(QStringLiteral("scbz")).AsInteger();
 }
 
-int TNsrxxImportProcess::FindTaxpayerState(const QString& zzlx, const QString& zzhm, const QString& other, QString& found)
+int TNsrxxImportProcess::FindTaxpayerState(const QString& zzlx, const QString& zzhm, const QString& other, QString& found) const
 {
     found = zzhm;
     if (other.isEmpty()) return FindTaxpayerState(zzlx, zzhm);
     TADOQuery q;
-    TDBParams p{{QStringLiteral("agent"), gsCurrentEnterpriseId}, {QStringLiteral("zzlx"), zzlx.toInt()},
-                {QStringLiteral("a"), zzhm}, {QStringLiteral("b"), other}, {QStringLiteral("m"), gsSDYF}};
+    TDBParams p{{QStringLiteral("agent"), Run.Agent}, {QStringLiteral("zzlx"), zzlx.toInt()},
+                {QStringLiteral("a"), zzhm}, {QStringLiteral("b"), other}, {QStringLiteral("m"), Run.SDYF}};
     if (!open(QStringLiteral("select zzhm, scbz from NSRJCXXZB where kjywrbm = :agent and zzlx = :zzlx and "
                              "zzhm in (:a, :b) and sdyf <= :m and bdyf >= :m"),
               p, q))
@@ -494,13 +494,13 @@ int TNsrxxImportProcess::FindTaxpayerState(const QString& zzlx, const QString& z
     return state;
 }
 
-bool TNsrxxImportProcess::GetNextVersionStart(const QString& zzlx, const QString& zzhm, const QString& table, QString& start)
+bool TNsrxxImportProcess::GetNextVersionStart(const QString& zzlx, const QString& zzhm, const QString& table, QString& start) const
 {
     start.clear();
     if (table.compare(kNsr, Qt::CaseInsensitive) != 0 && table.compare(kWjry, Qt::CaseInsensitive) != 0) return false;
     TADOQuery q;
-    TDBParams p = person(zzlx, zzhm);
-    p.append({QStringLiteral("m"), gsSDYF});
+    TDBParams p = person(Run.Agent, zzlx, zzhm);
+    p.append({QStringLiteral("m"), Run.SDYF});
     if (!open(QStringLiteral("select min(sdyf) as s from ") + table + QStringLiteral(" where") + kPersonWhere +
                   QStringLiteral("and sdyf > :m"),
               p, q))
@@ -519,14 +519,14 @@ bool TNsrxxImportProcess::InsertNsrjcxx(TNsrxxInfo r, QString* error) const
         const QString before = PrevMonthText(next);
         end = gbSFBL ? std::min(before, gsBLZZYF) : before;
     }
-    const QString dqyf = giSBLX == 1 && gsCBBZ == 0 ? gsDQYF : QString();
+    const QString dqyf = Run.SBLX == 1 && Run.CBBZ == 0 ? gsDQYF : QString();
     TNsrxxInfo rec = r;
     rec.BMID = gsBMID;
     rec.BMXX.clear();
     rec.WYSBH.clear();
     rec.NSRZT = S("正常");
     rec.GXBZ = 1;
-    if (!InsertNsrjcxxVersion(zzlx, r.ZZHM, gsSDYF, 0, rec, gsCBBZ, dqyf, end)) {
+    if (!InsertNsrjcxxVersion(zzlx, r.ZZHM, Run.SDYF, 0, rec, Run.CBBZ, dqyf, end)) {
         if (error) *error = DBLastError();
         return false;
     }
@@ -536,14 +536,14 @@ bool TNsrxxImportProcess::InsertNsrjcxx(TNsrxxInfo r, QString* error) const
 // ---- Period versions ---------------------------------------------------------------------------
 
 bool TNsrxxImportProcess::ReadCurrentVersion(const QString& zzlx, const QString& zzhm, const QString& table, QString& start,
-                                             QString& end, QString& dqyf, QString& cbbz)
+                                             QString& end, QString& dqyf, QString& cbbz) const
 {
     end = gbSFBL ? gsBLZZYF : QStringLiteral("999999");
     dqyf.clear();
     if (table.compare(kNsr, Qt::CaseInsensitive) != 0 && table.compare(kWjry, Qt::CaseInsensitive) != 0) return false;
     TADOQuery q;
-    TDBParams p = person(zzlx, zzhm);
-    p.append({QStringLiteral("m"), gsSDYF});
+    TDBParams p = person(Run.Agent, zzlx, zzhm);
+    p.append({QStringLiteral("m"), Run.SDYF});
     if (!open(QStringLiteral("select sdyf, bdyf, dqyf, cbbz from ") + table + QStringLiteral(" where") + kPersonWhere +
                   QStringLiteral("and sdyf <= :m and bdyf >= :m limit 1"),
               p, q))
@@ -557,11 +557,11 @@ bool TNsrxxImportProcess::ReadCurrentVersion(const QString& zzlx, const QString&
     return true;
 }
 
-bool TNsrxxImportProcess::HasSnapshotVersion(const QString& zzlx, const QString& zzhm, int cbbz, const QString* dqyf)
+bool TNsrxxImportProcess::HasSnapshotVersion(const QString& zzlx, const QString& zzhm, int cbbz, const QString* dqyf) const
 {
     TADOQuery q;
-    TDBParams p = person(zzlx, zzhm);
-    p.append({QStringLiteral("m"), gsSDYF});
+    TDBParams p = person(Run.Agent, zzlx, zzhm);
+    p.append({QStringLiteral("m"), Run.SDYF});
     QString sql = QStringLiteral("select 1 from NSRJCXXZB where") + kPersonWhere +
                   QStringLiteral("and sdyf = :m and bdyf = '000000'");
     // A negative flag asks for a snapshot of the month whatever run kept it.
@@ -624,7 +624,7 @@ bool TNsrxxImportProcess::UpdateTaxpayerVersion(const QString& zzlx, const QStri
     TDBParams p;
     p.reserve(40);
     appendVersionValues(p, codes_, r);
-    p += person(zzlx, zzhm);
+    p += person(Run.Agent, zzlx, zzhm);
     p += TDBParams{{QStringLiteral("scbz"), scbz},  {QStringLiteral("dqyf"), dqyf},
                    {QStringLiteral("start"), start}, {QStringLiteral("kend"), keyEnd},
                    {QStringLiteral("kcbbz"), keyCbbz}};
@@ -641,10 +641,10 @@ bool TNsrxxImportProcess::UpdateTaxpayerVersion(const QString& zzlx, const QStri
 
 bool TNsrxxImportProcess::CloseTaxpayerVersion(const QString& table, const QString& zzlx, const QString& zzhm,
                                                const QString& month, int scbz, int keyCbbz, const QString& dqyf,
-                                               const QString& newEnd)
+                                               const QString& newEnd) const
 {
     if (table.compare(kNsr, Qt::CaseInsensitive) != 0 && table.compare(kWjry, Qt::CaseInsensitive) != 0) return false;
-    TDBParams p = person(zzlx, zzhm);
+    TDBParams p = person(Run.Agent, zzlx, zzhm);
     p += TDBParams{{QStringLiteral("m"), month},     {QStringLiteral("scbz"), scbz}, {QStringLiteral("k"), keyCbbz},
                    {QStringLiteral("dqyf"), dqyf},   {QStringLiteral("e"), newEnd}};
     return exec(QStringLiteral("update ") + table +
@@ -659,7 +659,7 @@ bool TNsrxxImportProcess::InsertNsrjcxxVersion(const QString& zzlx, const QStrin
     TDBParams p;
     p.reserve(41);
     appendVersionValues(p, codes_, r);
-    p.emplaceBack(TDBParam{QStringLiteral("agent"), gsCurrentEnterpriseId});
+    p.emplaceBack(TDBParam{QStringLiteral("agent"), Run.Agent});
     p.emplaceBack(TDBParam{QStringLiteral("zzlx"), toInt(IdTypeCode(zzlx).isEmpty() ? zzlx : IdTypeCode(zzlx))});
     p.emplaceBack(TDBParam{QStringLiteral("zzhm"), zzhm});
     p.emplaceBack(TDBParam{QStringLiteral("bmxx"), r.BMXX});
@@ -686,7 +686,7 @@ bool TNsrxxImportProcess::InsertWjryjcxxVersion(const QString& zzlx, const QStri
                                                 const TNsrxxInfo& r, int cbbz, const QString& dqyf, const QString& end) const
 {
     const QString permit = PermitCode(r.JLZLX);
-    TDBParams p{{QStringLiteral("agent"), gsCurrentEnterpriseId},
+    TDBParams p{{QStringLiteral("agent"), Run.Agent},
                 {QStringLiteral("gh"), r.GH},
                 {QStringLiteral("xm"), r.XM},
                 {QStringLiteral("xmyw"), r.XMYW},
@@ -775,11 +775,11 @@ bool TNsrxxImportProcess::InsertTaxpayerVersion(const QString& zzlx, const QStri
     return DeleteEntryExitRows(IdTypeCode(zzlx), zzhm) && InsertEntryExitRows(IdTypeCode(zzlx), zzhm, rec.Crjjl);
 }
 
-bool TNsrxxImportProcess::InsertEntryExitRows(const QString& zzlx, const QString& zzhm, const QList<TCRJJL>& list)
+bool TNsrxxImportProcess::InsertEntryExitRows(const QString& zzlx, const QString& zzhm, const QList<TCRJJL>& list) const
 {
     bool ok = true;
     for (const TCRJJL& e : list) {
-        TDBParams p = person(zzlx, zzhm.trimmed());
+        TDBParams p = person(Run.Agent, zzlx, zzhm.trimmed());
         p += TDBParams{{QStringLiteral("r"), dateValue(e.RJSJ)}, {QStringLiteral("l"), dateValue(e.LJSJ)},
                        {QStringLiteral("g"), nowText()}};
         ok = exec(QStringLiteral("insert into WJRYRCXXB (KJYWRBM, ZZLX, ZZHM, RJSJ, LJSJ, GXSJ) values "
@@ -789,22 +789,22 @@ bool TNsrxxImportProcess::InsertEntryExitRows(const QString& zzlx, const QString
     return ok;
 }
 
-bool TNsrxxImportProcess::DeleteTaxpayerVersion(const QString& table, const QString& zzlx, const QString& zzhm)
+bool TNsrxxImportProcess::DeleteTaxpayerVersion(const QString& table, const QString& zzlx, const QString& zzhm) const
 {
     if (table.compare(kNsr, Qt::CaseInsensitive) != 0 && table.compare(kWjry, Qt::CaseInsensitive) != 0) return false;
-    TDBParams p = person(zzlx, zzhm);
-    p.append({QStringLiteral("m"), gsSDYF});
+    TDBParams p = person(Run.Agent, zzlx, zzhm);
+    p.append({QStringLiteral("m"), Run.SDYF});
     return exec(QStringLiteral("delete from ") + table + QStringLiteral(" where") + kPersonWhere +
                     QStringLiteral("and sdyf <= :m and bdyf >= :m"),
                 p);
 }
 
-bool TNsrxxImportProcess::DeleteEntryExitRows(const QString& zzlx, const QString& zzhm)
+bool TNsrxxImportProcess::DeleteEntryExitRows(const QString& zzlx, const QString& zzhm) const
 {
-    return exec(QStringLiteral("delete from WJRYRCXXB where") + kPersonWhere, person(zzlx, zzhm));
+    return exec(QStringLiteral("delete from WJRYRCXXB where") + kPersonWhere, person(Run.Agent, zzlx, zzhm));
 }
 
-bool TNsrxxImportProcess::DeleteCurrentVersions(const QString& zzlx, const QString& zzhm)
+bool TNsrxxImportProcess::DeleteCurrentVersions(const QString& zzlx, const QString& zzhm) const
 {
     return DeleteTaxpayerVersion(kNsr, zzlx, zzhm) && DeleteTaxpayerVersion(kWjry, zzlx, zzhm) &&
            DeleteEntryExitRows(zzlx, zzhm);
@@ -815,8 +815,8 @@ bool TNsrxxImportProcess::DeleteCurrentVersions(const QString& zzlx, const QStri
 bool TNsrxxImportProcess::ReadTaxpayerRecord(const QString& zzlx, const QString& zzhm, TNsrxxInfo& r) const
 {
     TADOQuery q;
-    TDBParams p = person(zzlx, zzhm);
-    p.append({QStringLiteral("m"), gsSDYF});
+    TDBParams p = person(Run.Agent, zzlx, zzhm);
+    p.append({QStringLiteral("m"), Run.SDYF});
     if (!open(QStringLiteral("select * from NSRJCXXZB where") + kPersonWhere +
                   QStringLiteral("and sdyf <= :m and bdyf >= :m limit 1"),
               p, q))
@@ -824,7 +824,7 @@ bool TNsrxxImportProcess::ReadTaxpayerRecord(const QString& zzlx, const QString&
     auto t = [&](const char* c) { return q.AsString(QLatin1String(c)).trimmed(); };
     if (!q.IsEmpty()) {
         r.GH = t("GH");
-        r.KJYWRBM = gsCurrentEnterpriseId;
+        r.KJYWRBM = Run.Agent;
         r.ZZLX = IdTypeName(t("ZZLX"));
         r.ZZHM = t("ZZHM");
         r.XM = t("XM");
@@ -904,7 +904,7 @@ bool TNsrxxImportProcess::ReadTaxpayerRecord(const QString& zzlx, const QString&
     }
     TADOQuery e;
     if (!open(QStringLiteral("select rjsj, ljsj from WJRYRCXXB where") + kPersonWhere + QStringLiteral("order by rjsj"),
-              person(zzlx, zzhm), e))
+              person(Run.Agent, zzlx, zzhm), e))
         return false;
     r.Crjjl.clear();
     for (e.First(); !e.Eof(); e.Next())
@@ -921,9 +921,9 @@ bool TNsrxxImportProcess::ReviveTaxpayer(const QString& zzlx, const QString& zzh
         rec.WYSBH = stored.WYSBH;
         bool ok = false;
         if (gbSFBL) ok = reviveNormal(zzlx, zzhm, stored, rec, false, error);
-        else if (gsCBBZ == 2) ok = reviveSelfCheck(zzlx, zzhm, stored, rec, error);
-        else if (giSBLX == 0) ok = reviveNormal(zzlx, zzhm, stored, rec, false, error);
-        else if (giSBLX == 1) ok = reviveNormal(zzlx, zzhm, stored, rec, true, error);
+        else if (Run.CBBZ == 2) ok = reviveSelfCheck(zzlx, zzhm, stored, rec, error);
+        else if (Run.SBLX == 0) ok = reviveNormal(zzlx, zzhm, stored, rec, false, error);
+        else if (Run.SBLX == 1) ok = reviveNormal(zzlx, zzhm, stored, rec, true, error);
         else return false;
         if (!ok) return false;
         SetSBBUpdateStatus(2, true);
@@ -937,22 +937,22 @@ bool TNsrxxImportProcess::ReviveTaxpayer(const QString& zzlx, const QString& zzh
 bool TNsrxxImportProcess::reviveNormal(const QString& zzlx, const QString& zzhm, const TNsrxxInfo& stored,
                                        const TNsrxxInfo& rec, bool correction, QString* error)
 {
-    QString s = gsSDYF, e, d, c;
+    QString s = Run.SDYF, e, d, c;
     if (!ReadCurrentVersion(zzlx, zzhm, kNsr, s, e, d, c)) return false;
     TDBTransaction tran;
     if (!tran.Started()) return false;
     bool ok = true;
-    const QString prev = PrevMonthText(gsSDYF);
+    const QString prev = PrevMonthText(Run.SDYF);
     const QString newDqyf = correction ? gsDQYF : QString();
     if (correction && !HasSnapshotVersion(zzlx, zzhm, 0))
-        ok = InsertTaxpayerVersion(zzlx, zzhm, gsSDYF, stored.SCBZ, stored, 0, d, QStringLiteral("000000"), error);
-    if (ok && s != gsSDYF) {
+        ok = InsertTaxpayerVersion(zzlx, zzhm, Run.SDYF, stored.SCBZ, stored, 0, d, QStringLiteral("000000"), error);
+    if (ok && s != Run.SDYF) {
         const QString closeDqyf = correction ? d : QString();
-        ok = CloseTaxpayerVersion(kNsr, zzlx, zzhm, gsSDYF, 1, 0, closeDqyf, prev) &&
-             CloseTaxpayerVersion(kWjry, zzlx, zzhm, gsSDYF, 1, 0, closeDqyf, prev) &&
-             InsertTaxpayerVersion(zzlx, zzhm, gsSDYF, 0, rec, 0, newDqyf, e, error);
+        ok = CloseTaxpayerVersion(kNsr, zzlx, zzhm, Run.SDYF, 1, 0, closeDqyf, prev) &&
+             CloseTaxpayerVersion(kWjry, zzlx, zzhm, Run.SDYF, 1, 0, closeDqyf, prev) &&
+             InsertTaxpayerVersion(zzlx, zzhm, Run.SDYF, 0, rec, 0, newDqyf, e, error);
     } else if (ok) {
-        ok = UpdateTaxpayerVersion(zzlx, zzhm, gsSDYF, 0, rec, 0, newDqyf, e);
+        ok = UpdateTaxpayerVersion(zzlx, zzhm, Run.SDYF, 0, rec, 0, newDqyf, e);
         if (ok && IsForeign(stored) && !IsForeign(rec)) ok = DeleteTaxpayerVersion(kWjry, zzlx, zzhm);
         ok = ok && DeleteEntryExitRows(zzlx, zzhm) && InsertEntryExitRows(zzlx, zzhm, rec.Crjjl);
     }
@@ -962,11 +962,11 @@ bool TNsrxxImportProcess::reviveNormal(const QString& zzlx, const QString& zzhm,
 bool TNsrxxImportProcess::reviveSelfCheck(const QString& zzlx, const QString& zzhm, const TNsrxxInfo& stored,
                                           const TNsrxxInfo& rec, QString* error)
 {
-    QString s = gsSDYF, e, d, c;
+    QString s = Run.SDYF, e, d, c;
     if (!ReadCurrentVersion(zzlx, zzhm, kNsr, s, e, d, c)) return false;
     TDBTransaction tran;
     if (!tran.Started()) return false;
-    const QString m = gsSDYF, prev = PrevMonthText(m), next = NextMonthText(MonthToDate(m));
+    const QString m = Run.SDYF, prev = PrevMonthText(m), next = NextMonthText(MonthToDate(m));
     bool ok = true;
     if (s < m) ok = InsertTaxpayerVersion(zzlx, zzhm, s, 1, stored, 0, QString(), prev, error);
     if (ok && m < e) ok = InsertTaxpayerVersion(zzlx, zzhm, next, 1, stored, 0, QString(), e, error);
@@ -988,6 +988,7 @@ bool TNsrxxImportProcess::reviveSelfCheck(const QString& zzlx, const QString& zz
 // columns' case-blind comparison.
 
 struct TNsrxxImportProcess::TPersonIndex {
+    QString agent, month;   // the run's agent and income month
     struct TPerson {
         QString zzhm;          // the number as stored
         int state = -1;        // SCBZ of the version covering the month; -1 none
@@ -1019,8 +1020,8 @@ struct TNsrxxImportProcess::TPersonIndex {
         const QString k = key(zzlx, zzhm);
         TPerson& p = persons[k];
         if (p.zzhm.isEmpty()) p.zzhm = zzhm;
-        if (p.state == -1 && sdyf <= gsSDYF && bdyf >= gsSDYF) p.state = scbz;
-        if (sdyf > gsSDYF && (p.next.isEmpty() || sdyf < p.next)) p.next = sdyf;
+        if (p.state == -1 && sdyf <= month && bdyf >= month) p.state = scbz;
+        if (sdyf > month && (p.next.isEmpty() || sdyf < p.next)) p.next = sdyf;
         const QString g = gh.trimmed().toUpper();
         if (nsrzt == 0 && !g.isEmpty() && !p.ghs.contains(g)) {
             p.ghs << g;
@@ -1032,7 +1033,7 @@ struct TNsrxxImportProcess::TPersonIndex {
     {
         TADOQuery q;
         QString sql = QStringLiteral("select zzlx, zzhm, gh, nsrzt, scbz, sdyf, bdyf from NSRJCXXZB where kjywrbm = :agent");
-        TDBParams p{{QStringLiteral("agent"), gsCurrentEnterpriseId}};
+        TDBParams p{{QStringLiteral("agent"), agent}};
         if (!zzhm.isEmpty()) {
             sql += QStringLiteral(" and zzlx = :zzlx and zzhm = :zzhm");
             p << TDBParam{QStringLiteral("zzlx"), zzlx.toInt()} << TDBParam{QStringLiteral("zzhm"), zzhm};
@@ -1055,6 +1056,8 @@ struct TNsrxxImportProcess::TPersonIndex {
 bool TNsrxxImportProcess::loadIndex()
 {
     auto index = std::make_unique<TPersonIndex>();
+    index->agent = Run.Agent;
+    index->month = Run.SDYF;
     if (!index->read()) return false;
     index_ = std::move(index);
     return true;
@@ -1109,7 +1112,7 @@ void TNsrxxImportProcess::noteInserted(const QString& zzlx, const TNsrxxInfo& re
 {
     if (!index_) return;
     // The new version: from the month, normal state, not removed.
-    index_->addRow(zzlx, rec.ZZHM, rec.GH, 0, 0, gsSDYF, QStringLiteral("999999"));
+    index_->addRow(zzlx, rec.ZZHM, rec.GH, 0, 0, Run.SDYF, QStringLiteral("999999"));
 }
 
 // ---- The run -----------------------------------------------------------------------------------

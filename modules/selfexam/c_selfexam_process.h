@@ -16,6 +16,7 @@
 // "999999" open, "000000" a snapshot kept by a correction or self-check run), SCBZ the removal
 // mark, CBBZ the declaration flag of the run that wrote the row.
 #include "pellin_export.h"
+#include "Palvere.h"
 #include "c_selfexam_codes.h"
 #include "f_ProgressVars.h"
 
@@ -64,8 +65,12 @@ void InitTaxpayerRecord(TNsrxxInfo& rec);
 
 class PELLIN_EXPORT TNsrxxImportProcess {
 public:
-    TNsrxxImportProcess(const TSelfExamCodes& codes, double shareCapital);
+    // `run`: the agent, income month, declaration flag and type the import works in.
+    TNsrxxImportProcess(const TSelfExamCodes& codes, double shareCapital, const TRunState& run);
     ~TNsrxxImportProcess();
+
+    // The run the import works in (set at construction; the host's globals are never read).
+    TRunState Run;
 
     // The two entry points: true when the data lines were processed (whatever single lines
     // did), false when the run stopped before them. `messages` receives the blocks and the summary.
@@ -87,15 +92,15 @@ public:
     bool CheckNsrxxEmployee(TNsrxxInfo& rec, QString& text) const;
     bool CheckNsrxxNonEmployee(TNsrxxInfo& rec, QString& text) const;
     static bool ValidateIdCardNumber(const QString& number, QString& text);
-    static bool IsWorkNumberTaken(const QString& zzlx, const QString& zzhm, const QString& gh, const QString& table);
+    bool IsWorkNumberTaken(const QString& zzlx, const QString& zzhm, const QString& gh, const QString& table) const;
 
     // ---- Look-up and insert ------------------------------------------------------------------
-    // SCBZ of the person's version covering gsSDYF; -1 when none or the query fails.
-    static int FindTaxpayerState(const QString& zzlx, const QString& zzhm);
+    // SCBZ of the person's version covering the run's income month; -1 when none or the query fails.
+    int FindTaxpayerState(const QString& zzlx, const QString& zzhm) const;
     // The same for a number or, when it has none, its other form (`other`, may be empty), in one
     // look-up; `found` gets the number whose version was found.
-    static int FindTaxpayerState(const QString& zzlx, const QString& zzhm, const QString& other, QString& found);
-    static bool GetNextVersionStart(const QString& zzlx, const QString& zzhm, const QString& table, QString& start);
+    int FindTaxpayerState(const QString& zzlx, const QString& zzhm, const QString& other, QString& found) const;
+    bool GetNextVersionStart(const QString& zzlx, const QString& zzhm, const QString& table, QString& start) const;
     bool InsertNsrjcxx(TNsrxxInfo rec, QString* error = nullptr) const;
 
     // ---- Revival -------------------------------------------------------------------------------
@@ -103,17 +108,17 @@ public:
     bool ReadTaxpayerRecord(const QString& zzlx, const QString& zzhm, TNsrxxInfo& rec) const;
 
     // ---- Period versions (inside the caller's transaction) -------------------------------------
-    static bool ReadCurrentVersion(const QString& zzlx, const QString& zzhm, const QString& table, QString& start,
-                                   QString& end, QString& dqyf, QString& cbbz);
-    // A snapshot ("000000") of the person for gsSDYF with that CBBZ (any when negative) and,
+    bool ReadCurrentVersion(const QString& zzlx, const QString& zzhm, const QString& table, QString& start,
+                                   QString& end, QString& dqyf, QString& cbbz) const;
+    // A snapshot ("000000") of the person for the run's income month with that CBBZ (any when negative) and,
     // when given, that DQYF.
-    static bool HasSnapshotVersion(const QString& zzlx, const QString& zzhm, int cbbz,
-                                   const QString* dqyf = nullptr);
+    bool HasSnapshotVersion(const QString& zzlx, const QString& zzhm, int cbbz,
+                                   const QString* dqyf = nullptr) const;
     bool UpdateTaxpayerVersion(const QString& zzlx, const QString& zzhm, const QString& start, int scbz,
                                const TNsrxxInfo& rec, int keyCbbz, const QString& dqyf, const QString& keyEnd) const;
-    static bool CloseTaxpayerVersion(const QString& table, const QString& zzlx, const QString& zzhm,
+    bool CloseTaxpayerVersion(const QString& table, const QString& zzlx, const QString& zzhm,
                                      const QString& month, int scbz, int keyCbbz, const QString& dqyf,
-                                     const QString& newEnd);
+                                     const QString& newEnd) const;
     // Failures leave the numbered text (6200020 / 6200022) in `error`.
     bool InsertTaxpayerVersion(const QString& zzlx, const QString& zzhm, const QString& start, int scbz,
                                const TNsrxxInfo& rec, int cbbz, const QString& dqyf, const QString& end,
@@ -122,10 +127,10 @@ public:
                               const TNsrxxInfo& rec, int cbbz, const QString& dqyf, const QString& end) const;
     bool InsertWjryjcxxVersion(const QString& zzlx, const QString& zzhm, const QString& start, int scbz,
                                const TNsrxxInfo& rec, int cbbz, const QString& dqyf, const QString& end) const;
-    static bool InsertEntryExitRows(const QString& zzlx, const QString& zzhm, const QList<TCRJJL>& list);
-    static bool DeleteTaxpayerVersion(const QString& table, const QString& zzlx, const QString& zzhm);
-    static bool DeleteEntryExitRows(const QString& zzlx, const QString& zzhm);
-    static bool DeleteCurrentVersions(const QString& zzlx, const QString& zzhm);
+    bool InsertEntryExitRows(const QString& zzlx, const QString& zzhm, const QList<TCRJJL>& list) const;
+    bool DeleteTaxpayerVersion(const QString& table, const QString& zzlx, const QString& zzhm) const;
+    bool DeleteEntryExitRows(const QString& zzlx, const QString& zzhm) const;
+    bool DeleteCurrentVersions(const QString& zzlx, const QString& zzhm) const;
 
     // Asks the operator (the question about a long file, before anything is written); unset:
     // ConfirmMsgBoxA on the interface thread, the worker waiting for the answer.

@@ -79,8 +79,8 @@ TfrmImportSelfExam::TfrmImportSelfExam(QWidget* parent) : Tfrm_Custom(parent)
     TLMain->SetFooterVisible(true);
     PageLayout()->addWidget(TLMain, 1);
 
-    codes_.LoadAll();
-    business_ = std::make_unique<TIncomeBusiness>(gsCurrentEnterpriseId, gsSDYF, gsSDYF);
+    codes_.LoadAll(gsCurrentEnterpriseId);
+    business_ = std::make_unique<TIncomeBusiness>(gsCurrentEnterpriseId, gsSDYF, gsSDYF, TRunState::Current());
     connect(cbxImportType, &QComboBox::activated, this, [this](int) { cbxImportTypeChange(); });
     connect(btnImpt, &QPushButton::clicked, this, &TfrmImportSelfExam::btnImptClick);
     SetXPControls();

@@ -308,14 +308,15 @@ bool TBaseReport::ImportFromFile(const QString& file)
         TImpInfo info{file, {}};
         // The run owns its own code lists and share capital; it writes only its record.
         const double capital = ShareCapital;
-        auto event = [excel, capital](void* p, TProgressText& text, TProgressPos& pos) {
+        const TRunState state = TRunState::Current();   // the run the import works in
+        auto event = [excel, capital, state](void* p, TProgressText& text, TProgressPos& pos) {
             auto* rec = static_cast<TImpInfo*>(p);
             QString rule;
             ReadIniValueStr(gsSysConfigFile, QStringLiteral("DRXXGZ"),
                             excel ? QStringLiteral("NSRXXEXCEL") : QStringLiteral("NSRXX"), QString(), rule);
             TSelfExamCodes codes;
-            codes.LoadAll();
-            TNsrxxImportProcess run(codes, capital);
+            codes.LoadAll(state.Agent);
+            TNsrxxImportProcess run(codes, capital, state);
             QStringList list;
             const bool ok = excel ? run.ImportNsrxxFromExcel(rec->FileName, rule, list, text, pos)
                                   : run.ImportNsrxxFromText(rec->FileName, rule, list, text, pos);
@@ -351,7 +352,7 @@ void TBaseReport::ImportKindFile(const QString& month, const QString& accountMon
         InfoMsgBox(GetErrMsgByCode(Kind.WrongExt));
         return;
     }
-    std::unique_ptr<TIncomeProcess> process = CreateIncomeProcess(*desc, gsCurrentEnterpriseId, month, accountMonth);
+    std::unique_ptr<TIncomeProcess> process = CreateIncomeProcess(*desc, gsCurrentEnterpriseId, month, accountMonth, TRunState::Current());
     UseDeclaredAmounts(*process);
     process->ImportTitle = Kind.ImportTitle();
     const int mode = ext == QLatin1String("txt") ? fmText : fmExcel;

@@ -96,16 +96,17 @@ TRelationWageRow TRelationWageRow::From(const TRec_WJRYXJ& row)
 }
 
 TIncomeRelation::TIncomeRelation(const QString& agent, const QString& month, const QString& workMonth,
-                                 TIncomeBusiness* business)
+                                 const TRunState& run, TIncomeBusiness* business)
     : agent_(agent.trimmed()),
       month_(month.trimmed()),
       workMonth_(workMonth.trimmed()),
+      run_(run),
       query_(std::make_unique<TADOQuery>()),
       checkQuery_(std::make_unique<TADOQuery>()),
       business_(business)
 {
     if (!business_) {
-        business_ = new TIncomeBusiness(agent_, month_, workMonth_);
+        business_ = new TIncomeBusiness(agent_, month_, workMonth_, run_);
         ownsBusiness_ = true;
     }
 }
@@ -183,7 +184,7 @@ bool TIncomeRelation::loadRelatedRow(int kind, const char* table, R& related)
                       {QStringLiteral("zzhm"), related.ZZHM},
                       {QStringLiteral("qsrq"), rules::DateValue(related.QSRQ)},
                       {QStringLiteral("zzrq"), rules::DateValue(related.ZZRQ)},
-                      {QStringLiteral("cbbz"), gsCBBZ}};
+                      {QStringLiteral("cbbz"), run_.CBBZ}};
     if (!rules::Exists(*query_, sql, p)) return false;
     query_->First();
     readRow(*business_, *query_, related);
@@ -284,7 +285,7 @@ int CheckZCGZXJBBZC(bool isForeign, const QString& agent, const QString& payMont
                     QString& messages)
 {
     try {
-        TIncomeRelation relation(agent, payMonth, payMonth);
+        TIncomeRelation relation(agent, payMonth, payMonth, TRunState::Current());   // the entry's run
         TRelationWageRow row;
         if (isForeign) {
             TRec_WJRYXJ r;

@@ -34,8 +34,10 @@ struct TRelationWageRow {
 
 class TOVRIN_EXPORT TIncomeRelation {
 public:
-    // `business` null: the relation creates (and frees) its own.
-    TIncomeRelation(const QString& agent, const QString& month, const QString& workMonth,
+    // `run`: the run the checks work in (its declaration flag selects the related rows; a rules
+    // object the relation makes works in it). `business` null: the relation creates (and frees)
+    // its own.
+    TIncomeRelation(const QString& agent, const QString& month, const QString& workMonth, const TRunState& run,
                     TIncomeBusiness* business = nullptr);
     ~TIncomeRelation();
     TIncomeRelation(const TIncomeRelation&) = delete;
@@ -68,6 +70,7 @@ private:
     QString agent_;
     QString month_;
     QString workMonth_;
+    TRunState run_;
     std::unique_ptr<TADOQuery> query_;
     std::unique_ptr<TADOQuery> checkQuery_;
     TIncomeBusiness* business_ = nullptr;

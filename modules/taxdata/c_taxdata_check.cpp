@@ -41,7 +41,7 @@ bool CheckTaxData(const QString& agent, const QString& month, const QString& num
                   QStringList*& messages)
 {
     try {
-        TTaxDataBuildProcess process(agent, month);
+        TTaxDataBuildProcess process(agent, month, TRunState::Current());   // the entry's run
         if (!ignoreNumber && !number.isEmpty() && IsDeclaredWithoutFeedback(number))
             return true;
         return CheckState(process, agent, month, messages);
@@ -54,6 +54,6 @@ bool CheckTaxData(const QString& agent, const QString& month, const QString& num
 
 bool BuildTaxData(const QString& agent, const QString& month, int unused)
 {
-    TTaxDataBuildProcess process(agent, month);
+    TTaxDataBuildProcess process(agent, month, TRunState::Current());   // the entry's run
     return EmptyBuild(process, agent, month, unused);
 }

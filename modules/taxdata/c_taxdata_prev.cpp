@@ -252,7 +252,8 @@ TTaxDataPrevProcess::TTaxDataPrevProcess(const QString& agent, const QString& mo
       Number(number),
       CBBZFilter(cbbzFilter == QLatin1String("1") ? QStringLiteral("0") : cbbzFilter),
       ByWorkMonth(byWorkMonth),
-      business_(std::make_unique<TIncomeBusiness>(Agent, Month, Month)),
+      // the preview reads the rules object's dictionaries only: it works in the declaration's month
+      business_(std::make_unique<TIncomeBusiness>(Agent, Month, Month, TRunState{Agent, Month, Month, 0, 0})),
       dictionaries_(std::make_unique<TBMZDCtrl>())
 {
 }

@@ -168,7 +168,7 @@ int TIncomeBusiness::InitQNYCXJJRow(TRec_QNYCXJJ& row)
     row.FYKCBZ = IsNotRegisteredForeigner(row.ZZLX, row.ZZHM) ? Params->YZSFYKCS : Params->WZSFYKCS;
     if (gbYyyshy) row.FYKCBZ += Params->YYCYFYFJJCS;
     row.YNSSDE = row.SL = row.SSKCS = row.YNSE = 0;
-    row.CBBZ = gsCBBZ;
+    row.CBBZ = Run.CBBZ;
     row.SJYNSE = 0;
     row.WYSBH.clear();
     row.GXBZ = 1;
@@ -289,7 +289,7 @@ int TIncomeBusiness::LoadWageForNTBC(TRec_NTBC& row)
         row.YYNSSDE = f("YNSSDE");
         row.YNSSDE = row.SL = row.SSKCS = row.YNSE = 0;
         row.YJSE = f("SJYNSE");
-        row.CBBZ = gsCBBZ;
+        row.CBBZ = Run.CBBZ;
         row.SJYNSE = 0;
         row.WYSBH.clear();
         row.GXBZ = 1;
@@ -312,8 +312,8 @@ bool TIncomeBusiness::HasFullWageYear(int table)
                     .arg(DateCol(QStringLiteral("A.QSRQ")),
                          table == 0 ? QStringLiteral("ZCGZXJMXB") : QStringLiteral("WJRYXJMXB"),
                          DateCol(QStringLiteral("A.ZZRQ"))),
-                {{kAgent, gsCurrentEnterpriseId}, {QStringLiteral("s"), DateValue(GetTaxYearStart(gsSDYF))},
-                 {QStringLiteral("e"), DateValue(GetTaxYearEnd(gsSDYF))}, {kCB, gsCBBZ}}))
+                {{kAgent, Run.Agent}, {QStringLiteral("s"), DateValue(GetTaxYearStart(Run.SDYF))},
+                 {QStringLiteral("e"), DateValue(GetTaxYearEnd(Run.SDYF))}, {kCB, Run.CBBZ}}))
         return false;
     return q.RecordCount() == 12;
 }
@@ -371,7 +371,7 @@ bool TIncomeBusiness::HasTaxpayerFullWageYear(TRec_TSHYGZXJ& row)
     if (!FindTSHYGZXJTaxpayer(row, kind)) return false;
     const WageTable t = wageTableOf(kind);
     TDBParams p = personYearParams(row, t);
-    p.append({kCB, gsCBBZ});
+    p.append({kCB, Run.CBBZ});
     TADOQuery q;
     if (!Select(q,
                 QStringLiteral("select count(distinct %1) as N").arg(DateCol(QStringLiteral("A.QSRQ"))) +
@@ -463,7 +463,7 @@ int TIncomeBusiness::LoadYearWageSums(TRec_TSHYGZXJ& row)
     row.ZYKCJZE = s.ZYKCJZE;
     row.YYNSSDE = row.SL = row.SSKCS = row.NYNSE = 0;
     row.YJSE = s.Tax;
-    row.CBBZ = gsCBBZ;
+    row.CBBZ = Run.CBBZ;
     row.SJYNSE = 0;
     row.WYSBH.clear();
     row.GXBZ = 1;
@@ -543,7 +543,7 @@ int TIncomeBusiness::applyWageChange(int kind, const R& wageRow, TRec_TSHYGZXJ& 
     y.ZYKCJZE += now.ZYKCJZE - before.ZYKCJZE;
     y.YJSE += now.Tax - before.Tax;
     y.YYNSSDE = y.SL = y.SSKCS = y.NYNSE = y.YSBSRE = y.CBYNSE = y.SJYNSE = 0;
-    y.CBBZ = gsCBBZ;
+    y.CBBZ = Run.CBBZ;
     y.WYSBH.clear();
     y.GXBZ = 1;
     y.QNBZ = 1;
@@ -574,7 +574,7 @@ bool TIncomeBusiness::recalcDependents(int kind, const R& w, bool changed, QStri
     QList<int> categories;
     // Self-check rows store their income column less YSBSRE; a row read back is made gross again
     // before it is recomputed when its writer will take YSBSRE off, so that it goes once only.
-    const bool selfCheck = gsCBBZ == 2;
+    const bool selfCheck = SelfCheck();
 
     TDBTransaction tran;   // a savepoint inside the caller's transaction; rolled back unless committed
     if (!tran.Started()) {

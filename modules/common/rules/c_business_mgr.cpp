@@ -15,9 +15,11 @@
 
 using namespace rules;
 
-TIncomeBusiness::TIncomeBusiness(const QString& agentCode, const QString& incomeMonth, const QString& workMonth)
-    : AgentCode(agentCode.trimmed()), IncomeMonth(incomeMonth.trimmed()), WorkMonth(workMonth.trimmed())
+TIncomeBusiness::TIncomeBusiness(const QString& agentCode, const QString& incomeMonth, const QString& workMonth,
+                                 const TRunState& run)
+    : AgentCode(agentCode.trimmed()), IncomeMonth(incomeMonth.trimmed()), WorkMonth(workMonth.trimmed()), Run(run)
 {
+    Run.Agent = AgentCode;
     BMZDZHCS = Params = std::make_shared<TBMZDZHCS>(AgentCode);
     BMZDZZLX = IdTypes = std::make_shared<TBMZDZZLX>();
     BMZDSDXM = IncomeItems = std::make_shared<TBMZDSDXM>(AgentCode);
@@ -28,7 +30,7 @@ TIncomeBusiness::TIncomeBusiness(const QString& agentCode, const QString& income
     Query = std::make_unique<TADOQuery>();
 
     MonthAccessible = true;
-    if (IncomeMonth < gsAccountantYM) {
+    if (IncomeMonth < Run.AccountantYM) {
         MonthAccessible = Exists(*Query,
             QStringLiteral("SELECT 1 FROM sbfb fb WHERE kjywrbm = :agent AND sdyf = :month AND ((sbzt > 0) OR "
                            "Exists (SELECT 1 FROM sbzb WHERE kjywrbm = fb.kjywrbm AND sbyf = fb.sdyf AND sbbz = 1))"),
@@ -168,9 +170,9 @@ void TIncomeBusiness::EndTaxpayerLookups()
     taxpayers_.reset();
 }
 
-QString TIncomeBusiness::TaxMonth(const QString& fallback)
+QString TIncomeBusiness::TaxMonth(const QString& fallback) const
 {
-    return gsSDYF.trimmed().isEmpty() ? fallback : gsSDYF;
+    return Run.SDYF.trimmed().isEmpty() ? fallback : Run.SDYF;
 }
 
 bool TIncomeBusiness::GetAgentInfo(TAgentInfoRec& rec)

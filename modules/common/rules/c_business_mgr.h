@@ -11,6 +11,11 @@
 // month or year, recomputes the rows of other items that depend on a wage row, and answers
 // questions about a month's data. Every income process class owns one instance.
 //
+// Run state: the object works in the TRunState it is given (the agent is its own AgentCode); the
+// declaration flag of the rows it makes and recomputes, the income month of its tax look-ups and
+// the accounting month its month check compares with are read from Run, never from the host's
+// globals. Its process writes the mode and month through to Run (TIncomeProcess::RunFlag, RunMonth).
+//
 // Computations: Calc<kind>(row, column, message, ok). Column 0 computes only; another column is
 // the item number the operator has just changed, and the row then also goes through the item's
 // check. A computation that cannot be completed (no rate table, no formula, a missing parameter,
@@ -24,6 +29,7 @@
 #include "Dorneth.h"
 #include "ImportRules.h"
 #include "IncomeRecords.h"
+#include "Palvere.h"
 #include "c_bmzd_mgr.h"
 #include "c_kind_rules.h"
 #include "c_rec_bfgz.h"
@@ -42,7 +48,8 @@ struct TEditColRec {
 
 class MODCOMMON_RULES_EXPORT TIncomeBusiness {
 public:
-    TIncomeBusiness(const QString& agentCode, const QString& incomeMonth, const QString& workMonth);
+    TIncomeBusiness(const QString& agentCode, const QString& incomeMonth, const QString& workMonth,
+                    const TRunState& run);
     ~TIncomeBusiness();
     TIncomeBusiness(const TIncomeBusiness&) = delete;
     TIncomeBusiness& operator=(const TIncomeBusiness&) = delete;
@@ -52,6 +59,7 @@ public:
     QString AgentCode;                  // KJYWRBM, trimmed
     QString IncomeMonth;                // "YYYYMM", trimmed
     QString WorkMonth;                  // "YYYYMM", trimmed; kept for the owner
+    TRunState Run;                      // the run it works in; Run.Agent is AgentCode
     double ZFGJJSXCS = 0.12;            // multiplier of the housing-fund cap (SysConfig.dat)
     // The dictionaries made at creation (also stored in the dictionary package's globals).
     std::shared_ptr<TBMZDZZLX> IdTypes;
@@ -64,6 +72,8 @@ public:
     bool MonthAccessible = true;        // the income month is current, or was declared
 
     bool IsCurrentOrDeclaredMonth() const { return MonthAccessible; }
+    // Self-check mode: stored rows hold their income less what was declared before (YSBSRE).
+    bool SelfCheck() const { return Run.CBBZ == 2; }
     // The country code of China (the country dictionary's DefaultBM).
     QString ChinaCode() const { return Countries->DefaultBM; }
 
@@ -189,8 +199,8 @@ public:
     template <class R>
     bool ApplyColumnEdit(int kind, R& row, const TEditColRec& edit, double& oldValue, QString& message);
 
-    // The income month of the tax look-ups: gsSDYF, or `fallback` when it is not set.
-    static QString TaxMonth(const QString& fallback);
+    // The income month of the tax look-ups: the run's income month, or `fallback` when it is not set.
+    QString TaxMonth(const QString& fallback) const;
 
 private:
     struct TaxAnswer {

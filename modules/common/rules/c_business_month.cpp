@@ -46,7 +46,7 @@ bool TIncomeBusiness::CheckMonthData(int kind, const QString& agentCode, const Q
         return Exists(q, sql,
                       {{QStringLiteral("agent"), agentCode}, {QStringLiteral("s"), DateValue(s)},
                        {QStringLiteral("e"), DateValue(e)}, {QStringLiteral("ffyf"), payMonth},
-                       {QStringLiteral("cbbz"), gsCBBZ}});
+                       {QStringLiteral("cbbz"), Run.CBBZ}});
     };
 
     if (kind == kindZCGZXJ || kind == kindWJRYXJ) {
@@ -59,7 +59,7 @@ bool TIncomeBusiness::CheckMonthData(int kind, const QString& agentCode, const Q
         const bool annuity = Exists(q,
             QStringLiteral("select 1 from QYNJB where kjywrbm = :agent and ffyf = :ffyf and cbbz = :cbbz"),
             {{QStringLiteral("agent"), agentCode}, {QStringLiteral("ffyf"), payMonth},
-             {QStringLiteral("cbbz"), gsCBBZ}});
+             {QStringLiteral("cbbz"), Run.CBBZ}});
         if (kind == kindZCGZXJ) {
             blocking = backPay || special;
             dependents = bonus || backPay || special || retire || annuity;

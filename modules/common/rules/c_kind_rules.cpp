@@ -129,14 +129,14 @@ bool storedAsZero(int kindNo, const QString& column)
 
 // The value written for a field: amounts with two decimals, the income column net of YSBSRE in
 // self-check mode, dates as ISO texts.
-QVariant storedValue(const TIncomeRow& row, int i, const QString& column)
+QVariant storedValue(const TIncomeBusiness& biz, const TIncomeRow& row, int i, const QString& column)
 {
     QVariant v = row.ValueAt(i);
     switch (row.FieldTypeOf(i)) {
     case FieldType::Float: {
         double d = v.toDouble();
         if (storedAsZero(row.Kind().kindNo, column)) return Amount2(0);
-        if (gsCBBZ == 2 && column == row.Kind().incomeColumn) d -= row.DeclaredIncome();
+        if (biz.SelfCheck() && column == row.Kind().incomeColumn) d -= row.DeclaredIncome();
         return Amount2(d);
     }
     case FieldType::Date: {
@@ -151,7 +151,6 @@ QVariant storedValue(const TIncomeRow& row, int i, const QString& column)
 
 bool TIncomeKindRules::InsertRow(TIncomeBusiness& biz, const TIncomeRow& row, QString* error) const
 {
-    (void)biz;
     if (!Holds(row)) return refuse(error, Kind());
     // The statement's text and its parameters' names are the same for every row of the kind (and
     // so is its prepared form): made once.
@@ -172,7 +171,7 @@ bool TIncomeKindRules::InsertRow(TIncomeBusiness& biz, const TIncomeRow& row, QS
     }
     TDBParams p;
     p.reserve(ins.columns.size());
-    for (int i = 0; i < ins.columns.size(); ++i) p.append({ins.columns[i], storedValue(row, i, ins.columns[i])});
+    for (int i = 0; i < ins.columns.size(); ++i) p.append({ins.columns[i], storedValue(biz, row, i, ins.columns[i])});
     const QString& sql = ins.sql;
     TADOQuery q;
     QString err;
@@ -187,7 +186,6 @@ bool TIncomeKindRules::InsertRow(TIncomeBusiness& biz, const TIncomeRow& row, QS
 
 bool TIncomeKindRules::UpdateRow(TIncomeBusiness& biz, const TIncomeRow& row, QString* error, bool mark) const
 {
-    (void)biz;
     if (!Holds(row)) return refuse(error, Kind());
     // The year row is kept under the bounds of its pay month's tax year.
     const bool yearRow = Kind().kindNo == kindTSHYGZXJ;
@@ -201,7 +199,7 @@ bool TIncomeKindRules::UpdateRow(TIncomeBusiness& biz, const TIncomeRow& row, QS
         if (Kind().updateKeepsNumber && col == QLatin1String("WYSBH")) continue;
         const QString name = QStringLiteral("v_") + col;
         sets << col + QStringLiteral(" = :") + name;
-        p.append({name, storedValue(row, i, col)});
+        p.append({name, storedValue(biz, row, i, col)});
     }
     TADOQuery q;
     QString err;

@@ -41,25 +41,25 @@ TEST_F(IncomeSQLTest, LogWritesEveryStatementEvenFailedOnesAndHidesPasswords)
 TEST_F(IncomeSQLTest, MonthDeclaredAndSelfCheckOverride)
 {
     OpenDatabase();
-    EXPECT_FALSE(IsMonthDeclared(S("A001"), S("200901")));
+    EXPECT_FALSE(IsMonthDeclared(S("A001"), S("200901"), TRunState::Current()));
     Exec(S("INSERT INTO SBZB (KJYWRBM, WYSBH, SBYF, SBBZ, SBFK, SBLX) VALUES ('A001', 'W1', '200901', 1, 0, 0)"));
     Exec(S("INSERT INTO SBCB (KJYWRBM, WYSBH, LBID) VALUES ('A001', 'W1', 4)"));
-    EXPECT_TRUE(IsMonthDeclared(S("A001"), S("200901")));
-    EXPECT_FALSE(IsMonthDeclared(S("A001'--"), S("200901")));
+    EXPECT_TRUE(IsMonthDeclared(S("A001"), S("200901"), TRunState::Current()));
+    EXPECT_FALSE(IsMonthDeclared(S("A001'--"), S("200901"), TRunState::Current()));
     giSBLX = 1;
-    EXPECT_FALSE(IsMonthDeclared(S("A001"), S("200901")));
+    EXPECT_FALSE(IsMonthDeclared(S("A001"), S("200901"), TRunState::Current()));
     giSBLX = 0;
 
     // Self-check mode: an open self-check without a declaration number counts as not declared.
     gsCBBZ = 2;
     Exec(S("INSERT INTO SBFB (KJYWRBM, SBYF, SDYF, WYSBH, SBZT) VALUES ('A001', '200902', '200901', '', 0)"));
-    EXPECT_FALSE(IsMonthDeclared(S("A001"), S("200901")));
+    EXPECT_FALSE(IsMonthDeclared(S("A001"), S("200901"), TRunState::Current()));
     Exec(S("DELETE FROM SBFB"));
     Exec(S("INSERT INTO SBFB (KJYWRBM, SBYF, SDYF, WYSBH, SBZT) VALUES ('A001', '200902', '200901', 'S1', 0)"));
     Exec(S("INSERT INTO SBFB (KJYWRBM, SBYF, SDYF, WYSBH, SBZT) VALUES ('A001', '200902', '200901', 'S2', 3)"));
-    EXPECT_TRUE(IsMonthDeclared(S("A001"), S("200901")));
+    EXPECT_TRUE(IsMonthDeclared(S("A001"), S("200901"), TRunState::Current()));
     Exec(S("UPDATE SBFB SET SBZT = 0 WHERE WYSBH = 'S2'"));
-    EXPECT_FALSE(IsMonthDeclared(S("A001"), S("200901")));
+    EXPECT_FALSE(IsMonthDeclared(S("A001"), S("200901"), TRunState::Current()));
 }
 
 TEST_F(IncomeSQLTest, MonthTaxpayersSearch)
@@ -70,15 +70,15 @@ TEST_F(IncomeSQLTest, MonthTaxpayersSearch)
     Exec(S("INSERT INTO NSRJCXXZB (GH, KJYWRBM, ZZLX, ZZHM, XM, GJ, SFGY, SFYZS, NSRZT, SCBZ, DRBZ, SDYF, BDYF) "
            "VALUES ('2', 'A001', 2, '220', 'Smith', '840', 1, 0, 0, 0, 1, '200801', '209912')"));
     TADOQuery q;
-    EXPECT_FALSE(GetMonthTaxpayers(q, {}, {}, {}, {}, 0, false, false));
-    EXPECT_TRUE(GetMonthTaxpayers(q, {}, S("O'Neil"), {}, {}, 1, false, false));
+    EXPECT_FALSE(GetMonthTaxpayers(q, gsCurrentEnterpriseId, gsSDYF, {}, {}, {}, {}, 0, false, false));
+    EXPECT_TRUE(GetMonthTaxpayers(q, gsCurrentEnterpriseId, gsSDYF, {}, S("O'Neil"), {}, {}, 1, false, false));
     EXPECT_EQ(q.RecordCount(), 1);
-    EXPECT_FALSE(GetMonthTaxpayers(q, {}, S("O'Neil"), {}, {}, 2, false, false));
-    EXPECT_TRUE(GetMonthTaxpayers(q, {}, {}, S("2"), {}, 0, false, false));
+    EXPECT_FALSE(GetMonthTaxpayers(q, gsCurrentEnterpriseId, gsSDYF, {}, S("O'Neil"), {}, {}, 2, false, false));
+    EXPECT_TRUE(GetMonthTaxpayers(q, gsCurrentEnterpriseId, gsSDYF, {}, {}, S("2"), {}, 0, false, false));
     EXPECT_EQ(q.AsString(S("GH")), S("2"));
-    EXPECT_FALSE(GetMonthTaxpayers(q, {}, {}, S("x"), {}, 0, false, false));
+    EXPECT_FALSE(GetMonthTaxpayers(q, gsCurrentEnterpriseId, gsSDYF, {}, {}, S("x"), {}, 0, false, false));
     gsSDYF = S("200712");
-    EXPECT_FALSE(GetMonthTaxpayers(q, S("1"), {}, {}, {}, 0, false, false));
+    EXPECT_FALSE(GetMonthTaxpayers(q, gsCurrentEnterpriseId, gsSDYF, S("1"), {}, {}, {}, 0, false, false));
 }
 
 TEST_F(IncomeSQLTest, ExecFuncByCodeBoundsTheParameterText)

@@ -48,7 +48,7 @@ protected:
     {
         rulestest::InsertTaxpayer(QStringLiteral("110101198001010011"), QStringLiteral("001"));
         rulestest::InsertTaxpayer(QStringLiteral("110101198001010022"), QStringLiteral("002"));
-        auto process = CreateIncomeProcess(*IncomeKindByItem(QStringLiteral("0101")), kAgent, kMonth, kMonth);
+        auto process = CreateIncomeProcess(*IncomeKindByItem(QStringLiteral("0101")), kAgent, kMonth, kMonth, TRunState::Current());
         for (const auto& [zzhm, wage] : {std::pair{"110101198001010011", 9000.0}, std::pair{"110101198001010022", 5200.0}}) {
             // As the edit dialog does it: a new row, its taxpayer, the wage, computed, saved.
             TIncomeRow row = process->NewRow();

@@ -210,10 +210,10 @@ bool RemoveUndeclaredShareholderGroup(const QString& agent, QString& message)
 
 // ---- The object -----------------------------------------------------------------------------
 
-TTaxDataBuildProcess::TTaxDataBuildProcess(const QString& agent, const QString& month)
-    : agent_(agent.trimmed()), month_(month.trimmed()), update_(std::make_unique<TSBBUpdate>())
+TTaxDataBuildProcess::TTaxDataBuildProcess(const QString& agent, const QString& month, const TRunState& run)
+    : RunState(run), agent_(agent.trimmed()), month_(month.trimmed()), update_(std::make_unique<TSBBUpdate>())
 {
-    workMonth_ = WorkingMonth();
+    workMonth_ = LaterMonth(run.AccountantYM, run.SDYF);
     update_->Clear();
     TADOQuery& q = query_;
     if (ExecIncomeSQL(QStringLiteral("SELECT * FROM sbzb WHERE kjywrbm = :a AND wysbh = (SELECT max(wysbh) FROM sbzb "
@@ -571,7 +571,7 @@ std::ostream& operator<<(std::ostream& os, TFiscalPayrollCheck c)
 
 bool TTaxDataBuildProcess::CheckEmployedWages(const QString& agent, const QString& month, QString& message)
 {
-    if (giSBLX == 2)
+    if (RunState.SBLX == 2)
         return true;
     const TDBParams p{{kA, agent}, {kM, month}};
     int e = 0, r = 0, f = 0;

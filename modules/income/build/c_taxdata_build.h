@@ -128,10 +128,14 @@ CORVANE_BUILD_EXPORT std::ostream& operator<<(std::ostream& os, TBuildResult r);
 
 class CORVANE_BUILD_EXPORT TTaxDataBuildProcess {
 public:
-    TTaxDataBuildProcess(const QString& agent, const QString& month);
+    // `run`: the run the build works in (its months give the working month, its declaration type
+    // the checks a self-check skips).
+    TTaxDataBuildProcess(const QString& agent, const QString& month, const TRunState& run);
     ~TTaxDataBuildProcess();
     TTaxDataBuildProcess(const TTaxDataBuildProcess&) = delete;
     TTaxDataBuildProcess& operator=(const TTaxDataBuildProcess&) = delete;
+
+    TRunState RunState;   // the run the build works in (given at construction; the globals are never read)
 
     // ---- State and numbering ----
     bool GetDeclareState(const QString& agent, const QString& month, int& state, QString& current,

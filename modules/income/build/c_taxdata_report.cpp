@@ -1006,7 +1006,7 @@ bool TTaxDataBuildProcess::InsertShareholderGroup(const QString& agent, const QS
                 {QStringLiteral("xm"), QStringLiteral("上市公司股东组")},
                 {QStringLiteral("zz"), address},
                 {QStringLiteral("yz"), postalCode},
-                {QStringLiteral("sd"), gsSDYF},
+                {QStringLiteral("sd"), RunState.SDYF},
                 {QStringLiteral("t"), declareType_}};
     if (!oracle) p.append({QStringLiteral("g"), now});
     return exec(QStringLiteral("insert into NSRJCXXZB (") + QLatin1String(oracle ? "id, " : "") +
@@ -1048,10 +1048,10 @@ bool TTaxDataBuildProcess::UpdateAgentData(QStringList& messages)
     SetSBBUpdateStatus(1, true);
     // The pseudo taxpayer follows the one rule on the listed flag that the start-up keeps too.
     if (ShareholderGroupWanted(sfss)) {
-        if (HasShareholderGroup(gsCurrentEnterpriseId))
-            UpdateShareholderGroup(gsCurrentEnterpriseId, info.DZ, info.YZBM);
+        if (HasShareholderGroup(agent_))
+            UpdateShareholderGroup(agent_, info.DZ, info.YZBM);
         else
-            InsertShareholderGroup(gsCurrentEnterpriseId, info.DZ, info.YZBM);
+            InsertShareholderGroup(agent_, info.DZ, info.YZBM);
     }
     SetSBBUpdateStatus(2, true);
     return true;

@@ -41,7 +41,7 @@ bool TTaxDataBuild::RunTask(void* p, TProgressText& progress, TProgressPos& posi
 {
     auto* rec = static_cast<TShareMemRec*>(p);
     try {
-        TTaxDataBuildProcess process(rec->sAgent, rec->sMonth);
+        TTaxDataBuildProcess process(rec->sAgent, rec->sMonth, Run);
         QString text;
         if (process.CheckEmployedWages(rec->sAgent, rec->sMonth, text)) {
             rec->bResult = process.Run(rec->sAgent, rec->sMonth, *rec, progress, position);
@@ -78,6 +78,7 @@ void RunTaxdataBuild()
         QStringList monthList;
         TTaxDataBuild build;
         if (backEntry) SetCurrentMonth(glsSDYF.at(i));
+        build.Run = TRunState::Current();
         const QString w = WorkingMonth();
         rec = TShareMemRec{gsCurrentEnterpriseId, w, QString(), false};
         title = GetErrMsgByCode(6314001, YMToChnText(w));

@@ -13,7 +13,8 @@
 // The task event object of one month.
 class TTaxDataBuild {
 public:
-    // The runner's event: builds the month of the task record (a TShareMemRec).
+    TRunState Run;   // the run of the pass, read where the pass starts
+    // The runner's event: builds the month of the task record (a TShareMemRec) in Run.
     bool RunTask(void* rec, TProgressText& progress, TProgressPos& position);
 };
 

@@ -24,9 +24,9 @@
 
 TIncomeForeignPresenter::TIncomeForeignPresenter(const TIncomeKindDesc& kind) : TIncomePresenter(kind) {}
 
-std::unique_ptr<TIncomeProcess> TIncomeForeignPresenter::createProcess(const QString& agent, const QString& month)
+std::unique_ptr<TIncomeProcess> TIncomeForeignPresenter::createProcess(const TRunState& run)
 {
-    auto p = std::make_unique<TIncomeForeignProcess>(Kind, agent, month, month);
+    auto p = std::make_unique<TIncomeForeignProcess>(Kind, run.Agent, run.SDYF, run.SDYF, run);
     foreign_ = p.get();
     return p;
 }

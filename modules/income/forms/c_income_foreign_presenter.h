@@ -30,7 +30,7 @@ public:
     bool EditColumn(const TEditColRec& rec, const QList<int>& rows) override;
 
 protected:
-    std::unique_ptr<TIncomeProcess> createProcess(const QString& agent, const QString& month) override;
+    std::unique_ptr<TIncomeProcess> createProcess(const TRunState& run) override;
     // The month opened by the foreigners' process, with the periods it holds.
     TIncomeMonthState loadMonth(const QString& month, QStringList& periods, QString& message) override;
 

@@ -14,9 +14,9 @@
 
 TIncomeNormalPresenter::TIncomeNormalPresenter(const TIncomeKindDesc& kind) : TIncomePresenter(kind) {}
 
-std::unique_ptr<TIncomeProcess> TIncomeNormalPresenter::createProcess(const QString& agent, const QString& month)
+std::unique_ptr<TIncomeProcess> TIncomeNormalPresenter::createProcess(const TRunState& run)
 {
-    auto p = std::make_unique<TIncomeNomalProcess>(Kind, agent, month, month);
+    auto p = std::make_unique<TIncomeNomalProcess>(Kind, run.Agent, run.SDYF, run.SDYF, run);
     normal_ = p.get();
     return p;
 }

@@ -17,7 +17,7 @@ public:
     void AddZeroRowsAfterImport(const QString& month, const QString& target) override;
 
 protected:
-    std::unique_ptr<TIncomeProcess> createProcess(const QString& agent, const QString& month) override;
+    std::unique_ptr<TIncomeProcess> createProcess(const TRunState& run) override;
     TIncomeMonthState loadMonth(const QString& month, QStringList& periods, QString& message) override;
 
 private:

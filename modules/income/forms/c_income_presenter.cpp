@@ -56,9 +56,9 @@ std::unique_ptr<TIncomePresenter> CreateIncomePresenter(const TIncomeKindDesc& k
     return std::make_unique<TIncomePresenter>(kind);
 }
 
-std::unique_ptr<TIncomeProcess> TIncomePresenter::createProcess(const QString& agent, const QString& month)
+std::unique_ptr<TIncomeProcess> TIncomePresenter::createProcess(const TRunState& run)
 {
-    return CreateIncomeProcess(Kind, agent, month, month);
+    return CreateIncomeProcess(Kind, run.Agent, run.SDYF, run.SDYF, run);
 }
 
 TIncomePresenter::TIncomePresenter(const TIncomeKindDesc& kind) : Kind(kind), Codes(kind.codes) {}
@@ -73,7 +73,7 @@ QString TIncomePresenter::Subject() const
 
 QString TIncomePresenter::PayMonth() const
 {
-    return Process ? Process->PayMonth : gsSDYF;
+    return Process ? Process->PayMonth : Run.SDYF;
 }
 
 QString TIncomePresenter::monthText(const QString& ym) const
@@ -202,19 +202,19 @@ void TIncomePresenter::setPeriods(const QStringList& periods, const QString& sho
     Period = shown.size() == 6 ? shown : pay;
 }
 
-void TIncomePresenter::Setup()
+void TIncomePresenter::Setup(const TRunState& run)
 {
     SaveOn = false;
-    if (!Process) Process = createProcess(gsCurrentEnterpriseId, gsSDYF);
+    Run = run;
+    if (!Process) Process = createProcess(run);
     // a page kept open works in the mode and month the main page set when it is shown again
-    Process->RunFlag = gsCBBZ;
-    Process->RunMonth = gsSDYF;
+    Process->SetRun(run);
     resetPaging();
     Process->Paged = pagedList();
     OpenMonth();
     Process->Paged = false;
     emitState();
-    if (gsCBBZ == 2 && Rows.isEmpty()) Search();
+    if (Process->SelfCheck() && Rows.isEmpty()) Search();
 }
 
 TIncomeMonthState TIncomePresenter::OpenMonth()
@@ -228,7 +228,7 @@ TIncomeMonthState TIncomePresenter::OpenMonth()
     case TIncomeMonthState::OpenEmpty:
         Rows.clear();
         emitReset();
-        if (gsCBBZ != 2 && Kind.importPrompt && ConfirmMsgBoxA(GetErrMsgByCode(Codes.emptyAsk, monthText(month))))
+        if (!Process->SelfCheck() && Kind.importPrompt && ConfirmMsgBoxA(GetErrMsgByCode(Codes.emptyAsk, monthText(month))))
             Import();
         break;
     case TIncomeMonthState::OpenRows:
@@ -354,8 +354,8 @@ void TIncomePresenter::UpdateTaxSum()
     if (ExecIncomeSQL(QStringLiteral("select sum(Sjynse) as se from ") + Kind.table +
                           QStringLiteral(" where kjywrbm=:a and Ffyf=:m and cbbz = :c"),
                       q, true,
-                      TDBParams{{QStringLiteral("a"), gsCurrentEnterpriseId}, {QStringLiteral("m"), gsSDYF},
-                                {QStringLiteral("c"), gsCBBZ}}) &&
+                      TDBParams{{QStringLiteral("a"), Run.Agent}, {QStringLiteral("m"), Run.SDYF},
+                                {QStringLiteral("c"), Run.CBBZ}}) &&
         !q.IsEmpty())
         TaxSum = QString::number(RoundByKind(2, q.FieldByName(QStringLiteral("se")).AsFloat()), 'f', 2);
 }
@@ -777,8 +777,8 @@ void TIncomePresenter::Export(bool all, QString file)
 
 QStringList TIncomePresenter::ReportParams() const
 {
-    return {QStringLiteral("kjywrbm=") + gsCurrentEnterpriseId, QStringLiteral("year=") + gsSDYF.left(4),
-            QStringLiteral("month=") + gsSDYF.mid(4, 2), QStringLiteral("nsrsbh=") + gsCurrentEnterpriseSwdjzh,
+    return {QStringLiteral("kjywrbm=") + Run.Agent, QStringLiteral("year=") + Run.SDYF.left(4),
+            QStringLiteral("month=") + Run.SDYF.mid(4, 2), QStringLiteral("nsrsbh=") + gsCurrentEnterpriseSwdjzh,
             QStringLiteral("kjywrmc=") + gsCurrentEnterpriseName};
 }
 
@@ -801,7 +801,7 @@ bool TIncomePresenter::Print(QString* messageOut)
             for (int i = 0; i < q.FieldCount(); ++i) row << q.Fields(i).AsString();
             if (zzlx >= 0) row[zzlx] = IdTypeName(row[zzlx].toInt());
             // Shown as the whole income, as the grid shows it.
-            if (gsCBBZ == 2) {
+            if (Process->SelfCheck()) {
                 const int inc = data.FieldIndex(Kind.incomeColumn), dec = data.FieldIndex(QStringLiteral("YSBSRE"));
                 if (inc >= 0 && dec >= 0) row[inc] = QString::number(row[inc].toDouble() + row[dec].toDouble(), 'f', 2);
             }

@@ -52,6 +52,7 @@ public:
     QString Period;                            // the shown period
     bool SaveOn = false;                       // a recomputed cell awaits its save
     QString TaxSum = QStringLiteral("0.00");   // the month's tax due, all periods
+    TRunState Run;                             // the run of the last set-up (agent, months, mode)
 
     // View callbacks (all optional).
     std::function<void()> OnRowsReset;
@@ -70,9 +71,10 @@ public:
     int IdTypeCode(const QString& name) const;
 
     // ---- Opening and listing --------------------------------------------------------------
-    // The set-up of the page (show entry and message 1287): the process made once, the paging
-    // reset, the month opened and listed.
-    virtual void Setup();
+    // The set-up of the page (show entry and message 1287) in the run its entry read: the process
+    // made once in that run (and switched to it when the page is shown again), the paging reset,
+    // the month opened and listed.
+    virtual void Setup(const TRunState& run);
     // Opens the month (its state) with the kind's messages; sets Periods and Period.
     virtual TIncomeMonthState OpenMonth();
     // Rows from the process's list query; true when rows were read.
@@ -153,10 +155,11 @@ public:
     void Log(const QString& action) const;
 
 protected:
-    // The process object of the page, made on the first set-up for the agent and the month: the
-    // kind's process (CreateIncomeProcess). A presenter that uses its kind's own operations makes
-    // its kind's class here and keeps it by that type.
-    virtual std::unique_ptr<TIncomeProcess> createProcess(const QString& agent, const QString& month);
+    // The process object of the page, made on the first set-up in the run the page started in (its
+    // agent, its income month as pay and period month): the kind's process (CreateIncomeProcess).
+    // A presenter that uses its kind's own operations makes its kind's class here and keeps it by
+    // that type.
+    virtual std::unique_ptr<TIncomeProcess> createProcess(const TRunState& run);
     // Opens the pay month in the process for OpenMonth: its state, with the
     // periods the month bar lists in `periods` (left empty: the bar shows the process's period
     // alone). Here the process's load of the pay month, periods left empty.

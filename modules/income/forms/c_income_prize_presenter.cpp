@@ -11,9 +11,9 @@
 
 TIncomePrizePresenter::TIncomePrizePresenter(const TIncomeKindDesc& kind) : TIncomePresenter(kind) {}
 
-std::unique_ptr<TIncomeProcess> TIncomePrizePresenter::createProcess(const QString& agent, const QString& month)
+std::unique_ptr<TIncomeProcess> TIncomePrizePresenter::createProcess(const TRunState& run)
 {
-    auto p = std::make_unique<TIncomePrizeProcess>(Kind, agent, month, month);
+    auto p = std::make_unique<TIncomePrizeProcess>(Kind, run.Agent, run.SDYF, run.SDYF, run);
     prize_ = p.get();
     return p;
 }

@@ -21,7 +21,7 @@ public:
     void Import() override;
 
 protected:
-    std::unique_ptr<TIncomeProcess> createProcess(const QString& agent, const QString& month) override;
+    std::unique_ptr<TIncomeProcess> createProcess(const TRunState& run) override;
 
 private:
     TIncomePrizeProcess* prize_ = nullptr;

@@ -12,9 +12,9 @@
 
 TIncomeYearPresenter::TIncomeYearPresenter(const TIncomeKindDesc& kind) : TIncomeOncePresenter(kind) {}
 
-std::unique_ptr<TIncomeProcess> TIncomeYearPresenter::createProcess(const QString& agent, const QString& month)
+std::unique_ptr<TIncomeProcess> TIncomeYearPresenter::createProcess(const TRunState& run)
 {
-    auto p = std::make_unique<TIncomeYearProcess>(Kind, agent, month, month);
+    auto p = std::make_unique<TIncomeYearProcess>(Kind, run.Agent, run.SDYF, run.SDYF, run);
     year_ = p.get();
     return p;
 }
@@ -29,9 +29,9 @@ void TIncomeYearPresenter::SetFlag(TIncomeRow& row, int flag)
     if (row.Is<TRec_TSHYGZXJ>()) row.As<TRec_TSHYGZXJ>().QNBZ = flag;
 }
 
-void TIncomeYearPresenter::Setup()
+void TIncomeYearPresenter::Setup(const TRunState& run)
 {
-    TIncomeOncePresenter::Setup();
+    TIncomeOncePresenter::Setup(run);
     if (Editable() && !Year().HasMonthRows())
         InfoMsgBox(QStringLiteral("本项目数据来自于全年各月正常工资薪金收入数据合计，建议先填") + QStringLiteral("\r\n\r\n") +
                    QStringLiteral("写完正常工资薪金收入数据后，再填写本项目数据！"));

@@ -15,7 +15,7 @@ public:
     TIncomeYearProcess& Year() const { return *year_; }
 
     // The hint to enter the regular wages first, when the open month holds no rows.
-    void Setup() override;
+    void Setup(const TRunState& run) override;
     // RowExists when a new row's person has a row of the tax year; the grid row keeps its flag.
     TStoreResult StoreDialogRow(TIncomeRow& row, bool add, int gridRow, QString* error = nullptr) override;
     // Rows whose year is complete take only the relief; they are listed with 6308032.
@@ -27,7 +27,7 @@ public:
     static void SetFlag(TIncomeRow& row, int flag);
 
 protected:
-    std::unique_ptr<TIncomeProcess> createProcess(const QString& agent, const QString& month) override;
+    std::unique_ptr<TIncomeProcess> createProcess(const TRunState& run) override;
 
 private:
     TIncomeYearProcess* year_ = nullptr;

@@ -364,7 +364,7 @@ void Tfrm_income_edit::lookUp(const QString& gh, const QString& xm, const QStrin
 {
     if (showing_) return;
     TADOQuery q;
-    if (!GetMonthTaxpayers(q, gh, xm, QString(), zzhm, domicileKind(), allStatuses(), allTaxpayers())) return;
+    if (!GetMonthTaxpayers(q, Process.AgentCode, Process.RunMonth, gh, xm, QString(), zzhm, domicileKind(), allStatuses(), allTaxpayers())) return;
     showing_ = true;
     if (by == 1) {          // by name: namesakes' ID numbers
         lbZZHM->clear();
@@ -719,7 +719,7 @@ void Tfrm_income_prize_edit::BtnSaveClick()
         return;
     }
     TIncomeRow row = GetRow();
-    if (Process.SelfCheck() && row.PayMonth().left(4) >= gsAccountantYM.left(4)) {
+    if (Process.SelfCheck() && row.PayMonth().left(4) >= Process.Run().AccountantYM.left(4)) {
         InfoMsgBox(QStringLiteral("不允许自查本年的全年一次性奖金！"));
         return;
     }

@@ -95,7 +95,7 @@ Tfrm_income_list::Tfrm_income_list(const TIncomeKindDesc& kind, std::unique_ptr<
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowTitle(kind.title);
     buildControls();
-    OnReload = [this] { SetupPage(); };
+    OnReload = [this] { SetupPage(TRunState::Current()); };   // the host switched the run
     Presenter->OnRowsReset = [this] { refreshRows(); };
     Presenter->OnRowChanged = [this](int r) { writeRow(r); };
     Presenter->OnRowAdded = [this](int r) {
@@ -342,11 +342,11 @@ void Tfrm_income_list::UpdateEditState()
     TLMain->Model()->SetEditable(editable);
 }
 
-void Tfrm_income_list::SetupPage()
+void Tfrm_income_list::SetupPage(const TRunState& run)
 {
     // Which buttons a declaration mode shows.
     QToolBar* tb = ModuleToolbar();
-    const bool selfCheck = gsCBBZ == 2;
+    const bool selfCheck = run.CBBZ == 2;
     const bool rowsOnPage = Kind.rowsOnPage;
     auto show = [tb](QAction* a, bool on) { a->setVisible(on); if (QWidget* w = tb->widgetForAction(a)) w->setVisible(on); };
     show(ActImport, !selfCheck);
@@ -367,7 +367,7 @@ void Tfrm_income_list::SetupPage()
             TLMain->viewport()->update();
         }
     }
-    Presenter->Setup();
+    Presenter->Setup(run);
     {
         const QSignalBlocker b(cbZZLX);
         if (Presenter->Process && Presenter->Business().IdTypes)

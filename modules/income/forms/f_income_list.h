@@ -55,8 +55,9 @@ public:
     QAction* DcDy = nullptr;
     QAction* DcQb = nullptr;
 
-    // Set-up (show entry and message 1287).
-    void SetupPage();
+    // Set-up (show entry and message 1287) in the run the entry read (TRunState::Current() where
+    // the page is shown or reloaded): the buttons of its mode, then the presenter's set-up.
+    void SetupPage(const TRunState& run);
     // The operator's operations, as the buttons run them.
     void BtnSearchClick();
     void BtnClearClick();

@@ -79,7 +79,7 @@ void Tfrm_income_other::adjustToolbar()
         a->setVisible(on);
         if (QWidget* w = tb->widgetForAction(a)) w->setVisible(on);
     };
-    const bool selfCheck = gsCBBZ == 2;
+    const bool selfCheck = Presenter->Run.CBBZ == 2;
     show(ActAdd, true);
     show(ActDeleteRows, true);
     ActDelete->setVisible(false);
@@ -159,7 +159,7 @@ QWidget* Tfrm_income_other_edit::fieldWidget(const TKindColumn& c)
     if (Kind.onceDialog.pickedRate && c.field == QLatin1String("SL")) {
         cbSl = combo("cbSl", 2);
         for (int r = 0; r <= 45; r += 5) cbSl->addItem(QStringLiteral("%1 %").arg(r));
-        LoadRateList(gsAccountantYM);
+        LoadRateList(Process.Run().AccountantYM);
         return cbSl;
     }
     return nullptr;
@@ -250,11 +250,11 @@ void Tfrm_income_other_edit::PeriodDateLeft(bool start)
     } else if (start) {
         s = QDate(s.year(), s.month(), 1);
         if (e < s || e.year() != s.year()) e = QDate(s.year(), s.month(), s.daysInMonth());
-        LoadRateList(gsAccountantYM);
+        LoadRateList(Process.Run().AccountantYM);
     } else {
         e = QDate(e.year(), e.month(), e.daysInMonth());
         if (e < s || e.year() != s.year()) s = QDate(e.year(), e.month(), 1);
-        LoadRateList(gsAccountantYM);
+        LoadRateList(Process.Run().AccountantYM);
     }
     {
         const QSignalBlocker b1(DTQSRQ), b2(DTZZRQ);
@@ -341,7 +341,7 @@ void Tfrm_income_other_edit::applyEditability()
         cbXM->setEnabled(false);
         lbZZHM->setEnabled(false);
     }
-    const bool selfCheck = gsCBBZ == 2;
+    const bool selfCheck = Process.SelfCheck();
     const bool manualDeclared = !Page.Business().IsCurrentOrDeclaredMonth();
     const QStringList fixed = fields(Kind.editFields.selfFixed);
     const QStringList selfOnly = fields(QString::fromLatin1(Kind.onceDialog.selfCheckOnly));
@@ -421,7 +421,7 @@ void Tfrm_income_other_edit::fillTaxpayerRow()
         ShowRow(row);
         lastZZLX_ = row.IdType();
         lastZZHM_ = row.IdNumber();
-        if (gsCBBZ == 2 && Kind.onceDialog.selfCheckNeedsDeclared) btnSave->setEnabled(Editable && hasDeclared_);
+        if (Process.SelfCheck() && Kind.onceDialog.selfCheckNeedsDeclared) btnSave->setEnabled(Editable && hasDeclared_);
     };
     QString message;
     bool ok = false;
@@ -437,7 +437,7 @@ void Tfrm_income_other_edit::fillTaxpayerRow()
         offerStandards(resident_);
         if (!(AddMode && same)) row.SetValue(QStringLiteral("FYKCBZ"), standardOf(resident_, gbYyyshy));
     }
-    if (gsCBBZ != 2) {
+    if (!Process.SelfCheck()) {
         // The sums of the year the kind carries (the stock options' earlier exercises) are always
         // read, never taken from the fields.
         if (!Process.FillYearSums(row, message)) {

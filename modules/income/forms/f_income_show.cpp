@@ -22,7 +22,8 @@ int showIncomePage(int kindNo, intptr_t app, intptr_t parent, char* params, bool
         SetModuleAppHandle(app);
         Tfrm_income_list* page = EnsureIncomePage(*kind);
         ShowFormInMainFrame(parent, page, params ? QString::fromUtf8(params) : QString(), QString(), QString(), false);
-        page->Guarded([page] { page->SetupPage(); });
+        const TRunState run = TRunState::Current();   // the run the page starts in
+        page->Guarded([page, run] { page->SetupPage(run); });
         return 1;
     } catch (...) {
         return 0;

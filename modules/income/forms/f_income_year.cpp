@@ -134,7 +134,7 @@ void Tfrm_income_year_edit::fillTaxpayerRow()
         for (const QString& f : Kind.editFields.kept.split(QLatin1Char(' '), Qt::SkipEmptyParts))
             row.SetValue(f, typed.Value(f));
     QString kind;
-    if (Process.CheckTaxpayer(row, kind) && gsCBBZ != 2) {
+    if (Process.CheckTaxpayer(row, kind) && !Process.SelfCheck()) {
         const TYearWageSums sums = year.LoadYearWageSums(row);
         if (sums == TYearWageSums::Failed)
             // the standard deduction below is the whole year's, not what the months hold

@@ -785,7 +785,7 @@ void TIncomeProcess::importCheckRow(TImportRun& run, TImportCandidate& c)
         run.accepted << std::move(c.row);
     } else {
         label();
-        if (c.line) AppendTaxpayerName(c.label, c.row.IdType(), c.row.IdNumber());
+        if (c.line) AppendTaxpayerName(c.label, AgentCode, c.row.IdType(), c.row.IdNumber());
         run.refused << c.label << reason;
     }
 }

@@ -24,8 +24,8 @@
 namespace {
 
 const bool registered = RegisterIncomeProcess(kindWJRYXJ, [](const TIncomeKindDesc& k, const QString& a,
-                                                             const QString& p, const QString& m) {
-    return std::unique_ptr<TIncomeProcess>(new TIncomeForeignProcess(k, a, p, m));
+                                                             const QString& p, const QString& m, const TRunState& r) {
+    return std::unique_ptr<TIncomeProcess>(new TIncomeForeignProcess(k, a, p, m, r));
 });
 
 QString msg(int code, const QString& param = QString())
@@ -182,8 +182,8 @@ TRowResult commitChange(QString* error, Change&& change)
 }  // namespace
 
 TIncomeForeignProcess::TIncomeForeignProcess(const TIncomeKindDesc& kind, const QString& agentCode,
-                                             const QString& payMonth, const QString& periodMonth)
-    : TIncomeProcess(kind, agentCode, payMonth, periodMonth)
+                                             const QString& payMonth, const QString& periodMonth, const TRunState& run)
+    : TIncomeProcess(kind, agentCode, payMonth, periodMonth, run)
 {
     ImportHooks = foreignImportHooks(*this);
 }

@@ -19,7 +19,7 @@
 class CORVANE_PROCESS_EXPORT TIncomeForeignProcess : public TIncomeProcess {
 public:
     TIncomeForeignProcess(const TIncomeKindDesc& kind, const QString& agentCode, const QString& payMonth,
-                          const QString& periodMonth);
+                          const QString& periodMonth, const TRunState& run);
 
     // A new row: the family's defaults, formula 0, currencies "-1", the foreigners' standard
     // deduction; GH, XM, ZZLX, ZZHM, GJ and the currency lists stay as they are.

@@ -10,8 +10,8 @@
 namespace {
 
 const bool registered = RegisterIncomeProcess(kindWZSGRSYJJ, [](const TIncomeKindDesc& k, const QString& a,
-                                                                const QString& p, const QString& m) {
-    return std::unique_ptr<TIncomeProcess>(new TIncomeForeignPrizeProcess(k, a, p, m));
+                                                                const QString& p, const QString& m, const TRunState& r) {
+    return std::unique_ptr<TIncomeProcess>(new TIncomeForeignPrizeProcess(k, a, p, m, r));
 });
 
 // A row read from a file belongs to the file's pay month: its period must be that month; an XML
@@ -39,8 +39,8 @@ TIncomeImportHooks foreignPrizeImportHooks(TIncomeForeignPrizeProcess& self)
 }  // namespace
 
 TIncomeForeignPrizeProcess::TIncomeForeignPrizeProcess(const TIncomeKindDesc& kind, const QString& agentCode,
-                                                       const QString& payMonth, const QString& periodMonth)
-    : TIncomeProcess(kind, agentCode, payMonth, periodMonth)
+                                                       const QString& payMonth, const QString& periodMonth, const TRunState& run)
+    : TIncomeProcess(kind, agentCode, payMonth, periodMonth, run)
 {
     ImportHooks = foreignPrizeImportHooks(*this);
 }

@@ -8,7 +8,7 @@
 class CORVANE_PROCESS_EXPORT TIncomeForeignPrizeProcess : public TIncomeProcess {
 public:
     TIncomeForeignPrizeProcess(const TIncomeKindDesc& kind, const QString& agentCode, const QString& payMonth,
-                               const QString& periodMonth);
+                               const QString& periodMonth, const TRunState& run);
 
     // A new row: the family's defaults with GH, XM and ZZHM empty, ZZLX the ID type of foreigners
     // (the ID-type dictionary's ForeignBM), JNTS 1 and the period of PeriodMonth; GJ stays.

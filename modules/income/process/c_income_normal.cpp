@@ -17,8 +17,8 @@
 namespace {
 
 const bool registered = RegisterIncomeProcess(kindZCGZXJ, [](const TIncomeKindDesc& k, const QString& a,
-                                                             const QString& p, const QString& m) {
-    return std::unique_ptr<TIncomeProcess>(new TIncomeNomalProcess(k, a, p, m));
+                                                             const QString& p, const QString& m, const TRunState& r) {
+    return std::unique_ptr<TIncomeProcess>(new TIncomeNomalProcess(k, a, p, m, r));
 });
 
 QString msg(int code, const QString& param = QString())
@@ -44,8 +44,8 @@ TIncomeImportHooks normalImportHooks()
 }  // namespace
 
 TIncomeNomalProcess::TIncomeNomalProcess(const TIncomeKindDesc& kind, const QString& agentCode,
-                                         const QString& payMonth, const QString& periodMonth)
-    : TIncomeProcess(kind, agentCode, payMonth, periodMonth)
+                                         const QString& payMonth, const QString& periodMonth, const TRunState& run)
+    : TIncomeProcess(kind, agentCode, payMonth, periodMonth, run)
 {
     ImportHooks = normalImportHooks();
 }

@@ -17,7 +17,7 @@ CORVANE_PROCESS_EXPORT std::ostream& operator<<(std::ostream& os, TCopyResult r)
 class CORVANE_PROCESS_EXPORT TIncomeNomalProcess : public TIncomeProcess {
 public:
     TIncomeNomalProcess(const TIncomeKindDesc& kind, const QString& agentCode, const QString& payMonth,
-                        const QString& periodMonth);
+                        const QString& periodMonth, const TRunState& run);
 
     // Open month with rows: zero rows are first added for employees without one (ZeroRowsAdded).
     TIncomeMonthState LoadMonth(const QString& month, const QString& period, QString& message) override;

@@ -22,9 +22,10 @@ QStringList names(const char* spaced)
 const char* const kIdentity = "KJYWRBM GH XM ZZLX ZZHM SDXM FFYF QSRQ ZZRQ";
 
 template <class P>
-std::unique_ptr<TIncomeProcess> make(const TIncomeKindDesc& k, const QString& a, const QString& p, const QString& m)
+std::unique_ptr<TIncomeProcess> make(const TIncomeKindDesc& k, const QString& a, const QString& p, const QString& m,
+                                     const TRunState& r)
 {
-    return std::unique_ptr<TIncomeProcess>(new P(k, a, p, m));
+    return std::unique_ptr<TIncomeProcess>(new P(k, a, p, m, r));
 }
 
 const bool registered = RegisterIncomeProcess(kindNTBC, make<TIncomeLeaveProcess>) &&
@@ -155,37 +156,37 @@ void TakeDeclaredIncomeRow(TIncomeRow& row, const TIncomeRow& declared, const QS
 // ---- The shared class ----------------------------------------------------------------------------
 
 TIncomeOtherProcess::TIncomeOtherProcess(const TIncomeKindDesc& kind, const QString& agentCode,
-                                         const QString& payMonth, const QString& periodMonth)
-    : TIncomeProcess(kind, agentCode, payMonth, periodMonth)
+                                         const QString& payMonth, const QString& periodMonth, const TRunState& run)
+    : TIncomeProcess(kind, agentCode, payMonth, periodMonth, run)
 {
 }
 
 // ---- The named classes' import hooks -------------------------------------------------------------
 
 TIncomeLeaveProcess::TIncomeLeaveProcess(const TIncomeKindDesc& kind, const QString& agentCode,
-                                         const QString& payMonth, const QString& periodMonth)
-    : TIncomeOtherProcess(kind, agentCode, payMonth, periodMonth)
+                                         const QString& payMonth, const QString& periodMonth, const TRunState& run)
+    : TIncomeOtherProcess(kind, agentCode, payMonth, periodMonth, run)
 {
     ImportHooks = leaveImportHooks(*this);
 }
 
 TIncomeFireProcess::TIncomeFireProcess(const TIncomeKindDesc& kind, const QString& agentCode,
-                                       const QString& payMonth, const QString& periodMonth)
-    : TIncomeOtherProcess(kind, agentCode, payMonth, periodMonth)
+                                       const QString& payMonth, const QString& periodMonth, const TRunState& run)
+    : TIncomeOtherProcess(kind, agentCode, payMonth, periodMonth, run)
 {
     ImportHooks = fireImportHooks();
 }
 
 TIncomeEarlyRetireProcess::TIncomeEarlyRetireProcess(const TIncomeKindDesc& kind, const QString& agentCode,
-                                                     const QString& payMonth, const QString& periodMonth)
-    : TIncomeOtherProcess(kind, agentCode, payMonth, periodMonth)
+                                                     const QString& payMonth, const QString& periodMonth, const TRunState& run)
+    : TIncomeOtherProcess(kind, agentCode, payMonth, periodMonth, run)
 {
     ImportHooks = earlyRetireImportHooks();
 }
 
 TIncomeAnnuityProcess::TIncomeAnnuityProcess(const TIncomeKindDesc& kind, const QString& agentCode,
-                                             const QString& payMonth, const QString& periodMonth)
-    : TIncomeOtherProcess(kind, agentCode, payMonth, periodMonth)
+                                             const QString& payMonth, const QString& periodMonth, const TRunState& run)
+    : TIncomeOtherProcess(kind, agentCode, payMonth, periodMonth, run)
 {
     ImportHooks = annuityImportHooks(*this);
 }
@@ -282,8 +283,8 @@ double yearToDateSum(const QString& column, const QString& agentCode, int zzlx, 
 }  // namespace
 
 TIncomeStockProcess::TIncomeStockProcess(const TIncomeKindDesc& kind, const QString& agentCode,
-                                         const QString& payMonth, const QString& periodMonth)
-    : TIncomeOtherProcess(kind, agentCode, payMonth, periodMonth)
+                                         const QString& payMonth, const QString& periodMonth, const TRunState& run)
+    : TIncomeOtherProcess(kind, agentCode, payMonth, periodMonth, run)
 {
     ImportHooks = stockImportHooks(*this);
 }

@@ -19,7 +19,7 @@
 class CORVANE_PROCESS_EXPORT TIncomeOtherProcess : public TIncomeProcess {
 public:
     TIncomeOtherProcess(const TIncomeKindDesc& kind, const QString& agentCode, const QString& payMonth,
-                        const QString& periodMonth);
+                        const QString& periodMonth, const TRunState& run);
 
     // The family's defaults, then the kind's: months or years 1 where the kind divides by them,
     // the standard deduction and the non-taxable amount where the kind has them.
@@ -46,7 +46,7 @@ protected:
 class TIncomeLeaveProcess : public TIncomeOtherProcess {
 public:
     TIncomeLeaveProcess(const TIncomeKindDesc& kind, const QString& agentCode, const QString& payMonth,
-                        const QString& periodMonth);
+                        const QString& periodMonth, const TRunState& run);
     // The declared row, or for a past month never declared the month's regular wage.
     bool LoadDeclaredRow(TIncomeRow& row) override;
 
@@ -60,21 +60,21 @@ protected:
 class TIncomeFireProcess : public TIncomeOtherProcess {
 public:
     TIncomeFireProcess(const TIncomeKindDesc& kind, const QString& agentCode, const QString& payMonth,
-                       const QString& periodMonth);
+                       const QString& periodMonth, const TRunState& run);
 };
 
 // 0111: the subsidy spread evenly over FTYFS months.
 class TIncomeEarlyRetireProcess : public TIncomeOtherProcess {
 public:
     TIncomeEarlyRetireProcess(const TIncomeKindDesc& kind, const QString& agentCode, const QString& payMonth,
-                              const QString& periodMonth);
+                              const QString& periodMonth, const TRunState& run);
 };
 
 // 0109: taxed with the person's exercises earlier in the same calendar year.
 class CORVANE_PROCESS_EXPORT TIncomeStockProcess : public TIncomeOtherProcess {
 public:
     TIncomeStockProcess(const TIncomeKindDesc& kind, const QString& agentCode, const QString& payMonth,
-                        const QString& periodMonth);
+                        const QString& periodMonth, const TRunState& run);
     ~TIncomeStockProcess() override;
     // The person's exercise income (XQSR) and actual tax (SJYNSE) from January of the month's
     // year up to the month before, whatever their CBBZ; 0 for January. A failed query gives 0
@@ -93,7 +93,7 @@ public:
 class TIncomeAnnuityProcess : public TIncomeOtherProcess {
 public:
     TIncomeAnnuityProcess(const TIncomeKindDesc& kind, const QString& agentCode, const QString& payMonth,
-                          const QString& periodMonth);
+                          const QString& periodMonth, const TRunState& run);
     // The list of every annuity row of the pay month (no period condition); both months must
     // have six characters.
     bool QueryList(const QString& month, const QString& period, const QString& condition = {},

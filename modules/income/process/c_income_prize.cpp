@@ -11,8 +11,8 @@
 namespace {
 
 const bool registered = RegisterIncomeProcess(kindQNYCXJJ, [](const TIncomeKindDesc& k, const QString& a,
-                                                              const QString& p, const QString& m) {
-    return std::unique_ptr<TIncomeProcess>(new TIncomePrizeProcess(k, a, p, m));
+                                                              const QString& p, const QString& m, const TRunState& r) {
+    return std::unique_ptr<TIncomeProcess>(new TIncomePrizeProcess(k, a, p, m, r));
 });
 
 // An imported bonus: of its pay month's period, from an employee of the register, the only bonus
@@ -56,8 +56,8 @@ int blockSize()
 }  // namespace
 
 TIncomePrizeProcess::TIncomePrizeProcess(const TIncomeKindDesc& kind, const QString& agentCode,
-                                         const QString& payMonth, const QString& periodMonth)
-    : TIncomeProcess(kind, agentCode, payMonth, periodMonth)
+                                         const QString& payMonth, const QString& periodMonth, const TRunState& run)
+    : TIncomeProcess(kind, agentCode, payMonth, periodMonth, run)
 {
     ImportHooks = prizeImportHooks(*this);
 }

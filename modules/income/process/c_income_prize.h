@@ -8,7 +8,7 @@
 class CORVANE_PROCESS_EXPORT TIncomePrizeProcess : public TIncomeProcess {
 public:
     TIncomePrizeProcess(const TIncomeKindDesc& kind, const QString& agentCode, const QString& payMonth,
-                        const QString& periodMonth);
+                        const QString& periodMonth, const TRunState& run);
 
     // The bonus row starts with every amount 0 (no standard deduction: it comes with the wage).
     void InitRow(TIncomeRow& row) override;

@@ -52,28 +52,34 @@ bool RegisterIncomeProcess(int kindNo, TIncomeProcessMaker maker)
 }
 
 std::unique_ptr<TIncomeProcess> CreateIncomeProcess(const TIncomeKindDesc& kind, const QString& agentCode,
-                                                    const QString& payMonth, const QString& periodMonth)
+                                                    const QString& payMonth, const QString& periodMonth,
+                                                    const TRunState& run)
 {
     TIncomeProcessMaker maker = nullptr;
     {
         QMutexLocker lock(&makersLock());
         maker = makers().value(kind.kindNo, nullptr);
     }
-    if (maker) return maker(kind, agentCode, payMonth, periodMonth);
-    return std::make_unique<TIncomeProcess>(kind, agentCode, payMonth, periodMonth);
+    if (maker) return maker(kind, agentCode, payMonth, periodMonth, run);
+    return std::make_unique<TIncomeProcess>(kind, agentCode, payMonth, periodMonth, run);
 }
 
 // ---- Creation ------------------------------------------------------------------------------
 
 TIncomeProcess::TIncomeProcess(const TIncomeKindDesc& kind, const QString& agentCode, const QString& payMonth,
-                               const QString& periodMonth)
-    : Kind(kind), Rules(kind.rules()), Query(std::make_unique<TADOQuery>()), AgentCode(agentCode.trimmed()),
-      PayMonth(payMonth.trimmed()), PeriodMonth(periodMonth.trimmed())
+                               const QString& periodMonth, const TRunState& run)
+    : Kind(kind), Rules(kind.rules()), Query(std::make_unique<TADOQuery>()),
+      Business(std::make_unique<TIncomeBusiness>(agentCode, payMonth, periodMonth, run)),
+      AgentCode(agentCode.trimmed()), PayMonth(payMonth.trimmed()), PeriodMonth(periodMonth.trimmed()),
+      WorkMonth(LaterMonth(run.AccountantYM, run.SDYF)), RunFlag(Business->Run.CBBZ), RunMonth(Business->Run.SDYF)
 {
-    WorkMonth = WorkingMonth();
-    RunFlag = gsCBBZ;
-    RunMonth = gsSDYF;
-    Business = std::make_unique<TIncomeBusiness>(AgentCode, PayMonth, PeriodMonth);
+}
+
+void TIncomeProcess::SetRun(const TRunState& run)
+{
+    const QString agent = Business->Run.Agent;
+    Business->Run = run;
+    Business->Run.Agent = agent;
 }
 
 TIncomeProcess::~TIncomeProcess() = default;
@@ -358,7 +364,7 @@ bool TIncomeProcess::CalcRow(TIncomeRow& row, int mode, QString& message, bool& 
 
 bool TIncomeProcess::monthClosed(const QString& month)
 {
-    return IsMonthDeclared(AgentCode, month, 1) || (!SelfCheck() && !IsMonthUndeclared(month));
+    return IsMonthDeclared(AgentCode, month, Run(), 1) || (!SelfCheck() && !IsMonthUndeclared(month));
 }
 
 bool TIncomeProcess::IsMonthUndeclared(const QString& month)

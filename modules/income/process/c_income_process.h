@@ -4,7 +4,8 @@
 // the family: its own operations, and the import hooks it sets on the object). A kind's class is
 // registered once (RegisterIncomeProcess) and made by CreateIncomeProcess.
 //
-// A list page's presenter creates one process object of its kind with the current agent and the
+// A list page's presenter creates one process object of its kind with the run state its page was
+// started in (TRunState: agent, accounting month, income month, declaration flag and type), the
 // income month twice (pay month and period month), lends it to its edit dialog and frees it when
 // the page closes. Every read and write of the kind's detail table goes through the
 // object; every computation through the kind's rules (TIncomeKindRules, c_kind_rules.h) with the
@@ -149,7 +150,7 @@ struct TIncomeImportHooks {
 class CORVANE_PROCESS_EXPORT TIncomeProcess {
 public:
     TIncomeProcess(const TIncomeKindDesc& kind, const QString& agentCode, const QString& payMonth,
-                   const QString& periodMonth);
+                   const QString& periodMonth, const TRunState& run);
     virtual ~TIncomeProcess();
     TIncomeProcess(const TIncomeProcess&) = delete;
     TIncomeProcess& operator=(const TIncomeProcess&) = delete;
@@ -162,12 +163,17 @@ public:
     QString AgentCode;    // trimmed
     QString PayMonth;     // FFYF of the page; QueryList stores the month it lists here
     QString PeriodMonth;  // the income period's month; QueryList / OpenMonth store it here
-    QString WorkMonth;    // gsAccountantYM, or gsSDYF when that sorts later; ZCYF of new rows
-    // The run's mode and income month as they were when the object was made (gsCBBZ, gsSDYF);
-    // every member reads these, never the globals. A caller that switches the run's mode or
-    // month makes a new object (or sets both here).
-    int RunFlag = 0;      // CBBZ of the rows it reads and writes: 0 normal, 1 supplementary, 2 self-check
-    QString RunMonth;     // the income month "YYYYMM": FFYF of new rows, the month of declared rows
+    QString WorkMonth;    // the run's accounting month, or its income month when that sorts later; ZCYF of new rows
+    // The run's mode and income month, from the run state the object was made with: they are the
+    // tax rules object's (Business->Run.CBBZ, Business->Run.SDYF), so that the process and its
+    // rules always work in one mode. Every member reads these, never the globals. A caller that
+    // switches the run's mode or month sets them here (or SetRun) or makes a new object.
+    int& RunFlag;         // CBBZ of the rows it reads and writes: 0 normal, 1 supplementary, 2 self-check
+    QString& RunMonth;    // the income month "YYYYMM": FFYF of new rows, the month of declared rows
+    // The run the object works in (agent excepted: AgentCode stays).
+    const TRunState& Run() const { return Business->Run; }
+    // Takes the mode, months and declaration type of `run` (a page shown again in another run).
+    void SetRun(const TRunState& run);
     bool SelfCheck() const { return RunFlag == 2; }
     bool Editable = true; // false while the loaded month is declared
     TDataDivPageProp PageProp;  // paging state, set by the page (key "id", 100 rows a page)
@@ -417,12 +423,14 @@ CORVANE_PROCESS_EXPORT QVariant IncomeDayValue(TDateTime d);
 
 // The process object of a kind: its named class when one is registered, else the plain family.
 CORVANE_PROCESS_EXPORT std::unique_ptr<TIncomeProcess> CreateIncomeProcess(const TIncomeKindDesc& kind, const QString& agentCode,
-                                                    const QString& payMonth, const QString& periodMonth);
+                                                    const QString& payMonth, const QString& periodMonth,
+                                                    const TRunState& run);
 
 // Each named class registers its maker in its own source, so that the generic code never needs
 // the kinds' headers:
 //   static const bool registered = RegisterIncomeProcess(kindQNYCXJJ, [](auto&&... a) {
 //       return std::unique_ptr<TIncomeProcess>(new TIncomePrizeProcess(a...)); });
 using TIncomeProcessMaker = std::unique_ptr<TIncomeProcess> (*)(const TIncomeKindDesc& kind, const QString& agentCode,
-                                                                const QString& payMonth, const QString& periodMonth);
+                                                                const QString& payMonth, const QString& periodMonth,
+                                                                const TRunState& run);
 bool RegisterIncomeProcess(int kindNo, TIncomeProcessMaker maker);

@@ -27,8 +27,8 @@ QStringList names(const char* spaced)
 const char* const kAllowances = "ZFBT HSBT XYF BQF CCBT TQF YYPXF ZNJYF QTFY";
 
 const bool registered = RegisterIncomeProcess(kindTSHYGZXJ, [](const TIncomeKindDesc& k, const QString& a,
-                                                               const QString& p, const QString& m) {
-    return std::unique_ptr<TIncomeProcess>(new TIncomeYearProcess(k, a, p, m));
+                                                               const QString& p, const QString& m, const TRunState& r) {
+    return std::unique_ptr<TIncomeProcess>(new TIncomeYearProcess(k, a, p, m, r));
 });
 
 // The row's period is the tax year of its pay month.
@@ -106,8 +106,8 @@ TIncomeImportHooks yearImportHooks(TIncomeYearProcess& self)
 }  // namespace
 
 TIncomeYearProcess::TIncomeYearProcess(const TIncomeKindDesc& kind, const QString& agentCode,
-                                       const QString& payMonth, const QString& periodMonth)
-    : TIncomeProcess(kind, agentCode, payMonth, periodMonth)
+                                       const QString& payMonth, const QString& periodMonth, const TRunState& run)
+    : TIncomeProcess(kind, agentCode, payMonth, periodMonth, run)
 {
     ImportHooks = yearImportHooks(*this);
 }

@@ -17,7 +17,7 @@ std::ostream& operator<<(std::ostream& os, TYearWageSums s);
 class CORVANE_PROCESS_EXPORT TIncomeYearProcess : public TIncomeProcess {
 public:
     TIncomeYearProcess(const TIncomeKindDesc& kind, const QString& agentCode, const QString& payMonth,
-                       const QString& periodMonth);
+                       const QString& periodMonth, const TRunState& run);
 
     // The tax year's period of PayMonth, FFYF RunMonth, every amount 0 (the standard deduction and
     // the non-taxable amount too), the whole-year flag 0.

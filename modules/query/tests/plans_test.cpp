@@ -144,7 +144,7 @@ protected:
 
 TEST_F(MonthPlans, EveryStageOfTheMonthSearchesByIndex)
 {
-    auto process = CreateIncomeProcess(*IncomeKindByItem(QStringLiteral("0101")), kAgent, kMonth, kMonth);
+    auto process = CreateIncomeProcess(*IncomeKindByItem(QStringLiteral("0101")), kAgent, kMonth, kMonth, TRunState::Current());
     auto* normal = dynamic_cast<TIncomeNomalProcess*>(process.get());
     ASSERT_TRUE(normal);
     QString number;

@@ -44,7 +44,7 @@ protected:
         gbSFBL = false;
         giMaxRec = 10000;
         giPrompt = 10000;
-        codes.LoadAll();
+        codes.LoadAll(kAgent);
         ScriptedAnswers::enable(true);
     }
     void TearDown() override

@@ -71,6 +71,7 @@ protected:
         gsCBBZ = 0;
         giSBLX = 1;
         gsDQYF = QStringLiteral("201108");
+        run.Run = TRunState::Current();
         Person(kRemoved, QStringLiteral("G2"), 1, QStringLiteral("201103"), QStringLiteral("999999"));
         TNsrxxInfo rec = Rec(run, QStringLiteral("G2"), xm, kRemoved);
         ASSERT_TRUE(run.ReviveTaxpayer(QStringLiteral("10"), kRemoved, rec));
@@ -103,7 +104,7 @@ TEST_F(SelfExamModes, NewPersonEndsBeforeTheirNextVersionAndAtTheBackEntryEnd)
         gsBLZZYF = c.backEntry ? QStringLiteral("201109") : QString();
         giSBLX = c.sblx;
         if (*c.later) Person(kNew, QStringLiteral("G1"), 0, QLatin1String(c.later), QStringLiteral("999999"));
-        TNsrxxImportProcess run(codes, 0);
+        TNsrxxImportProcess run(codes, 0, TRunState::Current());
         ASSERT_TRUE(run.InsertNsrjcxx(Rec(run, QStringLiteral("G1"), U("新人"), kNew)));
         const QStringList rows = Rows(kNew).filter(QStringLiteral("201106-"));
         ASSERT_EQ(rows.size(), 1) << Rows(kNew).join(' ').toStdString();
@@ -123,7 +124,7 @@ TEST_F(SelfExamModes, BackEntryRunEndsNewPersonsByTheirLaterVersions)
     const QString file = Write(QStringLiteral("be.txt"), {Line(QStringLiteral("G1"), U("新人"), kNew),
                                                           Line(QStringLiteral("G2"), U("后来"), kRemoved),
                                                           Line(QStringLiteral("G3"), U("无后"), kInForce)});
-    TNsrxxImportProcess run(codes, 0);
+    TNsrxxImportProcess run(codes, 0, TRunState::Current());
     QStringList messages;
     Import(run, file, messages);
     EXPECT_EQ(run.Imported, 3) << messages.join('\n').toStdString();
@@ -164,7 +165,7 @@ TEST_F(SelfExamModes, RevivalInNormalCorrectionAndBackEntryRuns)
         gsDQYF = QStringLiteral("201108");
         Person(kRemoved, QStringLiteral("G2"), 1, QLatin1String(c.start), QStringLiteral("999999"));
         Exec(QStringLiteral("update NSRJCXXZB set dqyf = '201104'"));
-        TNsrxxImportProcess run(codes, 0);
+        TNsrxxImportProcess run(codes, 0, TRunState::Current());
         TNsrxxInfo rec = Rec(run, QStringLiteral("G2"), U("复活"), kRemoved);
         QString why;
         ASSERT_TRUE(run.ReviveTaxpayer(QStringLiteral("10"), kRemoved, rec, &why)) << why.toStdString();
@@ -177,9 +178,10 @@ TEST_F(SelfExamModes, RevivalInNormalCorrectionAndBackEntryRuns)
 // with its current month that its cancel puts back, next to the correction's.
 TEST_F(SelfExamModes, SelfCheckAfterACorrectionKeepsItsOwnSnapshot)
 {
-    TNsrxxImportProcess run(codes, 0);
+    TNsrxxImportProcess run(codes, 0, TRunState::Current());
     ASSERT_NO_FATAL_FAILURE(CorrectionRevivalRemovedAgain(run, U("修正")));
     gsCBBZ = 2;
+    run.Run.CBBZ = 2;
     gsDQYF = QStringLiteral("201112");
     TNsrxxInfo rec = Rec(run, QStringLiteral("G2"), U("自查"), kRemoved);
     ASSERT_TRUE(run.ReviveTaxpayer(QStringLiteral("10"), kRemoved, rec));
@@ -192,7 +194,7 @@ TEST_F(SelfExamModes, SelfCheckAfterACorrectionKeepsItsOwnSnapshot)
 // A second correction revival of the month finds the snapshot of the first and keeps it alone.
 TEST_F(SelfExamModes, SecondCorrectionRevivalAddsNoSnapshot)
 {
-    TNsrxxImportProcess run(codes, 0);
+    TNsrxxImportProcess run(codes, 0, TRunState::Current());
     // Removed again in the month, and revived again: its version of the month is updated in place.
     ASSERT_NO_FATAL_FAILURE(CorrectionRevivalRemovedAgain(run, U("复活")));
     TNsrxxInfo rec = Rec(run, QStringLiteral("G2"), U("再次"), kRemoved);
@@ -217,7 +219,7 @@ TEST_F(SelfExamModes, NormalRevivalOfAFormerForeignerDropsTheirForeignRows)
     for (const char* d : {"2011-01-05", "2011-03-05"})
         Exec(QStringLiteral("insert into WJRYRCXXB (KJYWRBM, ZZLX, ZZHM, RJSJ, LJSJ) values ('A1', 10, :h, :d, :d)"),
              TDBParams{{QStringLiteral("h"), kRemoved}, {QStringLiteral("d"), QLatin1String(d)}});
-    TNsrxxImportProcess run(codes, 0);
+    TNsrxxImportProcess run(codes, 0, TRunState::Current());
     TNsrxxInfo rec = Rec(run, QStringLiteral("G2"), U("复活"), kRemoved);
     ASSERT_TRUE(run.ReviveTaxpayer(QStringLiteral("10"), kRemoved, rec));
     EXPECT_EQ(Rows(kRemoved), QStringList{U("201106-999999/0/0//复活")});
@@ -238,7 +240,7 @@ TEST_F(SelfExamModes, UnknownRunKindRefusesTheRevival)
     Person(kRemoved, QStringLiteral("G2"), 1, QStringLiteral("201103"), QStringLiteral("999999"));
     const QString file = Write(QStringLiteral("kind.txt"), {Line(QStringLiteral("G2"), U("复活"), kRemoved),
                                                             Line(QStringLiteral("G1"), U("新人"), kNew)});
-    TNsrxxImportProcess run(codes, 0);
+    TNsrxxImportProcess run(codes, 0, TRunState::Current());
     QStringList messages;
     const QString all = Import(run, file, messages);
     EXPECT_TRUE(all.contains(U("姓名：复活  证照类型：身份证  证照号码：") + kRemoved + U("\n\n") + GetLastErrMsg(6200216)))
@@ -263,10 +265,10 @@ TEST_F(SelfExamModes, RunRevivesByTheOtherFormOfACardNumber)
         Exec(QStringLiteral("delete from NSRJCXXZB"));
         Person(stored, QStringLiteral("G2"), 1, QStringLiteral("201103"), QStringLiteral("999999"));
         // The work number is the person's own under either form; another person's it is not.
-        EXPECT_FALSE(TNsrxxImportProcess::IsWorkNumberTaken(QStringLiteral("10"), line, QStringLiteral("G2"), QStringLiteral("NSRJCXXZB")));
-        EXPECT_TRUE(TNsrxxImportProcess::IsWorkNumberTaken(QStringLiteral("10"), kNew, QStringLiteral("G2"), QStringLiteral("NSRJCXXZB")));
         const QString file = Write(QStringLiteral("other.txt"), {Line(QStringLiteral("G2"), U("复活"), line)});
-        TNsrxxImportProcess run(codes, 0);
+        TNsrxxImportProcess run(codes, 0, TRunState::Current());
+        EXPECT_FALSE(run.IsWorkNumberTaken(QStringLiteral("10"), line, QStringLiteral("G2"), QStringLiteral("NSRJCXXZB")));
+        EXPECT_TRUE(run.IsWorkNumberTaken(QStringLiteral("10"), kNew, QStringLiteral("G2"), QStringLiteral("NSRJCXXZB")));
         QStringList messages;
         TProgressText text;
         TProgressPos pos{0};
@@ -286,7 +288,7 @@ TEST_F(SelfExamModes, FailedNormalRevivalUndoesTheClosing)
     Exec(QStringLiteral("create trigger fail_new before insert on NSRJCXXZB when new.sdyf = '201106' begin "
                         "select raise(abort, 'refused'); end"));
     const QString file = Write(QStringLiteral("fail.txt"), {Line(QStringLiteral("G2"), U("复活"), kRemoved)});
-    TNsrxxImportProcess run(codes, 0);
+    TNsrxxImportProcess run(codes, 0, TRunState::Current());
     QStringList messages;
     const QString all = Import(run, file, messages);
     EXPECT_TRUE(all.contains(GetLastErrMsg(6200020) + QStringLiteral("\r\n") + GetLastErrMsg(6200216)))
@@ -381,7 +383,7 @@ TEST_F(SelfExamWages, DeclaredRowOfEveryKind)
         else Detail(k, kNew, "201105", "2011-05-01", "2011-05-31", 0, "W2", 7000, 70);
         Detail(k, kNew, "201106", "2011-06-01", "2011-06-30", 0, "W3", 9000, 99);   // not declared
         Detail(k, kNew, "201106", "2011-06-01", "2011-06-30", 2, "W2", 8000, 80);   // a self-check row
-        std::unique_ptr<TIncomeProcess> process = CreateIncomeProcess(*desc, kAgent, gsSDYF, gsAccountantYM);
+        std::unique_ptr<TIncomeProcess> process = CreateIncomeProcess(*desc, kAgent, gsSDYF, gsAccountantYM, TRunState::Current());
         for (const QString& zzhm : {kNew, nobody}) {
             TIncomeRow row(*desc);
             row.SetValue(QStringLiteral("KJYWRBM"), kAgent);

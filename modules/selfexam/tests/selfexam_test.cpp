@@ -73,7 +73,7 @@ TEST_F(SelfExam, HelpersConvertNamesDatesAndIdNumbers)
 
 TEST_F(SelfExam, LineCompletionAndChecks)
 {
-    TNsrxxImportProcess run(codes, 1000);
+    TNsrxxImportProcess run(codes, 1000, TRunState::Current());
     QList<TImpCofig> mapping;
     ParseNsrxxImportRule(U("0|*证照类型|*证照号码|*性别|*出生年月|个人股本额|*是否股东"), mapping);
     TNsrxxInfo r = NewLineRecord();
@@ -128,7 +128,7 @@ TEST_F(SelfExam, TaxpayerImportInsertsRevivesAndRefuses)
                                 Line(QStringLiteral("G3"), U("在册"), kInForce),
                                 Line(QStringLiteral("G4"), U("外籍"), QStringLiteral("110101198201010015"), U("美国"), U("否")),
                                 QString(), Line(QStringLiteral("G5"), QString(), QStringLiteral("110101198001010019"))});
-    TNsrxxImportProcess run(codes, 0);
+    TNsrxxImportProcess run(codes, 0, TRunState::Current());
     QStringList messages;
     TProgressText text;
     TProgressPos pos{0};
@@ -173,7 +173,7 @@ TEST_F(SelfExam, FailedRevivalLeavesThePersonAsBefore)
                              q, false));
     const QString file = Write(QStringLiteral("fail.txt"), {Line(QStringLiteral("G2"), U("复活"), kRemoved),
                                                             Line(QStringLiteral("G1"), U("新人"), kNew)});
-    TNsrxxImportProcess run(codes, 0);
+    TNsrxxImportProcess run(codes, 0, TRunState::Current());
     QStringList messages;
     const QString all = Import(run, file, messages);
     EXPECT_TRUE(all.contains(GetLastErrMsg(6200020))) << all.toStdString();
@@ -194,7 +194,7 @@ TEST_F(SelfExam, RevivalKeepsAForeignPersonsStoredDataInTheForeignersTable)
                                             "'999999')"),
                              q, false, TDBParams{{QStringLiteral("h"), kRemoved}, {QStringLiteral("dw"), U("某公司")}}));
     const QString file = Write(QStringLiteral("f.txt"), {Line(QStringLiteral("G2"), U("复活"), kRemoved)});
-    TNsrxxImportProcess run(codes, 0);
+    TNsrxxImportProcess run(codes, 0, TRunState::Current());
     QStringList messages;
     Import(run, file, messages);
     EXPECT_EQ(run.Imported, 1) << messages.join('\n').toStdString();
@@ -211,7 +211,7 @@ TEST_F(SelfExam, TaxpayerImportStopsBeforeTheLines)
 {
     const QString file = Write(QStringLiteral("one.txt"), {Line(QStringLiteral("G1"), U("新人"), kNew),
                                                            Line(QStringLiteral("G6"), U("新人二"), kInForce)});
-    TNsrxxImportProcess run(codes, 0);
+    TNsrxxImportProcess run(codes, 0, TRunState::Current());
     TProgressText text;
     TProgressPos pos{0};
     struct Case {
@@ -247,7 +247,7 @@ TEST_F(SelfExam, TaxpayerImportSeesWhatItsEarlierLinesWrote)
                                 Line(QStringLiteral("G1"), U("同号"), kInForce),
                                 Line(QStringLiteral("G9"), U("复活"), stored.toLower()),
                                 Line(QStringLiteral("G9"), U("复活"), stored)});
-    TNsrxxImportProcess run(codes, 0);
+    TNsrxxImportProcess run(codes, 0, TRunState::Current());
     QStringList messages;
     const QString all = Import(run, file, messages);
     EXPECT_EQ(run.Imported, 2) << all.toStdString();
@@ -275,7 +275,7 @@ TEST_F(SelfExam, TaxpayerImportReportsTheLinesOfALostBlock)
                                {Line(QStringLiteral("G1"), U("甲"), ids[0]), Line(QStringLiteral("G2"), U("乙"), ids[1]),
                                 Line(QStringLiteral("BAD"), U("丙"), ids[2]), Line(QStringLiteral("G4"), U("丁"), ids[3]),
                                 Line(QStringLiteral("G5"), U("戊"), ids[4])});
-    TNsrxxImportProcess run(codes, 0);
+    TNsrxxImportProcess run(codes, 0, TRunState::Current());
     QStringList messages;
     const QString all = Import(run, file, messages);
     EXPECT_EQ(run.Imported, 2) << all.toStdString();
@@ -320,7 +320,7 @@ TEST_F(SelfExam, TaxpayerImportKilledAfterABlockLeavesItsTaxpayersMarkedChanged)
     const pid_t child = fork();
     ASSERT_GE(child, 0);
     if (child == 0) {
-        TNsrxxImportProcess run(codes, 0);
+        TNsrxxImportProcess run(codes, 0, TRunState::Current());
         run.BlockSize = 100;
         run.OnBlockCommitted = [] { raise(SIGKILL); };
         QStringList messages;
@@ -336,7 +336,7 @@ TEST_F(SelfExam, TaxpayerImportKilledAfterABlockLeavesItsTaxpayersMarkedChanged)
     EXPECT_EQ(mark(), 1) << "stored taxpayers without the change mark are never built";
 
     ASSERT_TRUE(GetSBBUpdateStatus());
-    TNsrxxImportProcess run(codes, 0);
+    TNsrxxImportProcess run(codes, 0, TRunState::Current());
     run.BlockSize = 100;
     QStringList messages;
     Import(run, file, messages);

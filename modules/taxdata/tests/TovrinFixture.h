@@ -56,7 +56,7 @@ protected:
     // Builds the month through the declaration build; the new declaration's number.
     QString BuildMonth()
     {
-        TTaxDataBuildProcess p(kAgent, kMonth);
+        TTaxDataBuildProcess p(kAgent, kMonth, TRunState::Current());
         Prepare(p);
         const QString number = p.CurrentNumber();
         QStringList messages;

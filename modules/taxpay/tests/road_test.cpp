@@ -103,7 +103,7 @@ protected:
     // wage, computed, saved.
     void Wage(const QString& zzhm, double wage)
     {
-        auto process = CreateIncomeProcess(*IncomeKindByItem(QStringLiteral("0101")), rulestest::kAgent, kMonth, kMonth);
+        auto process = CreateIncomeProcess(*IncomeKindByItem(QStringLiteral("0101")), rulestest::kAgent, kMonth, kMonth, TRunState::Current());
         TIncomeRow row = process->NewRow();
         row.SetValue(QStringLiteral("ZZLX"), 10);
         row.SetValue(QStringLiteral("ZZHM"), zzhm);

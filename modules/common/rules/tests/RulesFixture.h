@@ -179,7 +179,8 @@ protected:
         gsAccountantYM = QStringLiteral("201112");
         gsCBBZ = 0;
         gbYyyshy = false;
-        biz = std::make_unique<TIncomeBusiness>(kAgent, QStringLiteral("201112"), QStringLiteral("201112"));
+        biz = std::make_unique<TIncomeBusiness>(kAgent, QStringLiteral("201112"), QStringLiteral("201112"),
+                                                TRunState::Current());
     }
     void TearDown() override
     {
@@ -187,6 +188,19 @@ protected:
         DBCloseDatabase();
         gsCBBZ = 0;
         gbYyyshy = false;
+    }
+
+    // Switches the run's mode or income month for the globals and for the rules object made in
+    // SetUp (which otherwise keeps the run it was made in).
+    void SetMode(int cbbz)
+    {
+        gsCBBZ = cbbz;
+        biz->Run.CBBZ = cbbz;
+    }
+    void SetIncomeMonth(const QString& month)
+    {
+        gsSDYF = month;
+        biz->Run.SDYF = month;
     }
 
     wexotest::TempWorkDir dir;

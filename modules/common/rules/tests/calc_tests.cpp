@@ -57,7 +57,7 @@ TEST_F(RulesTest, RegularWagesByHand)
     };
     for (const ZcgzCase& c : cases) {
         SCOPED_TRACE(c.name);
-        gsSDYF = QString::fromLatin1(c.month);
+        SetIncomeMonth(QString::fromLatin1(c.month));
         auto r = Row<TRec_ZCGZXJ>(QStringLiteral("0101"), gsSDYF, YMFirstDate(gsSDYF), YMLastDate(gsSDYF));
         r.YFGZ = c.YFGZ;
         r.YLBX = c.YLBX;
@@ -102,7 +102,7 @@ TEST_F(RulesTest, DonationColumnsDecideWhichAmountStands)
 
 TEST_F(RulesTest, RefusedTaxLookupBlocksTheRowAndClearsStaleFields)
 {
-    gsSDYF.clear();   // no income month: the engine refuses
+    SetIncomeMonth(QString());   // no income month: the engine refuses
     auto r = Row<TRec_ZCGZXJ>(QStringLiteral("0101"), QString(), D(2011, 12, 1), D(2011, 12, 31));
     r.YFGZ = 8000;
     r.FYKCBZ = 3500;
@@ -124,7 +124,7 @@ TEST_F(RulesTest, MissingAverageWageRefusesAHousingFund)
 {
     const char* noWage = R"(<ZHCS><DDZGPJGZ>0</DDZGPJGZ><YZSFYKCS>3500</YZSFYKCS></ZHCS>)";
     StoreDocument(QStringLiteral("1016"), QStringLiteral("A2"), QString::fromLatin1(noWage));
-    TIncomeBusiness b(QStringLiteral("A2"), QStringLiteral("201112"), QStringLiteral("201112"));
+    TIncomeBusiness b(QStringLiteral("A2"), QStringLiteral("201112"), QStringLiteral("201112"), TRunState::Current());
     auto r = Row<TRec_ZCGZXJ>(QStringLiteral("0101"), QStringLiteral("201112"), D(2011, 12, 1), D(2011, 12, 31));
     r.KJYWRBM = QStringLiteral("A2");
     r.YFGZ = 8000;
@@ -325,7 +325,7 @@ TEST_F(RulesTest, SpecialIndustryYearWithoutDeductionStandardIsRefused)
 {
     StoreDocument(QStringLiteral("1016"), QStringLiteral("A2"),
                   QStringLiteral("<ZHCS><DDZGPJGZ>4000</DDZGPJGZ></ZHCS>"));
-    TIncomeBusiness b(QStringLiteral("A2"), QStringLiteral("201312"), QStringLiteral("201312"));
+    TIncomeBusiness b(QStringLiteral("A2"), QStringLiteral("201312"), QStringLiteral("201312"), TRunState::Current());
     auto r = Row<TRec_TSHYGZXJ>(QStringLiteral("0106"), QStringLiteral("201312"), D(2013, 1, 1), D(2013, 12, 31));
     r.KJYWRBM = QStringLiteral("A2");
     r.YFGZZE = 120000;
@@ -379,7 +379,7 @@ TEST_F(RulesTest, InternalRetirementShareBelowTheDeductionTakesTheLowestBracket)
 {
     // The rate is chosen on 0 + 13718.106 / 24 - 1600 < 0: the engine's lowest bracket (5 %, quick
     // deduction 0), applied to the whole compensation: 13718.106 - 1600 = 12118.106 -> 605.91.
-    gsSDYF = QStringLiteral("200712");
+    SetIncomeMonth(QStringLiteral("200712"));
     auto r = Row<TRec_NTBC>(QStringLiteral("0107"), gsSDYF, D(2007, 12, 1), D(2007, 12, 31));
     r.FYKCBZ = 1600;
     r.YFGZ = 0;
@@ -593,7 +593,7 @@ TEST_F(RulesTest, HousingFundMultiplierComesFromTheEncryptedSettings)
 {
     ASSERT_TRUE(WriteIniValueStr_Encrypt(gsAppPath + QStringLiteral("SysConfig.dat"), QStringLiteral("SysConfig"),
                                          QStringLiteral("ZFGJJSXCS"), QStringLiteral("0.1")));
-    TIncomeBusiness b(kAgent, QStringLiteral("201112"), QStringLiteral("201112"));
+    TIncomeBusiness b(kAgent, QStringLiteral("201112"), QStringLiteral("201112"), TRunState::Current());
     EXPECT_DOUBLE_EQ(b.ZFGJJSXCS, 0.1);
     auto r = Row<TRec_ZCGZXJ>(QStringLiteral("0101"), QStringLiteral("201112"), D(2011, 12, 1), D(2011, 12, 31));
     r.YFGZ = 12000;

@@ -93,7 +93,7 @@ TEST_F(RulesTest, YearRowKeepsItsExemptSubItemsAndTakesTheWageChange)
 
 TEST_F(RulesTest, SelfCheckRecomputationTakesTheDeclaredIncomeOffOnce)
 {
-    gsCBBZ = 2;
+    SetMode(2);
     InsertTaxpayer(kPerson, QStringLiteral("001"));
     InsertRecord(decemberWage(8000, 0));
     const TRec_ZCGZXJ before = decemberWage(0, 2);
@@ -114,7 +114,7 @@ TEST_F(RulesTest, SelfCheckYearRowKeepsItsNetIncomeAfterAWageChange)
 {
     // The year row holds 100000 net of the 20000 already declared; the wage rises by 1000. The
     // change carries the net income forward and clears YSBSRE: 101000 is stored, not 121000.
-    gsCBBZ = 2;
+    SetMode(2);
     InsertTaxpayer(kPerson, QStringLiteral("001"));
     const TRec_ZCGZXJ before = decemberWage(10000, 2);
     InsertRecord(before);
@@ -139,7 +139,7 @@ TEST_F(RulesTest, SelfCheckAnnuityKeepsItsContributionThroughWageChanges)
     for (const int kind : {kindZCGZXJ, kindWJRYXJ}) {
         SCOPED_TRACE(kind);
         TDBTransaction tran;   // rolled back at the end of each case
-        gsCBBZ = 2;
+        SetMode(2);
         const bool foreign = kind == kindWJRYXJ;
         InsertTaxpayer(kPerson, QStringLiteral("001"), foreign ? QStringLiteral("840") : QStringLiteral("156"),
                        foreign ? 0 : 1);
@@ -184,7 +184,7 @@ TEST_F(RulesTest, SelfCheckAnnuityKeepsItsContributionThroughWageChanges)
 
 TEST_F(RulesTest, WritersReportWhyARowWasNotWritten)
 {
-    gsCBBZ = 0;
+    SetMode(0);
     TRec_QNYCXJJ bonus = decemberBonus(24000);   // never stored
     QString error;
     EXPECT_EQ(biz->UpdateQNYCXJJRow(bonus, &error), 1);

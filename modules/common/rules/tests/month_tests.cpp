@@ -169,7 +169,7 @@ TEST(RulesMoney, FastCentsAgreeWithTheMoneyHelpers)
 
 TEST_F(RulesTest, EachObjectKeepsItsOwnDictionariesWhileTheGlobalsHoldTheLatest)
 {
-    TIncomeBusiness second(kAgent, QStringLiteral("201112"), QStringLiteral("201112"));
+    TIncomeBusiness second(kAgent, QStringLiteral("201112"), QStringLiteral("201112"), TRunState::Current());
     EXPECT_EQ(BMZDZHCS, second.Params);
     EXPECT_EQ(BMZDZZLX, second.IdTypes);
     EXPECT_NE(BMZDZZLX, biz->IdTypes);
@@ -181,11 +181,11 @@ TEST_F(RulesTest, EachObjectKeepsItsOwnDictionariesWhileTheGlobalsHoldTheLatest)
 
 TEST_F(RulesTest, EarlierMonthIsAccessibleOnlyWhenItWasDeclared)
 {
-    EXPECT_FALSE(TIncomeBusiness(kAgent, QStringLiteral("201110"), QStringLiteral("201110")).MonthAccessible);
+    EXPECT_FALSE(TIncomeBusiness(kAgent, QStringLiteral("201110"), QStringLiteral("201110"), TRunState::Current()).MonthAccessible);
     TADOQuery q;
     ASSERT_TRUE(ExecADOQuery(QStringLiteral("insert into SBFB (KJYWRBM, WYSBH, SBYF, SDYF, SBZT) values "
                                             "('A1', 'A1_1', '201111', '201110', 1)"),
                              q, false));
-    EXPECT_TRUE(TIncomeBusiness(kAgent, QStringLiteral("201110"), QStringLiteral("201110")).MonthAccessible);
-    EXPECT_TRUE(TIncomeBusiness(kAgent, QStringLiteral("201201"), QStringLiteral("201201")).MonthAccessible);
+    EXPECT_TRUE(TIncomeBusiness(kAgent, QStringLiteral("201110"), QStringLiteral("201110"), TRunState::Current()).MonthAccessible);
+    EXPECT_TRUE(TIncomeBusiness(kAgent, QStringLiteral("201201"), QStringLiteral("201201"), TRunState::Current()).MonthAccessible);
 }

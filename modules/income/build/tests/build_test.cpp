@@ -42,7 +42,7 @@ TEST_F(Build, AMonthOfSeveralKindsBecomesItsReportSummaryAndBookkeeping)
 {
     MonthOfSeveralKinds();
     Exec(QStringLiteral("INSERT INTO SBFB (KJYWRBM, WYSBH, SBYF, SDYF, SBZT) VALUES ('A1', '', '201112', '201112', 0)"));
-    TTaxDataBuildProcess p(kAgent, kMonth);
+    TTaxDataBuildProcess p(kAgent, kMonth, TRunState::Current());
     ASSERT_EQ(Prepare(p), 1);
     const QString n = p.CurrentNumber();
     ASSERT_TRUE(n.startsWith(QStringLiteral("A1_")));
@@ -99,7 +99,7 @@ TEST_F(Build, ASecondBuildAfterOneChangeRebuildsOnlyThatCategory)
     MonthOfSeveralKinds();
     QString n;
     {
-        TTaxDataBuildProcess p(kAgent, kMonth);
+        TTaxDataBuildProcess p(kAgent, kMonth, TRunState::Current());
         ASSERT_EQ(Prepare(p), 1);
         ASSERT_EQ(BuildOnce(p), TBuildResult::Built);
         n = p.CurrentNumber();
@@ -107,13 +107,13 @@ TEST_F(Build, ASecondBuildAfterOneChangeRebuildsOnlyThatCategory)
     const QStringList otherIds = Rows(QStringLiteral("SELECT id FROM kjsdsbgb WHERE sdxm <> '0101' ORDER BY id"));
     const QStringList wageIds = Rows(QStringLiteral("SELECT id FROM kjsdsbgb WHERE sdxm = '0101' ORDER BY id"));
     {
-        TTaxDataBuildProcess p(kAgent, kMonth);
+        TTaxDataBuildProcess p(kAgent, kMonth, TRunState::Current());
         EXPECT_EQ(Prepare(p), 3) << "nothing changed since the build";
     }
     // The wage page changes one row and marks its category.
     Exec(QStringLiteral("UPDATE ZCGZXJMXB SET yfgz = 9000, sjynse = 427.5, gxbz = 1 WHERE zzhm = 'P1'"));
     Exec(QStringLiteral("UPDATE SBCB SET gxbz = 1 WHERE lbid = 4"));
-    TTaxDataBuildProcess p(kAgent, kMonth);
+    TTaxDataBuildProcess p(kAgent, kMonth, TRunState::Current());
     ASSERT_EQ(Prepare(p), 2);
     EXPECT_EQ(p.CurrentNumber(), n);
     EXPECT_TRUE(p.UpdateRecord().Flag(4));
@@ -140,7 +140,7 @@ TEST_F(Build, ARebuildStampsEveryRowThatIsNotExactlyStampedAlready)
     Wage(QStringLiteral("P4"), 5000, 3, 39.75);
     Exec(QStringLiteral("UPDATE ZCGZXJMXB SET gxbz = 0 WHERE zzhm IN ('P1', 'P2')"));
     Exec(QStringLiteral("UPDATE ZCGZXJMXB SET gxbz = NULL WHERE zzhm = 'P3'"));
-    TTaxDataBuildProcess p(kAgent, kMonth);
+    TTaxDataBuildProcess p(kAgent, kMonth, TRunState::Current());
     ASSERT_EQ(Prepare(p), 2);
     ASSERT_EQ(BuildOnce(p), TBuildResult::Built);
     EXPECT_EQ(Rows(QStringLiteral("SELECT zzhm, wysbh, gxbz FROM ZCGZXJMXB ORDER BY zzhm")),
@@ -153,7 +153,7 @@ TEST_F(Build, SelfCheckRowsBesideNormalOnesGetTheirOwnSummary)
     Taxpayer(QStringLiteral("P1"));
     Wage(QStringLiteral("P1"), 8000, 10, 327.5);
     Wage(QStringLiteral("P1"), 6500, 3, 88.5, 2);
-    TTaxDataBuildProcess p(kAgent, kMonth);
+    TTaxDataBuildProcess p(kAgent, kMonth, TRunState::Current());
     ASSERT_EQ(Prepare(p), 1);
     ASSERT_EQ(BuildOnce(p), TBuildResult::Built);
     const QString n = p.CurrentNumber();
@@ -167,7 +167,7 @@ TEST_F(Build, SelfCheckRowsBesideNormalOnesGetTheirOwnSummary)
 
 TEST_F(Build, NumbersOfNormalAndBackEntryDeclarations)
 {
-    TTaxDataBuildProcess p(kAgent, kMonth);
+    TTaxDataBuildProcess p(kAgent, kMonth, TRunState::Current());
     const QString normal = p.NewDeclarationNumber();
     EXPECT_TRUE(QRegularExpression(QStringLiteral("^A1_\\d{17}$")).match(normal).hasMatch()) << normal.toStdString();
     EXPECT_FALSE(normal.endsWith(QStringLiteral("000000000")));
@@ -197,7 +197,7 @@ TEST_F(Build, BackEntryStateSeesTheTaxpayersItMarked)
     gbSFBL = true;
     gsBLQSYF = QStringLiteral("200901");
     gsBLZZYF = QStringLiteral("999912");
-    TTaxDataBuildProcess p(kAgent, kMonth);
+    TTaxDataBuildProcess p(kAgent, kMonth, TRunState::Current());
     ASSERT_EQ(Prepare(p), 1);
     EXPECT_EQ(Count(QStringLiteral("NSRJCXXZB"), QStringLiteral("gxbz = 1")), 1);
     EXPECT_TRUE(p.UpdateRecord().Flag(2));
@@ -210,7 +210,7 @@ TEST_F(Build, ANewDeclarationBesideAnEarlierDeclaredOneTakesOnlyTheNewRows)
     Wage(QStringLiteral("P1"), 8000, 10, 327.5, 0, kMonth, QStringLiteral("A1_E"));
     Exec(QStringLiteral("UPDATE ZCGZXJMXB SET gxbz = 0"));
     Bonus(QStringLiteral("P1"), 6000, 3, 180);   // new, without a number (NULL)
-    TTaxDataBuildProcess p(kAgent, kMonth);
+    TTaxDataBuildProcess p(kAgent, kMonth, TRunState::Current());
     ASSERT_EQ(Prepare(p), 4);
     EXPECT_EQ(p.EarlierNumber(), QStringLiteral("A1_E"));
     const QString n = p.CurrentNumber();
@@ -224,7 +224,7 @@ TEST_F(Build, ANewDeclarationBesideAnEarlierDeclaredOneTakesOnlyTheNewRows)
 
 TEST_F(Build, NoChangedCategoryBuildsNothing)
 {
-    TTaxDataBuildProcess p(kAgent, kMonth);
+    TTaxDataBuildProcess p(kAgent, kMonth, TRunState::Current());
     ASSERT_EQ(Prepare(p), 1);
     EXPECT_EQ(BuildOnce(p), TBuildResult::NothingToBuild);
     EXPECT_EQ(Count(QStringLiteral("KJSDSBGB")), 0);
@@ -242,7 +242,7 @@ TEST_F(Build, TheTotalCountsEachTaxpayerOnceAcrossKindsAndLetterCase)
     NonWage(QStringLiteral("P3"), QStringLiteral("0401"), 700, 0, 0);
     Exec(QStringLiteral("UPDATE FGZXJB SET ZZLX = 20 WHERE ZZHM = 'P3'"));
     NonWage(QStringLiteral("P3"), QStringLiteral("0901"), 10000, 20, 1840);
-    TTaxDataBuildProcess p(kAgent, kMonth);
+    TTaxDataBuildProcess p(kAgent, kMonth, TRunState::Current());
     ASSERT_EQ(Prepare(p), 1);
     ASSERT_EQ(BuildOnce(p), TBuildResult::Built);
     EXPECT_EQ(Rows(QStringLiteral("SELECT nsrs, printf('%.2f', jsje), printf('%.2f', sk) FROM kjsbhzb WHERE "
@@ -260,7 +260,7 @@ TEST_F(Build, RowsOfAnotherMonthAreNeitherStampedNorCopied)
     Taxpayer(QStringLiteral("P1"));
     Wage(QStringLiteral("P1"), 8000, 10, 327.5);
     Wage(QStringLiteral("P1"), 7000, 10, 227.5, 0, QStringLiteral("201202"));
-    TTaxDataBuildProcess p(kAgent, kMonth);
+    TTaxDataBuildProcess p(kAgent, kMonth, TRunState::Current());
     ASSERT_EQ(Prepare(p), 1);
     ASSERT_EQ(BuildOnce(p), TBuildResult::Built);
     EXPECT_EQ(Rows(QStringLiteral("SELECT sre FROM kjsdsbgb")), QStringList({"8000"}));
@@ -276,7 +276,7 @@ TEST_F(Build, ASelfCheckMonthCopiesItsSupplementaryRows)
     Wage(QStringLiteral("P1"), 8000, 10, 327.5, 0, kMonth, QStringLiteral("A1_D"));
     Exec(QStringLiteral("UPDATE ZCGZXJMXB SET gxbz = 0"));
     Wage(QStringLiteral("P2"), 3000, 0, 0, 1);
-    TTaxDataBuildProcess p(kAgent, kMonth);
+    TTaxDataBuildProcess p(kAgent, kMonth, TRunState::Current());
     EXPECT_EQ(p.DeclareType(), 2);
     EXPECT_FALSE(p.IsMonthClosed(kAgent, kMonth));
     ASSERT_EQ(Prepare(p), 1);
@@ -295,7 +295,7 @@ TEST_F(Build, ZeroBonusesAreClearedOnlyFromThisMonthsUndeclaredRows)
     Declaration(QStringLiteral("A1_OLD"), 1, 0, 0, QStringLiteral("201111"));
     Exec(QStringLiteral("INSERT INTO KJSDSBGB (KJYWRBM, WYSBH, ZZHM, SDXM, SRE, BS) VALUES ('A1', 'A1_OLD', 'P3', '0103', "
                         "0, 0)"));
-    TTaxDataBuildProcess p(kAgent, kMonth);
+    TTaxDataBuildProcess p(kAgent, kMonth, TRunState::Current());
     ASSERT_EQ(Prepare(p), 1);
     QStringList messages;
     ASSERT_EQ(BuildOnce(p, &messages), TBuildResult::Built);
@@ -315,7 +315,7 @@ TEST_F(Build, ACorrectionStoresNewMinusDeclaredForEveryWrittenCode)
     Exec(QStringLiteral("INSERT INTO KJSBHZB (KJYWRBM, WYSBH, HZXMBM, FFYF, NSRS, JSJE, SK, BS) VALUES "
                         "('A1', 'A1_X', '0103', '201112', 1, 5000, 39.75, 0), ('A1', 'A1_X', '0100', '201112', 1, 5000, "
                         "39.75, 0), ('A1', 'A1_X', '0000', '201112', 1, 5000, 39.75, 0)"));
-    TTaxDataBuildProcess p(kAgent, kMonth);
+    TTaxDataBuildProcess p(kAgent, kMonth, TRunState::Current());
     ASSERT_EQ(Prepare(p), 2);
     ASSERT_EQ(BuildOnce(p), TBuildResult::Built);
     const QStringList rows = Rows(QStringLiteral("SELECT hzxmbm, printf('%.2f', jsje), printf('%.2f', sk) FROM kjsbhzb "
@@ -333,7 +333,7 @@ TEST_F(Build, LargeTablesAreCopiedInBlocksWithoutCopyingARowTwice)
         Wage(QStringLiteral("P%1").arg(i), 4000 + i, 3, 10);
     for (int i = 6; i <= 9; ++i)
         Wage(QStringLiteral("P%1").arg(i), 4000 + i, 3, 10, 1);   // supplementary rows
-    TTaxDataBuildProcess p(kAgent, kMonth);
+    TTaxDataBuildProcess p(kAgent, kMonth, TRunState::Current());
     ASSERT_EQ(Prepare(p), 1);
     QStringList m;
     TProgressText text;
@@ -356,7 +356,7 @@ TEST_F(Build, BlocksReachEveryRowOfTheNumberWhenItCarriesMoreThanTheMonthsRows)
         Wage(QStringLiteral("E%1").arg(i), 5000 + i, 3, 10, 0, QStringLiteral("201111"), QStringLiteral("A1_X"));
     for (int i = 1; i <= 4; ++i)
         Wage(QStringLiteral("P%1").arg(i), 4000 + i, 3, 10);
-    TTaxDataBuildProcess p(kAgent, kMonth);
+    TTaxDataBuildProcess p(kAgent, kMonth, TRunState::Current());
     ASSERT_EQ(Prepare(p), 2);
     ASSERT_EQ(BuildOnce(p), TBuildResult::Built);
     EXPECT_EQ(Rows(QStringLiteral("SELECT zzhm FROM kjsdsbgb WHERE zzhm LIKE 'P%' ORDER BY zzhm")),
@@ -385,7 +385,7 @@ TEST_F(Build, ABuildKilledHalfWayLeavesTheTablesAsBefore)
     const pid_t child = fork();
     ASSERT_GE(child, 0);
     if (child == 0) {
-        TTaxDataBuildProcess p(kAgent, kMonth);
+        TTaxDataBuildProcess p(kAgent, kMonth, TRunState::Current());
         int state = 0;
         QString c, e;
         p.GetDeclareState(kAgent, kMonth, state, c, e);
@@ -405,7 +405,7 @@ TEST_F(Build, ABuildKilledHalfWayLeavesTheTablesAsBefore)
         EXPECT_EQ(Count(QLatin1String(t)), 0) << t;
     EXPECT_EQ(Count(QStringLiteral("ZCGZXJMXB"), QStringLiteral("wysbh IS NULL AND gxbz = 1")), 2);
     // The month builds normally afterwards.
-    TTaxDataBuildProcess p(kAgent, kMonth);
+    TTaxDataBuildProcess p(kAgent, kMonth, TRunState::Current());
     ASSERT_EQ(Prepare(p), 1);
     EXPECT_EQ(BuildOnce(p), TBuildResult::Built);
     EXPECT_EQ(Count(QStringLiteral("KJSDSBGB")), 7);

@@ -34,7 +34,7 @@ TEST_F(Checks, FiscalPayrollCheck)
 
 TEST_F(Checks, EmployedTaxpayersMustMatchTheWageRows)
 {
-    TTaxDataBuildProcess p(kAgent, kMonth);
+    TTaxDataBuildProcess p(kAgent, kMonth, TRunState::Current());
     QString msg;
     EXPECT_FALSE(p.CheckEmployedWages(kAgent, kMonth, msg));
     EXPECT_EQ(msg, QStringLiteral("系统检测到没有纳税人基础信息，不能生成申报数据！"));
@@ -48,6 +48,7 @@ TEST_F(Checks, EmployedTaxpayersMustMatchTheWageRows)
                         "'2011-12-01', '2011-12-31', 0, '201112')"));
     EXPECT_TRUE(p.CheckEmployedWages(kAgent, kMonth, msg));
     giSBLX = 2;
+    p.RunState.SBLX = 2;
     Exec(QStringLiteral("DELETE FROM ZCGZXJMXB"));
     EXPECT_TRUE(p.CheckEmployedWages(kAgent, kMonth, msg)) << "a self-check declaration counts nothing";
 }
@@ -75,7 +76,7 @@ TEST_F(Checks, EachRefusalOfTheRunHasItsMessage)
         SCOPED_TRACE(c.name);
         for (const char* t : {"SBZB", "SBCB", "QYNJB"}) Exec(QStringLiteral("DELETE FROM %1").arg(QLatin1String(t)));
         c.arrange();
-        TTaxDataBuildProcess p(kAgent, kMonth);
+        TTaxDataBuildProcess p(kAgent, kMonth, TRunState::Current());
         TShareMemRec rec{kAgent, kMonth, QString(), false};
         TProgressText text;
         TProgressPos pos{0};
@@ -86,13 +87,13 @@ TEST_F(Checks, EachRefusalOfTheRunHasItsMessage)
     }
     // An annuity row at rate 0 without taxable income does not refuse.
     Exec(QStringLiteral("UPDATE QYNJB SET YNSSDE = 0"));
-    EXPECT_FALSE(TTaxDataBuildProcess(kAgent, kMonth).HasZeroRateAnnuity(kAgent, kMonth));
+    EXPECT_FALSE(TTaxDataBuildProcess(kAgent, kMonth, TRunState::Current()).HasZeroRateAnnuity(kAgent, kMonth));
 }
 
 TEST_F(Checks, AnAcceptedMonthWithNewUnnumberedRowsIsNotClosed)
 {
     Declaration(QStringLiteral("A1_D"), 1, 3);
-    TTaxDataBuildProcess p(kAgent, kMonth);
+    TTaxDataBuildProcess p(kAgent, kMonth, TRunState::Current());
     EXPECT_TRUE(p.IsMonthClosed(kAgent, kMonth));
     Wage(QStringLiteral("P1"), 5000, 3, 39.75);
     EXPECT_FALSE(p.IsMonthClosed(kAgent, kMonth));
@@ -141,7 +142,7 @@ protected:
 TEST_F(AgentData, ChangedHostDataReachTheAgentRowAndTheShareholderGroup)
 {
     HostBag(QStringLiteral("0"), QStringLiteral("0"));
-    TTaxDataBuildProcess p(kAgent, kMonth);
+    TTaxDataBuildProcess p(kAgent, kMonth, TRunState::Current());
     Prepare(p);
     QStringList m;
     ASSERT_TRUE(p.UpdateAgentData(m));
@@ -163,7 +164,7 @@ TEST_F(AgentData, ChangedHostDataReachTheAgentRowAndTheShareholderGroup)
 TEST_F(AgentData, AnAgentThatIsNotListedGetsNoShareholderGroup)
 {
     HostBag(QStringLiteral("1"), QStringLiteral("1"));
-    TTaxDataBuildProcess p(kAgent, kMonth);
+    TTaxDataBuildProcess p(kAgent, kMonth, TRunState::Current());
     Prepare(p);
     QStringList m;
     ASSERT_TRUE(p.UpdateAgentData(m));

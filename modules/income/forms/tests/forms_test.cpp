@@ -489,7 +489,7 @@ TEST_F(FormsTest, ClearingTheMonthDeletesTheShownPeriodsRows)
     WageRows(2, QStringLiteral("201111"));
     ASSERT_TRUE(ExecADOQuery(QStringLiteral("update ZCGZXJMXB set ffyf='201112', zcyf='201112'"), q, false));
     WageRows(1);
-    page->SetupPage();
+    page->SetupPage(TRunState::Current());
     ASSERT_EQ(pr.Period, QStringLiteral("201112"));
     const int nov = int(pr.Periods.indexOf(QStringLiteral("201111")));
     ASSERT_GE(nov, 0);

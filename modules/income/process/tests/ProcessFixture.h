@@ -44,7 +44,7 @@ protected:
     // The process object of a kind (its named class when one is registered), as a page makes it.
     static std::unique_ptr<TIncomeProcess> Make(const QString& item, const QString& month = kMonth)
     {
-        return CreateIncomeProcess(KindOf(item), kAgent, month, month);
+        return CreateIncomeProcess(KindOf(item), kAgent, month, month, TRunState::Current());
     }
 
     // Switches the run's mode for the globals and for a process already made (which otherwise

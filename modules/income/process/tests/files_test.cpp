@@ -211,10 +211,10 @@ TEST_F(IncomeFiles, RegularWageRowsAreOfTheirPayMonthAndAnUpdateKeepsTheirNumber
     const TIncomeKindDesc& kind = KindOf(QStringLiteral("0101"));
     Taxpayer(QStringLiteral("P001"), QStringLiteral("G1"));
     const QString before = QStringLiteral("201111");
-    auto p = CreateIncomeProcess(kind, kAgent, kMonth, before);
+    auto p = CreateIncomeProcess(kind, kAgent, kMonth, before, TRunState::Current());
     EXPECT_EQ(DateToIso(p->NewRow().PeriodStart()), QStringLiteral("2011-12-01"));
     EXPECT_EQ(DateToIso(p->NewRow().PeriodEnd()), QStringLiteral("2011-12-31"));
-    auto annuity = CreateIncomeProcess(KindOf(QStringLiteral("0110")), kAgent, kMonth, before);
+    auto annuity = CreateIncomeProcess(KindOf(QStringLiteral("0110")), kAgent, kMonth, before, TRunState::Current());
     EXPECT_EQ(DateToIso(annuity->NewRow().PeriodStart()), QStringLiteral("2011-11-01"));
 
     const QString xml = Path(QStringLiteral("in.xml"));

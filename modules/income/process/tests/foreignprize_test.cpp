@@ -63,7 +63,7 @@ protected:
 
 TEST_F(ForeignPrizeProcess, ANewRowIsAForeignersRowOfThePeriodMonth)
 {
-    auto p = CreateIncomeProcess(KindOf(QStringLiteral("0104")), kAgent, kMonth, QStringLiteral("201111"));
+    auto p = CreateIncomeProcess(KindOf(QStringLiteral("0104")), kAgent, kMonth, QStringLiteral("201111"), TRunState::Current());
     ASSERT_TRUE(dynamic_cast<TIncomeForeignPrizeProcess*>(p.get()));
     TIncomeRow row = Bonus(QStringLiteral("F001"), 100);
     p->InitRow(row);
@@ -121,7 +121,7 @@ TEST_F(ForeignPrizeProcess, ImportChecksThePeriodAndCountsTheRowsWritten)
 
     // The period chosen is another month than the file's: every row is refused.
     {
-        auto p = CreateIncomeProcess(KindOf(QStringLiteral("0104")), kAgent, kMonth, QStringLiteral("201111"));
+        auto p = CreateIncomeProcess(KindOf(QStringLiteral("0104")), kAgent, kMonth, QStringLiteral("201111"), TRunState::Current());
         ScriptedAnswers::push(true);
         TRec_Btxx header = Header();
         QStringList messages;

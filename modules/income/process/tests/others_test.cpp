@@ -66,7 +66,7 @@ protected:
         r.SetValue(QStringLiteral("QTMSSD"), 50);
         r.SetValue(QStringLiteral("MSXMHJ"), 150);
         QString err;
-        TIncomeBusiness biz(kAgent, kMonth, kMonth);
+        TIncomeBusiness biz(kAgent, kMonth, kMonth, TRunState::Current());
         ASSERT_TRUE(r.Rules().InsertRow(biz, r, &err)) << err.toStdString();
     }
     // A new row of the kind for a registered person, its wage loaded and computed.
@@ -549,7 +549,7 @@ TEST_F(OtherKinds, InternalRetirementFallsBackOnTheMonthsWage)
     rulestest::SetColumns(wage, "YFGZ=6000 YSBSRE=2000 YLBX=300 BZSSD=40");
     wage.SetValue(QStringLiteral("CBBZ"), 2);
     QString err;
-    TIncomeBusiness biz(kAgent, kMonth, kMonth);
+    TIncomeBusiness biz(kAgent, kMonth, kMonth, TRunState::Current());
     ASSERT_TRUE(wage.Rules().InsertRow(biz, wage, &err)) << err.toStdString();
     auto p = MakeOther(kKinds[0]);
     SetMode(*p, 2);
@@ -576,7 +576,7 @@ TEST_F(OtherKinds, APeriodOutsideThePayMonthIsRefused)
     RegularWage(kPerson);
     for (const Kind& k : kKinds) {
         SCOPED_TRACE(k.item);
-        auto p = CreateIncomeProcess(Desc(k), kAgent, kMonth, QStringLiteral("201111"));
+        auto p = CreateIncomeProcess(Desc(k), kAgent, kMonth, QStringLiteral("201111"), TRunState::Current());
         const QString file = WriteLines(QStringLiteral("in.txt"), {Line(k, kPerson)});
         QStringList messages;
         QString message;
@@ -594,10 +594,10 @@ TEST_F(OtherKinds, TheTaxpayersNameIsAppendedWhenTheRegisterHoldsTheId)
 {
     Taxpayer(kPerson, QStringLiteral("001"));
     QString text = QStringLiteral("第1条");
-    AppendTaxpayerName(text, 10, kPerson);
+    AppendTaxpayerName(text, kAgent, 10, kPerson);
     EXPECT_EQ(text, QStringLiteral("第1条 姓名[张三]"));
-    AppendTaxpayerName(text, 10, QStringLiteral("NOBODY"));
-    AppendTaxpayerName(text, 11, kPerson);
+    AppendTaxpayerName(text, kAgent, 10, QStringLiteral("NOBODY"));
+    AppendTaxpayerName(text, kAgent, 11, kPerson);
     EXPECT_EQ(text, QStringLiteral("第1条 姓名[张三]"));
 }
 

@@ -20,7 +20,7 @@ protected:
         r.SetValue(QStringLiteral("FFYF"), kMonth);
         rulestest::SetColumns(r, amounts);
         QString err;
-        ASSERT_TRUE(r.Rules().InsertRow(*std::make_unique<TIncomeBusiness>(kAgent, kMonth, kMonth), r, &err))
+        ASSERT_TRUE(r.Rules().InsertRow(*std::make_unique<TIncomeBusiness>(kAgent, kMonth, kMonth, TRunState::Current()), r, &err))
             << err.toStdString();
     }
     static bool Generate(TIncomePrizeProcess& p, TRec_Import& rec)

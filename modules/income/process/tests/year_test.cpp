@@ -218,7 +218,7 @@ TEST_F(YearProcess, WithTheAnswerNoTheYearsStoredWagesAreSummed)
         w.SetValue(QStringLiteral("YFGZ"), 10000);
         w.SetValue(QStringLiteral("FYKCBZ"), 3500);
         QString err;
-        ASSERT_TRUE(w.Rules().InsertRow(*std::make_unique<TIncomeBusiness>(kAgent, kMonth, kMonth), w, &err))
+        ASSERT_TRUE(w.Rules().InsertRow(*std::make_unique<TIncomeBusiness>(kAgent, kMonth, kMonth, TRunState::Current()), w, &err))
             << err.toStdString();
     }
     auto p = MakeYear();
