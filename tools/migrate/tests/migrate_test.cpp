@@ -119,7 +119,7 @@ TEST_F(MigrateTest, OlderInstallationTakenOver)
     // the new database was kept as the backup, the older one put in its place
     EXPECT_EQ(t.BackupFile(), fresh.file("Data/000.bk"));
     EXPECT_EQ(signature(fresh.file("Data/000.bk")), before);
-    EXPECT_FALSE(QFileInfo::exists(newDb + QStringLiteral(".hoxmere")));
+    EXPECT_FALSE(QFileInfo::exists(newDb + QStringLiteral(".stage")));
     EXPECT_FALSE(QFileInfo::exists(newDb + QStringLiteral(".compact")));
     // rows that were only in the older database's -wal file came along
     EXPECT_EQ(scalar(newDb, QStringLiteral("SELECT count(*) FROM KJYWRXXB")).toInt(), 2);
@@ -211,7 +211,7 @@ TEST_F(MigrateTest, FailuresLeaveTheNewDatabase)
         EXPECT_EQ(t.Declined(), c.declined);
         EXPECT_FALSE(QFileInfo::exists(fresh.file("Data/000.bk")));
         EXPECT_EQ(signature(newDb), before);
-        EXPECT_EQ(QDir(fresh.file("Data")).entryList(QDir::Files).filter(QStringLiteral(".hoxmere")).size(), 0);
+        EXPECT_EQ(QDir(fresh.file("Data")).entryList(QDir::Files).filter(QStringLiteral(".stage")).size(), 0);
     }
 }
 
