@@ -215,6 +215,25 @@ TEST_F(MigrateTest, FailuresLeaveTheNewDatabase)
     }
 }
 
+// The new database open in another connection (the client still running) is not swapped
+// away under it: the run stops with nothing changed.
+TEST_F(MigrateTest, NewDatabaseInUseIsLeftAlone)
+{
+    makeOldInstallation();
+    const QString before = signature(newDb);
+    QString err;
+    ASSERT_TRUE(DBOpenDatabase(newDb, err, QStringLiteral("HoxTestClient"))) << err.toStdString();
+    TThink t(fresh.path());
+    QStringList messages;
+    t.OnMessage = [&](const QString& m) { messages << m; };
+    t.OldDatabasePath = oldDb;
+    EXPECT_FALSE(t.RunMigration());
+    EXPECT_EQ(messages.value(messages.size() - 1), QStringLiteral("目标数据库正在使用中。"));
+    DBCloseDatabase(QStringLiteral("HoxTestClient"));
+    EXPECT_EQ(signature(newDb), before);
+    EXPECT_EQ(QDir(fresh.file("Data")).entryList(QDir::Files), QStringList{QStringLiteral("Data.db")});
+}
+
 // The statements' flags: `except` tolerates a failure, `for` runs only right after one.
 TEST_F(MigrateTest, ExceptAndForStatements)
 {
