@@ -84,9 +84,11 @@ protected:
             from = olds[size_t(w)]->file("Data.db");
             for (const char* s : {"", "-wal", "-shm"})
                 QFile::remove(from + QLatin1String(s));
-            for (const char* s : {"", "-wal"})
-                if (QFileInfo::exists(source + QLatin1String(s)))
+            for (const char* s : {"", "-wal"}) {
+                if (QFileInfo::exists(source + QLatin1String(s))) {
                     EXPECT_TRUE(QFile::copy(source + QLatin1String(s), from + QLatin1String(s)));
+                }
+            }
         }
         child.write(QStringLiteral("%1\t%2\t%3\t%4\t%5\n").arg(w).arg(p, p, from).arg(n).toUtf8());
     }
