@@ -253,10 +253,14 @@ bool TLanrowApp::OpenDatabase(const QString& installDir, const QString& workDir,
 {
     // The current schema and default documents are the install image's: a working folder of
     // an earlier version keeps the copies of its own version.
-    if (!CreateDesktopDatabase(slash(workDir), err, slash(installDir))) {
+    QString note;
+    if (!CreateDesktopDatabase(slash(workDir), err, slash(installDir), &note)) {
         err = QStringLiteral("创建或打开数据库失败：") + err;
         return false;
     }
+    // what an interrupted data migration left was undone
+    if (!note.isEmpty())
+        Message::InfoMsgBox(note);
     return true;
 }
 

@@ -52,6 +52,55 @@ DORNETH_EXPORT QString DBLastError();
 // `target` (replaced) through the online backup. False with the reason; no target is left then.
 DORNETH_EXPORT bool DBBackupFile(const QString& source, const QString& target, QString& err);
 
+// ---------------------------------------------------------------------------------------------
+// Replacing a database file by a finished copy beside it
+//
+// The copy (the stage) is made and finished under DBStageFileName(file); DBSwapInStage keeps the
+// file as a backup and puts the stage in its place with one rename, so that at every instant the
+// old or the new whole database lies under the file's name. What a run that ended half-way left
+// is undone by DBRecoverInterruptedSwap at the next start.
+
+// The stage of `file`: the file's name followed by ".stage". Every temporary file of a swap (the
+// stage's log files, a compaction's copy, a backup copy in the making) begins with that name.
+DORNETH_EXPORT QString DBStageFileName(const QString& file);
+
+// Held by a process while it works on a database folder's swap: a start's recovery and a second
+// swap in another process leave the folder alone while it is held. Released with the object, or
+// when the process dies.
+class DORNETH_EXPORT TDBSwapLock {
+public:
+    explicit TDBSwapLock(const QString& folder);
+    ~TDBSwapLock();
+    TDBSwapLock(const TDBSwapLock&) = delete;
+    TDBSwapLock& operator=(const TDBSwapLock&) = delete;
+    bool Held() const { return held_; }
+private:
+    int fd_ = -1;
+    bool held_ = false;
+};
+
+// Checkpoints connection `name` and closes it. True when its file is whole in itself afterwards:
+// no log file lies beside it, so no other connection has it open. False with the reason.
+DORNETH_EXPORT bool DBCloseWhole(const QString& name, QString& err);
+
+enum class TDBSwapResult {
+    Done,          // the stage is the file now, durably; the old file is `backup`
+    TargetInUse,   // the file is open elsewhere, or no backup could be made: nothing changed
+    NotSwapped,    // the stage is not whole, or could not be put in place: nothing changed
+};
+// Puts the closed, whole stage of `file` in the file's place. An existing file is kept first under
+// the name `backup` (a second link to it, or a copy written to the disk), then the stage is
+// renamed over the file and the folder written to the disk. The stage is left where it is when
+// the swap did not happen.
+DORNETH_EXPORT TDBSwapResult DBSwapInStage(const QString& file, const QString& backup, QString& err);
+
+// What a swap of `file` that ended half-way left, found at a start: a stage or another temporary
+// file of the swap is removed (with a backup that is only a second link to the file, taken for a
+// swap that never happened); a missing file is put back from the newest backup beside it
+// ("*.bk", a database). `note` gets the user's message when something was done. Nothing is done
+// while another process holds the folder's TDBSwapLock. False with the reason.
+DORNETH_EXPORT bool DBRecoverInterruptedSwap(const QString& file, QString& note, QString& err);
+
 // Planner statistics. The connection keeps them itself: a table of which a commit (or a statement
 // outside a transaction) leaves 200 rows or more written since its last analysis is analysed
 // again right after when it has no statistics of a whole analysis yet, or its size has doubled or

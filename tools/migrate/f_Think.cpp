@@ -36,10 +36,10 @@ bool renameOver(const QString& from, const QString& to)
     return std::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) == 0;
 }
 
-void removeLogs(const QString& db)
+void removeWithLogs(const QString& db)
 {
-    QFile::remove(db + QStringLiteral("-wal"));
-    QFile::remove(db + QStringLiteral("-shm"));
+    for (const char* suffix : {"", "-wal", "-shm", "-journal"})
+        QFile::remove(db + QLatin1String(suffix));
 }
 
 bool scalar(const QString& connection, const QString& sql, QString& value, QString& err)
@@ -176,14 +176,19 @@ bool TThink::ParseDatabaseConfig(const QString& xml, QString& dataSource, QStrin
 
 bool TThink::stageOldDatabase(const QString& stage, QString& err)
 {
-    QFile::remove(stage);
-    removeLogs(stage);
+    dropStage(stage);
+    builtFromAccess_ = false;
     // The kind of file is told by its first bytes: a database of this client, or an Access file.
     QFile probe(OldDatabasePath);
     const QByteArray head = probe.open(QIODevice::ReadOnly) ? probe.read(16) : QByteArray();
     probe.close();
-    if (head == QByteArrayLiteral("SQLite format 3\0"))
-        return DBBackupFile(OldDatabasePath, stage, err);
+    if (head == QByteArrayLiteral("SQLite format 3\0")) {
+        if (DBBackupFile(OldDatabasePath, stage, err))
+            return true;
+        dropStage(stage);
+        return false;
+    }
+    builtFromAccess_ = true;
     std::unique_ptr<TOldDbReader> reader = NewMdbReader();
     if (!reader->Open(OldDatabasePath, err))
         return false;
@@ -202,20 +207,24 @@ bool TThink::stageOldDatabase(const QString& stage, QString& err)
         return false;
     }
     const QString sql = QString::fromUtf8(schema.readAll());
-    bool ok = DBOpenDatabase(stage, err, kStage) && DBExecScript(sql, err, DBConnection(kStage))
-        && CopyByColumnName(*reader, DBConnection(kStage), err);
+    // The stage is built in one go and thrown away whole when anything stops the run, so it keeps
+    // no log of its own while it is built: schema and rows are one write of the file.
+    bool ok = DBOpenDatabase(stage, err, kStage)
+        && DBExecScript(QStringLiteral("PRAGMA journal_mode=OFF; PRAGMA synchronous=OFF"), err, DBConnection(kStage));
     if (ok) {
-        // The file is whole in itself before it is moved anywhere.
-        QString e;
-        ok = DBExecScript(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)"), e, DBConnection(kStage));
-        if (!ok)
-            err = e;
+        TDBTransaction tran(DBConnection(kStage));
+        ok = tran.Started() && DBExecScript(sql, err, DBConnection(kStage))
+            && CopyByColumnName(*reader, DBConnection(kStage), err);
+        if (ok && !tran.Commit()) {
+            err = DBLastError();
+            ok = false;
+        }
     }
+    if (ok)
+        ok = DBCloseWhole(kStage, err);
     DBCloseDatabase(kStage);
-    if (!ok) {
-        QFile::remove(stage);
-        removeLogs(stage);
-    }
+    if (!ok)
+        dropStage(stage);
     return ok;
 }
 
@@ -241,16 +250,14 @@ bool TThink::readAgentIdentity(const QString& file, QString& code, QString& name
     return ok;
 }
 
-bool TThink::compact(QString& err)
+bool TThink::compact(const QString& stage, QString& err)
 {
-    const QString tmp = newDb_ + QStringLiteral(".compact");
-    QFile::remove(tmp);
-    removeLogs(tmp);
-    if (!DBOpenDatabase(newDb_, err, kNew))
+    const QString tmp = stage + QStringLiteral(".compact");
+    removeWithLogs(tmp);
+    if (!DBOpenDatabase(stage, err, kNew))
         return false;
     const bool vacuumed = DBExecScript(QStringLiteral("VACUUM INTO %1").arg(DBQuoted(tmp)), err, DBConnection(kNew));
-    DBCloseDatabase(kNew);
-    if (!vacuumed)
+    if (!DBCloseWhole(kNew, err) || !vacuumed)
         return false;
     QString check;
     bool ok = DBOpenDatabase(tmp, err, kCompact) && scalar(kCompact, QStringLiteral("PRAGMA integrity_check"), check, err);
@@ -258,18 +265,14 @@ bool TThink::compact(QString& err)
         err = check;
         ok = false;
     }
-    if (ok)
-        ok = DBExecScript(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)"), err, DBConnection(kCompact));
-    DBCloseDatabase(kCompact);
-    removeLogs(tmp);
-    if (ok && !renameOver(tmp, newDb_)) {
-        err = QStringLiteral("无法替换%1").arg(newDb_);
+    if (DBIsOpen(kCompact) && !DBCloseWhole(kCompact, err))
+        ok = false;
+    if (ok && !renameOver(tmp, stage)) {
+        err = QStringLiteral("无法替换%1").arg(stage);
         ok = false;
     }
     if (!ok)
-        QFile::remove(tmp);
-    else
-        removeLogs(newDb_);
+        removeWithLogs(tmp);
     return ok;
 }
 
@@ -285,19 +288,63 @@ bool TThink::noPendingFeedback(bool& none, QString& err)
     return true;
 }
 
-bool TThink::restoreBackup(QString& err)
+void TThink::dropStage(const QString& stage)
 {
     closeNew();
-    removeLogs(newDb_);
-    if (backup_.isEmpty() || !QFileInfo::exists(backup_)) {
-        // there was no database before the run: none is left
-        QFile::remove(newDb_);
-        return true;
-    }
-    if (!renameOver(backup_, newDb_)) {
-        err = QStringLiteral("新系统原有的数据库未能恢复，其备份保存在%1").arg(backup_);
+    // the stage, its log files and the compaction's copy
+    const QFileInfo fi(stage);
+    const QDir dir = fi.absoluteDir();
+    for (const QString& f : dir.entryList({fi.fileName() + QLatin1Char('*')}, QDir::Files | QDir::Hidden))
+        QFile::remove(dir.filePath(f));
+}
+
+bool TThink::resolveNewDatabase(QString& err)
+{
+    const QString config = work_ + script_.ConfigPath;
+    if (script_.ConfigPath.isEmpty() || !QFileInfo(config).isFile()) {
+        err = QStringLiteral("新数据库配置文件不存在。");
         return false;
     }
+    QFile cf(config);
+    QByteArray contents;
+    if (cf.open(QIODevice::ReadOnly))
+        contents = cf.readAll();
+    QString decrypted, second;
+    if (contents.isEmpty() || GetDecryptCfg(contents, GrenwalKey(), decrypted, second) != 1) {
+        err = QStringLiteral("新数据库配置文件无法解密。") + second;
+        return false;
+    }
+    QString source;
+    if (!ParseDatabaseConfig(decrypted, source, err))
+        return false;
+    newDb_ = work_ + source;
+    return true;
+}
+
+bool TThink::RecoverInterruptedRun(QString& note, QString& err)
+{
+    note.clear();
+    err.clear();
+    if (!loaded_ || !resolveNewDatabase(err)) {
+        err.clear();   // no configuration: no database of this installation to look after
+        return true;
+    }
+    return recover(note, err);
+}
+
+bool TThink::recover(QString& note, QString& err)
+{
+    if (!DBRecoverInterruptedSwap(newDb_, note, err))
+        return false;
+    // what a run of an earlier version of the tool left beside the database
+    const QFileInfo fi(newDb_);
+    const QDir dir = fi.absoluteDir();
+    const QStringList earlier = dir.entryList({fi.fileName() + QStringLiteral(".hoxmere*"), fi.fileName() + QStringLiteral(".compact*")},
+                                              QDir::Files | QDir::Hidden);
+    for (const QString& f : earlier)
+        QFile::remove(dir.filePath(f));
+    if (!earlier.isEmpty() && note.isEmpty())
+        note = QStringLiteral("上次数据升级未完成，已恢复原数据库。");
     return true;
 }
 
@@ -333,6 +380,7 @@ bool TThink::RunMigration()
     emptiedPasswords_ = 0;
     backup_.clear();
     lastSql_.clear();
+    recovered_.clear();
     if (!loaded_)
         return fail(scriptErr_);
     // the run works in the program's folder; the caller's folder is back afterwards
@@ -345,67 +393,43 @@ bool TThink::RunMigration()
         return fail(QStringLiteral("原数据库文件不存在。"));
 
     // The new database's configuration.
-    const QString config = work_ + script_.ConfigPath;
-    if (script_.ConfigPath.isEmpty() || !QFileInfo(config).isFile())
-        return fail(QStringLiteral("新数据库配置文件不存在。"));
-    QFile cf(config);
-    QByteArray contents;
-    if (cf.open(QIODevice::ReadOnly))
-        contents = cf.readAll();
-    QString decrypted, second, err;
-    if (contents.isEmpty() || GetDecryptCfg(contents, GrenwalKey(), decrypted, second) != 1)
-        return fail(QStringLiteral("新数据库配置文件无法解密。") + second);
-    QString source;
-    if (!ParseDatabaseConfig(decrypted, source, err))
+    QString err;
+    if (!resolveNewDatabase(err))
         return fail(err);
-    newDb_ = work_ + source;
     const QString folder = QFileInfo(newDb_).absolutePath() + QLatin1Char('/');
     if (OldDatabasePath.isEmpty()
         || QFileInfo(OldDatabasePath).canonicalFilePath() == QFileInfo(newDb_).canonicalFilePath())
         return fail(QStringLiteral("原数据库与新数据库是同一个文件。"));
     QDir().mkpath(folder);
 
-    // The older database taken into a file beside the new one; nothing else is touched yet.
-    const QString stage = newDb_ + QStringLiteral(".hoxmere");
+    // A run that ended half-way before is undone first; this run then holds the folder. Every
+    // change is made on the stage beside the new database, which is swapped in whole at the end.
+    if (!recover(recovered_, err))
+        return fail(err);
+    TDBSwapLock lock(folder);
+    if (!lock.Held())
+        return fail(QStringLiteral("另一个数据迁移正在进行，请等它结束后再试。"));
+    const QString stage = DBStageFileName(newDb_);
     if (!stageOldDatabase(stage, err))
         return fail(QStringLiteral("原数据库无法读取：") + err);
     QString code, name, taxNo;
     if (!readAgentIdentity(stage, code, name, taxNo, err)) {
-        QFile::remove(stage);
-        removeLogs(stage);
+        dropStage(stage);
         return fail(QStringLiteral("原数据库无法读取：") + err);
     }
-    removeLogs(stage);
     fail(QStringLiteral("纳税人识别号：") + taxNo + QStringLiteral("\r\n") + QStringLiteral("单位名称：") + name);
 
-    // The new database, checkpointed, becomes the backup.
-    if (QFileInfo::exists(newDb_)) {
-        const QString bk = NextBackupFileName(folder);
-        bool ok = DBOpenDatabase(newDb_, err, kNew)
-            && DBExecScript(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)"), err, DBConnection(kNew));
-        closeNew();
-        if (!ok || !QFile::rename(newDb_, bk)) {
-            QFile::remove(stage);
-            return fail(QStringLiteral("目标数据库正在使用中。"));
-        }
-        removeLogs(newDb_);
-        backup_ = bk;
-    }
+    // Whatever fails from here on leaves the new database as it was: only the stage goes.
     auto undo = [&](const QString& text) {
-        QString why;
-        if (!restoreBackup(why))
-            return fail(text + QStringLiteral("\n") + why);
+        dropStage(stage);
         return fail(text);
     };
-
-    if (!renameOver(stage, newDb_) && !(QFile::copy(stage, newDb_) && QFile::remove(stage))) {
-        QFile::remove(stage);
-        return undo(QStringLiteral("数据库文件不存在，或磁盘空间不足。"));
-    }
-    if (!compact(err))
+    // a copy of an older database of this client is compacted and checked; a stage built from an
+    // Access file was just written whole in one go
+    if (!builtFromAccess_ && !compact(stage, err))
         return undo(QStringLiteral("数据库升级失败：错误号[1000]。"));
 
-    if (!DBOpenDatabase(newDb_, err, kNew))
+    if (!DBOpenDatabase(stage, err, kNew))
         return undo(err);
     newOpen_ = true;
     if (OnStart)
@@ -454,9 +478,25 @@ bool TThink::RunMigration()
         return undo(err);
     if (OnAfterMigration && !OnAfterMigration(DBConnection(kNew), err))
         return undo(err);
+    newOpen_ = false;
+    if (!DBCloseWhole(kNew, err))
+        return undo(err);
+
+    // The stage, whole and on the disk, takes the new database's place; the new database is
+    // kept as the backup first.
+    const QString bk = QFileInfo::exists(newDb_) ? NextBackupFileName(folder) : QString();
+    switch (DBSwapInStage(newDb_, bk, err)) {
+    case TDBSwapResult::Done:
+        break;
+    case TDBSwapResult::TargetInUse:
+        return undo(QStringLiteral("目标数据库正在使用中。"));
+    case TDBSwapResult::NotSwapped:
+        return undo(QStringLiteral("数据库文件不存在，或磁盘空间不足。"));
+    }
+    backup_ = bk;
     if (OnFinish)
         OnFinish();
-    closeNew();
+    // the backup goes only once the new database is in place for good
     if (!backup_.isEmpty() && (script_.Del == QLatin1String("success") || script_.Del == QLatin1String("anyway")))
         QFile::remove(backup_);
     return true;

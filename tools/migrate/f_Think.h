@@ -1,11 +1,12 @@
 #pragma once
-// TThink: the migration engine. One run keeps the new installation's database as a numbered
-// backup, puts the older installation's database in its place (an older database of this client
-// copied through the online backup, an Access file read table by table into a fresh database of
-// the current schema), compacts and checks it, asks before going on when the older data hold a
-// declaration still waiting for feedback, runs the statements of the script `alters.alt`, and
-// lets the owner finish the data (OnAfterMigration). Whatever fails once the backup was taken puts
-// the backup back.
+// TThink: the migration engine. One run takes the older installation's database into a stage
+// beside the new installation's database (an older database of this client copied through the
+// online backup, an Access file read table by table into a fresh database of the current schema),
+// compacts and checks it, asks before going on when the older data hold a declaration still
+// waiting for feedback, runs the statements of the script `alters.alt` and lets the owner finish
+// the data (OnAfterMigration), all on the stage. Only then is the new database kept as a numbered
+// backup and the stage put in its place with one rename: whatever fails or stops the run before
+// leaves the new database as it was, and the next start undoes what a killed run left.
 #include <QString>
 #include <QStringList>
 #include <functional>
@@ -53,6 +54,12 @@ public:
     QString NewVersionPassword = QStringLiteral("TRWQNPX4731Vkmo6942");
 
     bool RunMigration();
+    // At the tool's start: undoes what a run that ended half-way left beside the new database
+    // (a stage is removed, a database moved aside and not replaced is put back). `note` gets the
+    // user's message when something was done. False with the reason.
+    bool RecoverInterruptedRun(QString& note, QString& err);
+    // What the last run found of an earlier run that ended half-way and undid ("" when nothing).
+    QString RecoveredNote() const { return recovered_; }
     QString GetWelcomeText() const;
     QString GetDoneText() const;
     const TMigrationScript& Script() const { return script_; }
@@ -67,7 +74,8 @@ public:
     std::function<void(const QString&)> OnStep;
     std::function<void()> OnStart;
     std::function<void()> OnFinish;
-    // After a successful run, on the new database; false (with a message) undoes the run.
+    // After the script ran, on the staged database before it is put in place; false (with a
+    // message) undoes the run.
     std::function<bool(TDBConnection*, QString&)> OnAfterMigration;
     std::function<void(const QString&)> OnMessage;
     // The question when the older data hold a declaration waiting for feedback; true goes on.
@@ -82,9 +90,11 @@ private:
     bool fail(const QString& text);
     bool stageOldDatabase(const QString& stage, QString& err);
     bool readAgentIdentity(const QString& file, QString& code, QString& name, QString& taxNo, QString& err);
-    bool compact(QString& err);
+    bool compact(const QString& stage, QString& err);
     bool noPendingFeedback(bool& none, QString& err);
-    bool restoreBackup(QString& err);
+    bool resolveNewDatabase(QString& err);
+    bool recover(QString& note, QString& err);
+    void dropStage(const QString& stage);
     bool emptyForeignPasswords(QString& err);
     void closeNew();
 
@@ -95,9 +105,11 @@ private:
     bool loaded_ = false;
     QString scriptErr_;
     QString lastSql_;
+    QString recovered_;
     int emptiedPasswords_ = 0;
     bool declined_ = false;
     bool newOpen_ = false;
+    bool builtFromAccess_ = false;
 };
 
 // The connection name of the new database while a run holds it open.

@@ -965,12 +965,15 @@ bool LoadDefaultConfigDocs(const QString& sourceDir, QString& err, int* loaded)
     return loadDefaultDocs(sourceDir, err, loaded, false);
 }
 
-bool CreateDesktopDatabase(const QString& workDir, QString& err, const QString& sourceDir)
+bool CreateDesktopDatabase(const QString& workDir, QString& err, const QString& sourceDir, QString* note)
 {
     const QString work = withSlash(workDir);
     const QString source = sourceDir.isEmpty() ? work : withSlash(sourceDir);
     const QString file = work + kDataFile;
     if (!makeDataFolder(QFileInfo(file).absolutePath(), err)) return false;
+    QString recovered;
+    if (!DBRecoverInterruptedSwap(file, recovered, err)) return false;
+    if (note) *note = recovered;
     if (!QFileInfo::exists(file)) {
         const QString part = file + kBuildSuffix;
         if (!buildNewDatabase(work, source, part, err)) return false;

@@ -119,7 +119,7 @@ TEST_F(MigrateTest, OlderInstallationTakenOver)
     // the new database was kept as the backup, the older one put in its place
     EXPECT_EQ(t.BackupFile(), fresh.file("Data/000.bk"));
     EXPECT_EQ(signature(fresh.file("Data/000.bk")), before);
-    EXPECT_FALSE(QFileInfo::exists(newDb + QStringLiteral(".hoxmere")));
+    EXPECT_FALSE(QFileInfo::exists(newDb + QStringLiteral(".stage")));
     EXPECT_FALSE(QFileInfo::exists(newDb + QStringLiteral(".compact")));
     // rows that were only in the older database's -wal file came along
     EXPECT_EQ(scalar(newDb, QStringLiteral("SELECT count(*) FROM KJYWRXXB")).toInt(), 2);
@@ -211,8 +211,27 @@ TEST_F(MigrateTest, FailuresLeaveTheNewDatabase)
         EXPECT_EQ(t.Declined(), c.declined);
         EXPECT_FALSE(QFileInfo::exists(fresh.file("Data/000.bk")));
         EXPECT_EQ(signature(newDb), before);
-        EXPECT_EQ(QDir(fresh.file("Data")).entryList(QDir::Files).filter(QStringLiteral(".hoxmere")).size(), 0);
+        EXPECT_EQ(QDir(fresh.file("Data")).entryList(QDir::Files).filter(QStringLiteral(".stage")).size(), 0);
     }
+}
+
+// The new database open in another connection (the client still running) is not swapped
+// away under it: the run stops with nothing changed.
+TEST_F(MigrateTest, NewDatabaseInUseIsLeftAlone)
+{
+    makeOldInstallation();
+    const QString before = signature(newDb);
+    QString err;
+    ASSERT_TRUE(DBOpenDatabase(newDb, err, QStringLiteral("HoxTestClient"))) << err.toStdString();
+    TThink t(fresh.path());
+    QStringList messages;
+    t.OnMessage = [&](const QString& m) { messages << m; };
+    t.OldDatabasePath = oldDb;
+    EXPECT_FALSE(t.RunMigration());
+    EXPECT_EQ(messages.value(messages.size() - 1), QStringLiteral("目标数据库正在使用中。"));
+    DBCloseDatabase(QStringLiteral("HoxTestClient"));
+    EXPECT_EQ(signature(newDb), before);
+    EXPECT_EQ(QDir(fresh.file("Data")).entryList(QDir::Files), QStringList{QStringLiteral("Data.db")});
 }
 
 // The statements' flags: `except` tolerates a failure, `for` runs only right after one.

@@ -7,6 +7,8 @@
 #include <QSet>
 #include <QThread>
 
+#include <unistd.h>
+
 #include "Dorneth.h"
 #include "Palvere.h"
 #include "TestSupport.h"
@@ -475,3 +477,62 @@ TEST_F(Upgrade, DatabaseAndItsFolderArePrivateToTheUser) {
     EXPECT_EQ(mode(db), file);
     EXPECT_EQ(mode(work_.file(QStringLiteral("Data"))), folder);
 }
+
+namespace {
+
+// What a data migration killed half-way left in the Data folder: the start undoes it and tells
+// the user, and a database moved aside is put back instead of a new empty one made in its place.
+TEST(InterruptedMigration, StartUndoesWhatAKilledMigrationLeft) {
+    const struct {
+        const char* name;
+        bool databaseThere;      // Data.db is where it belongs
+        bool linkedBackup;       // 000.bk is a second name of Data.db, taken for a swap that never happened
+        const char* note;
+    } cases[] = {
+        {"a stage beside the database", true, false, "上次数据升级未完成，已恢复原数据库。"},
+        {"a backup link taken, the swap not done", true, true, "上次数据升级未完成，已恢复原数据库。"},
+        {"the database moved aside, not replaced", false, false, "上次数据升级未完成，已用备份文件001.bk恢复原数据库。"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        wexotest::TempWorkDir dir;
+        QString err;
+        ASSERT_TRUE(CreateDesktopDatabase(dir.path(), err, wexotest::installSourceDir())) << err.toStdString();
+        TADOQuery q;
+        ASSERT_TRUE(ExecADOQuery(QStringLiteral("INSERT INTO SYS (TableName, kjywrbm, MaxID) VALUES ('KEPT', 'A', 7)"), q, false));
+        DBCloseDatabase();
+        const QString db = dir.file(QStringLiteral("Data/Data.db"));
+        const QString data = dir.file(QStringLiteral("Data/"));
+        wexotest::writeFile(data, QStringLiteral("Data.db.stage"), "half a database");
+        wexotest::writeFile(data, QStringLiteral("Data.db.stage-journal"), "x");
+        // an older backup, written before the one of the run
+        QFile::copy(db, data + QStringLiteral("000.bk"));
+        {
+            QFile older(data + QStringLiteral("000.bk"));
+            ASSERT_TRUE(older.open(QIODevice::ReadWrite));
+            ASSERT_TRUE(older.setFileTime(QDateTime::currentDateTime().addDays(-3), QFileDevice::FileModificationTime));
+        }
+        if (c.linkedBackup) {
+            QFile::remove(data + QStringLiteral("000.bk"));
+            ASSERT_EQ(::link(QFile::encodeName(db).constData(), QFile::encodeName(data + QStringLiteral("000.bk")).constData()), 0);
+        }
+        if (!c.databaseThere) ASSERT_TRUE(QFile::rename(db, data + QStringLiteral("001.bk")));
+
+        QString note;
+        ASSERT_TRUE(CreateDesktopDatabase(dir.path(), err, wexotest::installSourceDir(), &note)) << err.toStdString();
+        EXPECT_EQ(note, QString::fromUtf8(c.note));
+        EXPECT_EQ(scalar(QStringLiteral("SELECT MaxID FROM SYS WHERE TableName = 'KEPT'")).toInt(), 7);
+        DBCloseDatabase();
+        QStringList left = QDir(data).entryList(QDir::Files);
+        left.removeAll(QStringLiteral("Data.db-wal"));
+        left.removeAll(QStringLiteral("Data.db-shm"));
+        EXPECT_EQ(left, c.linkedBackup ? QStringList{QStringLiteral("Data.db")}
+                                       : QStringList({QStringLiteral("000.bk"), QStringLiteral("Data.db")}));
+        // a start with nothing left over says nothing
+        ASSERT_TRUE(CreateDesktopDatabase(dir.path(), err, wexotest::installSourceDir(), &note));
+        EXPECT_TRUE(note.isEmpty());
+        DBCloseDatabase();
+    }
+}
+
+}  // namespace
