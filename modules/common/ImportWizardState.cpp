@@ -52,19 +52,19 @@ bool TImportWizardState::QueryMonthDeclared(const QString& agent, const QString&
     return true;
 }
 
-bool TImportWizardState::FillMonths(const QStringList& selectable, const QStringList& entered, const QString& currentYM,
-                                    QString& msg)
+bool TImportWizardState::FillMonths(const QString& agent, const QString& incomeMonth, const QStringList& selectable,
+                                    const QStringList& entered, const QString& currentYM, QString& msg)
 {
     msg.clear();
     TargetMonths = selectable;
     bool declared = false;
     QString err;
-    const bool asked = QueryMonthDeclared(gsCurrentEnterpriseId, gsSDYF, declared, err);
+    const bool asked = QueryMonthDeclared(agent, incomeMonth, declared, err);
     if (!asked) {
-        Error("Error", QStringLiteral("TImportWizardState: declaration state of %1 unknown: %2").arg(gsSDYF, err));
-        msg = QStringLiteral("无法确定%1是否已申报，该月份暂不能选择：%2").arg(YMToChnText(gsSDYF), err);
+        Error("Error", QStringLiteral("TImportWizardState: declaration state of %1 unknown: %2").arg(incomeMonth, err));
+        msg = QStringLiteral("无法确定%1是否已申报，该月份暂不能选择：%2").arg(YMToChnText(incomeMonth), err);
     }
-    if (declared || !asked) TargetMonths.removeAll(YMToChnText(gsSDYF));
+    if (declared || !asked) TargetMonths.removeAll(YMToChnText(incomeMonth));
     const int cur = int(TargetMonths.indexOf(YMToChnText(currentYM)));
     TargetIndex = cur >= 0 ? cur : (TargetMonths.isEmpty() ? -1 : 0);
 

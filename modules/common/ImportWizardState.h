@@ -34,12 +34,12 @@ public:
     bool ShowNavigationTip = false;
     QString ZeroRowsText = QStringLiteral(" 生成零工资记录，用户手工修改");
 
-    // The target months are the selectable ones less the agent's income month (gsSDYF) when
-    // that month is declared; the entered months are "－请选择－" and the entered months less
-    // the current one. False with `msg` when the declaration state cannot be read: the income
-    // month is then left out too, since rows must never be generated into a declared month.
-    bool FillMonths(const QStringList& selectable, const QStringList& entered, const QString& currentYM,
-                    QString& msg);
+    // The target months are the selectable ones less the agent's income month (`incomeMonth`
+    // "YYYYMM") when that month is declared; the entered months are "－请选择－" and the entered
+    // months less the current one. False with `msg` when the declaration state cannot be read: the
+    // income month is then left out too, since rows must never be generated into a declared month.
+    bool FillMonths(const QString& agent, const QString& incomeMonth, const QStringList& selectable,
+                    const QStringList& entered, const QString& currentYM, QString& msg);
     // Whether the agent's month is declared (a normal or supplementary declaration of flag 1).
     // False with `err` when the question could not be asked.
     static bool QueryMonthDeclared(const QString& agent, const QString& month, bool& declared, QString& err);

@@ -224,10 +224,11 @@ void Tfrm_import_config::SyncFromState()
 
 // ---- Source page -------------------------------------------------------------------------
 
-void Tfrm_import_config::FillMonths(const QStringList& selectable, const QStringList& entered, const QString& currentYM)
+void Tfrm_import_config::FillMonths(const QString& agent, const QString& incomeMonth, const QStringList& selectable,
+                                    const QStringList& entered, const QString& currentYM)
 {
     QString msg;
-    State.FillMonths(selectable, entered, currentYM, msg);
+    State.FillMonths(agent, incomeMonth, selectable, entered, currentYM, msg);
     filling_ = true;
     cbSDYF->clear();
     cbSDYF->addItems(State.TargetMonths);
@@ -449,7 +450,7 @@ void Tfrm_import_config::refreshChoices()
 
 // ---- Entries -----------------------------------------------------------------------------
 
-bool ShowImportPrompt(const QString& kindTitle, const QString& businessName, const QString& prompt,
+bool ShowImportPrompt(const TRunState& run, const QString& kindTitle, const QString& businessName, const QString& prompt,
                       const QStringList& selectableMonths, const QStringList& enteredMonths, QString& source,
                       QString& fileName, QString& month)
 {
@@ -462,7 +463,7 @@ bool ShowImportPrompt(const QString& kindTitle, const QString& businessName, con
     dlg.setWindowTitle(kindTitle);
     dlg.lbBusinessName->setText(businessName);
     dlg.lbTitle->setText(prompt);
-    dlg.FillMonths(selectableMonths, enteredMonths, month);
+    dlg.FillMonths(run.Agent, run.SDYF, selectableMonths, enteredMonths, month);
     dlg.cbExistsYF->SetDisableColor(QColor(Qt::white));
     dlg.SyncFromState();
     if (!dlg.State.EnteredMonthOffered) dlg.resize(dlg.width(), dlg.height() - 63);

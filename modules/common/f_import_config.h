@@ -11,6 +11,7 @@
 #include <QStringList>
 #include <memory>
 
+struct TRunState;
 class QCheckBox;
 class QComboBox;
 class QLabel;
@@ -54,8 +55,10 @@ public:
     // The wizard's rules and choices; the widgets show it.
     TImportWizardState State;
 
-    // Fills the month combos from the state (a message when the declaration state is unknown).
-    void FillMonths(const QStringList& selectable, const QStringList& entered, const QString& currentYM);
+    // Fills the month combos from the state (a message when the declaration state is unknown);
+    // `agent` and `incomeMonth` are the run's, whose declared month is held back.
+    void FillMonths(const QString& agent, const QString& incomeMonth, const QStringList& selectable,
+                    const QStringList& entered, const QString& currentYM);
     // Mapping mode: loads the rule and fills the mapping page; false (import disabled) when the
     // file cannot be read.
     bool PrepareMapping(const QString& tmpl, const QString& file);
@@ -92,8 +95,9 @@ private:
 };
 
 // Prompt mode; always true. `source` "0" (cancelled) … "3", `fileName` the file or the source
-// month as "YYYY年MM月", `month` in: the current month, out: the chosen target month.
-MODCOMMON_EXPORT bool ShowImportPrompt(const QString& kindTitle, const QString& businessName, const QString& prompt,
+// month as "YYYY年MM月", `month` in: the current month, out: the chosen target month. `run`: the
+// run the import works in (its agent's income month is offered only while undeclared).
+MODCOMMON_EXPORT bool ShowImportPrompt(const TRunState& run, const QString& kindTitle, const QString& businessName, const QString& prompt,
                       const QStringList& selectableMonths, const QStringList& enteredMonths, QString& source,
                       QString& fileName, QString& month);
 MODCOMMON_EXPORT bool ShowImportConfig(const QString& caption, const QString& businessName, const QString& templateKey,

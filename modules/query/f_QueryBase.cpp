@@ -46,9 +46,9 @@ protected:
 
 }  // namespace
 
-TFrm_QueryBase::TFrm_QueryBase(const QString& closeCaption, const QString& settingsKey, const QString& table,
-                               const QString& monthColumn, QWidget* parent)
-    : Tfrm_Custom(parent), settingsKey_(settingsKey), table_(table), monthColumn_(monthColumn)
+TFrm_QueryBase::TFrm_QueryBase(const TRunState& run, const QString& closeCaption, const QString& settingsKey,
+                               const QString& table, const QString& monthColumn, QWidget* parent)
+    : Tfrm_Custom(parent), Run(run), settingsKey_(settingsKey), table_(table), monthColumn_(monthColumn)
 {
     find = ModuleToolbar()->addAction(QStringLiteral("查找"));
     find->setObjectName(QStringLiteral("find"));
@@ -140,13 +140,13 @@ bool TFrm_QueryBase::InitMonthList(bool& ran)
     }
     QString min, max;
     if (!ReadQueryMonthRange(table_, monthColumn_, QStringLiteral("Min") + monthColumn_,
-                             QStringLiteral("Max") + monthColumn_, gsCurrentEnterpriseId, min, max, ran))
+                             QStringLiteral("Max") + monthColumn_, Run.Agent, min, max, ran))
         return false;
     const QStringList entries = QueryMonthEntries(min, max);
     if (entries.isEmpty()) return false;
     cboFFYF1->addItems(entries);
     cboFFYF2->addItems(entries);
-    const int i = cboFFYF1->findText(QueryMonthText(gsAccountantYM));
+    const int i = cboFFYF1->findText(QueryMonthText(Run.AccountantYM));
     cboFFYF1->setCurrentIndex(i > 0 ? i : 0);
     cboFFYF2->setCurrentIndex(i > 0 ? i : 0);
     return true;
@@ -196,6 +196,7 @@ void TFrm_QueryBase::HandlePageMessage(TWinMessage& msg)
 {
     if (msg.msg == WEXO_MSG_RELOADLIST) {
         msg.handled = true;
+        Run = TRunState::Current();   // the host's reload starts the page's run anew
         RefreshList();
     }
 }

@@ -14,6 +14,7 @@
 #include "f_CustomForm.h"
 
 #include "Dorneth.h"
+#include "Palvere.h"
 
 #include <QString>
 
@@ -27,9 +28,10 @@ class TTreeListGrid;
 class FALVIN_EXPORT TFrm_QueryBase : public Tfrm_Custom {
     Q_OBJECT
 public:
-    // closeCaption: the close button's caption; settingsKey: the widths' key in TLConfig; the
-    // month lists come from the smallest and largest monthColumn of the agent's rows of table.
-    TFrm_QueryBase(const QString& closeCaption, const QString& settingsKey, const QString& table,
+    // run: the run the page starts in; closeCaption: the close button's caption; settingsKey: the
+    // widths' key in TLConfig; the month lists come from the smallest and largest monthColumn of
+    // the agent's rows of table.
+    TFrm_QueryBase(const TRunState& run, const QString& closeCaption, const QString& settingsKey, const QString& table,
                    const QString& monthColumn, QWidget* parent = nullptr);
     ~TFrm_QueryBase() override;
 
@@ -44,6 +46,9 @@ public:
 
     // The page's own query, open on the last list.
     TADOQuery Query;
+    // The agent and accounting month the page lists; the show entry and the host's reload hand
+    // the page the run they start.
+    TRunState Run;
 
     // The default list (on show and on message 1287).
     virtual void RefreshList() = 0;

@@ -11,10 +11,11 @@
 
 namespace {
 
+// The module's page of a kind, made in `run` when there is none.
 template <class Page>
-Page* ensurePage()
+Page* ensurePage(const TRunState& run)
 {
-    if (!Page::Instance) Page::Instance = new Page(nullptr);
+    if (!Page::Instance) Page::Instance = new Page(run, nullptr);
     return Page::Instance;
 }
 
@@ -25,7 +26,9 @@ int showPage(intptr_t app, intptr_t parent, char* params)
         if (GetMainFrameInfo()->Version.contains(QStringLiteral("1.1")))
             SendMainFrameCopyData(WEXO_CD_BEFORESHOW, QString());
         SetModuleAppHandle(app);
-        Page* page = ensurePage<Page>();
+        const TRunState run = TRunState::Current();   // the run the page is shown in
+        Page* page = ensurePage<Page>(run);
+        page->Run = run;
         ShowFormInMainFrame(parent, page, params ? QString::fromUtf8(params) : QString());
         page->RefreshList();
         return 1;
@@ -34,12 +37,12 @@ int showPage(intptr_t app, intptr_t parent, char* params)
     }
 }
 
-// Whether the table holds a row of the current agent.
-bool agentHasRows(const QString& table)
+// Whether the table holds a row of the agent.
+bool agentHasRows(const QString& table, const QString& agent)
 {
     TADOQuery q;
     if (!ExecADOQuery(QStringLiteral("SELECT EXISTS (SELECT 1 FROM %1 WHERE KJYWRBM = :agent) AS n").arg(table), q,
-                      true, TDBParams{{QStringLiteral("agent"), gsCurrentEnterpriseId}}))
+                      true, TDBParams{{QStringLiteral("agent"), agent}}))
         return false;
     return !q.IsEmpty() && q.Fields(0).AsInteger() > 0;
 }
@@ -47,11 +50,12 @@ bool agentHasRows(const QString& table)
 template <class Page>
 void handPage(const QString& table, intptr_t* outWindow)
 {
-    if (!agentHasRows(table)) {
+    const TRunState run = TRunState::Current();   // the run the handed page starts in
+    if (!agentHasRows(table, run.Agent)) {
         WarningMsgBox(GetErrMsgByCode(6500004));
         return;
     }
-    Page* page = ensurePage<Page>();
+    Page* page = ensurePage<Page>(run);
     if (outWindow) *outWindow = page->Handle();
 }
 
@@ -59,12 +63,12 @@ void handPage(const QString& table, intptr_t* outWindow)
 
 TFrm_Sbqk* EnsureQuerySbqkPage()
 {
-    return ensurePage<TFrm_Sbqk>();
+    return ensurePage<TFrm_Sbqk>(TRunState::Current());
 }
 
 TFrm_Rep* EnsureQueryRepPage()
 {
-    return ensurePage<TFrm_Rep>();
+    return ensurePage<TFrm_Rep>(TRunState::Current());
 }
 
 int ShowQuerySbqk(intptr_t app, intptr_t parent, char* params)

@@ -18,8 +18,8 @@ namespace {
 enum RepColumn { cName, cMonth, cTime, cState, cFeedback, cDeduct, cWay, cFeedbackWay, cNumber, cCategory, cMonthRaw };
 }
 
-TFrm_Rep::TFrm_Rep(QWidget* parent)
-    : TFrm_QueryBase(QStringLiteral("关闭(&X)"), QStringLiteral("QueryRepTLConfig"), QStringLiteral("SBZB"),
+TFrm_Rep::TFrm_Rep(const TRunState& run, QWidget* parent)
+    : TFrm_QueryBase(run, QStringLiteral("关闭(&X)"), QStringLiteral("QueryRepTLConfig"), QStringLiteral("SBZB"),
                      QStringLiteral("SBYF"), parent)
 {
     setObjectName(QStringLiteral("Frm_Rep"));
@@ -72,7 +72,7 @@ void TFrm_Rep::RefreshList()
 {
     // Index 0 of the first list: every declaration; else the accounting month's, whichever
     // month the list shows.
-    list(cboFFYF1->currentIndex() <= 0 ? QString() : gsAccountantYM, QString(), QString());
+    list(cboFFYF1->currentIndex() <= 0 ? QString() : Run.AccountantYM, QString(), QString());
 }
 
 void TFrm_Rep::BtnSearchClick()
@@ -84,7 +84,7 @@ void TFrm_Rep::BtnSearchClick()
 
 void TFrm_Rep::list(const QString& exact, const QString& lower, const QString& upper)
 {
-    const TQueryStatement s = RepListStatement(gsCurrentEnterpriseId, exact, lower, upper);
+    const TQueryStatement s = RepListStatement(Run.Agent, exact, lower, upper);
     TTreeListModel* m = TL->Model();
     m->Clear();
     m->BeginUpdate();
@@ -108,7 +108,7 @@ bool TFrm_Rep::LoadList(QString& message, const QString& sql, const TDBParams& p
     }
     loading.Start(Query.RecordCount());
     TTreeListModel* m = TL->Model();
-    const QString agent = gsCurrentEnterpriseId;
+    const QString agent = Run.Agent;
     int i = 0;
     bool complete = true;
     int shown = 0;
@@ -164,6 +164,6 @@ void TFrm_Rep::TLDblClick()
     const QString name = m->Value(row, cName).toString();
     if (name == QStringLiteral("其他")) return;
     const QString caption = QStringLiteral("查询") + m->Value(row, cMonth).toString() + name + QStringLiteral("数据");
-    OpenPrevSBB(gsCurrentEnterpriseId, m->Value(row, cMonthRaw).toString(), m->Value(row, cCategory).toString(),
+    OpenPrevSBB(Run.Agent, m->Value(row, cMonthRaw).toString(), m->Value(row, cCategory).toString(),
                 m->Value(row, cNumber).toString(), caption, name, QString(), true);
 }

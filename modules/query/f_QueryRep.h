@@ -9,7 +9,7 @@
 class FALVIN_EXPORT TFrm_Rep : public TFrm_QueryBase {
     Q_OBJECT
 public:
-    explicit TFrm_Rep(QWidget* parent = nullptr);
+    explicit TFrm_Rep(const TRunState& run, QWidget* parent = nullptr);
     ~TFrm_Rep() override;
 
     void RefreshList() override;

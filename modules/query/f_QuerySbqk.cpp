@@ -20,8 +20,8 @@ constexpr int kPageSize = 100;
 constexpr int kRateColumn = 20;
 }  // namespace
 
-TFrm_Sbqk::TFrm_Sbqk(QWidget* parent)
-    : TFrm_QueryBase(QStringLiteral("关闭 (&X)"), QStringLiteral("QuerySbqkTLConfig"), QStringLiteral("KJSDSBGB"),
+TFrm_Sbqk::TFrm_Sbqk(const TRunState& run, QWidget* parent)
+    : TFrm_QueryBase(run, QStringLiteral("关闭 (&X)"), QStringLiteral("QuerySbqkTLConfig"), QStringLiteral("KJSDSBGB"),
                      QStringLiteral("FFYF"), parent)
 {
     setObjectName(QStringLiteral("Frm_Sbqk"));
@@ -53,7 +53,7 @@ TFrm_Sbqk::TFrm_Sbqk(QWidget* parent)
     GridLayout()->insertWidget(0, PagingBar);
     connect(PagingBar, &TPagingBar::pageAsked, this, &TFrm_Sbqk::sbtnFirstClick);
 
-    if (!LoadSdxmTable(QStringLiteral("1001"), gsCurrentEnterpriseId, SdxmTable))
+    if (!LoadSdxmTable(QStringLiteral("1001"), Run.Agent, SdxmTable))
         InfoMsgBox(QStringLiteral("获取配置信息失败！"));
     cboZzLx->addItems(SbqkZzlxEntries());
     initColumns();
@@ -101,8 +101,8 @@ void TFrm_Sbqk::initColumns()
 void TFrm_Sbqk::RefreshList()
 {
     TSbqkFilter f;
-    f.agent = gsCurrentEnterpriseId;
-    if (cboFFYF1->currentIndex() > 0) f.exact = gsAccountantYM;
+    f.agent = Run.Agent;
+    if (cboFFYF1->currentIndex() > 0) f.exact = Run.AccountantYM;
     newList(f);
 }
 
@@ -110,7 +110,7 @@ void TFrm_Sbqk::BtnSearchClick()
 {
     TSbqkFilter f;
     if (CheckMonthRange(f.lower, f.upper) != 0) return;
-    f.agent = gsCurrentEnterpriseId;
+    f.agent = Run.Agent;
     f.name = edtNSRXM->text();
     f.zzhm = edtZzHm->text();
     if (cboZzLx->currentIndex() > 0) f.zzlx = SbqkZzlxCode(cboZzLx->currentText());

@@ -13,7 +13,7 @@ class TTozzelEdit;
 class FALVIN_EXPORT TFrm_Sbqk : public TFrm_QueryBase {
     Q_OBJECT
 public:
-    explicit TFrm_Sbqk(QWidget* parent = nullptr);
+    explicit TFrm_Sbqk(const TRunState& run, QWidget* parent = nullptr);
     ~TFrm_Sbqk() override;
 
     TTozzelEdit* edtNSRXM = nullptr;

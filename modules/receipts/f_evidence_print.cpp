@@ -248,9 +248,14 @@ void Tfrm_evidence_print::SetXPControls()
             if (f->property("tag").toInt() == -1) SetWidgetBackColor(f, gclModuleBackColor);
 }
 
+void Tfrm_evidence_print::StartRun(const TRunState& run)
+{
+    if (!process_) process_ = std::make_unique<TTaxPrintProcess>(run.Agent, run.AccountantYM);
+}
+
 TTaxPrintProcess* Tfrm_evidence_print::Process()
 {
-    if (!process_) process_ = std::make_unique<TTaxPrintProcess>(gsCurrentEnterpriseId, gsAccountantYM);
+    if (!process_) StartRun(TRunState::Current());   // the page's first use starts its run
     return process_.get();
 }
 
@@ -258,12 +263,16 @@ void Tfrm_evidence_print::showEvent(QShowEvent* e)
 {
     Tfrm_Custom::showEvent(e);
     // A page placed by command 6701 has not been initialised yet.
-    if (!process_) InitPage();
+    if (!process_) {
+        StartRun(TRunState::Current());
+        InitPage();
+    }
 }
 
 void Tfrm_evidence_print::HandlePageMessage(TWinMessage& msg)
 {
     if (msg.msg == WEXO_MSG_RELOADLIST) {
+        StartRun(TRunState::Current());
         InitPage();
         msg.handled = true;
     }
@@ -271,7 +280,6 @@ void Tfrm_evidence_print::HandlePageMessage(TWinMessage& msg)
 
 void Tfrm_evidence_print::InitPage()
 {
-    Process();
     FillSearchLists();
     lblText->setText(kPageInfo.arg(0).arg(0));
     for (QWidget* w : std::initializer_list<QWidget*>{sbtnFirst, sbtnLast, sbtnPrevious, sbtnNext, sbtnGoto, pre, next})
@@ -749,7 +757,7 @@ int ShowEvidencePrint(intptr_t appHandle, intptr_t parentWindow, char* params)
         if (GetMainFrameInfo() && GetMainFrameInfo()->Version.contains(QStringLiteral("1.1")))
             SendMainFrameCopyData(WEXO_CD_BEFORESHOW, QString());
         Tfrm_evidence_print* page = pageOnce();
-        page->Process();
+        page->StartRun(TRunState::Current());   // the run the page is shown in
         ShowFormInMainFrame(parentWindow, page, params ? QString::fromUtf8(params) : QString());
         page->InitPage();
         return 1;

@@ -20,6 +20,7 @@ class QMenu;
 class QSpinBox;
 class TModalSpeedButton;
 class TTaxPrintProcess;
+struct TRunState;
 class TTesselComboBox;
 class TTozzelEdit;
 class TTreeListGrid;
@@ -31,9 +32,13 @@ public:
     explicit Tfrm_evidence_print(QWidget* parent = nullptr);
     ~Tfrm_evidence_print() override;
 
-    // The receipt process, made on first use with the current agent and accounting month.
+    // The receipt process, made where the page starts (StartRun); a page handed out by command
+    // 6701 starts its run at its first use, an operator's action or its first show.
     TTaxPrintProcess* Process();
     bool HasProcess() const { return bool(process_); }
+    // Where the page starts (its entry, its first show, the host's reload): makes the process in
+    // the run's agent and accounting month when the page has none; a page keeps its process.
+    void StartRun(const TRunState& run);
 
     void InitPage();
     void FillSearchLists();

@@ -4,7 +4,7 @@
 // gives the row its income already declared (YSBSRE) and its tax already declared (CBYNSE).
 //
 // One routine for the ten kinds, driven by the kind's description: its table, its income column
-// and its period key (the pay month gsSDYF; the annuity's exact period start and end). Of several
+// and its period key (the process's pay month; the annuity's exact period start and end). Of several
 // declared rows the latest declaration counts (SBSJ of its SBZB row, then its number).
 #include "pellin_export.h"
 #include "c_income_process.h"

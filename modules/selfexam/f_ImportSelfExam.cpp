@@ -31,7 +31,7 @@ QPointer<TfrmImportSelfExam> gPage;
 
 }  // namespace
 
-TfrmImportSelfExam::TfrmImportSelfExam(QWidget* parent) : Tfrm_Custom(parent)
+TfrmImportSelfExam::TfrmImportSelfExam(const TRunState& run, QWidget* parent) : Tfrm_Custom(parent), Run(run)
 {
     setObjectName(QStringLiteral("frmImportSelfExam"));
     if (QToolBar* bar = ModuleToolbar()) {
@@ -79,8 +79,8 @@ TfrmImportSelfExam::TfrmImportSelfExam(QWidget* parent) : Tfrm_Custom(parent)
     TLMain->SetFooterVisible(true);
     PageLayout()->addWidget(TLMain, 1);
 
-    codes_.LoadAll(gsCurrentEnterpriseId);
-    business_ = std::make_unique<TIncomeBusiness>(gsCurrentEnterpriseId, gsSDYF, gsSDYF, TRunState::Current());
+    codes_.LoadAll(Run.Agent);
+    business_ = std::make_unique<TIncomeBusiness>(Run.Agent, Run.SDYF, Run.SDYF, Run);
     connect(cbxImportType, &QComboBox::activated, this, [this](int) { cbxImportTypeChange(); });
     connect(btnImpt, &QPushButton::clicked, this, &TfrmImportSelfExam::btnImptClick);
     SetXPControls();
@@ -116,9 +116,10 @@ void TfrmImportSelfExam::showEvent(QShowEvent* e)
 
 void TfrmImportSelfExam::PageShown()
 {
+    Run = TRunState::Current();   // the run the page is shown in
     FillImportTypes();
     ShowSelfExamMonth();
-    if (gsCBBZ == 2) cbxImportTypeChange();
+    if (Run.CBBZ == 2) cbxImportTypeChange();
 }
 
 void TfrmImportSelfExam::FillImportTypes()
@@ -130,10 +131,10 @@ void TfrmImportSelfExam::FillImportTypes()
 
 void TfrmImportSelfExam::ShowSelfExamMonth()
 {
-    const bool selfCheck = gsCBBZ == 2;
+    const bool selfCheck = Run.CBBZ == 2;
     cbxImportType->setEnabled(selfCheck);
     btnImpt->setEnabled(selfCheck);
-    lblSdyf->setText(selfCheck ? S("自查所得月份") + YMToChnText(gsSDYF) : S("自查所得月份--"));
+    lblSdyf->setText(selfCheck ? S("自查所得月份") + YMToChnText(Run.SDYF) : S("自查所得月份--"));
 }
 
 void TfrmImportSelfExam::cbxImportTypeChange()
@@ -144,12 +145,13 @@ void TfrmImportSelfExam::cbxImportTypeChange()
     report_.reset(CreateSelfExamReport(cbxImportType->itemData(i).toString(), codes_, *business_));
     if (!report_) return;
     report_->ApplyColumns(TLMain);
-    RefreshSelfExamData(report_.get());
+    RefreshSelfExamData(report_.get(), Run);
 }
 
 void TfrmImportSelfExam::btnImptClick()
 {
-    if (report_ && report_->FCaption == S("全年一次性奖金收入") && gsSDYF.left(4) >= gsAccountantYM.left(4)) {
+    Run = TRunState::Current();   // the run the import starts in
+    if (report_ && report_->FCaption == S("全年一次性奖金收入") && Run.SDYF.left(4) >= Run.AccountantYM.left(4)) {
         InfoMsgBox(S("不允许自查本年的全年一次性奖金！"));
         return;
     }
@@ -169,8 +171,8 @@ void TfrmImportSelfExam::btnImptClick()
         ErrorMsgBox(S("导入失败！"));
         return;
     }
-    report_->ImportFromFile(file);
-    RefreshSelfExamData(report_.get());
+    report_->ImportFromFile(file, Run);
+    RefreshSelfExamData(report_.get(), Run);
 }
 
 int ShowImportSelfExamProc(intptr_t appHandle, intptr_t parentWindow, char* params)
@@ -180,7 +182,7 @@ int ShowImportSelfExamProc(intptr_t appHandle, intptr_t parentWindow, char* para
         SetModuleAppHandle(appHandle);
         // One page at a time: a second call shows the open page again.
         if (gPage.isNull()) {
-            gPage = new TfrmImportSelfExam();
+            gPage = new TfrmImportSelfExam(TRunState::Current());
             gPage->setAttribute(Qt::WA_DeleteOnClose);
         }
         ShowFormInMainFrame(parentWindow, gPage.data(), params ? QString::fromUtf8(params) : QString());

@@ -1,5 +1,5 @@
 #pragma once
-// The self-examination import page: in a self-check declaration (gsCBBZ 2) the operator
+// The self-examination import page: in a self-check declaration (flag CBBZ 2) the operator
 // chooses one of eleven kinds, sees the self-check month's rows of it and imports a text file or
 // a workbook of the kind. Outside self-check mode the page shows no month and offers nothing.
 //
@@ -8,6 +8,7 @@
 #include "pellin_export.h"
 #include "f_CustomForm.h"
 #include "f_SelfExamReport.h"
+#include "Palvere.h"
 
 #include <memory>
 
@@ -20,8 +21,13 @@ class TTreeListGrid;
 class PELLIN_EXPORT TfrmImportSelfExam : public Tfrm_Custom {
     Q_OBJECT
 public:
-    explicit TfrmImportSelfExam(QWidget* parent = nullptr);
+    // `run`: the run the page starts in; its code lists and tax-rule object are the run's agent's.
+    explicit TfrmImportSelfExam(const TRunState& run, QWidget* parent = nullptr);
     ~TfrmImportSelfExam() override;
+
+    // The run the page shows and imports in: read again where the page is shown and where an
+    // import starts.
+    TRunState Run;
 
     QAction* ToolButton1 = nullptr;
     QWidget* pnlInfo = nullptr;

@@ -291,7 +291,7 @@ struct TImpInfo {
 
 }  // namespace
 
-bool TBaseReport::ImportFromFile(const QString& file)
+bool TBaseReport::ImportFromFile(const QString& file, const TRunState& run)
 {
     const QString ext = QStringLiteral(".") + QFileInfo(file).suffix().toLower();
     const bool excel = ext == QLatin1String(".xls") || ext == QLatin1String(".xlsx");
@@ -308,7 +308,7 @@ bool TBaseReport::ImportFromFile(const QString& file)
         TImpInfo info{file, {}};
         // The run owns its own code lists and share capital; it writes only its record.
         const double capital = ShareCapital;
-        const TRunState state = TRunState::Current();   // the run the import works in
+        const TRunState state = run;   // the run the import works in, handed to the worker
         auto event = [excel, capital, state](void* p, TProgressText& text, TProgressPos& pos) {
             auto* rec = static_cast<TImpInfo*>(p);
             QString rule;
@@ -335,11 +335,12 @@ bool TBaseReport::ImportFromFile(const QString& file)
     } else if (ext == QLatin1String(".txt")) {
         if (!ShowImportConfig(Kind.ImportTitle(), Kind.ImportTitle(), desc->ruleKey, file)) return false;
     }
-    ImportKindFile(gsSDYF, gsAccountantYM, file);
+    ImportKindFile(run, run.SDYF, run.AccountantYM, file);
     return true;
 }
 
-void TBaseReport::ImportKindFile(const QString& month, const QString& accountMonth, const QString& file)
+void TBaseReport::ImportKindFile(const TRunState& run, const QString& month, const QString& accountMonth,
+                                 const QString& file)
 {
     const TIncomeKindDesc* desc = Kind.Desc();
     if (!desc) return;
@@ -352,7 +353,7 @@ void TBaseReport::ImportKindFile(const QString& month, const QString& accountMon
         InfoMsgBox(GetErrMsgByCode(Kind.WrongExt));
         return;
     }
-    std::unique_ptr<TIncomeProcess> process = CreateIncomeProcess(*desc, gsCurrentEnterpriseId, month, accountMonth, TRunState::Current());
+    std::unique_ptr<TIncomeProcess> process = CreateIncomeProcess(*desc, run.Agent, month, accountMonth, run);
     UseDeclaredAmounts(*process);
     process->ImportTitle = Kind.ImportTitle();
     const int mode = ext == QLatin1String("txt") ? fmText : fmExcel;
@@ -404,7 +405,7 @@ TBaseReport* CreateSelfExamReport(const QString& table, const TSelfExamCodes& co
     return nullptr;
 }
 
-bool RefreshSelfExamData(TBaseReport* view)
+bool RefreshSelfExamData(TBaseReport* view, const TRunState& run)
 {
     if (!view || !view->FTree) return false;
     TTreeListModel* m = view->FTree->Model();
@@ -412,17 +413,17 @@ bool RefreshSelfExamData(TBaseReport* view)
     m->Clear();
     m->EndUpdate();
     QString sql;
-    TDBParams p{{QStringLiteral("agent"), gsCurrentEnterpriseId}, {QStringLiteral("m"), gsSDYF}};
+    TDBParams p{{QStringLiteral("agent"), run.Agent}, {QStringLiteral("m"), run.SDYF}};
     if (!view->Kind.KindNo) {
         sql = QStringLiteral("select * from NSRJCXXZB where KJYWRBM = :agent and scbz = 0 and zzlx <> 50 and "
                              "sdyf <= :m and bdyf >= :m");
     } else {
         sql = QStringLiteral("select ") + ExpandTableColumns(view->FTableName) + QStringLiteral(" from ") +
               view->FTableName + QStringLiteral(" where kjywrbm = :agent and ffyf = :m and cbbz = :cbbz");
-        p.append({QStringLiteral("cbbz"), gsCBBZ});
+        p.append({QStringLiteral("cbbz"), run.CBBZ});
         if (view->Kind.FirstDayPeriod) {
             sql += QStringLiteral(" and ") + IncomeDateColumn(QStringLiteral("qsrq")) + QStringLiteral(" = :qsrq");
-            p.append({QStringLiteral("qsrq"), IncomeDayValue(YMFirstDate(gsSDYF))});
+            p.append({QStringLiteral("qsrq"), IncomeDayValue(YMFirstDate(run.SDYF))});
         }
     }
     TADOQuery q;

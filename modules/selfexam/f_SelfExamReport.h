@@ -15,6 +15,7 @@
 
 class TADODataSet;
 class TIncomeBusiness;
+struct TRunState;
 class TTreeListGrid;
 
 // How a column's value is shown.
@@ -81,10 +82,12 @@ public:
     bool GetColumnInfo(int index, TColumnInfo& info) const;
     void ApplyColumns(TTreeListGrid* grid);
     bool FillTree(TADODataSet& ds, TTreeListGrid* grid);
-    // The wizard of the kind and the import; false when the wizard was not confirmed.
-    bool ImportFromFile(const QString& file);
-    // The wage kinds' import worker (income month, accounting month).
-    void ImportKindFile(const QString& month, const QString& accountMonth, const QString& file);
+    // The wizard of the kind and the import in `run` (its agent, income and accounting month,
+    // flag and type); false when the wizard was not confirmed.
+    bool ImportFromFile(const QString& file, const TRunState& run);
+    // The wage kinds' import worker: the process works in `run`, on the income month `month` and
+    // the accounting month `accountMonth`.
+    void ImportKindFile(const TRunState& run, const QString& month, const QString& accountMonth, const QString& file);
     // The taxpayer import's result text of the last run (taxpayer view).
     QString LastResultText;
 
@@ -95,8 +98,8 @@ private:
 
 // Makes the view of a table (names compared exactly); null for any other name.
 TBaseReport* CreateSelfExamReport(const QString& table, const TSelfExamCodes& codes, TIncomeBusiness& business);
-// Empties the view's grid and fills it with the self-check month's rows of the view's table.
-// False when the query failed ("查询数据库出错！" shown).
-PELLIN_EXPORT bool RefreshSelfExamData(TBaseReport* view);
+// Empties the view's grid and fills it with the rows of the view's table of the run's agent,
+// income month and flag (the self-check month's). False when the query failed ("查询数据库出错！" shown).
+PELLIN_EXPORT bool RefreshSelfExamData(TBaseReport* view, const TRunState& run);
 // The agent's total share capital from the host's company bag (QYDSXX/GSGBZE), 0 without it.
 double ReadHostShareCapital();

@@ -43,7 +43,8 @@ bool exec(const QString& sql, const TDBParams& p, TADOQuery* out = nullptr)
 }
 
 // The agent part of one file. False with the message on a failure.
-bool storeAgent(const QString& file, const pugi::xml_node& agentNode, QString& msg, std::unique_ptr<TEnInfo>& agent)
+bool storeAgent(const QString& agentCode, const QString& file, const pugi::xml_node& agentNode, QString& msg,
+                std::unique_ptr<TEnInfo>& agent)
 {
     pugi::xml_node row = agentNode.child("JCXX") ? agentNode.child("JCXX").child("ROW") : agentNode.child("ROW");
     if (!row) {
@@ -74,16 +75,16 @@ bool storeAgent(const QString& file, const pugi::xml_node& agentNode, QString& m
         msg += fileName(file) + GetLastErrMsg(6205010) + kCrLf;
         return false;
     }
-    if (e.KJYWRBM != gsCurrentEnterpriseId) {
+    if (e.KJYWRBM != agentCode) {
         msg += GetLastErrMsg(6205011) + kCrLf;
         return false;
     }
     TADOQuery q;
-    if (!exec(QStringLiteral("SELECT 1 FROM kjywrxxb WHERE kjywrbm = :a"), {{QStringLiteral("a"), gsCurrentEnterpriseId}}, &q)) {
+    if (!exec(QStringLiteral("SELECT 1 FROM kjywrxxb WHERE kjywrbm = :a"), {{QStringLiteral("a"), agentCode}}, &q)) {
         msg += fileName(file) + GetLastErrMsg(6205024) + kCrLf;
         return false;
     }
-    const TDBParams p{{QStringLiteral("a"), gsCurrentEnterpriseId}, {QStringLiteral("mc"), e.KJYWRMC},
+    const TDBParams p{{QStringLiteral("a"), agentCode}, {QStringLiteral("mc"), e.KJYWRMC},
                       {QStringLiteral("nsrsbh"), e.NSRSBH},       {QStringLiteral("zgswjg"), e.ZGSWJG},
                       {QStringLiteral("yzbm"), e.YZBM},           {QStringLiteral("dz"), e.DZ},
                       {QStringLiteral("dh"), e.DH},               {QStringLiteral("dzxx"), e.DZXX},
@@ -110,11 +111,11 @@ bool storeAgent(const QString& file, const pugi::xml_node& agentNode, QString& m
     return true;
 }
 
-bool storeAccounts(const pugi::xml_node& zhxx, QString& msg)
+bool storeAccounts(const QString& agentCode, const pugi::xml_node& zhxx, QString& msg)
 {
     for (pugi::xml_node acc = zhxx.first_child(); acc; acc = acc.next_sibling()) {
         if (acc.type() != pugi::node_element) continue;
-        if (attr(acc, "KJYWRBM") != gsCurrentEnterpriseId) {
+        if (attr(acc, "KJYWRBM") != agentCode) {
             msg = QStringLiteral("下发的缴款帐户信息不属于当前企业！");
             return false;
         }
@@ -152,7 +153,8 @@ bool storeAccounts(const pugi::xml_node& zhxx, QString& msg)
     return true;
 }
 
-bool storeDocument(const QString& file, const pugi::xml_node& head, const QList<TConfigUpdateRec>& list, QString& msg)
+bool storeDocument(const QString& agentCode, const QString& file, const pugi::xml_node& head,
+                   const QList<TConfigUpdateRec>& list, QString& msg)
 {
     if (!head.child("LxID")) return true;
     const QString typeId = QString::fromUtf8(head.child("LxID").text().get());
@@ -165,7 +167,7 @@ bool storeDocument(const QString& file, const pugi::xml_node& head, const QList<
         }
     if (!rec) return true;   // not in the update list: not stored
     const QString time = rec->GXSJ.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
-    const TDBParams key{{QStringLiteral("t"), typeId}, {QStringLiteral("a"), gsCurrentEnterpriseId},
+    const TDBParams key{{QStringLiteral("t"), typeId}, {QStringLiteral("a"), agentCode},
                         {QStringLiteral("m"), rec->MD5BM}};
     TADOQuery q;
     if (!exec(QStringLiteral("SELECT 1 FROM pzb WHERE lxid = :t AND kjywrbm = :a AND COALESCE(md5bm, '') = :m"), key, &q)) {
@@ -183,7 +185,7 @@ bool storeDocument(const QString& file, const pugi::xml_node& head, const QList<
     }
     TADOQuery same;
     if (!exec(QStringLiteral("SELECT rowid AS rid FROM pzb WHERE lxid = :t AND kjywrbm = :a AND gxsj = :g"),
-              {{QStringLiteral("t"), typeId}, {QStringLiteral("a"), gsCurrentEnterpriseId}, {QStringLiteral("g"), time}},
+              {{QStringLiteral("t"), typeId}, {QStringLiteral("a"), agentCode}, {QStringLiteral("g"), time}},
               &same)) {
         msg = GetLastErrMsg(6100024);
         return false;
@@ -245,7 +247,7 @@ bool ReadUpdateList(const QStringList& files, QString& msg, QList<TConfigUpdateR
     return false;
 }
 
-bool StorePackageFiles(const QStringList& files, QString& msg, std::unique_ptr<TEnInfo>& agent)
+bool StorePackageFiles(const QString& agentCode, const QStringList& files, QString& msg, std::unique_ptr<TEnInfo>& agent)
 {
     QList<TConfigUpdateRec> list;
     if (!ReadUpdateList(files, msg, list)) return false;
@@ -258,17 +260,17 @@ bool StorePackageFiles(const QStringList& files, QString& msg, std::unique_ptr<T
         const pugi::xml_node root = doc.document_element();
         const pugi::xml_node agentNode = root.child("SB_KJYWRJBXX");
         if (agentNode) {
-            if (!storeAgent(f, agentNode, msg, agent)) return false;
+            if (!storeAgent(agentCode, f, agentNode, msg, agent)) return false;
             if (!agentNode.child("ZHXX")) continue;
-            if (!storeAccounts(agentNode.child("ZHXX"), msg)) return false;
+            if (!storeAccounts(agentCode, agentNode.child("ZHXX"), msg)) return false;
         }
         const pugi::xml_node head = root.child("HEAD");
-        if (head && !storeDocument(f, head, list, msg)) return false;
+        if (head && !storeDocument(agentCode, f, head, list, msg)) return false;
     }
     return true;
 }
 
-bool ImportConfigPackage(const QString& packageFile, const QString& workingCopy, QString& msg,
+bool ImportConfigPackage(const QString& agentCode, const QString& packageFile, const QString& workingCopy, QString& msg,
                          std::unique_ptr<TEnInfo>& agent, const std::function<bool(QString&)>& refresh)
 {
     if (!QFileInfo::exists(workingCopy)) {
@@ -301,7 +303,7 @@ bool ImportConfigPackage(const QString& packageFile, const QString& workingCopy,
             msg += DBLastError();
             return false;
         }
-        if (!StorePackageFiles(files, msg, agent)) return false;   // rolled back whole
+        if (!StorePackageFiles(agentCode, files, msg, agent)) return false;   // rolled back whole
         if (!tran.Commit()) {
             msg += DBLastError();
             return false;

@@ -1,7 +1,8 @@
 #pragma once
 // The configuration package import: a zip of XML files (update list QQGXLBXX, agent data
-// SB_KJYWRJBXX with payment accounts, configuration documents with a HEAD) stored for the current
-// agent in KJYWRXXB, JKZHXX and pzb, all in one transaction.
+// SB_KJYWRJBXX with payment accounts, configuration documents with a HEAD) stored for the agent
+// given (`agentCode`, the run's) in KJYWRXXB, JKZHXX and pzb, all in one transaction; agent data
+// or accounts of another agent are refused.
 #include "wendak_export.h"
 #include <QDateTime>
 #include <QList>
@@ -22,10 +23,10 @@ struct TConfigUpdateRec {
 bool CheckPackageFiles(const QStringList& files);
 bool ReadUpdateList(const QStringList& files, QString& msg, QList<TConfigUpdateRec>& list);
 // Stores the files (inside the caller's transaction). `agent` is filled from the agent data.
-bool StorePackageFiles(const QStringList& files, QString& msg, std::unique_ptr<TEnInfo>& agent);
+bool StorePackageFiles(const QString& agentCode, const QStringList& files, QString& msg, std::unique_ptr<TEnInfo>& agent);
 
 // The whole import: unpack the working copy into a scratch folder below Temp/ (removed on every
 // road), check, store in one transaction, refresh (`refresh`, after the commit), write the agent
 // record back to the host. A package without agent data writes nothing back.
-WENDAK_EXPORT bool ImportConfigPackage(const QString& packageFile, const QString& workingCopy, QString& msg,
+WENDAK_EXPORT bool ImportConfigPackage(const QString& agentCode, const QString& packageFile, const QString& workingCopy, QString& msg,
                          std::unique_ptr<TEnInfo>& agent, const std::function<bool(QString&)>& refresh);

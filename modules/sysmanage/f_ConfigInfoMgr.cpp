@@ -27,7 +27,7 @@
 #include <QLabel>
 #include <QVBoxLayout>
 
-Tfrm_ConfigInfoMgr::Tfrm_ConfigInfoMgr(QWidget* parent) : Tfrm_CustomDlg(parent)
+Tfrm_ConfigInfoMgr::Tfrm_ConfigInfoMgr(QWidget* parent) : Tfrm_CustomDlg(parent), Agent(TRunState::Current().Agent)
 {
     setObjectName(QStringLiteral("frm_ConfigInfoMgr"));
     auto* body = new QWidget(this);
@@ -127,13 +127,13 @@ bool Tfrm_ConfigInfoMgr::LoadConfigList()
     const int agentRow = m->AppendRow({QStringLiteral("1000"), QStringLiteral("扣缴义务人信息"), QString(), QString()});
     bool hasAgent = false;
     TConfigListRow agent;
-    if (!NewestConfigRow(gsCurrentEnterpriseId, QStringLiteral("1000"), hasAgent, agent)) {
+    if (!NewestConfigRow(Agent, QStringLiteral("1000"), hasAgent, agent)) {
         ErrorMsgBox(GetLastErrMsg(6100008));
         return false;
     }
     if (hasAgent) m->SetValue(agentRow, colOld, agent.Time);
     QStringList ids;
-    if (!ConfigTypeIds(gsCurrentEnterpriseId, ids, QStringLiteral("1000"))) {
+    if (!ConfigTypeIds(Agent, ids, QStringLiteral("1000"))) {
         WarningMsgBox(GetLastErrMsg(6100008));
         return false;
     }
@@ -143,7 +143,7 @@ bool Tfrm_ConfigInfoMgr::LoadConfigList()
             continue;
         bool found = false;
         TConfigListRow row;
-        if (!NewestConfigRow(gsCurrentEnterpriseId, id, found, row)) {
+        if (!NewestConfigRow(Agent, id, found, row)) {
             WarningMsgBox(GetLastErrMsg(6100009));
             return false;
         }
@@ -156,7 +156,7 @@ bool Tfrm_ConfigInfoMgr::RefreshConfigList(QString& msg)
 {
     TTreeListModel* m = cxTLDownloadItems->Model();
     QStringList ids;
-    if (!ConfigTypeIds(gsCurrentEnterpriseId, ids)) {
+    if (!ConfigTypeIds(Agent, ids)) {
         msg = QStringLiteral("数据库查询操作出错！");
         return false;
     }
@@ -167,7 +167,7 @@ bool Tfrm_ConfigInfoMgr::RefreshConfigList(QString& msg)
     for (int r = 0; r < m->RowCount(); ++r) {
         bool found = false;
         TConfigListRow row;
-        if (!NewestConfigRow(gsCurrentEnterpriseId, m->Text(r, colId), found, row)) {
+        if (!NewestConfigRow(Agent, m->Text(r, colId), found, row)) {
             msg = GetLastErrMsg(6100011);
             return false;
         }
@@ -179,14 +179,14 @@ bool Tfrm_ConfigInfoMgr::RefreshConfigList(QString& msg)
     for (const QString& id : fresh) {
         bool found = false;
         TConfigListRow row;
-        if (!NewestConfigRow(gsCurrentEnterpriseId, id, found, row)) {
+        if (!NewestConfigRow(Agent, id, found, row)) {
             msg = GetLastErrMsg(6100011);
             return false;
         }
         if (found) m->AppendRow({row.Id, row.Name, QString(), row.Time});
     }
     if (!GetXML_JJLX(msg)) return false;
-    const QString formulas = GetConfigXML(QStringLiteral("1002"), gsCurrentEnterpriseId);
+    const QString formulas = GetConfigXML(QStringLiteral("1002"), Agent);
     if (!formulas.isEmpty()) Get_Xml_Jsgs_Pchar_Ready(formulas);
     return true;
 }
@@ -263,7 +263,7 @@ void Tfrm_ConfigInfoMgr::ImportConfigFile()
         }
         if (!stop) {
             QString msg;
-            if (!ImportConfigPackage(file, working, msg, AgentRecord, [this](QString& m) { return RefreshConfigList(m); })) {
+            if (!ImportConfigPackage(Agent, file, working, msg, AgentRecord, [this](QString& m) { return RefreshConfigList(m); })) {
                 ResultList << name + QStringLiteral("文件信息导入出错！") + QStringLiteral("\r\n") + msg;
             } else {
                 ResultList << name + QStringLiteral("文件信息导入成功！");

@@ -43,6 +43,9 @@ public:
     TModalSpeedButton* sBtnOK = nullptr;
     QStringList ResultList;
     std::unique_ptr<TEnInfo> AgentRecord;
+    // The agent whose documents the dialog lists, downloads and imports: the run's agent, read
+    // where the dialog opens.
+    const QString Agent;
 
 protected:
     void closeEvent(QCloseEvent* e) override;

@@ -96,7 +96,7 @@ QByteArray LogExportXml(const QString& agent, const QList<TLogExportRow>& rows)
     return ToGBK(QString::fromStdString(out.str()));
 }
 
-Tfrm_Log::Tfrm_Log(QWidget* parent) : Tfrm_Custom(parent)
+Tfrm_Log::Tfrm_Log(QWidget* parent) : Tfrm_Custom(parent), Agent(TRunState::Current().Agent)
 {
     setObjectName(QStringLiteral("frm_Log"));
     setAttribute(Qt::WA_DeleteOnClose);
@@ -259,7 +259,7 @@ Tfrm_Log::~Tfrm_Log() = default;
 void Tfrm_Log::LoadOperatorList()
 {
     QList<TCodeName> operators;
-    if (!LogOperators(gsCurrentEnterpriseId, operators)) {
+    if (!LogOperators(Agent, operators)) {
         WarningMsgBox(GetLastErrMsg(6100044));
         return;
     }
@@ -280,7 +280,7 @@ void Tfrm_Log::cbxDateChange()
 bool Tfrm_Log::LoadLogs(const QString& condition, const TDBParams& params)
 {
     QList<TLogRow> rows;
-    if (!ReadLogRows(gsCurrentEnterpriseId, condition, params, rows)) {
+    if (!ReadLogRows(Agent, condition, params, rows)) {
         WarningMsgBox(GetLastErrMsg(6100043));
         return false;
     }
@@ -409,7 +409,7 @@ void Tfrm_Log::DeleteCheckedLogs()
     if (!ConfirmMsgBoxA(GetLastErrMsg(6100047, QString::number(rows.size())))) return;
     QList<qint64> ids;
     for (int r : rows) ids << cxTLLog->Model()->RowTag(r);
-    const bool ok = DeleteLogRows(gsCurrentEnterpriseId, ids, GetLastErrMsg(6100049) + QStringLiteral("[%1]").arg(rows.size()));
+    const bool ok = DeleteLogRows(Agent, ids, GetLastErrMsg(6100049) + QStringLiteral("[%1]").arg(rows.size()));
     if (!ok) {
         WarningMsgBox(GetLastErrMsg(6100048));
         return;
@@ -429,12 +429,12 @@ QList<TLogExportRow> Tfrm_Log::checkedExportRows() const
 
 void Tfrm_Log::ExportLogText(const QString& fileName)
 {
-    WriteStrToFile(LogExportText(gsCurrentEnterpriseId, checkedExportRows()), fileName);
+    WriteStrToFile(LogExportText(Agent, checkedExportRows()), fileName);
 }
 
 void Tfrm_Log::ExportLogXml(const QString& fileName)
 {
-    WriteStrToFile(LogExportXml(gsCurrentEnterpriseId, checkedExportRows()), fileName);
+    WriteStrToFile(LogExportXml(Agent, checkedExportRows()), fileName);
 }
 
 void Tfrm_Log::ExportLogs()
@@ -455,7 +455,7 @@ void Tfrm_Log::ExportLogs()
     }
     const QString folder = gsAppPath + QStringLiteral("Log");
     QDir().mkpath(folder);
-    const QString proposed = QStringLiteral("Log_%1_%2").arg(gsCurrentEnterpriseId,
+    const QString proposed = QStringLiteral("Log_%1_%2").arg(Agent,
                                                              QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMddHHmmss")));
     int filter = 1;
     const QString chosen = ChooseSaveFileIndexed(this, QStringLiteral("导出日志信息"),

@@ -61,6 +61,9 @@ public:
     void tbtnSelectAllClick();
     void tbtnFindClick();
 
+    // The agent whose log the page shows: the run's agent, read where the page is made.
+    const QString Agent;
+
     TTreeListGrid* cxTLLog = nullptr;
     QFrame* pnlCondition = nullptr;
     TTesselComboBox* cbxDate = nullptr;

@@ -23,11 +23,7 @@ namespace {
 
 const QString kOverdueFailed = QStringLiteral("数据库操作失败！");
 
-// The agent the documents are shown for, and the order number of the module state.
-QString Agent()
-{
-    return gsCurrentEnterpriseId;
-}
+// The order number of the module state.
 QString Order()
 {
     return TaxPayState().CurrentOrder;
@@ -44,10 +40,10 @@ QString Cell(const TReportData& rows, int row, const QString& column)
 
 // ---- Overdue rows ----------------------------------------------------------------------------
 
-bool FillOverdueList(TTreeListGrid* list, const TBMZDZSPM& zspm, QString& message)
+bool FillOverdueList(TTreeListGrid* list, const TBMZDZSPM& zspm, const QString& agent, QString& message)
 {
     TReportData rows;
-    if (!ReadOverdueRows(Agent(), Order(), rows)) {
+    if (!ReadOverdueRows(agent, Order(), rows)) {
         message = kOverdueFailed;
         return false;
     }
@@ -67,7 +63,7 @@ bool FillOverdueList(TTreeListGrid* list, const TBMZDZSPM& zspm, QString& messag
 bool TPrintYQXX::OpenOverdueRows(TReportData& data, QString& message)
 {
     TReportData rows;
-    if (!ReadOverdueRows(Agent(), Order(), rows)) {
+    if (!ReadOverdueRows(agent_, Order(), rows)) {
         message = kOverdueFailed;
         return false;
     }
@@ -106,7 +102,7 @@ QString TPrintYQXX::GetRowNumberText()
 // ---- The document frame ----------------------------------------------------------------------
 
 TPenaltyDocument::TPenaltyDocument(QWidget* parent)
-    : Tfrm_CustomDlg(parent)
+    : Tfrm_CustomDlg(parent), Agent(TRunState::Current().Agent)
 {
     pnlTop->setVisible(false);
     sBtnClose->setVisible(false);
@@ -208,7 +204,7 @@ void TPenaltyDocument::PrintDocument(const QString& templateName, const QStringL
         InfoMsgBox(QStringLiteral("没有数据！"));
         return;
     }
-    TPrintYQXX feeder(*Zspm);
+    TPrintYQXX feeder(*Zspm, Agent);
     TReportData data;
     QString message;
     if (!feeder.OpenOverdueRows(data, message)) {
@@ -318,7 +314,7 @@ void Tfrm_Cfgz::LoadNotification()
     const QString failed = QStringLiteral("初始化税务行政处罚告知书失败！");
     bool found = false;
     TPenaltyHead head;
-    if (!ReadPenaltyNotification(Agent(), Order(), found, head)) {
+    if (!ReadPenaltyNotification(Agent, Order(), found, head)) {
         ErrorMsgBox(failed);
         return;
     }
@@ -327,7 +323,7 @@ void Tfrm_Cfgz::LoadNotification()
         edtFjcn->setText(head.FineInCapitals);
     }
     QString gzqx;
-    if (!ReadRectifyDeadline(Agent(), Order(), found, gzqx)) {
+    if (!ReadRectifyDeadline(Agent, Order(), found, gzqx)) {
         ErrorMsgBox(failed);
         return;
     }
@@ -337,7 +333,7 @@ void Tfrm_Cfgz::LoadNotification()
         edtGzqxR->setText(GetDatePart(gzqx, 2));
     }
     QString message;
-    if (!FillOverdueList(TLMain, *Zspm, message))
+    if (!FillOverdueList(TLMain, *Zspm, Agent, message))
         ErrorMsgBox(failed);
 }
 
@@ -432,7 +428,7 @@ void Tfrm_Cfjd::LoadDecision()
     const QString failed = QStringLiteral("初始化税务行政处罚决定书失败！");
     bool found = false;
     TPenaltyHead head;
-    if (!ReadPenaltyDecision(Agent(), Order(), found, head)) {
+    if (!ReadPenaltyDecision(Agent, Order(), found, head)) {
         ErrorMsgBox(failed);
         return;
     }
@@ -443,7 +439,7 @@ void Tfrm_Cfjd::LoadDecision()
         edtFlyj->setText(head.LegalBasis);
     }
     QString message;
-    if (!FillOverdueList(TLMain, *Zspm, message))
+    if (!FillOverdueList(TLMain, *Zspm, Agent, message))
         ErrorMsgBox(failed);
 }
 

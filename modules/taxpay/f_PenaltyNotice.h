@@ -20,14 +20,15 @@ struct TPenaltyHead;
 
 // Fills a document's overdue list with the order's YQMXXX rows; false with "数据库操作失败！"
 // (list untouched) when the read fails.
-bool FillOverdueList(TTreeListGrid* list, const TBMZDZSPM& zspm, QString& message);
+bool FillOverdueList(TTreeListGrid* list, const TBMZDZSPM& zspm, const QString& agent, QString& message);
 
 // Feeds a print with the order's overdue rows, the codes shown as the documents show them and
 // the rows numbered 1, 2, 3 in print order; the stored values stay as they are.
 class NURREL_EXPORT TPrintYQXX {
 public:
-    explicit TPrintYQXX(const TBMZDZSPM& zspm)
-        : zspm_(zspm)
+    // The overdue rows of `agent`'s order.
+    TPrintYQXX(const TBMZDZSPM& zspm, const QString& agent)
+        : zspm_(zspm), agent_(agent)
     {
     }
     // False with "数据库操作失败！" or "数据为空！".
@@ -40,6 +41,7 @@ public:
 
 private:
     const TBMZDZSPM& zspm_;
+    QString agent_;
     int counter_ = 0;
 };
 
@@ -52,6 +54,8 @@ public:
 
     TTreeListGrid* TLMain = nullptr;
     std::unique_ptr<TBMZDZSPM> Zspm;
+    // The agent whose documents are shown: the run's, read where the document opens.
+    const QString Agent;
     // The fields both documents have; each document makes them in its own order.
     TTozzelEdit *edtSwjgmc = nullptr, *edtWsbh = nullptr, *edtKjywrmc = nullptr, *edtFj = nullptr,
                 *edtFjcn = nullptr, *edtSwjgmc2 = nullptr, *edtSwjgmc3 = nullptr, *edtRq = nullptr;

@@ -50,9 +50,10 @@ int ShowNoticeZlxqgz(intptr_t appHandle, intptr_t parentWindow, char* params)
 {
     return Guarded("ShowNoticeZlxqgz", [&] {
         // The agent and the accounting month the run works on, read once where it starts.
-        const QString agent = gsCurrentEnterpriseId;
+        const TRunState run = TRunState::Current();
+        const QString agent = run.Agent;
         QString message;
-        if (!CheckDeclarationState(agent, gsAccountantYM, message)) {
+        if (!CheckDeclarationState(agent, run.AccountantYM, message)) {
             InfoMsgBox(message);
             return;
         }

@@ -17,7 +17,7 @@
 #include <QVBoxLayout>
 
 Tfrm_TaxPay::Tfrm_TaxPay(QWidget* parent)
-    : Tfrm_CustomDlg(parent)
+    : Tfrm_CustomDlg(parent), Agent(TRunState::Current().Agent)
 {
     setObjectName(QStringLiteral("frm_TaxPay"));
     SetTitles(QStringLiteral("税款缴纳"), QStringLiteral("税款缴纳"));
@@ -105,14 +105,14 @@ void Tfrm_TaxPay::FormShow()
 void Tfrm_TaxPay::LoadAccounts()
 {
     QStringList methods;
-    if (!ReadPaymentMethods(gsCurrentEnterpriseId, methods)) {
+    if (!ReadPaymentMethods(Agent, methods)) {
         ErrorMsgBox(QStringLiteral("初始化缴款方式出错！"));
         return;
     }
     CboJkfs->clear();
     CboJkfs->addItems(methods);
     QList<TTaxAccount> accounts;
-    if (!ReadTaxAccounts(gsCurrentEnterpriseId, accounts)) {
+    if (!ReadTaxAccounts(Agent, accounts)) {
         ErrorMsgBox(QStringLiteral("初始化纳税帐户出错！"));
         return;
     }
@@ -129,7 +129,7 @@ bool Tfrm_TaxPay::LoadPaymentRows()
 {
     QList<TJkmxRow> rows;
     QString message;
-    if (!ReadPayableRows(gsCurrentEnterpriseId, rows, message)) {
+    if (!ReadPayableRows(Agent, rows, message)) {
         ErrorMsgBox(QStringLiteral("初始化缴款明细出错！"));
         return false;
     }
@@ -154,7 +154,7 @@ void Tfrm_TaxPay::UpdatePayButton()
 {
     bool blocked = false;
     QString message;
-    if (!HasBlockingLateFee(gsCurrentEnterpriseId, blocked, message)) {
+    if (!HasBlockingLateFee(Agent, blocked, message)) {
         ErrorMsgBox(QStringLiteral("执行数据库操作失败！"));
         return;
     }

@@ -37,6 +37,8 @@ public:
     QComboBox* CboNszh = nullptr; // tax account
 
     std::unique_ptr<TBMZDZSPM> Zspm;
+    // The agent whose payable rows the dialog lists and pays: the run's, read where it opens.
+    const QString Agent;
     QStringList MessageLines;
     bool ExchangeSucceeded = false;
     QString LastResultText; // what the result window showed last

@@ -54,7 +54,7 @@ QString GetHistoryZsxmText(const QString& zsxm)
 }
 
 Tfrm_TaxPayHistory::Tfrm_TaxPayHistory(QWidget* parent)
-    : Tfrm_CustomDlg(parent)
+    : Tfrm_CustomDlg(parent), Run(TRunState::Current())
 {
     setObjectName(QStringLiteral("frm_TaxPayHistory"));
     SetTitles(QStringLiteral("历史明细查询"), QStringLiteral("历史明细查询"));
@@ -134,14 +134,14 @@ void Tfrm_TaxPayHistory::KeepHostArguments(intptr_t appHandle, intptr_t parentWi
 void Tfrm_TaxPayHistory::LoadMonths()
 {
     QStringList months;
-    if (!ReadPaymentMonths(gsCurrentEnterpriseId, months)) {
+    if (!ReadPaymentMonths(Run.Agent, months)) {
         ErrorMsgBox(kDbFailed);
         return;
     }
     CboSbyf->clear();
     for (const QString& month : months)
         CboSbyf->addItem(YMToChnText(month));
-    const QString accounting = YMToChnText(gsAccountantYM);
+    const QString accounting = YMToChnText(Run.AccountantYM);
     if (CboSbyf->findText(accounting) < 0)
         CboSbyf->addItem(accounting);
     CboSbyf->setCurrentIndex(CboSbyf->count() - 1);
@@ -150,7 +150,7 @@ void Tfrm_TaxPayHistory::LoadMonths()
 bool Tfrm_TaxPayHistory::LoadMonthRows(const QString& month)
 {
     QList<TPaymentHistoryRow> rows;
-    if (!ReadMonthPaymentRows(gsCurrentEnterpriseId, month, rows)) {
+    if (!ReadMonthPaymentRows(Run.Agent, month, rows)) {
         ErrorMsgBox(kDbFailed);
         return false;
     }
@@ -170,15 +170,15 @@ bool Tfrm_TaxPayHistory::LoadMonthRows(const QString& month)
 bool Tfrm_TaxPayHistory::SomethingToPay() const
 {
     QString message;
-    if (CheckOpenPenaltyNotice(gsCurrentEnterpriseId, TaxPayState().CurrentOrder, message) == pcFound)
+    if (CheckOpenPenaltyNotice(Run.Agent, TaxPayState().CurrentOrder, message) == pcFound)
         return true;
-    return CheckUnpaidTax(gsCurrentEnterpriseId, message) == pcFound;
+    return CheckUnpaidTax(Run.Agent, message) == pcFound;
 }
 
 void Tfrm_TaxPayHistory::FormShow()
 {
     LoadMonths();
-    LoadMonthRows(gsAccountantYM);
+    LoadMonthRows(Run.AccountantYM);
     lblAgent->setText(gsCurrentEnterpriseName);
     if (SomethingToPay())
         BtnSkjn->setEnabled(true);
@@ -211,7 +211,7 @@ void Tfrm_TaxPayHistory::BtnPrintClick()
         return;
     }
     TReportData data;
-    if (!ReadMonthPaymentPrint(gsCurrentEnterpriseId, ChnTextToYM(CboSbyf->currentText()), data)) {
+    if (!ReadMonthPaymentPrint(Run.Agent, ChnTextToYM(CboSbyf->currentText()), data)) {
         ErrorMsgBox(kDbFailed);
         return;
     }

@@ -6,6 +6,7 @@
 #include "f_CustomDlg.h"
 
 #include "f_GlobalDefine.h"
+#include "Palvere.h"
 
 #include <array>
 #include <memory>
@@ -41,6 +42,8 @@ public:
     TModalSpeedButton* BtnSkjn = nullptr;
 
     std::unique_ptr<TBMZDZSPM> Zspm;
+    // The agent and accounting month the dialog shows: the run's, read where it opens.
+    const TRunState Run;
     QString ShownMonth; // "YYYYMM" of the rows the list shows
     intptr_t HostAppHandle = 0;
     intptr_t HostParentWindow = 0;

@@ -47,8 +47,8 @@ void SetTaxpayerEditHook(std::function<void(Tfrm_TaxpayerEdit&)> hook)
 // ---- the edit dialog --------------------------------------------------------------------------
 
 Tfrm_TaxpayerEdit::Tfrm_TaxpayerEdit(const TTaxpayerEntry& entry, const QList<QPair<QString, QString>>& countries,
-                                     QWidget* parent)
-    : Tfrm_CustomDlg(parent), entry_(entry), countries_(countries)
+                                     const TRunState& run, QWidget* parent)
+    : Tfrm_CustomDlg(parent), entry_(entry), run_(run), countries_(countries)
 {
     setObjectName(QStringLiteral("frm_TaxpayerEdit"));
     SetTitles(S("纳税人信息"), entry.ID == 0 ? S("增加纳税人") : S("修改纳税人"));
@@ -138,8 +138,8 @@ TTaxpayerEntry Tfrm_TaxpayerEdit::Entry() const
 void Tfrm_TaxpayerEdit::SaveClick()
 {
     TTaxpayerEntry e = Entry();
-    QString message = TaxpayerRules::Check(e, gsCurrentEnterpriseId, gsSDYF, countries_);
-    if (message.isEmpty() && TaxpayerRules::Save(e, gsCurrentEnterpriseId, gsSDYF, message)) {
+    QString message = TaxpayerRules::Check(e, run_.Agent, run_.SDYF, countries_);
+    if (message.isEmpty() && TaxpayerRules::Save(e, run_.Agent, run_.SDYF, message)) {
         Saved = e;
         accept();
         return;
@@ -149,7 +149,7 @@ void Tfrm_TaxpayerEdit::SaveClick()
 
 // ---- the page ---------------------------------------------------------------------------------
 
-Tfrm_TaxpayerPage::Tfrm_TaxpayerPage(QWidget* parent) : Tfrm_Custom(parent)
+Tfrm_TaxpayerPage::Tfrm_TaxpayerPage(const TRunState& run, QWidget* parent) : Tfrm_Custom(parent), Run(run)
 {
     setObjectName(QStringLiteral("frm_TaxpayerPage"));
     if (QToolBar* bar = ModuleToolbar()) {
@@ -201,11 +201,11 @@ Tfrm_TaxpayerPage::Tfrm_TaxpayerPage(QWidget* parent) : Tfrm_Custom(parent)
 void Tfrm_TaxpayerPage::Reload()
 {
     QString err;
-    if (!TaxpayerRules::List(gsCurrentEnterpriseId, gsSDYF, edtSearch->text(), rows_, err)) {
+    if (!TaxpayerRules::List(Run.Agent, Run.SDYF, edtSearch->text(), rows_, err)) {
         ErrorMsgBox(err);
         rows_.clear();
     }
-    const auto countries = TaxpayerRules::Countries(gsCurrentEnterpriseId);
+    const auto countries = TaxpayerRules::Countries(Run.Agent);
     TTreeListModel* m = TL->Model();
     m->BeginUpdate();
     m->Clear();
@@ -220,12 +220,12 @@ void Tfrm_TaxpayerPage::Reload()
 
 bool Tfrm_TaxpayerPage::edit(TTaxpayerEntry entry)
 {
-    const auto countries = TaxpayerRules::Countries(gsCurrentEnterpriseId);
+    const auto countries = TaxpayerRules::Countries(Run.Agent);
     if (countries.isEmpty()) {
         ErrorMsgBox(S("国家地区配置信息不存在，请先下载配置信息！"));
         return false;
     }
-    Tfrm_TaxpayerEdit dlg(entry, countries, this);
+    Tfrm_TaxpayerEdit dlg(entry, countries, Run, this);
     if (g_editHook) g_editHook(dlg);
     else dlg.exec();
     if (dlg.result() != QDialog::Accepted) return false;
@@ -263,7 +263,7 @@ void Tfrm_TaxpayerPage::DeleteClick()
     }
     if (!ConfirmMsgBoxA(S("确定要删除选中的%1个纳税人吗？").arg(ids.size()))) return;
     QString err;
-    if (!TaxpayerRules::Remove(ids, gsCurrentEnterpriseId, err)) ErrorMsgBox(err);
+    if (!TaxpayerRules::Remove(ids, Run.Agent, err)) ErrorMsgBox(err);
     Reload();
 }
 
@@ -273,7 +273,7 @@ void Tfrm_TaxpayerPage::ImportClick()
     if (file.isEmpty()) return;
     TaxpayerRules::TImportResult result;
     QString err;
-    if (!TaxpayerRules::Import(file, gsCurrentEnterpriseId, gsSDYF, result, err)) {
+    if (!TaxpayerRules::Import(file, Run.Agent, Run.SDYF, result, err)) {
         if (result.Errors.isEmpty()) ErrorMsgBox(err);
         else ErrorMsgBox(err, result.Errors.join(QLatin1Char('\n')));
         return;
@@ -286,8 +286,10 @@ int ShowTaxpayerInfo(intptr_t appHandle, intptr_t parentWindow, char* params)
 {
     try {
         SetModuleAppHandle(appHandle);
+        const TRunState run = TRunState::Current();   // the run the page is shown in
         const bool created = gPage.isNull();
-        if (created) gPage = new Tfrm_TaxpayerPage();
+        if (created) gPage = new Tfrm_TaxpayerPage(run);
+        else gPage->Run = run;
         ShowFormInMainFrame(parentWindow, gPage.data(), params ? QString::fromUtf8(params) : QString());
         if (created) gPage->Reload();
         return 1;

@@ -5,6 +5,7 @@
 #include "c_taxpayer_rules.h"
 #include "f_CustomDlg.h"
 #include "f_CustomForm.h"
+#include "Palvere.h"
 
 #include <functional>
 
@@ -18,8 +19,9 @@ class TTreeListGrid;
 class Tfrm_TaxpayerEdit : public Tfrm_CustomDlg {
     Q_OBJECT
 public:
+    // `run`: the page's run; the person is checked and stored for its agent and income month.
     Tfrm_TaxpayerEdit(const TTaxpayerEntry& entry, const QList<QPair<QString, QString>>& countries,
-                      QWidget* parent = nullptr);
+                      const TRunState& run, QWidget* parent = nullptr);
 
     TTozzelEdit* edtGH = nullptr;
     TTozzelEdit* edtXM = nullptr;
@@ -44,6 +46,7 @@ public:
 
 private:
     TTaxpayerEntry entry_;
+    TRunState run_;
     QString snapshot_;
     QList<QPair<QString, QString>> countries_;
 };
@@ -54,7 +57,11 @@ TOLVANE_EXPORT void SetTaxpayerEditHook(std::function<void(Tfrm_TaxpayerEdit&)> 
 class TOLVANE_EXPORT Tfrm_TaxpayerPage : public Tfrm_Custom {
     Q_OBJECT
 public:
-    explicit Tfrm_TaxpayerPage(QWidget* parent = nullptr);
+    // `run`: the run the page starts in (its entry hands a new one each time it shows the page).
+    explicit Tfrm_TaxpayerPage(const TRunState& run, QWidget* parent = nullptr);
+
+    // The agent and income month the page lists, stores and imports for.
+    TRunState Run;
 
     TTreeListGrid* TL = nullptr;
     QLineEdit* edtSearch = nullptr;

@@ -57,7 +57,7 @@ TEST_F(ImportWizardStateTest, DeclaredIncomeMonthIsNotOffered)
         Declare(S(c.agent), S(c.month), c.sbbz, c.sblx, QString::number(++n));
         TImportWizardState st;
         QString msg;
-        EXPECT_TRUE(st.FillMonths(kMonths, {}, S("200901"), msg));
+        EXPECT_TRUE(st.FillMonths(gsCurrentEnterpriseId, gsSDYF, kMonths, {}, S("200901"), msg));
         EXPECT_TRUE(msg.isEmpty());
         EXPECT_EQ(st.TargetMonths.contains(S("2009年01月")), !c.refused);
         // The current month is chosen when offered, else the first one.
@@ -69,7 +69,7 @@ TEST_F(ImportWizardStateTest, DeclaredIncomeMonthIsNotOffered)
     Declare(S("A001"), S("200901"), 1, 0, S("x"));
     TImportWizardState st;
     QString msg;
-    st.FillMonths({S("2009年01月")}, {}, S("200901"), msg);
+    st.FillMonths(gsCurrentEnterpriseId, gsSDYF, {S("2009年01月")}, {}, S("200901"), msg);
     EXPECT_EQ(st.TargetIndex, -1);
     st.Choice = TImportSource::ZeroRows;
     EXPECT_EQ(st.Ok(msg), TImportWizardState::TOkResult::Stay);
@@ -84,7 +84,7 @@ TEST_F(ImportWizardStateTest, UnknownDeclarationStateHoldsTheMonthBack)
     Exec(S("DROP TABLE SBZB"));
     TImportWizardState st;
     QString msg;
-    EXPECT_FALSE(st.FillMonths(kMonths, {}, S("200901"), msg));
+    EXPECT_FALSE(st.FillMonths(gsCurrentEnterpriseId, gsSDYF, kMonths, {}, S("200901"), msg));
     EXPECT_EQ(st.TargetMonths, QStringList{S("2009年02月")});
     EXPECT_TRUE(msg.contains(S("无法确定2009年01月是否已申报"))) << msg.toStdString();
     EXPECT_TRUE(msg.contains(S("SBZB"))) << msg.toStdString();
@@ -95,7 +95,7 @@ TEST_F(ImportWizardStateTest, EnteredMonthsAndTheSourceStep)
     OpenDatabase();
     TImportWizardState st;
     QString msg;
-    st.FillMonths(kMonths, {S("2009年01月"), S("2008年12月")}, S("200901"), msg);
+    st.FillMonths(gsCurrentEnterpriseId, gsSDYF, kMonths, {S("2009年01月"), S("2008年12月")}, S("200901"), msg);
     EXPECT_EQ(st.EnteredMonths, (QStringList{kChooseMonth, S("2008年12月")}));
     EXPECT_EQ(st.EnteredIndex, 1);
 
@@ -110,7 +110,7 @@ TEST_F(ImportWizardStateTest, EnteredMonthsAndTheSourceStep)
     EXPECT_EQ(st.TargetYM, S("200902"));
 
     TImportWizardState none;
-    none.FillMonths(kMonths, {S("2009年01月")}, S("200901"), msg);
+    none.FillMonths(gsCurrentEnterpriseId, gsSDYF, kMonths, {S("2009年01月")}, S("200901"), msg);
     EXPECT_EQ(none.EnteredMonths, QStringList{kChooseMonth});
     EXPECT_EQ(none.EnteredIndex, 0);
 

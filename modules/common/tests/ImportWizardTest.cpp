@@ -199,7 +199,7 @@ TEST_F(ImportWizardTest, PromptModeSources)
         EXPECT_EQ(d.btnOK->text(), S("确定"));
         d.btnOK->click();
     });
-    EXPECT_TRUE(ShowImportPrompt(S("正常工资薪金收入明细表"), S("导入"), S("提示"), months,
+    EXPECT_TRUE(ShowImportPrompt(TRunState::Current(), S("正常工资薪金收入明细表"), S("导入"), S("提示"), months,
                                  {S("2009年01月"), S("2008年12月")}, source, name, month));
     EXPECT_EQ(source, S("2"));
     EXPECT_EQ(name, xml);
@@ -207,7 +207,7 @@ TEST_F(ImportWizardTest, PromptModeSources)
 
     // Entered month; then zero rows; then cancelled.
     SetImportWizardHook([](Tfrm_import_config& d) { d.btnOK->click(); });
-    ShowImportPrompt(S("外籍人员正常工资薪金收入明细表"), S("导入"), S("提示"), months, {S("2008年12月")}, source, name, month);
+    ShowImportPrompt(TRunState::Current(), S("外籍人员正常工资薪金收入明细表"), S("导入"), S("提示"), months, {S("2008年12月")}, source, name, month);
     EXPECT_EQ(source, S("1"));
     EXPECT_EQ(name, S("2008年12月"));
     SetImportWizardHook([](Tfrm_import_config& d) {
@@ -215,11 +215,11 @@ TEST_F(ImportWizardTest, PromptModeSources)
         d.cbSDYF->setCurrentIndex(1);
         d.btnOK->click();
     });
-    ShowImportPrompt(S("外籍人员正常工资薪金收入明细表"), S("导入"), S("提示"), months, {}, source, name, month);
+    ShowImportPrompt(TRunState::Current(), S("外籍人员正常工资薪金收入明细表"), S("导入"), S("提示"), months, {}, source, name, month);
     EXPECT_EQ(source, S("3"));
     EXPECT_EQ(month, S("200902"));
     SetImportWizardHook([](Tfrm_import_config& d) { d.sBtnClose->click(); });
-    ShowImportPrompt(S("外籍人员正常工资薪金收入明细表"), S("导入"), S("提示"), months, {}, source, name, month);
+    ShowImportPrompt(TRunState::Current(), S("外籍人员正常工资薪金收入明细表"), S("导入"), S("提示"), months, {}, source, name, month);
     EXPECT_EQ(source, S("0"));
     EXPECT_TRUE(name.isEmpty());
 }
@@ -237,7 +237,7 @@ TEST_F(ImportWizardTest, AnnualBonusPromptOffersFileAndZeroRowsOnly)
         EXPECT_TRUE(ScriptedAnswers::asked().last().contains(S("没有指定要导入的数据文件！")));
         d.sBtnClose->click();
     });
-    ShowImportPrompt(S("全年一次性奖金收入明细表"), S("导入"), S("提示"), {S("2009年01月")}, {}, source, name, month);
+    ShowImportPrompt(TRunState::Current(), S("全年一次性奖金收入明细表"), S("导入"), S("提示"), {S("2009年01月")}, {}, source, name, month);
     EXPECT_EQ(source, S("0"));
 }
 
@@ -264,7 +264,7 @@ TEST_F(ImportWizardTest, PromptModeGoesOnToWorkbookMapping)
         d.btnOK->click();
         closeIfOpen(d);
     });
-    ShowImportPrompt(S("正常工资薪金收入明细表"), S("导入"), S("提示"), {S("2009年01月")}, {}, source, name, month);
+    ShowImportPrompt(TRunState::Current(), S("正常工资薪金收入明细表"), S("导入"), S("提示"), {S("2009年01月")}, {}, source, name, month);
     EXPECT_EQ(source, S("2"));
     EXPECT_EQ(storedRule(S("ZCGZXJEXCEL")), S("1|*证照类型|*证照号码|不导入|*应发工资"));
 }
@@ -515,7 +515,7 @@ TEST_F(ImportWizardTest, TheWageToolTipGoesWithItsQuestion)
         EXPECT_EQ(sponsor->hidden, 1) << "the mapping page has no tip beside it";
         d.reject();
     });
-    ShowImportPrompt(S("正常工资薪金收入明细表"), S("导入"), S("提示"), {S("2009年01月")}, {}, source, name, month);
+    ShowImportPrompt(TRunState::Current(), S("正常工资薪金收入明细表"), S("导入"), S("提示"), {S("2009年01月")}, {}, source, name, month);
     EXPECT_EQ(sponsor->shown, 1);
 
     // closed while the tip shows
@@ -524,14 +524,14 @@ TEST_F(ImportWizardTest, TheWageToolTipGoesWithItsQuestion)
         ASSERT_TRUE(waitFor([&] { return sponsor->shown == 1; }, 3000));
         d.sBtnClose->click();
     });
-    ShowImportPrompt(S("正常工资薪金收入明细表"), S("导入"), S("提示"), {S("2009年01月")}, {}, source, name, month);
+    ShowImportPrompt(TRunState::Current(), S("正常工资薪金收入明细表"), S("导入"), S("提示"), {S("2009年01月")}, {}, source, name, month);
     EXPECT_EQ(source, S("0"));
     EXPECT_EQ(sponsor->hidden, 1);
 
     // closed at once: the tip never comes
     sponsor->shown = sponsor->hidden = 0;
     SetImportWizardHook([&](Tfrm_import_config& d) { d.sBtnClose->click(); });
-    ShowImportPrompt(S("正常工资薪金收入明细表"), S("导入"), S("提示"), {S("2009年01月")}, {}, source, name, month);
+    ShowImportPrompt(TRunState::Current(), S("正常工资薪金收入明细表"), S("导入"), S("提示"), {S("2009年01月")}, {}, source, name, month);
     waitFor([] { return false; }, 500);
     EXPECT_EQ(sponsor->shown, 0);
     bag->setObjectParameter(kBalloonEntry, nullptr);

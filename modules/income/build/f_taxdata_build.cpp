@@ -78,20 +78,21 @@ void RunTaxdataBuild()
         QStringList monthList;
         TTaxDataBuild build;
         if (backEntry) SetCurrentMonth(glsSDYF.at(i));
-        build.Run = TRunState::Current();
-        const QString w = WorkingMonth();
-        rec = TShareMemRec{gsCurrentEnterpriseId, w, QString(), false};
+        build.Run = TRunState::Current();   // the run of this pass, read right after its switch
+        const TRunState& run = build.Run;
+        const QString w = LaterMonth(run.AccountantYM, run.SDYF);
+        rec = TShareMemRec{run.Agent, w, QString(), false};
         title = GetErrMsgByCode(6314001, YMToChnText(w));
-        if (gsSDYF == gsDQYF) {
+        if (run.SDYF == gsDQYF) {
             showDialog(QStringLiteral("扣缴个人所得税报告表"), title, GetErrMsgByCode(6314002),
-                       QStringLiteral("当前时间：") + YMToChnText(gsDQYF) + QStringLiteral("不能生成") + YMToChnText(gsSDYF) +
+                       QStringLiteral("当前时间：") + YMToChnText(gsDQYF) + QStringLiteral("不能生成") + YMToChnText(run.SDYF) +
                            QStringLiteral("的申报数据"));
             gRunning = false;
             restore();
             return;
         }
         QString czMessage;
-        if (CheckFiscalPayroll(gsCurrentEnterpriseId, gsSDYF, czMessage) != TFiscalPayrollCheck::Passed) {
+        if (CheckFiscalPayroll(run.Agent, run.SDYF, czMessage) != TFiscalPayrollCheck::Passed) {
             showDialog(QStringLiteral("数据生成结果"), title, GetErrMsgByCode(6314002), czMessage);
             LiWriteSysLog(QStringLiteral("数据生成，生成") + YMToChnText(w) + QStringLiteral("申报数据，检查财政统发不通过！"));
             gRunning = false;
@@ -107,7 +108,7 @@ void RunTaxdataBuild()
                             QStringLiteral("正在生成"));
         gbCreateTaxReportResult = rec.bResult;
         if (rec.bResult) {
-            LiWriteSysLog(QStringLiteral("数据生成，生成") + YMToChnText(gsSDYF) + QStringLiteral("申报数据成功！"));
+            LiWriteSysLog(QStringLiteral("数据生成，生成") + YMToChnText(run.SDYF) + QStringLiteral("申报数据成功！"));
             title = GetErrMsgByCode(6314001, YMToChnText(w));
             if (backEntry)
                 monthList << YMToChnText(w);

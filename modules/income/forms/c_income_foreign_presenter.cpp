@@ -77,7 +77,7 @@ void TIncomeForeignPresenter::Import()
     p->GetDeclaredMonths(month, declared);
     QString source, fileOrMonth;
     QString chosen = monthText(shown);
-    ShowImportPrompt(Kind.title,
+    ShowImportPrompt(Run, Kind.title,
                      GetErrMsgByCode(6304021, DateToIso(YMFirstDate(shown)) + QStringLiteral(" 至 ") + DateToIso(YMLastDate(shown))),
                      QStringLiteral("发放月份：") + monthText(shown), QStringList{monthText(shown)},
                      declared.split(QRegularExpression(QStringLiteral("[\r\n]+")), Qt::SkipEmptyParts), source,

@@ -60,7 +60,7 @@ void TIncomeNormalPresenter::Import()
     normal->GetDeclaredMonths(month, entered);
     QString source, fileOrMonth;
     QString chosen = month;
-    ShowImportPrompt(Kind.title, GetErrMsgByCode(6303015, DateToIso(YMFirstDate(month)) + QStringLiteral(" 至 ") +
+    ShowImportPrompt(Run, Kind.title, GetErrMsgByCode(6303015, DateToIso(YMFirstDate(month)) + QStringLiteral(" 至 ") +
                                                               DateToIso(YMLastDate(month))),
                      GetErrMsgByCode(6303016, monthText(Period)), QStringList{monthText(Period)},
                      entered.split(QRegularExpression(QStringLiteral("[\r\n]+")), Qt::SkipEmptyParts), source,

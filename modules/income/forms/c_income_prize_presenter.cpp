@@ -71,7 +71,7 @@ void TIncomePrizePresenter::Import()
     const QString month = PayMonth();
     QString source, file;
     QString target = monthText(month);
-    ShowImportPrompt(Kind.title, QStringLiteral("生成全年一次性奖金记录"), GetErrMsgByCode(6303016, monthText(month)),
+    ShowImportPrompt(Run, Kind.title, QStringLiteral("生成全年一次性奖金记录"), GetErrMsgByCode(6303016, monthText(month)),
                      QStringList{monthText(month)}, QStringList(), source, file, target);
     if (!Process->IsMonthUndeclared(month)) {
         InfoMsgBox(GetErrMsgByCode(6314075));

@@ -426,7 +426,7 @@ TEST_F(SelfExamWages, WorkbookImportTakesTheDeclaredAmounts)
     }
     TBaseReport view(KindOfTable("ZCGZXJMXB"), codes, *biz);
     ScriptedAnswers::push(true);   // the import's question
-    view.ImportKindFile(gsSDYF, gsAccountantYM, book);
+    view.ImportKindFile(TRunState::Current(), gsSDYF, gsAccountantYM, book);
     TADOQuery q;
     ASSERT_TRUE(ExecADOQuery(QStringLiteral("select yfgz, ysbsre, cbynse from ZCGZXJMXB where cbbz = 2"), q, true));
     ASSERT_EQ(q.RecordCount(), 1) << ScriptedAnswers::asked().join('\n').toStdString();
@@ -480,7 +480,7 @@ TEST_F(SelfExamWages, ImportResultsAndTheirLogLines)
         for (const QVariant& a : c.answers) ScriptedAnswers::push(a);
         const QString file = wexotest::writeFile(dir.path(), QStringLiteral("bonus.txt"), ToGBK(c.lines.join(QLatin1Char('\n'))));
         TBaseReport view(KindOfTable("QNYCXSR"), codes, *biz);
-        view.ImportKindFile(gsSDYF, c.accountMonth, file);
+        view.ImportKindFile(TRunState::Current(), gsSDYF, c.accountMonth, file);
         TADOQuery q;
         ASSERT_TRUE(ExecADOQuery(QStringLiteral("select count(*) as n from QNYCXSR where cbbz = 2"), q, true));
         EXPECT_EQ(q.FieldByName(QStringLiteral("n")).AsInteger(), c.stored);
@@ -513,7 +513,7 @@ TEST_F(SelfExamWages, AnnuityImportMatchesTheExactPeriod)
                                              ToGBK(U("身份证\t") + kNew + U("\t6000\t0\t20110101\t20110630")));
     TBaseReport view(KindOfTable("QYNJB"), codes, *biz);
     ScriptedAnswers::push(true);
-    view.ImportKindFile(gsSDYF, gsAccountantYM, file);
+    view.ImportKindFile(TRunState::Current(), gsSDYF, gsAccountantYM, file);
     TADOQuery q;
     ASSERT_TRUE(ExecADOQuery(QStringLiteral("select qyjfe, ysbsre, cbynse from QYNJB where cbbz = 2"), q, true));
     ASSERT_EQ(q.RecordCount(), 1) << ScriptedAnswers::asked().join('\n').toStdString();
@@ -566,7 +566,7 @@ TEST_F(SelfExamWages, EveryKindImportsIntoTheSelfCheckMonth)
         ScriptedAnswers::clear();
         ScriptedAnswers::push(true);
         TBaseReport view(KindOfTable(k.table), codes, *biz);
-        view.ImportKindFile(gsSDYF, QStringLiteral("201112"), file);
+        view.ImportKindFile(TRunState::Current(), gsSDYF, QStringLiteral("201112"), file);
         TADOQuery q;
         ASSERT_TRUE(ExecADOQuery(QStringLiteral("select ffyf, ysbsre, cbynse from %1 where cbbz = 2").arg(QLatin1String(k.table)),
                                  q, true));
@@ -592,7 +592,7 @@ TEST_F(SelfExamWages, EarlyRetirementViewAddsTheDeclaredIncomeUnderItsOwnColumnN
     TBaseReport view(KindOfTable(k.table), codes, *biz);
     TTreeListGrid grid;
     view.ApplyColumns(&grid);
-    ASSERT_TRUE(RefreshSelfExamData(&view));
+    ASSERT_TRUE(RefreshSelfExamData(&view, TRunState::Current()));
     ASSERT_EQ(grid.Model()->RowCount(), 1);
     int col = -1;
     for (int c = 0; c < grid.Model()->ColumnCount(); ++c)

@@ -383,7 +383,7 @@ TEST_F(SelfExam, WageImportTakesTheLatestDeclaredAmounts)
     TTreeListGrid grid;
     view.ApplyColumns(&grid);
     ScriptedAnswers::push(true);   // the import's question
-    view.ImportKindFile(gsSDYF, gsAccountantYM, file);
+    view.ImportKindFile(TRunState::Current(), gsSDYF, gsAccountantYM, file);
     TADOQuery q;
     ASSERT_TRUE(ExecADOQuery(QStringLiteral("select yfgz, ysbsre, cbynse from ZCGZXJMXB where cbbz = 2"), q, true));
     ASSERT_EQ(q.RecordCount(), 1) << ScriptedAnswers::asked().join('\n').toStdString();
@@ -391,7 +391,7 @@ TEST_F(SelfExam, WageImportTakesTheLatestDeclaredAmounts)
     EXPECT_NEAR(q.FieldByName(QStringLiteral("cbynse")).AsFloat(), 20, 0.005);
     EXPECT_NEAR(q.FieldByName(QStringLiteral("yfgz")).AsFloat(), 2000, 0.005) << "stored net of the declared income";
     // The month's rows of the self-check: the income column shows the whole income.
-    ASSERT_TRUE(RefreshSelfExamData(&view));
+    ASSERT_TRUE(RefreshSelfExamData(&view, TRunState::Current()));
     ASSERT_EQ(grid.Model()->RowCount(), 1);
     int col = -1;
     for (int c = 0; c < grid.Model()->ColumnCount(); ++c)
@@ -419,7 +419,7 @@ protected:
     }
     void Open()
     {
-        page = new TfrmImportSelfExam();
+        page = new TfrmImportSelfExam(TRunState::Current());
         page->resize(1366, 700);
         page->show();
         QApplication::processEvents();

@@ -231,7 +231,7 @@ TEST_F(FlowTest, DocumentsEdgeCasesAndPrints)
         EXPECT_EQ(n.edtFjcn->text(), QStringLiteral("伍拾圆")) << "the capitals as the authority sent them";
         // Another tax kind shows an empty cell but prints its code; the rows print numbered.
         EXPECT_EQ(n.TLMain->Model()->Text(1, 1), QString());
-        TPrintYQXX feeder(*n.Zspm);
+        TPrintYQXX feeder(*n.Zspm, n.Agent);
         TReportData data;
         QString message;
         ASSERT_TRUE(feeder.OpenOverdueRows(data, message)) << message.toStdString();

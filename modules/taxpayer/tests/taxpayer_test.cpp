@@ -216,7 +216,7 @@ TEST_F(Register, ImportTakesTheIdTypeAsClerksWriteIt)
 // through the page's 导入 to the same rows, column by column, as the text file.
 TEST_F(Register, SavedWorkbooksImportAsTheirTextTwin)
 {
-    Tfrm_TaxpayerPage page;
+    Tfrm_TaxpayerPage page(TRunState::Current());
     page.Reload();
     // The register as stored: every column but the row's number and its time of change.
     auto imported = [&](const QString& name) {
@@ -255,7 +255,7 @@ TEST_F(Register, SavedWorkbooksImportAsTheirTextTwin)
 // "取消" drops what was typed; an untouched dialog closes without asking.
 TEST_F(Register, ClosingTheDialogWithChangesAsksToSave)
 {
-    Tfrm_TaxpayerPage page;
+    Tfrm_TaxpayerPage page(TRunState::Current());
     page.Reload();
     struct Case {
         bool type;
@@ -283,7 +283,7 @@ TEST_F(Register, ClosingTheDialogWithChangesAsksToSave)
 
 TEST_F(Register, PageAddsThroughTheDialogAndListsThePerson)
 {
-    Tfrm_TaxpayerPage page;
+    Tfrm_TaxpayerPage page(TRunState::Current());
     page.resize(1100, 600);
     page.Reload();
     EXPECT_EQ(page.TL->Model()->RowCount(), 0);
