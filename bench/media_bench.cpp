@@ -118,7 +118,7 @@ void BM_MediaPackageOfTenThousandRows(benchmark::State& state)
         QElapsedTimer t;
         t.start();
         QString message;
-        if (!ExportMediumBatch(package, mkReport, "W1", 0, 1, message, false)) {
+        if (!ExportMediumBatch(TRunState::Current(), package, mkReport, "W1", 0, 1, message, false)) {
             state.SkipWithError(message.toUtf8().constData());
             break;
         }

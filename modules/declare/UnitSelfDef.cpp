@@ -81,13 +81,13 @@ struct TFeedbackHead {
     int sfcg = 0;
 };
 
-bool CheckHead(const TFeedbackHead& h, QStringList& messages)
+bool CheckHead(const TFeedbackHead& h, const TRunState& run, QStringList& messages)
 {
-    if (h.agent != gsCurrentEnterpriseId) {
+    if (h.agent != run.Agent) {
         messages << GetLastErrMsg(6405004);
         return false;
     }
-    if (h.ffyf > gsAccountantYM) {
+    if (h.ffyf > run.AccountantYM) {
         messages << GetLastErrMsg(6405010);
         return false;
     }
@@ -134,10 +134,10 @@ bool ReadStored(const QString& agent, const QString& wysbh, int fklb, TStoredFee
 // (sfysc 0 on the agent's rows) and that are still set on rows not changed since the feedback
 // was received: a store stopped between its commit and those marks, as an earlier version wrote
 // them, left them so. `finished` tells whether any was finished here.
-bool FinishDeclaredMarks(const TFeedbackHead& h, const TStoredFeedback& stored, bool& finished)
+bool FinishDeclaredMarks(const TFeedbackHead& h, const TRunState& run, const TStoredFeedback& stored, bool& finished)
 {
     finished = false;
-    if (h.ffyf != gsAccountantYM || !IsBatchAccepted(h.agent, h.wysbh)) return true;
+    if (h.ffyf != run.AccountantYM || !IsBatchAccepted(h.agent, h.wysbh)) return true;
     const TDBParams p = P({{"a", h.agent}, {"t", stored.jssj}});
     const QString where = QStringLiteral(" WHERE kjywrbm = :a AND sfysc <> 0 AND COALESCE(gxsj, '') <= :t");
     bool failed = false;
@@ -176,10 +176,10 @@ void MonthInClause(const QStringList& list, QString& text)
     text = QStringLiteral("in (") + inner + QLatin1Char(')');
 }
 
-bool HasDeclaredBatch(QString& message)
+bool HasDeclaredBatch(const QString& agent, QString& message)
 {
     if (HasRow(QStringLiteral("SELECT 1 FROM sbzb WHERE kjywrbm = :a AND sbbz = 1 AND wysbh NOT LIKE :t"),
-               P({{"a", gsCurrentEnterpriseId}, {"t", kBackEntryTail}})))
+               P({{"a", agent}, {"t", kBackEntryTail}})))
         return true;
     message = GetLastErrMsg(6405012);
     return false;
@@ -268,7 +268,7 @@ bool BatchTypeAndCountMatch(const QString& agent, const QString& wysbh, int type
     return q.Fields(0).AsInteger() == type && q.Fields(1).AsInteger() == count;
 }
 
-bool SetSBFBState(const QString& wysbh, int sbbz, int sbfk)
+bool SetSBFBState(const QString& agent, const QString& wysbh, int sbbz, int sbfk)
 {
     int state = -1;
     if (sbbz == 0) state = 0;
@@ -276,14 +276,14 @@ bool SetSBFBState(const QString& wysbh, int sbbz, int sbfk)
     else if (sbbz == 1 && sbfk == 3) state = 2;
     if (state < 0) return true;
     return Run(QStringLiteral("UPDATE sbfb SET sbzt = :s WHERE kjywrbm = :a AND wysbh = :w"),
-               P({{"s", state}, {"a", gsCurrentEnterpriseId}, {"w", wysbh}}));
+               P({{"s", state}, {"a", agent}, {"w", wysbh}}));
 }
 
-void BatchStatusText(const QString& wysbh, bool failedFlag, QString& text)
+void BatchStatusText(const QString& agent, const QString& wysbh, bool failedFlag, QString& text)
 {
     TADOQuery q;
     if (!Open(q, QStringLiteral("SELECT sbbz, sbfk, kkfk FROM sbzb WHERE wysbh = :w AND kjywrbm = :a"),
-              P({{"w", wysbh}, {"a", gsCurrentEnterpriseId}})) ||
+              P({{"w", wysbh}, {"a", agent}})) ||
         q.IsEmpty())
         return;
     const int sbbz = q.Fields(0).AsInteger(), sbfk = q.Fields(1).AsInteger(), kkfk = q.Fields(2).AsInteger();
@@ -308,17 +308,17 @@ void BatchStatusText(const QString& wysbh, bool failedFlag, QString& text)
     }
 }
 
-QString BatchStatusText(const QString& wysbh, bool failedFlag)
+QString BatchStatusText(const QString& agent, const QString& wysbh, bool failedFlag)
 {
     QString t;
-    BatchStatusText(wysbh, failedFlag, t);
+    BatchStatusText(agent, wysbh, failedFlag, t);
     return t;
 }
 
-bool BatchListForMonths(QStringList& months, int mode, bool failedFlag, QStringList& statuses, QStringList& numbers,
+bool BatchListForMonths(const QString& agent, QStringList& months, int mode, bool failedFlag, QStringList& statuses, QStringList& numbers,
                         QString& message)
 {
-    TDBParams p = P({{"a", gsCurrentEnterpriseId}});
+    TDBParams p = P({{"a", agent}});
     QStringList places;
     for (int i = 0; i < months.size(); ++i) {
         places << QStringLiteral(":m%1").arg(i);
@@ -339,7 +339,7 @@ bool BatchListForMonths(QStringList& months, int mode, bool failedFlag, QStringL
     for (q.First(); !q.Eof(); q.Next()) {
         months << q.AsString(QStringLiteral("sbyf"));
         numbers << q.AsString(QStringLiteral("wysbh"));
-        statuses << BatchStatusText(numbers.last(), failedFlag);
+        statuses << BatchStatusText(agent, numbers.last(), failedFlag);
     }
     return true;
 }
@@ -367,20 +367,20 @@ bool ResetTaxpayerChangeFlags(const QString& wysbh, const QString& agent)
 
 // ---- Batch state ----------------------------------------------------------------------
 
-bool WriteBatchState(const TFKInfor& state, QString& message)
+bool WriteBatchState(const TRunState& run, const TFKInfor& state, QString& message)
 {
     message.clear();
-    const QString agent = gsCurrentEnterpriseId;
+    const QString& agent = run.Agent;
     int type = 0, count = 1;
-    GetBatchTypeAndCount(type, count, agent, state.WYSBH, gsAccountantYM);
+    GetBatchTypeAndCount(type, count, agent, state.WYSBH, run.AccountantYM);
     if (state.SBFK == 6) type = 1;
     const bool wasAccepted = IsBatchAccepted(agent, state.WYSBH);
     bool ok = Run(QStringLiteral("UPDATE sbzb SET sbfk = :f, kkfk = :k, sblx = :t, fkfs = :s, sbbz = :b "
                                  "WHERE wysbh = :w AND kjywrbm = :a"),
                   P({{"f", state.SBFK}, {"k", state.KKFK}, {"t", type}, {"s", state.FKFS}, {"b", state.SBBZ},
                      {"w", state.WYSBH}, {"a", agent}}));
-    ok = ok && UpdateBatchTypeAndCount(agent, state.WYSBH, gsAccountantYM);
-    ok = ok && SetSBFBState(state.WYSBH, state.SBBZ, state.SBFK);
+    ok = ok && UpdateBatchTypeAndCount(agent, state.WYSBH, run.AccountantYM);
+    ok = ok && SetSBFBState(agent, state.WYSBH, state.SBBZ, state.SBFK);
     if (ok && state.SBBZ == 1 && state.SBFK == 3 && !wasAccepted) {
         TComBuisin com(caDownLoadFKXX, state.WYSBH);
         TDBTransaction tr;
@@ -393,11 +393,12 @@ bool WriteBatchState(const TFKInfor& state, QString& message)
 
 std::function<void()> OnBatchDeclaredHalfway;
 
-bool MarkBatchDeclared(const QString& wysbh, int sbbz, const QDateTime& sendTime, QString& message, int sendWay)
+bool MarkBatchDeclared(const TRunState& run, const QString& wysbh, int sbbz, const QDateTime& sendTime, QString& message,
+                       int sendWay)
 {
     message.clear();
     int type = 0, count = 1;
-    GetBatchTypeAndCount(type, count, gsCurrentEnterpriseId, wysbh, gsAccountantYM);
+    GetBatchTypeAndCount(type, count, run.Agent, wysbh, run.AccountantYM);
     // The batch and its months are marked sent together: apart, a stop between the two would
     // show the batch declared while its months still read undeclared.
     TDBTransaction tr;
@@ -406,9 +407,9 @@ bool MarkBatchDeclared(const QString& wysbh, int sbbz, const QDateTime& sendTime
                                   "sbsj = :s WHERE wysbh = :w AND kjywrbm = :a"),
                    P({{"b", sbbz}, {"t", type}, {"c", count}, {"f", sendWay},
                       {"s", sendTime.toString(QStringLiteral("yyyy-MM-dd hh:mm:ss"))}, {"w", wysbh},
-                      {"a", gsCurrentEnterpriseId}}));
+                      {"a", run.Agent}}));
     if (ran && OnBatchDeclaredHalfway) OnBatchDeclaredHalfway();
-    ran = ran && SetSBFBState(wysbh, sbbz, 0) && tr.Commit();
+    ran = ran && SetSBFBState(run.Agent, wysbh, sbbz, 0) && tr.Commit();
     if (!ran) message = QStringLiteral("写申报表数据失败!");
     return ran;
 }
@@ -508,13 +509,13 @@ bool CheckFeedbackExists(const QString& wysbh, QStringList& messages, bool& exis
 
 std::function<void()> OnFeedbackStored;
 
-bool SaveSBFKFeedback(const pugi::xml_node& sbfk, const QString& file, QStringList& messages, QString& month)
+bool SaveSBFKFeedback(const TRunState& run, const pugi::xml_node& sbfk, const QString& file, QStringList& messages, QString& month)
 {
     const TFeedbackHead h = ReadHead(sbfk);
     const QString fkxx = ChildText(sbfk, "FKXX");
     const int sblx = ChildInt(sbfk, "SBLX", -1);
     const int sbcs = ChildInt(sbfk, "SBCS", -1);
-    if (!CheckHead(h, messages)) return false;
+    if (!CheckHead(h, run, messages)) return false;
     if (!BatchTypeAndCountMatch(h.agent, h.wysbh, sblx, sbcs)) {
         messages << GetLastErrMsg(6405006);
         return false;
@@ -535,7 +536,7 @@ bool SaveSBFKFeedback(const pugi::xml_node& sbfk, const QString& file, QStringLi
     }
     if (stored.exists && stored.fkclbz == 1) {
         bool finished = false;
-        if (!FinishDeclaredMarks(h, stored, finished)) {
+        if (!FinishDeclaredMarks(h, run, stored, finished)) {
             messages << QStringLiteral("写申报总表数据失败!");
             return false;
         }
@@ -584,7 +585,7 @@ bool SaveSBFKFeedback(const pugi::xml_node& sbfk, const QString& file, QStringLi
     return true;
 }
 
-bool SaveDeductFeedback(const pugi::xml_node& kkfk, const QString& file, QStringList& messages, QString& month)
+bool SaveDeductFeedback(const TRunState& run, const pugi::xml_node& kkfk, const QString& file, QStringList& messages, QString& month)
 {
     const TFeedbackHead h = ReadHead(kkfk);
     const QString xml = NodeXml(kkfk);
@@ -598,7 +599,7 @@ bool SaveDeductFeedback(const pugi::xml_node& kkfk, const QString& file, QString
     f.FilePath = file;
     f.FileText = FileText(file);
 
-    if (!CheckHead(h, messages)) return false;
+    if (!CheckHead(h, run, messages)) return false;
     bool exists = false;
     if (!CheckFeedbackAllowed(h.wysbh, messages) || !CheckFeedbackExists(h.wysbh, messages, exists)) return false;
     if (h.sfcg == 0) messages << QStringLiteral("扣款未成功，反馈信息：") + f.FKXX;
@@ -623,7 +624,7 @@ bool SaveDeductFeedback(const pugi::xml_node& kkfk, const QString& file, QString
     return true;
 }
 
-bool ImportMultiMonthFeedback(const QStringList& files, QStringList& messages)
+bool ImportMultiMonthFeedback(const QString& agent, const QStringList& files, QStringList& messages)
 {
     if (files.isEmpty()) {
         messages << GetLastErrMsg(6314074);
@@ -651,7 +652,7 @@ bool ImportMultiMonthFeedback(const QStringList& files, QStringList& messages)
             messages << GetLastErrMsg(6405005);
             return false;
         }
-        if (QString::fromUtf8(btxx.attribute("KJYWRBM").value()).trimmed() != gsCurrentEnterpriseId) {
+        if (QString::fromUtf8(btxx.attribute("KJYWRBM").value()).trimmed() != agent) {
             messages << QStringLiteral("反馈文件中扣缴义务人编码与当前系统不匹配！");
             return false;
         }
@@ -672,7 +673,7 @@ bool ImportMultiMonthFeedback(const QStringList& files, QStringList& messages)
             if (!Run(QStringLiteral("UPDATE sbzb SET sbbz = :b, yhm = :u, sbfk = :f, fkfs = 1 "
                                     "WHERE kjywrbm = :a AND sbyf = :m AND sbfk <> 10"),
                      P({{"b", sfcg == QStringLiteral("11") ? 0 : 1}, {"u", gsOperatorID}, {"f", sfcg.toInt()},
-                        {"a", gsCurrentEnterpriseId}, {"m", ffyf}}))) {
+                        {"a", agent}, {"m", ffyf}}))) {
                 messages << GetLastErrMsg(6405005);
                 return false;
             }

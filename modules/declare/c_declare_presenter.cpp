@@ -94,7 +94,10 @@ TDeclareHooks& DeclareHooks()
     return hooks;
 }
 
-TDeclarePresenter::TDeclarePresenter(QObject* parent) : QObject(parent), TickCount(SystemTicks) {}
+TDeclarePresenter::TDeclarePresenter(const TRunState& run, QObject* parent)
+    : QObject(parent), Run(run), TickCount(SystemTicks)
+{
+}
 
 QString TDeclarePresenter::DeclareTypeText(const QString& typeCode)
 {
@@ -130,7 +133,7 @@ bool TDeclarePresenter::BuildDeclareInfos(const QList<TDeclareInfo>& open, TArry
 {
     for (const TDeclareInfo& d : open) {
         if (d.SBLX != QLatin1String("0") && d.SBLX != QLatin1String("1") && d.SBLX != QLatin1String("2")) continue;
-        if (d.SBLX != QLatin1String("2")) infos << TDeclareInfo{d.WYSBH, d.SBLX, d.Status, gsAccountantYM};
+        if (d.SBLX != QLatin1String("2")) infos << TDeclareInfo{d.WYSBH, d.SBLX, d.Status, Run.AccountantYM};
         if (d.SBLX == QLatin1String("1")) continue;
         TADOQuery q;
         if (!ExecADOQuery(QStringLiteral("SELECT DISTINCT ffyf FROM kjsdsbgb WHERE wysbh = :w AND bs = 2"), q, true,
@@ -144,8 +147,9 @@ bool TDeclarePresenter::BuildDeclareInfos(const QList<TDeclareInfo>& open, TArry
     return true;
 }
 
-bool TDeclarePresenter::LoadDeclareList(int sendMethod, QString& message)
+bool TDeclarePresenter::LoadDeclareList(const TRunState& run, int sendMethod, QString& message)
 {
+    Run = run;
     SendMethod = sendMethod;
     clearRows();
     // Nothing of an earlier load stays: the state is the month's as it is now.
@@ -162,7 +166,7 @@ bool TDeclarePresenter::LoadDeclareList(int sendMethod, QString& message)
         if (!ExecADOQuery(QStringLiteral("SELECT wysbh, sbbz, sblx FROM sbzb WHERE kjywrbm = :a AND sbyf = :m "
                                          "AND wysbh NOT LIKE :t AND NOT (sbbz = 1 AND sbfk IN (1, 3, 5)) "
                                          "GROUP BY wysbh, sbbz, sblx ORDER BY wysbh DESC"),
-                          q, true, P({{"a", gsCurrentEnterpriseId}, {"m", gsAccountantYM}, {"t", kBackEntryTail}}))) {
+                          q, true, P({{"a", Run.Agent}, {"m", Run.AccountantYM}, {"t", kBackEntryTail}}))) {
             message = GetLastErrMsg(6402021);
             return false;
         }
@@ -170,7 +174,7 @@ bool TDeclarePresenter::LoadDeclareList(int sendMethod, QString& message)
         QStringList numbers;
         for (q.First(); !q.Eof(); q.Next()) {
             const QString w = q.AsString(QStringLiteral("wysbh"));
-            open << TDeclareInfo{w, q.AsString(QStringLiteral("sblx")), BatchStatusText(w, true), QString()};
+            open << TDeclareInfo{w, q.AsString(QStringLiteral("sblx")), BatchStatusText(Run.Agent, w, true), QString()};
             numbers << w;
         }
         if (open.isEmpty()) {
@@ -182,7 +186,7 @@ bool TDeclarePresenter::LoadDeclareList(int sendMethod, QString& message)
             return false;
         }
         QString czMessage;
-        if (CheckCZTF(gsCurrentEnterpriseId, gsSDYF, czMessage) != 0) {
+        if (CheckCZTF(Run.Agent, Run.SDYF, czMessage) != 0) {
             message = czMessage;
             return false;
         }
@@ -193,7 +197,7 @@ bool TDeclarePresenter::LoadDeclareList(int sendMethod, QString& message)
             const bool withAgent = e.SBLX == QLatin1String("0") || e.SBLX == QLatin1String("1");
             if (withAgent && DeclarationHasCategory(1, e.WYSBH) &&
                 Count(QStringLiteral("SELECT count(*) FROM KJYWRXXB WHERE kjywrbm = :a"),
-                      P({{"a", gsCurrentEnterpriseId}})) > 0)
+                      P({{"a", Run.Agent}})) > 0)
                 addRow(e, declaretables::Agent, QVariant(), QVariant(), QVariant());
             if (DeclarationHasCategory(2, e.WYSBH)) {
                 const int n = CountTaxpayers(e.WYSBH, e.Month, true);
@@ -225,7 +229,7 @@ void TDeclarePresenter::ShowMonthState()
 {
     TADOQuery q;
     if (!ExecADOQuery(QStringLiteral("SELECT max(wysbh) FROM sbzb WHERE kjywrbm = :a AND sbyf = :m AND wysbh NOT LIKE :t"),
-                      q, true, P({{"a", gsCurrentEnterpriseId}, {"m", gsAccountantYM}, {"t", kBackEntryTail}})) ||
+                      q, true, P({{"a", Run.Agent}, {"m", Run.AccountantYM}, {"t", kBackEntryTail}})) ||
         q.IsEmpty() || q.Fields(0).AsString().isEmpty())
         return;
     CurrentDeclaration = q.Fields(0).AsString();
@@ -240,16 +244,16 @@ void TDeclarePresenter::ShowSentHint(const QString& wysbh)
     TADOQuery q;
     if (ExecADOQuery(QStringLiteral("SELECT 1 FROM sbzb WHERE kjywrbm = :a AND wysbh = :w AND sbbz = 1 AND "
                                     "COALESCE(kkfk, 0) IN (0, 2, 4)"),
-                     q, true, P({{"a", gsCurrentEnterpriseId}, {"w", wysbh}})) &&
+                     q, true, P({{"a", Run.Agent}, {"w", wysbh}})) &&
         !q.IsEmpty())
         NoteText = QStringLiteral("申报发送成功，请及时获取反馈！");
 }
 
-bool TDeclarePresenter::Reload()
+bool TDeclarePresenter::Reload(const TRunState& run)
 {
     const QString focused = CurrentDeclaration;
     QString message;
-    if (!LoadDeclareList(SendMethod, message)) {
+    if (!LoadDeclareList(run, SendMethod, message)) {
         NoteText = message;
         Q_EMIT changed();
         return false;
@@ -264,13 +268,14 @@ bool TDeclarePresenter::Reload()
     return true;
 }
 
-void TDeclarePresenter::RequestReload()
+void TDeclarePresenter::RequestReload(const TRunState& run)
 {
     if (running_) {
         reloadPending_ = true;
+        pendingRun_ = run;
         return;
     }
-    Reload();
+    Reload(run);
 }
 
 void TDeclarePresenter::ShowDeclareState(const QString& wysbh)
@@ -330,7 +335,7 @@ void TDeclarePresenter::ShowDeclareState(const QString& wysbh)
     {
         TADOQuery q;
         if (ExecADOQuery(QStringLiteral("SELECT ynse, sjse FROM fkb WHERE kjywrbm = :a AND wysbh = :w AND fklb = 1"), q,
-                         true, P({{"a", gsCurrentEnterpriseId}, {"w", wysbh}})) &&
+                         true, P({{"a", Run.Agent}, {"w", wysbh}})) &&
             !q.IsEmpty()) {
             Ynse = q.Fields(0).AsFloat();
             Sjse = q.Fields(1).AsFloat();
@@ -340,7 +345,7 @@ void TDeclarePresenter::ShowDeclareState(const QString& wysbh)
     if (sblx == 0) {
         TADOQuery q;
         if (ExecADOQuery(QStringLiteral("SELECT ynse, sjse FROM sbfb WHERE kjywrbm = :a AND wysbh = :w"), q, true,
-                         P({{"a", gsCurrentEnterpriseId}, {"w", wysbh}})) &&
+                         P({{"a", Run.Agent}, {"w", wysbh}})) &&
             !q.IsEmpty()) {
             for (q.First(); !q.Eof(); q.Next()) {
                 Ynse += q.Fields(0).AsFloat();
@@ -411,7 +416,9 @@ void TDeclarePresenter::DeclareClicked()
 void TDeclarePresenter::endAction(bool reload)
 {
     running_ = false;
-    if (reload || reloadPending_) Reload();
+    // A reload asked for meanwhile is made in the run it was asked in.
+    if (reloadPending_) Reload(pendingRun_);
+    else if (reload) Reload(Run);
     reloadPending_ = false;
 }
 
@@ -479,9 +486,9 @@ void TDeclarePresenter::NetDeclare()
         // on the interface thread, once the run has ended.
         QString message, status;
         bool ran = false;
-        runOneTask(QStringLiteral("申报"), QStringLiteral("开始申报..."), [&] {
+        runOneTask(QStringLiteral("申报"), QStringLiteral("开始申报..."), [&, agent = Run.Agent] {
             HttpCom(caUpLoadSBSJ, message, number, QString());
-            BatchStatusText(number, true, status);
+            BatchStatusText(agent, number, true, status);
             ran = true;
         });
         if (!ran) continue;
@@ -510,10 +517,10 @@ bool TDeclarePresenter::LoadPendingFeedback(QString& message, QStringList& list)
     // A declaration just sent may carry no deduction state yet: it counts as not deducted.
     QString sql = QStringLiteral("SELECT wysbh FROM sbzb WHERE kjywrbm = :a AND sbbz = 1 AND COALESCE(kkfk, 0) IN (0, 2, 4) "
                                  "AND wysbh NOT LIKE :t");
-    TDBParams p = P({{"a", gsCurrentEnterpriseId}, {"t", kBackEntryTail}});
+    TDBParams p = P({{"a", Run.Agent}, {"t", kBackEntryTail}});
     if (!HistoryFeedbackAllowed()) {
         sql += QStringLiteral(" AND sbyf = :m");
-        p.append({QStringLiteral("m"), gsAccountantYM});
+        p.append({QStringLiteral("m"), Run.AccountantYM});
     }
     TADOQuery q;
     if (!ExecADOQuery(sql, q, true, p)) {
@@ -556,7 +563,7 @@ void TDeclarePresenter::DownloadFeedback()
 void TDeclarePresenter::ImportMediumFeedback()
 {
     QString message;
-    if (!HasDeclaredBatch(message)) {
+    if (!HasDeclaredBatch(Run.Agent, message)) {
         ErrorMsgBox(message);
         return;
     }
@@ -567,12 +574,12 @@ void TDeclarePresenter::ImportMediumFeedback()
     QStringList lines;
     bool ok = false;
     TNoticeHandOver notices;
-    runOneTask(QStringLiteral("导入申报反馈信息"), QStringLiteral("导入申报反馈信息..."), [&] {
+    runOneTask(QStringLiteral("导入申报反馈信息"), QStringLiteral("导入申报反馈信息..."), [&, run = Run] {
         QString month;
         if (DeclareHooks().ImportFeedbackPackage)
             ok = DeclareHooks().ImportFeedbackPackage(file, lines, month);
         else
-            ok = ImportFeedbackPackage(file, lines, month, &notices);
+            ok = ImportFeedbackPackage(run, file, lines, month, &notices);
     });
     // The notice module and the main window are told here, on the interface thread.
     ApplyNoticeHandOver(notices);
@@ -581,7 +588,7 @@ void TDeclarePresenter::ImportMediumFeedback()
     if (ok) {
         for (QVariantList& r : Rows) {
             QString t = r.value(colDeclareStatus).toString();
-            BatchStatusText(r.value(colWysbh).toString(), true, t);
+            BatchStatusText(Run.Agent, r.value(colWysbh).toString(), true, t);
             r[colDeclareStatus] = t;
         }
         LiWriteSysLog(QStringLiteral("介质反馈成功！"));
@@ -638,8 +645,8 @@ void TDeclarePresenter::PreviewRow(int row)
     else if (name == declaretables::Foreigners) category = QStringLiteral("20"), filter = Cell(row, colSBLX);
     else if (name == declaretables::Shares) category = QStringLiteral("22");
     if (DeclareHooks().Preview)
-        DeclareHooks().Preview(gsCurrentEnterpriseId, Cell(row, colFFYF), category, Cell(row, colWysbh), name, name,
+        DeclareHooks().Preview(Run.Agent, Cell(row, colFFYF), category, Cell(row, colWysbh), name, name,
                                filter, false);
     else
-        OpenPrevSBB(gsCurrentEnterpriseId, Cell(row, colFFYF), category, Cell(row, colWysbh), name, name, filter, false);
+        OpenPrevSBB(Run.Agent, Cell(row, colFFYF), category, Cell(row, colWysbh), name, name, filter, false);
 }

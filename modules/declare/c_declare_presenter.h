@@ -6,6 +6,7 @@
 // and reads the database, and its results are applied here after the run, on the interface
 // thread.
 #include "harlox_export.h"
+#include "Palvere.h"
 #include <QList>
 #include <QObject>
 #include <QString>
@@ -56,7 +57,11 @@ HARLOX_EXPORT TDeclareHooks& DeclareHooks();
 class HARLOX_EXPORT TDeclarePresenter : public QObject {
     Q_OBJECT
 public:
-    explicit TDeclarePresenter(QObject* parent = nullptr);
+    explicit TDeclarePresenter(const TRunState& run, QObject* parent = nullptr);
+
+    // The agent and months the page works in: given at construction and by each load, and read
+    // by the buttons' actions, which work on the list loaded in it.
+    TRunState Run;
 
     // ---- what the page shows
     QList<QVariantList> Rows;        // colCount values each
@@ -78,7 +83,7 @@ public:
     std::function<quint32()> TickCount;
 
     // ---- operations
-    bool LoadDeclareList(int sendMethod, QString& message);
+    bool LoadDeclareList(const TRunState& run, int sendMethod, QString& message);
     void ShowDeclareState(const QString& wysbh);
     // A month without open declarations shows its latest declaration's state (none: nothing to
     // declare yet); one still waiting for its feedback says so.
@@ -87,8 +92,8 @@ public:
     // The list and the state read again, the focused declaration kept when it is still listed.
     // When the page cannot work now the list stays empty and the note says why. A reload asked
     // for while an action runs is made when the action ends.
-    bool Reload();
-    void RequestReload();
+    bool Reload(const TRunState& run);
+    void RequestReload(const TRunState& run);
     bool CheckDeclareAccepted(const QString& wysbh);
     static QString DeclareTypeText(const QString& typeCode);
     bool BuildDeclareInfos(const QList<TDeclareInfo>& open, TArryDeclareInfo& infos, QString& message);
@@ -123,6 +128,7 @@ Q_SIGNALS:
 private:
     bool running_ = false;
     bool reloadPending_ = false;
+    TRunState pendingRun_;
     // The end of a button's action: the reload it asks for, or one asked for meanwhile.
     void endAction(bool reload);
     void clearRows();

@@ -49,7 +49,7 @@ Tfrm_DeclareAndFeedback* DeclarePage()
 Tfrm_DeclareAndFeedback::Tfrm_DeclareAndFeedback(QWidget* parent) : Tfrm_Custom(parent)
 {
     setObjectName(QStringLiteral("frm_DeclareAndFeedback"));
-    Presenter = new TDeclarePresenter(this);
+    Presenter = new TDeclarePresenter(TRunState::Current(), this);
     if (ModuleToolbar()) {
         QAction* close = ModuleToolbar()->addAction(QStringLiteral("关闭(&X)"));
         close->setObjectName(QStringLiteral("ToolButton1"));
@@ -162,7 +162,7 @@ bool Tfrm_DeclareAndFeedback::FormShow()
 {
     InitSendMethods();
     QString message;
-    if (!Presenter->LoadDeclareList(Presenter->SendMethod, message)) {
+    if (!Presenter->LoadDeclareList(TRunState::Current(), Presenter->SendMethod, message)) {
         InfoMsgBox(message);
         CloseModuleForm(this);
         return false;
@@ -178,7 +178,7 @@ void Tfrm_DeclareAndFeedback::QueueReload()
     reloadQueued_ = true;
     QTimer::singleShot(0, this, [this] {
         reloadQueued_ = false;
-        Presenter->RequestReload();
+        Presenter->RequestReload(TRunState::Current());
     });
 }
 
@@ -202,7 +202,7 @@ void Tfrm_DeclareAndFeedback::sendMethodSelected(int index)
 {
     Presenter->SendMethod = index == 0 ? 0 : 1;
     QString message;
-    if (!Presenter->LoadDeclareList(Presenter->SendMethod, message)) {
+    if (!Presenter->LoadDeclareList(TRunState::Current(), Presenter->SendMethod, message)) {
         InfoMsgBox(message);
         CloseModuleForm(this);
     }

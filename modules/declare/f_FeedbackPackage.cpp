@@ -95,7 +95,7 @@ bool openPackage(const QString& file, bool sealed, const QString& folder, QStrin
     return true;
 }
 
-bool processFeedbackParts(QStringList files, QStringList& messages, QString& month, TNoticeHandOver* notices)
+bool processFeedbackParts(const TRunState& run, QStringList files, QStringList& messages, QString& month, TNoticeHandOver* notices)
 {
     for (const QString& f : std::as_const(files)) {
         if (isHead(f)) continue;
@@ -128,13 +128,13 @@ bool processFeedbackParts(QStringList files, QStringList& messages, QString& mon
             const QString n = QString::fromUtf8(c.name());
             if (n == QLatin1String("SBFK")) {
                 anyFeedback = true;
-                if (SaveSBFKFeedback(c, f, messages, month)) messages << GetLastErrMsg(6405001);
+                if (SaveSBFKFeedback(run, c, f, messages, month)) messages << GetLastErrMsg(6405001);
                 else result = false;
                 break;
             }
             if (n == QLatin1String("KKFK")) {
                 anyFeedback = true;
-                if (SaveDeductFeedback(c, f, messages, month)) messages << GetLastErrMsg(6405015);
+                if (SaveDeductFeedback(run, c, f, messages, month)) messages << GetLastErrMsg(6405015);
                 else result = false;
                 break;
             }
@@ -190,7 +190,7 @@ void OrderFeedbackFiles(QStringList& files)
     files = groups[0] + groups[1] + groups[2];
 }
 
-bool ImportFeedbackPackage(const QString& file, QStringList& messages, QString& month, TNoticeHandOver* notices)
+bool ImportFeedbackPackage(const TRunState& run, const QString& file, QStringList& messages, QString& month, TNoticeHandOver* notices)
 {
     QString code;
     const bool named = IsCrypt4(file, code, 1);
@@ -218,10 +218,10 @@ bool ImportFeedbackPackage(const QString& file, QStringList& messages, QString& 
     }
     gsPCurrentMsg = QStringLiteral("正在处理申报反馈文件...");
     giPCurrentPos = 90;
-    return processFeedbackParts(files, messages, month, notices);
+    return processFeedbackParts(run, files, messages, month, notices);
 }
 
-bool ImportMultiMonthPackage(const QString& file, QStringList& messages)
+bool ImportMultiMonthPackage(const QString& agent, const QString& file, QStringList& messages)
 {
     int type = 0;
     bool sealed = false;
@@ -241,7 +241,7 @@ bool ImportMultiMonthPackage(const QString& file, QStringList& messages)
         messages << GetLastErrMsg(6405016);
         return false;
     }
-    return ImportMultiMonthFeedback(files, messages);
+    return ImportMultiMonthFeedback(agent, files, messages);
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -14,6 +14,8 @@
 #include <QString>
 #include <QStringList>
 
+struct TRunState;
+
 // What a notice run leaves for the interface thread.
 struct TNoticeHandOver {
     TNovielNoticeList Notices;
@@ -39,8 +41,8 @@ bool CheckFeedbackFileName(const QString& file);
 // first, then deduction feedback, then foreign-personnel changes; the rest drops out.
 void OrderFeedbackFiles(QStringList& files);
 
-// Imports a single-month feedback package. `month` becomes the month of the last stored
+// Imports a single-month feedback package for the agent and accounting month of `run`. `month` becomes the month of the last stored
 // feedback; notices go to `notices` (skipped when null).
-HARLOX_EXPORT bool ImportFeedbackPackage(const QString& file, QStringList& messages, QString& month, TNoticeHandOver* notices);
-// Imports a multi-month feedback package.
-HARLOX_EXPORT bool ImportMultiMonthPackage(const QString& file, QStringList& messages);
+HARLOX_EXPORT bool ImportFeedbackPackage(const TRunState& run, const QString& file, QStringList& messages, QString& month, TNoticeHandOver* notices);
+// Imports a multi-month feedback package of `agent`.
+HARLOX_EXPORT bool ImportMultiMonthPackage(const QString& agent, const QString& file, QStringList& messages);

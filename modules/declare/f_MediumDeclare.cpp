@@ -75,7 +75,7 @@ bool takeBuilderFiles(TComBuisin& com, qsizetype before, TShareMemRec& batch)
     while (com.RequestFiles.size() > before) {
         const QString name = com.RequestFiles.takeLast();
         const QString kind = name.mid(3, 4);
-        const QString target = tempFolder() + QStringLiteral("SB_") + kind + QLatin1Char('_') + gsCurrentEnterpriseId +
+        const QString target = tempFolder() + QStringLiteral("SB_") + kind + QLatin1Char('_') + batch.Run.Agent +
                                QLatin1Char('_') + batch.Stamp + QStringLiteral(".XML");
         const QString source = com.TempPath + name;
         // The builder's own stamp can be the batch's when both fall in one millisecond: the file
@@ -102,12 +102,12 @@ struct TSummaryRow {
     double SK = 0;
 };
 
-bool loadSummaryRows(const QString& wysbh, int bs, QList<TSummaryRow>& rows, QString& message)
+bool loadSummaryRows(const TRunState& run, const QString& wysbh, int bs, QList<TSummaryRow>& rows, QString& message)
 {
     TADOQuery q;
     if (!ExecADOQuery(QStringLiteral("SELECT hzxmbm, nsrs, jsje, sk FROM kjsbhzb WHERE kjywrbm = :a AND wysbh = :w "
                                      "AND ffyf <= :m AND bs = :b ORDER BY hzxmbm"),
-                      q, true, P({{"a", gsCurrentEnterpriseId}, {"w", wysbh}, {"m", gsAccountantYM}, {"b", bs}}))) {
+                      q, true, P({{"a", run.Agent}, {"w", wysbh}, {"m", run.AccountantYM}, {"b", bs}}))) {
         message = GetLastErrMsg(6312007);
         return false;
     }
@@ -116,11 +116,11 @@ bool loadSummaryRows(const QString& wysbh, int bs, QList<TSummaryRow>& rows, QSt
     return true;
 }
 
-int declareType(const QString& wysbh)
+int declareType(const QString& agent, const QString& wysbh)
 {
     TADOQuery q;
     if (!ExecADOQuery(QStringLiteral("SELECT sblx FROM sbzb WHERE kjywrbm = :a AND wysbh = :w"), q, true,
-                      P({{"a", gsCurrentEnterpriseId}, {"w", wysbh}})) ||
+                      P({{"a", agent}, {"w", wysbh}})) ||
         q.IsEmpty())
         return 0;
     return q.Fields(0).AsInteger();
@@ -135,18 +135,18 @@ void setAttr(pugi::xml_node n, const char* name, const QString& value)
 // The summary file of a declaration (WJLX 16/17, self-check 18), saved in Temp/; it is not packed.
 bool writeSummary(TShareMemRec& batch, bool selfCheck)
 {
-    const int flag = selfCheck ? 2 : declareType(batch.WYSBH);
+    const int flag = selfCheck ? 2 : declareType(batch.Run.Agent, batch.WYSBH);
     const QString wjlx = selfCheck ? QStringLiteral("18") : (flag != 0 ? QStringLiteral("17") : QStringLiteral("16"));
     QList<TSummaryRow> rows;
-    if (!loadSummaryRows(batch.WYSBH, flag, rows, batch.Message)) return false;
+    if (!loadSummaryRows(batch.Run, batch.WYSBH, flag, rows, batch.Message)) return false;
     gsPCurrentMsg = QStringLiteral("导出扣缴申报汇总表信息...");
     pugi::xml_document doc;
     pugi::xml_node kind = doc.append_child("DZSBB").append_child("SB_KJGRSDSBGB");
     pugi::xml_node btxx = kind.append_child("BTXX");
-    setAttr(btxx, "KJYWRBM", gsCurrentEnterpriseId);
+    setAttr(btxx, "KJYWRBM", batch.Run.Agent);
     setAttr(btxx, "KJYWRMC", gsCurrentEnterpriseName);
     setAttr(btxx, "SWDJZH", gsCurrentEnterpriseSwdjzh);
-    setAttr(btxx, "FFYF", gsAccountantYM);
+    setAttr(btxx, "FFYF", batch.Run.AccountantYM);
     setAttr(btxx, "SBRQ", today8());
     btxx.append_attribute("FYKCBZ").set_value(gdYzsFykcs, 15);
     setAttr(btxx, "WYSBH", batch.WYSBH);
@@ -161,7 +161,7 @@ bool writeSummary(TShareMemRec& batch, bool selfCheck)
         row.append_attribute("SK").set_value(r.SK, 15);
     }
     const QByteArray bytes = GbkXmlBytes(doc, "\r\n");
-    const QString path = tempFolder() + QStringLiteral("SB_06") + wjlx + QLatin1Char('_') + gsCurrentEnterpriseId +
+    const QString path = tempFolder() + QStringLiteral("SB_06") + wjlx + QLatin1Char('_') + batch.Run.Agent +
                          QLatin1Char('_') + batch.Stamp + QStringLiteral(".XML");
     QFile f(path);
     if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate) || f.write(bytes) != bytes.size()) {
@@ -217,11 +217,11 @@ bool runWriter(TWriterRun& run)
     return batch.Success;
 }
 
-bool hasSelfCheckReportRows(const QString& wysbh)
+bool hasSelfCheckReportRows(const QString& agent, const QString& wysbh)
 {
     TADOQuery q;
     return ExecADOQuery(QStringLiteral("SELECT 1 FROM kjsdsbgb WHERE kjywrbm = :a AND wysbh = :w AND bs = 2 LIMIT 1"), q,
-                        true, P({{"a", gsCurrentEnterpriseId}, {"w", wysbh}})) &&
+                        true, P({{"a", agent}, {"w", wysbh}})) &&
            !q.IsEmpty();
 }
 
@@ -267,11 +267,12 @@ QString AdjustPackageName(const QString& fileName)
     return folder + file.left(5) + QStringLiteral("212000000000") + file.mid(under + 1);
 }
 
-bool ExportMediumBatch(const QString& packagePath, int kinds, const QString& wysbh, int sblx, int sbcs,
-                       QString& message, bool progress)
+bool ExportMediumBatch(const TRunState& run, const QString& packagePath, int kinds, const QString& wysbh, int sblx,
+                       int sbcs, QString& message, bool progress)
 {
     message.clear();
     TShareMemRec batch;
+    batch.Run = run;
     batch.WYSBH = wysbh;
     batch.SBLX = sblx;
     batch.SBCS = sbcs;
@@ -293,16 +294,16 @@ bool ExportMediumBatch(const QString& packagePath, int kinds, const QString& wys
     if (kinds & mkShares) add(wShares);
     if (giNeedGenHZWJ && !gbSFBL) {
         add(wSummary);
-        if (giSBLX != 1 && hasSelfCheckReportRows(wysbh)) add(wSelfCheckSummary);
+        if (run.SBLX != 1 && hasSelfCheckReportRows(run.Agent, wysbh)) add(wSelfCheckSummary);
     }
     static const char* const kNames[] = {"扣缴义务人信息", "纳税人基础信息", "扣缴报告表", "外籍人员基础信息表",
                                          "限售股转让所得表", "扣缴申报汇总表", "扣缴申报汇总表"};
     if (progress) {
         f_MultitaskProgress::TTaskList list;
         std::vector<std::unique_ptr<f_MultitaskProgress::TTask>> tasks;
-        for (TWriterRun& run : runs) {
+        for (TWriterRun& writer : runs) {
             tasks.push_back(std::make_unique<f_MultitaskProgress::TTask>(
-                QString::fromUtf8(kNames[run.Writer]), &run,
+                QString::fromUtf8(kNames[writer.Writer]), &writer,
                 [](void* p, TProgressText&, TProgressPos&) { return runWriter(*static_cast<TWriterRun*>(p)); }));
             list.AddTask(tasks.back().get());
         }
@@ -312,8 +313,8 @@ bool ExportMediumBatch(const QString& packagePath, int kinds, const QString& wys
             if (batch.Message.isEmpty()) batch.Message = list.sError;
         }
     } else {
-        for (TWriterRun& run : runs)
-            if (!runWriter(run)) break;
+        for (TWriterRun& writer : runs)
+            if (!runWriter(writer)) break;
     }
     message = batch.Message;
     if (!batch.Success) {
@@ -372,17 +373,17 @@ void MediumDeclare(TDeclarePresenter& page)
         const QString& number = numbers[i];
         const QDateTime sent = QDateTime::currentDateTime();
         int sblx = 0, sbcs = 1;
-        GetBatchTypeAndCount(sblx, sbcs, gsCurrentEnterpriseId, number, gsAccountantYM);
+        GetBatchTypeAndCount(sblx, sbcs, page.Run.Agent, number, page.Run.AccountantYM);
         // The package is written under the name it is shown by.
         const QString package = AdjustPackageName(MediumPackageName(folder, number, sblx, sbcs));
         QString message;
-        if (ExportMediumBatch(package, kinds[i], number, sblx, sbcs, message)) {
+        if (ExportMediumBatch(page.Run, package, kinds[i], number, sblx, sbcs, message)) {
             if (!message.isEmpty()) results << message;
             results << QStringLiteral("成功导出文件：") + QDir::toNativeSeparators(package);
             LiWriteSysLog(QStringLiteral("介质申报成功！"));
             QString markMessage;
-            if (!MarkBatchDeclared(number, 1, sent, markMessage, 1)) results << markMessage;
-            const QString status = BatchStatusText(number, true);
+            if (!MarkBatchDeclared(page.Run, number, 1, sent, markMessage, 1)) results << markMessage;
+            const QString status = BatchStatusText(page.Run.Agent, number, true);
             for (QVariantList& r : page.Rows)
                 if (r.value(colWysbh).toString() == number && !status.isEmpty()) r[colDeclareStatus] = status;
         } else {
@@ -390,7 +391,7 @@ void MediumDeclare(TDeclarePresenter& page)
             // already sent stays sent.
             LiWriteSysLog(QStringLiteral("介质申报失败，失败原因：") + message);
             results << message;
-            const QString status = BatchStatusText(number, true);
+            const QString status = BatchStatusText(page.Run.Agent, number, true);
             for (QVariantList& r : page.Rows)
                 if (r.value(colWysbh).toString() == number && !kKeep.contains(r.value(colDeclareStatus).toString()) &&
                     !status.isEmpty())
@@ -425,9 +426,10 @@ void showLines(const QStringList& lines, const QString& caption)
 void NetDeclareMultiMonths()
 {
     TRunStateScope restore;
+    const TRunState run = TRunState::Current();
     QStringList lines, months = glsSDYF, statuses, numbers;
     QString message;
-    if (!BatchListForMonths(months, 0, false, statuses, numbers, message)) {
+    if (!BatchListForMonths(run.Agent, months, 0, false, statuses, numbers, message)) {
         lines << message;
     } else if (HasChangedCategories(numbers)) {
         lines << GetLastErrMsg(6401003);
@@ -445,14 +447,14 @@ void NetDeclareMultiMonths()
     showLines(lines, QStringLiteral("发送结果"));
 }
 
-bool ExportMediumMonths(const std::function<bool(QString&)>& chooseFolder, QStringList& resultLines, QString& outerPath,
-                        bool progress)
+bool ExportMediumMonths(const TRunState& run, const std::function<bool(QString&)>& chooseFolder, QStringList& resultLines,
+                        QString& outerPath, bool progress)
 {
     TRunStateScope restore;
     outerPath.clear();
     QStringList months = glsSDYF, statuses, numbers;
     QString message;
-    if (!BatchListForMonths(months, 1, false, statuses, numbers, message)) {
+    if (!BatchListForMonths(run.Agent, months, 1, false, statuses, numbers, message)) {
         resultLines << message;
         return false;
     }
@@ -476,8 +478,11 @@ bool ExportMediumMonths(const std::function<bool(QString&)>& chooseFolder, QStri
     for (qsizetype i = 0; i < numbers.size(); ++i) {
         const QString& number = numbers[i];
         const QString month = months.value(i);
+        // The month is switched for the exchange's builders too; this unit works in its copy.
         gsAccountantYM = month;
-        if (!RefreshWYSBH(gsCurrentEnterpriseId, month))
+        TRunState monthRun = run;
+        monthRun.AccountantYM = month;
+        if (!RefreshWYSBH(run.Agent, month))
             return fail(QStringLiteral("生成月份[") + month + QStringLiteral("]的纳税人基础信息出现异常！"));
         int kinds = mkReport;
         if (DeclarationHasCategory(2, number)) kinds |= mkTaxpayers;
@@ -490,7 +495,7 @@ bool ExportMediumMonths(const std::function<bool(QString&)>& chooseFolder, QStri
         index << row;
         const QString package = tempFolder() + MultiMonthPackageName(number);
         const QDateTime sent = QDateTime::currentDateTime();
-        if (!ExportMediumBatch(package, kinds, number, 0, 1, message, progress))
+        if (!ExportMediumBatch(monthRun, package, kinds, number, 0, 1, message, progress))
             return fail(message);
         outerFiles << package;
         exported.append({number, sent});
@@ -499,7 +504,7 @@ bool ExportMediumMonths(const std::function<bool(QString&)>& chooseFolder, QStri
     const QString indexPath = tempFolder() + QStringLiteral("BLGJ_HJXX.XML");
     if (!SaveMultiMonthSummary(indexPath, index, message)) return fail(message);
     outerFiles << indexPath;
-    const QString outer = folder + QStringLiteral("BLSJ_") + gsCurrentEnterpriseId + QLatin1Char('_') +
+    const QString outer = folder + QStringLiteral("BLSJ_") + run.Agent + QLatin1Char('_') +
                           QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMddhhmmsszzz")) +
                           QStringLiteral(".zip");
     if (!PackAndSealFiles(outerFiles, outer, ZipOnlyPackSeal(), message, true)) return fail(message);
@@ -508,8 +513,10 @@ bool ExportMediumMonths(const std::function<bool(QString&)>& chooseFolder, QStri
     bool recorded = tran.Started();
     for (const auto& [number, sent] : std::as_const(exported)) {
         if (!recorded) break;
-        gsAccountantYM = months.value(numbers.indexOf(number));
-        recorded = MarkBatchDeclared(number, 1, sent, message, 1);
+        TRunState monthRun = run;
+        monthRun.AccountantYM = months.value(numbers.indexOf(number));
+        gsAccountantYM = monthRun.AccountantYM;
+        recorded = MarkBatchDeclared(monthRun, number, 1, sent, message, 1);
     }
     if (!recorded || !tran.Commit()) {
         tran.Rollback();
@@ -525,12 +532,13 @@ bool ExportMediumMonths(const std::function<bool(QString&)>& chooseFolder, QStri
 void MediumDeclareMultiMonths()
 {
     TRunStateScope restore;
+    const TRunState run = TRunState::Current();
     QStringList lines;
     QString outer;
     const auto choose = [](QString& folder) {
         return SelectFolder(QStringLiteral("介质申报导出"), gsAppPath, 1, folder);
     };
-    if (ExportMediumMonths(choose, lines, outer)) {
+    if (ExportMediumMonths(run, choose, lines, outer)) {
         QString params;
         TDeclarePresenter::ExecFuncByCode(QStringLiteral("03000-08-03-00-00"), params);
     }
@@ -540,12 +548,13 @@ void MediumDeclareMultiMonths()
 
 void DownLoadMultiMonthsFeedback()
 {
+    const TRunState run = TRunState::Current();
     QStringList lines;
     TADOQuery q;
     // A declaration just sent has no deduction state yet (NULL): it counts as 0, still to fetch.
     if (!ExecADOQuery(QStringLiteral("SELECT wysbh FROM sbzb WHERE kjywrbm = :a AND sbbz = 1 AND "
                                      "COALESCE(kkfk, 0) NOT IN (1, 3) AND sbyf <= :m"),
-                      q, true, P({{"a", gsCurrentEnterpriseId}, {"m", gsBLZZYF}}))) {
+                      q, true, P({{"a", run.Agent}, {"m", gsBLZZYF}}))) {
         InfoMsgBox(GetLastErrMsg(6402021));
     } else if (q.IsEmpty()) {
         InfoMsgBox(QStringLiteral("当前无反馈信息可以下载！"));
@@ -565,9 +574,10 @@ void DownLoadMultiMonthsFeedback()
 
 void MediumMultiMonthsFeedback()
 {
+    const TRunState run = TRunState::Current();
     TADOQuery q;
     if (!ExecADOQuery(QStringLiteral("SELECT 1 FROM sbzb WHERE kjywrbm = :a AND sbbz = 1 AND sbyf <= :m LIMIT 1"), q,
-                      true, P({{"a", gsCurrentEnterpriseId}, {"m", gsBLZZYF}})) ||
+                      true, P({{"a", run.Agent}, {"m", gsBLZZYF}})) ||
         q.IsEmpty()) {
         ErrorMsgBox(GetLastErrMsg(6405012));
         return;
@@ -578,7 +588,7 @@ void MediumMultiMonthsFeedback()
     QStringList lines;
     bool ok = false;
     runTask(QStringLiteral("导入申报反馈信息"), QStringLiteral("导入申报反馈信息..."),
-            [&] { ok = ImportMultiMonthPackage(file, lines); }, lines);
+            [&] { ok = ImportMultiMonthPackage(run.Agent, file, lines); }, lines);
     if (ok) {
         QString params;
         TDeclarePresenter::ExecFuncByCode(QStringLiteral("03000-08-03-00-00"), params);

@@ -8,6 +8,7 @@
 // exported only once its package is written and sealed; on any failure nothing is left at the
 // package path and its SBZB row is as before.
 #include "harlox_export.h"
+#include "Palvere.h"
 #include <QDateTime>
 #include <QString>
 #include <QStringList>
@@ -40,6 +41,7 @@ HARLOX_EXPORT QString AdjustPackageName(const QString& fileName);
 namespace mediumdeclare {
 // The batch of one package, shared by its writers.
 struct TShareMemRec {
+    TRunState Run;     // the agent and accounting month the package is written in
     QString WYSBH;
     QString Message;
     bool Success = true;
@@ -52,25 +54,26 @@ struct TShareMemRec {
 }  // namespace mediumdeclare
 using mediumdeclare::TShareMemRec;
 
-// Writes the declaration files of a package and packs them into `packagePath` (already
-// adjusted). With `progress` the writers run behind the multi-task progress window; without,
+// Writes the declaration files of a package of the agent and accounting month of `run` and packs
+// them into `packagePath` (already adjusted). With `progress` the writers run behind the multi-task progress window; without,
 // on the calling thread. True only when the package was written and sealed; `message` holds
 // the writers' notes or the reason.
-HARLOX_EXPORT bool ExportMediumBatch(const QString& packagePath, int kinds, const QString& wysbh, int sblx, int sbcs,
-                       QString& message, bool progress = true);
+HARLOX_EXPORT bool ExportMediumBatch(const TRunState& run, const QString& packagePath, int kinds, const QString& wysbh,
+                                     int sblx, int sbcs, QString& message, bool progress = true);
 
-// 申报 with the media way on the declaration page.
+// 申报 with the media way on the declaration page, in the page's run.
 void MediumDeclare(TDeclarePresenter& page);
 
-// The multi-month runs (back-entry mode). Each shows its result window.
+// The multi-month runs (back-entry mode), each started from the host. Each shows its result window.
 void NetDeclareMultiMonths();
 void MediumDeclareMultiMonths();
 HARLOX_EXPORT void DownLoadMultiMonthsFeedback();
 void MediumMultiMonthsFeedback();
 
-// The media multi-month export: the open declarations of the back-entry months checked, the
+// The media multi-month export of the agent of `run`: the open declarations of the back-entry
+// months checked, the
 // folder chosen (`chooseFolder`, false when cancelled), the months' packages packed with the
 // index into the outer package. True with the outer package's path; on failure no outer
-// package and no month recorded as sent. gsAccountantYM is as before in every case.
-HARLOX_EXPORT bool ExportMediumMonths(const std::function<bool(QString&)>& chooseFolder, QStringList& resultLines,
-                        QString& outerPath, bool progress = true);
+// package and no month recorded as sent. The accounting month is as before in every case.
+HARLOX_EXPORT bool ExportMediumMonths(const TRunState& run, const std::function<bool(QString&)>& chooseFolder,
+                                      QStringList& resultLines, QString& outerPath, bool progress = true);

@@ -76,7 +76,7 @@ void SetNonWageInputHook(std::function<void(TNonWageInputDlg&)> hook)
 // ---- Shared base -----------------------------------------------------------------------------
 
 TNonWageInputDlg::TNonWageInputDlg(TNonWagePage* page, int category, QWidget* parent)
-    : Tfrm_CustomDlg(parent ? parent : static_cast<QWidget*>(page)), Page(page), Category(category)
+    : Tfrm_CustomDlg(parent ? parent : static_cast<QWidget*>(page)), Page(page), Run(page->Run), Category(category)
 {
     auto* body = new QWidget(this);
     Grid = new QGridLayout(body);
@@ -165,8 +165,8 @@ TTozzelEdit* TNonWageInputDlg::numberEdit(const char* name, int decimals, int ma
 
 void TNonWageInputDlg::setMonthDates()
 {
-    EDTQSRQ->setDate(DateToQt(YMFirstDate(gsSDYF)));
-    EDTZZRQ->setDate(DateToQt(YMLastDate(gsSDYF)));
+    EDTQSRQ->setDate(DateToQt(YMFirstDate(Run.SDYF)));
+    EDTZZRQ->setDate(DateToQt(YMLastDate(Run.SDYF)));
 }
 
 void TNonWageInputDlg::openOn(int id, const QString& agent, int mode, bool canEdit)
@@ -194,7 +194,7 @@ void TNonWageInputDlg::fillTaxpayerLists()
     TADOQuery q;
     if (ExecADOQuery(QStringLiteral("SELECT xm, zzhm FROM NSRJCXXZB WHERE kjywrbm = :a and nsrzt = 0 and scbz = 0 "
                                     "and drbz = 1 and sdyf <= :m and bdyf >= :m ORDER BY xm, zzhm"),
-                     q, true, {{QStringLiteral("a"), gsCurrentEnterpriseId}, {QStringLiteral("m"), gsSDYF}})) {
+                     q, true, {{QStringLiteral("a"), Run.Agent}, {QStringLiteral("m"), Run.SDYF}})) {
         for (q.First(); !q.Eof(); q.Next()) {
             const QString xm = q.AsString(QStringLiteral("xm")).trimmed();
             if (!xm.isEmpty()) names << xm;
@@ -255,7 +255,7 @@ bool TNonWageInputDlg::openNewOrStored()
 template <class Row>
 bool TNonWageInputDlg::takeTaxpayer(Row& row, bool (*loadDeclared)(Row&))
 {
-    row.KJYWRBM = gsCurrentEnterpriseId;
+    row.KJYWRBM = Run.Agent;
     row.XM = CBXM->currentText().trimmed();
     row.ZZLX = GetZZLXCode(CBZZLX->text());
     row.ZZHM = CBZZHM->currentText().trimmed();
@@ -263,7 +263,7 @@ bool TNonWageInputDlg::takeTaxpayer(Row& row, bool (*loadDeclared)(Row&))
     row.ZZRQ = DateFromQt(EDTZZRQ->date());
     row.ID = SelectedZcid();
     if (row.XM.isEmpty() && row.ZZHM.isEmpty()) return false;
-    if (gsCBBZ == 2) {
+    if (Run.CBBZ == 2) {
         loadDeclared(row);
         row.XM = CBXM->currentText().trimmed();
         row.ZZLX = GetZZLXCode(CBZZLX->text());
@@ -276,7 +276,7 @@ void TNonWageInputDlg::findTaxpayers(bool byName)
 {
     const QString name = CBXM->currentText().trimmed();
     const QString number = CBZZHM->currentText().trimmed();
-    TDBParams p = {{QStringLiteral("a"), gsCurrentEnterpriseId}, {QStringLiteral("m"), gsSDYF}};
+    TDBParams p = {{QStringLiteral("a"), Run.Agent}, {QStringLiteral("m"), Run.SDYF}};
     QString sql = QStringLiteral("SELECT * FROM NSRJCXXZB WHERE kjywrbm = :a and nsrzt = 0 and scbz = 0 and drbz = 1 "
                                  "and sdyf <= :m and bdyf >= :m");
     if (byName) {
@@ -321,7 +321,7 @@ void TNonWageInputDlg::LoadZcidList()
     TDBParams p;
     const QString sql = zcidSql(p);
     TADOQuery q;
-    if (gsCBBZ == 2 && ExecADOQuery(sql, q, true, p) && !q.IsEmpty()) {
+    if (Run.CBBZ == 2 && ExecADOQuery(sql, q, true, p) && !q.IsEmpty()) {
         for (q.First(); !q.Eof(); q.Next()) cbZCID->addItem(q.Fields(0).AsString());
         cbZCID->setCurrentIndex(0);
         cbZCID->setEnabled(cbZCID->count() > 1);
@@ -544,7 +544,7 @@ bool TFrmInPut::agentIsListed() const
 {
     TADOQuery q;
     return ExecADOQuery(QStringLiteral("select sfss from KJYWRXXB where kjywrbm = :a"), q, true,
-                        {{QStringLiteral("a"), gsCurrentEnterpriseId}}) &&
+                        {{QStringLiteral("a"), Run.Agent}}) &&
            !q.IsEmpty() && q.Fields(0).AsString() == QLatin1String("0");
 }
 
@@ -707,7 +707,7 @@ void TFrmInPut::ShareholderClicked()
     if (chkSSGSGDZ->isChecked()) {
         TADOQuery q;
         if (ExecADOQuery(QStringLiteral("SELECT * FROM nsrjcxxzb WHERE kjywrbm = :a AND zzlx = 50"), q, true,
-                         {{QStringLiteral("a"), gsCurrentEnterpriseId}}) &&
+                         {{QStringLiteral("a"), Run.Agent}}) &&
             !q.IsEmpty()) {
             q.First();
             QSignalBlocker b1(CBXM), b2(CBZZHM);
@@ -740,7 +740,7 @@ void TFrmInPut::LoadRateList()
     const TNonWageItem* item = Item();
     if (!item || item->Rate != TNonWageRate::Agreement) return;
     if (CBZZLX->text().isEmpty() || CBZZHM->currentText().trimmed().isEmpty()) return;
-    if (IsForeignTaxpayerNo(gsCurrentEnterpriseId, GetZZLXCode(CBZZLX->text()), CBZZHM->currentText().trimmed())) {
+    if (IsForeignTaxpayerNo(Run.Agent, GetZZLXCode(CBZZLX->text()), CBZZHM->currentText().trimmed())) {
         QStringList rates;
         for (const QString& r : GetAgreementRates()) {
             Currency c;
@@ -757,9 +757,9 @@ void TFrmInPut::LoadRateList()
 
 QString TFrmInPut::zcidSql(TDBParams& p) const
 {
-    p = {{QStringLiteral("a"), gsCurrentEnterpriseId},
+    p = {{QStringLiteral("a"), Run.Agent},
          {QStringLiteral("i"), GetSdxmCode(EdtSDXM->currentText())},
-         {QStringLiteral("m"), gsSDYF},
+         {QStringLiteral("m"), Run.SDYF},
          {QStringLiteral("t"), GetZZLXCode(CBZZLX->text())},
          {QStringLiteral("h"), CBZZHM->currentText().trimmed()}};
     return QStringLiteral("SELECT id FROM fgzxjb WHERE kjywrbm = :a AND sdxm = :i AND ffyf = :m AND zzlx = :t AND "
@@ -871,8 +871,8 @@ bool TFrmInPut::readRow(QString& error)
 {
     (void)error;
     TRec_FGZXJ r;
-    InitFGZXJRow(r);
-    r.KJYWRBM = FMode == 0 ? FAgentCode : gsCurrentEnterpriseId;
+    InitFGZXJRow(Run, r);
+    r.KJYWRBM = FMode == 0 ? FAgentCode : Run.Agent;
     r.XM = CBXM->currentText().trimmed();
     r.ZZLX = GetZZLXCode(CBZZLX->text());
     r.ZZHM = CBZZHM->currentText().trimmed();
@@ -880,7 +880,7 @@ bool TFrmInPut::readRow(QString& error)
     r.SDXM = GetSdxmCode(EdtSDXM->currentText());
     r.QSRQ = DateFromQt(EDTQSRQ->date());
     r.ZZRQ = DateFromQt(EDTZZRQ->date());
-    r.FFYF = gsSDYF;
+    r.FFYF = Run.SDYF;
     r.SRE = fieldValue(EdtSRE);
     r.YXKCSF = fieldValue(EdtYXKCSF);
     r.SJJZE = fieldValue(EdtSJJZE);
@@ -897,7 +897,7 @@ bool TFrmInPut::readRow(QString& error)
     const TNonWageItem* item = Item();
     r.XDSL = item && item->Rate == TNonWageRate::Agreement && r.SL != FStdRate ? 1 : 0;
     r.GXBZ = 1;
-    r.CBBZ = gsCBBZ;
+    r.CBBZ = Run.CBBZ;
     r.ZCID = SelectedZcid();
     FRow = r;
     return true;
@@ -914,13 +914,13 @@ QStringList TFrmInPut::checkInput(QWidget*& focus)
     if (FMode == 1 && !r.SDXM.isEmpty() &&
         !selfCheckRowFree(QStringLiteral("SELECT 1 FROM fgzxjb WHERE kjywrbm = :a AND cbbz = 2 AND sdxm = :i AND ffyf = "
                                          ":m AND zcid = :z AND ZZLX = :t AND ZZHM = :h"),
-                          {{QStringLiteral("a"), gsCurrentEnterpriseId},
+                          {{QStringLiteral("a"), Run.Agent},
                            {QStringLiteral("i"), r.SDXM},
-                           {QStringLiteral("m"), gsSDYF},
+                           {QStringLiteral("m"), Run.SDYF},
                            {QStringLiteral("z"), r.ZCID},
                            {QStringLiteral("t"), r.ZZLX},
                            {QStringLiteral("h"), r.ZZHM}}))
-        add(S("纳税人") + YMToChnText(gsSDYF) + S("数据已经存在！"), nullptr);
+        add(S("纳税人") + YMToChnText(Run.SDYF) + S("数据已经存在！"), nullptr);
     if (CBZZLX->text().trimmed().isEmpty()) add(GetErrMsgByCode(6312041), CBXM);
     if (r.ZZHM.isEmpty()) add(GetErrMsgByCode(6312018), CBZZHM);
     if (r.XM.isEmpty()) add(GetErrMsgByCode(6312019), CBXM);
@@ -969,7 +969,7 @@ bool TFrmInPut::isModified()
                fieldValue(EdtJMSE) != FOrigRow.JMSE;
     }
     return EdtSDXM->currentIndex() > 0 || !CBXM->currentText().trimmed().isEmpty() ||
-           EDTQSRQ->date() != DateToQt(YMFirstDate(gsSDYF)) || EDTZZRQ->date() != DateToQt(YMLastDate(gsSDYF)) ||
+           EDTQSRQ->date() != DateToQt(YMFirstDate(Run.SDYF)) || EDTZZRQ->date() != DateToQt(YMLastDate(Run.SDYF)) ||
            !fieldValue(EdtSRE).IsZero() || !fieldValue(EdtYXKCSF).IsZero() || !fieldValue(EdtSJJZE).IsZero() ||
            !fieldValue(EdtZYKCJZE).IsZero() || !fieldValue(EdtJMSE).IsZero() || chosenRate() != Currency::FromInt(20);
 }
@@ -1158,8 +1158,8 @@ void TFrm_XSGInPut::showEvent(QShowEvent* e)
 
 QString TFrm_XSGInPut::zcidSql(TDBParams& p) const
 {
-    p = {{QStringLiteral("a"), gsCurrentEnterpriseId},
-         {QStringLiteral("m"), gsSDYF},
+    p = {{QStringLiteral("a"), Run.Agent},
+         {QStringLiteral("m"), Run.SDYF},
          {QStringLiteral("t"), GetZZLXCode(CBZZLX->text())},
          {QStringLiteral("h"), CBZZHM->currentText().trimmed()}};
     return QStringLiteral("SELECT id FROM XSGZRSDB WHERE kjywrbm = :a AND ffyf = :m AND zzlx = :t AND zzhm = :h AND "
@@ -1169,7 +1169,7 @@ QString TFrm_XSGInPut::zcidSql(TDBParams& p) const
 void TFrm_XSGInPut::loadTaxpayerRow()
 {
     if (!takeTaxpayer(FRow, LoadDeclaredXSGZRRow)) return;
-    if (gsCBBZ == 2) showRow(FRow);
+    if (Run.CBBZ == 2) showRow(FRow);
     else Recalculate();
 }
 
@@ -1185,9 +1185,9 @@ bool TFrm_XSGInPut::preSaveCheck()
         if (ExecADOQuery(QStringLiteral("SELECT 1 FROM XSGZRSDB WHERE kjywrbm = :a AND cbbz = :c AND ffyf = :m AND "
                                         "ZZLX = :t AND ZZHM = :h AND GPDM = :g"),
                          q, true,
-                         {{QStringLiteral("a"), gsCurrentEnterpriseId},
-                          {QStringLiteral("c"), gsCBBZ},
-                          {QStringLiteral("m"), gsSDYF},
+                         {{QStringLiteral("a"), Run.Agent},
+                          {QStringLiteral("c"), Run.CBBZ},
+                          {QStringLiteral("m"), Run.SDYF},
                           {QStringLiteral("t"), GetZZLXCode(CBZZLX->text())},
                           {QStringLiteral("h"), CBZZHM->currentText().trimmed()},
                           {QStringLiteral("g"), code}}) &&
@@ -1202,15 +1202,15 @@ bool TFrm_XSGInPut::preSaveCheck()
 bool TFrm_XSGInPut::readRow(QString& error)
 {
     TRec_XSGZR r;
-    InitXSGZRRow(r);
-    r.KJYWRBM = FMode == 0 ? FAgentCode : gsCurrentEnterpriseId;
+    InitXSGZRRow(Run, r);
+    r.KJYWRBM = FMode == 0 ? FAgentCode : Run.Agent;
     r.XM = CBXM->currentText().trimmed();
     r.ZZLX = GetZZLXCode(CBZZLX->text());
     if (CBZZLX->text().trimmed().isEmpty()) r.ZZLX = -1;
     r.ZZHM = CBZZHM->currentText().trimmed();
     r.QSRQ = DateFromQt(EDTQSRQ->date());
     r.ZZRQ = DateFromQt(EDTZZRQ->date());
-    r.FFYF = gsSDYF;
+    r.FFYF = Run.SDYF;
     r.ZQZH = edtZQZH->text().trimmed();
     r.GPDM = edtGPDM->text().trimmed();
     r.GPMC = edtGPMC->text().trimmed();
@@ -1241,7 +1241,7 @@ bool TFrm_XSGInPut::readRow(QString& error)
         return false;
     }
     r.GXBZ = 1;
-    r.CBBZ = gsCBBZ;
+    r.CBBZ = Run.CBBZ;
     r.ZCID = SelectedZcid();
     FRow = r;
     return true;
@@ -1254,12 +1254,12 @@ QStringList TFrm_XSGInPut::checkInput(QWidget*& focus)
     if (FMode == 1 &&
         !selfCheckRowFree(QStringLiteral("SELECT 1 FROM XSGZRSDB WHERE kjywrbm = :a AND cbbz = 2 AND ffyf = :m AND zcid = "
                                          ":z AND ZZLX = :t AND ZZHM = :h"),
-                          {{QStringLiteral("a"), gsCurrentEnterpriseId},
-                           {QStringLiteral("m"), gsSDYF},
+                          {{QStringLiteral("a"), Run.Agent},
+                           {QStringLiteral("m"), Run.SDYF},
                            {QStringLiteral("z"), r.ZCID},
                            {QStringLiteral("t"), r.ZZLX},
                            {QStringLiteral("h"), r.ZZHM}}))
-        m << S("纳税人") + YMToChnText(gsSDYF) + S("数据已经存在！");
+        m << S("纳税人") + YMToChnText(Run.SDYF) + S("数据已经存在！");
     if (CBZZLX->text().trimmed().isEmpty()) m << GetErrMsgByCode(6312041);
     if (r.ZZHM.isEmpty()) m << GetErrMsgByCode(6312018);
     if (r.XM.isEmpty()) m << GetErrMsgByCode(6312019);
@@ -1319,8 +1319,8 @@ bool TFrm_XSGInPut::isModified()
                differs(edtHLSF, o.HLSF) || differs(edtYZSFHJ, o.YZSFHJ) || differs(edtCBYNSE, o.CBYNSE) ||
                edtZRGS->text().trimmed().toInt() != o.ZRGS;
     }
-    return !CBXM->currentText().trimmed().isEmpty() || EDTQSRQ->date() != DateToQt(YMFirstDate(gsSDYF)) ||
-           EDTZZRQ->date() != DateToQt(YMLastDate(gsSDYF)) || !edtZQZH->text().isEmpty() || !edtGPDM->text().isEmpty() ||
+    return !CBXM->currentText().trimmed().isEmpty() || EDTQSRQ->date() != DateToQt(YMFirstDate(Run.SDYF)) ||
+           EDTZZRQ->date() != DateToQt(YMLastDate(Run.SDYF)) || !edtZQZH->text().isEmpty() || !edtGPDM->text().isEmpty() ||
            !edtGPMC->text().isEmpty() || !fieldValue(edtMGJSJG).IsZero() || edtZRGS->text().trimmed().toInt() != 0 ||
            !fieldValue(edtYSBSRE).IsZero() || !fieldValue(edtXSGYZ).IsZero() || !fieldValue(edtHLSF).IsZero() ||
            !fieldValue(edtYZSFHJ).IsZero() || !fieldValue(edtCBYNSE).IsZero();

@@ -30,6 +30,8 @@ public:
     TNonWageInputDlg(TNonWagePage* page, int category, QWidget* parent = nullptr);
 
     TNonWagePage* Page;
+    // The page's run as the dialog opens: its agent, income month and mode.
+    const TRunState Run;
     int Category;
     int FMode = 1;           // 1 add, 0 modify
     bool FCanEdit = true;

@@ -251,7 +251,7 @@ QString GetSdxmName(const QString& code)
 
 // ---- Row records ------------------------------------------------------------------------------
 
-void InitFGZXJRow(TRec_FGZXJ& row)
+void InitFGZXJRow(const TRunState& run, TRec_FGZXJ& row)
 {
     const bool valid = row.Valid;
     const QString zcyf = row.ZCYF;
@@ -259,7 +259,7 @@ void InitFGZXJRow(TRec_FGZXJ& row)
     row.Valid = valid;
     row.ZCYF = zcyf;
     row.QSRQ = row.ZZRQ = Today();
-    row.CBBZ = gsCBBZ;
+    row.CBBZ = run.CBBZ;
 }
 
 void CopyFGZXJRow(const TRec_FGZXJ& s, TRec_FGZXJ& d)
@@ -297,7 +297,7 @@ void ClearFGZXJAmounts(TRec_FGZXJ& row)
         row.JMSE = row.SJYNSE = row.YSBSRE = row.CBYNSE = Currency();
 }
 
-void InitXSGZRRow(TRec_XSGZR& row)
+void InitXSGZRRow(const TRunState& run, TRec_XSGZR& row)
 {
     const bool acc = row.Accepted;
     const QString zcyf = row.ZCYF;
@@ -305,7 +305,7 @@ void InitXSGZRRow(TRec_XSGZR& row)
     row.Accepted = acc;
     row.ZCYF = zcyf;
     row.QSRQ = row.ZZRQ = Today();
-    row.CBBZ = gsCBBZ;
+    row.CBBZ = run.CBBZ;
 }
 
 void CopyXSGZRRow(const TRec_XSGZR& s, TRec_XSGZR& d)
@@ -570,11 +570,11 @@ void CalcFGZXJInput(TFGZXJInput& in)
 
 // ---- Month state ---------------------------------------------------------------------------------
 
-bool IsMonthEditable(TADOQuery& q)
+bool IsMonthEditable(const TRunState& run, TADOQuery& q)
 {
     const QString month = WorkingMonth();
-    const QString agent = gsCurrentEnterpriseId;
-    if (gsCBBZ != 2) {
+    const QString& agent = run.Agent;
+    if (run.CBBZ != 2) {
         const bool ok = ExecADOQuery(
             QStringLiteral("Select * From SBZB,SBCB where SBYF=:m and SBBZ=1 and SBZB.kjywrbm=:a and "
                            "SBZB.wysbh=SBCB.wysbh and SBZB.KJYWRBM=SBCB.KJYWRBM and (sbfk in (0,1,5,7,12) or "
@@ -582,7 +582,7 @@ bool IsMonthEditable(TADOQuery& q)
             q, true, P({{"m", month}, {"a", agent}}));
         return ok && q.IsEmpty();
     }
-    const TDBParams p = P({{"a", agent}, {"m", month}, {"s", gsSDYF}});
+    const TDBParams p = P({{"a", agent}, {"m", month}, {"s", run.SDYF}});
     if (!ExecADOQuery(QStringLiteral("select 1 from sbfb where kjywrbm = :a and sbyf = :m and sdyf = :s and "
                                      "coalesce(wysbh, '') = ''"),
                       q, true, p))
@@ -1273,13 +1273,13 @@ bool LoadDeclaredXSGZRRow(TRec_XSGZR& row)
     return true;
 }
 
-TBtxx MakeFileHeader()
+TBtxx MakeFileHeader(const TRunState& run)
 {
     TBtxx h;
-    h.KJYWRBM = gsCurrentEnterpriseId;
+    h.KJYWRBM = run.Agent;
     h.KJYWRMC = gsCurrentEnterpriseName;
     h.SWDJZH = gsCurrentEnterpriseSwdjzh;
-    h.FFYF = gsSDYF;
+    h.FFYF = run.SDYF;
     h.SBRQ = QDate::currentDate().toString(QStringLiteral("yyyyMMdd"));
     h.WJLX = QStringLiteral("12");
     h.FILEVERSION = QStringLiteral("1.00");

@@ -4,10 +4,12 @@
 // every per-item rule, the tax through Vashel, the month and taxpayer look-ups, the imports
 // (tab text and workbooks) and the text exports.
 //
-// Every operation works on the run state of Palvere: gsCurrentEnterpriseId, gsSDYF,
-// gsAccountantYM and gsCBBZ. Outside values reach SQL as bound parameters.
+// The row set-up, the month check and the file head work in the run they are given; the list,
+// store, tax and file operations still take the agent, months and mode from the host's run
+// state. Outside values reach SQL as bound parameters.
 #include "sabrel_export.h"
 #include "Dorneth.h"
+#include "Palvere.h"
 #include "f_Currency.h"
 #include "f_DateUtils.h"
 
@@ -137,10 +139,11 @@ inline constexpr int kLenKJYWRBM = 20, kLenXM = 100, kLenZZHM = 32, kLenGZDW = 8
 // Amount limit of imports: 999999999.99.
 inline constexpr qint64 kImportAmountLimitUnits = 9999999999900LL;
 
-SABREL_EXPORT void InitFGZXJRow(TRec_FGZXJ& row);
+// A new row of the run's mode (CBBZ), dated today.
+SABREL_EXPORT void InitFGZXJRow(const TRunState& run, TRec_FGZXJ& row);
 void CopyFGZXJRow(const TRec_FGZXJ& src, TRec_FGZXJ& dst);
 void ClearFGZXJAmounts(TRec_FGZXJ& row);
-SABREL_EXPORT void InitXSGZRRow(TRec_XSGZR& row);
+SABREL_EXPORT void InitXSGZRRow(const TRunState& run, TRec_XSGZR& row);
 void CopyXSGZRRow(const TRec_XSGZR& src, TRec_XSGZR& dst);
 void ClearXSGZRShareFields(TRec_XSGZR& row);
 
@@ -231,7 +234,8 @@ void CalcFGZXJDonation(TFGZXJInput& in);
 // Taxable income, rate list, quick deduction, tax and actual tax.
 void CalcFGZXJInput(TFGZXJInput& in);
 
-bool IsMonthEditable(TADOQuery& query);
+// True when rows of the run's income month may be added, changed and deleted.
+bool IsMonthEditable(const TRunState& run, TADOQuery& query);
 bool IsMonthDeclarationKnown(const QString& agent, const QString& month, const QString& accountantMonth);
 SABREL_EXPORT bool CheckIncomePeriod(TDateTime start, TDateTime end, QString& message);
 SABREL_EXPORT void NormalizeDateText(const QString& text, QString& dateText);
@@ -250,7 +254,8 @@ void LockDialogInputs(QWidget* dialog, bool allowed, QAbstractButton* saveButton
 struct TBtxx {
     QString KJYWRBM, KJYWRMC, SWDJZH, FFYF, SBRQ, WJLX, FILEVERSION;
 };
-SABREL_EXPORT TBtxx MakeFileHeader();
+// The head of a file of the run's agent and income month, dated today.
+SABREL_EXPORT TBtxx MakeFileHeader(const TRunState& run);
 
 bool ReadFGZXJImportRule(QStringList& rule, int kind);
 bool ReadXSGZRImportRule(QStringList& rule, int kind);

@@ -23,21 +23,21 @@ bool TNonWagePresenter::DeleteRows(const QStringList& ids, QString& message) con
     return true;
 }
 
-bool TNonWagePresenter::CanEditMonth() const
+bool TNonWagePresenter::CanEditMonth(const TRunState& run) const
 {
     TADOQuery q;
-    return IsMonthEditable(q);
+    return IsMonthEditable(run, q);
 }
 
-double TNonWagePresenter::MonthTax() const
+double TNonWagePresenter::MonthTax(const TRunState& run) const
 {
     TADOQuery q;
     if (!ExecADOQuery(QStringLiteral("select sum(SJYNSE) as se from %1 where kjywrbm = :a and FFYF = :m and cbbz = :c")
                           .arg(Kind.Table),
                       q, true,
-                      {{QStringLiteral("a"), gsCurrentEnterpriseId},
-                       {QStringLiteral("m"), gsSDYF},
-                       {QStringLiteral("c"), gsCBBZ}}) ||
+                      {{QStringLiteral("a"), run.Agent},
+                       {QStringLiteral("m"), run.SDYF},
+                       {QStringLiteral("c"), run.CBBZ}}) ||
         q.IsEmpty())
         return 0;
     return q.Fields(0).AsFloat();

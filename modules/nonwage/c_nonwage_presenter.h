@@ -1,6 +1,8 @@
 #pragma once
 // The rules of the non-wage list pages without their widgets: what the page's buttons change in
 // the database and the figures it shows, for the kind of page it is given.
+#include "Palvere.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -16,8 +18,8 @@ public:
     // and marks the kind's declaration category as changed. True with the kind's message; false
     // with the database's message, nothing deleted.
     bool DeleteRows(const QStringList& ids, QString& message) const;
-    // True when rows of the working month may be added, changed and deleted.
-    bool CanEditMonth() const;
-    // The month's withheld tax of the current agent, month and mode (0 when it cannot be read).
-    double MonthTax() const;
+    // True when rows of the run's income month may be added, changed and deleted.
+    bool CanEditMonth(const TRunState& run) const;
+    // The month's withheld tax of the run's agent, income month and mode (0 when it cannot be read).
+    double MonthTax(const TRunState& run) const;
 };

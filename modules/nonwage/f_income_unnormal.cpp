@@ -126,35 +126,35 @@ bool loadShares(TADOQuery& q, TTreeListGrid* grid, QString& message, const QStri
     fillList(grid, rows, S("限售股转让所得表"), [](const TRec_XSGZR& r) { return XSGZRRowValues(r, true); });
     return true;
 }
-bool importNonWage(TADOQuery& q, const QString& file, TTreeListGrid* grid, QString& message, int mode,
+bool importNonWage(const TRunState& run, TADOQuery& q, const QString& file, TTreeListGrid* grid, QString& message, int mode,
                    QStringList& results, bool title)
 {
     TArrayFGZXJ rows;
     TProgressWindow progress;
-    const bool ok = ImportFGZXJ(q, file, MakeFileHeader(), title, results, mode, message, &rows, &progress);
+    const bool ok = ImportFGZXJ(q, file, MakeFileHeader(run), title, results, mode, message, &rows, &progress);
     addImported(grid, rows, S("非工资薪金收入明细表"), true, [](const TRec_FGZXJ& r) { return r.Valid; },
                 [](const TRec_FGZXJ& r) { return FGZXJRowValues(r, false); });
     return ok;
 }
-bool importShares(TADOQuery& q, const QString& file, TTreeListGrid* grid, QString& message, int mode,
+bool importShares(const TRunState& run, TADOQuery& q, const QString& file, TTreeListGrid* grid, QString& message, int mode,
                   QStringList& results, bool title)
 {
     TArrayXSGZR rows;
     TProgressWindow progress;
-    const bool ok = ImportXSGZR(q, file, MakeFileHeader(), &rows, message, mode, results, title, &progress);
+    const bool ok = ImportXSGZR(q, file, MakeFileHeader(run), &rows, message, mode, results, title, &progress);
     addImported(grid, rows, S("限售股转让收入明细表"), false, [](const TRec_XSGZR& r) { return r.Accepted; },
                 [](const TRec_XSGZR& r) { return XSGZRRowValues(r, false); });
     return ok;
 }
-bool exportNonWage(TADOQuery& q, const QString& file, QString& message)
+bool exportNonWage(const TRunState& run, TADOQuery& q, const QString& file, QString& message)
 {
     TProgressWindow progress;
-    return ExportFGZXJ(q, file, MakeFileHeader(), 2, message, &progress);
+    return ExportFGZXJ(q, file, MakeFileHeader(run), 2, message, &progress);
 }
-bool exportShares(TADOQuery& q, const QString& file, QString& message)
+bool exportShares(const TRunState& run, TADOQuery& q, const QString& file, QString& message)
 {
     TProgressWindow progress;
-    return ExportXSGZR(q, file, MakeFileHeader(), message, 2, &progress);
+    return ExportXSGZR(q, file, MakeFileHeader(run), message, 2, &progress);
 }
 
 void DeleteSelectedNodes(TTreeListGrid* grid)
@@ -319,10 +319,16 @@ const TNonWagePageKind& LimitedSalesKind()
 
 // ---- The page --------------------------------------------------------------------------------
 
-// Runs an operator's action; an error raised inside it is reported, never let out of the page.
+void TNonWagePage::readRun()
+{
+    Run = TRunState::Current();
+}
+
+// Runs an operator's action in the run as it is when the action starts; an error raised inside it is reported, never let out of the page.
 void TNonWagePage::guarded(const std::function<void()>& fn)
 {
     try {
+        readRun();
         fn();
     } catch (const std::exception& e) {
         FLoading = false;
@@ -428,7 +434,10 @@ void TNonWagePage::buildControls()
     sl->addWidget(EdtZZHM);
     BtnPanelFind = new TModalSpeedButton(S("查 找"), PnlSearch);
     BtnPanelFind->setObjectName(QStringLiteral("BtnPanelFind"));
-    connect(BtnPanelFind, &QPushButton::clicked, this, [this] { Search(); });
+    connect(BtnPanelFind, &QPushButton::clicked, this, [this] {
+        readRun();
+        Search();
+    });
     sl->addWidget(BtnPanelFind);
     ModalSpeedButton1 = new TModalSpeedButton(S("清 除"), PnlSearch);
     ModalSpeedButton1->setObjectName(QStringLiteral("ModalSpeedButton1"));
@@ -547,9 +556,10 @@ void TNonWagePage::closeEvent(QCloseEvent* e)
 
 void TNonWagePage::InitPage()
 {
+    readRun();
     FLoading = false;
     LBYF->clear();
-    LBYF->addItem(IntToCYM(gsSDYF.toInt()));
+    LBYF->addItem(IntToCYM(Run.SDYF.toInt()));
     LBYF->setCurrentIndex(0);
     if (Kind.ItemSearch) {
         LoadSdxmLists();
@@ -562,12 +572,12 @@ void TNonWagePage::InitPage()
     EdtZZLX->setCurrentIndex(0);
     Search();
     if (!CanEditMonth())
-        InfoMsgBox(GetErrMsgByCode(6303011, YMToChnText(gsSDYF)));
-    if (gsCBBZ == 2) {
+        InfoMsgBox(GetErrMsgByCode(6303011, YMToChnText(Run.SDYF)));
+    if (Run.CBBZ == 2) {
         ActImport->setVisible(false);
         ActExport->setVisible(false);
     }
-    FDeclarationKnown = IsMonthDeclarationKnown(gsCurrentEnterpriseId, gsSDYF, gsAccountantYM);
+    FDeclarationKnown = IsMonthDeclarationKnown(Run.Agent, Run.SDYF, Run.AccountantYM);
     UpdateButtons();
     ShowTaxTotal();
 }
@@ -656,7 +666,7 @@ void TNonWagePage::ClearSearch()
 
 bool TNonWagePage::CanEditMonth()
 {
-    return Presenter.CanEditMonth();
+    return Presenter.CanEditMonth(Run);
 }
 
 void TNonWagePage::UpdateButtons()
@@ -664,7 +674,7 @@ void TNonWagePage::UpdateButtons()
     if (FLoading) return;
     const bool rows = TL->Model()->RowCount() > 0;
     ActPrint->setEnabled(rows);
-    if (gsCBBZ != 2) ActExport->setEnabled(rows);
+    if (Run.CBBZ != 2) ActExport->setEnabled(rows);
     const bool editable = CanEditMonth();
     ActAdd->setEnabled(editable);
     ActImport->setEnabled(editable);
@@ -674,7 +684,7 @@ void TNonWagePage::UpdateButtons()
 
 void TNonWagePage::ShowTaxTotal()
 {
-    lbl_sjynse->setText(FormatFloat(QStringLiteral("0.00"), Presenter.MonthTax()));
+    lbl_sjynse->setText(FormatFloat(QStringLiteral("0.00"), Presenter.MonthTax(Run)));
 }
 
 void TNonWagePage::Add()
@@ -740,7 +750,7 @@ void TNonWagePage::Import()
     }
     QStringList results;
     QString msg;
-    if (Kind.Import(ADOQuery, file, TL, msg, mode, results, rule.HasTitleLine)) {
+    if (Kind.Import(Run, ADOQuery, file, TL, msg, mode, results, rule.HasTitleLine)) {
         SetSBBUpdateStatus(Kind.Category, true);
         ShowTaxTotal();
     }
@@ -756,7 +766,7 @@ void TNonWagePage::Export()
     QString msg;
     bool declined = false;
     TADOQuery q;
-    const bool ok = ExportWithBackup(file, [&](QString& m) { return Kind.Export(q, file, m); }, msg, declined);
+    const bool ok = ExportWithBackup(file, [&](QString& m) { return Kind.Export(Run, q, file, m); }, msg, declined);
     if (declined) return;
     if (ok) InfoMsgBox(msg);
     else ErrorMsgBox(msg);
@@ -789,9 +799,9 @@ void TNonWagePage::Print()
         InfoMsgBox(S("没有可以打印预览的数据!"));
         return;
     }
-    const QStringList params = {QStringLiteral("kjywrbm=") + gsCurrentEnterpriseId,
-                                QStringLiteral("year=") + gsSDYF.left(4),
-                                QStringLiteral("month=") + gsSDYF.mid(4, 2),
+    const QStringList params = {QStringLiteral("kjywrbm=") + Run.Agent,
+                                QStringLiteral("year=") + Run.SDYF.left(4),
+                                QStringLiteral("month=") + Run.SDYF.mid(4, 2),
                                 QStringLiteral("nsrsbh=") + gsCurrentEnterpriseSwdjzh,
                                 QStringLiteral("kjywrmc=") + gsCurrentEnterpriseName};
     const QString report = gsAppPath + QStringLiteral("report/") + Kind.Report;
@@ -843,12 +853,12 @@ Tfrm_LimitedSalesStock* EnsureLimitedSalesPage()
     return frm_LimitedSalesStock;
 }
 
-bool CheckModuleConfig(QString& message)
+bool CheckModuleConfig(const QString& agent, QString& message)
 {
-    auto has = [](const char* id) {
+    auto has = [&agent](const char* id) {
         TADOQuery q;
         return ExecADOQuery(QStringLiteral("Select 1 From pzb where kjywrbm in (:a, '999') and lxid = :l"), q, true,
-                            {{QStringLiteral("a"), gsCurrentEnterpriseId}, {QStringLiteral("l"), QString::fromLatin1(id)}}) &&
+                            {{QStringLiteral("a"), agent}, {QStringLiteral("l"), QString::fromLatin1(id)}}) &&
                !q.IsEmpty();
     };
     if (has("1001") && has("1005")) return true;
@@ -859,7 +869,7 @@ bool CheckModuleConfig(QString& message)
 intptr_t OpenIncomeOtherPage()
 {
     QString msg;
-    if (!CheckModuleConfig(msg)) {
+    if (!CheckModuleConfig(TRunState::Current().Agent, msg)) {
         InfoMsgBox(msg);
         return 0;
     }

@@ -46,9 +46,9 @@ struct TNonWagePageKind {
     bool (*Load)(TADOQuery& q, TTreeListGrid* grid, QString& message, const QString& stored,
                  const TNonWageFilter& filter) = nullptr;
     bool (*Delete)(TADOQuery& q, const QStringList& ids, QString& message) = nullptr;
-    bool (*Import)(TADOQuery& q, const QString& file, TTreeListGrid* grid, QString& message, int mode,
+    bool (*Import)(const TRunState& run, TADOQuery& q, const QString& file, TTreeListGrid* grid, QString& message, int mode,
                    QStringList& results, bool titleLine) = nullptr;
-    bool (*Export)(TADOQuery& q, const QString& file, QString& message) = nullptr;
+    bool (*Export)(const TRunState& run, TADOQuery& q, const QString& file, QString& message) = nullptr;
     // Opens the input dialog (add when row < 0) and runs it modally.
     void (*OpenDialog)(TNonWagePage* page, int row, bool editable) = nullptr;
 };
@@ -68,6 +68,9 @@ public:
 
     const TNonWagePageKind& Kind;
     const TNonWagePresenter Presenter;   // the page's rules, without widgets
+    // The agent, months and mode the page works in: read where the page starts and where each of
+    // the operator's actions starts; the page's dialogs take it when they open.
+    TRunState Run;
     TADOQuery ADOQuery;            // the last list load; the report prints it
     bool FDeclarationKnown = true; // the declared amounts of self-check rows may not be typed when true
     bool FLoading = false;
@@ -130,6 +133,7 @@ protected:
     void closeEvent(QCloseEvent* e) override;
 
 private:
+    void readRun();
     void guarded(const std::function<void()>& fn);
     void buildControls();
     void showPageState();
@@ -155,7 +159,7 @@ extern SABREL_EXPORT Tfrm_LimitedSalesStock* frm_LimitedSalesStock;
 SABREL_EXPORT Tfrm_income_unnormal* EnsureIncomeOtherPage();
 SABREL_EXPORT Tfrm_LimitedSalesStock* EnsureLimitedSalesPage();
 // "Select 1 From pzb ..." for documents 1001 and 1005; false with "系统配置信息不全!".
-bool CheckModuleConfig(QString& message);
+bool CheckModuleConfig(const QString& agent, QString& message);
 // Command 6312: the page created (not shown) when the documents are there; its window or 0.
 intptr_t OpenIncomeOtherPage();
 

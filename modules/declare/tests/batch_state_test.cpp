@@ -31,8 +31,8 @@ protected:
         EXPECT_TRUE(doc.load_string(text.toUtf8().constData()));
         const pugi::xml_node e = doc.document_element().child(kind);
         QString month;
-        return QLatin1String(kind) == QLatin1String("SBFK") ? SaveSBFKFeedback(e, file, messages, month)
-                                                             : SaveDeductFeedback(e, file, messages, month);
+        return QLatin1String(kind) == QLatin1String("SBFK") ? SaveSBFKFeedback(TRunState::Current(), e, file, messages, month)
+                                                             : SaveDeductFeedback(TRunState::Current(), e, file, messages, month);
     }
     static QString Accepted(const QString& wysbh = QStringLiteral("W1"), int sfcg = 1)
     {
@@ -308,7 +308,7 @@ TEST_F(BatchState, AMediaDeclarationMarksTheBatchAndItsMonthsTogether)
     if (child == 0) {
         OnBatchDeclaredHalfway = [] { raise(SIGKILL); };
         QString message;
-        MarkBatchDeclared(QStringLiteral("W1"), 1, QDateTime::currentDateTime(), message, 1);
+        MarkBatchDeclared(TRunState::Current(), QStringLiteral("W1"), 1, QDateTime::currentDateTime(), message, 1);
         _exit(3);
     }
     int status = 0;
@@ -320,13 +320,13 @@ TEST_F(BatchState, AMediaDeclarationMarksTheBatchAndItsMonthsTogether)
     Exec(QStringLiteral("CREATE TRIGGER refuse_months BEFORE UPDATE OF sbzt ON sbfb BEGIN SELECT raise(abort, 'refused'); "
                         "END"));
     QString message;
-    EXPECT_FALSE(MarkBatchDeclared(QStringLiteral("W1"), 1, QDateTime::currentDateTime(), message, 1));
+    EXPECT_FALSE(MarkBatchDeclared(TRunState::Current(), QStringLiteral("W1"), 1, QDateTime::currentDateTime(), message, 1));
     EXPECT_EQ(message, QStringLiteral("写申报表数据失败!"));
     EXPECT_EQ(State(QStringLiteral("W1")), QStringLiteral("0/0/0"));
     EXPECT_EQ(Scalar(QStringLiteral("SELECT sbfs FROM sbzb")).toInt(), 0);
     Exec(QStringLiteral("DROP TRIGGER refuse_months"));
 
-    ASSERT_TRUE(MarkBatchDeclared(QStringLiteral("W1"), 1, QDateTime::currentDateTime(), message, 1)) << message.toStdString();
+    ASSERT_TRUE(MarkBatchDeclared(TRunState::Current(), QStringLiteral("W1"), 1, QDateTime::currentDateTime(), message, 1)) << message.toStdString();
     EXPECT_EQ(State(QStringLiteral("W1")), QStringLiteral("1/0/0"));
     EXPECT_EQ(Scalar(QStringLiteral("SELECT sbfs FROM sbzb")).toInt(), 1);
     EXPECT_EQ(months(), 1);
@@ -380,11 +380,11 @@ TEST_F(BatchState, StatusTextsAndQuestions)
     for (const Case& c : cases) {
         Exec(QStringLiteral("UPDATE sbzb SET sbbz = :p1, sbfk = :p2, kkfk = :p3"), {c.sbbz, c.sbfk, c.kkfk});
         QString text = QStringLiteral("(unchanged)");
-        BatchStatusText(QStringLiteral("W'1"), c.failed, text);
+        BatchStatusText(gsCurrentEnterpriseId, QStringLiteral("W'1"), c.failed, text);
         EXPECT_EQ(text, c.text) << c.sbbz << c.sbfk << c.kkfk;
     }
     QString text = QStringLiteral("x");
-    BatchStatusText(QStringLiteral("NONE"), true, text);
+    BatchStatusText(gsCurrentEnterpriseId, QStringLiteral("NONE"), true, text);
     EXPECT_EQ(text, QStringLiteral("x"));
 
     Declaration(QStringLiteral("W2"), 0, 0, 0, {3, 4});
@@ -398,12 +398,12 @@ TEST_F(BatchState, StatusTextsAndQuestions)
 
     Exec(QStringLiteral("UPDATE sbzb SET sbbz = 0"));
     QString message;
-    EXPECT_FALSE(HasDeclaredBatch(message));
+    EXPECT_FALSE(HasDeclaredBatch(gsCurrentEnterpriseId, message));
     EXPECT_EQ(message, GetLastErrMsg(6405012));
     Declaration(QStringLiteral("BL201101000000000"), 1, 0);
-    EXPECT_FALSE(HasDeclaredBatch(message)) << "back-entry numbers do not count";
+    EXPECT_FALSE(HasDeclaredBatch(gsCurrentEnterpriseId, message)) << "back-entry numbers do not count";
     Exec(QStringLiteral("UPDATE sbzb SET sbbz = 1 WHERE wysbh = 'W2'"));
-    EXPECT_TRUE(HasDeclaredBatch(message));
+    EXPECT_TRUE(HasDeclaredBatch(gsCurrentEnterpriseId, message));
 }
 
 TEST_F(BatchState, MultiMonthFeedbackWritesOnlyMonthsBeforeTheFirstDeclaredOne)
@@ -420,7 +420,7 @@ TEST_F(BatchState, MultiMonthFeedbackWritesOnlyMonthsBeforeTheFirstDeclaredOne)
         "<ROW FFYF=\"201103\" SFCG=\"10\"/></RECORDS></BLGJ_FKXX>");
     const QString head = wexotest::writeFile(dir.path(), QStringLiteral("mm/SB_HEAD.xml"), "<x/>");
     QStringList messages;
-    ASSERT_TRUE(ImportMultiMonthFeedback({head, file}, messages)) << messages.join('|').toStdString();
+    ASSERT_TRUE(ImportMultiMonthFeedback(gsCurrentEnterpriseId, {head, file}, messages)) << messages.join('|').toStdString();
     EXPECT_EQ(messages.value(0), QStringLiteral("更新反馈信息成功！"));
     EXPECT_TRUE(messages.contains(QStringLiteral("2011年01月处理失败，原因： 数据有误")));
     EXPECT_EQ(State(QStringLiteral("BL201101000000000")), QStringLiteral("0/11/"));
@@ -429,10 +429,10 @@ TEST_F(BatchState, MultiMonthFeedbackWritesOnlyMonthsBeforeTheFirstDeclaredOne)
 
     messages.clear();
     const QString wrong = wexotest::writeFile(dir.path(), QStringLiteral("mm/other.xml"), "<DZSBB/>");
-    EXPECT_FALSE(ImportMultiMonthFeedback({wrong}, messages));
+    EXPECT_FALSE(ImportMultiMonthFeedback(gsCurrentEnterpriseId, {wrong}, messages));
     EXPECT_EQ(messages.value(0), QStringLiteral("存在不正确的反馈文件！"));
     messages.clear();
-    EXPECT_FALSE(ImportMultiMonthFeedback({}, messages));
+    EXPECT_FALSE(ImportMultiMonthFeedback(gsCurrentEnterpriseId, {}, messages));
     EXPECT_EQ(messages.value(0), GetLastErrMsg(6314074));
 }
 

@@ -110,7 +110,7 @@ TEST_F(Media, PackageHoldsTheDeclarationFilesAsGbkEscapedOnce)
     Exec(QStringLiteral("UPDATE kjsdsbgb SET sl = 20"));
     const QString package = MediumPackageName(out, kW1, 0, 1);
     QString message;
-    ASSERT_TRUE(ExportMediumBatch(package, mkAgent | mkReport, kW1, 0, 1, message, false)) << message.toStdString();
+    ASSERT_TRUE(ExportMediumBatch(TRunState::Current(), package, mkAgent | mkReport, kW1, 0, 1, message, false)) << message.toStdString();
     ASSERT_TRUE(QFileInfo::exists(package));
     EXPECT_NE(readAll(package).left(2), QByteArray("PK")) << "the package is sealed";
 
@@ -149,7 +149,7 @@ TEST_F(Media, FiveHundredAndOneReportRowsFormOneValidFile)
     ASSERT_TRUE(DBCommit());
     const QString package = MediumPackageName(out, kW1, 0, 1);
     QString message;
-    ASSERT_TRUE(ExportMediumBatch(package, mkReport, kW1, 0, 1, message, false)) << message.toStdString();
+    ASSERT_TRUE(ExportMediumBatch(TRunState::Current(), package, mkReport, kW1, 0, 1, message, false)) << message.toStdString();
     const QString report = Find(OpenPackage(package), QStringLiteral("0603"));
     pugi::xml_document doc;
     ASSERT_TRUE(doc.load_string(report.toUtf8().constData()));
@@ -168,7 +168,7 @@ TEST_F(Media, ReportRowsCarryTheMonthlyAndYearlyHousingFundCaps)
     Exec(QStringLiteral("UPDATE kjsdsbgb SET zfgjj = 20000, sdxm = '0106' WHERE zzhm = '110101198001010022'"));
     const QString package = MediumPackageName(out, kW1, 0, 1);
     QString message;
-    ASSERT_TRUE(ExportMediumBatch(package, mkReport, kW1, 0, 1, message, false)) << message.toStdString();
+    ASSERT_TRUE(ExportMediumBatch(TRunState::Current(), package, mkReport, kW1, 0, 1, message, false)) << message.toStdString();
     const QString report = Find(OpenPackage(package), QStringLiteral("0603"));
     // 3 x 4000 x 0.12 a month, twelve of them a year; the row keeps its own amount in ZFGJJ.
     EXPECT_TRUE(report.contains(QStringLiteral("ZFGJJ=\"2000\""))) << report.toStdString();
@@ -183,7 +183,7 @@ TEST_F(Media, AFailingWriterLeavesNoPackageAndNoFiles)
     Exec(QStringLiteral("UPDATE kjsdsbgb SET nsrxm = :p1"), {QString::fromUtf8("张\xF0\x9F\x98\x80")});
     const QString package = MediumPackageName(out, kW1, 0, 1);
     QString message;
-    EXPECT_FALSE(ExportMediumBatch(package, mkAgent | mkReport, kW1, 0, 1, message, false));
+    EXPECT_FALSE(ExportMediumBatch(TRunState::Current(), package, mkAgent | mkReport, kW1, 0, 1, message, false));
     EXPECT_TRUE(message.contains(QStringLiteral("GBK"))) << message.toStdString();
     EXPECT_FALSE(QFileInfo::exists(package));
     EXPECT_TRUE(filesIn(dir.file(QStringLiteral("Temp"))).filter(QStringLiteral(".XML")).isEmpty())
@@ -198,7 +198,7 @@ TEST_F(Media, WithoutTheInstallationsOwnKeyNoPackageIsSealedAndTheReasonIsGiven)
     SkarnSetKeyFilePath(blocker + QStringLiteral("/keys/skarn.key"));
     const QString package = MediumPackageName(out, kW1, 0, 1);
     QString message;
-    EXPECT_FALSE(ExportMediumBatch(package, mkReport, kW1, 0, 1, message, false));
+    EXPECT_FALSE(ExportMediumBatch(TRunState::Current(), package, mkReport, kW1, 0, 1, message, false));
     SkarnSetKeyFilePath(dir.file(QStringLiteral("keys/skarn.key")));
     EXPECT_TRUE(message.contains(QStringLiteral("本机密钥文件无法保存"))) << message.toStdString();
     EXPECT_TRUE(message.contains(QDir::toNativeSeparators(blocker + QStringLiteral("/keys")))) << message.toStdString();
@@ -216,7 +216,7 @@ TEST_F(Media, SummaryFilesStayInTempOutsideThePackage)
          {kW1});
     const QString package = MediumPackageName(out, kW1, 0, 1);
     QString message;
-    ASSERT_TRUE(ExportMediumBatch(package, mkReport, kW1, 0, 1, message, false)) << message.toStdString();
+    ASSERT_TRUE(ExportMediumBatch(TRunState::Current(), package, mkReport, kW1, 0, 1, message, false)) << message.toStdString();
     EXPECT_TRUE(Find(OpenPackage(package), QStringLiteral("0616")).isEmpty());
     const QStringList temp = filesIn(dir.file(QStringLiteral("Temp"))).filter(QStringLiteral("SB_0616_A1_"));
     ASSERT_EQ(temp.size(), 1);
@@ -231,7 +231,7 @@ TEST_F(Media, PageExportRecordsOnlyASealedPackage)
 {
     Declaration(kW1, 1, 0);
     ReportRow(kW1, QStringLiteral("110101198001010011"), QStringLiteral("201112"), 9000, 345);
-    TDeclarePresenter page;
+    TDeclarePresenter page(TRunState::Current());
     page.SendMethod = 1;
     QVariantList row(colCount);
     row[colReportName] = declaretables::Report;
@@ -276,14 +276,14 @@ TEST_F(Media, CertificateSealOpensWithItsKeyAndARefusedCertificateWritesNothing)
     EXPECT_TRUE(QFileInfo(package).fileName().startsWith(QStringLiteral("SB06_212000000000A1_")));
     EXPECT_TRUE(QFileInfo(package).fileName().contains(QStringLiteral("_0010007")));
     QString message;
-    ASSERT_TRUE(ExportMediumBatch(package, mkReport, kW1, 0, 1, message, false)) << message.toStdString();
+    ASSERT_TRUE(ExportMediumBatch(TRunState::Current(), package, mkReport, kW1, 0, 1, message, false)) << message.toStdString();
     QByteArray plain;
     ASSERT_TRUE(CaPacketDecrypt(package, key, cert, plain)) << UlvethLastError().toStdString();
     EXPECT_EQ(plain.left(2), QByteArray("PK"));
 
     gsPKIType = QStringLiteral("0008");  // no certificate named for this type
     const QString refused = MediumPackageName(out, kW1, 0, 1);
-    EXPECT_FALSE(ExportMediumBatch(refused, mkReport, kW1, 0, 1, message, false));
+    EXPECT_FALSE(ExportMediumBatch(TRunState::Current(), refused, mkReport, kW1, 0, 1, message, false));
     EXPECT_EQ(message, QStringLiteral("加密目标文件出错！"));
     EXPECT_FALSE(QFileInfo::exists(refused));
 }
@@ -327,7 +327,7 @@ TEST_F(MediaMonths, ThreeMonthsGiveThreeInnerPackagesAndThreeIndexRows)
     const QString before = gsAccountantYM;
     QStringList lines;
     QString outer;
-    ASSERT_TRUE(ExportMediumMonths(Out(), lines, outer, false)) << lines.join('|').toStdString();
+    ASSERT_TRUE(ExportMediumMonths(TRunState::Current(), Out(), lines, outer, false)) << lines.join('|').toStdString();
     EXPECT_EQ(gsAccountantYM, before);
     ASSERT_TRUE(QFileInfo(outer).fileName().startsWith(QStringLiteral("BLSJ_A1_")));
     QStringList inner;
@@ -343,7 +343,7 @@ TEST_F(MediaMonths, MonthsWithoutOpenDeclarationsPackTheIndexAlone)
     glsSDYF = QStringList{QStringLiteral("201101")};
     QStringList lines;
     QString outer;
-    ASSERT_TRUE(ExportMediumMonths(Out(), lines, outer, false)) << lines.join('|').toStdString();
+    ASSERT_TRUE(ExportMediumMonths(TRunState::Current(), Out(), lines, outer, false)) << lines.join('|').toStdString();
     QStringList inner;
     ASSERT_TRUE(UnZipFileList(outer, dir.file(QStringLiteral("outer/")), inner));
     ASSERT_EQ(inner.size(), 1);
@@ -357,7 +357,7 @@ TEST_F(MediaMonths, AFailingMonthLeavesNoOuterPackageAndNoMonthRecorded)
     PackFailNextSealForTest();
     QStringList lines;
     QString outer;
-    EXPECT_FALSE(ExportMediumMonths(Out(), lines, outer, false));
+    EXPECT_FALSE(ExportMediumMonths(TRunState::Current(), Out(), lines, outer, false));
     EXPECT_TRUE(filesIn(out).isEmpty());
     EXPECT_EQ(gsAccountantYM, before);
     for (const QString& m : months) EXPECT_EQ(State(QStringLiteral("A1_2012010100000000") + m.right(1)), "0/0/0");
@@ -412,7 +412,7 @@ protected:
     bool Import(const QString& package, QStringList& messages, TNoticeHandOver* notices = nullptr)
     {
         QString month;
-        return ImportFeedbackPackage(package, messages, month, notices);
+        return ImportFeedbackPackage(TRunState::Current(), package, messages, month, notices);
     }
     int Stored(int fklb) { return Scalar(QStringLiteral("SELECT count(*) FROM fkb WHERE wysbh = :p1 AND fklb = :p2"), {kW1, fklb}).toInt(); }
     int raw = 0;
@@ -487,18 +487,18 @@ TEST_F(FeedbackImport, MultiMonthPackageSealedOrRefusedByItsName)
     // Third part: 17-digit time, crypt type 4, a check character.
     const QString sealed = Package({{"SB_HEAD.xml", "<x/>"}, {"fk.xml", answer}},
                                    QStringLiteral("BLFK_A1_2012010100000000049.zip"));
-    EXPECT_TRUE(ImportMultiMonthPackage(sealed, messages)) << messages.join('|').toStdString();
+    EXPECT_TRUE(ImportMultiMonthPackage(gsCurrentEnterpriseId, sealed, messages)) << messages.join('|').toStdString();
     EXPECT_EQ(messages.value(0), QStringLiteral("更新反馈信息成功！"));
     EXPECT_TRUE(QDir(dir.file(QStringLiteral("Temp"))).entryList({QStringLiteral("tmpZip*")}, QDir::Dirs).isEmpty());
 
     messages.clear();
     const QString misnamed = Package({{"fk.xml", answer}}, QStringLiteral("BLFK__2012010100000000049.zip"));
-    EXPECT_FALSE(ImportMultiMonthPackage(misnamed, messages));
+    EXPECT_FALSE(ImportMultiMonthPackage(gsCurrentEnterpriseId, misnamed, messages));
     EXPECT_EQ(messages.value(0), GetLastErrMsg(1004079));
 
     messages.clear();
     const QString climbing = Package({{"../fk.xml", answer}}, QStringLiteral("BLFK_A1_2012010100000000049.zip"));
-    EXPECT_FALSE(ImportMultiMonthPackage(climbing, messages));
+    EXPECT_FALSE(ImportMultiMonthPackage(gsCurrentEnterpriseId, climbing, messages));
     EXPECT_EQ(messages.value(0), GetLastErrMsg(6405002));
 }
 
@@ -597,7 +597,7 @@ TEST_F(Notices, PageImportsThePackageAndHandsTheNoticesOver)
     Declaration(kW1, 1, 0);
     const QString package =
         Package({{"TZGGXX.zip", NoticesPackage("20120105093000.zip", {"N1"}, {"N1"})}, {"s.xml", Sbfk()}}, Name());
-    TDeclarePresenter page;
+    TDeclarePresenter page(TRunState::Current());
     page.SendMethod = 1;
     ScriptedAnswers::push(package);
     page.FeedbackClicked();

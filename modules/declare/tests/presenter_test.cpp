@@ -15,6 +15,11 @@ namespace {
 
 class Presenter : public DeclareTest {
 protected:
+    void SetUp() override
+    {
+        DeclareTest::SetUp();
+        p.Run = TRunState::Current();
+    }
     // Rows as "month|table|type|number" texts.
     QStringList Listed() const
     {
@@ -31,7 +36,8 @@ protected:
                             "'999912')"),
              {zzhm, gj, gj == QLatin1String("156") ? 1 : 0, wysbh});
     }
-    TDeclarePresenter p;
+    // Made before the working folder: it works in the fixture's run once SetUp has run.
+    TDeclarePresenter p{TRunState()};
 };
 
 TEST_F(Presenter, OpenDeclarationsListTheirTablesAndSelfCheckMonths)
@@ -46,7 +52,7 @@ TEST_F(Presenter, OpenDeclarationsListTheirTablesAndSelfCheckMonths)
     Declaration(QStringLiteral("W0"), 1, 3, 0, {3});  // through: not listed
 
     QString message;
-    ASSERT_TRUE(p.LoadDeclareList(0, message)) << message.toStdString();
+    ASSERT_TRUE(p.LoadDeclareList(TRunState::Current(), 0, message)) << message.toStdString();
     EXPECT_EQ(Listed(), (QStringList{"201112|扣缴义务人基础信息表||W2", "201112|纳税人基础信息表|0|W2",
                                      "201112|扣缴个人所得税报告表||W2", "201110|扣缴个人所得税报告表||W2",
                                      "201111|扣缴个人所得税报告表||W2", "201112|扣缴个人所得税报告表||W1"}))
@@ -65,20 +71,20 @@ TEST_F(Presenter, OpenDeclarationsListTheirTablesAndSelfCheckMonths)
 TEST_F(Presenter, RefusalsAndAnEmptyMonth)
 {
     QString message;
-    ASSERT_TRUE(p.LoadDeclareList(0, message));
+    ASSERT_TRUE(p.LoadDeclareList(TRunState::Current(), 0, message));
     EXPECT_TRUE(p.Rows.isEmpty());
     EXPECT_EQ(p.NoteText, QStringLiteral("待申报！"));
     Declaration(QStringLiteral("W0"), 1, 1, 0, {3});
-    ASSERT_TRUE(p.LoadDeclareList(0, message));
+    ASSERT_TRUE(p.LoadDeclareList(TRunState::Current(), 0, message));
     EXPECT_EQ(p.NoteText, QStringLiteral("申报发送成功，请及时获取反馈！")) << "the month already has a declared row";
 
     Declaration(QStringLiteral("W1"), 0, 0, 0, {3, 4});
     Exec(QStringLiteral("UPDATE sbcb SET gxbz = 1 WHERE wysbh = 'W1' AND lbid = 4"));
-    EXPECT_FALSE(p.LoadDeclareList(0, message));
+    EXPECT_FALSE(p.LoadDeclareList(TRunState::Current(), 0, message));
     EXPECT_EQ(message, GetLastErrMsg(6401003));
 
     gbSFBL = true;
-    EXPECT_FALSE(p.LoadDeclareList(0, message));
+    EXPECT_FALSE(p.LoadDeclareList(TRunState::Current(), 0, message));
     EXPECT_EQ(message, QStringLiteral("当前正在补录数据，不能进行申报与反馈操作，请在补录数据页面进行操作！"));
 }
 
@@ -136,12 +142,12 @@ TEST_F(Presenter, AMonthWithoutOpenDeclarationsShowsItsLatestDeclaration)
     Declaration(QStringLiteral("W1"), 0, 4, 0, {3});
     ReportRow(QStringLiteral("W1"), QStringLiteral("P1"), kMonth, 8000, 345);
     QString message;
-    ASSERT_TRUE(p.LoadDeclareList(0, message)) << message.toStdString();
+    ASSERT_TRUE(p.LoadDeclareList(TRunState::Current(), 0, message)) << message.toStdString();
     ASSERT_EQ(p.NoteText, QStringLiteral("申报反馈失败，请重新申报！"));
     Exec(QStringLiteral("INSERT INTO fkb (mid, wysbh, kjywrbm, fklb, ynse, sjse) VALUES (1, 'W1', 'A1', 1, 345, 345)"));
     for (const Case& c : cases) {
         Exec(QStringLiteral("UPDATE sbzb SET sbbz = :p1, sbfk = :p2, kkfk = :p3"), {c.sbbz, c.sbfk, c.kkfk});
-        ASSERT_TRUE(p.LoadDeclareList(0, message)) << message.toStdString();
+        ASSERT_TRUE(p.LoadDeclareList(TRunState::Current(), 0, message)) << message.toStdString();
         EXPECT_TRUE(p.Rows.isEmpty());
         EXPECT_EQ(p.ResultText, c.result) << c.sbfk << "/" << c.kkfk;
         EXPECT_EQ(p.NoteText, c.note) << c.sbfk << "/" << c.kkfk;
@@ -154,14 +160,14 @@ TEST_F(Presenter, AMonthWithoutOpenDeclarationsShowsItsLatestDeclaration)
     Exec(QStringLiteral("INSERT INTO sbzb (kjywrbm, wysbh, sbyf, sbbz, sbfk, kkfk, sblx) VALUES ('A1', 'W2', :p1, 1, 1, 0, "
                         "1)"),
          {gsAccountantYM});
-    ASSERT_TRUE(p.LoadDeclareList(0, message));
+    ASSERT_TRUE(p.LoadDeclareList(TRunState::Current(), 0, message));
     EXPECT_EQ(p.CurrentDeclaration, QStringLiteral("W2"));
     EXPECT_EQ(p.ResultText, QStringLiteral("接收成功"));
     EXPECT_EQ(p.NoteText, QStringLiteral("申报发送成功，请及时获取反馈！"));
 
     // a month without any declaration: nothing to say but that it waits
     Exec(QStringLiteral("DELETE FROM sbzb"));
-    ASSERT_TRUE(p.LoadDeclareList(0, message));
+    ASSERT_TRUE(p.LoadDeclareList(TRunState::Current(), 0, message));
     EXPECT_TRUE(p.CurrentDeclaration.isEmpty());
     EXPECT_TRUE(p.ResultText.isEmpty());
     EXPECT_EQ(p.NoteText, QStringLiteral("待申报！"));
@@ -175,16 +181,16 @@ TEST_F(Presenter, AReloadKeepsTheFocusedDeclarationAndSaysWhyThePageCannotWork)
     Declaration(QStringLiteral("W1"), 0, 4, 0, {3});
     ReportRow(QStringLiteral("W1"), QStringLiteral("P9"), kMonth, 500, 0);
     QString message;
-    ASSERT_TRUE(p.LoadDeclareList(0, message)) << message.toStdString();
+    ASSERT_TRUE(p.LoadDeclareList(TRunState::Current(), 0, message)) << message.toStdString();
     ASSERT_EQ(p.CurrentDeclaration, QStringLiteral("W1"));
     p.CurrentDeclaration = QStringLiteral("W2");
-    EXPECT_TRUE(p.Reload());
+    EXPECT_TRUE(p.Reload(TRunState::Current()));
     EXPECT_EQ(p.CurrentDeclaration, QStringLiteral("W2"));
     EXPECT_EQ(p.NoteText, QStringLiteral("等待发送报表！"));
     EXPECT_EQ(p.Rows.size(), 2);
 
     Exec(QStringLiteral("UPDATE sbcb SET gxbz = 1 WHERE wysbh = 'W2'"));
-    EXPECT_FALSE(p.Reload());
+    EXPECT_FALSE(p.Reload(TRunState::Current()));
     EXPECT_TRUE(p.Rows.isEmpty());
     EXPECT_EQ(p.NoteText, GetLastErrMsg(6401003));
     EXPECT_FALSE(ScriptedAnswers::asked().join('\n').contains(QStringLiteral("MsgBox"))) << "no window for a reload";
@@ -245,7 +251,7 @@ TEST_F(Presenter, NetworkDeclarationSendsEachDeclarationOnceAndChecksThePassword
     ReportRow(QStringLiteral("W1"), QStringLiteral("P1"), kMonth, 8000, 345);
     ReportRow(QStringLiteral("W1"), QStringLiteral("P2"), QStringLiteral("201111"), 100, 3, 2);
     QString message;
-    ASSERT_TRUE(p.LoadDeclareList(0, message)) << message.toStdString();
+    ASSERT_TRUE(p.LoadDeclareList(TRunState::Current(), 0, message)) << message.toStdString();
     ASSERT_EQ(p.Rows.size(), 2);
 
     // Declaration-password mode: a wrong password sends nothing.

@@ -33,6 +33,7 @@ protected:
     void SetUp() override
     {
         DeclareTest::SetUp();
+        p.Run = TRunState::Current();
         SetTaxdataBuildDialog([this](const QString&, const QString&, const QString&, const QString& text) {
             buildText = text;
         });
@@ -87,7 +88,8 @@ protected:
         return a;
     }
     QString buildText;
-    TDeclarePresenter p;
+    // Made before the working folder: it works in the fixture's run once SetUp has run.
+    TDeclarePresenter p{TRunState()};
 };
 
 TEST_F(Road, EnteredBuiltDeclaredAndAccepted)
@@ -95,7 +97,7 @@ TEST_F(Road, EnteredBuiltDeclaredAndAccepted)
     const QString wysbh = EnterAndBuild();
     ASSERT_FALSE(wysbh.isEmpty());
     QString message;
-    ASSERT_TRUE(p.LoadDeclareList(0, message)) << message.toStdString();
+    ASSERT_TRUE(p.LoadDeclareList(TRunState::Current(), 0, message)) << message.toStdString();
     int report = -1;
     for (int r = 0; r < p.Rows.size(); ++r)
         if (p.Cell(r, colReportName) == QStringLiteral("扣缴个人所得税报告表")) report = r;
@@ -125,7 +127,7 @@ TEST_F(Road, EnteredBuiltDeclaredAndAccepted)
     EXPECT_FALSE(p.ButtonsEnabled) << "the buttons are held after a feedback request";
     EXPECT_EQ(p.FeedbackCaption, QStringLiteral("获取反馈(10)"));
     EXPECT_TRUE(ScriptedAnswers::asked().contains(QStringLiteral("Result: 反馈信息下载结果")));
-    ASSERT_TRUE(p.LoadDeclareList(0, message));
+    ASSERT_TRUE(p.LoadDeclareList(TRunState::Current(), 0, message));
     EXPECT_TRUE(p.Rows.isEmpty()) << "an accepted declaration is done";
 
     // The main page's list of past months shows the month as declared and accepted.
@@ -205,7 +207,7 @@ TEST_F(Road, FailuresOnTheWayLeaveAStateToActOn)
 {
     const QString wysbh = EnterAndBuild();
     QString message;
-    ASSERT_TRUE(p.LoadDeclareList(0, message)) << message.toStdString();
+    ASSERT_TRUE(p.LoadDeclareList(TRunState::Current(), 0, message)) << message.toStdString();
 
     // The authority refuses the upload: the declaration is not marked sent and stays listed.
     Answer refused;
@@ -217,7 +219,7 @@ TEST_F(Road, FailuresOnTheWayLeaveAStateToActOn)
     EXPECT_EQ(State(wysbh).left(1), QStringLiteral("0"));
     ASSERT_EQ(p.ResultLines.size(), 1);
     EXPECT_TRUE(p.ResultLines[0].contains(QStringLiteral("申报期已过")));
-    ASSERT_TRUE(p.LoadDeclareList(0, message));
+    ASSERT_TRUE(p.LoadDeclareList(TRunState::Current(), 0, message));
     EXPECT_FALSE(p.Rows.isEmpty()) << "it can be declared again";
 
     // Sent, then the feedback says it failed: declare again.
@@ -231,7 +233,7 @@ TEST_F(Road, FailuresOnTheWayLeaveAStateToActOn)
     EXPECT_EQ(State(wysbh).left(4), QStringLiteral("0/4/"));
     EXPECT_EQ(p.ResultText, QStringLiteral("申报失败"));
     EXPECT_EQ(p.NoteText, QStringLiteral("申报反馈失败，请重新申报！"));
-    ASSERT_TRUE(p.LoadDeclareList(0, message));
+    ASSERT_TRUE(p.LoadDeclareList(TRunState::Current(), 0, message));
     ASSERT_FALSE(p.Rows.isEmpty());
     EXPECT_EQ(p.Cell(0, colDeclareStatus), QStringLiteral("申报失败"));
 

@@ -226,7 +226,7 @@ TEST_F(PagesTest, SelfCheckRowsStoreTheDifferenceAndShowTheIncome)
     TADOQuery q;
     QString msg;
     TRec_FGZXJ r;
-    InitFGZXJRow(r);
+    InitFGZXJRow(TRunState::Current(), r);
     r.KJYWRBM = kAgent;
     r.XM = S("张三");
     r.ZZLX = 10;

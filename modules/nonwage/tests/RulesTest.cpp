@@ -196,7 +196,7 @@ TEST_F(SabrelTest, RestrictedShareRowQuickDeductionStored)
 {
     ASSERT_TRUE(LoadTaxFormulas());
     TRec_XSGZR r;
-    InitXSGZRRow(r);
+    InitXSGZRRow(TRunState::Current(), r);
     r.KJYWRBM = gsCurrentEnterpriseId;
     r.XM = S("张三");
     r.ZZLX = 10;

@@ -40,6 +40,7 @@ protected:
     void SetUp() override
     {
         RulesTest::SetUp();
+        declare.Run = TRunState::Current();
         wexotest::useWorkFolder(dir, QStringLiteral("GsConfig.ini"), "[SysConfig]\r\nPKIType=4\r\n");
         ASSERT_TRUE(wexotest::writeExchangeSettings(dir.path(), gsSysConfigFile));
         QString err;
@@ -126,7 +127,7 @@ protected:
     void Declare()
     {
         QString message;
-        ASSERT_TRUE(declare.LoadDeclareList(0, message)) << message.toStdString();
+        ASSERT_TRUE(declare.LoadDeclareList(TRunState::Current(), 0, message)) << message.toStdString();
         declare.SendMethod = 0;
         declare.DeclareClicked();
         ASSERT_EQ(Scalar(QStringLiteral("SELECT sbbz || '/' || sbfk FROM sbzb WHERE wysbh = :p1"), { wysbh }).toString(),
@@ -205,7 +206,7 @@ protected:
     TSBBUpdate mark;
     TSBBUpdate* savedMark = nullptr;
     QString buildText;
-    TDeclarePresenter declare;
+    TDeclarePresenter declare{TRunState()};
     QString wysbh;
     QStringList shown;
     std::map<QString, std::function<int(QDialog&)>> steps;
