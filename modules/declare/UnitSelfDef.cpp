@@ -382,7 +382,7 @@ bool WriteBatchState(const TFKInfor& state, QString& message)
     ok = ok && UpdateBatchTypeAndCount(agent, state.WYSBH, gsAccountantYM);
     ok = ok && SetSBFBState(state.WYSBH, state.SBBZ, state.SBFK);
     if (ok && state.SBBZ == 1 && state.SBFK == 3 && !wasAccepted) {
-        TComBuisin com(caDownLoadFKXX, state.WYSBH);
+        TComBuisin com(caDownLoadFKXX, state.WYSBH, TRunState::Current());
         TDBTransaction tr;
         ok = tr.Started() && com.HBZCMXData(state.WYSBH) && com.ClearBakData(state.WYSBH) && tr.Commit();
         if (ok) com.HBXZHZBData(state.WYSBH);
@@ -455,7 +455,7 @@ void ReadDeductMessages(const QString& xml, QString& text)
 bool UpdateSBFBAmounts(const QString& month, const QString& wysbh, const QStringList& list)
 {
     (void)month;
-    return WriteDeductionMonths(wysbh, list);
+    return WriteDeductionMonths(TRunState::Current().Agent, wysbh, list);
 }
 
 // ---- Deduction-feedback checks ----------------------------------------------------------
@@ -554,7 +554,7 @@ bool SaveSBFKFeedback(const pugi::xml_node& sbfk, const QString& file, QStringLi
     }
     // The state, the merges and restores, and the FKB row: the exchange's store, as the network
     // feedback stores them, with the media package's way.
-    TComBuisin com(caDownLoadFKXX, h.wysbh);
+    TComBuisin com(caDownLoadFKXX, h.wysbh, TRunState::Current());
     TSBFKFeedback f;
     f.FFYF = h.ffyf;
     f.FKXX = fkxx;
@@ -610,7 +610,7 @@ bool SaveDeductFeedback(const pugi::xml_node& kkfk, const QString& file, QString
     }
     // The deduction state, the feedback row and the months' amounts: the exchange's store, as the
     // network feedback stores them, with the media package's way.
-    TComBuisin com(caDownLoadFKXX, h.wysbh);
+    TComBuisin com(caDownLoadFKXX, h.wysbh, TRunState::Current());
     QString text;
     const bool done = StoreKKFKFeedback(com, f, TKKFKWay::Media(), text);
     if (!text.trimmed().isEmpty()) messages << text.trimmed();

@@ -464,7 +464,7 @@ void TDeclarePresenter::NetDeclare()
     QString answer = QStringLiteral("-1");
     const bool passwordMode = gsPKIType == QLatin1String("0006");
     if (passwordMode) {
-        if (!HttpCom(caCheckSBMM, answer, QString(), QString())) {
+        if (!HttpCom(caCheckSBMM, answer, QString(), QString(), TRunState::Current())) {
             if (answer != QLatin1String("99")) InfoMsgBox(answer);
             return done();
         }
@@ -479,8 +479,8 @@ void TDeclarePresenter::NetDeclare()
         // on the interface thread, once the run has ended.
         QString message, status;
         bool ran = false;
-        runOneTask(QStringLiteral("申报"), QStringLiteral("开始申报..."), [&] {
-            HttpCom(caUpLoadSBSJ, message, number, QString());
+        runOneTask(QStringLiteral("申报"), QStringLiteral("开始申报..."), [&, run = TRunState::Current()] {
+            HttpCom(caUpLoadSBSJ, message, number, QString(), run);
             BatchStatusText(number, true, status);
             ran = true;
         });
@@ -541,8 +541,8 @@ void TDeclarePresenter::DownloadFeedback()
         TaskDeclaration = number;
         QString msg;
         bool ran = false;
-        runOneTask(QStringLiteral("反馈信息下载"), QStringLiteral("反馈信息下载..."), [&] {
-            HttpCom(caDownLoadFKXX, msg, number, QString());
+        runOneTask(QStringLiteral("反馈信息下载"), QStringLiteral("反馈信息下载..."), [&, run = TRunState::Current()] {
+            HttpCom(caDownLoadFKXX, msg, number, QString(), run);
             ran = true;
         });
         if (ran) ResultLines << msg;

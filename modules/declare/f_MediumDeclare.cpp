@@ -279,7 +279,7 @@ bool ExportMediumBatch(const QString& packagePath, int kinds, const QString& wys
     AddRequiredKinds(kinds);
     QDir().mkpath(tempFolder());
 
-    TComBuisin com(caUpLoadSBSJ, wysbh);
+    TComBuisin com(caUpLoadSBSJ, wysbh, TRunState::Current());
     if (com.TempPath.isEmpty()) {
         message = TComBuisin::ErrorText(com.StartError ? com.StartError : 1004006);
         return false;
@@ -323,7 +323,7 @@ bool ExportMediumBatch(const QString& packagePath, int kinds, const QString& wys
         return false;
     }
     QString packMessage;
-    if (!PackAndSealFiles(batch.Files, packagePath, CurrentPackSeal(), packMessage, true)) {
+    if (!PackAndSealFiles(batch.Files, packagePath, CurrentPackSeal(TRunState::Current().Agent), packMessage, true)) {
         message = packMessage;
         return false;
     }
@@ -436,7 +436,7 @@ void NetDeclareMultiMonths()
         const QString declaration = numbers.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n");
         QString answer;
         runTask(QStringLiteral("发送"), QStringLiteral("开始发送..."),
-                [&] { HttpCom(caUpLoadMultiMonthsSBSJ, answer, declaration, QString()); }, lines);
+                [&, run = TRunState::Current()] { HttpCom(caUpLoadMultiMonthsSBSJ, answer, declaration, QString(), run); }, lines);
         if (!answer.isEmpty()) lines << answer;
     }
     restore.Restore();
@@ -485,7 +485,7 @@ bool ExportMediumMonths(const std::function<bool(QString&)>& chooseFolder, QStri
         if (DeclarationHasCategory(22, number)) kinds |= mkShares;
         TMultiMonthRow row;
         row.FFYF = month;
-        GetMultiMonthFigures(number, month, row);
+        GetMultiMonthFigures(TRunState::Current().Agent, number, month, row);
         row.FFYF = month;
         index << row;
         const QString package = tempFolder() + MultiMonthPackageName(number);
@@ -497,12 +497,12 @@ bool ExportMediumMonths(const std::function<bool(QString&)>& chooseFolder, QStri
         success << YMToChnText(month) + QStringLiteral("数据导出成功！");
     }
     const QString indexPath = tempFolder() + QStringLiteral("BLGJ_HJXX.XML");
-    if (!SaveMultiMonthSummary(indexPath, index, message)) return fail(message);
+    if (!SaveMultiMonthSummary(TRunState::Current().Agent, indexPath, index, message)) return fail(message);
     outerFiles << indexPath;
     const QString outer = folder + QStringLiteral("BLSJ_") + gsCurrentEnterpriseId + QLatin1Char('_') +
                           QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMddhhmmsszzz")) +
                           QStringLiteral(".zip");
-    if (!PackAndSealFiles(outerFiles, outer, ZipOnlyPackSeal(), message, true)) return fail(message);
+    if (!PackAndSealFiles(outerFiles, outer, ZipOnlyPackSeal(TRunState::Current().Agent), message, true)) return fail(message);
     // The months count as sent only now that the outer package exists: all of them or none.
     TDBTransaction tran;
     bool recorded = tran.Started();
@@ -555,7 +555,7 @@ void DownLoadMultiMonthsFeedback()
         TDeclarePresenter::ClearTempFolder();
         QString answer;
         runTask(QStringLiteral("反馈信息下载"), QStringLiteral("反馈信息下载..."),
-                [&] { HttpCom(caDownLoadMultiMonthsFk, answer, declaration, QString()); }, lines);
+                [&, run = TRunState::Current()] { HttpCom(caDownLoadMultiMonthsFk, answer, declaration, QString(), run); }, lines);
         if (!answer.trimmed().isEmpty()) lines << answer;
     }
     QString params;
