@@ -1119,8 +1119,8 @@ void TComBuisin::ModifyLbid(QStringList& lines)
         }
         return false;
     };
-    if (!has(2) && NeedSbNsr())
+    if (!has(2) && NeedSbNsr(Run.Agent))
         lines << QStringLiteral("%1|%2").arg(2).arg(WYSBH);
-    if (!has(20) && NeedSbWjr())
+    if (!has(20) && NeedSbWjr(Run.Agent))
         lines << QStringLiteral("%1|%2").arg(20).arg(WYSBH);
 }

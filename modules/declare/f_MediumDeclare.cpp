@@ -244,8 +244,8 @@ int MediumKindOfTable(const QString& tableName)
 
 void AddRequiredKinds(int& kinds)
 {
-    if (!(kinds & mkTaxpayers) && NeedSbNsr()) kinds |= mkTaxpayers;
-    if (!(kinds & mkForeigners) && NeedSbWjr()) kinds |= mkForeigners;
+    if (!(kinds & mkTaxpayers) && NeedSbNsr(TRunState::Current().Agent)) kinds |= mkTaxpayers;
+    if (!(kinds & mkForeigners) && NeedSbWjr(TRunState::Current().Agent)) kinds |= mkForeigners;
 }
 
 QString MediumPackageName(const QString& folder, const QString& wysbh, int sblx, int sbcs)
