@@ -92,7 +92,7 @@ void BM_WithholdingReportFile(benchmark::State& state)
     for (auto _ : state) {
         // The exchange's start (settings, component) and end (file clean-up) are not the build.
         state.PauseTiming();
-        auto com = std::make_unique<TComBuisin>(6012, "W1");
+        auto com = std::make_unique<TComBuisin>(6012, "W1", TRunState::Current());
         state.ResumeTiming();
         QString msg;
         if (!com->BuildSBWJ_Kjsdsbgb_New("W1", msg)) {
@@ -152,7 +152,7 @@ void BM_Post5MBEnvelope(benchmark::State& state)
     w.server.setAnswer(a);
     qint64 bytes = 0;
     for (auto _ : state) {
-        TComBuisin com(6012, "W1");
+        TComBuisin com(6012, "W1", TRunState::Current());
         wexotest::writeFile(com.TempPath, "big.XML", file);
         com.RequestFiles = { "big.XML" };
         com.BuildHttpRequest();
@@ -211,7 +211,7 @@ void BM_Scan140MBAnswer(benchmark::State& state)
     answer += "</CONTENT></FILE>";
     qint64 decoded = 0;
     for (auto _ : state) {
-        TComBuisin com(6022, "W1");
+        TComBuisin com(6022, "W1", TRunState::Current());
         com.ResponseBytes = answer;
         QString message;
         if (!com.ScanAnswerFiles(message)) {
@@ -242,7 +242,7 @@ void BM_AnswerWithNestedFileTags(benchmark::State& state)
     for (int i = 0; i < depth; ++i) answer += "<FILE>";
     answer += "<NAME>a.xml</NAME><CONTENT></CONTENT>";
     for (int i = 0; i < depth; ++i) answer += "</FILE>";
-    TComBuisin com(6022, "W1");
+    TComBuisin com(6022, "W1", TRunState::Current());
     com.ResponseBytes = answer;
     for (auto _ : state) {
         QString message;
@@ -268,7 +268,7 @@ void BM_DeductionFeedbackWithLowerCaseLines(benchmark::State& state)
             text += QStringLiteral("<fkxx>备注</fkxx><fkxx><FKXX XXFFYF=\"202401\">包 %1</FKXX></fkxx>").arg(i);
     }
     text += QStringLiteral("</KKFK></DZSBB>");
-    TComBuisin com(6022, "W1");
+    TComBuisin com(6022, "W1", TRunState::Current());
     qsizetype lines = 0;
     for (auto _ : state) lines = com.ParseKkfkXX(text).count(QStringLiteral("\r\n"));
     state.counters["lines"] = double(lines);

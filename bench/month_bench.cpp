@@ -452,7 +452,7 @@ double declarationFile(const QString& wysbh)
 {
     QElapsedTimer t;
     t.start();
-    TComBuisin com(6012, wysbh);
+    TComBuisin com(6012, wysbh, TRunState::Current());
     QString msg;
     if (!com.BuildSBWJ_Kjsdsbgb_New(wysbh, msg)) qFatal("file: %s", qPrintable(msg));
     if (!com.BuildHttpRequest(&msg)) qFatal("envelope: %s", qPrintable(msg));
@@ -509,7 +509,7 @@ double taxpayerFile(const QString& wysbh)
 {
     QElapsedTimer t;
     t.start();
-    TComBuisin com(6012, wysbh);
+    TComBuisin com(6012, wysbh, TRunState::Current());
     QString msg;
     if (!com.BuildSBWJ_Nsrxxb_New(wysbh, msg)) qFatal("taxpayers: %s", qPrintable(msg));
     return msSince(t);
@@ -522,7 +522,7 @@ double taxpayerFile(const QString& wysbh)
 void writeFiles(const QString& folder, const QString& wysbh, const QString& suffix)
 {
     for (int kind : {2, 3}) {
-        TComBuisin com(6012, wysbh);
+        TComBuisin com(6012, wysbh, TRunState::Current());
         QString msg;
         const bool ok = kind == 2 ? com.BuildSBWJ_Nsrxxb_New(wysbh, msg) : com.BuildSBWJ_Kjsdsbgb_New(wysbh, msg);
         if (!ok) qFatal("keep: %s", qPrintable(msg));
@@ -565,7 +565,7 @@ double exchange(World& w, int action, const QString& wysbh, QByteArray& sent)
     QElapsedTimer t;
     t.start();
     QString msg;
-    if (!HttpCom(action, msg, wysbh, QString())) qFatal("%d: %s", action, qPrintable(msg.left(400)));
+    if (!HttpCom(action, msg, wysbh, QString(), TRunState::Current())) qFatal("%d: %s", action, qPrintable(msg.left(400)));
     const double ms = msSince(t);
     sent = w.server.lastRequest().body;
     w.server.clearRequests();
@@ -574,7 +574,7 @@ double exchange(World& w, int action, const QString& wysbh, QByteArray& sent)
 
 double exchangeFloor(World& w, int action, const QString& wysbh, const QByteArray& sent)
 {
-    TComBuisin com(action, wysbh);
+    TComBuisin com(action, wysbh, TRunState::Current());
     com.RequestText = sent;
     QElapsedTimer t;
     t.start();

@@ -29,11 +29,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     if (size < 1) return 0;
     // One exchange object of each kind for the whole run: making one writes the settings file.
-    static TComBuisin feedback(caDownLoadFKXX, QStringLiteral("W1"));
-    static TComBuisin upload(caUpLoadSBSJ, QStringLiteral("W1"));
-    static TComBuisin lateFees(caDownLoadZNJ, QString());
-    static TComBuisin monthResults(caDownLoadMultiMonthsFk, QStringLiteral("W1"));
-    static TComBuisin monthUpload(caUpLoadMultiMonthsSBSJ, QStringLiteral("W1"));
+    static TComBuisin feedback(caDownLoadFKXX, QStringLiteral("W1"), TRunState::Current());
+    static TComBuisin upload(caUpLoadSBSJ, QStringLiteral("W1"), TRunState::Current());
+    static TComBuisin lateFees(caDownLoadZNJ, QString(), TRunState::Current());
+    static TComBuisin monthResults(caDownLoadMultiMonthsFk, QStringLiteral("W1"), TRunState::Current());
+    static TComBuisin monthUpload(caUpLoadMultiMonthsSBSJ, QStringLiteral("W1"), TRunState::Current());
     const int stored = (data[0] >> 2) & 3;   // 0 none, 1 late fees, 2 multi-month results, 3 multi-month upload
     const bool fees = stored == 1;
     TComBuisin& com = stored == 1 ? lateFees : stored == 2 ? monthResults : stored == 3 ? monthUpload

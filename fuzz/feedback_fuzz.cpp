@@ -47,7 +47,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     if (size < 1) return 0;
-    static TComBuisin com(caDownLoadFKXX, QStringLiteral("W1"));
+    static TComBuisin com(caDownLoadFKXX, QStringLiteral("W1"), TRunState::Current());
     const QString path = wexofuzz::writeInput(QStringLiteral("FK_W1.xml"), data + 1, size - 1);
     const QString text = DecodeXmlBytes(wexofuzz::bytes(data + 1, size - 1));
     TDBTransaction tran;

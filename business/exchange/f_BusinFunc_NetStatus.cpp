@@ -21,8 +21,10 @@ void SetNetStatus()
             QString path = s->Path;
             if (path.startsWith(QLatin1Char('/')))
                 path.remove(0, 1);
+            // A check of its own: it runs in the host's run as it stands now.
             gbNetConnected = TestConnected(
-                s->Address + QLatin1Char(':') + QString::number(s->Port) + QLatin1Char('/') + path);
+                s->Address + QLatin1Char(':') + QString::number(s->Port) + QLatin1Char('/') + path,
+                TRunState::Current());
         } else {
             gbNetConnected = false; // no server configured: nothing can be reached
         }

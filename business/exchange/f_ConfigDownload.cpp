@@ -40,7 +40,7 @@ QString fu(const pugi::xml_node& n, const char* attr)
 bool TComBuisin::BuildPzxxxQQ(pugi::xml_node& parent, const QString& typeId, QString& message)
 {
     message.clear();
-    const TDBParams key { { QStringLiteral("agent"), gsCurrentEnterpriseId }, { QStringLiteral("lx"), typeId } };
+    const TDBParams key { { QStringLiteral("agent"), Run.Agent }, { QStringLiteral("lx"), typeId } };
     TADOQuery q;
     if (!ExecADOQuery(QStringLiteral("SELECT GXSJ, MD5BM FROM pzb WHERE KJYWRBM = :agent AND LXID = :lx ORDER BY GXSJ "
                                      "DESC, _rowid_ DESC LIMIT 1"),
@@ -67,9 +67,9 @@ bool TComBuisin::BuildXzGxlbxxQQ(QString& message)
     pugi::xml_node req = doc.append_child("DZSBB").append_child("QQGXLBXX");
     pugi::xml_node btxx = req.append_child("BTXX");
     const bool tydl = checkUseTydl();
-    AttrList = QStringList { QStringLiteral("KJYWRBM=") + gsCurrentEnterpriseId,
+    AttrList = QStringList { QStringLiteral("KJYWRBM=") + Run.Agent,
         QStringLiteral("KJYWRMC=") + gsCurrentEnterpriseName, QStringLiteral("SWDJZH=") + gsCurrentEnterpriseSwdjzh,
-        QStringLiteral("FFYF=") + gsAccountantYM,
+        QStringLiteral("FFYF=") + Run.AccountantYM,
         QStringLiteral("QQRQ=") + QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd")), QStringLiteral("WJLX=29"),
         QStringLiteral("FILEVERSION=1.02") };
     if (tydl) {
@@ -190,7 +190,7 @@ bool TComBuisin::SaveGXLBFKXX(const QString& filePath, const QString& listText, 
     QDateTime time;
     if (!GetPzx(typeId, listText, digest, time, message))
         return false;
-    TDBParams key { { QStringLiteral("lx"), typeId }, { QStringLiteral("agent"), gsCurrentEnterpriseId },
+    TDBParams key { { QStringLiteral("lx"), typeId }, { QStringLiteral("agent"), Run.Agent },
         { QStringLiteral("md5"), digest } };
     TADOQuery q;
     if (!ExecADOQuery(QStringLiteral("SELECT 1 FROM pzb WHERE LXID = :lx AND KJYWRBM = :agent AND COALESCE(MD5BM, '') = "
@@ -233,7 +233,7 @@ bool TComBuisin::Update_GXBZ(QString& message)
         if (!ExecADOQuery(QStringLiteral("UPDATE %1 SET GXBZ = 0 WHERE kjywrbm = :agent AND wysbh = :wysbh")
                               .arg(QLatin1String(s.table)),
                 q, false,
-                TDBParams { { QStringLiteral("agent"), gsCurrentEnterpriseId }, { QStringLiteral("wysbh"), WYSBH } })) {
+                TDBParams { { QStringLiteral("agent"), Run.Agent }, { QStringLiteral("wysbh"), WYSBH } })) {
             message += QString::fromUtf8(s.failure);
             return false;
         }
@@ -249,7 +249,7 @@ bool TComBuisin::BuildXzkjywrjcxxQQ(QString& message)
     message.clear();
     TADOQuery q;
     if (!ExecADOQuery(QStringLiteral("SELECT GXSJ FROM pzb WHERE KJYWRBM = :agent AND LXID = '1000'"), q, true,
-            TDBParams { { QStringLiteral("agent"), gsCurrentEnterpriseId } })) {
+            TDBParams { { QStringLiteral("agent"), Run.Agent } })) {
         message = QStringLiteral("取配置表信息出错！");
         return false;
     }
@@ -260,9 +260,9 @@ bool TComBuisin::BuildXzkjywrjcxxQQ(QString& message)
     }
     pugi::xml_document doc;
     pugi::xml_node btxx = doc.append_child("DZSBB").append_child("QQKJYWRXX").append_child("BTXX");
-    AttrList = QStringList { QStringLiteral("KJYWRBM=") + gsCurrentEnterpriseId,
+    AttrList = QStringList { QStringLiteral("KJYWRBM=") + Run.Agent,
         QStringLiteral("KJYWRMC=") + gsCurrentEnterpriseName, QStringLiteral("SWDJZH=") + gsCurrentEnterpriseSwdjzh,
-        QStringLiteral("FFYF=") + gsAccountantYM, QStringLiteral("QQRQ=") + qqrq, QStringLiteral("WJLX=25"),
+        QStringLiteral("FFYF=") + Run.AccountantYM, QStringLiteral("QQRQ=") + qqrq, QStringLiteral("WJLX=25"),
         QStringLiteral("FILEVERSION=1.02") };
     if (checkUseTydl()) {
         QString digest;
@@ -334,7 +334,7 @@ bool TComBuisin::SaveKjywrxx(const QString& filePath, QString& message)
     }
     const pugi::xml_node row = data.child("JCXX") ? data.child("JCXX").child("ROW") : data.child("ROW");
     const pugi::xml_node accounts = data.child("ZHXX");
-    const QString agent = gsCurrentEnterpriseId;
+    const QString agent = Run.Agent;
     // Every row must be this agent's before anything is written.
     if (row && fu(row, "KJYWRBM") != agent) {
         message = GetLastErrMsg(1004020);

@@ -117,7 +117,7 @@ void TComBuisin::getSblxSbcs(const QString& wysbh, QString& type, QString& count
 {
     TADOQuery q;
     if (!ExecADOQuery(QStringLiteral("SELECT sblx, sbcs FROM sbzb WHERE kjywrbm = :agent AND wysbh = :wysbh"), q,
-            true, agentNumber(gsCurrentEnterpriseId, wysbh)))
+            true, agentNumber(Run.Agent, wysbh)))
         return;
     for (q.First(); !q.Eof(); q.Next()) {
         type = q.FieldByName(QStringLiteral("sblx")).AsString();
@@ -157,7 +157,7 @@ void TComBuisin::UpdateJKMXXX(const QString& wysbh, int type)
     for (const QString& t : tables) {
         TADOQuery q;
         ExecADOQuery(QStringLiteral("DELETE FROM %1 WHERE kjywrbm = :agent AND wysbh = :wysbh").arg(t), q, false,
-            agentNumber(gsCurrentEnterpriseId, wysbh));
+            agentNumber(Run.Agent, wysbh));
     }
 }
 
@@ -167,7 +167,7 @@ QString TComBuisin::GetSBFKMD5(const QString& wysbh)
         return QString();
     TADOQuery q;
     if (!ExecADOQuery(QStringLiteral("SELECT MD5BM FROM SBMD5B WHERE kjywrbm = :agent AND wysbh = :wysbh"), q,
-            true, agentNumber(gsCurrentEnterpriseId, wysbh))
+            true, agentNumber(Run.Agent, wysbh))
         || q.IsEmpty())
         return QString();
     return q.FieldByName(QStringLiteral("MD5BM")).AsString();
@@ -178,7 +178,7 @@ bool TComBuisin::SaveSBMD5(const QString& wysbh, const QString& digest)
     if (digest.isEmpty())
         return true;
     TADOQuery q;
-    const TDBParams key = agentNumber(gsCurrentEnterpriseId, wysbh);
+    const TDBParams key = agentNumber(Run.Agent, wysbh);
     if (!ExecADOQuery(QStringLiteral("SELECT 1 FROM SBMD5B WHERE kjywrbm = :agent AND wysbh = :wysbh"), q, true, key))
         return false;
     TDBParams p = key;
@@ -190,26 +190,26 @@ bool TComBuisin::SaveSBMD5(const QString& wysbh, const QString& digest)
     return ExecADOQuery(sql, w, false, p);
 }
 
-void GetPzbMD5Of(const QString& typeId, QString& digest)
+void GetPzbMD5Of(const QString& agent, const QString& typeId, QString& digest)
 {
     digest.clear();
     TADOQuery q;
     if (ExecADOQuery(QStringLiteral("SELECT MD5BM FROM pzb WHERE LXID = :lx AND KJYWRBM = :agent"), q, true,
-            TDBParams { { QStringLiteral("lx"), typeId }, { QStringLiteral("agent"), gsCurrentEnterpriseId } })
+            TDBParams { { QStringLiteral("lx"), typeId }, { QStringLiteral("agent"), agent } })
         && !q.IsEmpty())
         digest = q.FieldByName(QStringLiteral("MD5BM")).AsString();
 }
 
 void TComBuisin::GetPzbMD5(const QString& typeId, QString& digest)
 {
-    GetPzbMD5Of(typeId, digest);
+    GetPzbMD5Of(Run.Agent, typeId, digest);
 }
 
 bool TComBuisin::SavePzbMD5(const QString& typeId, const QString& digest)
 {
     if (digest.isEmpty())
         return true;
-    const TDBParams key { { QStringLiteral("lx"), typeId }, { QStringLiteral("agent"), gsCurrentEnterpriseId } };
+    const TDBParams key { { QStringLiteral("lx"), typeId }, { QStringLiteral("agent"), Run.Agent } };
     TADOQuery q;
     if (!ExecADOQuery(QStringLiteral("SELECT 1 FROM pzb WHERE LXID = :lx AND KJYWRBM = :agent"), q, true, key))
         return false;

@@ -41,13 +41,13 @@ int firstInt(const QString& text, const char* tag, int def, bool* found = nullpt
 }
 
 
-TDBParams declarationKey(const QString& wysbh)
+TDBParams declarationKey(const QString& agent, const QString& wysbh)
 {
-    return { { QStringLiteral("agent"), gsCurrentEnterpriseId }, { QStringLiteral("wysbh"), wysbh } };
+    return { { QStringLiteral("agent"), agent }, { QStringLiteral("wysbh"), wysbh } };
 }
 
 // The agent code of the file's BTXX; a file that names another agent is not ours to store.
-bool forThisAgent(const QString& fileText)
+bool forThisAgent(const QString& fileText, const QString& ourAgent)
 {
     const TXmlNode btxx = GetFirstElementNode(fileText, QStringLiteral("BTXX"));
     QString agent;
@@ -61,15 +61,16 @@ bool forThisAgent(const QString& fileText)
             agent = m.captured(1);
     }
     agent = DecodeXMLText(agent).trimmed();
-    return agent.isEmpty() || agent == gsCurrentEnterpriseId.trimmed();
+    return agent.isEmpty() || agent == ourAgent.trimmed();
 }
 
 } // namespace
 
-bool WriteFeedbackRow(const TFeedbackRow& row, const TDealFKXX& record, const QString& failed, QString& message)
+bool WriteFeedbackRow(
+    const QString& agent, const TFeedbackRow& row, const TDealFKXX& record, const QString& failed, QString& message)
 {
     TADOQuery q;
-    TDBParams key = declarationKey(row.WYSBH);
+    TDBParams key = declarationKey(agent, row.WYSBH);
     key.append({ QStringLiteral("fklb"), row.FKLB });
     if (!ExecADOQuery(QStringLiteral("SELECT xmlwj FROM fkb WHERE kjywrbm = :agent AND wysbh = :wysbh AND fklb = :fklb"),
             q, true, key)) {
@@ -95,7 +96,7 @@ bool WriteFeedbackRow(const TFeedbackRow& row, const TDealFKXX& record, const QS
                              "ffyf = :ffyf%1 WHERE kjywrbm = :agent AND wysbh = :wysbh AND fklb = :fklb")
                   .arg(amounts ? QStringLiteral(", ynse = :ynse, sjse = :sjse") : QString());
     } else {
-        const int mid = GetNextTableId(QStringLiteral("fkb"), gsCurrentEnterpriseId);
+        const int mid = GetNextTableId(QStringLiteral("fkb"), agent);
         if (mid < 0) {
             message += failed;
             return false;
@@ -122,7 +123,7 @@ bool TComBuisin::BuildHQFKQQ(QString& message)
     getSblxSbcs(WYSBH, sblx, sbcs);
     TADOQuery q;
     if (!ExecADOQuery(QStringLiteral("SELECT DISTINCT slxh FROM sbzb WHERE kjywrbm = :agent AND wysbh = :wysbh"), q,
-            true, declarationKey(WYSBH))) {
+            true, declarationKey(Run.Agent, WYSBH))) {
         message = GetLastErrMsg(1004061);
         return false;
     }
@@ -136,9 +137,9 @@ bool TComBuisin::BuildHQFKQQ(QString& message)
     pugi::xml_document doc;
     pugi::xml_node fk = doc.append_child("DZSBB").append_child("QQIDFK");
     pugi::xml_node btxx = fk.append_child("BTXX");
-    AttrList = QStringList { QStringLiteral("KJYWRBM=") + gsCurrentEnterpriseId,
+    AttrList = QStringList { QStringLiteral("KJYWRBM=") + Run.Agent,
         QStringLiteral("KJYWRMC=") + gsCurrentEnterpriseName, QStringLiteral("SWDJZH=") + gsCurrentEnterpriseSwdjzh,
-        QStringLiteral("FFYF=") + gsAccountantYM,
+        QStringLiteral("FFYF=") + Run.AccountantYM,
         QStringLiteral("QQRQ=") + QDate::currentDate().toString(QStringLiteral("yyyyMMdd")), QStringLiteral("WJLX=20"),
         QStringLiteral("FILEVERSION=1.02") };
     if (checkUseTydl())
@@ -289,7 +290,7 @@ bool StoreSBFKFeedback(TComBuisin& com, const TSBFKFeedback& f, const TSBFKWay& 
             message += line + kCrLf;
     };
     const QString wysbh = com.WYSBH;
-    const QString agent = gsCurrentEnterpriseId;
+    const QString agent = com.Run.Agent;
     const int sfcg = f.SFCG, sblx = f.SBLX, sbcs = f.SBCS;
     QString fkxx = f.FKXX;
     report(QStringLiteral("申报月份：") + YMToChnText(f.FFYF));
@@ -312,7 +313,7 @@ bool StoreSBFKFeedback(TComBuisin& com, const TSBFKFeedback& f, const TSBFKWay& 
             ok = com.HBZCMXData(wysbh) && com.ClearBakData(wysbh) && com.HBXZHZBData(wysbh);
         if (ok && nothingToDeduct)
             ok = com.ClearZcBackupData(wysbh);
-        if (ok && f.FFYF == gsAccountantYM)
+        if (ok && f.FFYF == com.Run.AccountantYM)
             UpdateNsrjcxxzbSfysc();
     };
     int sbbz = -1, sbfk = -1;
@@ -353,7 +354,7 @@ bool StoreSBFKFeedback(TComBuisin& com, const TSBFKFeedback& f, const TSBFKWay& 
     case 6:
         report(QStringLiteral("申报反馈结果：申报作废！"));
         if (sblx == 1) {
-            ok = com.DealXzZcSBZF(agent, f.FFYF, f.FFYF, wysbh, 1, gsCBBZ, message, sbcs);
+            ok = com.DealXzZcSBZF(agent, f.FFYF, f.FFYF, wysbh, 1, com.Run.CBBZ, message, sbcs);
         } else if (sblx == 2) {
             setSbzt(0);
             ok = undoMerge();
@@ -361,7 +362,7 @@ bool StoreSBFKFeedback(TComBuisin& com, const TSBFKFeedback& f, const TSBFKWay& 
                 com.UpdateJKMXXX(wysbh, 2);
         } else if (sblx == 0) {
             sbbz = 0, sbfk = 6, setSblx0 = true;
-            ok = com.DealXzZcSBZF(agent, f.FFYF, f.FFYF, wysbh, 0, gsCBBZ, message, 0);
+            ok = com.DealXzZcSBZF(agent, f.FFYF, f.FFYF, wysbh, 0, com.Run.CBBZ, message, 0);
             if (ok) {
                 setSbzt(0);
                 ok = undoMerge();
@@ -392,7 +393,7 @@ bool StoreSBFKFeedback(TComBuisin& com, const TSBFKFeedback& f, const TSBFKWay& 
     if (way.Report)
         message += QStringLiteral("申报反馈信息：") + fkxx + kCrLf + QStringLiteral("反馈处理结果：");
     if (sbbz >= 0) {
-        TDBParams p = declarationKey(wysbh);
+        TDBParams p = declarationKey(com.Run.Agent, wysbh);
         p << TDBParam { QStringLiteral("sbbz"), sbbz } << TDBParam { QStringLiteral("sbfk"), sbfk }
           << TDBParam { QStringLiteral("yhm"), gsOperatorID } << TDBParam { QStringLiteral("slxh"), com.QQID }
           << TDBParam { QStringLiteral("fkfs"), way.FKFS };
@@ -420,7 +421,7 @@ bool StoreSBFKFeedback(TComBuisin& com, const TSBFKFeedback& f, const TSBFKWay& 
     row.FileText = f.FileText;
     row.FFYF = f.FFYF;
     row.FKCLBZ = sfcg;
-    if (!WriteFeedbackRow(row, record, way.RowFailed, message))
+    if (!WriteFeedbackRow(com.Run.Agent, row, record, way.RowFailed, message))
         return false;
     if (way.Report)
         message += GetLastErrMsg(1004071);
@@ -433,10 +434,11 @@ namespace {
 
 // The heading of a feedback's message, and whether the file is of the agent and the declaration
 // it was fetched for (false with the reason appended).
-bool feedbackOfThisDeclaration(const QString& fileText, const QString& heading, const QString& wysbh, QString& message)
+bool feedbackOfThisDeclaration(const QString& agent, const QString& fileText, const QString& heading,
+    const QString& wysbh, QString& message)
 {
     message = QString(66, QLatin1Char('-')) + kCrLf + heading + kCrLf;
-    if (!forThisAgent(fileText)) {
+    if (!forThisAgent(fileText, agent)) {
         message += QStringLiteral("反馈文件不属于当前扣缴义务人，不予处理！");
         return false;
     }
@@ -451,7 +453,7 @@ bool feedbackOfThisDeclaration(const QString& fileText, const QString& heading, 
 
 bool TComBuisin::DealWithSBFKWJ(const QString& filePath, const QString& fileText, const QString& ffyf, QString& message)
 {
-    if (!feedbackOfThisDeclaration(fileText, QStringLiteral("申报反馈信息如下："), WYSBH, message))
+    if (!feedbackOfThisDeclaration(Run.Agent, fileText, QStringLiteral("申报反馈信息如下："), WYSBH, message))
         return false;
     // A file that does not say how the declaration went reads as a failed declaration, and a
     // success that does not name its kind and count does not match the declaration either: both
@@ -535,11 +537,11 @@ bool DeductionAmountsOf(const QStringList& amounts, const QString& month, double
     return true;
 }
 
-bool WriteDeductionMonths(const QString& wysbh, const QStringList& amounts)
+bool WriteDeductionMonths(const QString& agent, const QString& wysbh, const QStringList& amounts)
 {
     TADOQuery q;
     if (!ExecADOQuery(QStringLiteral("SELECT DISTINCT sdyf FROM sbfb WHERE kjywrbm = :agent AND wysbh = :wysbh"), q,
-            true, declarationKey(wysbh)))
+            true, declarationKey(agent, wysbh)))
         return false;
     for (q.First(); !q.Eof(); q.Next()) {
         const QString sdyf = q.FieldByName(QStringLiteral("sdyf")).AsString();
@@ -549,7 +551,7 @@ bool WriteDeductionMonths(const QString& wysbh, const QStringList& amounts)
                 continue;
             double due = 0, paid = 0;
             if (e.hasPaid && TakeDeductionAmount(e.due, due) && TakeDeductionAmount(e.paid, paid)) {
-                TDBParams p = declarationKey(wysbh);
+                TDBParams p = declarationKey(agent, wysbh);
                 p << TDBParam { QStringLiteral("sdyf"), sdyf } << TDBParam { QStringLiteral("ynse"), due }
                   << TDBParam { QStringLiteral("sjse"), paid };
                 TADOQuery u;
@@ -617,7 +619,7 @@ bool StoreKKFKFeedback(TComBuisin& com, const TKKFKFeedback& f, const TKKFKWay& 
     }
     report(QStringLiteral("扣款反馈信息：") + kCrLf + f.FKXX + QStringLiteral("反馈处理结果："));
 
-    TDBParams p = declarationKey(wysbh);
+    TDBParams p = declarationKey(com.Run.Agent, wysbh);
     p << TDBParam { QStringLiteral("kkfk"), kkfk } << TDBParam { QStringLiteral("yhm"), gsOperatorID }
       << TDBParam { QStringLiteral("slxh"), com.QQID } << TDBParam { QStringLiteral("fkfs"), way.FKFS };
     TADOQuery q;
@@ -647,10 +649,10 @@ bool StoreKKFKFeedback(TComBuisin& com, const TKKFKFeedback& f, const TKKFKWay& 
     row.FKCLBZ = way.RowKeepsResult ? f.SFCG : kkfk;
     row.YNSE = due;
     row.SJSE = paid;
-    if (!WriteFeedbackRow(row, record, way.RowFailed, message))
+    if (!WriteFeedbackRow(com.Run.Agent, row, record, way.RowFailed, message))
         return false;
     report(GetLastErrMsg(1004070));
-    if (!WriteDeductionMonths(wysbh, f.Amounts)) {
+    if (!WriteDeductionMonths(com.Run.Agent, wysbh, f.Amounts)) {
         message += way.StateFailed;
         return false;
     }
@@ -708,12 +710,12 @@ bool TComBuisin::ParseKkfkSkje(const QString& fileText, const QString& month, do
 
 void TComBuisin::UpdateSBFBKKXX(const QString& wysbh, const QStringList& amounts)
 {
-    WriteDeductionMonths(wysbh, amounts);
+    WriteDeductionMonths(Run.Agent, wysbh, amounts);
 }
 
 bool TComBuisin::DealWithKKFKWJ(const QString& filePath, const QString& fileText, const QString& ffyf, QString& message)
 {
-    if (!feedbackOfThisDeclaration(fileText, QStringLiteral("扣款反馈信息如下："), WYSBH, message))
+    if (!feedbackOfThisDeclaration(Run.Agent, fileText, QStringLiteral("扣款反馈信息如下："), WYSBH, message))
         return false;
     message += QStringLiteral("申报月份：") + YMToChnText(ffyf) + kCrLf;
     TKKFKFeedback f;

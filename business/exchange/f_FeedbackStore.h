@@ -97,13 +97,13 @@ MORVID_EXPORT bool TakeDeductionAmount(const QString& text, double& value);
 // deducted"), each 0 when missing or not taken; false when the month's entry holds an amount
 // that is not taken.
 MORVID_EXPORT bool DeductionAmountsOf(const QStringList& amounts, const QString& month, double& due, double& paid);
-// The due and deducted amounts of the list into the sbfb rows of the current agent and `wysbh`,
+// The due and deducted amounts of the list into the sbfb rows of the agent and `wysbh`,
 // each row by its month; a row whose entry is missing, holds one amount only or an amount not
 // taken is left alone. False when a statement failed.
-MORVID_EXPORT bool WriteDeductionMonths(const QString& wysbh, const QStringList& amounts);
+MORVID_EXPORT bool WriteDeductionMonths(const QString& agent, const QString& wysbh, const QStringList& amounts);
 
-// One feedback row of fkb (kind 0 declaration feedback, 1 deduction feedback) of the current
-// agent: a new row, or the existing one rewritten with the new record before the earlier ones.
+// One feedback row of fkb (kind 0 declaration feedback, 1 deduction feedback) of the agent: a new
+// row, or the existing one rewritten with the new record before the earlier ones.
 struct TFeedbackRow {
     QString WYSBH;
     int FKLB = 0;
@@ -114,5 +114,5 @@ struct TFeedbackRow {
     QVariant YNSE, SJSE; // kind 1: due and deducted; null leaves a stored row's amounts
 };
 // False with "查询反馈表信息出错！" or `failed` added to `message`.
-MORVID_EXPORT bool WriteFeedbackRow(const TFeedbackRow& row, const TDealFKXX& record, const QString& failed,
-    QString& message);
+MORVID_EXPORT bool WriteFeedbackRow(const QString& agent, const TFeedbackRow& row, const TDealFKXX& record,
+    const QString& failed, QString& message);

@@ -174,29 +174,28 @@ bool wasAccepted(const QString& agent, const QString& wysbh, bool& failed)
 
 // The currency-amount rows are merged by the declaration month of the self-check: their level is
 // looked for under that month.
-int getMaxZccs(const QString& income, const QString& declaration, bool& failed)
+int getMaxZccs(const QString& agent, const QString& income, const QString& declaration, bool& failed)
 {
     return MaxOverDetailTables(
         QStringLiteral("SELECT max(xzcs) AS l FROM %1bg WHERE kjywrbm = :a AND %2 = :m AND xzzclb IN (-1, 1)"),
         [&](const TDetailTable& t) {
-            return TDBParams { { QStringLiteral("a"), gsCurrentEnterpriseId },
+            return TDBParams { { QStringLiteral("a"), agent },
                 { QStringLiteral("m"), t.merged ? income : declaration } };
         },
         false, failed);
 }
 
-bool HBZCMXData(const QString& wysbh)
+bool HBZCMXData(const QString& agent, const QString& wysbh)
 {
     TXzGuard guard;
     if (!guard.Held())
         return false;
-    const QString agent = gsCurrentEnterpriseId;
     QList<TMonthPair> pairs;
     if (!readMonths(agent, wysbh, pairs))
         return false;
     for (const TMonthPair& m : pairs) {
         bool failed = false;
-        const int level = getMaxZccs(m.first, m.second, failed) + 1;
+        const int level = getMaxZccs(agent, m.first, m.second, failed) + 1;
         if (failed)
             return false;
         for (const TDetailTable& t : DetailTables())
@@ -208,13 +207,12 @@ bool HBZCMXData(const QString& wysbh)
     return true;
 }
 
-bool CancleZcHb(const QString& wysbh, QString& message)
+bool CancleZcHb(const QString& agent, const QString& wysbh, QString& message)
 {
     TXzGuard guard;
     message = QStringLiteral("撤销自查合并数据时失败！");
     if (!guard.Held())
         return false;
-    const QString agent = gsCurrentEnterpriseId;
     QList<TMonthPair> pairs;
     if (!readMonths(agent, wysbh, pairs))
         return false;
@@ -223,7 +221,7 @@ bool CancleZcHb(const QString& wysbh, QString& message)
         // Only this declaration's merge is undone: a self-check that was never merged undoes
         // nothing, and one under a later merge of the month cannot be taken out from beneath it.
         bool failed = false;
-        const int top = getMaxZccs(m.first, m.second, failed);
+        const int top = getMaxZccs(agent, m.first, m.second, failed);
         int level = failed ? 0 : mergeLevelOf(agent, m.first, wysbh, failed);
         // A merge of currency rows alone carries no number: the month's latest one is this
         // declaration's when it was accepted (and so merged) and no row merge stands at that level.
@@ -261,9 +259,9 @@ bool CancleZcHb(const QString& wysbh, QString& message)
     return true;
 }
 
-bool ClearBakData()
+bool ClearBakData(const QString& agent)
 {
-    const TDBParams p { { QStringLiteral("a"), gsCurrentEnterpriseId } };
+    const TDBParams p { { QStringLiteral("a"), agent } };
     for (const char* t : { "nsrjcxxzb", "wjryjcxxb" }) {
         const QString table = QString::fromLatin1(t);
         if (!Exec({ QStringLiteral("DELETE FROM %1 WHERE kjywrbm = :a AND bdyf = '000000'").arg(table), p })
@@ -277,9 +275,8 @@ bool ClearBakData()
 // the income month FFYF (the currency rows by the declaration month ZCYF) and its level. A
 // deduction feedback or an acceptance with nothing to deduct ends only what belongs to its own
 // declaration; a correction of another month may still be open and be cancelled from its copies.
-bool ClearZcBackupData(const QString& wysbh)
+bool ClearZcBackupData(const QString& agent, const QString& wysbh)
 {
-    const QString agent = gsCurrentEnterpriseId;
     QList<TMonthPair> pairs;
     if (!readMonths(agent, wysbh, pairs))
         return false;
@@ -312,7 +309,7 @@ bool ClearZcBackupData(const QString& wysbh)
         if (!failed && level == 0) {
             // a merge of currency rows alone carries no number: the month's latest one is taken
             // as this declaration's when no row merge stands at that level, as its undo does
-            const int top = getMaxZccs(m.first, m.second, failed);
+            const int top = getMaxZccs(agent, m.first, m.second, failed);
             if (!failed && top > 0 && onlyCurrencyRowsAt(agent, m.first, top, failed) && !failed)
                 level = top;
         }
@@ -330,11 +327,10 @@ bool ClearZcBackupData(const QString& wysbh)
     return true;
 }
 
-bool HBXZHZBData(const QString& wysbh)
+bool HBXZHZBData(const QString& agent, const QString& wysbh)
 {
     if (giNeedGenHZWJ == 0)
         return true;
-    const QString agent = gsCurrentEnterpriseId;
     const TDBParams key { { QStringLiteral("a"), agent }, { QStringLiteral("w"), wysbh } };
     TADOQuery has;
     if (!Open({ QStringLiteral("SELECT count(1) AS n FROM kjsbhzb WHERE kjywrbm = :a AND wysbh = :w AND bs = 1"), key },

@@ -121,15 +121,15 @@ QString ComLogText(const QString& message)
     return copy;
 }
 
-bool HttpCom(int actionCode, QString& message, const QString& wysbh, const QString& extra)
+bool HttpCom(int actionCode, QString& message, const QString& wysbh, const QString& extra, const TRunState& run)
 {
     giPCurrentPos = 0;
     gsPCurrentMsg = QString();
-    if (gsCurrentEnterpriseId.trimmed().isEmpty()) {
+    if (run.Agent.trimmed().isEmpty()) {
         message = GetLastErrMsg(1004049);
         return false;
     }
-    TComBuisin com(actionCode, wysbh);
+    TComBuisin com(actionCode, wysbh, run);
     if (com.StartError != 0) {
         message = TComBuisin::ErrorText(com.StartError);
         return false;
@@ -165,9 +165,9 @@ bool HttpCom(int actionCode, QString& message, const QString& wysbh, const QStri
     return ok;
 }
 
-bool TestConnected(const QString& url)
+bool TestConnected(const QString& url, const TRunState& run)
 {
-    TComBuisin com(0, QString());
+    TComBuisin com(0, QString(), run);
     if (com.StartError != 0)
         return false;
     return com.TestConnected(url);
@@ -227,7 +227,7 @@ bool IsSafeWysbh(const QString& wysbh)
 // Component client
 
 THttpClientInvoker::THttpClientInvoker(
-    const QString& configXml, const QString& moduleFile, const QString& progId, bool initialise)
+    const QString& configXml, const QString& moduleFile, const QString& progId, bool initialise, const TRunState& run)
     : ConfigXml(configXml)
     , ModuleFile(moduleFile)
     , ProgId(progId)
@@ -247,7 +247,7 @@ THttpClientInvoker::THttpClientInvoker(
     if (initialise) {
         FabrinProgressSink sink { [](const QString& text) { gsPCurrentMsg = text; },
             [](int pos) { giPCurrentPos = pos; } };
-        HttpObject->Init(ConfigXml, ErrorCode, sink, gsAccountantYM, gsCurrentEnterpriseId, gsPKIType,
+        HttpObject->Init(ConfigXml, ErrorCode, sink, run.AccountantYM, run.Agent, gsPKIType,
             giNetWorkOnlyUseExPKI ? 0 : 1);
         Ready = ErrorCode == 0;
     } else {
@@ -307,14 +307,15 @@ QString THttpClientInvoker::LastDetail() const
 // ---------------------------------------------------------------------------------------------
 // Exchange object: life cycle
 
-TComBuisin::TComBuisin(int actionCode, const QString& wysbh)
-    : ActionCode(actionCode)
+TComBuisin::TComBuisin(int actionCode, const QString& wysbh, const TRunState& run)
+    : Run(run)
+    , ActionCode(actionCode)
     , WYSBH(wysbh)
 {
     if (!BuildCOMCfgXML())
         return;
     HttpClient = std::make_unique<THttpClientInvoker>(
-        ConfigXml, componentFile(), QString::fromLatin1(kProgId), true);
+        ConfigXml, componentFile(), QString::fromLatin1(kProgId), true, Run);
     StartError = HttpClient->ErrorCode;
     if (StartError != 0)
         return;
@@ -575,7 +576,7 @@ QString TComBuisin::RequestFileName()
 {
     return QStringLiteral("%1_%2_%3.XML")
         .arg(ActionCode)
-        .arg(gsCurrentEnterpriseId,
+        .arg(Run.Agent,
             QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMddHHmmsszzz")));
 }
 
@@ -586,7 +587,7 @@ bool TComBuisin::BuildHttpRequest(QString* error)
     };
     QByteArray out = "<?xml version=\"1.0\" encoding=\"GBK\"?>";
     // Texts are escaped: a declaration number or agent code never changes the envelope's shape.
-    out += node("SENDER", ToGBK(EncodeXMLText(gsCurrentEnterpriseId)));
+    out += node("SENDER", ToGBK(EncodeXMLText(Run.Agent)));
     out += node("ACTION_CODE", QByteArray::number(ActionCode));
     out += node("RESERVED", QByteArray());
     out += node("WYSBH", ToGBK(EncodeXMLText(WYSBH)));
@@ -920,7 +921,7 @@ bool TComBuisin::PhraseHttpResponse(bool& authorityError, QString& message, bool
 {
     message.clear();
     authorityError = false;
-    const QString agent = gsCurrentEnterpriseId.trimmed();
+    const QString agent = Run.Agent.trimmed();
     // The sender stands in the request's head, before its files: the head alone is read (the
     // files of a month's upload are megabytes that need no decoding here).
     const QByteArrayView request(RequestText);
@@ -990,7 +991,7 @@ bool TComBuisin::PhraseHttpResponse(bool& authorityError, QString& message, bool
             if (!ExecADOQuery(
                     QStringLiteral("UPDATE sbzb SET sbbz = 0 WHERE kjywrbm = :agent AND wysbh = :wysbh"), q,
                     false,
-                    TDBParams { { QStringLiteral("agent"), gsCurrentEnterpriseId },
+                    TDBParams { { QStringLiteral("agent"), Run.Agent },
                         { QStringLiteral("wysbh"), WYSBH } }))
                 message = GetLastErrMsg(1004060);
         }
@@ -1028,10 +1029,10 @@ bool TComBuisin::PhraseHttpResponse(bool& authorityError, QString& message, bool
 // ---------------------------------------------------------------------------------------------
 // Declaration state
 
-bool ResetDeclaredMark(const QString& wysbh, QString& message)
+bool ResetDeclaredMark(const QString& agent, const QString& wysbh, QString& message)
 {
     message.clear();
-    const TDBParams p { { QStringLiteral("agent"), gsCurrentEnterpriseId },
+    const TDBParams p { { QStringLiteral("agent"), agent },
         { QStringLiteral("wysbh"), wysbh } };
     TDBTransaction tran;
     TADOQuery q;
@@ -1061,9 +1062,9 @@ namespace {
 const QString kResetSbzb = QStringLiteral(
     "UPDATE sbzb SET sbbz = 0, sbfk = 0, slxh = '' WHERE kjywrbm = :agent AND wysbh = :wysbh");
 
-TDBParams agentAndWysbh(const QString& wysbh)
+TDBParams agentAndWysbh(const QString& agent, const QString& wysbh)
 {
-    return { { QStringLiteral("agent"), gsCurrentEnterpriseId }, { QStringLiteral("wysbh"), wysbh } };
+    return { { QStringLiteral("agent"), agent }, { QStringLiteral("wysbh"), wysbh } };
 }
 
 } // namespace
@@ -1073,7 +1074,7 @@ bool TComBuisin::UpdateSbbz()
 {
     TDBTransaction tran;
     TADOQuery q;
-    return tran.Started() && ExecADOQuery(kResetSbzb, q, false, agentAndWysbh(WYSBH)) && UpdateSbfb(WYSBH, 0)
+    return tran.Started() && ExecADOQuery(kResetSbzb, q, false, agentAndWysbh(Run.Agent, WYSBH)) && UpdateSbfb(WYSBH, 0)
         && tran.Commit();
 }
 
@@ -1085,7 +1086,7 @@ bool TComBuisin::UpdateMultiMonthsSbbz()
     for (const QString& line :
         WYSBH.split(QRegularExpression(QStringLiteral("[\r\n]+")), Qt::SkipEmptyParts)) {
         TADOQuery q;
-        if (!ExecADOQuery(kResetSbzb, q, false, agentAndWysbh(line.trimmed())))
+        if (!ExecADOQuery(kResetSbzb, q, false, agentAndWysbh(Run.Agent, line.trimmed())))
             return false;
     }
     return tran.Commit();
@@ -1094,7 +1095,7 @@ bool TComBuisin::UpdateMultiMonthsSbbz()
 bool TComBuisin::UpdateSbfb(const QString& wysbh, int state)
 {
     TADOQuery q;
-    TDBParams p = agentAndWysbh(wysbh);
+    TDBParams p = agentAndWysbh(Run.Agent, wysbh);
     p.prepend({ QStringLiteral("state"), state });
     return ExecADOQuery(
         QStringLiteral("UPDATE sbfb SET sbzt = :state WHERE kjywrbm = :agent AND wysbh = :wysbh"), q, false,
@@ -1118,8 +1119,8 @@ void TComBuisin::ModifyLbid(QStringList& lines)
         }
         return false;
     };
-    if (!has(2) && NeedSbNsr())
+    if (!has(2) && NeedSbNsr(Run.Agent))
         lines << QStringLiteral("%1|%2").arg(2).arg(WYSBH);
-    if (!has(20) && NeedSbWjr())
+    if (!has(20) && NeedSbWjr(Run.Agent))
         lines << QStringLiteral("%1|%2").arg(20).arg(WYSBH);
 }

@@ -8,6 +8,7 @@
 #include "morvid_export.h"
 #include "Dorneth.h"
 #include "Fabrin.h"
+#include "Palvere.h"
 
 #include <QByteArray>
 #include <QDateTime>
@@ -67,12 +68,15 @@ MORVID_EXPORT bool HasComOperation(int actionCode);
 // Back to the operations the running program has (tests that plugged their own call it).
 MORVID_EXPORT void RegisterDefaultComOperations();
 
-// One exchange: see the table of action codes. The message holds the operation's result text
-// (or the refusal); the result is the operation's own. A code of the table whose operation is
-// not available answers false with "该功能暂不可用" naming the code.
-MORVID_EXPORT bool HttpCom(int actionCode, QString& message, const QString& wysbh, const QString& extra);
-// Whether the exchange component reaches the address (false when the exchange object cannot start).
-MORVID_EXPORT bool TestConnected(const QString& url);
+// One exchange of the run `run` (its agent and accounting month go into the message head and the
+// rows the exchange reads and writes): see the table of action codes. The message holds the
+// operation's result text (or the refusal); the result is the operation's own. A code of the
+// table whose operation is not available answers false with "该功能暂不可用" naming the code.
+MORVID_EXPORT bool HttpCom(
+    int actionCode, QString& message, const QString& wysbh, const QString& extra, const TRunState& run);
+// Whether the exchange component, started for the run, reaches the address (false when the
+// exchange object cannot start).
+MORVID_EXPORT bool TestConnected(const QString& url, const TRunState& run);
 // Kept for its callers; does nothing.
 MORVID_EXPORT void DownLoadFile(const QString& url, QString& fileName);
 
@@ -88,10 +92,10 @@ MORVID_EXPORT QString ExpandSettingValues(QStringList& lines);
 // carries the tag is kept; an empty value stays empty.
 MORVID_EXPORT QString EncryptedSettingValue(const QString& value);
 
-// Returns a declaration that is marked as declared but has no acceptance (no feedback, no
-// acceptance number: the upload's answer never arrived or could not be handled) to the
+// Returns the agent's declaration that is marked as declared but has no acceptance (no feedback,
+// no acceptance number: the upload's answer never arrived or could not be handled) to the
 // undeclared state, so that it can be sent again. False with a message for any other state.
-MORVID_EXPORT bool ResetDeclaredMark(const QString& wysbh, QString& message);
+MORVID_EXPORT bool ResetDeclaredMark(const QString& agent, const QString& wysbh, QString& message);
 
 // A bare file name from outside (an answer file, a zip entry): no folder part, no "..", none of
 // the characters a file name cannot hold (control characters, / \\ : * ? " < > |), at most 200
@@ -104,8 +108,9 @@ MORVID_EXPORT bool IsSafeWysbh(const QString& wysbh);
 // The client of the HTTP component.
 class THttpClientInvoker {
 public:
-    THttpClientInvoker(
-        const QString& configXml, const QString& moduleFile, const QString& progId, bool initialise);
+    // The component is started (initialise) for the agent and accounting month of `run`.
+    THttpClientInvoker(const QString& configXml, const QString& moduleFile, const QString& progId, bool initialise,
+        const TRunState& run);
     ~THttpClientInvoker();
     THttpClientInvoker(const THttpClientInvoker&) = delete;
     THttpClientInvoker& operator=(const THttpClientInvoker&) = delete;
@@ -139,14 +144,18 @@ using TSBFKFileHandler = std::function<bool(TComBuisin& com, const QString& file
 MORVID_EXPORT void RegisterSBFKFileHandler(const QString& kind, TSBFKFileHandler handler);
 
 // ---------------------------------------------------------------------------------------------
-// The exchange object: one exchange from the request files to the stored answer.
+// The exchange object: one exchange from the request files to the stored answer, for the run it
+// is made with (its agent and months; never the host's globals).
 class MORVID_EXPORT TComBuisin {
 public:
-    TComBuisin(int actionCode, const QString& wysbh);
+    TComBuisin(int actionCode, const QString& wysbh, const TRunState& run);
     ~TComBuisin(); // deletes the request and answer files this exchange left in TempPath
     TComBuisin(const TComBuisin&) = delete;
     TComBuisin& operator=(const TComBuisin&) = delete;
 
+    // The run the exchange works in. A back-entry upload switches its accounting month per package
+    // while it builds them.
+    TRunState Run;
     std::unique_ptr<THttpClientInvoker> HttpClient;
     QString ConfigXml;
     int StartError = 0;
@@ -367,12 +376,13 @@ MORVID_EXPORT QString KjsdsbgbRowsSQL(int dbType);
 MORVID_EXPORT QString XsgzrsdbRowsSQL(int dbType);
 
 // ---------------------------------------------------------------------------------------------
-// Housing-fund cap of the withholding report (document 1016 of the current agent).
+// Housing-fund cap of the withholding report (document 1016 of the agent).
 struct TZfgjjLimit {
     double Value = 0;
     bool Valid = false; // false when the document, a value or the rate could not be had
 };
-MORVID_EXPORT TZfgjjLimit GetZfgjjLimit(const QString& month, bool yearMode, const QString& year);
+MORVID_EXPORT TZfgjjLimit GetZfgjjLimit(
+    const QString& agent, const QString& month, bool yearMode, const QString& year);
 MORVID_EXPORT double GetZhcsPeriodValue(
     const pugi::xml_node& root, const QString& name, const QString& month, bool* ok = nullptr);
 MORVID_EXPORT double GetZhcsNodeValue(const pugi::xml_node& root, const QString& name);

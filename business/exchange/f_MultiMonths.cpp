@@ -11,6 +11,7 @@
 #include <QDate>
 #include <QFile>
 #include <QFileInfo>
+#include <QScopeGuard>
 #include <QRegularExpression>
 
 #include <pugixml.hpp>
@@ -21,9 +22,9 @@ namespace {
 
 const QString kSummaryName = QStringLiteral("BLGJ_HJXX.XML");
 
-TDBParams agentAnd(const QString& name, const QVariant& value)
+TDBParams agentAnd(const QString& agent, const QString& name, const QVariant& value)
 {
-    return { { QStringLiteral("agent"), gsCurrentEnterpriseId }, { name, value } };
+    return { { QStringLiteral("agent"), agent }, { name, value } };
 }
 
 void attr(pugi::xml_node& n, const char* name, const QString& value)
@@ -32,11 +33,11 @@ void attr(pugi::xml_node& n, const char* name, const QString& value)
 }
 
 // Runs one statement for every number of the run, all inside the caller's transaction.
-bool forEachNumber(const QStringList& numbers, const QString& sql, TDBParams extra)
+bool forEachNumber(const QString& agent, const QStringList& numbers, const QString& sql, TDBParams extra)
 {
     for (const QString& n : numbers) {
         TDBParams p = extra;
-        p.append({ QStringLiteral("agent"), gsCurrentEnterpriseId });
+        p.append({ QStringLiteral("agent"), agent });
         p.append({ QStringLiteral("wysbh"), n });
         TADOQuery q;
         if (!ExecADOQuery(sql, q, false, p))
@@ -101,7 +102,7 @@ bool readResultFile(const QString& path, QList<TResultRow>& rows, QString& messa
 }
 
 // The month result rule over read rows (inside the caller's transaction).
-bool applyRows(const QList<TResultRow>& rows, QString& message, int failedCode)
+bool applyRows(const QString& agent, const QList<TResultRow>& rows, QString& message, int failedCode)
 {
     bool firstOk = false;
     const int first = gsFirstSBYF.trimmed().toInt(&firstOk);
@@ -116,7 +117,7 @@ bool applyRows(const QList<TResultRow>& rows, QString& message, int failedCode)
             continue;
         TADOQuery q;
         const TDBParams p { { QStringLiteral("sbbz"), failed ? 0 : 1 }, { QStringLiteral("yhm"), gsOperatorID },
-            { QStringLiteral("sbfk"), r.SFCG }, { QStringLiteral("agent"), gsCurrentEnterpriseId },
+            { QStringLiteral("sbfk"), r.SFCG }, { QStringLiteral("agent"), agent },
             { QStringLiteral("sbyf"), r.FFYF } };
         if (!ExecADOQuery(QStringLiteral("UPDATE sbzb SET sbbz = :sbbz, yhm = :yhm, sbfk = :sbfk, fkfs = 0 "
                                          "WHERE kjywrbm = :agent AND sbyf = :sbyf AND sbfk <> 10"),
@@ -180,14 +181,14 @@ bool GetKjny(const QString& wysbh, QString& month)
     return true;
 }
 
-bool GetMultiMonthFigures(const QString& wysbh, const QString& month, TMultiMonthRow& row)
+bool GetMultiMonthFigures(const QString& agent, const QString& wysbh, const QString& month, TMultiMonthRow& row)
 {
     row = TMultiMonthRow();
     row.FFYF = month;
     TADOQuery q;
     if (!ExecADOQuery(QStringLiteral("SELECT COUNT(*) FROM nsrjcxxzb WHERE kjywrbm = :agent AND sdyf <= :m "
                                      "AND bdyf >= :m"),
-            q, true, agentAnd(QStringLiteral("m"), month)))
+            q, true, agentAnd(agent, QStringLiteral("m"), month)))
         return false;
     row.NSRS = q.IsEmpty() ? 0 : q.Fields(0).AsInteger();
     TADOQuery s;
@@ -202,12 +203,13 @@ bool GetMultiMonthFigures(const QString& wysbh, const QString& month, TMultiMont
     return true;
 }
 
-bool SaveMultiMonthSummary(const QString& path, const QList<TMultiMonthRow>& rows, QString& message)
+bool SaveMultiMonthSummary(
+    const QString& agent, const QString& path, const QList<TMultiMonthRow>& rows, QString& message)
 {
     pugi::xml_document doc;
     pugi::xml_node root = doc.append_child("BLGJ_HJXX");
     pugi::xml_node btxx = root.append_child("BTXX");
-    attr(btxx, "KJYWRBM", gsCurrentEnterpriseId);
+    attr(btxx, "KJYWRBM", agent);
     attr(btxx, "KJYWRMC", gsCurrentEnterpriseName);
     attr(btxx, "DCRQ", QDate::currentDate().toString(QStringLiteral("yyyyMMdd")));
     attr(btxx, "FILEVERSION", QStringLiteral("1.00"));
@@ -245,14 +247,14 @@ bool GenZipFileSJBL(TComBuisin& com, const QString& packagePath, QString& messag
     QStringList files;
     for (const QString& name : std::as_const(com.RequestFiles))
         files << com.TempPath + name;
-    return PackAndSealFiles(files, packagePath, FileKeyPackSeal(), message, true);
+    return PackAndSealFiles(files, packagePath, FileKeyPackSeal(com.Run.Agent), message, true);
 }
 
 bool MarkMultiMonthsSent(TComBuisin& com)
 {
     TDBTransaction tran;
     return tran.Started()
-        && forEachNumber(MultiMonthsRunList(com.WYSBH),
+        && forEachNumber(com.Run.Agent, MultiMonthsRunList(com.WYSBH),
             QStringLiteral("UPDATE sbzb SET sbbz = 1, sbfk = 0, slxh = '' WHERE kjywrbm = :agent AND wysbh = :wysbh"),
             {})
         && tran.Commit();
@@ -279,21 +281,24 @@ bool BuildMultiMonthSBQQ(TComBuisin& com, QString& message)
             message = GetLastErrMsg(1004027);
             return false;
         }
-        if (!GetKjny(number, gsAccountantYM)) {
+        QString month;
+        if (!GetKjny(number, month)) {
             message = GetLastErrMsg(1004026);
             return false;
         }
-        const QString month = gsAccountantYM;
+        // The package is built in its own month: the host's (under the caller's guard) and the run's.
+        gsAccountantYM = month;
+        com.Run.AccountantYM = month;
         if (month.isEmpty()) {
             message = GetLastErrMsg(1004027);
             return false;
         }
-        if (!RefreshWYSBH(gsCurrentEnterpriseId, month)) {
+        if (!RefreshWYSBH(com.Run.Agent, month)) {
             message = QStringLiteral("生成月份[") + month + QStringLiteral("]的纳税人基础信息出现异常！");
             return false;
         }
         TMultiMonthRow row;
-        if (!GetMultiMonthFigures(number, month, row)) {
+        if (!GetMultiMonthFigures(com.Run.Agent, number, month, row)) {
             message = GetLastErrMsg(1004026);
             return false;
         }
@@ -303,7 +308,7 @@ bool BuildMultiMonthSBQQ(TComBuisin& com, QString& message)
         if (!ExecADOQuery(QStringLiteral("SELECT b.lbid FROM sbcb b INNER JOIN sbzb z ON z.kjywrbm = b.kjywrbm "
                                          "AND z.wysbh = b.wysbh WHERE z.sbbz = 0 AND z.kjywrbm = :agent AND "
                                          "z.wysbh = :wysbh"),
-                q, true, agentAnd(QStringLiteral("wysbh"), number))) {
+                q, true, agentAnd(com.Run.Agent, QStringLiteral("wysbh"), number))) {
             message = GetLastErrMsg(1004026);
             return false;
         }
@@ -336,7 +341,7 @@ bool BuildMultiMonthSBQQ(TComBuisin& com, QString& message)
         giPCurrentPos = giPCurrentPos + step;
     }
     com.RequestFiles = packages;
-    if (!SaveMultiMonthSummary(com.TempPath + kSummaryName, rows, message))
+    if (!SaveMultiMonthSummary(com.Run.Agent, com.TempPath + kSummaryName, rows, message))
         return false;
     com.RequestFiles << kSummaryName;
     QString why;
@@ -354,8 +359,11 @@ bool BuildMultiMonthSBQQ(TComBuisin& com, QString& message)
 
 bool UpLoadMultiMonthsSBSJ(TComBuisin& com, QString& message)
 {
-    // The build walks the months through gsAccountantYM; the caller's month comes back on every path.
+    // The build walks the months through the accounting month; the caller's month comes back on
+    // every path, to the host and to the exchange's run.
     TRunStateScope keepMonth;   // the months switch per package
+    const TRunState run = com.Run;
+    const auto keepRun = qScopeGuard([&com, &run] { com.Run = run; });
     giPCurrentPos = 0;
     gsPCurrentMsg = QStringLiteral("正在准备“数据请求”...");
     bool built = false;
@@ -422,7 +430,7 @@ bool DealWithMultiMonthsSBFKXX(TComBuisin& com, QString& message)
                          ":agent AND wysbh = :wysbh")
         : QStringLiteral("UPDATE sbzb SET sbfs = 0, sbsj = :now WHERE kjywrbm = :agent AND wysbh = :wysbh");
     TDBTransaction tran;
-    if (!tran.Started() || !forEachNumber(run, stamp, { { QStringLiteral("now"), now } })) {
+    if (!tran.Started() || !forEachNumber(com.Run.Agent, run, stamp, { { QStringLiteral("now"), now } })) {
         message = GetLastErrMsg(1004060);
         return false;
     }
@@ -445,7 +453,7 @@ bool DealWithMultiMonthsSBFKXX(TComBuisin& com, QString& message)
         return true;
     }
     if (com.ResponseCode == 7001) {
-        if (!forEachNumber(run,
+        if (!forEachNumber(com.Run.Agent, run,
                 QStringLiteral("UPDATE sbzb SET sbbz = 1, sbfk = 1, slxh = :qqid WHERE kjywrbm = :agent AND wysbh = "
                                ":wysbh"),
                 { { QStringLiteral("qqid"), com.QQID } })
@@ -456,7 +464,7 @@ bool DealWithMultiMonthsSBFKXX(TComBuisin& com, QString& message)
         return true;
     }
     if (!forEachResultFile(com, 1004029, 1004030, message,
-            [&](const QList<TResultRow>& rows) { return applyRows(rows, message, 1004060); }))
+            [&](const QList<TResultRow>& rows) { return applyRows(com.Run.Agent, rows, message, 1004060); }))
         return false;
     if (!tran.Commit()) {
         message = GetLastErrMsg(1004060);
@@ -472,9 +480,9 @@ bool BuildMultiMonthsHQFKQQ(TComBuisin& com, QString& message)
 {
     message.clear();
     com.QQID.clear();
-    com.AttrList = QStringList { QStringLiteral("KJYWRBM=") + gsCurrentEnterpriseId,
+    com.AttrList = QStringList { QStringLiteral("KJYWRBM=") + com.Run.Agent,
         QStringLiteral("KJYWRMC=") + gsCurrentEnterpriseName, QStringLiteral("SWDJZH=") + gsCurrentEnterpriseSwdjzh,
-        QStringLiteral("FFYF=") + gsAccountantYM,
+        QStringLiteral("FFYF=") + com.Run.AccountantYM,
         QStringLiteral("QQRQ=") + QDate::currentDate().toString(QStringLiteral("yyyyMMdd")),
         QStringLiteral("WJLX=20"), QStringLiteral("FILEVERSION=1.02") };
     pugi::xml_document doc;
@@ -497,7 +505,7 @@ bool DealWithMultiMonthsFKXX(TComBuisin& com, QString& message)
     // Each file in a transaction of its own.
     return forEachResultFile(com, 1004029, 1004029, message, [&](const QList<TResultRow>& rows) {
         TDBTransaction tran;
-        if (!tran.Started() || !applyRows(rows, message, 1004048) || !tran.Commit()) {
+        if (!tran.Started() || !applyRows(com.Run.Agent, rows, message, 1004048) || !tran.Commit()) {
             message = GetLastErrMsg(1004048);
             return false;
         }

@@ -23,11 +23,13 @@ struct TMultiMonthRow {
 };
 // The month of a declaration (sbyf of its first sbzb row; "" when none). False when the read fails.
 bool GetKjny(const QString& wysbh, QString& month);
-// Taxpayers of the current agent valid in `month`, and the declaration's income and tax totals
-// of that month. False when a read fails.
-MORVID_EXPORT bool GetMultiMonthFigures(const QString& wysbh, const QString& month, TMultiMonthRow& row);
+// Taxpayers of the agent valid in `month`, and the declaration's income and tax totals of that
+// month. False when a read fails.
+MORVID_EXPORT bool GetMultiMonthFigures(
+    const QString& agent, const QString& wysbh, const QString& month, TMultiMonthRow& row);
 // Writes BLGJ_HJXX.XML (GBK; agent, today, one ROW per month in order) to `path`.
-MORVID_EXPORT bool SaveMultiMonthSummary(const QString& path, const QList<TMultiMonthRow>& rows, QString& message);
+MORVID_EXPORT bool SaveMultiMonthSummary(
+    const QString& agent, const QString& path, const QList<TMultiMonthRow>& rows, QString& message);
 // "SB06_" + number + "4" + verification digit + ".zip" (bare name).
 MORVID_EXPORT QString MultiMonthPackageName(const QString& wysbh);
 

@@ -13,9 +13,9 @@
 namespace {
 const QString kCrLf = QStringLiteral("\r\n");
 
-TDBParams agentOnly()
+TDBParams agentOnly(const QString& agent)
 {
-    return { { QStringLiteral("agent"), gsCurrentEnterpriseId } };
+    return { { QStringLiteral("agent"), agent } };
 }
 } // namespace
 
@@ -24,7 +24,7 @@ bool TComBuisin::BuildGgxxQQ(QString& message)
     message.clear();
     TADOQuery q;
     if (!ExecADOQuery(QStringLiteral("SELECT MAX(wysbh) AS wysbh FROM ggb WHERE kjywrbm = :agent"), q, true,
-            agentOnly())) {
+            agentOnly(Run.Agent))) {
         message = GetLastErrMsg(1004011);
         return false;
     }
@@ -33,7 +33,7 @@ bool TComBuisin::BuildGgxxQQ(QString& message)
         last = QStringLiteral("0");
     pugi::xml_document doc;
     pugi::xml_node btxx = doc.append_child("DZSBB").append_child("QQGGXX").append_child("BTXX");
-    AttrList = QStringList { QStringLiteral("KJYWRBM=") + gsCurrentEnterpriseId, QStringLiteral("KJYWRMC="),
+    AttrList = QStringList { QStringLiteral("KJYWRBM=") + Run.Agent, QStringLiteral("KJYWRMC="),
         QStringLiteral("SWDJZH="), QStringLiteral("FFYF="), QStringLiteral("ZXGGRQ="), QStringLiteral("WYSBH=") + last,
         QStringLiteral("WJLX=27"), QStringLiteral("FILEVERSION=1.02") };
     BuildXMLAttrNode(btxx);
@@ -96,7 +96,7 @@ bool TComBuisin::DealWithGGFKXX(QString& message)
             published = QDateTime::currentDateTime();
         bool ok = false;
         const int n32 = number.toInt(&ok);
-        TDBParams p = agentOnly();
+        TDBParams p = agentOnly(Run.Agent);
         p << TDBParam { QStringLiteral("n"), ok ? n32 : 0 }
           << TDBParam { QStringLiteral("mc"), QStringLiteral("BLN_") + number + QStringLiteral(".htm") }
           << TDBParam { QStringLiteral("wj"), content }
@@ -158,7 +158,7 @@ bool TComBuisin::DealWithJDZSFKXX(QString& message)
             message = GetLastErrMsg(1004016);
             return false;
         }
-        TDBParams key = agentOnly();
+        TDBParams key = agentOnly(Run.Agent);
         key.append({ QStringLiteral("yt"), use });
         TADOQuery q;
         if (!ExecADOQuery(QStringLiteral("SELECT 1 FROM zsxxb WHERE kjywrbm = :agent AND zssx = 2 AND zsyt = :yt"), q,
@@ -186,14 +186,14 @@ bool TComBuisin::BuildScyhzsQQ(QString& message)
     pugi::xml_document doc;
     pugi::xml_node root = doc.append_child("DZSBB").append_child("KJYWRZS");
     pugi::xml_node btxx = root.append_child("BTXX");
-    AttrList = QStringList { QStringLiteral("KJYWRBM=") + gsCurrentEnterpriseId,
+    AttrList = QStringList { QStringLiteral("KJYWRBM=") + Run.Agent,
         QStringLiteral("KJYWRMC=") + gsCurrentEnterpriseName, QStringLiteral("SWDJZH=") + gsCurrentEnterpriseSwdjzh,
-        QStringLiteral("FFYF=") + gsAccountantYM, QStringLiteral("FKRQ="), QStringLiteral("WJLX=26"),
+        QStringLiteral("FFYF=") + Run.AccountantYM, QStringLiteral("FKRQ="), QStringLiteral("WJLX=26"),
         QStringLiteral("FILEVERSION=1.02") };
     BuildXMLAttrNode(btxx);
     TADOQuery q;
     if (!ExecADOQuery(QStringLiteral("SELECT zsnr, zsyt, zsly FROM zsxxb WHERE kjywrbm = :agent AND zssx = 1"), q, true,
-            agentOnly())) {
+            agentOnly(Run.Agent))) {
         message = GetLastErrMsg(1004012);
         return false;
     }

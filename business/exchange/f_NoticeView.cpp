@@ -27,11 +27,11 @@ QVariant TNoticeBrowser::loadResource(int, const QUrl&)
     return QVariant();
 }
 
-QByteArray LoadNoticeContent(int noticeNumber)
+QByteArray LoadNoticeContent(const QString& agent, int noticeNumber)
 {
     TADOQuery q;
     if (!ExecADOQuery(QStringLiteral("SELECT xmlwj FROM ggb WHERE kjywrbm = :agent AND wysbh = :n"), q, true,
-            TDBParams { { QStringLiteral("agent"), gsCurrentEnterpriseId }, { QStringLiteral("n"), noticeNumber } })
+            TDBParams { { QStringLiteral("agent"), agent }, { QStringLiteral("n"), noticeNumber } })
         || q.IsEmpty())
         return QByteArray();
     return q.FieldByName(QStringLiteral("xmlwj")).AsBytes();

@@ -19,7 +19,7 @@ private:
     int refused_ = 0;
 };
 
-// The stored content of a notice of the current agent; empty when there is none.
-MORVID_EXPORT QByteArray LoadNoticeContent(int noticeNumber);
+// The stored content of a notice of the agent; empty when there is none.
+MORVID_EXPORT QByteArray LoadNoticeContent(const QString& agent, int noticeNumber);
 // The content as the viewer puts it: script, style, frame and object elements removed.
 QString SafeNoticeHtml(const QByteArray& content);

@@ -160,26 +160,26 @@ bool sealWithFileKey(const QString& path, QString& message)
 
 } // namespace
 
-TPackSeal CurrentPackSeal()
+TPackSeal CurrentPackSeal(const QString& agent)
 {
     TPackSeal seal;
     seal.UseCertificate = giMDclrUseExPKI != 0;
     seal.PKIType = gsPKIType.trimmed();
-    seal.AgentCode = gsCurrentEnterpriseId.trimmed();
+    seal.AgentCode = agent.trimmed();
     seal.AppHandle = GetAppHandle();
     return seal;
 }
 
-TPackSeal FileKeyPackSeal()
+TPackSeal FileKeyPackSeal(const QString& agent)
 {
-    TPackSeal seal = CurrentPackSeal();
+    TPackSeal seal = CurrentPackSeal(agent);
     seal.UseCertificate = false;
     return seal;
 }
 
-TPackSeal ZipOnlyPackSeal()
+TPackSeal ZipOnlyPackSeal(const QString& agent)
 {
-    TPackSeal seal = CurrentPackSeal();
+    TPackSeal seal = CurrentPackSeal(agent);
     seal.UseCertificate = false;
     seal.ZipOnly = true;
     return seal;

@@ -21,13 +21,13 @@ struct TPackSeal {
     bool ZipOnly = false;        // no seal at all (the outer package of a media multi-month run)
 };
 
-// The seal of the run state: certificate when giMDclrUseExPKI is set (type gsPKIType), else
-// Skarn; the agent is gsCurrentEnterpriseId, the handle the host's application handle.
-MORVID_EXPORT TPackSeal CurrentPackSeal();
+// The seal of the agent's package: certificate when giMDclrUseExPKI is set (type gsPKIType), else
+// Skarn; the handle is the host's application handle.
+MORVID_EXPORT TPackSeal CurrentPackSeal(const QString& agent);
 // A plain zip (ZipOnly).
-MORVID_EXPORT TPackSeal ZipOnlyPackSeal();
+MORVID_EXPORT TPackSeal ZipOnlyPackSeal(const QString& agent);
 // The Skarn seal alone (the network multi-month upload always seals with the file key).
-MORVID_EXPORT TPackSeal FileKeyPackSeal();
+MORVID_EXPORT TPackSeal FileKeyPackSeal(const QString& agent);
 
 // The certificate part of a media package name: gsPKIType when the seal uses the certificate,
 // else "0004".

@@ -146,7 +146,7 @@ bool TComBuisin::DealWithXZCFWJ(const QString& filePath, const QString&, const Q
         return false;
     }
     const QString fileAgent = attr(btxx, "KJYWRBM");
-    if (fileAgent != gsCurrentEnterpriseId) {
+    if (fileAgent != Run.Agent) {
         message += QStringLiteral("行政处罚信息下发文件不属于当前企业！");
         return false;
     }
@@ -310,8 +310,8 @@ bool TComBuisin::DealWithHQCFJDS(QString& message, bool& authorityError)
             return false;
         }
         for (const pugi::xml_node& row : rowsOf(head.child("SWXZCFJDS"))) {
-            const QString agent = rowAgent(row, gsCurrentEnterpriseId);
-            if (!sameAgent(agent, gsCurrentEnterpriseId)) {
+            const QString agent = rowAgent(row, Run.Agent);
+            if (!sameAgent(agent, Run.Agent)) {
                 message += QStringLiteral("行政处罚决定书不属于当前企业！");
                 return false;
             }
@@ -352,7 +352,7 @@ bool TComBuisin::DealWithHQCFJDS(QString& message, bool& authorityError)
 
 bool TComBuisin::ModifyJKMXXX(QString& message)
 {
-    const TDBParams key { { QStringLiteral("agent"), gsCurrentEnterpriseId }, { QStringLiteral("wysbh"), WYSBH } };
+    const TDBParams key { { QStringLiteral("agent"), Run.Agent }, { QStringLiteral("wysbh"), WYSBH } };
     TADOQuery q;
     if (!ExecADOQuery(QStringLiteral("SELECT NBBH, SBBH, SWJG_MC, FJ FROM SWXZCFJDS WHERE KJYWRBM = :agent AND WYSBH = "
                                      ":wysbh ORDER BY FSRQ_CFJDS DESC, NBBH DESC LIMIT 1"),
@@ -399,8 +399,8 @@ bool TComBuisin::ModifyJKMXXX(QString& message)
             return true;
     }
     const paydetail::TRowWrite written = paydetail::writePaymentRow(
-        { WYSBH, gsCurrentEnterpriseId, QStringLiteral("06"), QStringLiteral("9901"), from, to },
-        { { QStringLiteral("SDYF"), gsAccountantYM }, { QStringLiteral("SBBH"), sbbh }, { QStringLiteral("SWJG_MC"), swjg },
+        { WYSBH, Run.Agent, QStringLiteral("06"), QStringLiteral("9901"), from, to },
+        { { QStringLiteral("SDYF"), Run.AccountantYM }, { QStringLiteral("SBBH"), sbbh }, { QStringLiteral("SWJG_MC"), swjg },
             { QStringLiteral("SJYNSE"), fine }, { QStringLiteral("SJYJSE"), 0 }, { QStringLiteral("DQJKJE"), 0 },
             { QStringLiteral("BCJNJE"), fine }, { QStringLiteral("SKSX"), QStringLiteral("30") }, { QStringLiteral("JKZT"), 0 },
             { QStringLiteral("BZ"), nbbh } });
@@ -416,7 +416,7 @@ bool TComBuisin::GetSKSQ(const QString& wysbh, bool start, QString& period, QStr
     TADOQuery q;
     if (!ExecADOQuery(QStringLiteral("SELECT Max(SKSSQ_Z) AS sq_z, Min(SKSSQ_S) AS sq_q FROM YQMXXX WHERE WYSBH = :wysbh AND "
                                      "KJYWRBM = :agent"),
-            q, true, TDBParams { { QStringLiteral("wysbh"), wysbh }, { QStringLiteral("agent"), gsCurrentEnterpriseId } })) {
+            q, true, TDBParams { { QStringLiteral("wysbh"), wysbh }, { QStringLiteral("agent"), Run.Agent } })) {
         error = QStringLiteral("查询税款属期时出错！");
         return false;
     }
@@ -432,7 +432,7 @@ bool TComBuisin::GetSKSQ(const QString& wysbh, bool start, QString& period, QStr
 
 bool TComBuisin::UpdateXzcfwsCLZT(QString& message)
 {
-    const TDBParams key { { QStringLiteral("wysbh"), WYSBH }, { QStringLiteral("agent"), gsCurrentEnterpriseId } };
+    const TDBParams key { { QStringLiteral("wysbh"), WYSBH }, { QStringLiteral("agent"), Run.Agent } };
     const std::pair<const char*, QString> steps[] = {
         { "SWXZCFGZS", QStringLiteral("更新行政处罚告知书处理状态失败！") },
         { "ZLXQGZTZS", QStringLiteral("更新行政处罚通知书处理状态失败！") },

@@ -417,9 +417,9 @@ QString agentWho()
     return QStringLiteral("%1（扣缴义务人）").arg(gsCurrentEnterpriseName);
 }
 
-TDBParams agentAnd(const QString& wysbh)
+TDBParams agentAnd(const QString& agent, const QString& wysbh)
 {
-    return { { QStringLiteral("agent"), gsCurrentEnterpriseId }, { QStringLiteral("wysbh"), wysbh } };
+    return { { QStringLiteral("agent"), agent }, { QStringLiteral("wysbh"), wysbh } };
 }
 
 // Prepares the file of a kind in TempPath: deletes an older one, opens it, registers it for
@@ -480,7 +480,7 @@ QString TComBuisin::SBFileName(int kind)
 {
     return QStringLiteral("SB_06%1_%2_%3.XML")
         .arg(kind, 2, 10, QLatin1Char('0'))
-        .arg(gsCurrentEnterpriseId,
+        .arg(Run.Agent,
             QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMddHHmmsszzz")));
 }
 
@@ -488,10 +488,10 @@ void TComBuisin::BuildSBWJHead(const QString& wjlx, const QString& wysbh, const 
     const QString& clientVersion, const QString& sblx, const QString& sbcs)
 {
     AttrList.clear();
-    AttrList << QStringLiteral("KJYWRBM=") + gsCurrentEnterpriseId
+    AttrList << QStringLiteral("KJYWRBM=") + Run.Agent
              << QStringLiteral("KJYWRMC=") + gsCurrentEnterpriseName
              << QStringLiteral("SWDJZH=") + gsCurrentEnterpriseSwdjzh
-             << QStringLiteral("FFYF=") + gsAccountantYM
+             << QStringLiteral("FFYF=") + Run.AccountantYM
              << QStringLiteral("SBRQ=") + DateToFormatStr(Today());
     if (!wysbh.isEmpty())
         AttrList << QStringLiteral("WYSBH=") + wysbh;
@@ -532,7 +532,7 @@ bool TComBuisin::BuildSBWJ_Kjywrxxb_New(QString& message)
     BuildSBWJHead(QStringLiteral("1"));
     const QString head = QStringLiteral("<BTXX") + attrListText(AttrList) + QStringLiteral(" />");
     if (!ExecADOQuery(QStringLiteral("SELECT * FROM kjywrxxb WHERE kjywrbm = :agent"), Query, true,
-            TDBParams { { QStringLiteral("agent"), gsCurrentEnterpriseId } })) {
+            TDBParams { { QStringLiteral("agent"), Run.Agent } })) {
         message = GetLastErrMsg(1004031);
         return false;
     }
@@ -548,7 +548,7 @@ bool TComBuisin::BuildSBWJ_Kjywrxxb_New(QString& message)
         *this, file, name, message, QStringLiteral("写扣缴义务人基础信息节点错误！"), [&]() -> bool {
             TRow r(Query);
             AttrList.clear();
-            AttrList << QStringLiteral("KJYWRBM=") + gsCurrentEnterpriseId
+            AttrList << QStringLiteral("KJYWRBM=") + Run.Agent
                      << QStringLiteral("KJYWRMC=") + gsCurrentEnterpriseName
                      << QStringLiteral("KJYWRDZ=") + r.s("dz") << QStringLiteral("YZBM=") + r.s("yzbm")
                      << QStringLiteral("LXDH=") + r.s("dh") << QStringLiteral("DZXX=") + r.s("dzxx")
@@ -577,9 +577,9 @@ bool TComBuisin::BuildSBWJ_Nsrxxb_New(const QString& wysbh, QString& message)
     std::unique_ptr<TDeclFile> file;
     if (!openDeclFile(*this, 2, name, file, message))
         return false;
-    const QString head = QStringLiteral("<BTXX") + attr("KJYWRBM", esc(gsCurrentEnterpriseId))
+    const QString head = QStringLiteral("<BTXX") + attr("KJYWRBM", esc(Run.Agent))
         + attr("KJYWRMC", esc(gsCurrentEnterpriseName)) + attr("SWDJZH", esc(gsCurrentEnterpriseSwdjzh))
-        + attr("FFYF", esc(gsAccountantYM)) + attr("SBRQ", today8()) + attr("WJLX", QStringLiteral("2"))
+        + attr("FFYF", esc(Run.AccountantYM)) + attr("SBRQ", today8()) + attr("WJLX", QStringLiteral("2"))
         + attr("FILEVERSION", QStringLiteral("1.02")) + QStringLiteral(" />");
     // Read forward straight from the database and written as GBK bytes, as the report is.
     TForwardQuery q;
@@ -589,7 +589,7 @@ bool TComBuisin::BuildSBWJ_Nsrxxb_New(const QString& wysbh, QString& message)
                                "FROM nsrjcxxzb WHERE kjywrbm = :agent AND (wysbh = :wysbh OR sfysc = 1) "
                                "AND scbz = 0 AND NOT (sfgd = 0 AND NOT (gj = '156' AND sfyzs = 1)) "
                                "AND COALESCE(bdyf, '') <> '000000' ORDER BY sdyf, cbbz"),
-            agentAnd(wysbh), why)) {
+            agentAnd(Run.Agent, wysbh), why)) {
         message = GetLastErrMsg(6312025);
         return false;
     }
@@ -748,14 +748,14 @@ private:
     mutable std::string key_, month_;
 };
 
-bool GetCztfYjse(const QString& wysbh, double& paid, QString& message)
+bool GetCztfYjse(const QString& agent, const QString& wysbh, double& paid, QString& message)
 {
     paid = 0;
     message.clear();
     TADOQuery q;
     if (!ExecADOQuery(
             QStringLiteral("SELECT DISTINCT sbyf FROM sbzb WHERE wysbh = :wysbh AND kjywrbm = :agent"), q,
-            true, agentAnd(wysbh))) {
+            true, agentAnd(agent, wysbh))) {
         message = QStringLiteral("取当前申报月份信息时出错！");
         return false;
     }
@@ -768,7 +768,7 @@ bool GetCztfYjse(const QString& wysbh, double& paid, QString& message)
     if (!ExecADOQuery(QStringLiteral("SELECT dyyjse FROM cztfyjseb WHERE kjywrbm = :agent AND ffyf = :month"),
             t, true,
             TDBParams {
-                { QStringLiteral("agent"), gsCurrentEnterpriseId }, { QStringLiteral("month"), month } })) {
+                { QStringLiteral("agent"), agent }, { QStringLiteral("month"), month } })) {
         message = QStringLiteral("取财政统发当月已缴税额信息时出错！");
         return false;
     }
@@ -777,14 +777,14 @@ bool GetCztfYjse(const QString& wysbh, double& paid, QString& message)
     return true;
 }
 
-bool GetSblxSbcs(const QString& wysbh, int& type, int& count, QString& message)
+bool GetSblxSbcs(const QString& agent, const QString& wysbh, int& type, int& count, QString& message)
 {
     type = 0;
     count = 1;
     message.clear();
     TADOQuery q;
     if (!ExecADOQuery(QStringLiteral("SELECT sblx, sbcs FROM sbzb WHERE kjywrbm = :agent AND wysbh = :wysbh"),
-            q, true, agentAnd(wysbh))) {
+            q, true, agentAnd(agent, wysbh))) {
         message = QStringLiteral("从申报总表中取申报类型和申报次数时出错！");
         return false;
     }
@@ -796,7 +796,7 @@ bool GetSblxSbcs(const QString& wysbh, int& type, int& count, QString& message)
         TADOQuery u;
         if (!ExecADOQuery(QStringLiteral(
                               "UPDATE sbzb SET sblx = 0, sbcs = 1 WHERE kjywrbm = :agent AND wysbh = :wysbh"),
-                u, false, agentAnd(wysbh))) {
+                u, false, agentAnd(agent, wysbh))) {
             message = QStringLiteral("初始化申报类型和申报次数时出错！");
             return false;
         }
@@ -821,16 +821,16 @@ bool TComBuisin::BuildSBWJ_Kjsdsbgb_New(const QString& wysbh, QString& message)
     std::unique_ptr<TDeclFile> file;
     if (!openDeclFile(*this, 3, name, file, message))
         return false;
-    const TZfgjjLimit monthCap = GetZfgjjLimit(gsSDYF, false, QString());
-    const TZfgjjLimit yearCap = GetZfgjjLimit(gsSDYF, true, QString::number(gsSDYF.left(4).toInt() - 1));
+    const TZfgjjLimit monthCap = GetZfgjjLimit(Run.Agent, Run.SDYF, false, QString());
+    const TZfgjjLimit yearCap = GetZfgjjLimit(Run.Agent, Run.SDYF, true, QString::number(Run.SDYF.left(4).toInt() - 1));
     double paid = 0;
     int sblx = 0, sbcs = 1;
-    if (!GetCztfYjse(wysbh, paid, message) || !GetSblxSbcs(wysbh, sblx, sbcs, message))
+    if (!GetCztfYjse(Run.Agent, wysbh, paid, message) || !GetSblxSbcs(Run.Agent, wysbh, sblx, sbcs, message))
         return false;
     const TDataVO* params = mainFrameParams();
     const TMainFrameInfo* info = GetMainFrameInfo();
     TDataVO* company = GetCompanyInfoVO();
-    const QString head = QStringLiteral("<BTXX") + attr("KJYWRBM", esc(gsCurrentEnterpriseId))
+    const QString head = QStringLiteral("<BTXX") + attr("KJYWRBM", esc(Run.Agent))
         + attr("KJYWRMC", esc(gsCurrentEnterpriseName)) + attr("SWDJZH", esc(gsCurrentEnterpriseSwdjzh))
         + attr("SBRQ", today8()) + attr("WYSBH", esc(wysbh)) + attr("WJLX", QStringLiteral("3"))
         + attr("FILEVERSION", QStringLiteral("1.02")) + attr("CLIENTVERSION", esc(gsAppVersion))
@@ -845,7 +845,7 @@ bool TComBuisin::BuildSBWJ_Kjsdsbgb_New(const QString& wysbh, QString& message)
     TVersionsInForce versions;
     TForwardQuery q;
     QString why;
-    if (!versions.load({ { QStringLiteral("agent"), gsCurrentEnterpriseId } }, why) || !q.Open(KjsdsbgbRowsSQL(gdtLocalDBType), agentAnd(wysbh), why)) {
+    if (!versions.load({ { QStringLiteral("agent"), Run.Agent } }, why) || !q.Open(KjsdsbgbRowsSQL(gdtLocalDBType), agentAnd(Run.Agent, wysbh), why)) {
         message = GetLastErrMsg(6312007);
         return false;
     }
@@ -880,7 +880,7 @@ bool TComBuisin::BuildSBWJ_Kjsdsbgb_New(const QString& wysbh, QString& message)
                 if (rows == 0 || ffyf != previous) {
                     if (rows != 0)
                         line.raw("</RECORD>");
-                    const bool current = ffyf == gsAccountantYM.toUtf8();
+                    const bool current = ffyf == Run.AccountantYM.toUtf8();
                     line.raw("<RECORD");
                     line.attr("FFYF", ffyf, who);
                     line.attr("SBLX", current ? QByteArray::number(sblx) : QByteArray("2"), who);
@@ -980,7 +980,7 @@ bool TComBuisin::BuildSBWJ_Xsgzrsd(const QString& wysbh, QString& message)
         return false;
     if (!guardedWrite(message, QStringLiteral("写限售股转让收入申报表节点错误！"), [&]() -> bool {
             file->write(kDeclarationLine + QStringLiteral("<DZSBB>\r\n<SB_XSGZRSDKJBGB>\r\n<BTXX")
-                    + attr("KJYWRBM", esc(gsCurrentEnterpriseId)) + attr("KJYWRMC", esc(gsCurrentEnterpriseName))
+                    + attr("KJYWRBM", esc(Run.Agent)) + attr("KJYWRMC", esc(gsCurrentEnterpriseName))
                     + attr("SWDJZH", esc(gsCurrentEnterpriseSwdjzh)) + attr("SBRQ", today8())
                     + attr("WYSBH", esc(wysbh)) + attr("WJLX", QStringLiteral("36"))
                     + attr("FILEVERSION", QStringLiteral("1.02")) + attr("CLIENTVERSION", esc(gsAppVersion))
@@ -990,7 +990,7 @@ bool TComBuisin::BuildSBWJ_Xsgzrsd(const QString& wysbh, QString& message)
         }))
         return false;
     TADOQuery q;
-    if (!ExecADOQuery(XsgzrsdbRowsSQL(gdtLocalDBType), q, true, agentAnd(wysbh))) {
+    if (!ExecADOQuery(XsgzrsdbRowsSQL(gdtLocalDBType), q, true, agentAnd(Run.Agent, wysbh))) {
         message = GetLastErrMsg(6312007);
         return false;
     }
@@ -1039,7 +1039,7 @@ bool TComBuisin::BuildSBWJ_Wjryjbxx_New(const QString& wysbh, QString& message)
         "zb.sfysc = 1) "
         "AND zb.scbz = 0 AND COALESCE(zb.bdyf, '') <> '000000' AND COALESCE(wjr.bdyf, '') <> '000000'");
     TADOQuery persons;
-    if (!ExecADOQuery(QStringLiteral("SELECT DISTINCT wjr.* ") + pairs, persons, true, agentAnd(wysbh))) {
+    if (!ExecADOQuery(QStringLiteral("SELECT DISTINCT wjr.* ") + pairs, persons, true, agentAnd(Run.Agent, wysbh))) {
         message = GetLastErrMsg(6312007);
         return false;
     }
@@ -1053,7 +1053,7 @@ bool TComBuisin::BuildSBWJ_Wjryjbxx_New(const QString& wysbh, QString& message)
             QStringLiteral("SELECT DISTINCT rc.* FROM wjryrcxxb rc WHERE rc.kjywrbm = :agent AND EXISTS "
                            "(SELECT 1 ")
                 + pairs + QStringLiteral(" AND zb.zzlx = rc.zzlx AND zb.zzhm = rc.zzhm) ORDER BY rc.zzhm"),
-            trips, true, agentAnd(wysbh))) {
+            trips, true, agentAnd(Run.Agent, wysbh))) {
         message = GetLastErrMsg(6312007);
         return false;
     }
@@ -1117,9 +1117,9 @@ bool TComBuisin::BuildSBWJ_Wjryjbxx_New(const QString& wysbh, QString& message)
             return true;
         }))
         return false;
-    const QString head = QStringLiteral("<BTXX") + attr("KJYWRBM", esc(gsCurrentEnterpriseId))
+    const QString head = QStringLiteral("<BTXX") + attr("KJYWRBM", esc(Run.Agent))
         + attr("KJYWRMC", esc(gsCurrentEnterpriseName)) + attr("SWDJZH", esc(gsCurrentEnterpriseSwdjzh))
-        + attr("FFYF", esc(gsAccountantYM)) + attr("SBRQ", today8()) + attr("WJLX", QStringLiteral("20"))
+        + attr("FFYF", esc(Run.AccountantYM)) + attr("SBRQ", today8()) + attr("WJLX", QStringLiteral("20"))
         + attr("FILEVERSION", QStringLiteral("1.02")) + QStringLiteral(" />");
     QString name;
     std::unique_ptr<TDeclFile> file;

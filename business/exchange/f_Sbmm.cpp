@@ -15,7 +15,7 @@ bool TComBuisin::BuildSBMMYZQQ(const QString& first, const QString& second)
     auto node = [](const char* tag, const QString& value) {
         return QByteArray("<") + tag + '>' + ToGBK(EncodeXMLText(value)) + "</" + tag + '>';
     };
-    RequestText = QByteArray("<?xml version=\"1.0\" encoding=\"GBK\"?>") + node("SENDER", gsCurrentEnterpriseId)
+    RequestText = QByteArray("<?xml version=\"1.0\" encoding=\"GBK\"?>") + node("SENDER", Run.Agent)
         + node("ACTION_CODE", QString::number(ActionCode)) + node("RESERVE", first + QLatin1Char('=') + second)
         + node("WYSBH", WYSBH);
     StartError = 0;
@@ -25,7 +25,7 @@ bool TComBuisin::BuildSBMMYZQQ(const QString& first, const QString& second)
 bool TComBuisin::DealWithSSBMMFKXX(QString& code, QString& text)
 {
     text.clear();
-    const QString agent = gsCurrentEnterpriseId.trimmed();
+    const QString agent = Run.Agent.trimmed();
     const QString answer = ResponseStr(ResponseBytes);
     const TXmlNode sender = GetFirstElementNode(answer, QStringLiteral("SENDER"));
     // The answer must say it is for this agent.

@@ -228,17 +228,17 @@ int PaymentStateOf(double payable, double paid, double deduction, double* toPay)
     return left <= 0 ? jkztSettled : jkztRemaining;
 }
 
-bool PayWithLateFeeCleared(QString& message)
+bool PayWithLateFeeCleared(QString& message, const TRunState& run)
 {
     message.clear();
     TDBTransaction tran;
     TADOQuery q;
     if (!tran.Started()
-        || !ExecADOQuery(kDeleteComputedLateFee, q, false, TDBParams { { QStringLiteral("agent"), gsCurrentEnterpriseId } })) {
+        || !ExecADOQuery(kDeleteComputedLateFee, q, false, TDBParams { { QStringLiteral("agent"), run.Agent } })) {
         message = QStringLiteral("执行数据库操作失败！");
         return false;
     }
-    const bool ok = HttpCom(caUpLoadSKJN, message, QString(), QString());
+    const bool ok = HttpCom(caUpLoadSKJN, message, QString(), QString(), run);
     if (!ok) {
         tran.Rollback();
         // The exchange's operation-log line went with the rollback; the attempt stays logged.
@@ -264,9 +264,9 @@ bool TComBuisin::DownLoadZNJ(QString& message)
 namespace {
 void fillBtxx(TComBuisin& com, pugi::xml_node btxx, const QString& wjlx)
 {
-    com.AttrList = QStringList { QStringLiteral("KJYWRBM=") + gsCurrentEnterpriseId,
+    com.AttrList = QStringList { QStringLiteral("KJYWRBM=") + com.Run.Agent,
         QStringLiteral("KJYWRMC=") + gsCurrentEnterpriseName, QStringLiteral("SWDJZH=") + gsCurrentEnterpriseSwdjzh,
-        QStringLiteral("FFYF=") + gsAccountantYM, QStringLiteral("SBRQ="), QStringLiteral("WJLX=") + wjlx,
+        QStringLiteral("FFYF=") + com.Run.AccountantYM, QStringLiteral("SBRQ="), QStringLiteral("WJLX=") + wjlx,
         QStringLiteral("FILEVERSION=1.02") };
     com.BuildXMLAttrNode(btxx);
 }
@@ -289,7 +289,7 @@ bool BuildRowsRequest(TComBuisin& com, const char* rootName, const QString& wjlx
     pugi::xml_node root = doc.append_child("DZSBB").append_child(rootName);
     fillBtxx(com, root.append_child("BTXX"), wjlx);
     TADOQuery q;
-    if (!ExecADOQuery(sql, q, true, TDBParams { { QStringLiteral("agent"), gsCurrentEnterpriseId } })) {
+    if (!ExecADOQuery(sql, q, true, TDBParams { { QStringLiteral("agent"), com.Run.Agent } })) {
         message = failedText;
         return false;
     }
@@ -400,7 +400,7 @@ bool TComBuisin::DealWithHQZNJ(QString& message)
                                              "COALESCE(ZNTS, 0) < :days"),
                     u, false,
                     TDBParams { { QStringLiteral("days"), days }, { QStringLiteral("wysbh"), wysbh },
-                        { QStringLiteral("agent"), gsCurrentEnterpriseId }, { QStringLiteral("zsxm"), fee.zsxm },
+                        { QStringLiteral("agent"), Run.Agent }, { QStringLiteral("zsxm"), fee.zsxm },
                         { QStringLiteral("zspm"), zspm }, { QStringLiteral("ss"), fee.skssqS },
                         { QStringLiteral("sz"), fee.skssqZ } })) {
                 message = QStringLiteral("执行数据库操作失败！");
@@ -413,8 +413,8 @@ bool TComBuisin::DealWithHQZNJ(QString& message)
 
     QString monthStart, monthEnd;
     try {
-        monthStart = DateTimeToQt(GetFirstDay(gsAccountantYM)).toString(QStringLiteral("yyyyMMdd"));
-        monthEnd = DateTimeToQt(GetLastDay(gsAccountantYM)).toString(QStringLiteral("yyyyMMdd"));
+        monthStart = DateTimeToQt(GetFirstDay(Run.AccountantYM)).toString(QStringLiteral("yyyyMMdd"));
+        monthEnd = DateTimeToQt(GetLastDay(Run.AccountantYM)).toString(QStringLiteral("yyyyMMdd"));
     } catch (const std::exception&) {
         monthStart.clear();
         monthEnd.clear();
@@ -422,7 +422,7 @@ bool TComBuisin::DealWithHQZNJ(QString& message)
     qint64 grandCents = 0;
     for (const QString& wysbh : std::as_const(order)) {
         const TDeclarationFee& fee = fees[wysbh];
-        const TDBParams agentKey { { QStringLiteral("agent"), gsCurrentEnterpriseId }, { QStringLiteral("wysbh"), wysbh } };
+        const TDBParams agentKey { { QStringLiteral("agent"), Run.Agent }, { QStringLiteral("wysbh"), wysbh } };
         if (fee.totalCents <= 0) {
             // No fee for this declaration (any more): its computed late-fee row goes.
             TADOQuery d;
@@ -438,13 +438,13 @@ bool TComBuisin::DealWithHQZNJ(QString& message)
             message = QStringLiteral("滞纳金信息的滞纳金合计超出范围，滞纳金信息不予处理！");
             return false;
         }
-        const paydetail::TPaymentRowKey key { wysbh, gsCurrentEnterpriseId, fee.zsxm, QStringLiteral("9900"),
+        const paydetail::TPaymentRowKey key { wysbh, Run.Agent, fee.zsxm, QStringLiteral("9900"),
             monthStart.isEmpty() ? fee.skssqS : monthStart, monthEnd.isEmpty() ? fee.skssqZ : monthEnd };
         const double amount = double(fee.totalCents) / 100;
         const paydetail::TRowWrite written = paydetail::writePaymentRow(key,
             { { QStringLiteral("SJYNSE"), amount }, { QStringLiteral("BCJNJE"), amount }, { QStringLiteral("JKZT"), 0 },
                 { QStringLiteral("JKQX"), fee.jzrq }, { QStringLiteral("SBBH"), fee.sbbh }, { QStringLiteral("JGZT"), fee.jgzt } },
-            { { QStringLiteral("SDYF"), gsAccountantYM }, { QStringLiteral("SKSX"), QStringLiteral("40") } });
+            { { QStringLiteral("SDYF"), Run.AccountantYM }, { QStringLiteral("SKSX"), QStringLiteral("40") } });
         if (written == paydetail::TRowWrite::ReadFailed || written == paydetail::TRowWrite::WriteFailed) {
             message = written == paydetail::TRowWrite::ReadFailed ? QStringLiteral("执行数据库操作失败！")
                                                                   : QStringLiteral("保存滞纳金信息失败！");
@@ -490,7 +490,7 @@ bool TComBuisin::DealWithSKJN(QString& message)
         return false;
     if (ResponseCode != 7001 && ResponseCode != 7000)
         return false;
-    const TDBParams agent { { QStringLiteral("agent"), gsCurrentEnterpriseId } };
+    const TDBParams agent { { QStringLiteral("agent"), Run.Agent } };
     TADOQuery q;
     if (!ExecADOQuery(QStringLiteral("UPDATE JKMXXX SET JKZT = 3 WHERE KJYWRBM = :agent AND JKZT IN (0, 2)"), q, false, agent)) {
         message = QStringLiteral("更新缴款明细状态标志失败！");
@@ -517,7 +517,7 @@ bool TComBuisin::SaveJKMX(const QString& filePath, const QString&, const QString
     }
     const QString fileWysbh = QString::fromUtf8(head.child("WYSBH").text().get()).trimmed();
     QString deadline;
-    GetJkqx(gsCurrentEnterpriseId, fileWysbh, deadline);
+    GetJkqx(Run.Agent, fileWysbh, deadline);
     for (pugi::xml_node jkmx = head.child("JKMX"); jkmx; jkmx = jkmx.next_sibling("JKMX")) {
         const QString month = attr(jkmx, "XXFFYF");
         for (pugi::xml_node line = jkmx.first_child(); line; line = line.next_sibling()) {
@@ -537,7 +537,7 @@ bool TComBuisin::SaveJKMX(const QString& filePath, const QString&, const QString
             }
             double toPay = 0;
             const int state = PaymentStateOf(amounts[0], amounts[1], amounts[2], &toPay);
-            const paydetail::TPaymentRowKey key { wysbh, gsCurrentEnterpriseId, attr(line, "ZSXM_DM"), attr(line, "ZSPM_DM"),
+            const paydetail::TPaymentRowKey key { wysbh, Run.Agent, attr(line, "ZSXM_DM"), attr(line, "ZSPM_DM"),
                 attr(line, "SKSSQ_S"), attr(line, "SKSSQ_Z") };
             const paydetail::TRowWrite written = paydetail::writePaymentRow(key,
                 { { QStringLiteral("SJYNSE"), amounts[0] }, { QStringLiteral("SJYJSE"), amounts[1] },

@@ -3,9 +3,9 @@
 // and the payment-details table JKMXXX, as the payment module uses them.
 //
 // The three exchanges run through the dispatcher with their action codes:
-//   HttpCom(caDownLoadCFJDS, message, <declaration number of the order>, QString())
-//   HttpCom(caDownLoadZNJ, message, QString(), QString())
-//   HttpCom(caUpLoadSKJN, message, QString(), QString())
+//   HttpCom(caDownLoadCFJDS, message, <declaration number of the order>, QString(), run)
+//   HttpCom(caDownLoadZNJ, message, QString(), QString(), run)
+//   HttpCom(caUpLoadSKJN, message, QString(), QString(), run)
 // Each answers true with the result text in the message, or false with the failure text
 // (an authority error block is always a failure with the authority's text). Each stores what
 // its answer brings in one transaction: on failure nothing of the exchange stays.
@@ -46,8 +46,8 @@ MORVID_EXPORT bool HasBlockingLateFee(const QString& agent, bool& blocked, QStri
 // current deduction, rounded to the cent; 0 or less (overpaid) is settled (1), more is 2.
 MORVID_EXPORT int PaymentStateOf(double payable, double paid, double deduction, double* toPay = nullptr);
 
-// The payment as the payment dialog runs it: the current agent's computed late-fee rows
+// The payment as the payment dialog runs it: the run's agent's computed late-fee rows
 // (ZSPM_DM "9900", SKSX "40") deleted and exchange 6027 run inside one transaction. A failed
 // delete stops before anything is sent ("执行数据库操作失败！"); a failed exchange rolls the
 // delete back with everything else. Result and message as HttpCom(caUpLoadSKJN, ...).
-MORVID_EXPORT bool PayWithLateFeeCleared(QString& message);
+MORVID_EXPORT bool PayWithLateFeeCleared(QString& message, const TRunState& run);

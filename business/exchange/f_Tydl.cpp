@@ -46,9 +46,9 @@ bool TComBuisin::BuildTYDLQQ(const QString& extra, QString& message)
     pugi::xml_document doc;
     pugi::xml_node req = doc.append_child("DZSBB").append_child("QQDLXX");
     pugi::xml_node btxx = req.append_child("BTXX");
-    AttrList = QStringList { QStringLiteral("KJYWRBM=") + gsCurrentEnterpriseId,
+    AttrList = QStringList { QStringLiteral("KJYWRBM=") + Run.Agent,
         QStringLiteral("KJYWRMC=") + gsCurrentEnterpriseName, QStringLiteral("SWDJZH=") + gsCurrentEnterpriseSwdjzh,
-        QStringLiteral("FFYF=") + gsAccountantYM,
+        QStringLiteral("FFYF=") + Run.AccountantYM,
         QStringLiteral("QQRQ=") + QDate::currentDate().toString(QStringLiteral("yyyyMMdd")), QStringLiteral("WJLX=37"),
         QStringLiteral("FILEVERSION=1.02"), QStringLiteral("CLIENTVERSION=") + gsAppVersion };
     BuildXMLAttrNode(btxx);

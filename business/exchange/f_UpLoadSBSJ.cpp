@@ -48,15 +48,15 @@ TSBFKFileHandler handlerOf(const QString& kind)
     return it == handlers().end() ? TSBFKFileHandler() : it->second;
 }
 
-TDBParams agentAndNumber(const QString& wysbh)
+TDBParams agentAndNumber(const QString& agent, const QString& wysbh)
 {
-    return { { QStringLiteral("agent"), gsCurrentEnterpriseId }, { QStringLiteral("wysbh"), wysbh } };
+    return { { QStringLiteral("agent"), agent }, { QStringLiteral("wysbh"), wysbh } };
 }
 
 // The SBMXB switch of document 1016: "1" when the document or the element is missing.
-QString sbmxbSwitch()
+QString sbmxbSwitch(const QString& agent)
 {
-    const QString xml = GetConfigXML(QStringLiteral("1016"), gsCurrentEnterpriseId);
+    const QString xml = GetConfigXML(QStringLiteral("1016"), agent);
     if (xml.trimmed().isEmpty())
         return QStringLiteral("1");
     const QByteArray utf8 = xml.toUtf8();
@@ -103,7 +103,7 @@ bool TComBuisin::BuildSBQQ(QString& message)
             QStringLiteral(
                 "SELECT b.lbid FROM sbcb b INNER JOIN sbzb z ON z.kjywrbm = b.kjywrbm AND z.wysbh = b.wysbh "
                 "WHERE b.kjywrbm = :agent AND b.wysbh = :wysbh"),
-            q, true, agentAndNumber(WYSBH))) {
+            q, true, agentAndNumber(Run.Agent, WYSBH))) {
         message = GetLastErrMsg(1004026);
         return false;
     }
@@ -121,7 +121,7 @@ bool TComBuisin::BuildSBQQ(QString& message)
         hasReport = hasReport || lineCategory(l) == 3;
     if (!hasReport)
         lines << QStringLiteral("3|%1").arg(WYSBH);
-    const QString sbmxb = sbmxbSwitch();
+    const QString sbmxb = sbmxbSwitch(Run.Agent);
     giPCurrentPos = 3;
     if (sbmxb == QLatin1String("0")) {
         for (qsizetype i = lines.size() - 1; i >= 0; --i) {
@@ -154,7 +154,7 @@ bool TComBuisin::BuildSBQQ(QString& message)
         || !ExecADOQuery(
             QStringLiteral(
                 "UPDATE sbzb SET sbbz = 1, sbfk = 0, slxh = '' WHERE kjywrbm = :agent AND wysbh = :wysbh"),
-            mark, false, agentAndNumber(WYSBH))
+            mark, false, agentAndNumber(Run.Agent, WYSBH))
         || !UpdateSbfb(WYSBH, 1) || !tran.Commit()) {
         message = GetLastErrMsg(1004060);
         return false;
@@ -173,7 +173,7 @@ bool TComBuisin::DealWithSBFKXX(QString& message)
     TADOQuery q;
     const TDBParams sent { { QStringLiteral("now"),
                                QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd hh:mm:ss")) },
-        { QStringLiteral("agent"), gsCurrentEnterpriseId }, { QStringLiteral("wysbh"), WYSBH } };
+        { QStringLiteral("agent"), Run.Agent }, { QStringLiteral("wysbh"), WYSBH } };
     if (!ExecADOQuery(
             QStringLiteral("UPDATE sbzb SET sbfs = 0, sbsj = :now WHERE kjywrbm = :agent AND wysbh = :wysbh"),
             q, false, sent)) {
@@ -192,7 +192,7 @@ bool TComBuisin::DealWithSBFKXX(QString& message)
     }
     if (ResponseCode == 7001) {
         TADOQuery u;
-        TDBParams p = agentAndNumber(WYSBH);
+        TDBParams p = agentAndNumber(Run.Agent, WYSBH);
         p.append({ QStringLiteral("qqid"), QQID });
         if (!ExecADOQuery(QStringLiteral("UPDATE sbzb SET sbbz = 1, sbfk = 1, slxh = :qqid WHERE kjywrbm = "
                                          ":agent AND wysbh = :wysbh"),
@@ -260,12 +260,12 @@ bool TComBuisin::DealWithSBFKXX(QString& message)
 namespace {
 
 // After a failed upload: a declaration left marked as declared without an acceptance is said so.
-QString declaredMarkNote(const QString& wysbh)
+QString declaredMarkNote(const QString& agent, const QString& wysbh)
 {
     TADOQuery q;
     if (!ExecADOQuery(
             QStringLiteral("SELECT sbbz, sbfk, slxh FROM sbzb WHERE kjywrbm = :agent AND wysbh = :wysbh"), q,
-            true, agentAndNumber(wysbh))
+            true, agentAndNumber(agent, wysbh))
         || q.IsEmpty())
         return QString();
     if (q.FieldByName(QStringLiteral("sbbz")).AsInteger() == 1
@@ -297,14 +297,14 @@ bool TComBuisin::UpLoadSBSJ(QString& message)
         if (checkNeedUnlock(code) && !UpdateSbbz())
             resetFailure = QStringLiteral("\r\n") + GetLastErrMsg(1004060);
         message = EndMsg(QStringLiteral("“申报数据”操作出错。\r\n") + ErrorText(code) + resetFailure
-            + declaredMarkNote(WYSBH));
+            + declaredMarkNote(Run.Agent, WYSBH));
         return false;
     }
     gsPCurrentMsg = QStringLiteral("正在处理“申报反馈”信息...");
     if (!DealWithSBFKXX(message)) {
         giPCurrentPos = 100;
         gsPCurrentMsg = QStringLiteral("处理“申报反馈”信息时出错！");
-        message = EndMsg(QStringLiteral("“申报数据”操作出错。\r\n") + message + declaredMarkNote(WYSBH));
+        message = EndMsg(QStringLiteral("“申报数据”操作出错。\r\n") + message + declaredMarkNote(Run.Agent, WYSBH));
         return false;
     }
     giPCurrentPos = 100;

@@ -195,7 +195,7 @@ void SetNSRInfoQTRZDW(const QString& zzhm, const QString& dwmc, const QString& s
     }
 }
 
-bool ParseWJChangeZZHM(const QString& fileName, TNsrInfoList& list, QString& reason)
+bool ParseWJChangeZZHM(const QString& agent, const QString& fileName, TNsrInfoList& list, QString& reason)
 {
     reason.clear();
     if (!QFileInfo::exists(fileName)) {
@@ -222,7 +222,7 @@ bool ParseWJChangeZZHM(const QString& fileName, TNsrInfoList& list, QString& rea
             reason = QStringLiteral("文件类型不对！");
             return false;
         }
-        if (kjywrbm != gsCurrentEnterpriseId) {
+        if (kjywrbm != agent) {
             reason = QStringLiteral("该文件不属于当前扣缴义务人！");
             return false;
         }
@@ -313,9 +313,10 @@ bool takeLatestEntryDate(TNsrxxInfo& person, QString& message)
 }
 
 // The one registered foreigner of the agent the file's person answers to: its ID number.
-bool findRegisteredForeigner(const TNsrxxInfo& person, const QString& csny, QString& oldNo, QString& message)
+bool findRegisteredForeigner(
+    const TRunState& run, const TNsrxxInfo& person, const QString& csny, QString& oldNo, QString& message)
 {
-    const QString agent = gsCurrentEnterpriseId;
+    const QString agent = run.Agent;
     bool xbIsNumber = false;
     const int xb = person.XB.trimmed().toInt(&xbIsNumber);
     if (!xbIsNumber || !isoDate(csny).isValid()) {
@@ -328,7 +329,7 @@ bool findRegisteredForeigner(const TNsrxxInfo& person, const QString& csny, QStr
                                "AND sdyf <= :sd AND bdyf >= :sd"),
                 { { QStringLiteral("a"), agent }, { QStringLiteral("gj"), person.GJ }, { QStringLiteral("xb"), xb },
                     { QStringLiteral("csny"), csny }, { QStringLiteral("yw"), person.YWXM },
-                    { QStringLiteral("sd"), gsSDYF } } },
+                    { QStringLiteral("sd"), run.SDYF } } },
             q)) {
         message = QStringLiteral("查询纳税人基础信息总表时出错！");
         return false;
@@ -348,9 +349,9 @@ bool findRegisteredForeigner(const TNsrxxInfo& person, const QString& csny, QStr
 
 // The new number: never empty, and never one another person of the agent holds (the two
 // would become one, the other's rows moved onto this person).
-bool newNumberIsFree(const TNsrxxInfo& person, const QString& newNo, const QString& oldNo, QString& message)
+bool newNumberIsFree(
+    const QString& agent, const TNsrxxInfo& person, const QString& newNo, const QString& oldNo, QString& message)
 {
-    const QString agent = gsCurrentEnterpriseId;
     const QString named = person.ZWXM.trimmed().isEmpty() ? person.YWXM.trimmed() : person.ZWXM.trimmed();
     if (newNo.isEmpty()) {
         message = QStringLiteral("外籍人员【%1】的新证照号码为空，不予更新！").arg(named);
@@ -438,10 +439,9 @@ bool updateForeignerDetails(const TNsrxxInfo& person, const QString& newNo, cons
 }
 
 // The entry and exit records under the new number.
-bool replaceEntryExitRecords(const TNsrxxInfo& person, const QString& newNo, const TDBParams& who, const QString& stamp,
-                             QString& message)
+bool replaceEntryExitRecords(const QString& agent, const TNsrxxInfo& person, const QString& newNo, const TDBParams& who,
+                             const QString& stamp, QString& message)
 {
-    const QString agent = gsCurrentEnterpriseId;
     if (!Exec({ QStringLiteral("DELETE FROM wjryrcxxb WHERE zzlx = 99 AND zzhm = :old AND kjywrbm = :a"), who })) {
         message = QStringLiteral("更新外籍人员日程信息表失败！");
         return false;
@@ -486,7 +486,7 @@ bool moveDetailRows(const TDBParams& who, const QString& newNo, QString& message
 }
 } // namespace
 
-bool ImportWJNSR_SBDR(TNsrxxInfo& person, QString& message)
+bool ImportWJNSR_SBDR(const TRunState& run, TNsrxxInfo& person, QString& message)
 {
     message.clear();
     if (!takeLatestEntryDate(person, message))
@@ -496,7 +496,7 @@ bool ImportWJNSR_SBDR(TNsrxxInfo& person, QString& message)
     // it, "F002 " would pass for free beside F002 and the person be renumbered onto it.
     const QString newNo = idNumber(person.ZZHM);
     QString oldNo;
-    if (!findRegisteredForeigner(person, csny, oldNo, message) || !newNumberIsFree(person, newNo, oldNo, message))
+    if (!findRegisteredForeigner(run, person, csny, oldNo, message) || !newNumberIsFree(run.Agent, person, newNo, oldNo, message))
         return false;
     const QString stamp = timeStamp();
     TDBTransaction tran;
@@ -504,10 +504,10 @@ bool ImportWJNSR_SBDR(TNsrxxInfo& person, QString& message)
         message = DBLastError();
         return false;
     }
-    const TDBParams who { { QStringLiteral("a"), gsCurrentEnterpriseId }, { QStringLiteral("old"), oldNo } };
+    const TDBParams who { { QStringLiteral("a"), run.Agent }, { QStringLiteral("old"), oldNo } };
     if (!updateTaxpayerRows(person, newNo, who, csny, stamp, message)
         || !updateForeignerDetails(person, newNo, who, csny, stamp, message)
-        || !replaceEntryExitRecords(person, newNo, who, stamp, message) || !moveDetailRows(who, newNo, message))
+        || !replaceEntryExitRecords(run.Agent, person, newNo, who, stamp, message) || !moveDetailRows(who, newNo, message))
         return false;
     if (!tran.Commit()) {
         message = DBLastError();
@@ -516,14 +516,14 @@ bool ImportWJNSR_SBDR(TNsrxxInfo& person, QString& message)
     return true;
 }
 
-bool ImportWJNSR(const QString& filePath, QString& message)
+bool ImportWJNSR(const TRunState& run, const QString& filePath, QString& message)
 {
     message.clear();
     gsPCurrentMsg = QStringLiteral("正在处理外籍人反馈信息...");
     giPCurrentPos = 0;
     TNsrInfoList list;
     QString reason;
-    if (!ParseWJChangeZZHM(filePath, list, reason)) {
+    if (!ParseWJChangeZZHM(run.Agent, filePath, list, reason)) {
         message = QStringLiteral("导入结果如下：") + kCrLf + reason;
         return false;
     }
@@ -534,7 +534,7 @@ bool ImportWJNSR(const QString& filePath, QString& message)
     for (int i = 0; i < n; ++i) {
         giPCurrentPos = WJProgressPosition(i, n);
         QString one;
-        if (ImportWJNSR_SBDR(list[i], one))
+        if (ImportWJNSR_SBDR(run, list[i], one))
             ++done;
         else
             failures += one + kCrLf;

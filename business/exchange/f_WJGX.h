@@ -3,6 +3,7 @@
 // (each in a transaction of its own) to the agent's taxpayers, foreigners, entry and exit records
 // and detail rows, with the conversions of the file's labels and dates.
 #include "morvid_export.h"
+#include "Palvere.h"
 #include <QString>
 #include <QVector>
 
@@ -30,12 +31,13 @@ using wjgx::TCRJJL;
 using wjgx::TNsrxxInfo;
 using TNsrInfoList = QVector<TNsrxxInfo>;
 
-MORVID_EXPORT bool ParseWJChangeZZHM(const QString& fileName, TNsrInfoList& list, QString& reason);
+MORVID_EXPORT bool ParseWJChangeZZHM(
+    const QString& agent, const QString& fileName, TNsrInfoList& list, QString& reason);
 void ClearNsrxx(TNsrxxInfo& person);
 void SetNSRInfoCRJJL(const QString& zzhm, const QString& rjsj, const QString& ljsj, TNsrInfoList& list);
 void SetNSRInfoQTRZDW(const QString& zzhm, const QString& dwmc, const QString& swdjzh, const QString& dwdz,
     const QString& yzbm, const QString& dwdh, TNsrInfoList& list);
-MORVID_EXPORT bool ImportWJNSR_SBDR(TNsrxxInfo& person, QString& message);
+MORVID_EXPORT bool ImportWJNSR_SBDR(const TRunState& run, TNsrxxInfo& person, QString& message);
 // The insert of one entry and exit record (Oracle takes the id from its sequence).
 MORVID_EXPORT QString WJRYRCXXBInsertSQL(int dbType);
 // Progress position before person i of n (10 to 100, halves to the even neighbour).

@@ -6,6 +6,7 @@
 // and uses the current database connection; only one correction operation runs at a time (a
 // second one while another runs is refused with "另一个修正或自查操作正在进行，请稍后再试！").
 #include "morvid_export.h"
+#include "Palvere.h"
 #include <QDate>
 #include <QString>
 
@@ -65,24 +66,24 @@ MORVID_EXPORT bool CancelZCWSB(const QString& agent, const QString& incomeMonth,
 MORVID_EXPORT bool DealXzZcSBZF(const QString& agent, const QString& incomeMonth, const QString& declarationMonth,
     const QString& wysbh, int sblx, int cbbz, QString& message, int count);
 
-// ---- Self-check merge (current agent; no transaction of their own, false on any failed statement) --
+// ---- Self-check merge (of the agent given; no transaction of their own, false on any failed statement) --
 
 // Merges the accepted self-check declaration's rows (CBBZ 2) into the normal rows of their income
 // months, keeping merge copies for the undo.
-MORVID_EXPORT bool HBZCMXData(const QString& wysbh);
+MORVID_EXPORT bool HBZCMXData(const QString& agent, const QString& wysbh);
 // Deletes the taxpayer and foreigner versions held back for the correction or self-check and makes
 // the current ones final.
-MORVID_EXPORT bool ClearBakData();
+MORVID_EXPORT bool ClearBakData(const QString& agent);
 // Merges the correction's or self-check's summary rows (BS 1) into the declaration's (BS 0).
-MORVID_EXPORT bool HBXZHZBData(const QString& wysbh);
+MORVID_EXPORT bool HBXZHZBData(const QString& agent, const QString& wysbh);
 // Undoes the newest merge of each of the declaration's months and removes the self-check; false with
 // "撤销自查合并数据时失败！" (and the restore's message).
-MORVID_EXPORT bool CancleZcHb(const QString& wysbh, QString& message);
+MORVID_EXPORT bool CancleZcHb(const QString& agent, const QString& wysbh, QString& message);
 // Deletes the detail copies that a finished declaration (deducted, or accepted with nothing to
 // deduct) leaves behind: the correction copies of its declaration month and the merge copies of
 // its own merges with the levels beneath them. The copies of other months stay, for the
 // correction still open there or the self-check merged there and not finished yet.
-bool ClearZcBackupData(const QString& wysbh);
+bool ClearZcBackupData(const QString& agent, const QString& wysbh);
 
 // ---- Main page -------------------------------------------------------------------------------------
 
@@ -93,7 +94,7 @@ MORVID_EXPORT int SendRefreshMainFormMsg();
 
 // ---- Foreign-personnel change file ------------------------------------------------------------------
 
-// Imports the tax office's foreigners' change file (file type "23" of the current agent): each
+// Imports the tax office's foreigners' change file (file type "23" of the run's agent): each
 // person renumbered in one transaction of its own. True with the count text (and each failed
 // person's reason); false with the reason when the file is refused (nothing written).
-MORVID_EXPORT bool ImportWJNSR(const QString& filePath, QString& message);
+MORVID_EXPORT bool ImportWJNSR(const TRunState& run, const QString& filePath, QString& message);

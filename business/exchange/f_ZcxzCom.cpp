@@ -5,27 +5,27 @@
 
 bool TComBuisin::HBZCMXData(const QString& wysbh)
 {
-    return ::HBZCMXData(wysbh);
+    return ::HBZCMXData(Run.Agent, wysbh);
 }
 
 bool TComBuisin::ClearBakData(const QString&)
 {
-    return ::ClearBakData();
+    return ::ClearBakData(Run.Agent);
 }
 
 bool TComBuisin::HBXZHZBData(const QString& wysbh)
 {
-    return ::HBXZHZBData(wysbh);
+    return ::HBXZHZBData(Run.Agent, wysbh);
 }
 
 bool TComBuisin::ClearZcBackupData(const QString& wysbh)
 {
-    return ::ClearZcBackupData(wysbh);
+    return ::ClearZcBackupData(Run.Agent, wysbh);
 }
 
 bool TComBuisin::CancleZcHb(const QString& wysbh, QString& message)
 {
-    return ::CancleZcHb(wysbh, message);
+    return ::CancleZcHb(Run.Agent, wysbh, message);
 }
 
 bool TComBuisin::DealXzZcSBZF(const QString& agent, const QString& fromMonth, const QString& toMonth,
@@ -36,5 +36,5 @@ bool TComBuisin::DealXzZcSBZF(const QString& agent, const QString& fromMonth, co
 
 bool TComBuisin::ImportWJNSR(const QString& filePath, QString& message)
 {
-    return ::ImportWJNSR(filePath, message);
+    return ::ImportWJNSR(Run, filePath, message);
 }

@@ -64,10 +64,10 @@ double GetZhcsPeriodValue(const pugi::xml_node& root, const QString& name, const
     return v;
 }
 
-TZfgjjLimit GetZfgjjLimit(const QString& month, bool yearMode, const QString& year)
+TZfgjjLimit GetZfgjjLimit(const QString& agent, const QString& month, bool yearMode, const QString& year)
 {
     TZfgjjLimit cap;
-    const QString xml = GetConfigXML(QStringLiteral("1016"), gsCurrentEnterpriseId);
+    const QString xml = GetConfigXML(QStringLiteral("1016"), agent);
     if (xml.trimmed().isEmpty())
         return cap;
     const QByteArray utf8 = xml.toUtf8();

@@ -122,8 +122,8 @@ MORVID_EXPORT QString DataFormEditPage();
 MORVID_EXPORT bool DataFormEdit();
 MORVID_EXPORT QString DataFormEditMessage();
 MORVID_EXPORT bool RefreshWYSBH(const QString& agentCode, const QString& month);
-MORVID_EXPORT bool NeedSbNsr();
-MORVID_EXPORT bool NeedSbWjr();
+MORVID_EXPORT bool NeedSbNsr(const QString& agent);
+MORVID_EXPORT bool NeedSbWjr(const QString& agent);
 MORVID_EXPORT void UpdateNsrjcxxzbSfysc();
 MORVID_EXPORT QString getNsrSbWysbhList();
 // Empties the folder (files and sub-folders, links removed without following them) and makes

@@ -153,24 +153,24 @@ bool RefreshWYSBH(const QString& agentCode, const QString& month)
 }
 
 namespace {
-bool anyRow(const QString& sql)
+bool anyRow(const QString& agent, const QString& sql)
 {
     TADOQuery q;
-    return ExecADOQuery(sql, q, true, TDBParams{{QStringLiteral("a"), gsCurrentEnterpriseId}}) && !q.IsEmpty();
+    return ExecADOQuery(sql, q, true, TDBParams{{QStringLiteral("a"), agent}}) && !q.IsEmpty();
 }
 }  // namespace
 
-bool NeedSbNsr()
+bool NeedSbNsr(const QString& agent)
 {
-    return anyRow(QStringLiteral("SELECT 1 FROM nsrjcxxzb WHERE kjywrbm = :a AND sfysc = 1 AND scbz = 0 "
+    return anyRow(agent, QStringLiteral("SELECT 1 FROM nsrjcxxzb WHERE kjywrbm = :a AND sfysc = 1 AND scbz = 0 "
                                  "AND NOT (sfgd = 0 AND NOT (gj = '156' AND sfyzs = 1)) AND bdyf <> '000000' LIMIT 1"));
 }
 
-bool NeedSbWjr()
+bool NeedSbWjr(const QString& agent)
 {
     // From the foreigners (few, often none) to their register rows, not the other way round: a
     // register of many taxpayers to upload would be probed once a taxpayer.
-    return anyRow(QStringLiteral("SELECT 1 FROM wjryjcxxb w WHERE w.kjywrbm = :a AND EXISTS (SELECT 1 FROM nsrjcxxzb n "
+    return anyRow(agent, QStringLiteral("SELECT 1 FROM wjryjcxxb w WHERE w.kjywrbm = :a AND EXISTS (SELECT 1 FROM nsrjcxxzb n "
                                  "WHERE n.kjywrbm = w.kjywrbm AND n.zzlx = w.zzlx AND n.zzhm = w.zzhm AND n.sdyf = w.sdyf "
                                  "AND n.sfysc = 1 AND n.scbz = 0 AND n.bdyf <> '000000') LIMIT 1"));
 }

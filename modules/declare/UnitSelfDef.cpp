@@ -382,7 +382,7 @@ bool WriteBatchState(const TRunState& run, const TFKInfor& state, QString& messa
     ok = ok && UpdateBatchTypeAndCount(agent, state.WYSBH, run.AccountantYM);
     ok = ok && SetSBFBState(agent, state.WYSBH, state.SBBZ, state.SBFK);
     if (ok && state.SBBZ == 1 && state.SBFK == 3 && !wasAccepted) {
-        TComBuisin com(caDownLoadFKXX, state.WYSBH);
+        TComBuisin com(caDownLoadFKXX, state.WYSBH, run);
         TDBTransaction tr;
         ok = tr.Started() && com.HBZCMXData(state.WYSBH) && com.ClearBakData(state.WYSBH) && tr.Commit();
         if (ok) com.HBXZHZBData(state.WYSBH);
@@ -456,7 +456,7 @@ void ReadDeductMessages(const QString& xml, QString& text)
 bool UpdateSBFBAmounts(const QString& month, const QString& wysbh, const QStringList& list)
 {
     (void)month;
-    return WriteDeductionMonths(wysbh, list);
+    return WriteDeductionMonths(TRunState::Current().Agent, wysbh, list);
 }
 
 // ---- Deduction-feedback checks ----------------------------------------------------------
@@ -555,7 +555,7 @@ bool SaveSBFKFeedback(const TRunState& run, const pugi::xml_node& sbfk, const QS
     }
     // The state, the merges and restores, and the FKB row: the exchange's store, as the network
     // feedback stores them, with the media package's way.
-    TComBuisin com(caDownLoadFKXX, h.wysbh);
+    TComBuisin com(caDownLoadFKXX, h.wysbh, run);
     TSBFKFeedback f;
     f.FFYF = h.ffyf;
     f.FKXX = fkxx;
@@ -611,7 +611,7 @@ bool SaveDeductFeedback(const TRunState& run, const pugi::xml_node& kkfk, const 
     }
     // The deduction state, the feedback row and the months' amounts: the exchange's store, as the
     // network feedback stores them, with the media package's way.
-    TComBuisin com(caDownLoadFKXX, h.wysbh);
+    TComBuisin com(caDownLoadFKXX, h.wysbh, run);
     QString text;
     const bool done = StoreKKFKFeedback(com, f, TKKFKWay::Media(), text);
     if (!text.trimmed().isEmpty()) messages << text.trimmed();

@@ -471,7 +471,7 @@ void TDeclarePresenter::NetDeclare()
     QString answer = QStringLiteral("-1");
     const bool passwordMode = gsPKIType == QLatin1String("0006");
     if (passwordMode) {
-        if (!HttpCom(caCheckSBMM, answer, QString(), QString())) {
+        if (!HttpCom(caCheckSBMM, answer, QString(), QString(), Run)) {
             if (answer != QLatin1String("99")) InfoMsgBox(answer);
             return done();
         }
@@ -486,9 +486,9 @@ void TDeclarePresenter::NetDeclare()
         // on the interface thread, once the run has ended.
         QString message, status;
         bool ran = false;
-        runOneTask(QStringLiteral("申报"), QStringLiteral("开始申报..."), [&, agent = Run.Agent] {
-            HttpCom(caUpLoadSBSJ, message, number, QString());
-            BatchStatusText(agent, number, true, status);
+        runOneTask(QStringLiteral("申报"), QStringLiteral("开始申报..."), [&, run = Run] {
+            HttpCom(caUpLoadSBSJ, message, number, QString(), run);
+            BatchStatusText(run.Agent, number, true, status);
             ran = true;
         });
         if (!ran) continue;
@@ -548,8 +548,8 @@ void TDeclarePresenter::DownloadFeedback()
         TaskDeclaration = number;
         QString msg;
         bool ran = false;
-        runOneTask(QStringLiteral("反馈信息下载"), QStringLiteral("反馈信息下载..."), [&] {
-            HttpCom(caDownLoadFKXX, msg, number, QString());
+        runOneTask(QStringLiteral("反馈信息下载"), QStringLiteral("反馈信息下载..."), [&, run = Run] {
+            HttpCom(caDownLoadFKXX, msg, number, QString(), run);
             ran = true;
         });
         if (ran) ResultLines << msg;

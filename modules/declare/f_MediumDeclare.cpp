@@ -242,10 +242,10 @@ int MediumKindOfTable(const QString& tableName)
     return 0;
 }
 
-void AddRequiredKinds(int& kinds)
+void AddRequiredKinds(const QString& agent, int& kinds)
 {
-    if (!(kinds & mkTaxpayers) && NeedSbNsr()) kinds |= mkTaxpayers;
-    if (!(kinds & mkForeigners) && NeedSbWjr()) kinds |= mkForeigners;
+    if (!(kinds & mkTaxpayers) && NeedSbNsr(agent)) kinds |= mkTaxpayers;
+    if (!(kinds & mkForeigners) && NeedSbWjr(agent)) kinds |= mkForeigners;
 }
 
 QString MediumPackageName(const QString& folder, const QString& wysbh, int sblx, int sbcs)
@@ -277,10 +277,10 @@ bool ExportMediumBatch(const TRunState& run, const QString& packagePath, int kin
     batch.SBLX = sblx;
     batch.SBCS = sbcs;
     batch.Stamp = batchStamp();
-    AddRequiredKinds(kinds);
+    AddRequiredKinds(run.Agent, kinds);
     QDir().mkpath(tempFolder());
 
-    TComBuisin com(caUpLoadSBSJ, wysbh);
+    TComBuisin com(caUpLoadSBSJ, wysbh, run);
     if (com.TempPath.isEmpty()) {
         message = TComBuisin::ErrorText(com.StartError ? com.StartError : 1004006);
         return false;
@@ -324,7 +324,7 @@ bool ExportMediumBatch(const TRunState& run, const QString& packagePath, int kin
         return false;
     }
     QString packMessage;
-    if (!PackAndSealFiles(batch.Files, packagePath, CurrentPackSeal(), packMessage, true)) {
+    if (!PackAndSealFiles(batch.Files, packagePath, CurrentPackSeal(run.Agent), packMessage, true)) {
         message = packMessage;
         return false;
     }
@@ -438,7 +438,7 @@ void NetDeclareMultiMonths()
         const QString declaration = numbers.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n");
         QString answer;
         runTask(QStringLiteral("发送"), QStringLiteral("开始发送..."),
-                [&] { HttpCom(caUpLoadMultiMonthsSBSJ, answer, declaration, QString()); }, lines);
+                [&, run] { HttpCom(caUpLoadMultiMonthsSBSJ, answer, declaration, QString(), run); }, lines);
         if (!answer.isEmpty()) lines << answer;
     }
     restore.Restore();
@@ -490,7 +490,7 @@ bool ExportMediumMonths(const TRunState& run, const std::function<bool(QString&)
         if (DeclarationHasCategory(22, number)) kinds |= mkShares;
         TMultiMonthRow row;
         row.FFYF = month;
-        GetMultiMonthFigures(number, month, row);
+        GetMultiMonthFigures(run.Agent, number, month, row);
         row.FFYF = month;
         index << row;
         const QString package = tempFolder() + MultiMonthPackageName(number);
@@ -502,12 +502,12 @@ bool ExportMediumMonths(const TRunState& run, const std::function<bool(QString&)
         success << YMToChnText(month) + QStringLiteral("数据导出成功！");
     }
     const QString indexPath = tempFolder() + QStringLiteral("BLGJ_HJXX.XML");
-    if (!SaveMultiMonthSummary(indexPath, index, message)) return fail(message);
+    if (!SaveMultiMonthSummary(run.Agent, indexPath, index, message)) return fail(message);
     outerFiles << indexPath;
     const QString outer = folder + QStringLiteral("BLSJ_") + run.Agent + QLatin1Char('_') +
                           QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMddhhmmsszzz")) +
                           QStringLiteral(".zip");
-    if (!PackAndSealFiles(outerFiles, outer, ZipOnlyPackSeal(), message, true)) return fail(message);
+    if (!PackAndSealFiles(outerFiles, outer, ZipOnlyPackSeal(run.Agent), message, true)) return fail(message);
     // The months count as sent only now that the outer package exists: all of them or none.
     TDBTransaction tran;
     bool recorded = tran.Started();
@@ -564,7 +564,7 @@ void DownLoadMultiMonthsFeedback()
         TDeclarePresenter::ClearTempFolder();
         QString answer;
         runTask(QStringLiteral("反馈信息下载"), QStringLiteral("反馈信息下载..."),
-                [&] { HttpCom(caDownLoadMultiMonthsFk, answer, declaration, QString()); }, lines);
+                [&, run] { HttpCom(caDownLoadMultiMonthsFk, answer, declaration, QString(), run); }, lines);
         if (!answer.trimmed().isEmpty()) lines << answer;
     }
     QString params;

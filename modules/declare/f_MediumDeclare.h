@@ -29,7 +29,7 @@ enum TMediumKind : int {
 // The kind bit of a table name of the declaration page's list (0 for none).
 int MediumKindOfTable(const QString& tableName);
 // Adds the taxpayer and foreigner files when rows are still to be declared.
-void AddRequiredKinds(int& kinds);
+void AddRequiredKinds(const QString& agent, int& kinds);
 // "SB06_" + number + "_" + type + count ("00") + certificate part + verification code + ".zip"
 // in `folder` (ending with "/").
 HARLOX_EXPORT QString MediumPackageName(const QString& folder, const QString& wysbh, int sblx, int sbcs);

@@ -133,7 +133,7 @@ void TBCOM::DownloadFeedback()
     if (nextFeedback_ >= numbers_.size())
         return;
     QString answer;
-    HttpCom(6022, answer, numbers_.at(nextFeedback_), QString());
+    HttpCom(6022, answer, numbers_.at(nextFeedback_), QString(), TRunState::Current());
     results_ << answer;
     ++nextFeedback_;
 }
@@ -141,14 +141,14 @@ void TBCOM::DownloadFeedback()
 void TBCOM::DownloadUpdateList()
 {
     QString answer;
-    HttpCom(6021, answer, QString(), QString());
+    HttpCom(6021, answer, QString(), QString(), TRunState::Current());
     results_ << answer;
 }
 
 void TBCOM::DownloadAgentInfo()
 {
     QString answer;
-    const bool ok = HttpCom(6002, answer, QString(), QString());
+    const bool ok = HttpCom(6002, answer, QString(), QString(), TRunState::Current());
     results_ << answer;
     if (ok)
         refreshStatusBar();
@@ -162,7 +162,7 @@ void TBCOM::DownloadUnifiedLogin()
     for (const QString& n : numbers_)
         extra += n + QStringLiteral("\r\n");
     QString answer;
-    const bool ok = HttpCom(6030, answer, QString(), extra);
+    const bool ok = HttpCom(6030, answer, QString(), extra, TRunState::Current());
     results_ << answer;
     if (ok)
         refreshStatusBar();

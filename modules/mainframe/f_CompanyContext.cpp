@@ -467,7 +467,7 @@ bool ClearUndeclaredHistory()
         } else if (sbbz == 1 && sbfk == 0 && sbyf < gsAccountantYM && !HasSelfCheckRows(agent, gsAccountantYM)) {
             if (ops.HBZCMXData && ops.ClearBakData) {
                 TDBTransaction tran;
-                if (tran.Started() && ops.HBZCMXData(wysbh) && ops.ClearBakData())
+                if (tran.Started() && ops.HBZCMXData(agent, wysbh) && ops.ClearBakData(agent))
                     tran.Commit();
             }
         }

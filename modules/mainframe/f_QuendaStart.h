@@ -67,8 +67,8 @@ QUENDA_EXPORT QString PreviousMonth(const QString& month);
 struct TCleanupOps {
     // agent, income month, declaration month, correction flag (1/0), self-check flag (2/0), message
     std::function<bool(const QString&, const QString&, const QString&, int, int, QString&)> CancelXZZC = ::CancelXZZC;
-    std::function<bool(const QString&)> HBZCMXData = ::HBZCMXData;   // declaration number
-    std::function<bool()> ClearBakData = ::ClearBakData;
+    std::function<bool(const QString&, const QString&)> HBZCMXData = ::HBZCMXData;   // agent, declaration number
+    std::function<bool(const QString&)> ClearBakData = ::ClearBakData;   // agent
 };
 QUENDA_EXPORT TCleanupOps& CleanupOps();
 

@@ -191,7 +191,7 @@ void Tfrm_CertConfigInner::btnUpdatePwdClick()
         return;
     }
     QString text = oldPwd + QStringLiteral("=") + newPwd;
-    if (!HttpCom(6029, text, QString(), QString())) {
+    if (!HttpCom(6029, text, QString(), QString(), TRunState::Current())) {
         InfoMsgBox(QStringLiteral("申报密码修改失败。"));
         return;
     }

@@ -203,8 +203,8 @@ void Tfrm_ConfigInfoMgr::DownloadConfigInfo()
     QString configMsg, agentMsg;
     bool configOk = false, agentOk = false;
     f_ProgressUnit::TTaskList list(QStringLiteral("税务局信息获取"), false, true, false);
-    f_ProgressUnit::TTask t1(QStringLiteral("下载系统配置信息"), [&] { configOk = HttpCom(6021, configMsg, QString(), QString()); });
-    f_ProgressUnit::TTask t2(QStringLiteral("下载扣缴义务人信息"), [&] { agentOk = HttpCom(6002, agentMsg, QString(), QString()); });
+    f_ProgressUnit::TTask t1(QStringLiteral("下载系统配置信息"), [&, run = TRunState::Current()] { configOk = HttpCom(6021, configMsg, QString(), QString(), run); });
+    f_ProgressUnit::TTask t2(QStringLiteral("下载扣缴义务人信息"), [&, run = TRunState::Current()] { agentOk = HttpCom(6002, agentMsg, QString(), QString(), run); });
     list.AddTask(&t1);
     list.AddTask(&t2);
     list.Excute();

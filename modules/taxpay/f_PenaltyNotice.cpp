@@ -342,7 +342,7 @@ void Tfrm_Cfgz::BtnAcceptClick()
     const QString order = Order();
     RunDialogExchange(
         QStringLiteral("下载行政处罚决定书"),
-        [order](QString& message) { return HttpCom(caDownLoadCFJDS, message, order, QString()); },
+        [order, run = TRunState::Current()](QString& message) { return HttpCom(caDownLoadCFJDS, message, order, QString(), run); },
         ExchangeSucceeded, MessageLines, &LastResultText);
     if (ExchangeSucceeded)
         accept();

@@ -165,7 +165,7 @@ void Tfrm_TaxPay::BtnJsClick()
 {
     RunDialogExchange(
         QStringLiteral("获取滞纳金"),
-        [](QString& message) { return HttpCom(caDownLoadZNJ, message, QString(), QString()); },
+        [run = TRunState::Current()](QString& message) { return HttpCom(caDownLoadZNJ, message, QString(), QString(), run); },
         ExchangeSucceeded, MessageLines, &LastResultText);
     if (ExchangeSucceeded) {
         LoadPaymentRows();
@@ -178,7 +178,7 @@ void Tfrm_TaxPay::BtnSkjnClick()
     // The computed late-fee rows go in the same transaction as the payment's store; a row that
     // cannot be deleted stops the payment before anything is sent.
     RunDialogExchange(
-        QStringLiteral("税款缴纳"), [](QString& message) { return PayWithLateFeeCleared(message); },
+        QStringLiteral("税款缴纳"), [run = TRunState::Current()](QString& message) { return PayWithLateFeeCleared(message, run); },
         ExchangeSucceeded, MessageLines, &LastResultText);
     if (ExchangeSucceeded) {
         LoadPaymentRows();

@@ -30,7 +30,7 @@ protected:
     Outcome exchange(const Answer& a, int action = 6022, bool reset = false, const QString& wysbh = "W1")
     {
         server.setAnswer(a);
-        TComBuisin com(action, wysbh);
+        TComBuisin com(action, wysbh, TRunState::Current());
         EXPECT_EQ(com.StartError, 0);
         EXPECT_TRUE(com.BuildHttpRequest());
         Outcome o;
@@ -149,7 +149,7 @@ TEST_F(AnswerTest, AnAnswerToARequestOfAnotherSenderIsRefused)
     a.files << AuthorityFile { "FK_1.xml", "<FK/>" };
     for (const bool other : { false, true }) {
         server.setAnswer(a);
-        TComBuisin com(6022, "W1");
+        TComBuisin com(6022, "W1", TRunState::Current());
         ASSERT_TRUE(com.BuildHttpRequest());
         const QByteArray own = "<SENDER>" + gsCurrentEnterpriseId.toUtf8() + "</SENDER>";
         ASSERT_TRUE(com.RequestText.contains(own));
@@ -240,7 +240,7 @@ TEST_F(AnswerTest, NestedAndOtherCaseTagsOfOneNameGiveTheSameFilesAndLines)
         { "a nested file never closed", "<FILE><NAME>a.xml</NAME><FILE><FILE></FILE></FILE>", false, {} },
     };
     for (const Case& c : cases) {
-        TComBuisin com(6022, "W1");
+        TComBuisin com(6022, "W1", TRunState::Current());
         com.ResponseBytes = head + c.answer;
         QString message;
         EXPECT_EQ(com.ScanAnswerFiles(message), c.ok) << c.what;
@@ -252,7 +252,7 @@ TEST_F(AnswerTest, NestedAndOtherCaseTagsOfOneNameGiveTheSameFilesAndLines)
 
     // A lower-case line and a lower-case wrapper around a line: every upper-case line is told,
     // in order; a wrapper that is a copy of an earlier line goes with the line inside it.
-    TComBuisin com(caDownLoadFKXX, "W1");
+    TComBuisin com(caDownLoadFKXX, "W1", TRunState::Current());
     const QString lines = com.ParseKkfkXX(
         "<KKFK><FKXX XXFFYF=\"202401\">甲</FKXX><fkxx>备注</fkxx><fkxx><FKXX XXFFYF=\"202402\">乙</FKXX></fkxx>"
         "<FKXX XXFFYF=\"202403\"><FKXX>丙</FKXX></FKXX><fkxx xxffyf=\"202403\"><fkxx>丙</fkxx></fkxx>"
@@ -389,7 +389,7 @@ TEST_F(AnswerTest, TheAnswerScannedAsBytesGivesTheFilesOfItsDecodedText)
     QRandomGenerator random(35);
     for (int i = 0; i < 20000; ++i)
         answers << randomAnswer(random);
-    TComBuisin com(6022, "W1");
+    TComBuisin com(6022, "W1", TRunState::Current());
     for (const QByteArray& a : std::as_const(answers)) {
         const RuleFiles rule = ruleFiles(a);
         com.ResponseBytes = a;

@@ -42,7 +42,7 @@ protected:
     // Runs one builder on a fresh exchange object; gives the listed file's normalised text.
     template <class F> QString build(F builder, bool expectFile = true)
     {
-        TComBuisin com(6012, "W1");
+        TComBuisin com(6012, "W1", TRunState::Current());
         EXPECT_EQ(com.StartError, 0);
         QString msg;
         ok = builder(com, msg);
@@ -241,7 +241,7 @@ TEST_F(BuilderTest, ACharacterGbkCannotHoldStopsTheFileNamingThePerson)
 
 TEST_F(BuilderTest, HeaderAttributesOfTheFrame)
 {
-    TComBuisin com(6012, "W1");
+    TComBuisin com(6012, "W1", TRunState::Current());
     com.BuildSBWJHead("1");
     QStringList names;
     for (const QString& l : com.AttrList)

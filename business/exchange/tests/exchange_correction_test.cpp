@@ -494,7 +494,7 @@ TEST_F(MergeTest, SelfCheckRowsBecomeNormalRowsAndTheUndoRestoresThem)
     selfCheck(W2, "202402");
     const QString p4 = row("P4");
 
-    ASSERT_TRUE(HBZCMXData(W2));
+    ASSERT_TRUE(HBZCMXData(TRunState::Current().Agent, W2));
     EXPECT_TEXT(row("P1"), "1200/30/0/202312") << "the self-check's tax, the sums of the added columns";
     EXPECT_TEXT(row("P2"), "300/3/0/202312") << "declared only by the self-check";
     EXPECT_TEXT(row("P3"), "100/1/0/202312;150/2/0/202312") << "several self-check rows, each kept";
@@ -508,16 +508,16 @@ TEST_F(MergeTest, SelfCheckRowsBecomeNormalRowsAndTheUndoRestoresThem)
     // A second self-check of the same month merges at level 2; its undo leaves the first merge.
     selfCheck(W3, "202403");
     wageRow(8, "P1", "202312", 50, 35, 2, "202403");
-    ASSERT_TRUE(HBZCMXData(W3));
+    ASSERT_TRUE(HBZCMXData(TRunState::Current().Agent, W3));
     EXPECT_TEXT(row("P1"), "1250/35/0/202312");
     EXPECT_EQ(count("zcgzxjmxbbg", "xzcs = 2"), 2);
     QString msg;
-    ASSERT_TRUE(CancleZcHb(W3, msg)) << msg.toStdString();
+    ASSERT_TRUE(CancleZcHb(TRunState::Current().Agent, W3, msg)) << msg.toStdString();
     EXPECT_TEXT(dump("zcgzxjmxb") + dump("zcgzxjmxbbg"), afterFirst);
     EXPECT_EQ(count("sbzb", QStringLiteral("wysbh = '%1'").arg(W3)), 0) << "the voided self-check is removed";
 
     exec("UPDATE sbfb SET sbzt = 0");
-    ASSERT_TRUE(CancleZcHb(W2, msg)) << msg.toStdString();
+    ASSERT_TRUE(CancleZcHb(TRunState::Current().Agent, W2, msg)) << msg.toStdString();
     EXPECT_TEXT(row("P1"), "1000/10/0/202312") << "the normal row as it was; the self-check is gone";
     EXPECT_TEXT(row("P2"), "");
     EXPECT_TEXT(row("P3"), "");
@@ -541,12 +541,12 @@ TEST_F(MergeTest, TheMergeFindsEachPersonsRowsByKeyInALargeMonth)
     selfCheck(W2, "202402");
     DBRefreshPlannerStats();
 
-    const wexotest::IssuedStatements merged = wexotest::recordStatements([&] { ASSERT_TRUE(HBZCMXData(W2)); });
+    const wexotest::IssuedStatements merged = wexotest::recordStatements([&] { ASSERT_TRUE(HBZCMXData(TRunState::Current().Agent, W2)); });
     EXPECT_EQ(count("zcgzxjmxbbg", "xzcs = 1 AND xzzclb = 1"), 1500);
     DBRefreshPlannerStats();
     const wexotest::IssuedStatements undone = wexotest::recordStatements([&] {
         QString msg;
-        ASSERT_TRUE(CancleZcHb(W2, msg)) << msg.toStdString();
+        ASSERT_TRUE(CancleZcHb(TRunState::Current().Agent, W2, msg)) << msg.toStdString();
     });
     const QSet<QString> large{QStringLiteral("ZCGZXJMXB"), QStringLiteral("ZCGZXJMXBBG")};
     int checked = 0;
@@ -571,7 +571,7 @@ TEST_F(MergeTest, SelfChecksOfTwoMonthsMergeAtTheirOwnLevels)
     selfCheck(W2, "202402");
     exec(QStringLiteral("INSERT INTO sbfb (kjywrbm, wysbh, sbyf, sdyf, sbzt) VALUES ('%1', '%2', '202402', '202311', 0)")
              .arg(kAgent, W2));
-    ASSERT_TRUE(HBZCMXData(W2));
+    ASSERT_TRUE(HBZCMXData(TRunState::Current().Agent, W2));
     EXPECT_EQ(count("zcgzxjmxbbg", "ffyf = '202312' AND xzcs = 1"), 2);
     EXPECT_EQ(count("zcgzxjmxbbg", "ffyf = '202311' AND xzcs = 5"), 2);
     EXPECT_EQ(count("zcgzxjmxb", "cbbz = 0"), 2);
@@ -584,10 +584,10 @@ TEST_F(MergeTest, TheForeignCurrencyRowsOfTheMonthAreReplaced)
                         "(2, '%1', 99, 'F1', '2023-12-01', '2023-12-31', 2, '202402', 1, 'USD', 150, 7)")
              .arg(kAgent));
     selfCheck(W2, "202402");
-    ASSERT_TRUE(HBZCMXData(W2));
+    ASSERT_TRUE(HBZCMXData(TRunState::Current().Agent, W2));
     EXPECT_TEXT(scalar("SELECT group_concat(je || '/' || cbbz) FROM wjrybzjepjb").toString(), "150/0");
     QString msg;
-    ASSERT_TRUE(CancleZcHb(W2, msg)) << msg.toStdString();
+    ASSERT_TRUE(CancleZcHb(TRunState::Current().Agent, W2, msg)) << msg.toStdString();
     EXPECT_TEXT(scalar("SELECT group_concat(je || '/' || cbbz) FROM wjrybzjepjb").toString(), "100/0");
 }
 
@@ -599,10 +599,10 @@ TEST_F(MergeTest, SummaryItemsAreSummedAndNoneIsLost)
              .arg(kAgent, kW));
     giNeedGenHZWJ = 0;
     const QString before = dump("kjsbhzb");
-    ASSERT_TRUE(HBXZHZBData(kW));
+    ASSERT_TRUE(HBXZHZBData(TRunState::Current().Agent, kW));
     EXPECT_TEXT(dump("kjsbhzb"), before);
     giNeedGenHZWJ = 1;
-    ASSERT_TRUE(HBXZHZBData(kW));
+    ASSERT_TRUE(HBXZHZBData(TRunState::Current().Agent, kW));
     EXPECT_TEXT(scalar("SELECT group_concat(hzxmbm || '/' || jsje || '/' || sk || '/' || bs, ';') FROM (SELECT * FROM "
                      "kjsbhzb ORDER BY hzxmbm)")
                   .toString(),
@@ -746,7 +746,7 @@ TEST_F(ForeignChangeTest, RefusedFilesWriteNothing)
     };
     for (const Case& c : cases) {
         QString msg;
-        EXPECT_FALSE(ImportWJNSR(c.path, msg)) << c.what;
+        EXPECT_FALSE(ImportWJNSR(TRunState::Current(), c.path, msg)) << c.what;
         EXPECT_TEXT(msg, QStringLiteral("导入结果如下：\r\n") + c.reason) << c.what;
         EXPECT_TEXT(snapshot(), before) << c.what;
     }
@@ -755,7 +755,7 @@ TEST_F(ForeignChangeTest, RefusedFilesWriteNothing)
 TEST_F(ForeignChangeTest, ThePersonIsRenumberedEverywhereAndAnUnknownOneIsListed)
 {
     QString msg;
-    ASSERT_TRUE(ImportWJNSR(file(header(), goodBody()), msg));
+    ASSERT_TRUE(ImportWJNSR(TRunState::Current(), file(header(), goodBody()), msg));
     EXPECT_TEXT(msg, QStringLiteral("导入结果如下：一共2条，成功导入1条。\r\n不存在该纳税人信息，无需更新！\r\n"));
     EXPECT_EQ(count("nsrjcxxzb", "zzhm = 'NEW1' AND xm = '新名' AND xdgjm = '1' AND zw = '2' AND pym = ''"), 2);
     EXPECT_EQ(count("nsrjcxxzb", "zzhm = 'OLD1'"), 0);
@@ -777,7 +777,7 @@ TEST_F(ForeignChangeTest, AnAmbiguousPersonOrAFailedMoveChangesNothing)
              .arg(kAgent));
     QString before = snapshot();
     QString msg;
-    ASSERT_TRUE(ImportWJNSR(file(header(), "<JBXX>" + person("NEW1") + "</JBXX>"), msg));
+    ASSERT_TRUE(ImportWJNSR(TRunState::Current(), file(header(), "<JBXX>" + person("NEW1") + "</JBXX>"), msg));
     EXPECT_TRUE(msg.contains(QStringLiteral("成功导入0条")));
     EXPECT_TRUE(msg.contains(QStringLiteral("无法确定需更新的纳税人")));
     EXPECT_TEXT(snapshot(), before);
@@ -787,8 +787,8 @@ TEST_F(ForeignChangeTest, AnAmbiguousPersonOrAFailedMoveChangesNothing)
     before = snapshot();
     TNsrInfoList list;
     QString reason;
-    ASSERT_TRUE(ParseWJChangeZZHM(file(header(), goodBody()), list, reason));
-    EXPECT_FALSE(ImportWJNSR_SBDR(list[0], msg));
+    ASSERT_TRUE(ParseWJChangeZZHM(TRunState::Current().Agent, file(header(), goodBody()), list, reason));
+    EXPECT_FALSE(ImportWJNSR_SBDR(TRunState::Current(), list[0], msg));
     EXPECT_TRUE(msg.contains("ZCGZXJMXBBG")) << msg.toStdString();
     EXPECT_TEXT(snapshot(), before) << "the person is rolled back whole";
 }
@@ -822,20 +822,20 @@ TEST_F(ForeignChangeTest, ANumberHeldByAnotherPersonOrAnEmptyOneIsRefused)
     };
     for (const Case& c : cases) {
         QString msg;
-        ASSERT_TRUE(ImportWJNSR(file(header(), "<JBXX>" + person(c.number) + "</JBXX>"), msg)) << c.what;
+        ASSERT_TRUE(ImportWJNSR(TRunState::Current(), file(header(), "<JBXX>" + person(c.number) + "</JBXX>"), msg)) << c.what;
         EXPECT_TRUE(msg.contains(QStringLiteral("成功导入0条"))) << c.what << ": " << msg.toStdString();
         EXPECT_TRUE(msg.contains(c.reason)) << c.what << ": " << msg.toStdString();
         EXPECT_TEXT(snapshot(), before) << c.what;
     }
     // Its own number in another letter case is no other person's.
     QString msg;
-    ASSERT_TRUE(ImportWJNSR(file(header(), "<JBXX>" + person("old1") + "</JBXX>"), msg));
+    ASSERT_TRUE(ImportWJNSR(TRunState::Current(), file(header(), "<JBXX>" + person("old1") + "</JBXX>"), msg));
     EXPECT_TRUE(msg.contains(QStringLiteral("成功导入1条"))) << msg.toStdString();
     EXPECT_EQ(count("nsrjcxxzb", "zzhm = 'NEW1' AND xm = '李四'"), 1);
     EXPECT_EQ(count("zcgzxjmxb", "zzhm = 'NEW1'"), 1);
 
     // A free number with blanks and small letters is written as the register keeps numbers.
-    ASSERT_TRUE(ImportWJNSR(file(header(), "<JBXX>" + person(" new9&#9;") + "</JBXX>"), msg));
+    ASSERT_TRUE(ImportWJNSR(TRunState::Current(), file(header(), "<JBXX>" + person(" new9&#9;") + "</JBXX>"), msg));
     EXPECT_TRUE(msg.contains(QStringLiteral("成功导入1条"))) << msg.toStdString();
     for (const char* table : { "nsrjcxxzb", "wjryjcxxb", "wjryrcxxb", "zcgzxjmxb", "zcgzxjmxbbg" })
         EXPECT_EQ(count(table, "zzhm = 'NEW9' COLLATE BINARY"), count(table, "zzhm LIKE '%NEW9%'")) << table;
@@ -847,7 +847,7 @@ TEST_F(ForeignChangeTest, ParseConversionsAndProgress)
 {
     TNsrInfoList list;
     QString reason;
-    ASSERT_TRUE(ParseWJChangeZZHM(file(header(), goodBody()), list, reason)) << reason.toStdString();
+    ASSERT_TRUE(ParseWJChangeZZHM(TRunState::Current().Agent, file(header(), goodBody()), list, reason)) << reason.toStdString();
     ASSERT_EQ(list.size(), 2) << "only ROW elements count";
     EXPECT_EQ(list[0].CRJJL.size(), 3) << "the trimmed number finds its person";
     EXPECT_TEXT(list[0].DW1MC, "U1");
@@ -878,7 +878,7 @@ TEST_F(ForeignChangeTest, ParseConversionsAndProgress)
     TNsrxxInfo p = list[0];
     p.CRJJL = { TCRJJL { "", "" } };
     QString msg;
-    EXPECT_FALSE(ImportWJNSR_SBDR(p, msg));
+    EXPECT_FALSE(ImportWJNSR_SBDR(TRunState::Current(), p, msg));
     EXPECT_EQ(count("nsrjcxxzb", "zzhm = 'OLD1'"), 2) << "a bad entry date stops the person before any change";
 }
 

@@ -82,7 +82,7 @@ TEST_F(DownloadTest, UpdateListBringsANewerFormulaDocumentThatTheTaxEngineUses)
                      updateList("<ROWS LXID=\" 1002 \" GXSJ=\"2099-01-01 00:00:00\" MD5BM=\"M1002\"/><OTHER LXID=\"1002\"/>") },
         { "1002.xml", newer } });
     QString msg;
-    ASSERT_TRUE(HttpCom(6021, msg, "", "")) << msg.toStdString();
+    ASSERT_TRUE(HttpCom(6021, msg, "", "", TRunState::Current())) << msg.toStdString();
     EXPECT_TRUE(msg.contains(QStringLiteral("“下载系统配置信息”操作完成。")));
     EXPECT_EQ(scalar("SELECT MD5BM FROM pzb WHERE LXID = 'TY02'").toString(), "SET1");
     const QString request = QString::fromUtf8(server.lastRequest().files.value(0).content);
@@ -97,7 +97,7 @@ TEST_F(DownloadTest, UpdateListBringsANewerFormulaDocumentThatTheTaxEngineUses)
     // The same version again adds no row; its time follows the list.
     answerWith({ { "ywgzfk.xml", updateList("<ROWS LXID=\"1002\" GXSJ=\"2099-06-01 00:00:00\" MD5BM=\"M1002\"/>") },
         { "1002.xml", newer } });
-    ASSERT_TRUE(HttpCom(6021, msg, "", "")) << msg.toStdString();
+    ASSERT_TRUE(HttpCom(6021, msg, "", "", TRunState::Current())) << msg.toStdString();
     EXPECT_EQ(rows("SELECT COUNT(*) FROM pzb WHERE LXID = '1002' AND KJYWRBM = 'A0001'"), 1);
     EXPECT_EQ(scalar("SELECT GXSJ FROM pzb WHERE LXID = '1002' AND KJYWRBM = 'A0001'").toString(), "2099-06-01 00:00:00");
     EXPECT_TRUE(QDir(work.file("Temp")).entryList(QDir::AllEntries | QDir::NoDotAndDotDot).isEmpty())
@@ -123,7 +123,7 @@ TEST_F(DownloadTest, BrokenConfigurationAnswersStoreNothing)
     for (const Case& c : cases) {
         answerWith(c.files);
         QString msg;
-        EXPECT_FALSE(HttpCom(6021, msg, "", "")) << c.what;
+        EXPECT_FALSE(HttpCom(6021, msg, "", "", TRunState::Current())) << c.what;
         EXPECT_TRUE(msg.contains(c.message)) << c.what << ": " << msg.toStdString();
         EXPECT_EQ(rows("SELECT COUNT(*) FROM pzb"), before) << c.what;
     }
@@ -132,7 +132,7 @@ TEST_F(DownloadTest, BrokenConfigurationAnswersStoreNothing)
     refused.errorText = QStringLiteral("扣缴义务人未登记");
     server.setAnswer(refused);
     QString msg;
-    EXPECT_FALSE(HttpCom(6021, msg, "", ""));
+    EXPECT_FALSE(HttpCom(6021, msg, "", "", TRunState::Current()));
     EXPECT_TRUE(msg.contains(QStringLiteral("扣缴义务人未登记")));
 }
 
@@ -142,7 +142,7 @@ TEST_F(DownloadTest, AgentDataGoesIntoTheAgentTableAndTheHostRecords)
                              "<ZH KJYWRBM=\"A0001\" JKFSDM=\"1\" YHZLDM=\"B\" ZHDM=\"222\" SFMRZH=\"n\" ZTBZ=\"0\"/>";
     answerWith({ { "kjywr.xml", agentFile(agent, accounts) } }, "AG1");
     QString msg;
-    ASSERT_TRUE(HttpCom(6002, msg, "", "")) << msg.toStdString();
+    ASSERT_TRUE(HttpCom(6002, msg, "", "", TRunState::Current())) << msg.toStdString();
     EXPECT_EQ(scalar("SELECT KJYWRMC FROM KJYWRXXB WHERE KJYWRBM = 'A0001'").toString(), QStringLiteral("新名称&公司"));
     EXPECT_DOUBLE_EQ(scalar("SELECT GSGBZE FROM KJYWRXXB").toDouble(), 1234.5);
     EXPECT_EQ(scalar("SELECT ZHDM FROM JKZHXX").toString(), "111");
@@ -152,11 +152,11 @@ TEST_F(DownloadTest, AgentDataGoesIntoTheAgentTableAndTheHostRecords)
     EXPECT_EQ(gsSWDJZH_Guide, "110");
 
     answerWith({ { "kjywr.xml", agentFile(agent) } });
-    ASSERT_TRUE(HttpCom(6002, msg, "", "")) << msg.toStdString();
+    ASSERT_TRUE(HttpCom(6002, msg, "", "", TRunState::Current())) << msg.toStdString();
     EXPECT_TRUE(QString::fromUtf8(server.lastRequest().files.value(0).content).contains("QQRQ=\"20240203040506\""));
 
     answerWith({ { "kjywr.xml", agentFile("B0002") } });
-    EXPECT_FALSE(HttpCom(6002, msg, "", ""));
+    EXPECT_FALSE(HttpCom(6002, msg, "", "", TRunState::Current()));
     EXPECT_TRUE(msg.contains(GetLastErrMsg(1004020)));
     EXPECT_EQ(scalar("SELECT KJYWRMC FROM KJYWRXXB").toString(), QStringLiteral("新名称&公司"));
 }
@@ -175,7 +175,7 @@ TEST_F(DownloadTest, UnifiedLoginStoresEachPackageAndRefusesHostileEntries)
     answerWith({ { "01_A0001.zip", agentPkg }, { "02_A0001.zip", configPkg }, { "03_AB_W1.zip", feedbackPkg },
         { "04_other.zip", "x" } });
     QString msg;
-    ASSERT_TRUE(HttpCom(6030, msg, "", "W1\r\n")) << msg.toStdString();
+    ASSERT_TRUE(HttpCom(6030, msg, "", "W1\r\n", TRunState::Current())) << msg.toStdString();
     EXPECT_EQ(scalar("SELECT KJYWRMC FROM KJYWRXXB").toString(), QStringLiteral("新名称&公司"));
     EXPECT_EQ(rows("SELECT COUNT(*) FROM pzb WHERE LXID = '1001' AND KJYWRBM = 'A0001'"), 1);
     EXPECT_EQ(scalar("SELECT sbfk FROM sbzb WHERE wysbh = 'W1'").toInt(), 5);
@@ -189,14 +189,14 @@ TEST_F(DownloadTest, UnifiedLoginStoresEachPackageAndRefusesHostileEntries)
     exec("DELETE FROM KJYWRXXB");
     const QByteArray hostile = package({ { "ywgzfk.xml", updateList("") }, { "../../escaped.xml", "<a/>" } });
     answerWith({ { "01_A0001.zip", agentPkg }, { "02_A0001.zip", hostile } });
-    EXPECT_FALSE(HttpCom(6030, msg, "", ""));
+    EXPECT_FALSE(HttpCom(6030, msg, "", "", TRunState::Current()));
     EXPECT_TRUE(msg.contains(QStringLiteral("解压缩失败！"))) << msg.toStdString();
     EXPECT_EQ(rows("SELECT COUNT(*) FROM KJYWRXXB"), 0) << "the first package is rolled back with the second";
     EXPECT_FALSE(QFile::exists(work.file("escaped.xml")));
     EXPECT_FALSE(QFile::exists(work.file("Temp/escaped.xml")));
 
     answerWith({ { "01_A0001.zip", "not encrypted" } });
-    EXPECT_FALSE(HttpCom(6030, msg, "", ""));
+    EXPECT_FALSE(HttpCom(6030, msg, "", "", TRunState::Current()));
     EXPECT_TRUE(msg.contains(QStringLiteral("解密失败！")));
 }
 
@@ -215,7 +215,7 @@ TEST_F(DownloadTest, DeclarationPasswordIsEscapedCheckedAndChanged)
     answer("2", 7000);
     ScriptedAnswers::push(QStringLiteral("a<b&c"));
     QString msg = "-1";
-    EXPECT_TRUE(HttpCom(6028, msg, "", "")) << msg.toStdString();
+    EXPECT_TRUE(HttpCom(6028, msg, "", "", TRunState::Current())) << msg.toStdString();
     EXPECT_EQ(msg, "2");
     const wexoauth::ReceivedRequest r = server.lastRequest();
     EXPECT_TRUE(r.problems.isEmpty()) << r.problems.join(";").toStdString();
@@ -224,28 +224,28 @@ TEST_F(DownloadTest, DeclarationPasswordIsEscapedCheckedAndChanged)
     ScriptedAnswers::push(QVariant());
     msg = "-1";
     server.clearRequests();
-    EXPECT_FALSE(HttpCom(6028, msg, "", ""));
+    EXPECT_FALSE(HttpCom(6028, msg, "", "", TRunState::Current()));
     EXPECT_EQ(msg, "99");
     EXPECT_TRUE(server.requests().isEmpty());
 
     answer("0", 7000);
     msg = "old<=new&=x";
-    EXPECT_TRUE(HttpCom(6029, msg, "", "")) << msg.toStdString();
+    EXPECT_TRUE(HttpCom(6029, msg, "", "", TRunState::Current())) << msg.toStdString();
     EXPECT_EQ(msg, "0");
     EXPECT_EQ(server.lastRequest().reserve, "old<=new&=x");
     gsOperatorID = "op";
     msg = "secret1=secret2";
-    HttpCom(6029, msg, "", "");
+    HttpCom(6029, msg, "", "", TRunState::Current());
     gsOperatorID.clear();
     EXPECT_EQ(rows("SELECT COUNT(*) FROM RZB WHERE cznr LIKE '%secret%'"), 0) << "no password reaches the log";
 
     answer("0", 7001);
     msg = "a=b";
-    EXPECT_FALSE(HttpCom(6029, msg, "", ""));
+    EXPECT_FALSE(HttpCom(6029, msg, "", "", TRunState::Current()));
     answer("0", 7000, "");
     ScriptedAnswers::push(QStringLiteral("pw"));
     msg.clear();
-    EXPECT_FALSE(HttpCom(6028, msg, "", "")) << "an answer that names no agent is refused";
+    EXPECT_FALSE(HttpCom(6028, msg, "", "", TRunState::Current())) << "an answer that names no agent is refused";
     EXPECT_EQ(msg, GetLastErrMsg(1004024));
     ScriptedAnswers::disable();
 }
@@ -260,10 +260,10 @@ TEST_F(DownloadTest, NoticesAreStoredAndShownWithoutScriptsOrRemoteLoads)
         + encoded + "</GGNR></GG></GGXX></DZSBB>";
     answerWith({ { "gg.xml", file } });
     QString msg;
-    ASSERT_TRUE(HttpCom(6004, msg, "", "")) << msg.toStdString();
+    ASSERT_TRUE(HttpCom(6004, msg, "", "", TRunState::Current())) << msg.toStdString();
     EXPECT_TRUE(QString::fromUtf8(server.lastRequest().files.value(0).content).contains("WYSBH=\"0\""));
     EXPECT_EQ(scalar("SELECT xmlmc FROM ggb WHERE wysbh = 12").toString(), "BLN_12.htm");
-    const QByteArray stored = LoadNoticeContent(12);
+    const QByteArray stored = LoadNoticeContent(TRunState::Current().Agent, 12);
     EXPECT_EQ(stored, gbkHtml);
 
     TNoticeBrowser view;
@@ -276,11 +276,11 @@ TEST_F(DownloadTest, NoticesAreStoredAndShownWithoutScriptsOrRemoteLoads)
     EXPECT_FALSE(view.toPlainText().contains("alert"));
     EXPECT_GE(view.RefusedResources(), 1) << "the remote picture is not fetched";
 
-    ASSERT_TRUE(HttpCom(6004, msg, "", "")) << msg.toStdString();
+    ASSERT_TRUE(HttpCom(6004, msg, "", "", TRunState::Current())) << msg.toStdString();
     EXPECT_TRUE(QString::fromUtf8(server.lastRequest().files.value(0).content).contains("WYSBH=\"12\""));
 
     answerWith({ { "gg.xml", "<DZSBB/>" } });
-    EXPECT_FALSE(HttpCom(6004, msg, "", ""));
+    EXPECT_FALSE(HttpCom(6004, msg, "", "", TRunState::Current()));
     EXPECT_TRUE(msg.contains(QStringLiteral("“下载公告信息”操作出错。")));
 }
 
@@ -292,15 +292,15 @@ TEST_F(DownloadTest, TaxOfficeCertificatesAreStoredOnceByUseAndUserCertificatesU
     };
     QString msg;
     answerWith({ { "zs.xml", certs("first", "second") } });
-    ASSERT_TRUE(HttpCom(6001, msg, "", "")) << msg.toStdString();
+    ASSERT_TRUE(HttpCom(6001, msg, "", "", TRunState::Current())) << msg.toStdString();
     answerWith({ { "zs.xml", certs("renewed", "second") } });
-    ASSERT_TRUE(HttpCom(6001, msg, "", "")) << msg.toStdString();
+    ASSERT_TRUE(HttpCom(6001, msg, "", "", TRunState::Current())) << msg.toStdString();
     EXPECT_EQ(rows("SELECT count(*) FROM zsxxb WHERE zssx = 2"), 2);
     EXPECT_EQ(scalar("SELECT zsnr FROM zsxxb WHERE zssx = 2 AND zsyt = 1").toByteArray(), QByteArray("renewed"));
 
     // A certificate without its use stores nothing of the answer.
     answerWith({ { "zs.xml", "<DZSBB><JDZS><ZS><ZSYT>1</ZSYT><ZSXX>eA==</ZSXX></ZS><ZS><ZSXX>eA==</ZSXX></ZS></JDZS></DZSBB>" } });
-    EXPECT_FALSE(HttpCom(6001, msg, "", ""));
+    EXPECT_FALSE(HttpCom(6001, msg, "", "", TRunState::Current()));
     EXPECT_EQ(scalar("SELECT zsnr FROM zsxxb WHERE zssx = 2 AND zsyt = 1").toByteArray(), QByteArray("renewed"));
 
     // The agent's own certificate goes up; an accepted upload is a success.
@@ -308,6 +308,6 @@ TEST_F(DownloadTest, TaxOfficeCertificatesAreStoredOnceByUseAndUserCertificatesU
     ASSERT_TRUE(ExecADOQuery("INSERT INTO zsxxb (kjywrbm, zsyt, zssx, zsnr, zsly) VALUES ('A0001', 1, 1, :nr, 1)", q,
         false, TDBParams { { "nr", QByteArray("mine") } }));
     answerWith({});
-    ASSERT_TRUE(HttpCom(6011, msg, "", "")) << msg.toStdString();
+    ASSERT_TRUE(HttpCom(6011, msg, "", "", TRunState::Current())) << msg.toStdString();
     EXPECT_TRUE(QString::fromUtf8(server.lastRequest().files.value(0).content).contains(QString::fromLatin1(QByteArray("mine").toBase64())));
 }

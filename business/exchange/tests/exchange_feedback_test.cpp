@@ -46,7 +46,7 @@ protected:
         a.zyxx = zyxx;
         server.setAnswer(a);
         msg.clear();
-        return HttpCom(6022, msg, "W1", "");
+        return HttpCom(6022, msg, "W1", "", TRunState::Current());
     }
     QString state() const
     {
@@ -255,7 +255,7 @@ TEST_F(FeedbackTest, AuthorityErrorsAndEmptyAnswersAreFailuresOrNotices)
     refused.errorText = QStringLiteral("申报表不存在");
     server.setAnswer(refused);
     QString msg;
-    EXPECT_FALSE(HttpCom(6022, msg, "W1", ""));
+    EXPECT_FALSE(HttpCom(6022, msg, "W1", "", TRunState::Current()));
     EXPECT_TRUE(msg.contains(QStringLiteral("申报表不存在")));
     EXPECT_FALSE(msg.contains(QStringLiteral("操作完成")));
 
@@ -267,7 +267,7 @@ TEST_F(FeedbackTest, AuthorityErrorsAndEmptyAnswersAreFailuresOrNotices)
     EXPECT_EQ(rows("SBMD5B"), 0);
     EXPECT_TRUE(server.lastRequest().files.value(0).content.contains("MD5BM=\"\""));
 
-    EXPECT_FALSE(HttpCom(6022, msg, "W404", ""));
+    EXPECT_FALSE(HttpCom(6022, msg, "W404", "", TRunState::Current()));
     EXPECT_TRUE(msg.contains(GetLastErrMsg(1004062)));
 }
 
@@ -278,7 +278,7 @@ TEST_F(FeedbackTest, UploadAnswerFilesReachTheRealHandlersAndUtf8FilesReadAsUtf8
     a.files << AuthorityFile { QStringLiteral("反馈_W2.xml"),
         sbfk("<WYSBH>W2</WYSBH><SFCG>2</SFCG><FKXX>正在处理</FKXX>", "A0001", "UTF-8") };
     server.setAnswer(a);
-    TComBuisin com(6012, "W2");
+    TComBuisin com(6012, "W2", TRunState::Current());
     ASSERT_EQ(com.StartError, 0);
     wexotest::writeFile(com.TempPath, "SB_W2.XML", "<?xml version=\"1.0\" encoding=\"GBK\"?><DZSBB/>");
     com.RequestFiles = QStringList { "SB_W2.XML" };

@@ -72,7 +72,7 @@ TEST_F(PackTest, FileKeyPackageOpensAgainAndTheSourcesAreGone)
     const QString package = work.file("Temp/SB06_P.zip");
     wexotest::writeFile(work.path(), "Temp/SB06_P.zip", "older package");
     QString msg;
-    ASSERT_TRUE(PackAndSealFiles(files, package, FileKeyPackSeal(), msg)) << msg.toStdString();
+    ASSERT_TRUE(PackAndSealFiles(files, package, FileKeyPackSeal(TRunState::Current().Agent), msg)) << msg.toStdString();
     EXPECT_FALSE(readBytes(package).startsWith("PK")) << "sealed, not a clear zip";
     EXPECT_EQ(mode(package), 0600);
     for (const QString& f : files)
@@ -85,12 +85,12 @@ TEST_F(PackTest, FileKeyPackageOpensAgainAndTheSourcesAreGone)
     EXPECT_EQ(got.value("SB_0603_A.XML"), QByteArray("<?xml?><b>二</b>"));
 
     // zip only: a plain archive
-    ASSERT_TRUE(PackAndSealFiles(sources(), work.file("Temp/BLSJ.zip"), ZipOnlyPackSeal(), msg));
+    ASSERT_TRUE(PackAndSealFiles(sources(), work.file("Temp/BLSJ.zip"), ZipOnlyPackSeal(TRunState::Current().Agent), msg));
     EXPECT_EQ(entries(work.file("Temp/BLSJ.zip")).size(), 2);
     EXPECT_EQ(mode(work.file("Temp/BLSJ.zip")), 0600);
 
     // a folder the package cannot be written to
-    EXPECT_FALSE(PackAndSealFiles(sources(), work.file("gone/SB06_P.zip"), FileKeyPackSeal(), msg));
+    EXPECT_FALSE(PackAndSealFiles(sources(), work.file("gone/SB06_P.zip"), FileKeyPackSeal(TRunState::Current().Agent), msg));
     EXPECT_EQ(msg, GetLastErrMsg(6402003));
     EXPECT_EQ(QDir(work.file("Temp")).entryList({ "*.part" }, QDir::Files | QDir::Hidden), QStringList {});
 }
@@ -107,7 +107,7 @@ TEST_F(PackTest, AKillBetweenTheArchiveAndTheSealLeavesNoClearPackage)
     if (child == 0) {
         PackOnZippedForTest([] { raise(SIGKILL); });
         QString m;
-        PackAndSealFiles(files, package, FileKeyPackSeal(), m);
+        PackAndSealFiles(files, package, FileKeyPackSeal(TRunState::Current().Agent), m);
         _exit(3);
     }
     int status = 0;
@@ -122,7 +122,7 @@ TEST_F(PackTest, AKillBetweenTheArchiveAndTheSealLeavesNoClearPackage)
 
     // the next run makes the package whole
     QString msg;
-    ASSERT_TRUE(PackAndSealFiles(files, package, FileKeyPackSeal(), msg)) << msg.toStdString();
+    ASSERT_TRUE(PackAndSealFiles(files, package, FileKeyPackSeal(TRunState::Current().Agent), msg)) << msg.toStdString();
     ASSERT_TRUE(OpenFileKeyPackage(package, work.file("Temp/k.zip")));
     EXPECT_EQ(entries(work.file("Temp/k.zip")).size(), 2);
 }
@@ -139,19 +139,19 @@ TEST_F(PackTest, AnyFailureLeavesNothingAtThePackagePath)
         { "forced file-key seal failure",
             [&](QString& m) {
                 PackFailNextSealForTest();
-                return PackAndSealFiles(sources(), package, FileKeyPackSeal(), m);
+                return PackAndSealFiles(sources(), package, FileKeyPackSeal(TRunState::Current().Agent), m);
             },
             GetLastErrMsg(6402001) },
         { "a listed file missing",
             [&](QString& m) {
-                return PackAndSealFiles(QStringList { work.file("Temp/none.XML") }, package, FileKeyPackSeal(), m);
+                return PackAndSealFiles(QStringList { work.file("Temp/none.XML") }, package, FileKeyPackSeal(TRunState::Current().Agent), m);
             },
             GetLastErrMsg(6402003) },
         { "an empty list",
-            [&](QString& m) { return PackAndSealFiles({}, package, FileKeyPackSeal(), m); }, GetLastErrMsg(6402003) },
+            [&](QString& m) { return PackAndSealFiles({}, package, FileKeyPackSeal(TRunState::Current().Agent), m); }, GetLastErrMsg(6402003) },
         { "no certificate named for the type",
             [&](QString& m) {
-                TPackSeal seal = FileKeyPackSeal();
+                TPackSeal seal = FileKeyPackSeal(TRunState::Current().Agent);
                 seal.UseCertificate = true;
                 seal.PKIType = "0007";
                 return PackAndSealFiles(sources(), package, seal, m);
@@ -176,11 +176,11 @@ TEST_F(PackTest, CertificatePackageOpensWithItsKeyOnly)
     setIni("PKI", "CertFile_0007", "certs/a.pem");
     gsPKIType = "0007";
     giMDclrUseExPKI = 1;
-    const TPackSeal seal = CurrentPackSeal();
+    const TPackSeal seal = CurrentPackSeal(TRunState::Current().Agent);
     giMDclrUseExPKI = 0;
     EXPECT_TRUE(seal.UseCertificate);
     EXPECT_EQ(PackSealCode(seal), "0007");
-    EXPECT_EQ(PackSealCode(FileKeyPackSeal()), "0004");
+    EXPECT_EQ(PackSealCode(FileKeyPackSeal(TRunState::Current().Agent)), "0004");
 
     const QString package = work.file("Temp/SB06_C.zip");
     QString msg;
@@ -237,7 +237,7 @@ protected:
         return scalar("SELECT sbbz || '/' || sbfk || '/' || COALESCE(slxh, '') FROM sbzb WHERE wysbh = :p1", { wysbh })
             .toString();
     }
-    bool upload(QString& msg, const QString& numbers = "W2\r\nW1\r\n") { return HttpCom(6013, msg, numbers, ""); }
+    bool upload(QString& msg, const QString& numbers = "W2\r\nW1\r\n") { return HttpCom(6013, msg, numbers, "", TRunState::Current()); }
     void answer(const Answer& a)
     {
         server.setHandler(6013, [a](const wexoauth::ReceivedRequest&) { return a; });
@@ -375,7 +375,7 @@ TEST_F(MultiMonthTest, FeedbackFetchStoresTheResultsAndRollsBackABrokenFile)
         return wexoauth::multiMonthAnswer({ { "202312", "3", "" }, { "202401", "11", "X" } });
     });
     QString msg;
-    ASSERT_TRUE(HttpCom(6024, msg, "W1\r\nW2\r\n", "")) << msg.toStdString();
+    ASSERT_TRUE(HttpCom(6024, msg, "W1\r\nW2\r\n", "", TRunState::Current())) << msg.toStdString();
     EXPECT_EQ(msg, QStringLiteral("“获取反馈”操作完成。\r\n2024年01月处理失败，原因： X"));
     EXPECT_EQ(row("W2"), "1/3/");
     EXPECT_EQ(row("W1"), "0/11/");
@@ -395,7 +395,7 @@ TEST_F(MultiMonthTest, FeedbackFetchStoresTheResultsAndRollsBackABrokenFile)
         a.files << AuthorityFile { "b.xml", "<broken" };
         return a;
     });
-    EXPECT_FALSE(HttpCom(6024, msg, "W1", ""));
+    EXPECT_FALSE(HttpCom(6024, msg, "W1", "", TRunState::Current()));
     EXPECT_TRUE(msg.startsWith(QStringLiteral("“获取反馈信息”操作出错。\r\n") + GetLastErrMsg(1004029))) << msg.toStdString();
     EXPECT_EQ(row("W2"), "1/1/") << "the first file's month rolled back with the rest";
 }

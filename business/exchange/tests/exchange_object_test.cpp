@@ -93,7 +93,7 @@ TEST_F(ExchangeTest, ConfigurationDocumentTakesSettingsHostAndSafeDefaults)
     setIni("HTTP", "SEND_FILE_PATH", "");
     setIni("SSL", "CERT_DEPTH", "");
     pointHostAt("10.1.2.3", 8080, "svr", 30);
-    TComBuisin com(6022, "W1");
+    TComBuisin com(6022, "W1", TRunState::Current());
     ASSERT_EQ(com.StartError, 0);
     const auto doc = parse(com.ConfigXml);
     EXPECT_EQ(at(doc, "CONFIG/SEND_FILE_PATH"), work.path() + "Temp");
@@ -118,7 +118,7 @@ TEST_F(ExchangeTest, ConfigurationDocumentTakesSettingsHostAndSafeDefaults)
 
     setIni("HTTP", "USE_SSL", " ");
     pointHostAt("https://secure.example", 443, "svr");
-    TComBuisin tls(6022, "W1");
+    TComBuisin tls(6022, "W1", TRunState::Current());
     const auto tlsDoc = parse(tls.ConfigXml);
     EXPECT_EQ(at(tlsDoc, "CONFIG/HTTP_CONFIG/USE_SSL"), "1") << "TLS is on by default";
     EXPECT_EQ(at(tlsDoc, "CONFIG/HTTP_CONFIG/URL"), "https://secure.example:443/svr");
@@ -131,7 +131,7 @@ TEST_F(ExchangeTest, ProxyPasswordIsStoredEncryptedAndReachesTheComponentInPlain
         "ProxyUser=u1\r\nProxyPassword=plain-secret\r\n");
     KestrineHost::SetPaths(work.path(), work.path());
     pointHostAt(server.address(), server.port(), server.path());
-    TComBuisin com(6022, "W1");
+    TComBuisin com(6022, "W1", TRunState::Current());
     ASSERT_EQ(com.StartError, 0);
     QFile ini(gsSysConfigFile);
     ASSERT_TRUE(ini.open(QIODevice::ReadOnly));
@@ -159,22 +159,22 @@ TEST_F(ExchangeTest, StartErrorsInTheirOrder)
         QString old;
         ReadIniValueStr(gsSysConfigFile, c.section, c.key, "", old);
         setIni(c.section, c.key, c.value);
-        TComBuisin com(6022, "W1");
+        TComBuisin com(6022, "W1", TRunState::Current());
         EXPECT_EQ(com.StartError, c.code) << c.key;
         EXPECT_FALSE(com.HttpClient);
         QString msg = "keep";
-        EXPECT_FALSE(HttpCom(6022, msg, "W1", ""));
+        EXPECT_FALSE(HttpCom(6022, msg, "W1", "", TRunState::Current()));
         EXPECT_EQ(msg, TComBuisin::ErrorText(c.code));
         setIni(c.section, c.key, old);
     }
     QFile::remove(gsSysConfigFile);
-    EXPECT_EQ(TComBuisin(6022, "W1").StartError, 1004006);
-    EXPECT_FALSE(TestConnected(server.url()));
+    EXPECT_EQ(TComBuisin(6022, "W1", TRunState::Current()).StartError, 1004006);
+    EXPECT_FALSE(TestConnected(server.url(), TRunState::Current()));
 }
 
 TEST_F(ExchangeTest, EnvelopeCarriesTheListedFilesInOrder)
 {
-    TComBuisin com(6022, "W-1");
+    TComBuisin com(6022, "W-1", TRunState::Current());
     ASSERT_EQ(com.StartError, 0);
     EXPECT_TRUE(com.BuildHttpRequest());
     EXPECT_EQ(com.RequestText,
@@ -191,7 +191,7 @@ TEST_F(ExchangeTest, EnvelopeCarriesTheListedFilesInOrder)
             "<?xml version=\"1.0\" encoding=\"GBK\"?><SENDER>A0001</SENDER><ACTION_CODE>6022</ACTION_CODE>"
             "<RESERVED></RESERVED><WYSBH>W-1</WYSBH><FILE><NAME>6022_A0001_1.XML</NAME><CONTENT>")
             + one.toBase64() + "</CONTENT></FILE><FILE><NAME>b.bin</NAME><CONTENT>AAH/</CONTENT></FILE>");
-    TComBuisin marked(6022, "W<1&");
+    TComBuisin marked(6022, "W<1&", TRunState::Current());
     ASSERT_TRUE(marked.BuildHttpRequest());
     EXPECT_TRUE(marked.RequestText.contains("<WYSBH>W&lt;1&amp;</WYSBH>")) << marked.RequestText.constData();
 
@@ -211,7 +211,7 @@ TEST_F(ExchangeTest, TempFilesOfTheExchangeAreDeletedAtItsEnd)
 {
     wexotest::writeFile(work.file("Temp"), "other.txt", "not ours");
     {
-        TComBuisin com(6022, "W1");
+        TComBuisin com(6022, "W1", TRunState::Current());
         wexotest::writeFile(com.TempPath, "req.XML", "<x/>");
         wexotest::writeFile(com.TempPath, "ans.XML", "<y/>");
         com.RequestFiles << "req.XML";

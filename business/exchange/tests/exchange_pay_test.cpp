@@ -98,7 +98,7 @@ protected:
         EXPECT_TRUE(f.open(QIODevice::WriteOnly));
         f.write(gbkXml(body));
         f.close();
-        TComBuisin com(caUpLoadSBSJ, "W1");
+        TComBuisin com(caUpLoadSBSJ, "W1", TRunState::Current());
         TDBTransaction tran;
         const bool ok = com.DealWithXZCFWJ(path, QString(), QString(), msg);
         ok ? tran.Commit() : tran.Rollback();
@@ -121,7 +121,7 @@ TEST_F(PayTest, PaymentInFullMarksThePayableRowsPaidAndDropsTheComputedLateFee)
     ok.code = 7001;
     server.setAnswer(ok);
     QString msg;
-    ASSERT_TRUE(HttpCom(caUpLoadSKJN, msg, "", "")) << msg.toStdString();
+    ASSERT_TRUE(HttpCom(caUpLoadSKJN, msg, "", "", TRunState::Current())) << msg.toStdString();
     EXPECT_TRUE(msg.startsWith(QStringLiteral("“税款缴纳”操作完成。\r\n"))) << msg.toStdString();
     EXPECT_EQ(jkmx(), QStringList({ "W1/0101/10/3/100/0/A0001", "W1/0102/10/3/30.5/0/A0001", "W1/0103/10/1/0/0/A0001",
                           "W1/0101/10/0/80/0/B0002" }));
@@ -146,7 +146,7 @@ TEST_F(PayTest, ThePaymentModulesRunDeletesTheLateFeeInTheExchangesTransaction)
     server.setAnswer(noResult);
     gsOperatorID = "op1";
     QString msg;
-    EXPECT_FALSE(PayWithLateFeeCleared(msg));
+    EXPECT_FALSE(PayWithLateFeeCleared(msg, TRunState::Current()));
     EXPECT_EQ(count("SELECT COUNT(*) FROM RZB WHERE cznr LIKE '%6027%'"), 1) << "the failed attempt stays in the log";
     EXPECT_EQ(jkmx(), QStringList({ "W1/0101/10/0/100/0/A0001", "W1/9900/40/0/4.2/0/A0001" }))
         << "a failed payment keeps the late fee it would have dropped";
@@ -157,7 +157,7 @@ TEST_F(PayTest, ThePaymentModulesRunDeletesTheLateFeeInTheExchangesTransaction)
     ok.kind = AnswerKind::Code;
     ok.code = 7000;
     server.setAnswer(ok);
-    ASSERT_TRUE(PayWithLateFeeCleared(msg)) << msg.toStdString();
+    ASSERT_TRUE(PayWithLateFeeCleared(msg, TRunState::Current())) << msg.toStdString();
     EXPECT_EQ(jkmx(), QStringList({ "W1/0101/10/3/100/0/A0001" }));
 }
 
@@ -187,7 +187,7 @@ TEST_F(PayTest, AnAuthorityErrorBlockChangesNothingAndFailsWithTheAuthoritysText
             { "ZNJ.xml", lateFeeFile(lateFee("W1", "0101", "3", "9")) } };
         server.setAnswer(refused);
         QString msg;
-        EXPECT_FALSE(HttpCom(c.code, msg, c.wysbh, "")) << c.code;
+        EXPECT_FALSE(HttpCom(c.code, msg, c.wysbh, "", TRunState::Current())) << c.code;
         EXPECT_TRUE(msg.startsWith(c.prefix)) << c.code << ": " << msg.toStdString();
         EXPECT_TRUE(msg.contains(QStringLiteral("账户余额不足"))) << c.code;
         EXPECT_EQ(jkmx(), before) << c.code;
@@ -242,7 +242,7 @@ TEST_F(PayTest, DeductionFeedbackRowsGetTheirAmountToPayAndTheDeclarationsDeadli
     };
     write(row("0101", "100", "40", "60") + row("0102", "100", "40", "50") + row("0103", "100", "40", "70")
         + row("0104", "", "", ""));
-    TComBuisin com(caDownLoadFKXX, "W1");
+    TComBuisin com(caDownLoadFKXX, "W1", TRunState::Current());
     QString msg;
     ASSERT_TRUE(com.SaveJKMX(path, QString(), QString(), msg)) << msg.toStdString();
     EXPECT_EQ(jkmx(), QStringList({ "W1/0101/10/1/0/0/A0001", "W1/0102/10/2/10/0/A0001", "W1/0103/10/1/-10/0/A0001",
@@ -333,8 +333,8 @@ TEST_F(PayTest, PenaltyStatementsFindTheirRowsByKeyAmongManyDeclarations)
         EXPECT_TRUE(penaltyFile(body, msg)) << msg.toStdString();
         EXPECT_TRUE(penaltyFile(body, msg)) << msg.toStdString();   // sent again: the rows are updated
         answerFiles({ { "CFJDS.xml", decisionFile(decision("N1", "W1", "500")) } });
-        EXPECT_TRUE(HttpCom(caDownLoadCFJDS, msg, "W1", "")) << msg.toStdString();
-        EXPECT_TRUE(HttpCom(caDownLoadCFJDS, msg, "W1", "")) << msg.toStdString();
+        EXPECT_TRUE(HttpCom(caDownLoadCFJDS, msg, "W1", "", TRunState::Current())) << msg.toStdString();
+        EXPECT_TRUE(HttpCom(caDownLoadCFJDS, msg, "W1", "", TRunState::Current())) << msg.toStdString();
     });
     int checked = 0;
     for (const auto& [sql, run] : issued) {
@@ -385,7 +385,7 @@ TEST_F(PayTest, TheDecisionBecomesTheFineRowAndAPaidFineIsNeverAskedForAgain)
                             "FROM JKMXXX";
     answerFiles({ { "CFJDS.xml", decisionFile(decision("N1", "W1", "500")) } });
     QString msg;
-    ASSERT_TRUE(HttpCom(caDownLoadCFJDS, msg, "W1", "")) << msg.toStdString();
+    ASSERT_TRUE(HttpCom(caDownLoadCFJDS, msg, "W1", "", TRunState::Current())) << msg.toStdString();
     EXPECT_TRUE(msg.startsWith(QStringLiteral("“获取行政处罚决定书”操作完成。\r\n")));
     EXPECT_EQ(scalar(fineRow).toString(), "W1/06/9901/20231101/20231231/500/500/0/30/0/BW1/N1");
     EXPECT_EQ(count("SELECT (SELECT SUM(CLZT) FROM ZLXQGZTZS) + (SELECT SUM(CLZT) FROM SWXZCFGZS) + "
@@ -394,19 +394,19 @@ TEST_F(PayTest, TheDecisionBecomesTheFineRowAndAPaidFineIsNeverAskedForAgain)
 
     // Paid, then the same decision fetched again: the row stays paid.
     exec("UPDATE JKMXXX SET JKZT = 3");
-    ASSERT_TRUE(HttpCom(caDownLoadCFJDS, msg, "W1", "")) << msg.toStdString();
+    ASSERT_TRUE(HttpCom(caDownLoadCFJDS, msg, "W1", "", TRunState::Current())) << msg.toStdString();
     EXPECT_EQ(scalar("SELECT JKZT || '/' || BCJNJE FROM JKMXXX").toString(), "3/500");
 
     // A later decision replaces the first: its own fine is to pay, not the sum of both.
     answerFiles({ { "CFJDS.xml", decisionFile(decision("N2", "W1", "200")) } });
-    ASSERT_TRUE(HttpCom(caDownLoadCFJDS, msg, "W1", "")) << msg.toStdString();
+    ASSERT_TRUE(HttpCom(caDownLoadCFJDS, msg, "W1", "", TRunState::Current())) << msg.toStdString();
     EXPECT_EQ(count("SELECT COUNT(*) FROM JKMXXX"), 1);
     EXPECT_EQ(scalar("SELECT JKZT || '/' || BCJNJE || '/' || BZ FROM JKMXXX").toString(), "0/200/N2");
     EXPECT_EQ(scalar("SELECT group_concat(NBBH || '/' || FJ) FROM SWXZCFJDS").toString(), "N2/200");
 
     // A row stored before the decision's number was kept: the same amount is the same decision.
     exec("UPDATE JKMXXX SET JKZT = 3, BZ = NULL");
-    ASSERT_TRUE(HttpCom(caDownLoadCFJDS, msg, "W1", "")) << msg.toStdString();
+    ASSERT_TRUE(HttpCom(caDownLoadCFJDS, msg, "W1", "", TRunState::Current())) << msg.toStdString();
     EXPECT_EQ(scalar("SELECT JKZT || '/' || BCJNJE FROM JKMXXX").toString(), "3/200");
 }
 
@@ -436,7 +436,7 @@ TEST_F(PayTest, BrokenOrForeignDecisionAnswersStoreNothing)
     for (const Case& c : cases) {
         answerFiles(c.files);
         QString msg;
-        EXPECT_FALSE(HttpCom(caDownLoadCFJDS, msg, "W1", "")) << c.what;
+        EXPECT_FALSE(HttpCom(caDownLoadCFJDS, msg, "W1", "", TRunState::Current())) << c.what;
         EXPECT_TRUE(msg.contains(c.message)) << c.what << ": " << msg.toStdString();
         EXPECT_EQ(count("SELECT COUNT(*) FROM SWXZCFJDS"), 0) << c.what;
         EXPECT_EQ(count("SELECT COUNT(*) FROM JKMXXX"), 0) << c.what;
@@ -446,7 +446,7 @@ TEST_F(PayTest, BrokenOrForeignDecisionAnswersStoreNothing)
     exec("DELETE FROM YQMXXX");
     answerFiles({ { "CFJDS.xml", decisionFile(decision("N1", "W1", "5")) } });
     QString msg;
-    EXPECT_FALSE(HttpCom(caDownLoadCFJDS, msg, "W1", ""));
+    EXPECT_FALSE(HttpCom(caDownLoadCFJDS, msg, "W1", "", TRunState::Current()));
     EXPECT_TRUE(msg.contains(QStringLiteral("查询罚金税款属期出错！"))) << msg.toStdString();
     EXPECT_TRUE(msg.contains(QStringLiteral("没有查询到逾期明细信息！")));
     EXPECT_EQ(count("SELECT COUNT(*) FROM SWXZCFJDS"), 0);
@@ -468,7 +468,7 @@ TEST_F(PayTest, LateFeesOfTwoDeclarationsAreKeptApart)
         lateFeeFile(lateFee("W1", "0101", "12.5", "5") + lateFee("W1", "1201", "0", "9") + lateFee("W1", "1201", "0.1", "5")
             + lateFee("W2", "0101", "7.5", "4", "1")) } });
     QString msg;
-    ASSERT_TRUE(HttpCom(caDownLoadZNJ, msg, "", "")) << msg.toStdString();
+    ASSERT_TRUE(HttpCom(caDownLoadZNJ, msg, "", "", TRunState::Current())) << msg.toStdString();
     EXPECT_TRUE(msg.startsWith(QStringLiteral("“获取滞纳金”操作完成。\r\n本次共产生滞纳金20.1元\r\n"))) << msg.toStdString();
     TADOQuery q;
     ExecADOQuery("SELECT WYSBH || '/' || BCJNJE || '/' || SKSSQ_S || '-' || SKSSQ_Z || '/' || COALESCE(JGZT, '') || '/' || COALESCE(JKQX, '') FROM JKMXXX "
@@ -487,7 +487,7 @@ TEST_F(PayTest, LateFeesOfTwoDeclarationsAreKeptApart)
 
     // No fee any more for W1: its late-fee row goes, the other agent's stays.
     answerFiles({ { "ZNJ.xml", lateFeeFile(lateFee("W1", "0101", "0", "5")) } });
-    ASSERT_TRUE(HttpCom(caDownLoadZNJ, msg, "", "")) << msg.toStdString();
+    ASSERT_TRUE(HttpCom(caDownLoadZNJ, msg, "", "", TRunState::Current())) << msg.toStdString();
     EXPECT_TRUE(msg.contains(QStringLiteral("当前没有产生滞纳金！")));
     EXPECT_EQ(count("SELECT COUNT(*) FROM JKMXXX WHERE ZSPM_DM = '9900' AND WYSBH = 'W1'"), 1);
     EXPECT_EQ(count("SELECT COUNT(*) FROM JKMXXX WHERE ZSPM_DM = '9900' AND WYSBH = 'W1' AND KJYWRBM = 'B0002'"), 1);
@@ -526,7 +526,7 @@ TEST_F(PayTest, LateFeeAnswersThatCannotBeReadAreRolledBackWithoutSql)
     for (const Case& c : cases) {
         answerFiles(c.files);
         QString msg;
-        EXPECT_FALSE(HttpCom(caDownLoadZNJ, msg, "", "")) << c.what;
+        EXPECT_FALSE(HttpCom(caDownLoadZNJ, msg, "", "", TRunState::Current())) << c.what;
         EXPECT_TRUE(msg.startsWith(QStringLiteral("“获取滞纳金”操作出错。\r\n"))) << c.what << ": " << msg.toStdString();
         EXPECT_TRUE(msg.contains(c.message)) << c.what << ": " << msg.toStdString();
         EXPECT_EQ(jkmx(), before) << c.what;
@@ -534,7 +534,7 @@ TEST_F(PayTest, LateFeeAnswersThatCannotBeReadAreRolledBackWithoutSql)
     // A file without a head is passed over; the next one counts.
     answerFiles({ { "A.xml", gbkXml("<DZSBB><ZNJ/></DZSBB>") }, { "B.xml", lateFeeFile(lateFee("W1", "0101", "3", "9")) } });
     QString msg;
-    ASSERT_TRUE(HttpCom(caDownLoadZNJ, msg, "", "")) << msg.toStdString();
+    ASSERT_TRUE(HttpCom(caDownLoadZNJ, msg, "", "", TRunState::Current())) << msg.toStdString();
     EXPECT_EQ(count("SELECT ZNTS FROM JKMXXX WHERE ZSPM_DM = '0100'"), 9);
 }
 
@@ -565,7 +565,7 @@ TEST_F(PayTest, PenaltyFileArrivesWithTheDeclarationsFeedback)
         gbkXml("<DZSBB><XZCFXX><BTXX KJYWRBM=\"A0001\" WJLX=\"30\" FFYF=\"202401\"/><ZLXQGZTZS><R NBBH=\"Z1\" WYSBH=\"W1\"/>"
                "<R NBBH=\"Z2\" WYSBH=\"W1\"/></ZLXQGZTZS></XZCFXX></DZSBB>") } });
     QString msg;
-    ASSERT_TRUE(HttpCom(caDownLoadFKXX, msg, "W1", "")) << msg.toStdString();
+    ASSERT_TRUE(HttpCom(caDownLoadFKXX, msg, "W1", "", TRunState::Current())) << msg.toStdString();
     EXPECT_EQ(scalar("SELECT group_concat(NBBH) FROM ZLXQGZTZS WHERE WYSBH = 'W1'").toString(), "Z2")
         << "the declaration's later notice replaces the earlier";
 }

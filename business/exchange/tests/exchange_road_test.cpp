@@ -43,7 +43,7 @@ protected:
     // count and tax; the row then reads declared, waiting for its feedback.
     void upload(const QString& w, int sblx, int sbcs, const QString& month = kMonth, double tax = 945.1)
     {
-        TComBuisin com(caUpLoadSBSJ, w);
+        TComBuisin com(caUpLoadSBSJ, w, TRunState::Current());
         ASSERT_EQ(com.StartError, 0);
         const QString report = QStringLiteral("<?xml version=\"1.0\" encoding=\"GBK\"?><DZSBB><SB_KJGRSDSBGB><BTXX "
                                               "KJYWRBM=\"A0001\" WYSBH=\"%1\" WJLX=\"3\"/><RECORDS><RECORD FFYF=\"%2\" "
@@ -62,7 +62,7 @@ protected:
     bool fetch(const QString& w, QString& msg)
     {
         msg.clear();
-        return HttpCom(caDownLoadFKXX, msg, w, "");
+        return HttpCom(caDownLoadFKXX, msg, w, "", TRunState::Current());
     }
     std::string state(const QString& w)
     {
@@ -371,12 +371,12 @@ TEST_F(RoadTest, DeductionsAndThePaymentComeBackWithTheirAmounts)
     EXPECT_EQ(line("0100"), "1045.1/945.1/0/100/2") << "what the first deduction collected counts";
     EXPECT_EQ(fed(kW), "1045.1/945.1");
 
-    ASSERT_TRUE(HttpCom(caDownLoadCFJDS, msg, kW, "")) << msg.toStdString();
-    ASSERT_TRUE(HttpCom(caDownLoadZNJ, msg, "", "")) << msg.toStdString();
+    ASSERT_TRUE(HttpCom(caDownLoadCFJDS, msg, kW, "", TRunState::Current())) << msg.toStdString();
+    ASSERT_TRUE(HttpCom(caDownLoadZNJ, msg, "", "", TRunState::Current())) << msg.toStdString();
     EXPECT_TRUE(msg.contains(QStringLiteral("本次共产生滞纳金0.5元"))) << msg.toStdString();
     EXPECT_EQ(scalar("SELECT ZNTS FROM JKMXXX WHERE ZSPM_DM = '0100'").toInt(), 10) << "the days of the tax line";
     EXPECT_EQ(scalar("SELECT ZNTS FROM JKMXXX WHERE ZSPM_DM = '9901'").toInt(), 0) << "a fine carries no late fee";
-    ASSERT_TRUE(PayWithLateFeeCleared(msg)) << msg.toStdString();
+    ASSERT_TRUE(PayWithLateFeeCleared(msg, TRunState::Current())) << msg.toStdString();
     EXPECT_EQ(scalar("SELECT group_concat(JKZT) FROM JKMXXX").toString().toStdString(), "3,3");
 
     // The next fetch brings the deduction feedback of the payment.
@@ -418,25 +418,25 @@ TEST_F(RoadTest, ASecondDecisionReplacesTheFineAndAPaidFineStaysPaid)
     script("6022 penalty 500\n6025 decision 500");
     ASSERT_TRUE(fetch(kW, msg)) << msg.toStdString();
     ASSERT_EQ(scalar("SELECT COUNT(*) FROM SWXZCFGZS").toInt(), 1);
-    ASSERT_TRUE(HttpCom(caDownLoadCFJDS, msg, kW, "")) << msg.toStdString();
+    ASSERT_TRUE(HttpCom(caDownLoadCFJDS, msg, kW, "", TRunState::Current())) << msg.toStdString();
     const QString fine = "SELECT JKZT || '/' || BCJNJE FROM JKMXXX WHERE ZSPM_DM = '9901'";
     EXPECT_EQ(scalar(fine).toString().toStdString(), "0/500");
-    ASSERT_TRUE(HttpCom(caUpLoadSKJN, msg, "", "")) << msg.toStdString();
+    ASSERT_TRUE(HttpCom(caUpLoadSKJN, msg, "", "", TRunState::Current())) << msg.toStdString();
     EXPECT_EQ(scalar(fine).toString().toStdString(), "3/500");
 
     // The same decision fetched again leaves the paid fine paid.
-    ASSERT_TRUE(HttpCom(caDownLoadCFJDS, msg, kW, "")) << msg.toStdString();
+    ASSERT_TRUE(HttpCom(caDownLoadCFJDS, msg, kW, "", TRunState::Current())) << msg.toStdString();
     EXPECT_EQ(scalar(fine).toString().toStdString(), "3/500");
 
     // A second decision: its own fine is to pay, not both.
     script("6025 decision 200");
-    ASSERT_TRUE(HttpCom(caDownLoadCFJDS, msg, kW, "")) << msg.toStdString();
+    ASSERT_TRUE(HttpCom(caDownLoadCFJDS, msg, kW, "", TRunState::Current())) << msg.toStdString();
     EXPECT_EQ(scalar(fine).toString().toStdString(), "0/200");
     EXPECT_EQ(scalar("SELECT COUNT(*) FROM SWXZCFJDS").toInt(), 1);
 
     // A refused payment leaves it to pay.
     script("6027 refused 缴款账户余额不足");
-    EXPECT_FALSE(HttpCom(caUpLoadSKJN, msg, "", ""));
+    EXPECT_FALSE(HttpCom(caUpLoadSKJN, msg, "", "", TRunState::Current()));
     EXPECT_TRUE(msg.contains(QStringLiteral("缴款账户余额不足"))) << msg.toStdString();
     EXPECT_EQ(scalar(fine).toString().toStdString(), "0/200");
 }
@@ -444,21 +444,21 @@ TEST_F(RoadTest, ASecondDecisionReplacesTheFineAndAPaidFineStaysPaid)
 TEST_F(RoadTest, TheFirstConfigurationDownloadBringsTheRegionsParametersAndThePasswordCanBeChanged)
 {
     QString msg;
-    ASSERT_TRUE(HttpCom(caDownLoadGXLBXX, msg, "", "")) << msg.toStdString();
+    ASSERT_TRUE(HttpCom(caDownLoadGXLBXX, msg, "", "", TRunState::Current())) << msg.toStdString();
     const QString stored = QString::fromUtf8(
         scalar("SELECT XMLWJ FROM pzb WHERE LXID = '1016' AND KJYWRBM = 'A0001'").toByteArray());
     EXPECT_TRUE(stored.contains(QStringLiteral("<DDZGPJGZ>10000</DDZGPJGZ>"))) << stored.toStdString();
-    ASSERT_TRUE(HttpCom(caDownLoadGXLBXX, msg, "", "")) << msg.toStdString();
+    ASSERT_TRUE(HttpCom(caDownLoadGXLBXX, msg, "", "", TRunState::Current())) << msg.toStdString();
     EXPECT_EQ(scalar("SELECT COUNT(*) FROM pzb WHERE LXID = '1016' AND KJYWRBM = 'A0001'").toInt(), 1)
         << "once held, the document is current";
 
     msg = "old=new1";
-    ASSERT_TRUE(HttpCom(caUpdateSBMM, msg, "", "")) << msg.toStdString();
+    ASSERT_TRUE(HttpCom(caUpdateSBMM, msg, "", "", TRunState::Current())) << msg.toStdString();
     EXPECT_EQ(msg, "0") << "the first password is set";
     msg = "wrong=new2";
-    ASSERT_TRUE(HttpCom(caUpdateSBMM, msg, "", "")) << msg.toStdString();
+    ASSERT_TRUE(HttpCom(caUpdateSBMM, msg, "", "", TRunState::Current())) << msg.toStdString();
     EXPECT_EQ(msg, "2") << "the old password must match";
     msg = "new1=new2";
-    ASSERT_TRUE(HttpCom(caUpdateSBMM, msg, "", "")) << msg.toStdString();
+    ASSERT_TRUE(HttpCom(caUpdateSBMM, msg, "", "", TRunState::Current())) << msg.toStdString();
     EXPECT_EQ(msg, "0");
 }

@@ -37,7 +37,7 @@ protected:
             scalar("SELECT COALESCE(slxh, '') FROM sbzb WHERE wysbh = 'W1'").toString(),
             scalar("SELECT sbzt FROM sbfb WHERE wysbh = 'W1'").toInt() };
     }
-    bool upload(QString& msg) { return HttpCom(6012, msg, "W1", ""); }
+    bool upload(QString& msg) { return HttpCom(6012, msg, "W1", "", TRunState::Current()); }
     // Acceptance with acceptance number SL20240001.
     static Answer accepted()
     {
@@ -121,10 +121,10 @@ TEST_F(UploadTest, PostFailuresAndUnlockExemptCodes)
     EXPECT_TRUE(msg.contains(QStringLiteral("仍标记为“已申报”"))) << msg.toStdString();
 
     // The operator may reset such a declaration and send it again.
-    EXPECT_TRUE(ResetDeclaredMark("W1", msg)) << msg.toStdString();
+    EXPECT_TRUE(ResetDeclaredMark(TRunState::Current().Agent, "W1", msg)) << msg.toStdString();
     EXPECT_EQ(state().sbbz, 0);
     EXPECT_EQ(state().sbzt, 0);
-    EXPECT_FALSE(ResetDeclaredMark("W1", msg)) << "only a declared declaration without acceptance";
+    EXPECT_FALSE(ResetDeclaredMark(TRunState::Current().Agent, "W1", msg)) << "only a declared declaration without acceptance";
     EXPECT_FALSE(msg.isEmpty());
 
     server.stop();
@@ -196,7 +196,7 @@ TEST_F(UploadTest, DeclarationStatesChangeWholeOrNotAtAll)
     EXPECT_EQ(state().sbzt, 1);
 
     exec("UPDATE sbzb SET sbfk = 1, slxh = 'SL1'");
-    TComBuisin com(6012, "W1");
+    TComBuisin com(6012, "W1", TRunState::Current());
     EXPECT_FALSE(com.UpdateSbbz());
     s = state();
     EXPECT_EQ(s.sbbz, 1);
@@ -214,7 +214,7 @@ TEST_F(UploadTest, DeclarationStatesChangeWholeOrNotAtAll)
     exec("UPDATE sbzb SET sbbz = 1");
     exec("CREATE TRIGGER sbzb_refuses BEFORE UPDATE ON sbzb WHEN old.wysbh = 'W2' "
          "BEGIN SELECT RAISE(ABORT, 'sbzb refuses'); END");
-    TComBuisin months(6013, "W1\r\nW2");
+    TComBuisin months(6013, "W1\r\nW2", TRunState::Current());
     EXPECT_FALSE(months.UpdateMultiMonthsSbbz());
     EXPECT_EQ(scalar("SELECT SUM(sbbz) FROM sbzb").toInt(), 2);
     exec("DROP TRIGGER sbzb_refuses");
@@ -326,18 +326,18 @@ TEST_F(UploadTest, DispatcherRefusalsAndPluggedOperations)
     QString msg = "unchanged";
     const QString saved = gsCurrentEnterpriseId;
     gsCurrentEnterpriseId = "   ";
-    EXPECT_FALSE(HttpCom(6012, msg, "W1", ""));
+    EXPECT_FALSE(HttpCom(6012, msg, "W1", "", TRunState::Current()));
     EXPECT_EQ(msg, GetLastErrMsg(1004049));
     gsCurrentEnterpriseId = saved;
 
     for (int code : { 6003, 6023, 7000 }) {
         msg = "unchanged";
-        EXPECT_FALSE(HttpCom(code, msg, "", ""));
+        EXPECT_FALSE(HttpCom(code, msg, "", "", TRunState::Current()));
         EXPECT_EQ(msg, "unchanged") << code;
     }
     msg.clear();
     RegisterComOperation(6013, {}); // as in a build without the operation
-    EXPECT_FALSE(HttpCom(6013, msg, "", ""));
+    EXPECT_FALSE(HttpCom(6013, msg, "", "", TRunState::Current()));
     EXPECT_TRUE(msg.contains("6013")) << msg.toStdString();
 
     QString extraSeen = "none";
@@ -351,15 +351,15 @@ TEST_F(UploadTest, DispatcherRefusalsAndPluggedOperations)
         m = "6002";
         return true;
     });
-    EXPECT_TRUE(HttpCom(6030, msg, "", "x=1"));
+    EXPECT_TRUE(HttpCom(6030, msg, "", "x=1", TRunState::Current()));
     EXPECT_EQ(msg, "ran 6030");
     EXPECT_EQ(extraSeen, "x=1");
-    EXPECT_TRUE(HttpCom(6002, msg, "", "x=1"));
+    EXPECT_TRUE(HttpCom(6002, msg, "", "x=1", TRunState::Current()));
     EXPECT_EQ(extraSeen, "") << "only 6030 receives the extra text";
 
     RegisterComOperation(
         6002, [](TComBuisin&, QString&, const QString&) -> bool { throw std::runtime_error("boom"); });
-    EXPECT_FALSE(HttpCom(6002, msg, "", ""));
+    EXPECT_FALSE(HttpCom(6002, msg, "", "", TRunState::Current()));
     EXPECT_TRUE(msg.contains("boom"));
     RegisterComOperation(6002, {});
     EXPECT_FALSE(HasComOperation(6002));
@@ -367,7 +367,7 @@ TEST_F(UploadTest, DispatcherRefusalsAndPluggedOperations)
     for (int code : { 6001, 6002, 6004, 6011, 6012, 6013, 6021, 6022, 6024, 6028, 6029, 6030 })
         EXPECT_TRUE(HasComOperation(code)) << code;
 
-    EXPECT_TRUE(TestConnected(server.url()));
+    EXPECT_TRUE(TestConnected(server.url(), TRunState::Current()));
     QString name = "keep";
     DownLoadFile("http://x", name);
     EXPECT_EQ(name, "keep");
@@ -381,7 +381,7 @@ TEST_F(UploadTest, OperationLogLineOfAnExchange)
         return com.ActionCode == 6025;
     });
     QString msg;
-    const bool ran = HttpCom(6025, msg, "", "");
+    const bool ran = HttpCom(6025, msg, "", "", TRunState::Current());
     RegisterComOperation(6025, {});
     gsOperatorID.clear();
     EXPECT_TRUE(ran);

@@ -52,19 +52,19 @@ TEST(Zfgjj, LimitByItem)
 
 TEST_F(DeclarationTest, CapsFromTheAgentsDocument)
 {
-    EXPECT_FALSE(GetZfgjjLimit("202401", false, "").Valid) << "no document";
+    EXPECT_FALSE(GetZfgjjLimit(TRunState::Current().Agent, "202401", false, "").Valid) << "no document";
     seedZhcs();
-    const TZfgjjLimit month = GetZfgjjLimit("202401", false, "");
+    const TZfgjjLimit month = GetZfgjjLimit(TRunState::Current().Agent, "202401", false, "");
     EXPECT_TRUE(month.Valid);
     EXPECT_NEAR(month.Value, 1440, 1e-9);
-    const TZfgjjLimit year = GetZfgjjLimit("202401", true, "2023");
+    const TZfgjjLimit year = GetZfgjjLimit(TRunState::Current().Agent, "202401", true, "2023");
     EXPECT_TRUE(year.Valid);
     EXPECT_NEAR(year.Value, 12 * 1260, 1e-6);
     exec("UPDATE pzb SET XMLWJ = '<ZHCS><DDZGPJGZ>0</DDZGPJGZ></ZHCS>'");
-    EXPECT_FALSE(GetZfgjjLimit("202401", false, "").Valid) << "a cap of 0 is no cap";
+    EXPECT_FALSE(GetZfgjjLimit(TRunState::Current().Agent, "202401", false, "").Valid) << "a cap of 0 is no cap";
     exec("UPDATE pzb SET XMLWJ = '<ZHCS><DDZGPJGZ>5000</DDZGPJGZ></ZHCS>'");
-    EXPECT_NEAR(GetZfgjjLimit("202401", false, "").Value, 1800, 1e-9);
-    EXPECT_NEAR(GetZfgjjLimit("202401", true, "2023").Value, 21600, 1e-6);
+    EXPECT_NEAR(GetZfgjjLimit(TRunState::Current().Agent, "202401", false, "").Value, 1800, 1e-9);
+    EXPECT_NEAR(GetZfgjjLimit(TRunState::Current().Agent, "202401", true, "2023").Value, 21600, 1e-6);
     exec("UPDATE pzb SET XMLWJ = '<ZHCS><broken'");
-    EXPECT_FALSE(GetZfgjjLimit("202401", false, "").Valid);
+    EXPECT_FALSE(GetZfgjjLimit(TRunState::Current().Agent, "202401", false, "").Valid);
 }

@@ -68,20 +68,20 @@ TEST_F(LogTest, TaxpayerRowsWaitingToBeDeclared)
 {
     const char* ins = "INSERT INTO NSRJCXXZB (kjywrbm, zzlx, zzhm, sdyf, bdyf, sfysc, scbz, sfgd, gj, sfyzs, drbz) "
                       "VALUES ('A001', :t, :h, '201101', :b, :s, 0, :g, :gj, :yzs, 1)";
-    EXPECT_FALSE(NeedSbNsr());
-    EXPECT_FALSE(NeedSbWjr());
+    EXPECT_FALSE(NeedSbNsr(TRunState::Current().Agent));
+    EXPECT_FALSE(NeedSbWjr(TRunState::Current().Agent));
     // A foreigner without shares: not a taxpayer row to declare, but a foreigner row.
     exec(ins, {{"t", 1}, {"h", "F1"}, {"b", "999912"}, {"s", 1}, {"g", 0}, {"gj", "840"}, {"yzs", 0}});
     exec("INSERT INTO WJRYJCXXB (kjywrbm, zzlx, zzhm, sdyf) VALUES ('A001', 1, 'F1', '201101')");
-    EXPECT_FALSE(NeedSbNsr());
-    EXPECT_TRUE(NeedSbWjr());
+    EXPECT_FALSE(NeedSbNsr(TRunState::Current().Agent));
+    EXPECT_TRUE(NeedSbWjr(TRunState::Current().Agent));
     exec(ins, {{"t", 1}, {"h", "C1"}, {"b", "000000"}, {"s", 1}, {"g", 0}, {"gj", "156"}, {"yzs", 1}});
-    EXPECT_FALSE(NeedSbNsr());   // bdyf 000000 does not count
+    EXPECT_FALSE(NeedSbNsr(TRunState::Current().Agent));   // bdyf 000000 does not count
     exec(ins, {{"t", 1}, {"h", "C2"}, {"b", "999912"}, {"s", 1}, {"g", 0}, {"gj", "156"}, {"yzs", 1}});
-    EXPECT_TRUE(NeedSbNsr());
+    EXPECT_TRUE(NeedSbNsr(TRunState::Current().Agent));
     UpdateNsrjcxxzbSfysc();
-    EXPECT_FALSE(NeedSbNsr());
-    EXPECT_FALSE(NeedSbWjr());
+    EXPECT_FALSE(NeedSbNsr(TRunState::Current().Agent));
+    EXPECT_FALSE(NeedSbWjr(TRunState::Current().Agent));
 }
 
 TEST_F(LogTest, DeclarationNumbersAndStamping)
