@@ -201,6 +201,12 @@ void TFrm_QueryBase::HandlePageMessage(TWinMessage& msg)
     }
 }
 
+void TFrm_QueryBase::showEvent(QShowEvent* e)
+{
+    Run = TRunState::Current();
+    Tfrm_Custom::showEvent(e);
+}
+
 void TFrm_QueryBase::closeEvent(QCloseEvent* e)
 {
     if (!closed_) {

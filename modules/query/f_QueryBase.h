@@ -100,6 +100,9 @@ protected:
 
     void HandlePageMessage(TWinMessage& msg) override;
     void closeEvent(QCloseEvent* e) override;
+    // Shown again (its tab chosen after the host switched the run elsewhere): the page works in
+    // the run it is shown in.
+    void showEvent(QShowEvent* e) override;
     // How the grid draws a column: amounts grouped by thousands ("#,##0.00"), or as a link.
     void ShowColumnAsAmount(int col);
     void ShowColumnAsLink(int col);

@@ -282,6 +282,12 @@ void Tfrm_TaxpayerPage::ImportClick()
     InfoMsgBox(S("共读取%1行，成功导入%2个纳税人。").arg(result.Read).arg(result.Imported));
 }
 
+void Tfrm_TaxpayerPage::showEvent(QShowEvent* e)
+{
+    Run = TRunState::Current();
+    Tfrm_Custom::showEvent(e);
+}
+
 int ShowTaxpayerInfo(intptr_t appHandle, intptr_t parentWindow, char* params)
 {
     try {

@@ -74,6 +74,11 @@ public:
     void ImportClick();
     const QList<TTaxpayerEntry>& Rows() const { return rows_; }
 
+protected:
+    // Shown again (its tab chosen after the host switched the month on another page): the page
+    // works in the run it is shown in, as its entry would hand it.
+    void showEvent(QShowEvent* e) override;
+
 private:
     bool edit(TTaxpayerEntry entry);
     QList<TTaxpayerEntry> rows_;

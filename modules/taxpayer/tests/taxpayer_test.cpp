@@ -312,4 +312,19 @@ TEST_F(Register, PageAddsThroughTheDialogAndListsThePerson)
     EXPECT_EQ(page.TL->Model()->RowCount(), 0);
 }
 
+// The page kept open while the main page switches the month works, once its tab is chosen again,
+// in the month it is shown in, as it did when it read the month at each click.
+TEST_F(Register, PageShownAgainWorksInTheMonthItIsShownIn)
+{
+    TRunStateScope restore;
+    Tfrm_TaxpayerPage page(TRunState::Current());
+    page.show();
+    ASSERT_EQ(page.Run.SDYF, gsSDYF);
+    page.hide();
+    gsSDYF = QStringLiteral("201201");   // a month ticked on the main page
+    page.show();
+    EXPECT_EQ(page.Run.SDYF, QStringLiteral("201201"));
+    EXPECT_EQ(page.Run.Agent, gsCurrentEnterpriseId);
+}
+
 }  // namespace
