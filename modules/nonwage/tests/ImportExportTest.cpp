@@ -199,6 +199,42 @@ TEST_F(SabrelTest, NonWageExportThenReimportGivesTheSameRows)
     EXPECT_FALSE(QFile::exists(dir.file(QStringLiteral("none.txt"))));
 }
 
+// The rows go to the run the import is handed, not to the host's month: stored in its income
+// month (the working month, the later one, as their entry month), listed and exported in that
+// run only.
+TEST_F(SabrelTest, NonWageRowsBelongToTheRunTheyAreHanded)
+{
+    Person(QStringLiteral("110101198001010011"), S("张三"));
+    Rule(QStringLiteral("FGZXJ"), S(kNonWageRule));
+    TRunState earlier = TRunState::Current();
+    ASSERT_EQ(earlier.SDYF, QStringLiteral("201112"));
+    earlier.SDYF = QStringLiteral("201111");
+    const QString in = writeText(dir.path(), QStringLiteral("in.txt"),
+                                 {nonWageLines().first(),
+                                  S("身份证\t110101198001010011\t稿酬所得\t20111101\t20111130\t1000\t\t\t"),
+                                  S("身份证\t110101198001010011\t稿酬所得\t20111201\t20111231\t1000\t\t\t")});
+    TADOQuery q;
+    QStringList results;
+    QString message;
+    ASSERT_TRUE(ImportFGZXJ(earlier, q, in, MakeFileHeader(earlier), true, results, 2, message, nullptr))
+        << results.join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(results.value(0), S("位置：第2条信息:证照类型[身份证] 证照号码[110101198001010011]  姓名[张三]  "
+                                  "所得起始日期和所得中止日期不能大于当前月份!"));
+    EXPECT_EQ(Rows(QStringLiteral("SELECT KJYWRBM, FFYF, ZCYF, SJYNSE FROM FGZXJB")),
+              QStringList({QStringLiteral("A1|201111|201112|28")}));
+
+    EXPECT_FALSE(ExportFGZXJ(TRunState::Current(), q, dir.file(QStringLiteral("host.txt")),
+                             MakeFileHeader(TRunState::Current()), 2, message));
+    EXPECT_EQ(message, GetErrMsgByCode(6312025));
+    const QString out = dir.file(QStringLiteral("run.txt"));
+    ASSERT_TRUE(ExportFGZXJ(earlier, q, out, MakeFileHeader(earlier), 2, message)) << message.toStdString();
+    QFile f(out);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QStringList lines = FromGBK(f.readAll()).split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
+    ASSERT_EQ(lines.size(), 2);
+    EXPECT_TRUE(lines[1].contains(QStringLiteral("\t20111101\t20111130\t"))) << lines[1].toStdString();
+}
+
 TEST_F(SabrelTest, ExportTargetsThatFailChangeNothing)
 {
     Person(QStringLiteral("110101198001010011"), S("张三"));
