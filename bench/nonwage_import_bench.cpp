@@ -40,7 +40,7 @@ struct Fixture {
         QString err;
         if (!w.close(err)) qFatal("workbook: %s", qPrintable(err));
         ScriptedAnswers::enable(QVariant(true));
-        LoadSdxmLists();
+        LoadSdxmLists(TRunState::Current().Agent);
     }
     static void Clear()
     {
@@ -63,7 +63,8 @@ bool importOnce(benchmark::State* state)
     TADOQuery q;
     QStringList results;
     QString message;
-    if (!ImportFGZXJ(q, f.file, MakeFileHeader(TRunState::Current()), true, results, 1, message, nullptr) ||
+    if (!ImportFGZXJ(TRunState::Current(), q, f.file, MakeFileHeader(TRunState::Current()), true, results, 1, message,
+                     nullptr) ||
         results.isEmpty() || !results.last().contains(QStringLiteral("%1条数据检查成功").arg(kRows))) {
         if (state) state->SkipWithError(qPrintable(results.join('\n').left(400)));
         else qFatal("import: %s", qPrintable(results.join('\n').left(400)));

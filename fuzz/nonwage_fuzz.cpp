@@ -64,7 +64,7 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
     giMaxRec = 10000;
     giPrompt = 10000;
     ScriptedAnswers::enable(true);
-    LoadSdxmLists();
+    LoadSdxmLists(kAgent);
     return 0;
 }
 
@@ -84,9 +84,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     QStringList results;
     QString message;
     if (shares)
-        ImportXSGZR(q, file, MakeFileHeader(TRunState::Current()), nullptr, message, 2, results, titleLine);
+        ImportXSGZR(TRunState::Current(), q, file, MakeFileHeader(TRunState::Current()), nullptr, message, 2, results,
+                    titleLine);
     else
-        ImportFGZXJ(q, file, MakeFileHeader(TRunState::Current()), titleLine, results, 2, message, nullptr);
+        ImportFGZXJ(TRunState::Current(), q, file, MakeFileHeader(TRunState::Current()), titleLine, results, 2,
+                    message, nullptr);
     FUZZ_CHECK(DBTranLevel() == 0);
     checkStoredAmounts(QStringLiteral("FGZXJB"), {QStringLiteral("SRE"), QStringLiteral("YNSSDE"), QStringLiteral("SJYNSE"),
                                                   QStringLiteral("JMSE")});

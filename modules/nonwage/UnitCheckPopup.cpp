@@ -245,7 +245,7 @@ bool TNonWageInputDlg::openNewOrStored()
         edtYSBSRE->setEnabled(true);
         edtCBYNSE->setEnabled(true);
     }
-    LoadTaxFormulas();
+    LoadTaxFormulas(Run.Agent);
     if (FMode != 1) return false;
     setMonthDates();
     fillTaxpayerLists();
@@ -253,7 +253,7 @@ bool TNonWageInputDlg::openNewOrStored()
 }
 
 template <class Row>
-bool TNonWageInputDlg::takeTaxpayer(Row& row, bool (*loadDeclared)(Row&))
+bool TNonWageInputDlg::takeTaxpayer(Row& row, bool (*loadDeclared)(const TRunState&, Row&))
 {
     row.KJYWRBM = Run.Agent;
     row.XM = CBXM->currentText().trimmed();
@@ -264,7 +264,7 @@ bool TNonWageInputDlg::takeTaxpayer(Row& row, bool (*loadDeclared)(Row&))
     row.ID = SelectedZcid();
     if (row.XM.isEmpty() && row.ZZHM.isEmpty()) return false;
     if (Run.CBBZ == 2) {
-        loadDeclared(row);
+        loadDeclared(Run, row);
         row.XM = CBXM->currentText().trimmed();
         row.ZZLX = GetZZLXCode(CBZZLX->text());
         row.ZZHM = CBZZHM->currentText().trimmed();
@@ -501,7 +501,7 @@ void TFrmInPut::build()
     FAgreementList = false;
     EdtSDXM->clear();
     EdtSDXM->addItem(S("-请选择-"));
-    if (glsSdxmdm.isEmpty()) LoadSdxmLists();
+    if (glsSdxmdm.isEmpty()) LoadSdxmLists(Run.Agent);
     for (int i = 0; i < glsSdxmdm.size() && i < glsSdxmmc.size(); ++i)
         if (!glsSdxmdm[i].startsWith(QLatin1String("01")) && glsSdxmdm[i] != QLatin1String("0904"))
             EdtSDXM->addItem(glsSdxmmc[i]);
@@ -646,7 +646,7 @@ void TFrmInPut::Recalculate()
     if (!item) return;
     TFGZXJInput in = input();
     in.Row.FYKCBZ = labelValue(EdtFYKCBZ);
-    CalcFGZXJInput(in);
+    CalcFGZXJInput(Run, in);
     if (item->Rate == TNonWageRate::Agreement && !FAgreementList) FStdRate = in.StdRate;
     if (item->Rate == TNonWageRate::Engine || (item->Rate == TNonWageRate::Agreement && !FAgreementList))
         setRates(in.Rates);
@@ -742,7 +742,7 @@ void TFrmInPut::LoadRateList()
     if (CBZZLX->text().isEmpty() || CBZZHM->currentText().trimmed().isEmpty()) return;
     if (IsForeignTaxpayerNo(Run.Agent, GetZZLXCode(CBZZLX->text()), CBZZHM->currentText().trimmed())) {
         QStringList rates;
-        for (const QString& r : GetAgreementRates()) {
+        for (const QString& r : GetAgreementRates(Run.Agent)) {
             Currency c;
             if (Currency::TryParse(r, c)) rates << c.Text2();
         }
@@ -780,7 +780,7 @@ void TFrmInPut::loadTaxpayerRow()
     if (!CBZZLX->text().isEmpty()) {
         QString unit, name;
         TADOQuery q;
-        GetTaxpayerNameUnit(q, GetZZLXCode(CBZZLX->text()), CBZZHM->currentText().trimmed(), unit, name);
+        GetTaxpayerNameUnit(Run, q, GetZZLXCode(CBZZLX->text()), CBZZHM->currentText().trimmed(), unit, name);
         EdtGZDW->setText(unit);
     }
     LoadRateList();
@@ -945,8 +945,8 @@ void TFrmInPut::beforeStore()
 
 bool TFrmInPut::storeRow(QString& message)
 {
-    if (FMode == 1) return InsertFGZXJRow(Query, FRow, message, 0);
-    return UpdateFGZXJRow(Query, FRowID, FAgentCode, message, FRow);
+    if (FMode == 1) return InsertFGZXJRow(Run, Query, FRow, message, 0);
+    return UpdateFGZXJRow(Run, Query, FRowID, FAgentCode, message, FRow);
 }
 
 void TFrmInPut::afterAdd()
@@ -1115,7 +1115,7 @@ TRec_XSGZR TFrm_XSGInPut::fieldsRow() const
 void TFrm_XSGInPut::Recalculate()
 {
     TRec_XSGZR r = fieldsRow();
-    CalcXSGZRRow(r);
+    CalcXSGZRRow(Run, r);
     lblSJZRSRE->setText(r.SJZRSRE.Text2());
     setField(edtYZSFHJ, r.YZSFHJ);
     lblYNSSDE->setText(r.YNSSDE.Text2());
@@ -1236,7 +1236,7 @@ bool TFrm_XSGInPut::readRow(QString& error)
         return false;
     // The rate is the one shown; income, subtotal, taxable income and tax as the row rules give them.
     Currency::TryParse(cbxSL->currentText(), r.SL);
-    if (!CalcXSGZRRow(r)) {
+    if (!CalcXSGZRRow(Run, r)) {
         error = S("实际转让收入额超出范围。");
         return false;
     }
@@ -1284,8 +1284,8 @@ QStringList TFrm_XSGInPut::checkInput(QWidget*& focus)
 
 bool TFrm_XSGInPut::storeRow(QString& message)
 {
-    if (FMode == 0) return UpdateXSGZRRow(Query, FRowID, FAgentCode, FRow, message);
-    return InsertXSGZRRow(Query, FRow, message, false);
+    if (FMode == 0) return UpdateXSGZRRow(Run, Query, FRowID, FAgentCode, FRow, message);
+    return InsertXSGZRRow(Run, Query, FRow, message, false);
 }
 
 void TFrm_XSGInPut::afterAdd()

@@ -98,7 +98,7 @@ protected:
     // The working row's taxpayer keys from the fields; false while no taxpayer is chosen. A
     // correction takes the declared row's amounts (through loadDeclared) under the chosen keys.
     template <class Row>
-    bool takeTaxpayer(Row& row, bool (*loadDeclared)(Row&));
+    bool takeTaxpayer(Row& row, bool (*loadDeclared)(const TRunState&, Row&));
     bool selfCheckRowFree(const QString& sql, const TDBParams& p);
 
 private:

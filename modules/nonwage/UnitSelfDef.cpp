@@ -95,9 +95,9 @@ pugi::xml_node recordOf(pugi::xml_document& doc)
     return root;
 }
 
-bool loadDoc(const QString& id, pugi::xml_document& doc)
+bool loadDoc(const QString& agent, const QString& id, pugi::xml_document& doc)
 {
-    const QString xml = GetConfigXML(id, gsCurrentEnterpriseId);
+    const QString xml = GetConfigXML(id, agent);
     if (xml.isEmpty()) return false;
     const QByteArray bytes = xml.toUtf8();
     return bool(doc.load_buffer(bytes.constData(), size_t(bytes.size()), pugi::parse_default, pugi::encoding_utf8));
@@ -185,12 +185,12 @@ int GetZZLXCode(const QString& text)
 
 // ---- Documents ----------------------------------------------------------------------------------
 
-void LoadSdxmLists()
+void LoadSdxmLists(const QString& agent)
 {
     glsSdxmdm.clear();
     glsSdxmmc.clear();
     pugi::xml_document doc;
-    if (!loadDoc(QStringLiteral("1001"), doc)) return;
+    if (!loadDoc(agent, QStringLiteral("1001"), doc)) return;
     for (pugi::xml_node row : recordOf(doc).children("Row")) {
         const QString code = QString::fromUtf8(row.attribute("Sdxmdm").value());
         QString name = QString::fromUtf8(row.attribute("Sdxmmc").value());
@@ -204,19 +204,19 @@ void LoadSdxmLists()
     }
 }
 
-void LoadZHCSLimits()
+void LoadZHCSLimits(const QString& agent)
 {
     pugi::xml_document doc;
-    if (!loadDoc(QStringLiteral("1016"), doc)) return;
+    if (!loadDoc(agent, QStringLiteral("1016"), doc)) return;
     Currency c;
     if (Currency::TryParse(QString::fromUtf8(doc.document_element().child("XSFZGED").text().get()), c)) gcXSFZGED = c;
 }
 
-QStringList GetAgreementRates()
+QStringList GetAgreementRates(const QString& agent)
 {
     QStringList out;
     pugi::xml_document doc;
-    if (!loadDoc(QStringLiteral("1005"), doc)) return out;
+    if (!loadDoc(agent, QStringLiteral("1005"), doc)) return out;
     for (pugi::xml_node row : recordOf(doc).children("Row")) out << QString::fromUtf8(row.attribute("Xdgsl").value());
     return out;
 }
@@ -329,17 +329,17 @@ void ClearXSGZRShareFields(TRec_XSGZR& row)
 
 // ---- Rules ------------------------------------------------------------------------------------
 
-bool LoadTaxFormulas()
+bool LoadTaxFormulas(const QString& agent)
 {
-    const QString xml = GetConfigXML(QStringLiteral("1002"), gsCurrentEnterpriseId);
+    const QString xml = GetConfigXML(QStringLiteral("1002"), agent);
     return !xml.isEmpty() && Get_Xml_Jsgs_Pchar_Ready(xml);
 }
 
-TEngineResult EngineTax(const QString& item, Currency taxable)
+TEngineResult EngineTax(const QString& month, const QString& item, Currency taxable)
 {
     TEngineResult r;
     if (taxable.IsNegative()) taxable = Currency();
-    set_jsgs_sdyf(gsSDYF);
+    set_jsgs_sdyf(month);
     QString r5, r6, r7, r8, r9, r10;
     r.Ok = Get_YouSe(item, QStringLiteral("1"), taxable.Shortest(), QString(), r5, r6, r7, r8, r9, r10);
     if (!r.Ok) return r;
@@ -404,14 +404,14 @@ bool IsForeignTaxpayer(const TRec_FGZXJ& row)
     return IsForeignTaxpayerNo(row.KJYWRBM, row.ZZLX, row.ZZHM);
 }
 
-bool CheckAgreementRate(TRec_FGZXJ& row, QStringList& messages)
+bool CheckAgreementRate(const QString& agent, TRec_FGZXJ& row, QStringList& messages)
 {
     const QString who = S("证照类型[") + GetZZLXName(row.ZZLX) + S("]证照号码[") + row.ZZHM + S("]的纳税人");
     if (!IsForeignTaxpayer(row)) {
         messages << who + S("不是外籍人,不能使用协定税率!");
         return false;
     }
-    const QStringList rates = GetAgreementRates();
+    const QStringList rates = GetAgreementRates(agent);
     if (rates.isEmpty()) return true;
     for (const QString& r : rates) {
         Currency c;
@@ -421,7 +421,7 @@ bool CheckAgreementRate(TRec_FGZXJ& row, QStringList& messages)
     return false;
 }
 
-bool CalcFGZXJTax(TRec_FGZXJ& row, const QString& prefix, QStringList& messages)
+bool CalcFGZXJTax(const TRunState& run, TRec_FGZXJ& row, const QString& prefix, QStringList& messages)
 {
     const TNonWageItem* item = NonWageItem(row.SDXM);
     if (!item) return true;
@@ -429,7 +429,7 @@ bool CalcFGZXJTax(TRec_FGZXJ& row, const QString& prefix, QStringList& messages)
     w.YNSSDE = TaxableIncome(*item, w);
     if (w.YNSSDE.IsNegative()) w.YNSSDE = Currency();
     auto fromEngine = [&](bool rate) {
-        const TEngineResult r = EngineTax(item->Code, w.YNSSDE);
+        const TEngineResult r = EngineTax(run.SDYF, item->Code, w.YNSSDE);
         if (!r.Ok) {
             messages << prefix + S("计算应纳税额失败：") + Vashel_LastError();
             return false;
@@ -445,7 +445,7 @@ bool CalcFGZXJTax(TRec_FGZXJ& row, const QString& prefix, QStringList& messages)
         break;
     case TNonWageRate::Agreement:
         if (w.XDSL == 1) {
-            if (!CheckAgreementRate(w, messages)) return false;
+            if (!CheckAgreementRate(run.Agent, w, messages)) return false;
         } else if (!fromEngine(true)) {
             return false;
         }
@@ -469,7 +469,7 @@ bool CalcFGZXJTax(TRec_FGZXJ& row, const QString& prefix, QStringList& messages)
     return true;
 }
 
-bool CalcXSGZRRow(TRec_XSGZR& row)
+bool CalcXSGZRRow(const TRunState& run, TRec_XSGZR& row)
 {
     // Price × shares past what the income column takes (999,999,999.99) refuses the row: a
     // wrapped product would store a wrong income and tax.
@@ -481,7 +481,7 @@ bool CalcXSGZRRow(TRec_XSGZR& row)
     else row.YZSFHJ = RoundToDigits(-2, row.SJZRSRE.Mul(0.15));
     row.YNSSDE = row.SJZRSRE - row.YZSFHJ;
     if (row.YNSSDE.IsNegative()) row.YNSSDE = Currency();
-    const TEngineResult r = EngineTax(QStringLiteral("0901"), row.YNSSDE);
+    const TEngineResult r = EngineTax(run.SDYF, QStringLiteral("0901"), row.YNSSDE);
     row.YNSE = r.Tax;
     // The rate and quick deduction stay as entered or imported: the tax is the engine's.
     row.SJYNSE = row.YNSE - row.JMSE - row.CBYNSE;
@@ -516,7 +516,7 @@ void CalcFGZXJDonation(TFGZXJInput& in)
     }
 }
 
-void CalcFGZXJInput(TFGZXJInput& in)
+void CalcFGZXJInput(const TRunState& run, TFGZXJInput& in)
 {
     TRec_FGZXJ& r = in.Row;
     in.Rates.clear();
@@ -526,7 +526,7 @@ void CalcFGZXJInput(TFGZXJInput& in)
     if (item->ShareholderHalf && in.Shareholder) t.ZZLX = 50;
     r.YNSSDE = TaxableIncome(*item, t);
     if (r.YNSSDE.IsNegative()) r.YNSSDE = Currency();
-    const TEngineResult e = EngineTax(item->Code, r.YNSSDE);
+    const TEngineResult e = EngineTax(run.SDYF, item->Code, r.YNSSDE);
     const Currency hundred = Currency::FromInt(100);
     auto byRate = [&](Currency rate) { return r.YNSSDE.Mul(rate).Mul(Currency::FromUnits(100)); };
     bool reliefOff = false;
@@ -572,7 +572,7 @@ void CalcFGZXJInput(TFGZXJInput& in)
 
 bool IsMonthEditable(const TRunState& run, TADOQuery& q)
 {
-    const QString month = WorkingMonth();
+    const QString month = LaterMonth(run.AccountantYM, run.SDYF);
     const QString& agent = run.Agent;
     if (run.CBBZ != 2) {
         const bool ok = ExecADOQuery(
@@ -606,18 +606,18 @@ bool IsMonthDeclarationKnown(const QString& agent, const QString& month, const Q
            !q.IsEmpty();
 }
 
-bool CheckIncomePeriod(TDateTime start, TDateTime end, QString& message)
+bool CheckIncomePeriod(const QString& month, TDateTime start, TDateTime end, QString& message)
 {
     const QDate s = DateToQt(start), e = DateToQt(end);
     if (s.year() != e.year() || s.month() != e.month()) {
         message = S("所得起始日期和所得中止日期不属于同一月份!");
         return false;
     }
-    if (s.toString(QStringLiteral("yyyyMM")) > gsSDYF) {
+    if (s.toString(QStringLiteral("yyyyMM")) > month) {
         message = S("所得起始日期和所得中止日期不能大于当前月份!");
         return false;
     }
-    if (int(DateOf(start)) != int(YMFirstDate(gsSDYF)) || int(DateOf(end)) != int(YMLastDate(gsSDYF))) {
+    if (int(DateOf(start)) != int(YMFirstDate(month)) || int(DateOf(end)) != int(YMLastDate(month))) {
         message = S("所得起始日期和所得终止日期不属于当前会计月份!");
         return false;
     }
@@ -660,11 +660,12 @@ bool ImportStrToDate(const QString& text, TDateTime& date)
 
 // ---- Taxpayers -----------------------------------------------------------------------------------
 
-void GetTaxpayerNameUnit(TADOQuery& q, int zzlx, const QString& zzhm, QString& unit, QString& name)
+void GetTaxpayerNameUnit(const TRunState& run, TADOQuery& q, int zzlx, const QString& zzhm, QString& unit,
+                         QString& name)
 {
     if (!ExecADOQuery(QStringLiteral("Select * From NSRJCXXZB where kjywrbm = :a and zzlx = :t and zzhm = :h and "
                                      "sdyf <= :m and bdyf >= :m"),
-                      q, true, P({{"a", gsCurrentEnterpriseId}, {"t", zzlx}, {"h", zzhm}, {"m", gsSDYF}})) ||
+                      q, true, P({{"a", run.Agent}, {"t", zzlx}, {"h", zzhm}, {"m", run.SDYF}})) ||
         q.IsEmpty())
         return;
     q.First();
@@ -672,12 +673,12 @@ void GetTaxpayerNameUnit(TADOQuery& q, int zzlx, const QString& zzhm, QString& u
     unit = q.AsString(QStringLiteral("gzdw"));
 }
 
-bool IsTaxpayerRegistered(int zzlx, const QString& zzhm)
+bool IsTaxpayerRegistered(const TRunState& run, int zzlx, const QString& zzhm)
 {
     TADOQuery q;
     if (!ExecADOQuery(QStringLiteral("select zzhm from NSRJCXXZB where kjywrbm = :a and zzlx = :t and zzhm = :h and "
                                      "cbbz = 0 and scbz = 0 and nsrzt = 0 and drbz = 1 and sdyf <= :m and bdyf >= :m"),
-                      q, true, P({{"a", gsCurrentEnterpriseId}, {"t", zzlx}, {"h", zzhm}, {"m", gsSDYF}})) ||
+                      q, true, P({{"a", run.Agent}, {"t", zzlx}, {"h", zzhm}, {"m", run.SDYF}})) ||
         q.IsEmpty())
         return false;
     for (q.First(); !q.Eof(); q.Next())
@@ -780,11 +781,11 @@ QList<TTreeListColumn> FGZXJColumns()
     return columnsOf(cols);
 }
 
-QVariantList FGZXJRowValues(const TRec_FGZXJ& r, bool listForm)
+QVariantList FGZXJRowValues(const TRunState& run, const TRec_FGZXJ& r, bool listForm)
 {
     QVariantList v;
     v << r.XM << GetZZLXName(r.ZZLX) << r.ZZHM << r.GZDW << GetSdxmName(r.SDXM) << DateToIso(r.QSRQ)
-      << DateToIso(r.ZZRQ) << (listForm && gsCBBZ == 2 ? r.SRE + r.YSBSRE : r.SRE).ToDouble() << r.YXKCSF.ToDouble()
+      << DateToIso(r.ZZRQ) << (listForm && run.CBBZ == 2 ? r.SRE + r.YSBSRE : r.SRE).ToDouble() << r.YXKCSF.ToDouble()
       << r.FYKCBZ.ToDouble() << r.SJJZE.ToDouble() << r.ZYKCJZE.ToDouble() << r.YNSSDE.ToDouble()
       << r.SL.Text2() + QLatin1Char('%') << r.SSKCS.ToDouble() << r.YNSE.ToDouble() << r.JMSE.ToDouble()
       << r.SJYNSE.ToDouble() << r.YSBSRE.ToDouble() << r.CBYNSE.ToDouble();
@@ -837,10 +838,10 @@ void readFGZXJ(TADOQuery& q, TRec_FGZXJ& r)
 }
 
 // The base statement of the month's rows with the filters, and its values.
-QString fgzxjListSql(const TNonWageFilter& f, TDBParams& p)
+QString fgzxjListSql(const TRunState& run, const TNonWageFilter& f, TDBParams& p)
 {
     QString sql = QStringLiteral("Select * From FGZXJB where CBBZ = :cbbz AND KJYWRBM = :agent and FFYF = :month");
-    p = P({{"cbbz", gsCBBZ}, {"agent", gsCurrentEnterpriseId}, {"month", gsSDYF}});
+    p = P({{"cbbz", run.CBBZ}, {"agent", run.Agent}, {"month", run.SDYF}});
     if (!f.Name.trimmed().isEmpty()) {
         sql += QStringLiteral(" AND xm Like :xm ESCAPE '\\'");
         p.append({QStringLiteral("xm"), QLatin1Char('%') + DBLikeEscape(f.Name.trimmed()) + QLatin1Char('%')});
@@ -877,13 +878,13 @@ bool readAll(TADOQuery& q, std::vector<Row>& rows, Read read)
 
 }  // namespace
 
-bool QueryFGZXJList(TADOQuery& q, TArrayFGZXJ& rows, QString& message, const QString& listSql,
-                    const TNonWageFilter& filter)
+bool QueryFGZXJList(const TRunState& run, TADOQuery& q, TArrayFGZXJ& rows, QString& message,
+                    const QString& listSql, const TNonWageFilter& filter)
 {
     QString sql = listSql;
     TDBParams p;
     if (sql.isEmpty()) {
-        sql = fgzxjListSql(filter, p);
+        sql = fgzxjListSql(run, filter, p);
         gsLastListSQL = sql;
         gLastListParams = p;
     } else {
@@ -904,10 +905,11 @@ bool QueryFGZXJList(TADOQuery& q, TArrayFGZXJ& rows, QString& message, const QSt
     return readAll(q, rows, [&](TRec_FGZXJ& r) { readFGZXJ(q, r); });
 }
 
-bool LoadFGZXJRows(TADOQuery& q, TArrayFGZXJ& rows, QString& message, const TNonWageFilter& filter)
+bool LoadFGZXJRows(const TRunState& run, TADOQuery& q, TArrayFGZXJ& rows, QString& message,
+                   const TNonWageFilter& filter)
 {
     TDBParams p;
-    const QString sql = fgzxjListSql(filter, p) + QStringLiteral(" ORDER BY ID");
+    const QString sql = fgzxjListSql(run, filter, p) + QStringLiteral(" ORDER BY ID");
     if (!ExecADOQuery(sql, q, true, p)) {
         message = GetErrMsgByCode(6312007);
         return false;
@@ -933,9 +935,9 @@ namespace {
 
 // The stored columns both the insert and the update write; a correction stores the income above
 // the declared one. The insert writes the amounts at two decimals.
-TDBParams fgzxjParams(const TRec_FGZXJ& row, bool twoDecimals)
+TDBParams fgzxjParams(int cbbz, const TRec_FGZXJ& row, bool twoDecimals)
 {
-    const Currency sre = gsCBBZ == 2 ? row.SRE - row.YSBSRE : row.SRE;
+    const Currency sre = cbbz == 2 ? row.SRE - row.YSBSRE : row.SRE;
     auto m = [&](Currency c) { return twoDecimals ? money2(c) : money(c); };
     return P({{"XM", GbkLeft(row.XM, kLenXM)},
               {"ZZLX", row.ZZLX},
@@ -965,7 +967,7 @@ TDBParams fgzxjParams(const TRec_FGZXJ& row, bool twoDecimals)
 
 }  // namespace
 
-bool InsertFGZXJRow(TADOQuery& q, const TRec_FGZXJ& row, QString& message, int mode)
+bool InsertFGZXJRow(const TRunState& run, TADOQuery& q, const TRec_FGZXJ& row, QString& message, int mode)
 {
     QString sql;
     const QString cols = QStringLiteral(
@@ -980,10 +982,10 @@ bool InsertFGZXJRow(TADOQuery& q, const TRec_FGZXJ& row, QString& message, int m
         sql = QStringLiteral("insert into fgzxjb (ID, %1) values (SEQ_FGZXJB.NEXTVAL, %2)").arg(cols, vals);
     else
         return false;
-    TDBParams p = fgzxjParams(row, true);
+    TDBParams p = fgzxjParams(run.CBBZ, row, true);
     p.append({QStringLiteral("KJYWRBM"), GbkLeft(row.KJYWRBM, kLenKJYWRBM)});
     p.append({QStringLiteral("WYSBH"), row.WYSBH});
-    p.append({QStringLiteral("ZCYF"), WorkingMonth()});
+    p.append({QStringLiteral("ZCYF"), LaterMonth(run.AccountantYM, run.SDYF)});
     p.append({QStringLiteral("ZCID"), row.ZCID});
     if (!execWrite(q, sql, p)) return false;
     message = GetErrMsgByCode(mode == 0 ? 6312001 : 6312008);
@@ -991,14 +993,15 @@ bool InsertFGZXJRow(TADOQuery& q, const TRec_FGZXJ& row, QString& message, int m
     return true;
 }
 
-bool UpdateFGZXJRow(TADOQuery& q, int id, const QString& agent, QString& message, const TRec_FGZXJ& row)
+bool UpdateFGZXJRow(const TRunState& run, TADOQuery& q, int id, const QString& agent, QString& message,
+                    const TRec_FGZXJ& row)
 {
     const QString sql = QStringLiteral(
         "update fgzxjb Set XM = :XM, ZZLX = :ZZLX, ZZHM = :ZZHM, GZDW = :GZDW, SDXM = :SDXM, QSRQ = :QSRQ, ZZRQ = :ZZRQ, "
         "FFYF = :FFYF, SRE = :SRE, YXKCSF = :YXKCSF, FYKCBZ = :FYKCBZ, SJJZE = :SJJZE, ZYKCJZE = :ZYKCJZE, YNSSDE = "
         ":YNSSDE, SL = :SL, SSKCS = :SSKCS, YNSE = :YNSE, JMSE = :JMSE, SJYNSE = :SJYNSE, XDSL = :XDSL, GXBZ = :GXBZ, "
         "CBBZ = :CBBZ, YSBSRE = :YSBSRE, CBYNSE = :CBYNSE Where ID = :ID and KJYWRBM = :AGENT");
-    TDBParams p = fgzxjParams(row, false);
+    TDBParams p = fgzxjParams(run.CBBZ, row, false);
     p.append({QStringLiteral("ID"), id});
     p.append({QStringLiteral("AGENT"), agent});
     if (!execWrite(q, sql, p)) return false;
@@ -1010,7 +1013,7 @@ bool UpdateFGZXJRow(TADOQuery& q, int id, const QString& agent, QString& message
 namespace {
 
 // "DELETE ... WHERE ID IN (:i0, :i1, ...)" with the ids bound.
-bool deleteIds(TADOQuery& q, const QString& table, const QStringList& ids)
+bool deleteIds(const TRunState& run, TADOQuery& q, const QString& table, const QStringList& ids)
 {
     QStringList marks;
     TDBParams p;
@@ -1018,8 +1021,8 @@ bool deleteIds(TADOQuery& q, const QString& table, const QStringList& ids)
         marks << QStringLiteral(":i%1").arg(i);
         p.append({QStringLiteral("i%1").arg(i), ids[i].trimmed().toLongLong()});
     }
-    p.append({QStringLiteral("agent"), gsCurrentEnterpriseId});
-    p.append({QStringLiteral("cbbz"), gsCBBZ});
+    p.append({QStringLiteral("agent"), run.Agent});
+    p.append({QStringLiteral("cbbz"), run.CBBZ});
     return execWrite(q,
                      QStringLiteral("delete from %1 where ID IN (%2) AND KJYWRBM = :agent AND CBBZ = :cbbz")
                          .arg(table, marks.join(QLatin1Char(','))),
@@ -1028,20 +1031,20 @@ bool deleteIds(TADOQuery& q, const QString& table, const QStringList& ids)
 
 }  // namespace
 
-bool DeleteFGZXJRows(TADOQuery& q, const QStringList& ids, QString& message)
+bool DeleteFGZXJRows(const TRunState& run, TADOQuery& q, const QStringList& ids, QString& message)
 {
-    if (!deleteIds(q, QStringLiteral("fgzxjb"), ids)) return false;
+    if (!deleteIds(run, q, QStringLiteral("fgzxjb"), ids)) return false;
     message = GetErrMsgByCode(6312012);
     return true;
 }
 
-bool LoadDeclaredFGZXJRow(TRec_FGZXJ& row)
+bool LoadDeclaredFGZXJRow(const TRunState& run, TRec_FGZXJ& row)
 {
     TADOQuery q;
     const bool ok = ExecADOQuery(
         QStringLiteral("SELECT * FROM fgzxjb WHERE kjywrbm = :a AND zzlx = :t AND zzhm = :h AND ffyf = :m AND cbbz = 0 "
                        "AND wysbh IN (SELECT wysbh FROM sbzb WHERE kjywrbm = :a AND sbbz = 1) AND id = :id"),
-        q, true, P({{"a", row.KJYWRBM}, {"t", row.ZZLX}, {"h", row.ZZHM}, {"m", gsSDYF}, {"id", row.ID}}));
+        q, true, P({{"a", row.KJYWRBM}, {"t", row.ZZLX}, {"h", row.ZZHM}, {"m", run.SDYF}, {"id", row.ID}}));
     if (!ok || q.IsEmpty()) {
         row.SRE = row.YXKCSF = row.FYKCBZ = row.SJJZE = row.ZYKCJZE = row.YNSSDE = row.SSKCS = row.YNSE = row.JMSE =
             row.SJYNSE = row.YSBSRE = row.CBYNSE = Currency();
@@ -1145,9 +1148,9 @@ void readXSGZR(TADOQuery& q, TRec_XSGZR& r, bool declared)
     }
 }
 
-TDBParams xsgzrParams(const TRec_XSGZR& row, bool twoDecimals)
+TDBParams xsgzrParams(int cbbz, const TRec_XSGZR& row, bool twoDecimals)
 {
-    const Currency income = gsCBBZ == 2 ? row.SJZRSRE - row.YSBSRE : row.SJZRSRE;
+    const Currency income = cbbz == 2 ? row.SJZRSRE - row.YSBSRE : row.SJZRSRE;
     auto m = [&](Currency c) { return twoDecimals ? money2(c) : money(c); };
     return P({{"XM", GbkLeft(row.XM, kLenXM)},
               {"ZZLX", row.ZZLX},
@@ -1178,11 +1181,11 @@ TDBParams xsgzrParams(const TRec_XSGZR& row, bool twoDecimals)
 
 }  // namespace
 
-bool LoadXSGZRRows(TADOQuery& q, TArrayXSGZR& rows, QString& message)
+bool LoadXSGZRRows(const TRunState& run, TADOQuery& q, TArrayXSGZR& rows, QString& message)
 {
     rows.clear();
     if (!ExecADOQuery(QStringLiteral("SELECT * FROM XSGZRSDB where CBBZ = :c AND KJYWRBM = :a and FFYF = :m ORDER BY ID"),
-                      q, true, P({{"c", gsCBBZ}, {"a", gsCurrentEnterpriseId}, {"m", gsSDYF}}))) {
+                      q, true, P({{"c", run.CBBZ}, {"a", run.Agent}, {"m", run.SDYF}}))) {
         message = GetErrMsgByCode(6312007);
         return false;
     }
@@ -1192,10 +1195,11 @@ bool LoadXSGZRRows(TADOQuery& q, TArrayXSGZR& rows, QString& message)
     return true;
 }
 
-bool QueryXSGZRList(TADOQuery& q, TArrayXSGZR& rows, QString& message, const TNonWageFilter& f)
+bool QueryXSGZRList(const TRunState& run, TADOQuery& q, TArrayXSGZR& rows, QString& message,
+                    const TNonWageFilter& f)
 {
     QString sql = QStringLiteral("SELECT * FROM XSGZRSDB WHERE CBBZ = :c AND KJYWRBM = :a AND FFYF = :m");
-    TDBParams p = P({{"c", gsCBBZ}, {"a", gsCurrentEnterpriseId}, {"m", gsSDYF}});
+    TDBParams p = P({{"c", run.CBBZ}, {"a", run.Agent}, {"m", run.SDYF}});
     auto like = [&](const QString& col, const QString& name, const QString& value) {
         if (value.trimmed().isEmpty()) return;
         sql += QStringLiteral(" AND %1 LIKE :%2 ESCAPE '\\'").arg(col, name);
@@ -1215,12 +1219,12 @@ bool QueryXSGZRList(TADOQuery& q, TArrayXSGZR& rows, QString& message, const TNo
     return readAll(q, rows, [&](TRec_XSGZR& r) { readXSGZR(q, r, false); });
 }
 
-bool InsertXSGZRRow(TADOQuery& q, const TRec_XSGZR& row, QString& message, bool fromImport)
+bool InsertXSGZRRow(const TRunState& run, TADOQuery& q, const TRec_XSGZR& row, QString& message, bool fromImport)
 {
     if (gdtLocalDBType != dbtAccess && gdtLocalDBType != dbtSQLServer) return false;
-    TDBParams p = xsgzrParams(row, true);
+    TDBParams p = xsgzrParams(run.CBBZ, row, true);
     p.append({QStringLiteral("WYSBH"), row.WYSBH});
-    p.append({QStringLiteral("ZCYF"), WorkingMonth()});
+    p.append({QStringLiteral("ZCYF"), LaterMonth(run.AccountantYM, run.SDYF)});
     p.append({QStringLiteral("ZCID"), row.ZCID});
     p.append({QStringLiteral("KJYWRBM"), GbkLeft(row.KJYWRBM, kLenKJYWRBM)});
     const QString sql = QStringLiteral(
@@ -1233,9 +1237,10 @@ bool InsertXSGZRRow(TADOQuery& q, const TRec_XSGZR& row, QString& message, bool 
     return true;
 }
 
-bool UpdateXSGZRRow(TADOQuery& q, int id, const QString& agent, const TRec_XSGZR& row, QString& message)
+bool UpdateXSGZRRow(const TRunState& run, TADOQuery& q, int id, const QString& agent, const TRec_XSGZR& row,
+                    QString& message)
 {
-    TDBParams p = xsgzrParams(row, false);
+    TDBParams p = xsgzrParams(run.CBBZ, row, false);
     p.append({QStringLiteral("ID"), id});
     p.append({QStringLiteral("AGENT"), agent});
     const QString sql = QStringLiteral(
@@ -1249,20 +1254,20 @@ bool UpdateXSGZRRow(TADOQuery& q, int id, const QString& agent, const TRec_XSGZR
     return true;
 }
 
-bool DeleteXSGZRRows(TADOQuery& q, const QStringList& ids, QString& message)
+bool DeleteXSGZRRows(const TRunState& run, TADOQuery& q, const QStringList& ids, QString& message)
 {
-    if (!deleteIds(q, QStringLiteral("XSGZRSDB"), ids)) return false;
+    if (!deleteIds(run, q, QStringLiteral("XSGZRSDB"), ids)) return false;
     message = GetErrMsgByCode(6312012);
     return true;
 }
 
-bool LoadDeclaredXSGZRRow(TRec_XSGZR& row)
+bool LoadDeclaredXSGZRRow(const TRunState& run, TRec_XSGZR& row)
 {
     TADOQuery q;
     const bool ok = ExecADOQuery(
         QStringLiteral("SELECT * FROM XSGZRSDB WHERE kjywrbm = :a AND zzlx = :t AND zzhm = :h AND ffyf = :m AND cbbz = 0 "
                        "AND wysbh IN (SELECT wysbh FROM sbzb WHERE kjywrbm = :a AND sbbz = 1) AND id = :id"),
-        q, true, P({{"a", row.KJYWRBM}, {"t", row.ZZLX}, {"h", row.ZZHM}, {"m", gsSDYF}, {"id", row.ID}}));
+        q, true, P({{"a", row.KJYWRBM}, {"t", row.ZZLX}, {"h", row.ZZHM}, {"m", run.SDYF}, {"id", row.ID}}));
     if (!ok || q.IsEmpty()) {
         row.MGJSJG = row.SJZRSRE = row.XSGYZ = row.HLSF = row.YZSFHJ = row.YNSSDE = row.YNSE = row.JMSE = row.YSBSRE =
             row.CBYNSE = row.SJYNSE = row.SSKCS = Currency();

@@ -4,9 +4,9 @@
 // every per-item rule, the tax through Vashel, the month and taxpayer look-ups, the imports
 // (tab text and workbooks) and the text exports.
 //
-// The row set-up, the month check and the file head work in the run they are given; the list,
-// store, tax and file operations still take the agent, months and mode from the host's run
-// state. Outside values reach SQL as bound parameters.
+// Every operation works in the run its caller hands it (the agent, the accounting and income
+// months, the mode) or in the agent or month it is given; none reads the host's run state.
+// Outside values reach SQL as bound parameters.
 #include "sabrel_export.h"
 #include "Dorneth.h"
 #include "Palvere.h"
@@ -79,12 +79,13 @@ SABREL_EXPORT int GetZZLXCode(const QString& text);
 
 // ---- Item lists of document 1001 -------------------------------------------------------------
 
+// The documents below are the agent's (or the shared ones where it has none).
 extern QStringList glsSdxmdm;
 extern QStringList glsSdxmmc;
 extern Currency gcXSFZGED;            // per-occasion limit of deductible repair costs (1016)
-SABREL_EXPORT void LoadSdxmLists();
-void LoadZHCSLimits();
-QStringList GetAgreementRates();      // document 1005, percentages as texts
+SABREL_EXPORT void LoadSdxmLists(const QString& agent);
+void LoadZHCSLimits(const QString& agent);
+QStringList GetAgreementRates(const QString& agent);   // document 1005, percentages as texts
 void GetSdxmCode(const QString& text, QString& code);
 SABREL_EXPORT QString GetSdxmCode(const QString& text);
 void GetSdxmName(const QString& code, QString& name);
@@ -162,27 +163,37 @@ struct TNonWageFilter {
     QString ZZHM;
 };
 
+// The lists, stores and deletes work on the rows of the run's agent, income month and mode; a
+// stored row is marked with the run's working month (the later of its accounting and income
+// months).
 // The rows of the list: the month's rows with the filter, or again those of the last list
 // statement when `listSql` is given (in pages when the list is paged).
-bool QueryFGZXJList(TADOQuery& query, TArrayFGZXJ& rows, QString& message, const QString& listSql,
-                    const TNonWageFilter& filter);
-bool LoadFGZXJRows(TADOQuery& query, TArrayFGZXJ& rows, QString& message, const TNonWageFilter& filter = {});
+bool QueryFGZXJList(const TRunState& run, TADOQuery& query, TArrayFGZXJ& rows, QString& message,
+                    const QString& listSql, const TNonWageFilter& filter);
+bool LoadFGZXJRows(const TRunState& run, TADOQuery& query, TArrayFGZXJ& rows, QString& message,
+                   const TNonWageFilter& filter = {});
 // A row's values in the list's column order; `listForm` for a row read from the table (the
 // correction's income as declared plus the change, the self-check id), else an imported one.
-QVariantList FGZXJRowValues(const TRec_FGZXJ& row, bool listForm);
-SABREL_EXPORT bool InsertFGZXJRow(TADOQuery& query, const TRec_FGZXJ& row, QString& message, int mode);
-SABREL_EXPORT bool UpdateFGZXJRow(TADOQuery& query, int id, const QString& agent, QString& message, const TRec_FGZXJ& row);
-bool DeleteFGZXJRows(TADOQuery& query, const QStringList& ids, QString& message);
-bool LoadDeclaredFGZXJRow(TRec_FGZXJ& row);
+QVariantList FGZXJRowValues(const TRunState& run, const TRec_FGZXJ& row, bool listForm);
+SABREL_EXPORT bool InsertFGZXJRow(const TRunState& run, TADOQuery& query, const TRec_FGZXJ& row, QString& message,
+                                  int mode);
+SABREL_EXPORT bool UpdateFGZXJRow(const TRunState& run, TADOQuery& query, int id, const QString& agent,
+                                  QString& message, const TRec_FGZXJ& row);
+bool DeleteFGZXJRows(const TRunState& run, TADOQuery& query, const QStringList& ids, QString& message);
+// The declared row (mode 0) of the run's income month the correction row corrects.
+bool LoadDeclaredFGZXJRow(const TRunState& run, TRec_FGZXJ& row);
 
-bool LoadXSGZRRows(TADOQuery& query, TArrayXSGZR& rows, QString& message);
-bool QueryXSGZRList(TADOQuery& query, TArrayXSGZR& rows, QString& message, const TNonWageFilter& filter);
+bool LoadXSGZRRows(const TRunState& run, TADOQuery& query, TArrayXSGZR& rows, QString& message);
+bool QueryXSGZRList(const TRunState& run, TADOQuery& query, TArrayXSGZR& rows, QString& message,
+                    const TNonWageFilter& filter);
 // A row's values in the list's column order, the self-check id with `withZcid`.
 QVariantList XSGZRRowValues(const TRec_XSGZR& row, bool withZcid);
-SABREL_EXPORT bool InsertXSGZRRow(TADOQuery& query, const TRec_XSGZR& row, QString& message, bool fromImport);
-SABREL_EXPORT bool UpdateXSGZRRow(TADOQuery& query, int id, const QString& agent, const TRec_XSGZR& row, QString& message);
-bool DeleteXSGZRRows(TADOQuery& query, const QStringList& ids, QString& message);
-bool LoadDeclaredXSGZRRow(TRec_XSGZR& row);
+SABREL_EXPORT bool InsertXSGZRRow(const TRunState& run, TADOQuery& query, const TRec_XSGZR& row, QString& message,
+                                  bool fromImport);
+SABREL_EXPORT bool UpdateXSGZRRow(const TRunState& run, TADOQuery& query, int id, const QString& agent,
+                                  const TRec_XSGZR& row, QString& message);
+bool DeleteXSGZRRows(const TRunState& run, TADOQuery& query, const QStringList& ids, QString& message);
+bool LoadDeclaredXSGZRRow(const TRunState& run, TRec_XSGZR& row);
 
 // The grid columns of the two lists (column catalogue of the pages).
 struct TTreeListColumn;
@@ -192,7 +203,7 @@ QList<TTreeListColumn> XSGZRColumns();
 // ---- Rules -----------------------------------------------------------------------------------
 
 // Hands document 1002 of the agent to the tax engine (once per import or dialog).
-SABREL_EXPORT bool LoadTaxFormulas();
+SABREL_EXPORT bool LoadTaxFormulas(const QString& agent);
 // One look-up of the engine for the income month: rate (percent), quick deduction and tax.
 struct TEngineResult {
     bool Ok = false;
@@ -200,7 +211,7 @@ struct TEngineResult {
     Currency Quick;
     Currency Tax;
 };
-TEngineResult EngineTax(const QString& item, Currency taxable);
+TEngineResult EngineTax(const QString& month, const QString& item, Currency taxable);
 
 // Fee deduction and donation ceiling of an item for income and fees.
 Currency FeeDeduction(const TNonWageItem& item, Currency sre, Currency fees);
@@ -208,14 +219,16 @@ Currency DonationBase(const TNonWageItem& item, Currency sre, Currency fees, Cur
 // Taxable income before the 0 floor.
 Currency TaxableIncome(const TNonWageItem& item, const TRec_FGZXJ& row);
 
+// The tax computations look the engine up for the run's income month; an agreement rate is
+// checked against the run's agent's document 1005.
 SABREL_EXPORT void CalcFGZXJDeduction(TRec_FGZXJ& row);
-SABREL_EXPORT bool CalcFGZXJTax(TRec_FGZXJ& row, const QString& prefix, QStringList& messages);
-bool CheckAgreementRate(TRec_FGZXJ& row, QStringList& messages);
+SABREL_EXPORT bool CalcFGZXJTax(const TRunState& run, TRec_FGZXJ& row, const QString& prefix, QStringList& messages);
+bool CheckAgreementRate(const QString& agent, TRec_FGZXJ& row, QStringList& messages);
 bool IsForeignTaxpayer(const TRec_FGZXJ& row);
 bool IsForeignTaxpayerNo(const QString& agent, int zzlx, const QString& zzhm);
 
 // False, the row untouched, when price × shares is past what the income column takes.
-SABREL_EXPORT bool CalcXSGZRRow(TRec_XSGZR& row);
+SABREL_EXPORT bool CalcXSGZRRow(const TRunState& run, TRec_XSGZR& row);
 
 // The input dialog's computation of a non-wage row while the amounts are typed.
 struct TFGZXJInput {
@@ -232,17 +245,20 @@ struct TFGZXJInput {
 // Fee deduction and allowed donation (the amounts changed).
 void CalcFGZXJDonation(TFGZXJInput& in);
 // Taxable income, rate list, quick deduction, tax and actual tax.
-void CalcFGZXJInput(TFGZXJInput& in);
+void CalcFGZXJInput(const TRunState& run, TFGZXJInput& in);
 
 // True when rows of the run's income month may be added, changed and deleted.
 bool IsMonthEditable(const TRunState& run, TADOQuery& query);
 bool IsMonthDeclarationKnown(const QString& agent, const QString& month, const QString& accountantMonth);
-SABREL_EXPORT bool CheckIncomePeriod(TDateTime start, TDateTime end, QString& message);
+// The income period lies in the income month `month`.
+SABREL_EXPORT bool CheckIncomePeriod(const QString& month, TDateTime start, TDateTime end, QString& message);
 SABREL_EXPORT void NormalizeDateText(const QString& text, QString& dateText);
 bool ImportStrToDate(const QString& text, TDateTime& date);
 
-void GetTaxpayerNameUnit(TADOQuery& query, int zzlx, const QString& zzhm, QString& unit, QString& name);
-bool IsTaxpayerRegistered(int zzlx, const QString& zzhm);
+// The taxpayer of the run's agent in force in its income month.
+void GetTaxpayerNameUnit(const TRunState& run, TADOQuery& query, int zzlx, const QString& zzhm, QString& unit,
+                         QString& name);
+bool IsTaxpayerRegistered(const TRunState& run, int zzlx, const QString& zzhm);
 bool XSGZRRowExists(int zzlx, const QString& zzhm, const QString& agent, const QString& stockCode,
                     const QString& month);
 bool IsLettersDigits(const QString& text);
@@ -263,20 +279,24 @@ int GetRuleColumn(const QString& caption, const QStringList& rule);
 // Reads a workbook or a text file into tab-joined lines (blank lines kept out by the callers).
 bool ReadImportLines(const QString& file, int kind, const QString& caption, QStringList& lines, QString& message);
 
-// The imports hand the file's rows to `stored` once they are committed, the stored ones marked
-// (Valid, Accepted); a null `stored` or `progress` is not used.
-SABREL_EXPORT bool ImportFGZXJ(TADOQuery& query, const QString& file, const TBtxx& header, bool titleLine, QStringList& results,
-                 int kind, QString& message, TArrayFGZXJ* stored, TNonWageProgress* progress = nullptr);
-SABREL_EXPORT bool ImportXSGZR(TADOQuery& query, const QString& file, const TBtxx& header, TArrayXSGZR* stored, QString& message,
-                 int kind, QStringList& results, bool titleLine, TNonWageProgress* progress = nullptr);
+// The imports store the rows for the run's agent, income month and mode and hand the file's rows
+// to `stored` once they are committed, the stored ones marked (Valid, Accepted); a null `stored`
+// or `progress` is not used.
+SABREL_EXPORT bool ImportFGZXJ(const TRunState& run, TADOQuery& query, const QString& file, const TBtxx& header,
+                               bool titleLine, QStringList& results, int kind, QString& message, TArrayFGZXJ* stored,
+                               TNonWageProgress* progress = nullptr);
+SABREL_EXPORT bool ImportXSGZR(const TRunState& run, TADOQuery& query, const QString& file, const TBtxx& header,
+                               TArrayXSGZR* stored, QString& message, int kind, QStringList& results, bool titleLine,
+                               TNonWageProgress* progress = nullptr);
 
 bool CheckTargetWritable(const QString& folder, QString& message);
 bool CheckDiskSpace(const QString& sourceFile, const QString& targetPath, QString& message);
 bool CheckExportTarget(const QString& sourceFile, const QString& folder, QString& message);
-SABREL_EXPORT bool ExportFGZXJ(TADOQuery& query, const QString& target, const TBtxx& header, int kind, QString& message,
-                 TNonWageProgress* progress = nullptr);
-SABREL_EXPORT bool ExportXSGZR(TADOQuery& query, const QString& target, const TBtxx& header, QString& message, int kind,
-                 TNonWageProgress* progress = nullptr);
+// The exports write the rows of the run's agent, income month and mode.
+SABREL_EXPORT bool ExportFGZXJ(const TRunState& run, TADOQuery& query, const QString& target, const TBtxx& header,
+                               int kind, QString& message, TNonWageProgress* progress = nullptr);
+SABREL_EXPORT bool ExportXSGZR(const TRunState& run, TADOQuery& query, const QString& target, const TBtxx& header,
+                               QString& message, int kind, TNonWageProgress* progress = nullptr);
 // The page's export around a writer: an existing target is confirmed (6312055), refused when
 // read-only (6312050), moved aside into Temp/ and put back when the writer fails. The message
 // is the writer's (or the refusal's); false when nothing was written.

@@ -58,10 +58,10 @@ private:
     QStringList cells_;
 };
 
-QString prefixOf(int n, int zzlx, const QString& zzhm)
+QString prefixOf(const QString& agent, int n, int zzlx, const QString& zzhm)
 {
     QString p = S("位置：第%1条信息:证照类型[").arg(n) + GetZZLXName(zzlx) + S("] 证照号码[") + zzhm + S("] ");
-    AppendTaxpayerName(p, gsCurrentEnterpriseId, zzlx, zzhm, S("  "));
+    AppendTaxpayerName(p, agent, zzlx, zzhm, S("  "));
     return p;
 }
 
@@ -101,20 +101,20 @@ bool commitImport(TDBTransaction& tran, QStringList& results)
     return true;
 }
 
-// The keys an imported row starts from: the working agent and month, the ID type and number.
+// The keys an imported row starts from: the run's agent and income month, the ID type and number.
 template <class Row>
-void takeKeys(Row& r, const TLineFields& f)
+void takeKeys(const TRunState& run, Row& r, const TLineFields& f)
 {
     r.ZCID = 0;
-    r.KJYWRBM = gsCurrentEnterpriseId;
-    r.FFYF = gsSDYF;
+    r.KJYWRBM = run.Agent;
+    r.FFYF = run.SDYF;
     r.ZZLX = GetZZLXCode(f.Text(S("*证照类型")));
     r.ZZHM = GbkLeft(f.Text(S("*证照号码")), kLenZZHM);
 }
 
 // The row's income period; false, with the reason given to fail, when it is no valid one.
 template <class Row, class Fail>
-bool takePeriod(Row& r, const TLineFields& f, const Fail& fail)
+bool takePeriod(const QString& month, Row& r, const TLineFields& f, const Fail& fail)
 {
     if (!ImportStrToDate(f.Text(S("*所得起始日期")), r.QSRQ)) {
         fail(S("所得起始日期格式有误!"));
@@ -125,7 +125,7 @@ bool takePeriod(Row& r, const TLineFields& f, const Fail& fail)
         return false;
     }
     QString periodMsg;
-    if (!CheckIncomePeriod(r.QSRQ, r.ZZRQ, periodMsg)) {
+    if (!CheckIncomePeriod(month, r.QSRQ, r.ZZRQ, periodMsg)) {
         fail(periodMsg);
         return false;
     }
@@ -133,10 +133,10 @@ bool takePeriod(Row& r, const TLineFields& f, const Fail& fail)
 }
 
 // The name and work unit from the file, or else the taxpayer's own (those of the first of its
-// rows in the working month). True when one of those rows is registered and in force, by the
-// same rule as IsTaxpayerRegistered: one statement a line for both.
+// rows in the run's income month). True when one of those rows is registered and in force, by
+// the same rule as IsTaxpayerRegistered: one statement a line for both.
 template <class Row>
-bool takeNameUnit(TADOQuery& look, Row& r, const TLineFields& f)
+bool takeNameUnit(const TRunState& run, TADOQuery& look, Row& r, const TLineFields& f)
 {
     QString unit, name;
     bool registered = false;
@@ -144,10 +144,10 @@ bool takeNameUnit(TADOQuery& look, Row& r, const TLineFields& f)
                                     "NSRJCXXZB where kjywrbm = :a and zzlx = :t and zzhm = :h and sdyf <= :m and "
                                     "bdyf >= :m"),
                      look, true,
-                     TDBParams{{QStringLiteral("a"), gsCurrentEnterpriseId},
+                     TDBParams{{QStringLiteral("a"), run.Agent},
                                {QStringLiteral("t"), r.ZZLX},
                                {QStringLiteral("h"), r.ZZHM},
-                               {QStringLiteral("m"), gsSDYF}}) &&
+                               {QStringLiteral("m"), run.SDYF}}) &&
         !look.IsEmpty()) {
         look.First();
         name = look.Fields(0).AsString();
@@ -277,8 +277,8 @@ bool ReadImportLines(const QString& file, int kind, const QString& caption, QStr
 
 // ---- Non-wage import ------------------------------------------------------------------------------
 
-bool ImportFGZXJ(TADOQuery& query, const QString& file, const TBtxx& header, bool titleLine, QStringList& results,
-                 int kind, QString& message, TArrayFGZXJ* out, TNonWageProgress* progress)
+bool ImportFGZXJ(const TRunState& run, TADOQuery& query, const QString& file, const TBtxx& header, bool titleLine,
+                 QStringList& results, int kind, QString& message, TArrayFGZXJ* out, TNonWageProgress* progress)
 {
     (void)header;
     if (kind != 1 && kind != 2) return false;
@@ -289,8 +289,8 @@ bool ImportFGZXJ(TADOQuery& query, const QString& file, const TBtxx& header, boo
     }
     QStringList lines;
     if (!prepareLines(file, kind, S("非工资薪金收入明细表"), titleLine, lines, results)) return false;
-    if (glsSdxmdm.isEmpty()) LoadSdxmLists();
-    LoadTaxFormulas();
+    if (glsSdxmdm.isEmpty()) LoadSdxmLists(run.Agent);
+    LoadTaxFormulas(run.Agent);
     const int count = int(lines.size());
     TArrayFGZXJ rows(static_cast<size_t>(count));
     int stored = 0;
@@ -311,8 +311,8 @@ bool ImportFGZXJ(TADOQuery& query, const QString& file, const TBtxx& header, boo
             r.XDSL = 0;
             r.GXBZ = 0;
             const TLineFields f(rule, lines[i]);
-            takeKeys(r, f);
-            const QString P = prefixOf(n, r.ZZLX, r.ZZHM);
+            takeKeys(run, r, f);
+            const QString P = prefixOf(run.Agent, n, r.ZZLX, r.ZZHM);
             auto fail = [&](const QString& text) {
                 results << P + text;
                 r.Valid = false;
@@ -326,7 +326,7 @@ bool ImportFGZXJ(TADOQuery& query, const QString& file, const TBtxx& header, boo
                 continue;
             }
             r.SDXM = code;
-            if (!takePeriod(r, f, fail)) continue;
+            if (!takePeriod(run.SDYF, r, f, fail)) continue;
             const QString sreText = f.Mapped(S("*收入额")) ? f.Amount(S("*收入额")) : QStringLiteral("0");
             if (!Currency::TryParse(CommaTrim(sreText), r.SRE)) {
                 fail(S("的收入额不正确，请检查!"));
@@ -340,7 +340,7 @@ bool ImportFGZXJ(TADOQuery& query, const QString& file, const TBtxx& header, boo
                 fail(S("的收入额过大!"));
                 continue;
             }
-            const bool registered = takeNameUnit(look, r, f);
+            const bool registered = takeNameUnit(run, look, r, f);
             struct A {
                 const char* caption;
                 Currency TRec_FGZXJ::*field;
@@ -389,11 +389,11 @@ bool ImportFGZXJ(TADOQuery& query, const QString& file, const TBtxx& header, boo
                 continue;
             }
             CalcFGZXJDeduction(r);
-            if (!CalcFGZXJTax(r, P, results)) {
+            if (!CalcFGZXJTax(run, r, P, results)) {
                 r.Valid = false;
                 continue;
             }
-            if (InsertFGZXJRow(query, r, message, 1)) {
+            if (InsertFGZXJRow(run, query, r, message, 1)) {
                 r.Valid = true;
                 ++stored;
                 bar.Step(S("当前导入第[%1/%2]条数据").arg(stored).arg(count), stored);
@@ -411,8 +411,8 @@ bool ImportFGZXJ(TADOQuery& query, const QString& file, const TBtxx& header, boo
 
 // ---- Restricted-share import ----------------------------------------------------------------------
 
-bool ImportXSGZR(TADOQuery& query, const QString& file, const TBtxx& header, TArrayXSGZR* out, QString& message,
-                 int kind, QStringList& results, bool titleLine, TNonWageProgress* progress)
+bool ImportXSGZR(const TRunState& run, TADOQuery& query, const QString& file, const TBtxx& header, TArrayXSGZR* out,
+                 QString& message, int kind, QStringList& results, bool titleLine, TNonWageProgress* progress)
 {
     (void)header;
     if (kind != 1 && kind != 2) return false;
@@ -423,7 +423,7 @@ bool ImportXSGZR(TADOQuery& query, const QString& file, const TBtxx& header, TAr
     }
     QStringList lines;
     if (!prepareLines(file, kind, S("限售股转让收入明细表"), titleLine, lines, results)) return false;
-    LoadTaxFormulas();
+    LoadTaxFormulas(run.Agent);
     const int total = int(lines.size());
     TArrayXSGZR rows(static_cast<size_t>(total));
     int count = 0;
@@ -443,12 +443,12 @@ bool ImportXSGZR(TADOQuery& query, const QString& file, const TBtxx& header, TAr
             r.ZZLX = 0;
             r.GXBZ = 0;
             const TLineFields f(rule, lines[i]);
-            takeKeys(r, f);
-            const QString P = prefixOf(n, r.ZZLX, r.ZZHM);
+            takeKeys(run, r, f);
+            const QString P = prefixOf(run.Agent, n, r.ZZLX, r.ZZHM);
             auto fail = [&](const QString& text) { results << P + text; };
             r.SDXM = QStringLiteral("0904");
-            if (!takePeriod(r, f, fail)) continue;
-            const bool registered = takeNameUnit(look, r, f);
+            if (!takePeriod(run.SDYF, r, f, fail)) continue;
+            const bool registered = takeNameUnit(run, look, r, f);
             r.ZQZH = GbkLeft(f.Text(S("*证券账户号")), kLenZQZH);
             if (r.ZQZH.isEmpty()) {
                 fail(S("的证券账户号长度不正确!"));
@@ -518,16 +518,16 @@ bool ImportXSGZR(TADOQuery& query, const QString& file, const TBtxx& header, TAr
                 fail(S("在系统中不存在或者状态非正常！"));
                 continue;
             }
-            if (XSGZRRowExists(r.ZZLX, r.ZZHM, gsCurrentEnterpriseId, r.GPDM, r.FFYF)) {
+            if (XSGZRRowExists(r.ZZLX, r.ZZHM, run.Agent, r.GPDM, r.FFYF)) {
                 fail(S("发放月份[") + r.FFYF + S("] 股票代码[") + r.GPDM + S("] 的记录已存在，不能再导入！"));
                 continue;
             }
             r.CBBZ = 0;
-            if (!CalcXSGZRRow(r)) {
+            if (!CalcXSGZRRow(run, r)) {
                 fail(S("的实际转让收入额过大!"));
                 continue;
             }
-            if (!InsertXSGZRRow(query, r, message, true)) {
+            if (!InsertXSGZRRow(run, query, r, message, true)) {
                 fail(S("限售股转让所得信息增加失败!"));
                 continue;
             }
@@ -627,18 +627,18 @@ bool ExportWithBackup(const QString& target, const std::function<bool(QString&)>
 
 // ---- Exports ---------------------------------------------------------------------------------------
 
-bool ExportFGZXJ(TADOQuery& query, const QString& target, const TBtxx& header, int kind, QString& message,
-                 TNonWageProgress* progress)
+bool ExportFGZXJ(const TRunState& run, TADOQuery& query, const QString& target, const TBtxx& header, int kind,
+                 QString& message, TNonWageProgress* progress)
 {
     (void)header;
     (void)kind;
     TArrayFGZXJ rows;
-    if (!LoadFGZXJRows(query, rows, message)) return false;
+    if (!LoadFGZXJRows(run, query, rows, message)) return false;
     if (rows.empty()) {
         message = GetErrMsgByCode(6312025);
         return false;
     }
-    if (glsSdxmdm.isEmpty()) LoadSdxmLists();
+    if (glsSdxmdm.isEmpty()) LoadSdxmLists(run.Agent);
     QStringList lines;
     lines << S("姓名\t证照类型\t证照号码\t工作单位\t所得项目\t所得起始日期\t所得终止日期\t收入额\t允许扣除税费\t"
                "费用扣除标准\t实际捐赠额\t准予扣除捐赠额\t应纳税所得额\t税率\t速算扣除数\t应纳税额\t减免税额\t"
@@ -660,13 +660,13 @@ bool ExportFGZXJ(TADOQuery& query, const QString& target, const TBtxx& header, i
     return exportLines(target, lines, message);
 }
 
-bool ExportXSGZR(TADOQuery& query, const QString& target, const TBtxx& header, QString& message, int kind,
-                 TNonWageProgress* progress)
+bool ExportXSGZR(const TRunState& run, TADOQuery& query, const QString& target, const TBtxx& header,
+                 QString& message, int kind, TNonWageProgress* progress)
 {
     (void)header;
     if (kind != 1 && kind != 2) return false;   // no such target kind: nothing written
     TArrayXSGZR rows;
-    if (!LoadXSGZRRows(query, rows, message)) return false;
+    if (!LoadXSGZRRows(run, query, rows, message)) return false;
     if (rows.empty()) {
         message = GetErrMsgByCode(6312025);
         return false;

@@ -5,14 +5,14 @@
 #include "nonwage/UnitSelfDef.h"
 #include "f_income_unnormal.h"
 
-bool TNonWagePresenter::DeleteRows(const QStringList& ids, QString& message) const
+bool TNonWagePresenter::DeleteRows(const TRunState& run, const QStringList& ids, QString& message) const
 {
     constexpr qsizetype kBatch = 500;
     TDBTransaction tran;
     bool ok = tran.Started();
     TADOQuery q;
     QString msg;
-    for (qsizetype i = 0; ok && i < ids.size(); i += kBatch) ok = Kind.Delete(q, ids.mid(i, kBatch), msg);
+    for (qsizetype i = 0; ok && i < ids.size(); i += kBatch) ok = Kind.Delete(run, q, ids.mid(i, kBatch), msg);
     if (!ok || !tran.Commit()) {
         tran.Rollback();
         message = DBLastError();

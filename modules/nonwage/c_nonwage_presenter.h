@@ -14,10 +14,10 @@ public:
 
     const TNonWagePageKind& Kind;
 
-    // Deletes the rows of the ids (the kind's id column) in one transaction, in batches of 500,
-    // and marks the kind's declaration category as changed. True with the kind's message; false
-    // with the database's message, nothing deleted.
-    bool DeleteRows(const QStringList& ids, QString& message) const;
+    // Deletes the rows of the ids (the kind's id column) of the run's agent and mode in one
+    // transaction, in batches of 500, and marks the kind's declaration category as changed. True
+    // with the kind's message; false with the database's message, nothing deleted.
+    bool DeleteRows(const TRunState& run, const QStringList& ids, QString& message) const;
     // True when rows of the run's income month may be added, changed and deleted.
     bool CanEditMonth(const TRunState& run) const;
     // The month's withheld tax of the run's agent, income month and mode (0 when it cannot be read).

@@ -112,17 +112,19 @@ void addImported(TTreeListGrid* grid, const std::vector<Row>& rows, const QStrin
     m->EndUpdate();
 }
 
-bool loadNonWage(TADOQuery& q, TTreeListGrid* grid, QString& message, const QString& stored, const TNonWageFilter& f)
+bool loadNonWage(const TRunState& run, TADOQuery& q, TTreeListGrid* grid, QString& message, const QString& stored,
+                 const TNonWageFilter& f)
 {
     TArrayFGZXJ rows;
-    if (!QueryFGZXJList(q, rows, message, stored, f)) return false;
-    fillList(grid, rows, S("非工资薪金收入明细表"), [](const TRec_FGZXJ& r) { return FGZXJRowValues(r, true); });
+    if (!QueryFGZXJList(run, q, rows, message, stored, f)) return false;
+    fillList(grid, rows, S("非工资薪金收入明细表"), [&run](const TRec_FGZXJ& r) { return FGZXJRowValues(run, r, true); });
     return true;
 }
-bool loadShares(TADOQuery& q, TTreeListGrid* grid, QString& message, const QString&, const TNonWageFilter& f)
+bool loadShares(const TRunState& run, TADOQuery& q, TTreeListGrid* grid, QString& message, const QString&,
+                const TNonWageFilter& f)
 {
     TArrayXSGZR rows;
-    if (!QueryXSGZRList(q, rows, message, f)) return false;
+    if (!QueryXSGZRList(run, q, rows, message, f)) return false;
     fillList(grid, rows, S("限售股转让所得表"), [](const TRec_XSGZR& r) { return XSGZRRowValues(r, true); });
     return true;
 }
@@ -131,9 +133,9 @@ bool importNonWage(const TRunState& run, TADOQuery& q, const QString& file, TTre
 {
     TArrayFGZXJ rows;
     TProgressWindow progress;
-    const bool ok = ImportFGZXJ(q, file, MakeFileHeader(run), title, results, mode, message, &rows, &progress);
+    const bool ok = ImportFGZXJ(run, q, file, MakeFileHeader(run), title, results, mode, message, &rows, &progress);
     addImported(grid, rows, S("非工资薪金收入明细表"), true, [](const TRec_FGZXJ& r) { return r.Valid; },
-                [](const TRec_FGZXJ& r) { return FGZXJRowValues(r, false); });
+                [&run](const TRec_FGZXJ& r) { return FGZXJRowValues(run, r, false); });
     return ok;
 }
 bool importShares(const TRunState& run, TADOQuery& q, const QString& file, TTreeListGrid* grid, QString& message, int mode,
@@ -141,7 +143,7 @@ bool importShares(const TRunState& run, TADOQuery& q, const QString& file, TTree
 {
     TArrayXSGZR rows;
     TProgressWindow progress;
-    const bool ok = ImportXSGZR(q, file, MakeFileHeader(run), &rows, message, mode, results, title, &progress);
+    const bool ok = ImportXSGZR(run, q, file, MakeFileHeader(run), &rows, message, mode, results, title, &progress);
     addImported(grid, rows, S("限售股转让收入明细表"), false, [](const TRec_XSGZR& r) { return r.Accepted; },
                 [](const TRec_XSGZR& r) { return XSGZRRowValues(r, false); });
     return ok;
@@ -149,12 +151,12 @@ bool importShares(const TRunState& run, TADOQuery& q, const QString& file, TTree
 bool exportNonWage(const TRunState& run, TADOQuery& q, const QString& file, QString& message)
 {
     TProgressWindow progress;
-    return ExportFGZXJ(q, file, MakeFileHeader(run), 2, message, &progress);
+    return ExportFGZXJ(run, q, file, MakeFileHeader(run), 2, message, &progress);
 }
 bool exportShares(const TRunState& run, TADOQuery& q, const QString& file, QString& message)
 {
     TProgressWindow progress;
-    return ExportXSGZR(q, file, MakeFileHeader(run), message, 2, &progress);
+    return ExportXSGZR(run, q, file, MakeFileHeader(run), message, 2, &progress);
 }
 
 void DeleteSelectedNodes(TTreeListGrid* grid)
@@ -348,8 +350,9 @@ TNonWagePage::TNonWagePage(const TNonWagePageKind& kind, QWidget* parent)
     buildControls();
     SetXPCtrls(this);
     colour();
+    readRun();
     try {
-        LoadZHCSLimits();
+        LoadZHCSLimits(Run.Agent);
     } catch (...) {
     }
 }
@@ -562,7 +565,7 @@ void TNonWagePage::InitPage()
     LBYF->addItem(IntToCYM(Run.SDYF.toInt()));
     LBYF->setCurrentIndex(0);
     if (Kind.ItemSearch) {
-        LoadSdxmLists();
+        LoadSdxmLists(Run.Agent);
         EdtSDXM->clear();
         EdtSDXM->addItem(S("-请选择-"));
         for (int i = 0; i < glsSdxmdm.size() && i < glsSdxmmc.size(); ++i)
@@ -605,7 +608,7 @@ void TNonWagePage::Search()
     }
     TL->Model()->Clear();
     QString msg;
-    const bool ok = Kind.Load(ADOQuery, TL, msg, QString(), Filter());
+    const bool ok = Kind.Load(Run, ADOQuery, TL, msg, QString(), Filter());
     if (ok) {
         showPageState();
     } else {
@@ -638,7 +641,7 @@ void TNonWagePage::PageMove(int hint)
     gbListPaged = true;
     TL->Model()->Clear();
     QString msg;
-    if (!Kind.Load(ADOQuery, TL, msg, gsLastListSQL, TNonWageFilter())) {
+    if (!Kind.Load(Run, ADOQuery, TL, msg, gsLastListSQL, TNonWageFilter())) {
         for (QToolButton* b : {sbtnFirst, sbtnPrevious, sbtnNext, sbtnLast, sbtnGoto}) b->setEnabled(false);
         ErrorMsgBox(msg);
     }
@@ -718,7 +721,7 @@ void TNonWagePage::DeleteRows()
     QStringList ids;
     for (int row : rows) ids << TL->Model()->Text(row, Kind.IdColumn);
     QString msg;
-    if (Presenter.DeleteRows(ids, msg)) {
+    if (Presenter.DeleteRows(Run, ids, msg)) {
         DeleteSelectedNodes(TL);
         InfoMsgBox(msg);
     } else {

@@ -43,9 +43,9 @@ struct TNonWagePageKind {
     int SearchMaxLen = 20;
     int IdColumn = 0, AgentColumn = 0;
     QList<TTreeListColumn> (*Columns)() = nullptr;
-    bool (*Load)(TADOQuery& q, TTreeListGrid* grid, QString& message, const QString& stored,
+    bool (*Load)(const TRunState& run, TADOQuery& q, TTreeListGrid* grid, QString& message, const QString& stored,
                  const TNonWageFilter& filter) = nullptr;
-    bool (*Delete)(TADOQuery& q, const QStringList& ids, QString& message) = nullptr;
+    bool (*Delete)(const TRunState& run, TADOQuery& q, const QStringList& ids, QString& message) = nullptr;
     bool (*Import)(const TRunState& run, TADOQuery& q, const QString& file, TTreeListGrid* grid, QString& message, int mode,
                    QStringList& results, bool titleLine) = nullptr;
     bool (*Export)(const TRunState& run, TADOQuery& q, const QString& file, QString& message) = nullptr;

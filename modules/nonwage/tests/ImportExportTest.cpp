@@ -43,7 +43,8 @@ TEST_F(SabrelTest, NonWageTextImportChecksEveryRowAndStoresTheGoodOnes)
     TADOQuery q;
     QStringList results;
     QString message;
-    ASSERT_TRUE(ImportFGZXJ(q, file, MakeFileHeader(TRunState::Current()), true, results, 2, message, nullptr))
+    ASSERT_TRUE(ImportFGZXJ(TRunState::Current(), q, file, MakeFileHeader(TRunState::Current()),
+                            true, results, 2, message, nullptr))
         << results.join(QLatin1Char('\n')).toStdString();
     const QString p = S("证照类型[身份证] 证照号码[110101198001010011]  姓名[张三]  ");
     EXPECT_EQ(results, QStringList({
@@ -83,7 +84,8 @@ TEST_F(SabrelTest, NonWageImportTakesTheTaxpayerOfTheWorkingMonth)
     TADOQuery q;
     QStringList results;
     QString message;
-    ASSERT_TRUE(ImportFGZXJ(q, file, MakeFileHeader(TRunState::Current()), true, results, 2, message, nullptr));
+    ASSERT_TRUE(ImportFGZXJ(TRunState::Current(), q, file, MakeFileHeader(TRunState::Current()),
+                            true, results, 2, message, nullptr));
     const QString refused = S("在系统中不存在或者状态非正常！");
     EXPECT_EQ(results, QStringList({
                            S("位置：第2条信息:证照类型[身份证] 证照号码[A2]  姓名[已注销]  ") + refused,
@@ -114,12 +116,14 @@ TEST_F(SabrelTest, NonWageWorkbookImportAndAFailedCommitStoresNothing)
     TADOQuery q;
     QStringList results;
     QString message;
-    EXPECT_FALSE(ImportFGZXJ(q, file, MakeFileHeader(TRunState::Current()), true, results, 1, message, nullptr));
+    EXPECT_FALSE(ImportFGZXJ(TRunState::Current(), q, file, MakeFileHeader(TRunState::Current()),
+                             true, results, 1, message, nullptr));
     EXPECT_EQ(results.last(), GetErrMsgByCode(6312064) + S("本次导入未保存任何数据！"));
     EXPECT_EQ(Count(QStringLiteral("FGZXJB")), 0);
     SetNonWageWriteHook({});
     results.clear();
-    EXPECT_TRUE(ImportFGZXJ(q, file, MakeFileHeader(TRunState::Current()), true, results, 1, message, nullptr));
+    EXPECT_TRUE(ImportFGZXJ(TRunState::Current(), q, file, MakeFileHeader(TRunState::Current()),
+                            true, results, 1, message, nullptr));
     EXPECT_EQ(results.last(), S("本次导入共需导入6条数据，其中有2条数据检查成功可以导入！"));
     EXPECT_EQ(Count(QStringLiteral("FGZXJB")), 2);
 }
@@ -132,19 +136,22 @@ TEST_F(SabrelTest, NonWageImportRefusesWholeFiles)
     QStringList results;
     QString message;
     giMaxRec = 5;
-    EXPECT_FALSE(ImportFGZXJ(q, file, MakeFileHeader(TRunState::Current()), true, results, 2, message, nullptr));
+    EXPECT_FALSE(ImportFGZXJ(TRunState::Current(), q, file, MakeFileHeader(TRunState::Current()),
+                             true, results, 2, message, nullptr));
     EXPECT_EQ(results, QStringList({S("导入文件的记录数不能超过5条！")}));
     giMaxRec = 10000;
     giPrompt = 5;
     results.clear();
     ScriptedAnswers::push(false);
-    EXPECT_FALSE(ImportFGZXJ(q, file, MakeFileHeader(TRunState::Current()), true, results, 2, message, nullptr));
+    EXPECT_FALSE(ImportFGZXJ(TRunState::Current(), q, file, MakeFileHeader(TRunState::Current()),
+                             true, results, 2, message, nullptr));
     EXPECT_EQ(results, QStringList({GetErrMsgByCode(6301094)}));
     EXPECT_EQ(Count(QStringLiteral("FGZXJB")), 0);
     // Missing configuration file.
     QFile::remove(gsSysConfigFile);
     results.clear();
-    EXPECT_FALSE(ImportFGZXJ(q, file, MakeFileHeader(TRunState::Current()), true, results, 2, message, nullptr));
+    EXPECT_FALSE(ImportFGZXJ(TRunState::Current(), q, file, MakeFileHeader(TRunState::Current()),
+                             true, results, 2, message, nullptr));
     EXPECT_EQ(results, QStringList({GetErrMsgByCode(6312063)}));
 }
 
@@ -156,13 +163,15 @@ TEST_F(SabrelTest, NonWageExportThenReimportGivesTheSameRows)
     TADOQuery q;
     QStringList results;
     QString message;
-    ASSERT_TRUE(ImportFGZXJ(q, in, MakeFileHeader(TRunState::Current()), true, results, 2, message, nullptr));
+    ASSERT_TRUE(ImportFGZXJ(TRunState::Current(), q, in, MakeFileHeader(TRunState::Current()),
+                            true, results, 2, message, nullptr));
     const QString cols = QStringLiteral("SELECT XM, ZZLX, ZZHM, GZDW, SDXM, QSRQ, ZZRQ, SRE, YXKCSF, FYKCBZ, SJJZE, ZYKCJZE, "
                                         "YNSSDE, SL, SSKCS, YNSE, JMSE, SJYNSE, XDSL FROM FGZXJB ORDER BY ID");
     const QStringList before = Rows(cols);
 
     const QString out = dir.file(QStringLiteral("out.txt"));
-    ASSERT_TRUE(ExportFGZXJ(q, out, MakeFileHeader(TRunState::Current()), 2, message)) << message.toStdString();
+    ASSERT_TRUE(ExportFGZXJ(TRunState::Current(), q, out, MakeFileHeader(TRunState::Current()),
+                            2, message)) << message.toStdString();
     EXPECT_EQ(message, GetErrMsgByCode(6312010));
     QFile f(out);
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
@@ -177,15 +186,53 @@ TEST_F(SabrelTest, NonWageExportThenReimportGivesTheSameRows)
          S("1|姓名|*证照类型|*证照号码|工作单位|*所得项目|*所得起始日期|*所得终止日期|*收入额|允许扣除的税费|费用扣除标准|"
            "实际捐赠额|准予扣除的捐赠额|应纳税所得额|税率|速算扣除数|应纳税额|减免税额|实际应纳税额|是否协定税率"));
     results.clear();
-    ASSERT_TRUE(ImportFGZXJ(q, out, MakeFileHeader(TRunState::Current()), true, results, 2, message, nullptr))
+    ASSERT_TRUE(ImportFGZXJ(TRunState::Current(), q, out, MakeFileHeader(TRunState::Current()),
+                            true, results, 2, message, nullptr))
         << results.join(QLatin1Char('\n')).toStdString();
     EXPECT_EQ(Rows(cols), before);
 
     // No rows: nothing written.
     Exec(QStringLiteral("DELETE FROM FGZXJB"));
-    EXPECT_FALSE(ExportFGZXJ(q, dir.file(QStringLiteral("none.txt")), MakeFileHeader(TRunState::Current()), 2, message));
+    EXPECT_FALSE(ExportFGZXJ(TRunState::Current(), q, dir.file(QStringLiteral("none.txt")),
+                             MakeFileHeader(TRunState::Current()), 2, message));
     EXPECT_EQ(message, GetErrMsgByCode(6312025));
     EXPECT_FALSE(QFile::exists(dir.file(QStringLiteral("none.txt"))));
+}
+
+// The rows go to the run the import is handed, not to the host's month: stored in its income
+// month (the working month, the later one, as their entry month), listed and exported in that
+// run only.
+TEST_F(SabrelTest, NonWageRowsBelongToTheRunTheyAreHanded)
+{
+    Person(QStringLiteral("110101198001010011"), S("张三"));
+    Rule(QStringLiteral("FGZXJ"), S(kNonWageRule));
+    TRunState earlier = TRunState::Current();
+    ASSERT_EQ(earlier.SDYF, QStringLiteral("201112"));
+    earlier.SDYF = QStringLiteral("201111");
+    const QString in = writeText(dir.path(), QStringLiteral("in.txt"),
+                                 {nonWageLines().first(),
+                                  S("身份证\t110101198001010011\t稿酬所得\t20111101\t20111130\t1000\t\t\t"),
+                                  S("身份证\t110101198001010011\t稿酬所得\t20111201\t20111231\t1000\t\t\t")});
+    TADOQuery q;
+    QStringList results;
+    QString message;
+    ASSERT_TRUE(ImportFGZXJ(earlier, q, in, MakeFileHeader(earlier), true, results, 2, message, nullptr))
+        << results.join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(results.value(0), S("位置：第2条信息:证照类型[身份证] 证照号码[110101198001010011]  姓名[张三]  "
+                                  "所得起始日期和所得中止日期不能大于当前月份!"));
+    EXPECT_EQ(Rows(QStringLiteral("SELECT KJYWRBM, FFYF, ZCYF, SJYNSE FROM FGZXJB")),
+              QStringList({QStringLiteral("A1|201111|201112|28")}));
+
+    EXPECT_FALSE(ExportFGZXJ(TRunState::Current(), q, dir.file(QStringLiteral("host.txt")),
+                             MakeFileHeader(TRunState::Current()), 2, message));
+    EXPECT_EQ(message, GetErrMsgByCode(6312025));
+    const QString out = dir.file(QStringLiteral("run.txt"));
+    ASSERT_TRUE(ExportFGZXJ(earlier, q, out, MakeFileHeader(earlier), 2, message)) << message.toStdString();
+    QFile f(out);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QStringList lines = FromGBK(f.readAll()).split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
+    ASSERT_EQ(lines.size(), 2);
+    EXPECT_TRUE(lines[1].contains(QStringLiteral("\t20111101\t20111130\t"))) << lines[1].toStdString();
 }
 
 TEST_F(SabrelTest, ExportTargetsThatFailChangeNothing)
@@ -195,7 +242,8 @@ TEST_F(SabrelTest, ExportTargetsThatFailChangeNothing)
     TADOQuery q;
     QString message;
     // A folder that does not exist.
-    EXPECT_FALSE(ExportFGZXJ(q, dir.file(QStringLiteral("missing/out.txt")), MakeFileHeader(TRunState::Current()), 2, message));
+    EXPECT_FALSE(ExportFGZXJ(TRunState::Current(), q, dir.file(QStringLiteral("missing/out.txt")),
+                             MakeFileHeader(TRunState::Current()), 2, message));
     EXPECT_EQ(message, S("目标目录写保护或者只读!"));
     // The previous file comes back when the export fails.
     const QString target = wexotest::writeFile(dir.path(), QStringLiteral("old.txt"), "old");
@@ -215,7 +263,9 @@ TEST_F(SabrelTest, ExportTargetsThatFailChangeNothing)
     // Confirmed overwrite writes the new file.
     ScriptedAnswers::push(true);
     EXPECT_TRUE(ExportWithBackup(
-        target, [&](QString& m) { return ExportFGZXJ(q, target, MakeFileHeader(TRunState::Current()), 2, m); }, message, declined))
+        target,
+        [&](QString& m) { return ExportFGZXJ(TRunState::Current(), q, target, MakeFileHeader(TRunState::Current()), 2, m); },
+        message, declined))
         << message.toStdString();
     EXPECT_GT(QFileInfo(target).size(), 3);
 }
@@ -238,7 +288,8 @@ TEST_F(SabrelTest, RestrictedShareImportExport)
     TADOQuery q;
     QStringList results;
     QString message;
-    ASSERT_TRUE(ImportXSGZR(q, file, MakeFileHeader(TRunState::Current()), nullptr, message, 2, results, true))
+    ASSERT_TRUE(ImportXSGZR(TRunState::Current(), q, file, MakeFileHeader(TRunState::Current()),
+                            nullptr, message, 2, results, true))
         << results.join(QLatin1Char('\n')).toStdString();
     const QString p = S("证照类型[身份证] 证照号码[110101198001010011]  姓名[张三]  ");
     EXPECT_EQ(results, QStringList({
@@ -253,12 +304,14 @@ TEST_F(SabrelTest, RestrictedShareImportExport)
               QStringList({QStringLiteral("A1234567890123456789|600001|1000|12350|1852.5|10497.5|20|0|2099.5|0904")}));
     // The same file again: every row is refused, nothing stored, false.
     results.clear();
-    EXPECT_FALSE(ImportXSGZR(q, file, MakeFileHeader(TRunState::Current()), nullptr, message, 2, results, true));
+    EXPECT_FALSE(ImportXSGZR(TRunState::Current(), q, file, MakeFileHeader(TRunState::Current()),
+                             nullptr, message, 2, results, true));
     EXPECT_EQ(results.value(0), S("位置：第1条信息:") + p + S("发放月份[201112] 股票代码[600001] 的记录已存在，不能再导入！"));
     EXPECT_EQ(Count(QStringLiteral("XSGZRSDB")), 1);
     // Export.
     const QString out = dir.file(QStringLiteral("shares_out.txt"));
-    ASSERT_TRUE(ExportXSGZR(q, out, MakeFileHeader(TRunState::Current()), message, 2)) << message.toStdString();
+    ASSERT_TRUE(ExportXSGZR(TRunState::Current(), q, out, MakeFileHeader(TRunState::Current()),
+                            message, 2)) << message.toStdString();
     QFile f(out);
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     const QStringList outLines = FromGBK(f.readAll()).split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
@@ -266,7 +319,8 @@ TEST_F(SabrelTest, RestrictedShareImportExport)
     EXPECT_EQ(outLines[1], S("张三\t身份证\t110101198001010011\t某单位\t20111201\t20111231\tA1234567890123456789\t600001\t"
                              "股票甲\t12.35\t1000\t12350\t0\t0\t1852.5\t10497.5\t20\t0\t2099.5\t0\t2099.5"));
     // A target kind that does not exist writes nothing and says false.
-    EXPECT_FALSE(ExportXSGZR(q, dir.file(QStringLiteral("k.txt")), MakeFileHeader(TRunState::Current()), message, 3));
+    EXPECT_FALSE(ExportXSGZR(TRunState::Current(), q, dir.file(QStringLiteral("k.txt")),
+                             MakeFileHeader(TRunState::Current()), message, 3));
     EXPECT_FALSE(QFile::exists(dir.file(QStringLiteral("k.txt"))));
 }
 
@@ -287,7 +341,8 @@ TEST_F(SabrelTest, RestrictedShareImportRefusesAnIncomePastTheColumn)
     TADOQuery q;
     QStringList results;
     QString message;
-    ASSERT_TRUE(ImportXSGZR(q, file, MakeFileHeader(TRunState::Current()), nullptr, message, 2, results, true))
+    ASSERT_TRUE(ImportXSGZR(TRunState::Current(), q, file, MakeFileHeader(TRunState::Current()),
+                            nullptr, message, 2, results, true))
         << results.join(QLatin1Char('\n')).toStdString();
     const QString p = S("证照类型[身份证] 证照号码[110101198001010011]  姓名[张三]  ");
     EXPECT_EQ(results.mid(0, 2), QStringList({S("位置：第1条信息:") + p + S("的实际转让收入额过大!"),

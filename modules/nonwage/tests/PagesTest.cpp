@@ -237,7 +237,7 @@ TEST_F(PagesTest, SelfCheckRowsStoreTheDifferenceAndShowTheIncome)
     r.YSBSRE = C("800");
     gsCBBZ = 2;
     r.CBBZ = 2;
-    ASSERT_TRUE(InsertFGZXJRow(q, r, msg, 0));
+    ASSERT_TRUE(InsertFGZXJRow(TRunState::Current(), q, r, msg, 0));
     EXPECT_EQ(Rows(QStringLiteral("SELECT SRE, YSBSRE FROM FGZXJB")), QStringList({QStringLiteral("200|800")}));
     Tfrm_income_unnormal* page = OpenNonWage();
     ASSERT_EQ(page->TL->Model()->RowCount(), 1);
@@ -247,7 +247,7 @@ TEST_F(PagesTest, SelfCheckRowsStoreTheDifferenceAndShowTheIncome)
     Exec(QStringLiteral("DELETE FROM FGZXJB"));
     gsCBBZ = 0;
     r.CBBZ = 0;
-    ASSERT_TRUE(InsertFGZXJRow(q, r, msg, 0));
+    ASSERT_TRUE(InsertFGZXJRow(TRunState::Current(), q, r, msg, 0));
     for (int i = 0; i < 2; ++i) {
         page->BtnPanelFind->click();
         ASSERT_EQ(page->TL->Model()->RowCount(), 1);
@@ -255,7 +255,7 @@ TEST_F(PagesTest, SelfCheckRowsStoreTheDifferenceAndShowTheIncome)
         NodeToFGZXJRow(page->TL, 0, back);
         back.FFYF = kMonth;
         back.CBBZ = 0;
-        ASSERT_TRUE(UpdateFGZXJRow(q, back.ID, kAgent, msg, back));
+        ASSERT_TRUE(UpdateFGZXJRow(TRunState::Current(), q, back.ID, kAgent, msg, back));
     }
     EXPECT_EQ(Rows(QStringLiteral("SELECT SRE, YSBSRE FROM FGZXJB")), QStringList({QStringLiteral("1000|800")}));
 }

@@ -27,7 +27,7 @@ TEST_F(SabrelTest, ItemRulesOfTheImportComputation)
     Person(QStringLiteral("110101198001010011"), S("张三"));
     Person(QStringLiteral("F0001"), S("约翰"), QStringLiteral("840"), 99);
     Person(QStringLiteral("GD0001"), S("股东组"), QStringLiteral("156"), 50);
-    ASSERT_TRUE(LoadTaxFormulas());
+    ASSERT_TRUE(LoadTaxFormulas(TRunState::Current().Agent));
     const ItemCase cases[] = {
         {"0401 fee 800 up to 4000", "0401", 10, "4000", "0", "0", "0", "0", "0", 0, "0", true, "800", "0", "3200", "20",
          "640", "640", 0},
@@ -73,7 +73,8 @@ TEST_F(SabrelTest, ItemRulesOfTheImportComputation)
         r.YNSE = C(c.ownTax);
         QStringList messages;
         CalcFGZXJDeduction(r);
-        EXPECT_EQ(CalcFGZXJTax(r, QStringLiteral("P:"), messages), c.ok) << messages.join(QLatin1Char('\n')).toStdString();
+        EXPECT_EQ(CalcFGZXJTax(TRunState::Current(), r, QStringLiteral("P:"), messages), c.ok)
+            << messages.join(QLatin1Char('\n')).toStdString();
         if (c.message) {
             ASSERT_EQ(messages.size(), 1);
             EXPECT_EQ(messages[0], QStringLiteral("P:") + GetErrMsgByCode(c.message));
@@ -96,7 +97,7 @@ TEST_F(SabrelTest, ItemRulesOfTheImportComputation)
     r.SL = C("10");
     r.XDSL = 1;
     QStringList messages;
-    EXPECT_FALSE(CalcFGZXJTax(r, QString(), messages));
+    EXPECT_FALSE(CalcFGZXJTax(TRunState::Current(), r, QString(), messages));
     EXPECT_EQ(messages.value(0), S("证照类型[身份证]证照号码[110101198001010011]的纳税人不是外籍人,不能使用协定税率!"));
 }
 
@@ -104,10 +105,13 @@ TEST_F(SabrelTest, PeriodDatesAndCodes)
 {
     gsSDYF = QStringLiteral("200803");
     QString m;
-    EXPECT_TRUE(CheckIncomePeriod(DateFromQt(QDate(2008, 3, 1)), DateFromQt(QDate(2008, 3, 31)), m));
-    EXPECT_FALSE(CheckIncomePeriod(DateFromQt(QDate(2008, 3, 2)), DateFromQt(QDate(2008, 3, 31)), m));
+    EXPECT_TRUE(CheckIncomePeriod(TRunState::Current().SDYF, DateFromQt(QDate(2008, 3, 1)),
+                                  DateFromQt(QDate(2008, 3, 31)), m));
+    EXPECT_FALSE(CheckIncomePeriod(TRunState::Current().SDYF, DateFromQt(QDate(2008, 3, 2)),
+                                   DateFromQt(QDate(2008, 3, 31)), m));
     EXPECT_EQ(m, S("所得起始日期和所得终止日期不属于当前会计月份!"));
-    EXPECT_FALSE(CheckIncomePeriod(DateFromQt(QDate(2008, 2, 1)), DateFromQt(QDate(2008, 3, 31)), m));
+    EXPECT_FALSE(CheckIncomePeriod(TRunState::Current().SDYF, DateFromQt(QDate(2008, 2, 1)),
+                                   DateFromQt(QDate(2008, 3, 31)), m));
     EXPECT_EQ(m, S("所得起始日期和所得中止日期不属于同一月份!"));
     QString t;
     NormalizeDateText(QStringLiteral("2008.3.1"), t);
@@ -149,7 +153,7 @@ TEST_F(SabrelTest, CurrencyTextsAndRounding)
 
 TEST_F(SabrelTest, RestrictedShareComputation)
 {
-    ASSERT_TRUE(LoadTaxFormulas());
+    ASSERT_TRUE(LoadTaxFormulas(TRunState::Current().Agent));
     struct {
         const char* what;
         int shares;
@@ -170,7 +174,7 @@ TEST_F(SabrelTest, RestrictedShareComputation)
         r.JMSE = C(c.relief);
         r.SL = C(c.rate);
         r.SSKCS = C("12.5");   // entered: the computation leaves it
-        EXPECT_TRUE(CalcXSGZRRow(r));
+        EXPECT_TRUE(CalcXSGZRRow(TRunState::Current(), r));
         EXPECT_EQ(r.SJZRSRE, C(c.income));
         EXPECT_EQ(r.YZSFHJ, C(c.subtotal));
         EXPECT_EQ(r.YNSSDE, C(c.taxable));
@@ -185,7 +189,7 @@ TEST_F(SabrelTest, RestrictedShareComputation)
     r.ZRGS = 100;
     r.MGJSJG = C("10");
     r.SL = C("10");
-    EXPECT_TRUE(CalcXSGZRRow(r));
+    EXPECT_TRUE(CalcXSGZRRow(TRunState::Current(), r));
     EXPECT_EQ(r.SL, C("10"));
     EXPECT_EQ(r.YNSE, C("170")) << "the tax is the engine's 20 % of 850";
 }
@@ -194,7 +198,7 @@ TEST_F(SabrelTest, RestrictedShareComputation)
 // the rewrite.
 TEST_F(SabrelTest, RestrictedShareRowQuickDeductionStored)
 {
-    ASSERT_TRUE(LoadTaxFormulas());
+    ASSERT_TRUE(LoadTaxFormulas(TRunState::Current().Agent));
     TRec_XSGZR r;
     InitXSGZRRow(TRunState::Current(), r);
     r.KJYWRBM = gsCurrentEnterpriseId;
@@ -207,16 +211,16 @@ TEST_F(SabrelTest, RestrictedShareRowQuickDeductionStored)
     r.MGJSJG = C("10");
     r.SL = C("20");
     r.SSKCS = C("55");
-    CalcXSGZRRow(r);
+    CalcXSGZRRow(TRunState::Current(), r);
     TADOQuery q;
     QString message;
-    ASSERT_TRUE(InsertXSGZRRow(q, r, message, false));
+    ASSERT_TRUE(InsertXSGZRRow(TRunState::Current(), q, r, message, false));
     EXPECT_EQ(Rows(QStringLiteral("SELECT SL, SSKCS FROM XSGZRSDB")), QStringList{QStringLiteral("20|0")});
     const int id = Scalar(QStringLiteral("SELECT ID FROM XSGZRSDB")).toInt();
     Exec(QStringLiteral("UPDATE XSGZRSDB SET SSKCS = 7"));
     r.ZRGS = 200;
     r.SSKCS = C("99");
-    CalcXSGZRRow(r);
-    ASSERT_TRUE(UpdateXSGZRRow(q, id, r.KJYWRBM, r, message));
+    CalcXSGZRRow(TRunState::Current(), r);
+    ASSERT_TRUE(UpdateXSGZRRow(TRunState::Current(), q, id, r.KJYWRBM, r, message));
     EXPECT_EQ(Rows(QStringLiteral("SELECT ZRGS, SSKCS FROM XSGZRSDB")), QStringList{QStringLiteral("200|7")});
 }

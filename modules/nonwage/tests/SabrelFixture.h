@@ -61,7 +61,7 @@ protected:
         giMaxRec = 10000;
         giPrompt = 10000;
         ScriptedAnswers::enable();
-        LoadSdxmLists();
+        LoadSdxmLists(TRunState::Current().Agent);
         SetNonWageWriteHook({});
     }
     void TearDown() override
