@@ -286,8 +286,7 @@ void Tfrm_Blgj::fillRows()
         tlMain->SetFocusedRow(0);
         m->SetValue(0, colSelect, true);
         SetCurrentMonth(RowMonth(0));
-        gsCBBZ = 0;
-        giSBLX = 0;
+        SetDeclarationMode(0, 0);
     }
 }
 

@@ -286,7 +286,7 @@ bool InitCompanyContext()
     TDataVO* agent = agentBag();
     const bool hadAgentBag = agent != nullptr;
     if (agent) {
-        gsCurrentEnterpriseId = agent->getStringParameter(QStringLiteral("KJYWRBM"));
+        SetRunAgent(agent->getStringParameter(QStringLiteral("KJYWRBM")));
         gsCurrentEnterpriseName = agent->getStringParameter(QStringLiteral("KJYWRMC"));
     }
     if (TDataVO* user = GetUserInfoVO()) {
@@ -294,7 +294,7 @@ bool InitCompanyContext()
         gsOperatorName = user->getStringParameter(QStringLiteral("CZY_MC"));
     }
     // 3
-    gsAccountantYM = GetCurrentAccountantYM();
+    SetAccountantMonth(GetCurrentAccountantYM());
     WriteIniValueString(gsSysConfigFile, kSysConfig, QStringLiteral("gsAccountantYM"), gsAccountantYM);
     // 4: is the agent known?
     QString knownCode;
@@ -308,13 +308,13 @@ bool InitCompanyContext()
     }
     const bool newAgent = knownCode.isEmpty();
     if (!newAgent && gsCurrentEnterpriseId.isEmpty())
-        gsCurrentEnterpriseId = knownCode;
+        SetRunAgent(knownCode);
     // 5: set-up of a new agent. An agent the host has set up already and that waits to be taken
     // in (GXBZ "1") is not asked for a second time.
     if (newAgent) {
         if (!setUpByHost(agent)) {
             if (agent && company) {
-                gsCurrentEnterpriseId.clear();
+                SetRunAgent(QString());
                 gsCurrentEnterpriseName.clear();
                 company->delParameter(QStringLiteral("QYDSXX"));
             }
@@ -339,14 +339,14 @@ bool InitCompanyContext()
     if (!hadAgentBag || newAgent) {
         if (newAgent)
             if (TDataVO* bag = agentBag())
-                gsCurrentEnterpriseId = bag->getStringParameter(QStringLiteral("KJYWRBM"));
+                SetRunAgent(bag->getStringParameter(QStringLiteral("KJYWRBM")));
         QString text;
         if (!DealwithDsxxKjywrbm(text)) {
             InfoMsgBox(text);
             return false;
         }
         if (TDataVO* bag = agentBag()) {
-            gsCurrentEnterpriseId = bag->getStringParameter(QStringLiteral("KJYWRBM"));
+            SetRunAgent(bag->getStringParameter(QStringLiteral("KJYWRBM")));
             gsCurrentEnterpriseSwdjzh = bag->getStringParameter(QStringLiteral("NSRSBH"));
             gsCurrentEnterpriseName = bag->getStringParameter(QStringLiteral("KJYWRMC"));
         }
@@ -367,12 +367,12 @@ bool InitCompanyContext()
         return false;
     }
     // 9: months
-    gsSDYF = GetCurrentAccountantYM();
+    SetIncomeMonth(GetCurrentAccountantYM());
     gsDQYF = GetCurrentYM();
-    gsCBBZ = countOf(QStringLiteral("SELECT count(*) FROM sbzb WHERE kjywrbm = :a AND sbyf = :m AND sblx = 2"),
-                     TDBParams{{QStringLiteral("a"), gsCurrentEnterpriseId}, {QStringLiteral("m"), gsSDYF}}) > 0
-                 ? 2
-                 : 0;
+    SetDeclarationFlag(countOf(QStringLiteral("SELECT count(*) FROM sbzb WHERE kjywrbm = :a AND sbyf = :m AND sblx = 2"),
+                               TDBParams{{QStringLiteral("a"), gsCurrentEnterpriseId}, {QStringLiteral("m"), gsSDYF}}) > 0
+                           ? 2
+                           : 0);
     WriteIniValueString(gsSysConfigFile, kSysConfig, QStringLiteral("gsCurrentEnterpriseId"), gsCurrentEnterpriseId);
     // 10: start-up exchange
     if (!giUseMDclrMode && StartupExchangeFlag()) {

@@ -80,7 +80,7 @@ bool InitSessionSettings()
         ErrorMsgBox(text);
         return false;
     }
-    gsCurrentEnterpriseId.clear();
+    SetRunAgent(QString());
     gsCurrentEnterpriseName.clear();
     gsCurrentEnterpriseSwdjzh.clear();
     InitGlobalVar();
