@@ -287,7 +287,7 @@ bool BuildMultiMonthSBQQ(TComBuisin& com, QString& message)
             return false;
         }
         // The package is built in its own month: the host's (under the caller's guard) and the run's.
-        gsAccountantYM = month;
+        SetAccountantMonth(month);
         com.Run.AccountantYM = month;
         if (month.isEmpty()) {
             message = GetLastErrMsg(1004027);

@@ -675,7 +675,7 @@ bool StartXZ(const QString& agent, const QString& month, QString& message)
         message = QStringLiteral("解除数据锁定出错！");
         return false;
     }
-    giSBLX = 1;
+    SetDeclarationType(1);
     return true;
 }
 

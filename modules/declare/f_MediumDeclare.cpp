@@ -479,7 +479,7 @@ bool ExportMediumMonths(const TRunState& run, const std::function<bool(QString&)
         const QString& number = numbers[i];
         const QString month = months.value(i);
         // The month is switched for the exchange's builders too; this unit works in its copy.
-        gsAccountantYM = month;
+        SetAccountantMonth(month);
         TRunState monthRun = run;
         monthRun.AccountantYM = month;
         if (!RefreshWYSBH(run.Agent, month))
@@ -515,7 +515,7 @@ bool ExportMediumMonths(const TRunState& run, const std::function<bool(QString&)
         if (!recorded) break;
         TRunState monthRun = run;
         monthRun.AccountantYM = months.value(numbers.indexOf(number));
-        gsAccountantYM = monthRun.AccountantYM;
+        SetAccountantMonth(monthRun.AccountantYM);
         recorded = MarkBatchDeclared(monthRun, number, 1, sent, message, 1);
     }
     if (!recorded || !tran.Commit()) {

@@ -141,7 +141,7 @@ TCurrentMonths TMainFramePresenter::CurrentMonths(const QString& agent, const QS
     if (sbbz == 1 && sbfk == 3) {
         TADOQuery q;
         if (ExecIncomeSQL(QStringLiteral("SELECT sdyf FROM sbfb WHERE kjywrbm = :a AND sbyf = :m AND sbzt = 0"), q, true,
-                          TDBParams{{kParamA, gsCurrentEnterpriseId}, {kParamM, gsAccountantYM}}))
+                          TDBParams{{kParamA, agent}, {kParamM, month}}))
             for (q.First(); !q.Eof(); q.Next())
                 add(q.Fields(0).AsString(), kTypeSelfCheck);
         if (result.rows.isEmpty()) {
@@ -194,9 +194,9 @@ TCurrentMonths TMainFramePresenter::CurrentMonths(const QString& agent, const QS
     return result;
 }
 
-double TMainFramePresenter::MonthTax()
+double TMainFramePresenter::MonthTax(const TRunState& run)
 {
-    const QString work = WorkingMonth();
+    const QString work = LaterMonth(run.AccountantYM, run.SDYF);
     double sum = 0;
     for (const char* t : kTaxTables) {
         TADOQuery q;
@@ -204,21 +204,21 @@ double TMainFramePresenter::MonthTax()
                                          "AND cbbz = :c")
                               .arg(QLatin1String(t)),
                           q, true,
-                          TDBParams{{kParamA, gsCurrentEnterpriseId}, {QStringLiteral("f"), gsSDYF},
-                                    {QStringLiteral("z"), work}, {QStringLiteral("c"), gsCBBZ}}) &&
+                          TDBParams{{kParamA, run.Agent}, {QStringLiteral("f"), run.SDYF},
+                                    {QStringLiteral("z"), work}, {QStringLiteral("c"), run.CBBZ}}) &&
             !q.IsEmpty() && !q.Fields(0).IsNull())
             sum += q.Fields(0).AsFloat();
     }
     return sum;
 }
 
-void TMainFramePresenter::TakeChosenRow(const QString& month, const QString& type)
+void TMainFramePresenter::TakeChosenRow(const TRunState& run, const QString& month, const QString& type)
 {
     TakeCurrentRow(month, type);
     // A self-check chosen beside the month's own declaration works under that declaration's
     // type: the build of the month still checks its regular wages.
     if (type == kTypeSelfCheck)
-        giSBLX = LatestDeclarationType(gsCurrentEnterpriseId, gsAccountantYM);
+        SetDeclarationType(LatestDeclarationType(run.Agent, run.AccountantYM));
 }
 
 QString TMainFramePresenter::MonthFeedbackText(const QString& agent, const QString& month)
@@ -247,11 +247,11 @@ QString TMainFramePresenter::MonthFeedbackText(const QString& agent, const QStri
     return text;
 }
 
-bool TMainFramePresenter::CanStartCorrection(const QString& month)
+bool TMainFramePresenter::CanStartCorrection(const TRunState& run, const QString& month)
 {
-    if (month != gsAccountantYM)
+    if (month != run.AccountantYM)
         return false;
-    const TDBParams p{{kParamA, gsCurrentEnterpriseId}, {kParamM, gsAccountantYM}};
+    const TDBParams p{{kParamA, run.Agent}, {kParamM, run.AccountantYM}};
     bool ok = false;
     if (!has(QStringLiteral("SELECT 1 FROM sbzb WHERE kjywrbm = :a AND sbyf = :m"), p, ok) || !ok)
         return false;
@@ -264,19 +264,19 @@ bool TMainFramePresenter::CanStartCorrection(const QString& month)
     return !has(QStringLiteral("SELECT 1 FROM sbfb WHERE kjywrbm = :a AND sbyf = :m AND sbzt <> 2"), p, ok) && ok;
 }
 
-bool TMainFramePresenter::CanStartSelfCheck(const QString& month, QString* why)
+bool TMainFramePresenter::CanStartSelfCheck(const TRunState& run, const QString& month, QString* why)
 {
     auto refuse = [&](const QString& reason) {
         if (why)
             *why = reason;
         return false;
     };
-    if (!(month < gsAccountantYM))
-        return refuse(QStringLiteral("只能对%1以前的所得月份启动自查申报！").arg(GetCNYM(gsAccountantYM)));
+    if (!(month < run.AccountantYM))
+        return refuse(QStringLiteral("只能对%1以前的所得月份启动自查申报！").arg(GetCNYM(run.AccountantYM)));
     const QString failed = QStringLiteral("查询申报情况出错，不能启动自查申报！");
-    const QString current = GetCNYM(gsAccountantYM);
+    const QString current = GetCNYM(run.AccountantYM);
     const QString chosen = GetCNYM(month);
-    const TDBParams p{{kParamA, gsCurrentEnterpriseId}, {kParamM, gsAccountantYM}};
+    const TDBParams p{{kParamA, run.Agent}, {kParamM, run.AccountantYM}};
     bool ok = false;
     struct Rule {
         QString sql;
@@ -291,13 +291,13 @@ bool TMainFramePresenter::CanStartSelfCheck(const QString& month, QString* why)
         {QStringLiteral("SELECT 1 FROM sbfb WHERE kjywrbm = :a AND sbyf = :m AND sbzt = 1"), p,
          QStringLiteral("已申报的自查申报尚未获取反馈，请先获取反馈！")},
         {QStringLiteral("SELECT 1 FROM sbfb WHERE kjywrbm = :a AND sbyf = :m AND sdyf = :s AND sbzt = 0"),
-         TDBParams{{kParamA, gsCurrentEnterpriseId}, {kParamM, gsAccountantYM}, {QStringLiteral("s"), month}},
+         TDBParams{{kParamA, run.Agent}, {kParamM, run.AccountantYM}, {QStringLiteral("s"), month}},
          QStringLiteral("%1的自查申报已经启动！").arg(chosen)},
         {QStringLiteral("SELECT 1 FROM sbzb WHERE kjywrbm = :a AND sbyf = :m AND sbfk <> 3"),
-         TDBParams{{kParamA, gsCurrentEnterpriseId}, {kParamM, month}},
+         TDBParams{{kParamA, run.Agent}, {kParamM, month}},
          QStringLiteral("%1的申报尚未全部申报成功，不能启动自查申报！").arg(chosen)},
         {QStringLiteral("SELECT 1 FROM blxxb WHERE kjywrbm = :a AND blqsyf <= :m AND blzzyf >= :m"),
-         TDBParams{{kParamA, gsCurrentEnterpriseId}, {kParamM, month}},
+         TDBParams{{kParamA, run.Agent}, {kParamM, month}},
          QStringLiteral("%1是历史数据补录月份，不能启动自查申报！").arg(chosen)},
     };
     for (const Rule& r : rules) {
@@ -311,18 +311,18 @@ bool TMainFramePresenter::CanStartSelfCheck(const QString& month, QString* why)
     return true;
 }
 
-bool TMainFramePresenter::CanCancel(const QString& month)
+bool TMainFramePresenter::CanCancel(const TRunState& run, const QString& month)
 {
-    const QString agent = gsCurrentEnterpriseId;
-    const TDBParams p{{kParamA, agent}, {kParamM, gsAccountantYM}};
+    const QString& agent = run.Agent;
+    const TDBParams p{{kParamA, agent}, {kParamM, run.AccountantYM}};
     const TDBParams any{{kParamA, agent}};
     bool ok = false;
-    if (month == gsAccountantYM) {
+    if (month == run.AccountantYM) {
         if (has(QStringLiteral("SELECT 1 FROM sbzb WHERE kjywrbm = :a AND sbyf = :m AND sblx = 2"), p, ok) || !ok)
             return false;
         return has(QStringLiteral("SELECT 1 FROM sbzb WHERE kjywrbm = :a AND sbbz = 0"), any, ok);
     }
-    if (month < gsAccountantYM) {
+    if (month < run.AccountantYM) {
         if (has(QStringLiteral("SELECT 1 FROM sbzb WHERE kjywrbm = :a AND sbyf = :m AND sblx = 1"), p, ok) || !ok)
             return false;
         if (has(QStringLiteral("SELECT 1 FROM sbzb WHERE kjywrbm = :a AND sbbz = 0"), any, ok))
@@ -346,33 +346,29 @@ TXzZcSwitch TMainFramePresenter::XzZcSwitch()
                        : QString()};
 }
 
-TPastRowButtons TMainFramePresenter::PastRowButtons(const QString& month)
+TPastRowButtons TMainFramePresenter::PastRowButtons(const TRunState& run, const QString& month)
 {
     TPastRowButtons b;
-    b.correction = CanStartCorrection(month);
-    const bool selfCheck = CanStartSelfCheck(month, &b.selfCheckHint);
+    b.correction = CanStartCorrection(run, month);
+    const bool selfCheck = CanStartSelfCheck(run, month, &b.selfCheckHint);
     // (a correction is of the accounting month, which never offers a self-check)
     if (b.correction)
         return b;
     b.selfCheck = selfCheck;
     if (!b.selfCheck)
-        b.cancel = CanCancel(month);
+        b.cancel = CanCancel(run, month);
     return b;
 }
 
 void TMainFramePresenter::TakeCurrentRow(const QString& month, const QString& type)
 {
-    gsSDYF = month;
-    if (type == kTypeNormal) {
-        gsCBBZ = 0;
-        giSBLX = 0;
-    } else if (type == kTypeCorrection) {
-        gsCBBZ = 0;
-        giSBLX = 1;
-    } else if (type == kTypeSelfCheck) {
-        gsCBBZ = 2;
-        giSBLX = 2;
-    }
+    SetIncomeMonth(month);
+    if (type == kTypeNormal)
+        SetDeclarationMode(0, 0);
+    else if (type == kTypeCorrection)
+        SetDeclarationMode(0, 1);
+    else if (type == kTypeSelfCheck)
+        SetDeclarationMode(2, 2);
 }
 
 }  // namespace Quenda

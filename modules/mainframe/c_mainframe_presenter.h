@@ -3,6 +3,7 @@
 // from the declarations, their self-check batches and the detail tables, and how the chosen
 // current row sets the run state.
 #include "quenda_export.h"
+#include "Palvere.h"
 
 #include <QList>
 #include <QString>
@@ -38,7 +39,7 @@ struct TCurrentMonths {
     enum class TChoice {
         FirstRow,        // the first row (when there is one) is chosen
         CalendarMonth,   // the one normal row of the calendar month sets the state, unfocused
-        Declared         // no rows: the month is declared; giSBLX is the declared type
+        Declared         // no rows: the month is declared; the declaration type is the declared one
     };
     QList<TCurrentMonthRow> rows;
     TChoice choice = TChoice::FirstRow;
@@ -68,27 +69,28 @@ public:
     static QList<TPastMonthRow> PastMonths(const QString& agent, const QString& month);
     // The current list of the agent's accounting month.
     static TCurrentMonths CurrentMonths(const QString& agent, const QString& month);
-    // The tax of the chosen current month (nine detail tables, gsCBBZ rows of the working month).
-    static double MonthTax();
-    // The run state a current row sets when the list chooses it: gsSDYF, gsCBBZ and giSBLX by
-    // its type.
+    // The tax of the run's chosen current month (nine detail tables, the rows of the run's
+    // declaration flag in its working month).
+    static double MonthTax(const TRunState& run);
+    // The run state a current row sets when the list chooses it: the income month, and the
+    // declaration flag and type by its type.
     static void TakeCurrentRow(const QString& month, const QString& type);
-    // The run state the operator's choice of a current row sets: as above, except that a
-    // self-check row keeps the declaration type of the accounting month's latest declaration.
-    static void TakeChosenRow(const QString& month, const QString& type);
+    // The run state the operator's choice of a current row sets in `run`: as above, except that
+    // a self-check row keeps the declaration type of the accounting month's latest declaration.
+    static void TakeChosenRow(const TRunState& run, const QString& month, const QString& type);
 
     // The readable feedback texts of a month (fkb, then its change copies).
     static QString MonthFeedbackText(const QString& agent, const QString& month);
-    // When a correction, a self-check or a cancel may be started for a past month of the agent
-    // (gsCurrentEnterpriseId, accounting month gsAccountantYM). A failing statement refuses.
-    static bool CanStartCorrection(const QString& month);
+    // When a correction, a self-check or a cancel may be started for a past month of the run's
+    // agent in its accounting month. A failing statement refuses.
+    static bool CanStartCorrection(const TRunState& run, const QString& month);
     // `why` (when given) receives the reason of a refusal.
-    static bool CanStartSelfCheck(const QString& month, QString* why = nullptr);
-    static bool CanCancel(const QString& month);
+    static bool CanStartSelfCheck(const TRunState& run, const QString& month, QString* why = nullptr);
+    static bool CanCancel(const TRunState& run, const QString& month);
     static TXzZcSwitch XzZcSwitch();
     // The buttons of a ticked past row: a correction first; a self-check when no correction; a
     // cancel when neither.
-    static TPastRowButtons PastRowButtons(const QString& month);
+    static TPastRowButtons PastRowButtons(const TRunState& run, const QString& month);
 };
 
 }  // namespace Quenda

@@ -58,7 +58,7 @@ void Tfrm_AddWSB::fillMonths(int last)
 
 void Tfrm_AddWSB::FormCreate()
 {
-    previous_ = PreviousMonth(gsAccountantYM);
+    previous_ = PreviousMonth(TRunState::Current().AccountantYM);
     const int year = previous_.left(4).toInt();
     cboYear->clear();
     for (int y = year; y > year - 3; --y)

@@ -74,25 +74,25 @@ TTreeListColumn column(const char* name, const QString& caption, int width, TCol
 
 // ---- Month figures ----------------------------------------------------------------------------
 
-int CountMonthTaxpayers(const QString& month)
+int CountMonthTaxpayers(const QString& agent, const QString& month)
 {
     TADOQuery q;
     if (!ExecIncomeSQL(QStringLiteral("SELECT count(*) FROM nsrjcxxzb WHERE kjywrbm = :a AND sdyf <= :m AND bdyf >= :m "
                                       "AND nsrzt = 0 AND scbz = 0 AND drbz = 1"),
-                       q, true, TDBParams{{kA, gsCurrentEnterpriseId}, {kM, month}}) ||
+                       q, true, TDBParams{{kA, agent}, {kM, month}}) ||
         q.IsEmpty())
         return 0;
     return q.Fields(0).AsInteger();
 }
 
-bool SumMonthIncomeTax(const QString& month, qint64& income, qint64& tax)
+bool SumMonthIncomeTax(const QString& agent, const QString& month, qint64& income, qint64& tax)
 {
     income = tax = 0;
     for (const IncomeTable& t : kIncomeTables) {
         TADOQuery q;
         if (!ExecIncomeSQL(QStringLiteral("SELECT sum(%1), sum(sjynse) FROM %2 WHERE kjywrbm = :a AND ffyf = :m AND cbbz = 0")
                                .arg(QLatin1String(t.column), QLatin1String(t.table)),
-                           q, true, TDBParams{{kA, gsCurrentEnterpriseId}, {kM, month}}))
+                           q, true, TDBParams{{kA, agent}, {kM, month}}))
             return false;
         if (q.IsEmpty())
             continue;
@@ -104,12 +104,12 @@ bool SumMonthIncomeTax(const QString& month, qint64& income, qint64& tax)
     return true;
 }
 
-QString GetBackEntryStatusText(const QString& month)
+QString GetBackEntryStatusText(const QString& agent, const QString& month)
 {
     int sbbz = 0, sbfk = 0, sbfs = 0;
     TADOQuery q;
     if (!ExecIncomeSQL(QStringLiteral("SELECT sbbz, sbfk, sbfs FROM sbzb WHERE sbyf = :m AND kjywrbm = :a ORDER BY wysbh"), q,
-                       true, TDBParams{{kA, gsCurrentEnterpriseId}, {kM, month}}))
+                       true, TDBParams{{kA, agent}, {kM, month}}))
         return QStringLiteral("未知状态");
     if (!q.IsEmpty()) {
         sbbz = q.Fields(0).AsInteger();
@@ -240,7 +240,7 @@ Tfrm_Blgj::Tfrm_Blgj(QWidget* parent) : Tfrm_Custom(parent)
     SetXPControls();
     gbSFBL = true;
     glsSDYF = BackEntryMonthList(gsBLQSYF, gsBLZZYF);
-    fillRows();
+    fillRows(TRunState::Current().Agent);
 }
 
 Tfrm_Blgj::~Tfrm_Blgj()
@@ -267,27 +267,27 @@ void Tfrm_Blgj::restoreRunState()
     gbSFBL = false;
     savedRun_.Restore();
     if (Tfrm_MainFrame* main = MainFramePage()) {
-        main->LoadPastMonths(gsCurrentEnterpriseId, gsAccountantYM);
-        main->LoadCurrentMonths(gsCurrentEnterpriseId, gsAccountantYM);
+        const TRunState run = TRunState::Current();
+        main->LoadPastMonths(run.Agent, run.AccountantYM);
+        main->LoadCurrentMonths(run.Agent, run.AccountantYM);
     }
 }
 
-void Tfrm_Blgj::fillRows()
+void Tfrm_Blgj::fillRows(const QString& agent)
 {
     TTreeListModel* m = tlMain->Model();
     m->Clear();
     for (const QString& month : glsSDYF) {
         qint64 income = 0, tax = 0;
-        SumMonthIncomeTax(month, income, tax);
-        m->AppendRow({false, YMToChnText(month), CountMonthTaxpayers(month), money(income), money(tax),
-                      GetBackEntryStatusText(month)});
+        SumMonthIncomeTax(agent, month, income, tax);
+        m->AppendRow({false, YMToChnText(month), CountMonthTaxpayers(agent, month), money(income), money(tax),
+                      GetBackEntryStatusText(agent, month)});
     }
     if (m->RowCount() > 0) {
         tlMain->SetFocusedRow(0);
         m->SetValue(0, colSelect, true);
         SetCurrentMonth(RowMonth(0));
-        gsCBBZ = 0;
-        giSBLX = 0;
+        SetDeclarationMode(0, 0);
     }
 }
 
@@ -321,9 +321,10 @@ void Tfrm_Blgj::FuncButtonClick(QObject* sender)
 
 void Tfrm_Blgj::sBtnBuildDataClick()
 {
+    const QString agent = TRunState::Current().Agent;
     QStringList months;
     for (const QString& m : BackEntryMonthList(gsBLQSYF, gsBLZZYF)) {
-        const TDBParams p{{kA, gsCurrentEnterpriseId}, {kM, m}};
+        const TDBParams p{{kA, agent}, {kM, m}};
         TADOQuery any;
         if (!ExecIncomeSQL(QStringLiteral("SELECT 1 FROM sbzb WHERE kjywrbm = :a AND sbyf = :m"), any, true, p))
             return;
@@ -343,12 +344,12 @@ void Tfrm_Blgj::sBtnBuildDataClick()
 
 void Tfrm_Blgj::RunForMonths(QObject* sender, const QString& condition, const QString& emptyMessage)
 {
+    const QString agent = TRunState::Current().Agent;
     glsSDYF.clear();
     TADOQuery q;
     if (!ExecIncomeSQL(QStringLiteral("SELECT sbyf FROM sbzb WHERE kjywrbm = :a AND %1 AND sbyf >= :s AND sbyf <= :e")
                            .arg(condition),
-                       q, true,
-                       TDBParams{{kA, gsCurrentEnterpriseId}, {QStringLiteral("s"), gsBLQSYF}, {QStringLiteral("e"), gsBLZZYF}}))
+                       q, true, TDBParams{{kA, agent}, {QStringLiteral("s"), gsBLQSYF}, {QStringLiteral("e"), gsBLZZYF}}))
         return;
     for (q.First(); !q.Eof(); q.Next())
         glsSDYF << q.Fields(0).AsString();
@@ -361,11 +362,11 @@ void Tfrm_Blgj::RunForMonths(QObject* sender, const QString& condition, const QS
 
 void Tfrm_Blgj::sBtnChangeSysClick()
 {
+    const QString agent = TRunState::Current().Agent;
     TADOQuery q;
     if (!ExecIncomeSQL(QStringLiteral("SELECT count(*) FROM sbzb WHERE kjywrbm = :a AND sbbz = 1 AND sbfk = 10 AND "
                                       "sbyf >= :s AND sbyf <= :e"),
-                       q, true,
-                       TDBParams{{kA, gsCurrentEnterpriseId}, {QStringLiteral("s"), gsBLQSYF}, {QStringLiteral("e"), gsBLZZYF}}) ||
+                       q, true, TDBParams{{kA, agent}, {QStringLiteral("s"), gsBLQSYF}, {QStringLiteral("e"), gsBLZZYF}}) ||
         q.IsEmpty())
         return;
     if (q.Fields(0).AsInteger() != tlMain->Model()->RowCount()) {
@@ -376,7 +377,7 @@ void Tfrm_Blgj::sBtnChangeSysClick()
         return;
     {
         TDBTransaction tran;
-        const TDBParams a{{kA, gsCurrentEnterpriseId}};
+        const TDBParams a{{kA, agent}};
         TADOQuery u;
         QString msg;
         if (!tran.Started() ||
@@ -409,20 +410,22 @@ void Tfrm_Blgj::sBtnExitClick()
 
 void Tfrm_Blgj::RefreshNsrs()
 {
+    const TRunState run = TRunState::Current();
     TTreeListModel* m = tlMain->Model();
     for (int r = 0; r < m->RowCount(); ++r)
-        if (!(RowMonth(r) < gsSDYF))
-            m->SetValue(r, colCount, CountMonthTaxpayers(RowMonth(r)));
+        if (!(RowMonth(r) < run.SDYF))
+            m->SetValue(r, colCount, CountMonthTaxpayers(run.Agent, RowMonth(r)));
 }
 
 void Tfrm_Blgj::RefreshMxData()
 {
+    const TRunState run = TRunState::Current();
     TTreeListModel* m = tlMain->Model();
     for (int r = 0; r < m->RowCount(); ++r) {
-        if (RowMonth(r) != gsSDYF)
+        if (RowMonth(r) != run.SDYF)
             continue;
         qint64 income = 0, tax = 0;
-        SumMonthIncomeTax(gsSDYF, income, tax);
+        SumMonthIncomeTax(run.Agent, run.SDYF, income, tax);
         m->SetValue(r, colIncome, money(income));
         m->SetValue(r, colTax, money(tax));
         break;
@@ -431,9 +434,10 @@ void Tfrm_Blgj::RefreshMxData()
 
 void Tfrm_Blgj::RefreshHarlox()
 {
+    const QString agent = TRunState::Current().Agent;
     TTreeListModel* m = tlMain->Model();
     for (int r = 0; r < m->RowCount(); ++r)
-        m->SetValue(r, colStatus, GetBackEntryStatusText(RowMonth(r)));
+        m->SetValue(r, colStatus, GetBackEntryStatusText(agent, RowMonth(r)));
 }
 
 Tfrm_Blgj* BackEntryPage()
@@ -446,7 +450,7 @@ void ShowBackEntryPage()
     if (GetMainFrameInfo()->Version.contains(QStringLiteral("1.1")))
         SendMainFrameCopyData(WEXO_CD_BEFORESHOW, QString());
     QString message;
-    if (!EnterBackEntry(gsCurrentEnterpriseId, message)) {
+    if (!EnterBackEntry(TRunState::Current().Agent, message)) {
         if (!message.isEmpty())
             InfoMsgBox(message);
         return;

@@ -18,12 +18,12 @@ class TTreeListGrid;
 
 namespace Quenda {
 
-// Month figures of the agent gsCurrentEnterpriseId.
-int CountMonthTaxpayers(const QString& month);
+// Month figures of the agent.
+int CountMonthTaxpayers(const QString& agent, const QString& month);
 // Income and tax in ten-thousandths, added exactly; false when a table's query failed (the
 // tables after it add nothing).
-bool SumMonthIncomeTax(const QString& month, qint64& income, qint64& tax);
-QString GetBackEntryStatusText(const QString& month);
+bool SumMonthIncomeTax(const QString& agent, const QString& month, qint64& income, qint64& tax);
+QString GetBackEntryStatusText(const QString& agent, const QString& month);
 // Every month from start to end, both included.
 QStringList BackEntryMonthList(const QString& start, const QString& end);
 
@@ -66,7 +66,7 @@ public:
     QAction* sBtnMediumFeedback = nullptr;
 
 private:
-    void fillRows();
+    void fillRows(const QString& agent);
     void restoreRunState();
     void popup(TModalSpeedButton* button, QMenu* menu);
 

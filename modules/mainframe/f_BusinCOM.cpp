@@ -48,8 +48,9 @@ void RefreshCompanyStatusBar()
         apply();
 }
 
-TBCOM::TBCOM(bool newAgent)
+TBCOM::TBCOM(const TRunState& run, bool newAgent)
     : tasks_(std::make_unique<f_ProgressUnit::TTaskList>(QStringLiteral("数据通讯"), false, true, false)),
+      run_(run),
       newAgent_(newAgent)
 {
 }
@@ -113,10 +114,10 @@ bool TBCOM::CollectPendingDeclarations()
     numbers_.clear();
     QString sql = QStringLiteral("SELECT wysbh FROM sbzb WHERE kjywrbm = :a AND sbbz = 1 AND kkfk IN (0, 2, 4) "
                                  "AND wysbh NOT LIKE '%000000000'");
-    TDBParams p{{QStringLiteral("a"), gsCurrentEnterpriseId}};
+    TDBParams p{{QStringLiteral("a"), run_.Agent}};
     if (sysConfigSwitch(QStringLiteral("CanGetHistoryFeedback"), QStringLiteral("1")) == QLatin1String("0")) {
         sql += QStringLiteral(" AND sbyf = :m");
-        p.append({QStringLiteral("m"), gsAccountantYM});
+        p.append({QStringLiteral("m"), run_.AccountantYM});
     }
     TADOQuery q;
     if (!ExecIncomeSQL(sql, q, true, p)) {

@@ -6,6 +6,7 @@
 // progress task list on the runner's worker thread; the answers are shown together at the end.
 // A newly set-up agent gets only the connection test and an empty run.
 #include "quenda_export.h"
+#include "Palvere.h"
 #include <QString>
 #include <QStringList>
 
@@ -18,7 +19,8 @@ class TTask;
 
 class QUENDA_EXPORT TBCOM {
 public:
-    explicit TBCOM(bool newAgent);
+    // `run`: the agent and accounting month the exchange is for.
+    TBCOM(const TRunState& run, bool newAgent);
     ~TBCOM();
     TBCOM(const TBCOM&) = delete;
     TBCOM& operator=(const TBCOM&) = delete;
@@ -48,6 +50,7 @@ private:
     QStringList numbers_;
     std::unique_ptr<f_ProgressUnit::TTaskList> tasks_;
     int nextFeedback_ = 0;
+    TRunState run_;
     bool newAgent_ = false;
     QList<f_ProgressUnit::TTask*> owned_;
 };

@@ -90,8 +90,9 @@ void refreshCompanyStatus()
                              QStringLiteral("[") + companyText("QYSBH") + QStringLiteral("]") + companyText("QYMC"));
 }
 
-// Write-back of agent data the host holds but the desktop database does not yet.
-bool writeBackAgentData()
+// Write-back of agent data the host holds but the desktop database does not yet; the agent's
+// row takes the accounting month.
+bool writeBackAgentData(const QString& accountantYM)
 {
     TDataVO* bag = agentBag();
     if (!bag || bag->getStringParameter(QStringLiteral("GXBZ")) != QLatin1String("1"))
@@ -113,7 +114,7 @@ bool writeBackAgentData()
                                  {QStringLiteral("dh"), info.DH}, {QStringLiteral("dx"), info.DZXX},
                                  {QStringLiteral("cw"), info.CWFZR}, {QStringLiteral("fr"), info.FRDB},
                                  {QStringLiteral("lx"), info.DJZCLX}, {QStringLiteral("hy"), info.HY},
-                                 {QStringLiteral("yf"), gsAccountantYM},
+                                 {QStringLiteral("yf"), accountantYM},
                                  {QStringLiteral("gb"), QString::number(info.GSGBZE, 'f', 2).toDouble()},
                                  {QStringLiteral("ss"), info.SFSS}},
                        &msg)) {
@@ -229,9 +230,9 @@ bool ReadBackEntryMonths(const QString& agent, QString& startMonth, QString& end
     return true;
 }
 
-void SyncShareholderGroup(const TEnInfo& info, const QString& rawSfss)
+void SyncShareholderGroup(const TRunState& run, const TEnInfo& info, const QString& rawSfss)
 {
-    const QString agent = gsCurrentEnterpriseId;
+    const QString& agent = run.Agent;
     if (agent.isEmpty())
         return;
     const QString zzhm = ShareholderGroupZZHM(agent);
@@ -272,7 +273,7 @@ void SyncShareholderGroup(const TEnInfo& info, const QString& rawSfss)
     if (ExecIncomeSQL(sql, ins, false,
                       TDBParams{{QStringLiteral("a"), agent}, {QStringLiteral("h"), zzhm},
                                 {QStringLiteral("zz"), info.DZ}, {QStringLiteral("yb"), info.YZBM},
-                                {QStringLiteral("sd"), gsSDYF}, {QStringLiteral("t"), now}}))
+                                {QStringLiteral("sd"), run.SDYF}, {QStringLiteral("t"), now}}))
         SetSBBUpdateStatus(2, true);
 }
 
@@ -286,7 +287,7 @@ bool InitCompanyContext()
     TDataVO* agent = agentBag();
     const bool hadAgentBag = agent != nullptr;
     if (agent) {
-        gsCurrentEnterpriseId = agent->getStringParameter(QStringLiteral("KJYWRBM"));
+        SetRunAgent(agent->getStringParameter(QStringLiteral("KJYWRBM")));
         gsCurrentEnterpriseName = agent->getStringParameter(QStringLiteral("KJYWRMC"));
     }
     if (TDataVO* user = GetUserInfoVO()) {
@@ -294,8 +295,9 @@ bool InitCompanyContext()
         gsOperatorName = user->getStringParameter(QStringLiteral("CZY_MC"));
     }
     // 3
-    gsAccountantYM = GetCurrentAccountantYM();
-    WriteIniValueString(gsSysConfigFile, kSysConfig, QStringLiteral("gsAccountantYM"), gsAccountantYM);
+    const QString accountantYM = GetCurrentAccountantYM();
+    SetAccountantMonth(accountantYM);
+    WriteIniValueString(gsSysConfigFile, kSysConfig, QStringLiteral("gsAccountantYM"), accountantYM);
     // 4: is the agent known?
     QString knownCode;
     {
@@ -307,14 +309,14 @@ bool InitCompanyContext()
             knownCode = q.Fields(0).AsString();
     }
     const bool newAgent = knownCode.isEmpty();
-    if (!newAgent && gsCurrentEnterpriseId.isEmpty())
-        gsCurrentEnterpriseId = knownCode;
+    if (!newAgent && TRunState::Current().Agent.isEmpty())
+        SetRunAgent(knownCode);
     // 5: set-up of a new agent. An agent the host has set up already and that waits to be taken
     // in (GXBZ "1") is not asked for a second time.
     if (newAgent) {
         if (!setUpByHost(agent)) {
             if (agent && company) {
-                gsCurrentEnterpriseId.clear();
+                SetRunAgent(QString());
                 gsCurrentEnterpriseName.clear();
                 company->delParameter(QStringLiteral("QYDSXX"));
             }
@@ -339,14 +341,14 @@ bool InitCompanyContext()
     if (!hadAgentBag || newAgent) {
         if (newAgent)
             if (TDataVO* bag = agentBag())
-                gsCurrentEnterpriseId = bag->getStringParameter(QStringLiteral("KJYWRBM"));
+                SetRunAgent(bag->getStringParameter(QStringLiteral("KJYWRBM")));
         QString text;
         if (!DealwithDsxxKjywrbm(text)) {
             InfoMsgBox(text);
             return false;
         }
         if (TDataVO* bag = agentBag()) {
-            gsCurrentEnterpriseId = bag->getStringParameter(QStringLiteral("KJYWRBM"));
+            SetRunAgent(bag->getStringParameter(QStringLiteral("KJYWRBM")));
             gsCurrentEnterpriseSwdjzh = bag->getStringParameter(QStringLiteral("NSRSBH"));
             gsCurrentEnterpriseName = bag->getStringParameter(QStringLiteral("KJYWRMC"));
         }
@@ -366,17 +368,22 @@ bool InitCompanyContext()
         ErrorMsgBox(QStringLiteral("初始化远洋货物运输行业信息失败！"));
         return false;
     }
-    // 9: months
-    gsSDYF = GetCurrentAccountantYM();
+    // 9: months; from here on the run is set and the steps below work in it
+    SetIncomeMonth(GetCurrentAccountantYM());
     gsDQYF = GetCurrentYM();
-    gsCBBZ = countOf(QStringLiteral("SELECT count(*) FROM sbzb WHERE kjywrbm = :a AND sbyf = :m AND sblx = 2"),
-                     TDBParams{{QStringLiteral("a"), gsCurrentEnterpriseId}, {QStringLiteral("m"), gsSDYF}}) > 0
-                 ? 2
-                 : 0;
-    WriteIniValueString(gsSysConfigFile, kSysConfig, QStringLiteral("gsCurrentEnterpriseId"), gsCurrentEnterpriseId);
+    {
+        const TRunState months = TRunState::Current();
+        SetDeclarationFlag(
+            countOf(QStringLiteral("SELECT count(*) FROM sbzb WHERE kjywrbm = :a AND sbyf = :m AND sblx = 2"),
+                    TDBParams{{QStringLiteral("a"), months.Agent}, {QStringLiteral("m"), months.SDYF}}) > 0
+                ? 2
+                : 0);
+    }
+    const TRunState run = TRunState::Current();
+    WriteIniValueString(gsSysConfigFile, kSysConfig, QStringLiteral("gsCurrentEnterpriseId"), run.Agent);
     // 10: start-up exchange
     if (!giUseMDclrMode && StartupExchangeFlag()) {
-        TBCOM com(newAgent);
+        TBCOM com(run, newAgent);
         com.RunStartupComm();
     }
     // 11
@@ -384,7 +391,7 @@ bool InitCompanyContext()
     GetXML_ZHCS(text);
     GetXML_JJLX(text);
     // 12: the tax formulas
-    if (!Get_Xml_Jsgs_Pchar_Ready(GetConfigXML(QStringLiteral("1002"), gsCurrentEnterpriseId))) {
+    if (!Get_Xml_Jsgs_Pchar_Ready(GetConfigXML(QStringLiteral("1002"), run.Agent))) {
         Error(QStringLiteral("0"), QStringLiteral("个人所得税计算公式加载失败：") + Vashel_LastError());
         ErrorMsgBox(GetLastErrMsg(1005007, QString(), 1));
         return false;
@@ -403,16 +410,16 @@ bool InitCompanyContext()
             ErrorMsgBox(broken);
     }
     // 14: write-back of downloaded agent data
-    if (!writeBackAgentData())
+    if (!writeBackAgentData(run.AccountantYM))
         return false;
     // 15: shareholder group, by the one rule on the raw listed flag
     if (TDataVO* bag = agentBag()) {
         TEnInfo info;
         ReadEnInfoFromBag(info, bag);
-        SyncShareholderGroup(info, bag->getStringParameter(QStringLiteral("SFSS")));
+        SyncShareholderGroup(run, info, bag->getStringParameter(QStringLiteral("SFSS")));
     }
     // 16
-    ReadBackEntryMonths(gsCurrentEnterpriseId, gsBLQSYF, gsBLZZYF);
+    ReadBackEntryMonths(run.Agent, gsBLQSYF, gsBLZZYF);
     return true;
 }
 
@@ -435,10 +442,10 @@ TCleanupOps& CleanupOps()
     return ops;
 }
 
-bool ClearUndeclaredHistory()
+bool ClearUndeclaredHistory(const TRunState& run)
 {
-    const QString agent = gsCurrentEnterpriseId;
-    const QString prev = PreviousMonth(gsAccountantYM);
+    const QString& agent = run.Agent;
+    const QString prev = PreviousMonth(run.AccountantYM);
     TADOQuery q;
     if (!ExecIncomeSQL(QStringLiteral("SELECT sbbz, sbfk, sblx, wysbh, sbyf FROM sbzb WHERE kjywrbm = :a AND sbyf = :m "
                                       "AND wysbh = (SELECT max(wysbh) FROM sbzb WHERE kjywrbm = :a AND sbyf = :m)"),
@@ -464,7 +471,7 @@ bool ClearUndeclaredHistory()
                 ops.CancelXZZC(agent, QString(), prev, sblx == 1 ? 1 : 0, sblx == 2 ? 2 : 0, text);
             else
                 Error(QStringLiteral("0"), QStringLiteral("未申报的修正或自查申报%1未撤销：撤销功能不可用").arg(wysbh));
-        } else if (sbbz == 1 && sbfk == 0 && sbyf < gsAccountantYM && !HasSelfCheckRows(agent, gsAccountantYM)) {
+        } else if (sbbz == 1 && sbfk == 0 && sbyf < run.AccountantYM && !HasSelfCheckRows(agent, run.AccountantYM)) {
             if (ops.HBZCMXData && ops.ClearBakData) {
                 TDBTransaction tran;
                 if (tran.Started() && ops.HBZCMXData(agent, wysbh) && ops.ClearBakData(agent))

@@ -175,9 +175,9 @@ QString MonthOfText(const QString& text)
     return text.mid(0, 4) + text.mid(5, 2);
 }
 
-double SumMonthTax()
+double SumMonthTax(const TRunState& run)
 {
-    return TMainFramePresenter::MonthTax();
+    return TMainFramePresenter::MonthTax(run);
 }
 
 // ---- The page ---------------------------------------------------------------------------------
@@ -331,8 +331,9 @@ void Tfrm_MainFrame::SetXPControls()
 void Tfrm_MainFrame::InitPage()
 {
     SetXPControls();
-    LoadPastMonths(gsCurrentEnterpriseId, gsAccountantYM);
-    LoadCurrentMonths(gsCurrentEnterpriseId, gsAccountantYM);
+    const TRunState run = TRunState::Current();
+    LoadPastMonths(run.Agent, run.AccountantYM);
+    LoadCurrentMonths(run.Agent, run.AccountantYM);
 }
 
 void Tfrm_MainFrame::LoadPastMonths(const QString& agent, const QString& month)
@@ -379,8 +380,8 @@ void Tfrm_MainFrame::LoadCurrentMonths(const QString& agent, const QString& mont
         TMainFramePresenter::TakeCurrentRow(current.rows.first().month, current.rows.first().type);
         break;
     case TCurrentMonths::TChoice::Declared:
-        giSBLX = current.declaredType;
-        gsCBBZ = 0;
+        SetDeclarationType(current.declaredType);
+        SetDeclarationFlag(0);
         break;
     case TCurrentMonths::TChoice::FirstRow:
         if (m->RowCount() > 0) chooseCurrent(0);
@@ -396,7 +397,8 @@ void Tfrm_MainFrame::tlDQClick()
         return;
     for (int r = 0; r < m->RowCount(); ++r)
         m->SetValue(r, dqSFXZ, r == row);
-    TMainFramePresenter::TakeChosenRow(MonthOfText(m->Text(row, dqSDYF)), m->Value(row, dqSBLX).toString());
+    TMainFramePresenter::TakeChosenRow(TRunState::Current(), MonthOfText(m->Text(row, dqSDYF)),
+                                       m->Value(row, dqSBLX).toString());
     TTreeListModel* w = tlWY->Model();
     for (int r = 0; r < w->RowCount(); ++r)
         w->SetValue(r, wySFXZ, false);
@@ -408,6 +410,7 @@ void Tfrm_MainFrame::tlDQClick()
 
 void Tfrm_MainFrame::tlWYClick()
 {
+    const TRunState run = TRunState::Current();
     sbtnQDXZ->setEnabled(false);
     setSelfCheckButton(false, kChooseSelfCheckMonth);
     sbtnCX->setEnabled(false);
@@ -417,7 +420,7 @@ void Tfrm_MainFrame::tlWYClick()
         return;
     const QString month = MonthOfText(m->Text(row, wySDYF));
     if (tlWY->FocusedColumn() == wySBJG) {
-        const QString text = TMainFramePresenter::MonthFeedbackText(gsCurrentEnterpriseId, month);
+        const QString text = TMainFramePresenter::MonthFeedbackText(run.Agent, month);
         if (!text.isEmpty())
             ShowResultInfo(text, QStringLiteral("反馈信息"), true, false);
         return;
@@ -429,7 +432,7 @@ void Tfrm_MainFrame::tlWYClick()
         tlWY->SetFocusedRow(-1);
         return;
     }
-    const TPastRowButtons b = TMainFramePresenter::PastRowButtons(month);
+    const TPastRowButtons b = TMainFramePresenter::PastRowButtons(run, month);
     sbtnQDXZ->setEnabled(b.correction);
     setSelfCheckButton(b.selfCheck, b.selfCheckHint);
     sbtnCX->setEnabled(b.cancel);
@@ -476,14 +479,15 @@ void Tfrm_MainFrame::sbtnTxbbClick()
 void Tfrm_MainFrame::Timer1Timer()
 {
     Timer1->stop();
+    const QString agent = TRunState::Current().Agent;
     TADOQuery q;
     if (!ExecIncomeSQL(QStringLiteral("SELECT count(1) FROM zcgzxjmxb WHERE kjywrbm = :a"), q, true,
-                       TDBParams{{kA, gsCurrentEnterpriseId}}) ||
+                       TDBParams{{kA, agent}}) ||
         q.IsEmpty() || q.Fields(0).AsInteger() < 1500)
         return;
     TADOQuery months;
     if (!ExecIncomeSQL(QStringLiteral("SELECT count(DISTINCT ffyf) FROM zcgzxjmxb WHERE kjywrbm = :a"), months, true,
-                       TDBParams{{kA, gsCurrentEnterpriseId}}) ||
+                       TDBParams{{kA, agent}}) ||
         months.IsEmpty() || months.Fields(0).AsInteger() <= 11)
         return;
     const QPoint corner = pnlBottom->mapToGlobal(QPoint(pnlBottom->width(), pnlBottom->height()));
@@ -494,28 +498,31 @@ void Tfrm_MainFrame::sbtnQDXZClick()
 {
     if (!checkXzZcSwitch())
         return;
-    if (!ConfirmMsgBoxA(QStringLiteral("确定要对[") + MonthText(gsAccountantYM) + QStringLiteral("]进行修正申报吗？")))
+    // the correction's agent and month; starting it switches the declaration type alone
+    const TRunState run = TRunState::Current();
+    if (!ConfirmMsgBoxA(QStringLiteral("确定要对[") + MonthText(run.AccountantYM) + QStringLiteral("]进行修正申报吗？")))
         return;
     QString text;
-    if (!StartXZ(gsCurrentEnterpriseId, gsAccountantYM, text)) {
+    if (!StartXZ(run.Agent, run.AccountantYM, text)) {
         InfoMsgBox(text);
-        LiWriteSysLog(QStringLiteral("启动【%1】月修正失败，失败信息为：%2！").arg(gsAccountantYM, text));
+        LiWriteSysLog(QStringLiteral("启动【%1】月修正失败，失败信息为：%2！").arg(run.AccountantYM, text));
         return;
     }
     InfoMsgBox(QStringLiteral("启动修正成功！"));
     sbtnQDXZ->setEnabled(false);
     sbtnCX->setEnabled(true);
-    LoadPastMonths(gsCurrentEnterpriseId, gsAccountantYM);
-    LoadCurrentMonths(gsCurrentEnterpriseId, gsAccountantYM);
+    LoadPastMonths(run.Agent, run.AccountantYM);
+    LoadCurrentMonths(run.Agent, run.AccountantYM);
     GetSBBUpdateStatus();
     PostDeclarePageReload();
-    LiWriteSysLog(QStringLiteral("启动【%1】月修正成功！").arg(gsAccountantYM));
+    LiWriteSysLog(QStringLiteral("启动【%1】月修正成功！").arg(run.AccountantYM));
 }
 
 void Tfrm_MainFrame::sbtnQDZCClick()
 {
     if (!checkXzZcSwitch())
         return;
+    const TRunState run = TRunState::Current();
     const int row = tlWY->FocusedRow();
     if (row < 0) {
         InfoMsgBox(QStringLiteral("请选择需要自查的所得月份！"));
@@ -525,7 +532,7 @@ void Tfrm_MainFrame::sbtnQDZCClick()
     if (!ConfirmMsgBoxA(QStringLiteral("确定要对[") + text + QStringLiteral("]进行自查申报吗？")))
         return;
     const QString month = MonthOfText(text);
-    if (!StartZC(gsCurrentEnterpriseId, gsAccountantYM, month)) {
+    if (!StartZC(run.Agent, run.AccountantYM, month)) {
         const QString failed = QStringLiteral("启动【%1】月自查失败！").arg(month);
         InfoMsgBox(failed);
         LiWriteSysLog(failed);
@@ -533,10 +540,10 @@ void Tfrm_MainFrame::sbtnQDZCClick()
     }
     InfoMsgBox(QStringLiteral("启动自查成功！"));
     QString why;
-    TMainFramePresenter::CanStartSelfCheck(month, &why);
+    TMainFramePresenter::CanStartSelfCheck(run, month, &why);
     setSelfCheckButton(false, why);
     sbtnCX->setEnabled(true);
-    LoadCurrentMonths(gsCurrentEnterpriseId, gsAccountantYM);
+    LoadCurrentMonths(run.Agent, run.AccountantYM);
     GetSBBUpdateStatus();
     PostDeclarePageReload();
     LiWriteSysLog(QStringLiteral("启动【%1】月自查成功！").arg(month));
@@ -544,6 +551,7 @@ void Tfrm_MainFrame::sbtnQDZCClick()
 
 void Tfrm_MainFrame::sbtnCXClick()
 {
+    const TRunState run = TRunState::Current();
     const int row = tlWY->FocusedRow();
     if (row < 0) {
         InfoMsgBox(QStringLiteral("请选择需要撤销的所得月份！"));
@@ -569,20 +577,20 @@ void Tfrm_MainFrame::sbtnCXClick()
         return;
     const QString month = MonthOfText(text);
     QString message;
-    if (!CancelXZZC(gsCurrentEnterpriseId, month, gsAccountantYM, xz, zc, message)) {
+    if (!CancelXZZC(run.Agent, month, run.AccountantYM, xz, zc, message)) {
         InfoMsgBox(message);
         LiWriteSysLog((xz == 1 ? QStringLiteral("撤销【%1】月修正失败，失败信息为：%2！")
                                : QStringLiteral("撤销【%1】月自查失败，失败信息为：%2！"))
-                          .arg(gsAccountantYM, message));
+                          .arg(run.AccountantYM, message));
         return;
     }
     if (xz == 1) {
-        giSBLX = 1;
-        const int sblx = GetSBLX(gsCurrentEnterpriseId, MonthOfText(cur->Text(found, dqSDYF)));
+        SetDeclarationType(1);
+        const int sblx = GetSBLX(run.Agent, MonthOfText(cur->Text(found, dqSDYF)));
         tlWY->Model()->SetValue(row, wySBLX, sblx == 0 ? kNormal : sblx == 1 ? kCorrection : QString());
     }
     if (zc == 2)
-        gsCBBZ = 2;
+        SetDeclarationFlag(2);
     // What the cancel could not put back (rows whose copies were gone) is told with it.
     const QString left = message.trimmed();
     InfoMsgBox(left.isEmpty() ? QStringLiteral("撤销成功！") : QStringLiteral("撤销成功！\r\n") + left);
@@ -595,8 +603,8 @@ void Tfrm_MainFrame::sbtnCXClick()
         sbtnQDXZ->setEnabled(true);
     if (zc == 2)
         setSelfCheckButton(true, QString());
-    LoadPastMonths(gsCurrentEnterpriseId, gsAccountantYM);
-    LoadCurrentMonths(gsCurrentEnterpriseId, gsAccountantYM);
+    LoadPastMonths(run.Agent, run.AccountantYM);
+    LoadCurrentMonths(run.Agent, run.AccountantYM);
     if (cur->RowCount() > 0) {
         for (int r = 0; r < cur->RowCount(); ++r)
             cur->SetValue(r, dqSFXZ, r == 0);
@@ -617,7 +625,7 @@ void Tfrm_MainFrame::RefreshDQYNSE()
 {
     const int row = tlDQ->FocusedRow();
     if (row >= 0)
-        tlDQ->Model()->SetValue(row, dqYNSE, SumMonthTax());
+        tlDQ->Model()->SetValue(row, dqYNSE, SumMonthTax(TRunState::Current()));
 }
 
 void Tfrm_MainFrame::ShowHome()
@@ -638,8 +646,9 @@ void Tfrm_MainFrame::ShowHome()
 void Tfrm_MainFrame::HandlePageMessage(TWinMessage& msg)
 {
     if (msg.msg == WEXO_MSG_REFRESHMAIN) {
-        LoadPastMonths(gsCurrentEnterpriseId, gsAccountantYM);
-        LoadCurrentMonths(gsCurrentEnterpriseId, gsAccountantYM);
+        const TRunState run = TRunState::Current();
+        LoadPastMonths(run.Agent, run.AccountantYM);
+        LoadCurrentMonths(run.Agent, run.AccountantYM);
         sbtnCX->setEnabled(false);
         // what changed the lists (a void fed back) changes the open declarations too
         PostDeclarePageReload();

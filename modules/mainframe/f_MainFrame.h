@@ -2,8 +2,8 @@
 // The home page of the tax module: the declaration overview of the month being filled in (the
 // current list) and the declarations of past months (the past list), the entry buttons to the
 // taxpayer page and the income pages of the other modules (by function code), and the panel in
-// which the back-entry page is hosted. Its chosen current row sets gsSDYF, gsCBBZ and giSBLX,
-// with which every other page works. Reloads both lists on message 1361.
+// which the back-entry page is hosted. Its chosen current row sets the run's income month,
+// declaration flag and declaration type, with which every other page works. Reloads both lists on message 1361.
 #include "quenda_export.h"
 #include "c_mainframe_presenter.h"
 #include "f_CustomForm.h"
@@ -24,8 +24,9 @@ QUENDA_EXPORT QString GetStatusText(int sbbz, int sbfk, int kkfk);
 // "YYYY年MM月" <-> "YYYYMM".
 QUENDA_EXPORT QString MonthText(const QString& ym);
 QUENDA_EXPORT QString MonthOfText(const QString& text);
-// The tax of the chosen current month (nine detail tables, gsCBBZ rows of the working month).
-double SumMonthTax();
+// The tax of the run's chosen current month (nine detail tables, the rows of its declaration
+// flag in its working month).
+double SumMonthTax(const TRunState& run);
 // The hint of 启动自查 while no past month is ticked.
 inline const QString kChooseSelfCheckMonth = QStringLiteral("请选择需要自查的所得月份！");
 

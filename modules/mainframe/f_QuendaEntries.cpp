@@ -57,8 +57,9 @@ extern "C" QUENDA_EXPORT int ShowMainPage(intptr_t, intptr_t, char*)
     if (!page)
         return 0;
     page->ShowHome();
-    page->LoadPastMonths(gsCurrentEnterpriseId, gsAccountantYM);
-    page->LoadCurrentMonths(gsCurrentEnterpriseId, gsAccountantYM);
+    const TRunState run = TRunState::Current();
+    page->LoadPastMonths(run.Agent, run.AccountantYM);
+    page->LoadCurrentMonths(run.Agent, run.AccountantYM);
     return 1;
 }
 
@@ -67,8 +68,9 @@ extern "C" QUENDA_EXPORT int RefreshSBFKCG(intptr_t, intptr_t, char*)
     Quenda::Tfrm_MainFrame* page = Quenda::MainFramePage();
     if (!page)
         return 0;
-    page->LoadPastMonths(gsCurrentEnterpriseId, gsAccountantYM);
-    page->LoadCurrentMonths(gsCurrentEnterpriseId, gsAccountantYM);
+    const TRunState run = TRunState::Current();
+    page->LoadPastMonths(run.Agent, run.AccountantYM);
+    page->LoadCurrentMonths(run.Agent, run.AccountantYM);
     return 1;
 }
 

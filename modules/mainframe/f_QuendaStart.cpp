@@ -80,7 +80,7 @@ bool InitSessionSettings()
         ErrorMsgBox(text);
         return false;
     }
-    gsCurrentEnterpriseId.clear();
+    SetRunAgent(QString());
     gsCurrentEnterpriseName.clear();
     gsCurrentEnterpriseSwdjzh.clear();
     InitGlobalVar();
@@ -125,7 +125,8 @@ bool RunStartupSequence()
         return false;
     if (!InitCompanyContext())
         return false;
-    return ClearUndeclaredHistory();
+    // the run the start has just set up
+    return ClearUndeclaredHistory(TRunState::Current());
 }
 
 uint8_t InitSubAppImpl(intptr_t appHandle, char* params)

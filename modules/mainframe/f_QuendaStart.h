@@ -10,6 +10,7 @@
 // group, back-entry months) and the clean-up of the previous month's unfinished correction or
 // self-check. Start-up never deletes declared data. FreeDLLProc releases what the start made.
 #include "quenda_export.h"
+#include "Palvere.h"
 #include "f_Zcxz.h"
 
 #include <QString>
@@ -49,11 +50,12 @@ void SetStartupExchangeFlag(bool on);
 // ---- Agent context ---------------------------------------------------------------------------
 QUENDA_EXPORT bool ReadSysConfigSwitches();
 bool InitCompanyContext();
-QUENDA_EXPORT bool ClearUndeclaredHistory();
-// The shareholder-group pseudo taxpayer of the current agent follows the host's listed flag
-// (the raw SFSS text): kept up to date while wanted, removed with its undeclared non-wage rows
-// when not; declared rows always stay.
-QUENDA_EXPORT void SyncShareholderGroup(const TEnInfo& info, const QString& rawSfss);
+// The clean-up of the run's agent's previous month (before the run's accounting month).
+QUENDA_EXPORT bool ClearUndeclaredHistory(const TRunState& run);
+// The shareholder-group pseudo taxpayer of the run's agent follows the host's listed flag (the
+// raw SFSS text): kept up to date while wanted, removed with its undeclared non-wage rows when
+// not; declared rows always stay. A new one begins in the run's income month.
+QUENDA_EXPORT void SyncShareholderGroup(const TRunState& run, const TEnInfo& info, const QString& rawSfss);
 bool HasSelfCheckRows(const QString& agent, const QString& month);
 // BLQSYF and BLZZYF of the agent's back-entry range in force (both empty without one); the
 // months stay unchanged and the result is false when the query fails.

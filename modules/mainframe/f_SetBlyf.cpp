@@ -177,7 +177,7 @@ bool TInitNsrInfo::CountExceeds(const QString& table, int limit) const
     TADOQuery q;
     if (!ExecIncomeSQL(QStringLiteral("SELECT count(*) FROM %1 WHERE kjywrbm = :a AND sdyf = :f AND bdyf >= :f AND %2")
                            .arg(table, kActive),
-                       q, true, TDBParams{{kA, gsCurrentEnterpriseId}, {QStringLiteral("f"), gsFirstSBYF}}) ||
+                       q, true, TDBParams{{kA, agent_}, {QStringLiteral("f"), gsFirstSBYF}}) ||
         q.IsEmpty())
         return false;
     return q.Fields(0).AsInteger() > limit;
@@ -186,7 +186,7 @@ bool TInitNsrInfo::CountExceeds(const QString& table, int limit) const
 bool TInitNsrInfo::CopyTaxpayers(QString& message, const std::function<void(int)>& position, bool& none) const
 {
     none = false;
-    const QString agent = gsCurrentEnterpriseId;
+    const QString agent = agent_;
     const QString first = gsFirstSBYF;
     const TDBParams p{{kA, agent}, {QStringLiteral("f"), first}};
     auto fail = [&](const QString& text) {
@@ -240,10 +240,10 @@ bool TInitNsrInfo::CopyTaxpayers(QString& message, const std::function<void(int)
 
 bool TInitNsrInfo::CopyForeigners(QString& message, const std::function<void(int)>& position) const
 {
-    const TDBParams p{{kA, gsCurrentEnterpriseId}, {QStringLiteral("f"), gsFirstSBYF}};
+    const TDBParams p{{kA, agent_}, {QStringLiteral("f"), gsFirstSBYF}};
     if (!run(QStringLiteral("UPDATE wjryjcxxb SET sdyf = :f WHERE kjywrbm = :a AND sdyf < :f AND bdyf >= :f AND ") + kActive,
              p) ||
-        !run(CopyForeignersSQL(0), TDBParams{{kA, gsCurrentEnterpriseId},
+        !run(CopyForeignersSQL(0), TDBParams{{kA, agent_},
                                              {QStringLiteral("f"), gsFirstSBYF},
                                              {QStringLiteral("qs"), gsBLQSYF},
                                              {QStringLiteral("zz"), gsBLZZYF}})) {
@@ -261,6 +261,7 @@ namespace {
 
 // What the set-up's steps share; every step runs on the one thread that holds the transaction.
 struct TSetupRun {
+    explicit TSetupRun(const QString& a) : agent(a), info(a) {}
     QString agent, start, end;
     QString message;
     bool done = false;
@@ -321,8 +322,7 @@ struct TSetupRun {
 
 bool RunBackEntrySetup(const QString& agent, const QString& start, const QString& end, QString& message)
 {
-    TSetupRun r;
-    r.agent = agent;
+    TSetupRun r(agent);
     r.start = start;
     r.end = end;
     // the copies work with the run's back-entry months; a failed set-up leaves them as they were
@@ -405,7 +405,7 @@ bool EnterBackEntry(const QString& agent, QString& message)
 
 // ---- Dialog -----------------------------------------------------------------------------------
 
-Tfrm_SetBlyf::Tfrm_SetBlyf(QWidget* parent) : Tfrm_CustomDlg(parent)
+Tfrm_SetBlyf::Tfrm_SetBlyf(QWidget* parent) : Tfrm_CustomDlg(parent), agent_(TRunState::Current().Agent)
 {
     setObjectName(QStringLiteral("Tfrm_SetBlyf"));
     SetTitles(QStringLiteral("设置补录起止月份"), QStringLiteral("设置补录起止月份"));
@@ -451,7 +451,7 @@ void Tfrm_SetBlyf::resetStart()
 void Tfrm_SetBlyf::FormCreate()
 {
     cancelled_ = true;
-    gsFirstSBYF = GetFirstDeclareMonth(gsCurrentEnterpriseId);
+    gsFirstSBYF = GetFirstDeclareMonth(agent_);
     if (!gsFirstSBYF.isEmpty()) {
         end_ = PreviousMonth(gsFirstSBYF);
         edtEnd->setText(YMToChnText(end_));
@@ -463,7 +463,7 @@ bool Tfrm_SetBlyf::HasSelfCheck(const QString& start, const QString& end)
 {
     bool ok = false;
     const bool found = exists(QStringLiteral("SELECT 1 FROM sbfb WHERE kjywrbm = :a AND sdyf >= :s AND sdyf <= :e"),
-                              TDBParams{{kA, gsCurrentEnterpriseId}, {QStringLiteral("s"), start}, {QStringLiteral("e"), end}},
+                              TDBParams{{kA, agent_}, {QStringLiteral("s"), start}, {QStringLiteral("e"), end}},
                               ok);
     if (!ok) {
         ErrorMsgBox(QStringLiteral("判断补录月份是否存在自查失败，原因：查询数据库失败！"));

@@ -45,6 +45,8 @@ QUENDA_EXPORT QString CopyForeignersSQL(int dbType);
 // The copy steps of the set-up. They run inside the set-up's transaction.
 class QUENDA_EXPORT TInitNsrInfo {
 public:
+    // `agent`: whose taxpayers are copied.
+    explicit TInitNsrInfo(const QString& agent) : agent_(agent) {}
     // Active rows of the table that begin in the first declared month; true above `limit`.
     bool CountExceeds(const QString& table, int limit) const;
     // Taxpayers valid in the first declared month now begin in it; then copied in blocks of
@@ -52,6 +54,9 @@ public:
     // `none` is set when no active taxpayer begins in the first declared month.
     bool CopyTaxpayers(QString& message, const std::function<void(int)>& position, bool& none) const;
     bool CopyForeigners(QString& message, const std::function<void(int)>& position) const;
+
+private:
+    QString agent_;
 };
 
 // "设置补录起止月份": the start month is chosen, the end month is the month before the first
@@ -76,6 +81,7 @@ public:
 
 private:
     void resetStart();
+    QString agent_;   // the run's agent when the dialog opened
     bool cancelled_ = true;
     QString start_;
     QString end_;

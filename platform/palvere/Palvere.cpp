@@ -81,15 +81,39 @@ QString LaterMonth(const QString& a, const QString& b) { return a < b ? b : a; }
 
 QString WorkingMonth() { return LaterMonth(gsAccountantYM, gsSDYF); }
 
-void SetCurrentMonth(const QString& month)
-{
-    gsAccountantYM = month;
-    gsSDYF = month;
-}
-
 TRunState TRunState::Current()
 {
     return TRunState{gsCurrentEnterpriseId, gsAccountantYM, gsSDYF, gsCBBZ, giSBLX};
+}
+
+void SetRunAgent(const QString& agent) { gsCurrentEnterpriseId = agent; }
+
+void SetAccountantMonth(const QString& month) { gsAccountantYM = month; }
+
+void SetIncomeMonth(const QString& month) { gsSDYF = month; }
+
+void SetCurrentMonth(const QString& month)
+{
+    SetAccountantMonth(month);
+    SetIncomeMonth(month);
+}
+
+void SetDeclarationFlag(int cbbz) { gsCBBZ = cbbz; }
+
+void SetDeclarationType(int sblx) { giSBLX = sblx; }
+
+void SetDeclarationMode(int cbbz, int sblx)
+{
+    SetDeclarationFlag(cbbz);
+    SetDeclarationType(sblx);
+}
+
+void SetRunState(const TRunState& state)
+{
+    SetRunAgent(state.Agent);
+    SetAccountantMonth(state.AccountantYM);
+    SetIncomeMonth(state.SDYF);
+    SetDeclarationMode(state.CBBZ, state.SBLX);
 }
 
 TRunStateScope::TRunStateScope() : saved_(TRunState::Current()) {}
@@ -98,10 +122,10 @@ void TRunStateScope::Restore()
 {
     if (restored_) return;
     restored_ = true;
-    gsAccountantYM = saved_.AccountantYM;
-    gsSDYF = saved_.SDYF;
-    gsCBBZ = saved_.CBBZ;
-    giSBLX = saved_.SBLX;
+    // the agent stays as it is now
+    SetAccountantMonth(saved_.AccountantYM);
+    SetIncomeMonth(saved_.SDYF);
+    SetDeclarationMode(saved_.CBBZ, saved_.SBLX);
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -91,8 +91,6 @@ extern PALVERE_EXPORT int giSBLX;                         // declaration type: 0
 PALVERE_EXPORT QString LaterMonth(const QString& a, const QString& b);
 // The month new rows are entered in: the later of gsAccountantYM and gsSDYF.
 PALVERE_EXPORT QString WorkingMonth();
-// Makes `month` the run's month: the accounting month and the income month both.
-PALVERE_EXPORT void SetCurrentMonth(const QString& month);
 
 // What a page or an entry works in: the agent, the accounting month, the income month, the
 // declaration flag and the declaration type, read from the globals in one go.
@@ -104,6 +102,24 @@ struct PALVERE_EXPORT TRunState {
     int SBLX = 0;          // giSBLX
     static TRunState Current();
 };
+
+// The writers of the run's globals: nothing else assigns gsCurrentEnterpriseId, gsAccountantYM,
+// gsSDYF, gsCBBZ or giSBLX. Each writes what it names and nothing more.
+// All five, in the order of the fields above.
+PALVERE_EXPORT void SetRunState(const TRunState& state);
+// The agent (empty: none).
+PALVERE_EXPORT void SetRunAgent(const QString& agent);
+// The accounting month alone.
+PALVERE_EXPORT void SetAccountantMonth(const QString& month);
+// The income month alone.
+PALVERE_EXPORT void SetIncomeMonth(const QString& month);
+// Makes `month` the run's month: the accounting month and the income month both.
+PALVERE_EXPORT void SetCurrentMonth(const QString& month);
+// The declaration flag and the declaration type, the flag first.
+PALVERE_EXPORT void SetDeclarationMode(int cbbz, int sblx);
+// One of the two alone.
+PALVERE_EXPORT void SetDeclarationFlag(int cbbz);
+PALVERE_EXPORT void SetDeclarationType(int sblx);
 
 // The one guard of a switch of the run: keeps the months, the declaration flag and the
 // declaration type as they are at its construction and puts them back at Restore() or its

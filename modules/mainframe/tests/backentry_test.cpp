@@ -200,7 +200,7 @@ TEST_F(BackEntryTest, LargeCopiesGoInBlocksOnTheRunnersWorker)
         QStringList positions;
         QString msg;
         bool none = true;
-        Quenda::TInitNsrInfo info;
+        Quenda::TInitNsrInfo info(TRunState::Current().Agent);
         ASSERT_TRUE(info.CopyTaxpayers(msg, [&](int p) { positions << QString::number(p); }, none)) << msg.toStdString();
         EXPECT_FALSE(none);
         EXPECT_EQ(positions, (QStringList{"33", "66", "100"}));

@@ -282,27 +282,27 @@ TEST_F(CorrectionPageTest, OfferedButtonsFollowTheMonthsBookkeeping)
     // the accounting month accepted: a correction; earlier accepted months: a self-check
     for (const Case& c : {Case{"202403", true, false, false}, Case{"202402", false, true, false},
                           Case{"202401", false, false, false}, Case{"202404", false, false, false}}) {
-        EXPECT_EQ(Quenda::TMainFramePresenter::CanStartCorrection(QLatin1String(c.month)), c.correction) << c.month;
-        EXPECT_EQ(Quenda::TMainFramePresenter::CanStartSelfCheck(QLatin1String(c.month)), c.selfCheck) << c.month;
-        EXPECT_EQ(Quenda::TMainFramePresenter::CanCancel(QLatin1String(c.month)), c.cancel) << c.month;
+        EXPECT_EQ(Quenda::TMainFramePresenter::CanStartCorrection(TRunState::Current(), QLatin1String(c.month)), c.correction) << c.month;
+        EXPECT_EQ(Quenda::TMainFramePresenter::CanStartSelfCheck(TRunState::Current(), QLatin1String(c.month)), c.selfCheck) << c.month;
+        EXPECT_EQ(Quenda::TMainFramePresenter::CanCancel(TRunState::Current(), QLatin1String(c.month)), c.cancel) << c.month;
     }
     // a back-entry month never offers a self-check
     Exec(QStringLiteral("INSERT INTO BLXXB (KJYWRBM, BLQSYF, BLZZYF, SFKY) VALUES (:a, '202401', '202402', '1')"), kA1);
-    EXPECT_FALSE(Quenda::TMainFramePresenter::CanStartSelfCheck(QStringLiteral("202402")));
+    EXPECT_FALSE(Quenda::TMainFramePresenter::CanStartSelfCheck(TRunState::Current(), QStringLiteral("202402")));
     Exec(QStringLiteral("DELETE FROM BLXXB"));
     // an open self-check of February: it may be cancelled, no correction of March meanwhile
     Exec(QStringLiteral("INSERT INTO SBFB (KJYWRBM, WYSBH, SBYF, SDYF, SBZT) VALUES (:a, '', '202403', '202402', 0)"), kA1);
-    EXPECT_FALSE(Quenda::TMainFramePresenter::CanStartCorrection(QStringLiteral("202403")));
-    EXPECT_FALSE(Quenda::TMainFramePresenter::CanStartSelfCheck(QStringLiteral("202402")));
-    EXPECT_TRUE(Quenda::TMainFramePresenter::CanCancel(QStringLiteral("202402")));
+    EXPECT_FALSE(Quenda::TMainFramePresenter::CanStartCorrection(TRunState::Current(), QStringLiteral("202403")));
+    EXPECT_FALSE(Quenda::TMainFramePresenter::CanStartSelfCheck(TRunState::Current(), QStringLiteral("202402")));
+    EXPECT_TRUE(Quenda::TMainFramePresenter::CanCancel(TRunState::Current(), QStringLiteral("202402")));
     // an open correction of March: cancellable, no self-check meanwhile
     Exec(QStringLiteral("DELETE FROM SBFB"));
     Exec(QStringLiteral("UPDATE SBZB SET SBBZ = 0, SBFK = 0, SBLX = 1 WHERE WYSBH = 'W3'"));
-    EXPECT_TRUE(Quenda::TMainFramePresenter::CanCancel(QStringLiteral("202403")));
-    EXPECT_FALSE(Quenda::TMainFramePresenter::CanStartSelfCheck(QStringLiteral("202402")));
-    EXPECT_FALSE(Quenda::TMainFramePresenter::CanCancel(QStringLiteral("202402")));
+    EXPECT_TRUE(Quenda::TMainFramePresenter::CanCancel(TRunState::Current(), QStringLiteral("202403")));
+    EXPECT_FALSE(Quenda::TMainFramePresenter::CanStartSelfCheck(TRunState::Current(), QStringLiteral("202402")));
+    EXPECT_FALSE(Quenda::TMainFramePresenter::CanCancel(TRunState::Current(), QStringLiteral("202402")));
     // a separate self-check declaration of March: neither a correction nor a cancel of March
     Exec(QStringLiteral("UPDATE SBZB SET SBBZ = 1, SBFK = 3, SBLX = 2 WHERE WYSBH = 'W3'"));
-    EXPECT_FALSE(Quenda::TMainFramePresenter::CanStartCorrection(QStringLiteral("202403")));
-    EXPECT_FALSE(Quenda::TMainFramePresenter::CanCancel(QStringLiteral("202403")));
+    EXPECT_FALSE(Quenda::TMainFramePresenter::CanStartCorrection(TRunState::Current(), QStringLiteral("202403")));
+    EXPECT_FALSE(Quenda::TMainFramePresenter::CanCancel(TRunState::Current(), QStringLiteral("202403")));
 }

@@ -88,11 +88,11 @@ TEST_F(MainPagePresenterTest, ASelfCheckNotOfferedSaysWhy)
         PresenterDeclare(QStringLiteral("W3"), QStringLiteral("202403"), 1, 3, 0);
         PresenterDeclare(QStringLiteral("W2"), QStringLiteral("202402"), 1, 3, 0);
         c.setUp();
-        const Quenda::TPastRowButtons b = TMainFramePresenter::PastRowButtons(QLatin1String(c.month));
+        const Quenda::TPastRowButtons b = TMainFramePresenter::PastRowButtons(TRunState::Current(), QLatin1String(c.month));
         EXPECT_EQ(b.selfCheck, c.selfCheck);
         EXPECT_EQ(b.selfCheckHint, QString::fromUtf8(c.hint));
         QString why;
-        EXPECT_EQ(TMainFramePresenter::CanStartSelfCheck(QLatin1String(c.month), &why), c.selfCheck);
+        EXPECT_EQ(TMainFramePresenter::CanStartSelfCheck(TRunState::Current(), QLatin1String(c.month), &why), c.selfCheck);
         EXPECT_EQ(why, QString::fromUtf8(c.hint));
     }
 }
@@ -101,14 +101,14 @@ TEST_F(MainPagePresenterTest, PastRowOffersACorrectionFirstThenASelfCheckThenACa
 {
     PresenterDeclare(QStringLiteral("W3"), QStringLiteral("202403"), 1, 3, 0);
     PresenterDeclare(QStringLiteral("W2"), QStringLiteral("202402"), 1, 3, 0);
-    Quenda::TPastRowButtons b = TMainFramePresenter::PastRowButtons(QStringLiteral("202403"));
+    Quenda::TPastRowButtons b = TMainFramePresenter::PastRowButtons(TRunState::Current(), QStringLiteral("202403"));
     EXPECT_TRUE(b.correction);
     EXPECT_FALSE(b.selfCheck || b.cancel);
-    b = TMainFramePresenter::PastRowButtons(QStringLiteral("202402"));
+    b = TMainFramePresenter::PastRowButtons(TRunState::Current(), QStringLiteral("202402"));
     EXPECT_TRUE(b.selfCheck);
     EXPECT_FALSE(b.correction || b.cancel);
     PresenterBatch(QStringLiteral("202402"), 0);
-    b = TMainFramePresenter::PastRowButtons(QStringLiteral("202402"));
+    b = TMainFramePresenter::PastRowButtons(TRunState::Current(), QStringLiteral("202402"));
     EXPECT_TRUE(b.cancel);
     EXPECT_FALSE(b.correction || b.selfCheck);
 }

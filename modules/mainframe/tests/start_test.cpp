@@ -329,13 +329,13 @@ TEST_F(StartupExchangeTest, UnifiedLoginIsTheOnlyTaskAndANewAgentGetsNone)
     ASSERT_TRUE(WriteIniValueStr_Encrypt(work + QStringLiteral("SysConfig.dat"), QStringLiteral("SysConfig"),
                                          QStringLiteral("USETYDL"), "1"));
     {
-        TBCOM com(false);
+        TBCOM com(TRunState::Current(), false);
         com.RunStartupComm();
         EXPECT_EQ(actionCodes(), QList<int>{6030});
     }
     server.clearRequests();
     {
-        TBCOM com(true);
+        TBCOM com(TRunState::Current(), true);
         com.RunStartupComm();
         EXPECT_EQ(com.TaskList().GetCount(), 0);
         EXPECT_TRUE(actionCodes().isEmpty());
@@ -393,19 +393,19 @@ protected:
 TEST_F(ContextTest, ShareholderGroupFollowsTheListedFlagAndDeclaredRowsStay)
 {
     const QString dz = QStringLiteral("O'Neil路1号");
-    Quenda::SyncShareholderGroup(info(dz), QStringLiteral("0"));
+    Quenda::SyncShareholderGroup(TRunState::Current(), info(dz), QStringLiteral("0"));
     ASSERT_EQ(groupRows(), 1);
     EXPECT_EQ(Scalar(QStringLiteral("SELECT ZZ FROM NSRJCXXZB WHERE ZZLX = 50")).toString(), dz);
     // the same address at the next start: no update
     Exec(QStringLiteral("UPDATE NSRJCXXZB SET GXBZ = 0 WHERE ZZLX = 50"));
-    Quenda::SyncShareholderGroup(info(dz), QStringLiteral("0"));
+    Quenda::SyncShareholderGroup(TRunState::Current(), info(dz), QStringLiteral("0"));
     EXPECT_EQ(Scalar(QStringLiteral("SELECT GXBZ FROM NSRJCXXZB WHERE ZZLX = 50")).toInt(), 0);
     // a new address is carried over
-    Quenda::SyncShareholderGroup(info(QStringLiteral("新地址")), QStringLiteral("0"));
+    Quenda::SyncShareholderGroup(TRunState::Current(), info(QStringLiteral("新地址")), QStringLiteral("0"));
     EXPECT_EQ(Scalar(QStringLiteral("SELECT ZZ FROM NSRJCXXZB WHERE ZZLX = 50")).toString(), QStringLiteral("新地址"));
 
     // an empty flag is the same rule as the build's: the group stays
-    Quenda::SyncShareholderGroup(info(QStringLiteral("新地址")), QString());
+    Quenda::SyncShareholderGroup(TRunState::Current(), info(QStringLiteral("新地址")), QString());
     EXPECT_EQ(groupRows(), 1);
 
     // not listed: the undeclared rows go, the declared ones stay
@@ -417,7 +417,7 @@ TEST_F(ContextTest, ShareholderGroupFollowsTheListedFlagAndDeclaredRowsStay)
     Exec(QStringLiteral("INSERT INTO NSRJCXXZB (KJYWRBM, ZZLX, ZZHM, XM, SDYF, BDYF, WYSBH) VALUES (:a, 50, :h, "
                         "'上市公司股东组', '202402', '202402', 'D1')"),
          {{QStringLiteral("a"), kAgent}, {QStringLiteral("h"), QStringLiteral("XX") + kAgent}});
-    Quenda::SyncShareholderGroup(info(QStringLiteral("新地址")), QStringLiteral("1"));
+    Quenda::SyncShareholderGroup(TRunState::Current(), info(QStringLiteral("新地址")), QStringLiteral("1"));
     EXPECT_EQ(Count(QStringLiteral("FGZXJB"), QStringLiteral("ZZLX = 50")), 1);
     EXPECT_EQ(Scalar(QStringLiteral("SELECT WYSBH FROM FGZXJB WHERE ZZLX = 50")).toString(), QStringLiteral("D1"));
     EXPECT_EQ(groupRows(), 1) << "the declared version of the pseudo taxpayer stays";
@@ -433,12 +433,12 @@ TEST_F(ContextTest, UnfinishedCorrectionOfThePreviousMonthIsCancelledAndTheStart
         text = QStringLiteral("撤销失败");
         return false;
     };
-    EXPECT_TRUE(Quenda::ClearUndeclaredHistory()) << "an empty previous month";
+    EXPECT_TRUE(Quenda::ClearUndeclaredHistory(TRunState::Current())) << "an empty previous month";
     EXPECT_TRUE(calls.isEmpty());
     Exec(QStringLiteral("INSERT INTO SBZB (KJYWRBM, WYSBH, SBYF, SBBZ, SBFK, SBLX) VALUES (:a, 'W1', '202402', 1, 3, 0), "
                         "(:a, 'W2', '202402', 0, 0, 1)"),
          {{QStringLiteral("a"), kAgent}});
-    EXPECT_TRUE(Quenda::ClearUndeclaredHistory());
+    EXPECT_TRUE(Quenda::ClearUndeclaredHistory(TRunState::Current()));
     EXPECT_EQ(calls, QStringList{QStringLiteral("%1||202402|1|0").arg(kAgent)});
     EXPECT_EQ(Quenda::PreviousMonth(QStringLiteral("202401")), QStringLiteral("202312"));
 }

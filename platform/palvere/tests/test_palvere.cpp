@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <thread>
 
 #include "Palvere.h"
@@ -130,4 +131,43 @@ TEST(RunMonths, LaterMonthAndScopedSwitch) {
     EXPECT_EQ(giSBLX, 0);
     EXPECT_EQ(gsAccountantYM, QStringLiteral("202403"));
     EXPECT_EQ(gsSDYF, QStringLiteral("202407"));
+}
+
+// Each writer of the run writes what it names and leaves the rest; a scope never puts back the
+// agent, even when it changed under it.
+TEST(RunMonths, WritersTouchOnlyWhatTheyName) {
+    const TRunState base{QStringLiteral("A1"), QStringLiteral("202403"), QStringLiteral("202402"), 0, 0};
+    auto same = [](const TRunState& a, const TRunState& b) {
+        return a.Agent == b.Agent && a.AccountantYM == b.AccountantYM && a.SDYF == b.SDYF && a.CBBZ == b.CBBZ &&
+               a.SBLX == b.SBLX;
+    };
+    struct Case {
+        const char* name;
+        std::function<void()> write;
+        TRunState expected;
+    };
+    const Case cases[] = {
+        {"agent", [] { SetRunAgent(QStringLiteral("B2")); }, {QStringLiteral("B2"), base.AccountantYM, base.SDYF, 0, 0}},
+        {"accounting month", [] { SetAccountantMonth(QStringLiteral("202405")); },
+         {base.Agent, QStringLiteral("202405"), base.SDYF, 0, 0}},
+        {"income month", [] { SetIncomeMonth(QStringLiteral("202401")); },
+         {base.Agent, base.AccountantYM, QStringLiteral("202401"), 0, 0}},
+        {"both months", [] { SetCurrentMonth(QStringLiteral("202312")); },
+         {base.Agent, QStringLiteral("202312"), QStringLiteral("202312"), 0, 0}},
+        {"flag and type", [] { SetDeclarationMode(2, 1); }, {base.Agent, base.AccountantYM, base.SDYF, 2, 1}},
+        {"flag", [] { SetDeclarationFlag(2); }, {base.Agent, base.AccountantYM, base.SDYF, 2, 0}},
+        {"type", [] { SetDeclarationType(1); }, {base.Agent, base.AccountantYM, base.SDYF, 0, 1}},
+    };
+    for (const Case& c : cases) {
+        SetRunState(base);
+        ASSERT_TRUE(same(TRunState::Current(), base));
+        c.write();
+        EXPECT_TRUE(same(TRunState::Current(), c.expected)) << c.name;
+    }
+    SetRunState(base);
+    {
+        TRunStateScope scope;
+        SetRunState(TRunState{QStringLiteral("C3"), QStringLiteral("202201"), QStringLiteral("202202"), 2, 2});
+    }
+    EXPECT_TRUE(same(TRunState::Current(), TRunState{QStringLiteral("C3"), base.AccountantYM, base.SDYF, 0, 0}));
 }
