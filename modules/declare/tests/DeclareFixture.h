@@ -1,9 +1,8 @@
 #pragma once
-// A working folder with a new desktop database and the default tax formulas (agent "A1", income
-// month 201112 declared in January 2012), the exchange settings and the simulated authority on
-// loopback, with every dialog answered by script.
-#include "AuthorityServer.h"
-#include "RulesFixture.h"
+// The road's working folder (agent "A1", income month 201112 declared in January 2012, the
+// simulated authority on loopback, every dialog answered by script) with a second agent "B2" and
+// no month declared through the system yet.
+#include "RoadTestSupport.h"
 
 #include "Dorneth.h"
 #include "Palvere.h"
@@ -22,15 +21,12 @@ inline void PrintTo(const QString& s, std::ostream* os)
 namespace declaretest {
 
 using rulestest::kAgent;
-const QString kMonth = QStringLiteral("201112");
+const QString kMonth = wexotest::kRoadMonth;
 
-class DeclareTest : public rulestest::RulesTest {
+class DeclareTest : public wexotest::RoadTest {
 protected:
     void SetUp() override;
-    void TearDown() override;
 
-    static void Exec(const QString& sql, const QVariantList& values = {});
-    static QVariant Scalar(const QString& sql, const QVariantList& values = {});
     // "sbbz/sbfk/kkfk" of a declaration.
     static QString State(const QString& wysbh);
     // A declaration of A1 for the accounting month with its bookkeeping rows.
@@ -38,10 +34,6 @@ protected:
     // One report row of a declaration (item 0101, income and tax).
     static void ReportRow(const QString& wysbh, const QString& zzhm, const QString& month, double sre, double tax,
                           int bs = 0);
-
-    wexoauth::AuthorityServer server;
-    TSBBUpdate mark;
-    TSBBUpdate* savedMark = nullptr;
 };
 
 }  // namespace declaretest

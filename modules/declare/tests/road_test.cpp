@@ -2,16 +2,15 @@
 // built by the build's entry, declared through the page's presenter against the simulated
 // authority and its feedback fetched; failures leave a state the operator can act on.
 #include "DeclareFixture.h"
+#include "RoadSteps.h"
 
 #include "ScriptedAnswers.h"
 #include "c_declare_presenter.h"
-#include "c_income_process.h"
 #include "f_MainFrame.h"
 #include "Tessel.h"
 #include "TesselTreeList.h"
 #include "f_DeclareAndFeedback.h"
 #include "f_SysUnit.h"
-#include "f_taxdata_build.h"
 #include "Kestrine.h"
 #include "WinMsg.h"
 
@@ -34,14 +33,6 @@ protected:
     {
         DeclareTest::SetUp();
         p.Run = TRunState::Current();
-        SetTaxdataBuildDialog([this](const QString&, const QString&, const QString&, const QString& text) {
-            buildText = text;
-        });
-    }
-    void TearDown() override
-    {
-        SetTaxdataBuildDialog({});
-        DeclareTest::TearDown();
     }
 
     // Two employees' wages of the month, computed and saved by the regular-wage process, then built.
@@ -49,23 +40,9 @@ protected:
     {
         rulestest::InsertTaxpayer(QStringLiteral("110101198001010011"), QStringLiteral("001"));
         rulestest::InsertTaxpayer(QStringLiteral("110101198001010022"), QStringLiteral("002"));
-        auto process = CreateIncomeProcess(*IncomeKindByItem(QStringLiteral("0101")), kAgent, kMonth, kMonth, TRunState::Current());
-        for (const auto& [zzhm, wage] : {std::pair{"110101198001010011", 9000.0}, std::pair{"110101198001010022", 5200.0}}) {
-            // As the edit dialog does it: a new row, its taxpayer, the wage, computed, saved.
-            TIncomeRow row = process->NewRow();
-            row.SetValue(QStringLiteral("ZZLX"), 10);
-            row.SetValue(QStringLiteral("ZZHM"), QLatin1String(zzhm));
-            QString message;
-            EXPECT_TRUE(process->CheckTaxpayer(row, message)) << message.toStdString();
-            row.SetValue(QStringLiteral("YFGZ"), wage);
-            bool ok = false;
-            process->CalcRow(row, 0, message, ok);
-            EXPECT_TRUE(ok) << message.toStdString();
-            QString error;
-            EXPECT_EQ(process->InsertRow(row, true, &error), TRowResult::Done) << error.toStdString();
-        }
-        RunTaxdataBuild();
-        EXPECT_TRUE(buildText.startsWith(QStringLiteral("生成申报数据成功！"))) << buildText.toStdString();
+        wexotest::enterWage(QStringLiteral("110101198001010011"), 9000);
+        wexotest::enterWage(QStringLiteral("110101198001010022"), 5200);
+        wexotest::buildDeclaration();
         return Scalar(QStringLiteral("SELECT wysbh FROM sbzb WHERE kjywrbm = 'A1'")).toString();
     }
     static Answer Accepted()
@@ -87,7 +64,6 @@ protected:
                                                      .arg(wysbh, body))};
         return a;
     }
-    QString buildText;
     // Made before the working folder: it works in the fixture's run once SetUp has run.
     TDeclarePresenter p{TRunState()};
 };

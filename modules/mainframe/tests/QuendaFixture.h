@@ -10,15 +10,20 @@
 #include "Palvere.h"
 #include "ScriptedAnswers.h"
 #include "Skarn.h"
+#include "Tessel.h"
+#include "TesselTreeList.h"
 #include "TestSupport.h"
 #include "f_DBUpgrade.h"
 #include "f_DataVO.h"
+#include "f_MainFrame.h"
+#include "f_QuendaDialogs.h"
 #include "f_SysUnit.h"
 
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
+#include <QStringList>
 #include <QVariantMap>
 
 #include <gtest/gtest.h>
@@ -60,6 +65,39 @@ inline int Count(const QString& table, const QString& where = QStringLiteral("1=
 inline QString Asked()
 {
     return ScriptedAnswers::asked().join(QLatin1Char('\n'));
+}
+
+// The agent as the statements' :a.
+inline const TDBParams kA1{{QStringLiteral("a"), kAgent}};
+
+// A declaration of the agent for a month: its state (SBBZ, SBFK), its type (SBLX), nothing
+// deducted (KKFK 0), and the further columns as given (SBCS, SBSJ, SBFS… by name; KKFK to override).
+inline void Declaration(const QString& wysbh, const QString& month, int sbbz, int sbfk, int sblx = 0,
+                        const QVariantMap& more = {})
+{
+    QVariantMap values{{QStringLiteral("KJYWRBM"), kAgent}, {QStringLiteral("WYSBH"), wysbh},
+                       {QStringLiteral("SBYF"), month},    {QStringLiteral("SBBZ"), sbbz},
+                       {QStringLiteral("SBFK"), sbfk},     {QStringLiteral("SBLX"), sblx},
+                       {QStringLiteral("KKFK"), 0}};
+    values.insert(more);
+    QStringList columns, names;
+    TDBParams p;
+    for (auto it = values.cbegin(); it != values.cend(); ++it) {
+        const QString name = QStringLiteral("c%1").arg(columns.size());
+        columns << it.key();
+        names << u':' + name;
+        p.append({name, it.value()});
+    }
+    Exec(QStringLiteral("INSERT INTO SBZB (%1) VALUES (%2)").arg(columns.join(u','), names.join(u',')), p);
+}
+
+// The texts of a grid's column, top to bottom.
+inline QStringList Texts(TTreeListGrid* g, int col)
+{
+    QStringList out;
+    for (int r = 0; r < g->Model()->RowCount(); ++r)
+        out << g->Model()->Text(r, col);
+    return out;
 }
 
 class QuendaTest : public ::testing::Test {
@@ -151,6 +189,46 @@ protected:
     wexotest::TempWorkDir dir;
     QString work;
     bool started = false;
+};
+
+// The desktop database open for the agent, accounting month March 2024.
+class AgentMonthTest : public QuendaTest {
+protected:
+    void SetUp() override
+    {
+        QuendaTest::SetUp();
+        ASSERT_NO_FATAL_FAILURE(OpenDatabase());
+        gsCurrentEnterpriseId = kAgent;
+        gsAccountantYM = QStringLiteral("202403");
+    }
+};
+
+// The main page over that database: March 2024 the income month as well, a normal run, the
+// declaration marks of the main frame; the page made on first use and freed, with its dialog hook,
+// at the end.
+class MainPageFixture : public AgentMonthTest {
+protected:
+    void SetUp() override
+    {
+        AgentMonthTest::SetUp();
+        gsSDYF = gsAccountantYM;
+        gsCBBZ = giSBLX = 0;
+        if (!gpSBBUpdate) gpSBBUpdate = new TSBBUpdate;
+    }
+    void TearDown() override
+    {
+        Quenda::SetQuendaDialogHook({});
+        Quenda::FreeMainFramePage();
+        delete gpSBBUpdate;
+        gpSBBUpdate = nullptr;
+        QuendaTest::TearDown();
+    }
+    static Quenda::Tfrm_MainFrame* page()
+    {
+        Quenda::Tfrm_MainFrame* p = Quenda::EnsureMainFramePage();
+        p->InitPage();
+        return p;
+    }
 };
 
 }  // namespace quendatest

@@ -22,14 +22,9 @@ extern "C" int ShowMainPage(intptr_t, intptr_t, char*);
 
 namespace {
 
-const TDBParams kA1{{QStringLiteral("a"), kAgent}};
-
 void Declare(const QString& wysbh, const QString& month, int sbbz, int sbfk, int sblx = 0, int sbfs = 0)
 {
-    Exec(QStringLiteral("INSERT INTO SBZB (KJYWRBM, WYSBH, SBYF, SBBZ, SBFK, SBLX, KKFK, SBFS) VALUES (:a, :w, :m, :b, :f, "
-                        ":l, 0, :s)"),
-         {{QStringLiteral("a"), kAgent}, {QStringLiteral("w"), wysbh}, {QStringLiteral("m"), month},
-          {QStringLiteral("b"), sbbz}, {QStringLiteral("f"), sbfk}, {QStringLiteral("l"), sblx}, {QStringLiteral("s"), sbfs}});
+    Declaration(wysbh, month, sbbz, sbfk, sblx, {{QStringLiteral("SBFS"), sbfs}});
 }
 
 // `n` active taxpayers valid from `from`, with ids counting up.
@@ -43,38 +38,17 @@ void Taxpayers(int n, const QString& from, const QString& table = QStringLiteral
          {{QStringLiteral("a"), kAgent}, {QStringLiteral("n"), n}, {QStringLiteral("f"), from}});
 }
 
-QStringList Texts(TTreeListGrid* g, int col)
-{
-    QStringList out;
-    for (int r = 0; r < g->Model()->RowCount(); ++r)
-        out << g->Model()->Text(r, col);
-    return out;
-}
-
 }  // namespace
 
-class BackEntryTest : public QuendaTest {
+class BackEntryTest : public MainPageFixture {
 protected:
     void SetUp() override
     {
-        QuendaTest::SetUp();
-        ASSERT_NO_FATAL_FAILURE(OpenDatabase());
-        gsCurrentEnterpriseId = kAgent;
-        gsAccountantYM = gsSDYF = QStringLiteral("202403");
-        gsCBBZ = giSBLX = 0;
+        MainPageFixture::SetUp();
         gdtLocalDBType = 0;
         giBlock = 5000;
         gsBLQSYF.clear();
         gsBLZZYF.clear();
-        if (!gpSBBUpdate) gpSBBUpdate = new TSBBUpdate;
-    }
-    void TearDown() override
-    {
-        Quenda::SetQuendaDialogHook({});
-        Quenda::FreeMainFramePage();
-        delete gpSBBUpdate;
-        gpSBBUpdate = nullptr;
-        QuendaTest::TearDown();
     }
 };
 

@@ -18,22 +18,10 @@ using Quenda::Tfrm_MainFrame;
 
 namespace {
 
-const TDBParams kA1{{QStringLiteral("a"), kAgent}};
-
 void Declare(const QString& wysbh, const QString& month, int sbbz, int sbfk, int sblx)
 {
-    Exec(QStringLiteral("INSERT INTO SBZB (KJYWRBM, WYSBH, SBYF, SBBZ, SBFK, SBLX, KKFK, SBCS, SBSJ) VALUES (:a, :w, :m, "
-                        ":b, :f, :l, 0, 1, '2024-03-05 10:11:12')"),
-         {{QStringLiteral("a"), kAgent}, {QStringLiteral("w"), wysbh}, {QStringLiteral("m"), month},
-          {QStringLiteral("b"), sbbz}, {QStringLiteral("f"), sbfk}, {QStringLiteral("l"), sblx}});
-}
-
-QStringList Texts(TTreeListGrid* g, int col)
-{
-    QStringList out;
-    for (int r = 0; r < g->Model()->RowCount(); ++r)
-        out << g->Model()->Text(r, col);
-    return out;
+    Declaration(wysbh, month, sbbz, sbfk, sblx,
+                {{QStringLiteral("SBCS"), 1}, {QStringLiteral("SBSJ"), QStringLiteral("2024-03-05 10:11:12")}});
 }
 
 int RowOf(TTreeListGrid* g, const QString& monthText)
@@ -46,34 +34,18 @@ int RowOf(TTreeListGrid* g, const QString& monthText)
 
 }  // namespace
 
-class CorrectionPageTest : public QuendaTest {
+class CorrectionPageTest : public MainPageFixture {
 protected:
     void SetUp() override
     {
-        QuendaTest::SetUp();
-        ASSERT_NO_FATAL_FAILURE(OpenDatabase());
-        gsCurrentEnterpriseId = kAgent;
-        gsAccountantYM = QStringLiteral("202403");
-        gsSDYF = gsAccountantYM;
-        gsCBBZ = giSBLX = 0;
+        MainPageFixture::SetUp();
         gdtLocalDBType = 0;
         gsOperatorID = QStringLiteral("001");
-        if (!gpSBBUpdate) gpSBBUpdate = new TSBBUpdate;
     }
     void TearDown() override
     {
         gsOperatorID.clear();
-        Quenda::SetQuendaDialogHook({});
-        Quenda::FreeMainFramePage();
-        delete gpSBBUpdate;
-        gpSBBUpdate = nullptr;
-        QuendaTest::TearDown();
-    }
-    Tfrm_MainFrame* page()
-    {
-        Tfrm_MainFrame* p = Quenda::EnsureMainFramePage();
-        p->InitPage();
-        return p;
+        MainPageFixture::TearDown();
     }
     // Ticks the past row of that month as a click on its month cell does.
     void Pick(Tfrm_MainFrame* p, const QString& monthText)

@@ -11,14 +11,9 @@ using Quenda::TMainFramePresenter;
 
 namespace {
 
-const TDBParams kPresenterA1{{QStringLiteral("a"), kAgent}};
-
 void PresenterDeclare(const QString& wysbh, const QString& month, int sbbz, int sbfk, int sblx)
 {
-    Exec(QStringLiteral("INSERT INTO SBZB (KJYWRBM, WYSBH, SBYF, SBBZ, SBFK, SBLX, KKFK, SBCS) VALUES (:a, :w, :m, :b, "
-                        ":f, :l, 0, 1)"),
-         {{QStringLiteral("a"), kAgent}, {QStringLiteral("w"), wysbh}, {QStringLiteral("m"), month},
-          {QStringLiteral("b"), sbbz}, {QStringLiteral("f"), sbfk}, {QStringLiteral("l"), sblx}});
+    Declaration(wysbh, month, sbbz, sbfk, sblx, {{QStringLiteral("SBCS"), 1}});
 }
 
 void PresenterBatch(const QString& sdyf, int sbzt)
@@ -29,15 +24,8 @@ void PresenterBatch(const QString& sdyf, int sbzt)
 
 }  // namespace
 
-class MainPagePresenterTest : public QuendaTest {
+class MainPagePresenterTest : public AgentMonthTest {
 protected:
-    void SetUp() override
-    {
-        QuendaTest::SetUp();
-        ASSERT_NO_FATAL_FAILURE(OpenDatabase());
-        gsCurrentEnterpriseId = kAgent;
-        gsAccountantYM = QStringLiteral("202403");
-    }
     void Switch(const QString& key, const QString& value)
     {
         ASSERT_TRUE(WriteIniValueStr_Encrypt(gsAppPath + QStringLiteral("SysConfig.dat"), QStringLiteral("SysConfig"), key,
@@ -74,7 +62,7 @@ TEST_F(MainPagePresenterTest, ASelfCheckNotOfferedSaysWhy)
         {"a back-entry month", "202402",
          [] {
              Exec(QStringLiteral("INSERT INTO BLXXB (KJYWRBM, BLQSYF, BLZZYF, SFKY) VALUES (:a, '202401', '202402', '1')"),
-                  kPresenterA1);
+                  kA1);
          },
          false, "2024年02月是历史数据补录月份，不能启动自查申报！"},
         // (last: the table stays renamed)
@@ -139,7 +127,7 @@ TEST_F(MainPagePresenterTest, AMonthsFeedbackReadsItsRecordsAndSkipsOldPlainText
     Exec(QStringLiteral("INSERT INTO FKB (MID, KJYWRBM, WYSBH, FFYF, FKLB, XMLWJ) VALUES "
                         "(1, :a, 'W2', '202402', 0, '${sbfk:jssj=2024-03-06 08:00:00;sbxx=0|1;fkxx=申报成功;}'), "
                         "(2, :a, 'W2', '202402', 1, '旧版本的反馈文本')"),
-         kPresenterA1);
+         kA1);
     const QString text = TMainFramePresenter::MonthFeedbackText(kAgent, QStringLiteral("202402"));
     EXPECT_TRUE(text.contains(QStringLiteral("申报成功"))) << text.toStdString();
     EXPECT_FALSE(text.contains(QStringLiteral("旧版本"))) << text.toStdString();

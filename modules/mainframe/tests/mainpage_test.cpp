@@ -18,54 +18,15 @@ extern "C" int ShowFrmView(intptr_t appHandle, intptr_t parent, char* params);
 
 namespace {
 
-const TDBParams kA1{{QStringLiteral("a"), kAgent}};
-
 void Declare(const QString& wysbh, const QString& month, int sbbz, int sbfk, int sblx, int kkfk = 0,
              const QString& sbsj = QStringLiteral("2024-03-05 10:11:12"))
 {
-    Exec(QStringLiteral("INSERT INTO SBZB (KJYWRBM, WYSBH, SBYF, SBBZ, SBFK, SBLX, KKFK, SBSJ) VALUES (:a, :w, :m, :b, "
-                        ":f, :l, :k, :t)"),
-         {{QStringLiteral("a"), kAgent}, {QStringLiteral("w"), wysbh}, {QStringLiteral("m"), month},
-          {QStringLiteral("b"), sbbz}, {QStringLiteral("f"), sbfk}, {QStringLiteral("l"), sblx},
-          {QStringLiteral("k"), kkfk}, {QStringLiteral("t"), sbsj}});
-}
-
-QStringList Texts(TTreeListGrid* g, int col)
-{
-    QStringList out;
-    for (int r = 0; r < g->Model()->RowCount(); ++r)
-        out << g->Model()->Text(r, col);
-    return out;
+    Declaration(wysbh, month, sbbz, sbfk, sblx, {{QStringLiteral("KKFK"), kkfk}, {QStringLiteral("SBSJ"), sbsj}});
 }
 
 }  // namespace
 
-class MainPageTest : public QuendaTest {
-protected:
-    void SetUp() override
-    {
-        QuendaTest::SetUp();
-        ASSERT_NO_FATAL_FAILURE(OpenDatabase());
-        gsCurrentEnterpriseId = kAgent;
-        gsAccountantYM = QStringLiteral("202403");
-        gsSDYF = gsAccountantYM;
-        gsCBBZ = giSBLX = 0;
-        if (!gpSBBUpdate) gpSBBUpdate = new TSBBUpdate;
-    }
-    void TearDown() override
-    {
-        Quenda::FreeMainFramePage();
-        delete gpSBBUpdate;
-        gpSBBUpdate = nullptr;
-        QuendaTest::TearDown();
-    }
-    Tfrm_MainFrame* page()
-    {
-        Tfrm_MainFrame* p = Quenda::EnsureMainFramePage();
-        p->InitPage();
-        return p;
-    }
-};
+class MainPageTest : public MainPageFixture {};
 
 TEST(MainPageRules, StatusTextOfADeclaration)
 {

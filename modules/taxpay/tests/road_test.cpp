@@ -4,18 +4,14 @@
 // navigation bar's 税款缴纳 through the notices, and the feedback that reports the payment. After
 // each turn the three screens that show amounts, 申报概况, 申报与反馈 and 缴款历史查询, are read
 // as they show them.
-#include "DbTestSupport.h"
-#include "ExchangeTestSupport.h"
 #include "RoadAuthority.h"
-#include "RulesFixture.h"
+#include "RoadSteps.h"
 
 #include "KestrineHost.h"
 #include "Morvid.h"
-#include "ScriptedAnswers.h"
 #include "Tessel.h"
 #include "TesselTreeList.h"
 #include "c_declare_presenter.h"
-#include "c_income_process.h"
 #include "f_MainFrame.h"
 #include "f_PenaltyNotice.h"
 #include "f_TaxPayEntries.h"
@@ -23,7 +19,6 @@
 #include "f_TaxPayHistory.h"
 #include "f_TaxPayState.h"
 #include "f_Zcxz.h"
-#include "f_taxdata_build.h"
 
 #include <QDialog>
 #include <dlfcn.h>
@@ -31,43 +26,16 @@
 
 namespace {
 
-using wexotest::numberedParams;
+const QString kMonth = wexotest::kRoadMonth;
 
-const QString kMonth = QStringLiteral("201112");
-
-class PaymentRoad : public rulestest::RulesTest {
+class PaymentRoad : public wexotest::RoadTest {
 protected:
     void SetUp() override
     {
-        RulesTest::SetUp();
+        RoadTest::SetUp();
         declare.Run = TRunState::Current();
-        wexotest::useWorkFolder(dir, QStringLiteral("GsConfig.ini"), "[SysConfig]\r\nPKIType=4\r\n");
-        ASSERT_TRUE(wexotest::writeExchangeSettings(dir.path(), gsSysConfigFile));
-        QString err;
-        InitErrorMsgList(err, wexotest::installSourceDir() + QStringLiteral("AppComs/ErrMsgList.xml"));
-        gsCurrentEnterpriseName = QStringLiteral("某公司");
-        gsCurrentEnterpriseSwdjzh = QStringLiteral("440300123");
-        gsAppVersion = QStringLiteral("V1.0.0");
-        gsDQYF = QStringLiteral("201201");
-        gsOperatorID = QStringLiteral("op");
-        gsPKIType = QStringLiteral("0004");
-        gbSFBL = false;
-        giSBLX = 0;
-        giStrat = 0;
-        savedMark = gpSBBUpdate;
-        mark = TSBBUpdate();
-        gpSBBUpdate = &mark;
         KestrineHost::SetCurrentOperator(QStringLiteral("op"), QStringLiteral("操作员"));
-        Exec(QStringLiteral("INSERT INTO KJYWRXXB (KJYWRMC, KJYWRBM, NSRSBH, SFSS, GXBZ) VALUES ('某公司', 'A1', "
-                            "'440300123', '0', 1)"));
-        ASSERT_TRUE(server.start());
-        server.setExpectedSender(rulestest::kAgent);
-        wexotest::pointExchangeAt(server);
         TaxPayState() = TTaxPayModuleState();
-        ScriptedAnswers::enable();
-        SetTaxdataBuildDialog([this](const QString&, const QString&, const QString&, const QString& text) {
-            buildText = text;
-        });
         // Each dialog of the payment flow is handed to the step given for it.
         SetModalRunner([this](QDialog& d) {
             shown << d.objectName();
@@ -78,50 +46,8 @@ protected:
     void TearDown() override
     {
         SetModalRunner(TModalRunner());
-        SetTaxdataBuildDialog({});
         TaxPayState() = TTaxPayModuleState();
-        ScriptedAnswers::disable();
-        server.stop();
-        gpSBBUpdate = savedMark;
-        giSBLX = 0;
-        RulesTest::TearDown();
-    }
-    static void Exec(const QString& sql, const QVariantList& values = {})
-    {
-        TADOQuery q;
-        QString msg;
-        ASSERT_TRUE(ExecADOQuery(sql, q, false, numberedParams(values), &msg)) << sql.toStdString() << ": "
-                                                                              << msg.toStdString();
-    }
-    static QVariant Scalar(const QString& sql, const QVariantList& values = {})
-    {
-        TADOQuery q;
-        if (!ExecADOQuery(sql, q, true, numberedParams(values)) || q.IsEmpty())
-            return QVariant();
-        return q.Fields(0).Value();
-    }
-    // A wage of the month entered as the edit dialog enters it: a new row, its taxpayer, the
-    // wage, computed, saved.
-    void Wage(const QString& zzhm, double wage)
-    {
-        auto process = CreateIncomeProcess(*IncomeKindByItem(QStringLiteral("0101")), rulestest::kAgent, kMonth, kMonth, TRunState::Current());
-        TIncomeRow row = process->NewRow();
-        row.SetValue(QStringLiteral("ZZLX"), 10);
-        row.SetValue(QStringLiteral("ZZHM"), zzhm);
-        QString message;
-        EXPECT_TRUE(process->CheckTaxpayer(row, message)) << message.toStdString();
-        row.SetValue(QStringLiteral("YFGZ"), wage);
-        bool ok = false;
-        process->CalcRow(row, 0, message, ok);
-        EXPECT_TRUE(ok) << message.toStdString();
-        QString error;
-        EXPECT_EQ(process->InsertRow(row, true, &error), TRowResult::Done) << error.toStdString();
-    }
-    void Build()
-    {
-        buildText.clear();
-        RunTaxdataBuild();
-        EXPECT_TRUE(buildText.startsWith(QStringLiteral("生成申报数据成功！"))) << buildText.toStdString();
+        RoadTest::TearDown();
     }
     // 申 报 on the page, by network.
     void Declare()
@@ -201,11 +127,7 @@ protected:
         return out.join(u';').toStdString();
     }
 
-    wexoauth::AuthorityServer server;
     wexoauth::RoadAuthority road { server };
-    TSBBUpdate mark;
-    TSBBUpdate* savedMark = nullptr;
-    QString buildText;
     TDeclarePresenter declare{TRunState()};
     QString wysbh;
     QStringList shown;
@@ -226,9 +148,9 @@ TEST_F(PaymentRoad, DeclaredCorrectedPenalisedAndPaidAsTheScreensShowIt)
     // The month: two employees' wages, built, declared, fed back.
     rulestest::InsertTaxpayer(QStringLiteral("110101198001010011"), QStringLiteral("001"));
     rulestest::InsertTaxpayer(QStringLiteral("110101198001010022"), QStringLiteral("002"));
-    Wage(QStringLiteral("110101198001010011"), 9000);
-    Wage(QStringLiteral("110101198001010022"), 5200);
-    Build();
+    wexotest::enterWage(QStringLiteral("110101198001010011"), 9000);
+    wexotest::enterWage(QStringLiteral("110101198001010022"), 5200);
+    wexotest::buildDeclaration();
     wysbh = Scalar(QStringLiteral("SELECT wysbh FROM sbzb WHERE kjywrbm = 'A1'")).toString();
     ASSERT_FALSE(wysbh.isEmpty());
     const double declared = Scalar(QStringLiteral("SELECT SUM(sjynse) FROM kjsdsbgb WHERE wysbh = :p1"), { wysbh }).toDouble();
@@ -256,8 +178,8 @@ TEST_F(PaymentRoad, DeclaredCorrectedPenalisedAndPaidAsTheScreensShowIt)
     QString message;
     ASSERT_TRUE(StartXZ(rulestest::kAgent, kMonth, message)) << message.toStdString();
     rulestest::InsertTaxpayer(QStringLiteral("110101198001010033"), QStringLiteral("003"));
-    Wage(QStringLiteral("110101198001010033"), 8000);
-    Build();
+    wexotest::enterWage(QStringLiteral("110101198001010033"), 8000);
+    wexotest::buildDeclaration();
     const double corrected = Scalar(QStringLiteral("SELECT SUM(sjynse) FROM kjsdsbgb WHERE wysbh = :p1"), { wysbh }).toDouble();
     ASSERT_GT(corrected, declared);
     const std::string t2 = Money(corrected).toStdString();

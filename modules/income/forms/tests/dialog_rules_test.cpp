@@ -24,13 +24,6 @@
 #include <QStyleOptionViewItem>
 #include <QTest>
 
-extern "C" {
-int ShowIncomeNormal(intptr_t, intptr_t, char*);
-int ShowIncomeForeign(intptr_t, intptr_t, char*);
-int ShowIncomeYearPrize(intptr_t, intptr_t, char*);
-int ShowIncomeForeignPrize(intptr_t, intptr_t, char*);
-}
-
 namespace {
 
 using processtest::kMonth;

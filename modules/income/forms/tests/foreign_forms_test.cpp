@@ -23,11 +23,6 @@
 #include <QTest>
 #include <QToolButton>
 
-extern "C" {
-int ShowIncomeForeign(intptr_t, intptr_t, char*);
-int ShowIncomeForeignPrize(intptr_t, intptr_t, char*);
-}
-
 namespace {
 
 using processtest::kMonth;

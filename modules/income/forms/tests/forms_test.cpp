@@ -34,19 +34,6 @@
 #include <QToolButton>
 #include <QScrollBar>
 
-extern "C" {
-int ShowIncomeNormal(intptr_t, intptr_t, char*);
-int ShowIncomeForeign(intptr_t, intptr_t, char*);
-int ShowIncomeYearPrize(intptr_t, intptr_t, char*);
-int ShowIncomeForeignPrize(intptr_t, intptr_t, char*);
-int ShowIncomeYear(intptr_t, intptr_t, char*);
-int ShowIncomeLeave(intptr_t, intptr_t, char*);
-int ShowIncomeFire(intptr_t, intptr_t, char*);
-int ShowIncomeStock(intptr_t, intptr_t, char*);
-int ShowAnnuity(intptr_t, intptr_t, char*);
-int ShowIncomeEarlyRetirement(intptr_t, intptr_t, char*);
-}
-
 namespace {
 
 using processtest::kMonth;
@@ -266,9 +253,7 @@ TEST_F(FormsTest, EditDialogAddsAComputedRowAndRefusesOutOfBoundsAmounts)
     Tfrm_income_list* page = OpenNormal();
     ASSERT_EQ(page->TLMain->Model()->RowCount(), 1);
     Taxpayer(QStringLiteral("N001"), QStringLiteral("NEW1"));   // taken on after the month was opened
-    bool ran = false;
-    SetIncomeEditHook([&](Tfrm_income_edit& dlg) {
-        ran = true;
+    EXPECT_TRUE(DriveEditDialog(page, true, [&](Tfrm_income_edit& dlg) {
         dlg.edGH->setText(QStringLiteral("NEW1"));
         dlg.FindByWorkNumber();
         EXPECT_EQ(dlg.lbZZHM->currentText(), QStringLiteral("N001"));
@@ -286,16 +271,12 @@ TEST_F(FormsTest, EditDialogAddsAComputedRowAndRefusesOutOfBoundsAmounts)
         // The same person again: refused with the dialog open, the grid unchanged.
         dlg.edGH->setText(QStringLiteral("NEW1"));
         dlg.FindByWorkNumber();
-        dlg.Edits.value(QStringLiteral("YFGZ"))->setText(QStringLiteral("100"));
-        emit dlg.Edits.value(QStringLiteral("YFGZ"))->textEdited(QStringLiteral("100"));
-        dlg.RecDataExit(dlg.Edits.value(QStringLiteral("YFGZ")));
+        Type(dlg, QStringLiteral("YFGZ"), QStringLiteral("100"));
         dlg.btnSave->click();
         EXPECT_TRUE(dlg.isVisible());
         EXPECT_EQ(page->TLMain->Model()->RowCount(), 2);
         dlg.done(0);
-    });
-    page->OpenEditDialog(true);
-    EXPECT_TRUE(ran);
+    }));
     EXPECT_EQ(page->TLMain->Model()->RowCount(), 2);
 }
 
@@ -323,11 +304,10 @@ TEST_F(FormsTest, DeclaredMonthRefusesEveryChange)
     pr.Import();
     EXPECT_EQ(Count(QStringLiteral("ZCGZXJMXB")), 2);
     // The dialog opens read-only.
-    SetIncomeEditHook([](Tfrm_income_edit& dlg) {
+    EXPECT_TRUE(DriveEditDialog(page, false, [](Tfrm_income_edit& dlg) {
         for (TTozzelEdit* e : dlg.Edits) EXPECT_FALSE(e->isEnabled()) << e->objectName().toStdString();
         dlg.done(0);
-    });
-    page->OpenEditDialog(false);
+    }));
 }
 
 TEST_F(FormsTest, DeleteRemovesExactlyTheRowsTheDatabaseDeleted)
@@ -450,7 +430,7 @@ TEST_F(FormsTest, AnnualBonusDialogRefusesASecondBonusOfTheYearAndKeepsTheGrid)
     ASSERT_EQ(ShowIncomeYearPrize(0, 0, params), 1);
     Tfrm_income_list* page = IncomePage(kindQNYCXJJ);
     ASSERT_EQ(page->TLMain->Model()->RowCount(), 0);
-    SetIncomeEditHook([&](Tfrm_income_edit& dlg) {
+    EXPECT_TRUE(DriveEditDialog(page, true, [&](Tfrm_income_edit& dlg) {
         EXPECT_NE(dlg.Edits.value(QStringLiteral("JJE")), nullptr);
         EXPECT_EQ(dlg.Edits.value(QStringLiteral("JJE"))->objectName(), QStringLiteral("edJJE"));
         dlg.edGH->setText(QStringLiteral("G1"));
@@ -462,8 +442,7 @@ TEST_F(FormsTest, AnnualBonusDialogRefusesASecondBonusOfTheYearAndKeepsTheGrid)
             << ScriptedAnswers::asked().join(QStringLiteral("\n")).toStdString();
         EXPECT_EQ(page->TLMain->Model()->RowCount(), 0);
         dlg.done(0);
-    });
-    page->OpenEditDialog(true);
+    }));
     EXPECT_EQ(Count(QStringLiteral("QNYCXSR"), QStringLiteral("ffyf='201112'")), 0);
 }
 
@@ -510,9 +489,7 @@ TEST_F(FormsTest, EditDialogRefusesAnOutOfBoundsAmountTypedIn)
     WageRows(1);
     Tfrm_income_list* page = OpenNormal();
     ASSERT_EQ(page->TLMain->Model()->RowCount(), 1);
-    bool ran = false;
-    SetIncomeEditHook([&](Tfrm_income_edit& dlg) {
-        ran = true;
+    EXPECT_TRUE(DriveEditDialog(page, false, [&](Tfrm_income_edit& dlg) {
         TTozzelEdit* yfgz = dlg.Edits.value(QStringLiteral("YFGZ"));
         ASSERT_NE(yfgz, nullptr);
         dlg.activateWindow();
@@ -536,9 +513,7 @@ TEST_F(FormsTest, EditDialogRefusesAnOutOfBoundsAmountTypedIn)
         EXPECT_TRUE(Asked(GetErrMsgByCode(6300001)));
         EXPECT_NEAR(Number(QStringLiteral("ZCGZXJMXB"), QStringLiteral("YFGZ")), 6000, 0.001);
         dlg.done(0);
-    });
-    page->OpenEditDialog(false);
-    EXPECT_TRUE(ran);
+    }));
     EXPECT_NEAR(page->Presenter->Rows[0].Amount(QStringLiteral("YFGZ")), 6000, 0.001);
 }
 
@@ -549,9 +524,7 @@ TEST_F(FormsTest, EditDialogAmountIsTypedOverWhetherClickedOrTabbedInto)
     WageRows(1);
     Tfrm_income_list* page = OpenNormal();
     ASSERT_EQ(page->TLMain->Model()->RowCount(), 1);
-    bool ran = false;
-    SetIncomeEditHook([&](Tfrm_income_edit& dlg) {
-        ran = true;
+    EXPECT_TRUE(DriveEditDialog(page, false, [&](Tfrm_income_edit& dlg) {
         TTozzelEdit* yfgz = dlg.Edits.value(QStringLiteral("YFGZ"));
         ASSERT_NE(yfgz, nullptr);
         dlg.activateWindow();
@@ -571,9 +544,7 @@ TEST_F(FormsTest, EditDialogAmountIsTypedOverWhetherClickedOrTabbedInto)
         yfgz->setFocus(Qt::BacktabFocusReason);
         EXPECT_EQ(yfgz->selectedText(), yfgz->text());
         dlg.done(0);
-    });
-    page->OpenEditDialog(false);
-    EXPECT_TRUE(ran);
+    }));
 }
 
 namespace {
@@ -863,12 +834,11 @@ TEST_F(FormsTest, Screenshots)
     page->show();
     QApplication::processEvents();
     EXPECT_TRUE(page->grab().save(out + QStringLiteral("/income_normal_page.png")));
-    SetIncomeEditHook([&](Tfrm_income_edit& dlg) {
+    EXPECT_TRUE(DriveEditDialog(page, false, [&](Tfrm_income_edit& dlg) {
         QApplication::processEvents();
         EXPECT_TRUE(dlg.grab().save(out + QStringLiteral("/income_normal_edit.png")));
         dlg.done(0);
-    });
-    page->OpenEditDialog(false);
+    }));
     // The column dialogs over the page's grid.
     const struct { const char* file; bool chooser; } dialogs[] = {{"custom_col.png", true}, {"edit_col.png", false}};
     for (const auto& d : dialogs) {
@@ -898,12 +868,11 @@ TEST_F(FormsTest, Screenshots)
     prize->show();
     QApplication::processEvents();
     EXPECT_TRUE(prize->grab().save(out + QStringLiteral("/income_prize_page.png")));
-    SetIncomeEditHook([&](Tfrm_income_edit& dlg) {
+    EXPECT_TRUE(DriveEditDialog(prize, false, [&](Tfrm_income_edit& dlg) {
         QApplication::processEvents();
         EXPECT_TRUE(dlg.grab().save(out + QStringLiteral("/income_prize_edit.png")));
         dlg.done(0);
-    });
-    prize->OpenEditDialog(false);
+    }));
 }
 }  // namespace
 
@@ -956,14 +925,13 @@ void TypeAndLeave(QLineEdit* field, const QString& text)
     emit field->textEdited(text);
     Leave(field);
 }
+// Enters a dialog's amount field, types a value and leaves it.
 void TypeAmount(Tfrm_income_edit& dlg, const QString& field, const QString& value)
 {
     TTozzelEdit* e = dlg.Edits.value(field);
     ASSERT_NE(e, nullptr) << field.toStdString();
     emit e->entered();
-    e->setText(value);
-    emit e->textEdited(value);
-    dlg.RecDataExit(e);
+    formstest::PageTest::Type(dlg, field, value);
 }
 
 // Leaving 工号, 姓名 or 证照号码 with a new text looks the person up; typing in one empties the
@@ -972,7 +940,7 @@ TEST_F(FormsTest, EditDialogLooksUpOnLeavingAnIdentityField)
 {
     WageRows(3);
     Tfrm_income_list* page = OpenNormal();
-    SetIncomeEditHook([&](Tfrm_income_edit& dlg) {
+    EXPECT_TRUE(DriveEditDialog(page, true, [&](Tfrm_income_edit& dlg) {
         TypeAndLeave(dlg.edGH, QStringLiteral("G2"));
         EXPECT_EQ(dlg.lbZZHM->currentText(), QStringLiteral("P002"));
         EXPECT_FALSE(dlg.lbZZLX->text().isEmpty());
@@ -1007,8 +975,7 @@ TEST_F(FormsTest, EditDialogLooksUpOnLeavingAnIdentityField)
         EXPECT_TRUE(dlg.lbZZHM->currentText().isEmpty());
         EXPECT_TRUE(dlg.lbZZLX->text().isEmpty());
         dlg.done(0);
-    });
-    page->OpenEditDialog(true);
+    }));
 }
 
 // In add mode a bonus typed for a person survives a second look-up of the same person; another
@@ -1019,7 +986,7 @@ TEST_F(FormsTest, AnnualBonusDialogKeepsATypedBonusForTheSamePerson)
     char params[4096] = "";
     ASSERT_EQ(ShowIncomeYearPrize(0, 0, params), 1);
     Tfrm_income_list* page = IncomePage(kindQNYCXJJ);
-    SetIncomeEditHook([&](Tfrm_income_edit& dlg) {
+    EXPECT_TRUE(DriveEditDialog(page, true, [&](Tfrm_income_edit& dlg) {
         TypeAndLeave(dlg.edGH, QStringLiteral("G1"));
         TypeAmount(dlg, QStringLiteral("JJE"), QStringLiteral("12000"));
         TypeAmount(dlg, QStringLiteral("JMSE"), QStringLiteral("10"));
@@ -1033,8 +1000,7 @@ TEST_F(FormsTest, AnnualBonusDialogKeepsATypedBonusForTheSamePerson)
         EXPECT_NEAR(dlg.Edits.value(QStringLiteral("JJE"))->Value(), 0, 0.001);
         EXPECT_NEAR(dlg.Edits.value(QStringLiteral("JMSE"))->Value(), 0, 0.001);
         dlg.done(0);
-    });
-    page->OpenEditDialog(true);
+    }));
 }
 
 // An ocean-shipping agent types the deduction in the grid, and a row whose deduction is none of
@@ -1070,7 +1036,7 @@ TEST_F(FormsTest, OceanShippingDeductionInTheGridAndTheDialog)
     // The dialog of P001 (deduction 2000: no choice).
     page->TLMain->SetFocusedRow(1 - p2);
     bool asked = false;
-    SetIncomeEditHook([&](Tfrm_income_edit& dlg) {
+    EXPECT_TRUE(DriveEditDialog(page, false, [&](Tfrm_income_edit& dlg) {
         ASSERT_NE(dlg.lbFYKCBZ, nullptr);
         EXPECT_EQ(dlg.lbFYKCBZ->count(), 3);
         EXPECT_EQ(dlg.lbFYKCBZ->currentText(), QStringLiteral("3500.00"));
@@ -1083,8 +1049,7 @@ TEST_F(FormsTest, OceanShippingDeductionInTheGridAndTheDialog)
         ScriptedAnswers::push(false);
         static_cast<QDialog&>(dlg).reject();   // 关闭
         asked = Asked(GetErrMsgByCode(6300027));
-    });
-    page->OpenEditDialog(false);
+    }));
     EXPECT_TRUE(asked);
 }
 
@@ -1122,14 +1087,10 @@ TEST_F(FormsTest, GridKeepsTheRefusedCellAndTheMonthLabelShowsItsHelp)
     DeclareMonth(kMonth);
     page = OpenNormal();
     EXPECT_FALSE(page->ActEdit->isEnabled());
-    bool opened = false;
-    SetIncomeEditHook([&](Tfrm_income_edit& dlg) {
-        opened = true;
+    EXPECT_TRUE(DriveEditDialog([&] { emit page->TLMain->rowDoubleClicked(0); }, [](Tfrm_income_edit& dlg) {
         for (TTozzelEdit* e : dlg.Edits) EXPECT_FALSE(e->isEnabled()) << e->objectName().toStdString();
         dlg.done(0);
-    });
-    emit page->TLMain->rowDoubleClicked(0);
-    EXPECT_TRUE(opened);
+    }));
 }
 
 }  // namespace

@@ -10,13 +10,6 @@
 #include <QSet>
 #include <QToolButton>
 
-extern "C" {
-int ShowIncomeNormal(intptr_t, intptr_t, char*);
-int ShowIncomeForeign(intptr_t, intptr_t, char*);
-int ShowIncomeYearPrize(intptr_t, intptr_t, char*);
-int ShowIncomeForeignPrize(intptr_t, intptr_t, char*);
-}
-
 using namespace oncetest;
 using processtest::kMonth;
 

@@ -15,16 +15,6 @@
 #include <QLabel>
 #include <QLineEdit>
 
-extern "C" {
-int ShowIncomeYear(intptr_t, intptr_t, char*);
-int ShowIncomeLeave(intptr_t, intptr_t, char*);
-int ShowIncomeFire(intptr_t, intptr_t, char*);
-int ShowIncomeStock(intptr_t, intptr_t, char*);
-int ShowAnnuity(intptr_t, intptr_t, char*);
-int ShowIncomeEarlyRetirement(intptr_t, intptr_t, char*);
-int ShowIncomeForeignPrize(intptr_t, intptr_t, char*);
-}
-
 namespace oncetest {
 
 class OnceFormsTest : public formstest::PageTest {
@@ -54,16 +44,6 @@ protected:
         bool ok = false;
         p->CalcRow(r, 0, m, ok);
         ASSERT_EQ(p->InsertRow(r), TRowResult::Done) << m.toStdString();
-    }
-
-    // Types a value into a dialog's amount field and leaves it.
-    static void Type(Tfrm_income_edit& dlg, const QString& field, const QString& value)
-    {
-        TTozzelEdit* e = dlg.Edits.value(field);
-        ASSERT_NE(e, nullptr) << field.toStdString();
-        e->setText(value);
-        emit e->textEdited(value);
-        dlg.RecDataExit(e);
     }
 
     // Opens the page of a kind through its show entry.

@@ -12,6 +12,22 @@
 #include <QDir>
 #include <QFile>
 
+#include <functional>
+
+// The pages' show entries, as the host finds them in the module.
+extern "C" {
+int ShowIncomeNormal(intptr_t, intptr_t, char*);
+int ShowIncomeForeign(intptr_t, intptr_t, char*);
+int ShowIncomeYearPrize(intptr_t, intptr_t, char*);
+int ShowIncomeForeignPrize(intptr_t, intptr_t, char*);
+int ShowIncomeYear(intptr_t, intptr_t, char*);
+int ShowIncomeLeave(intptr_t, intptr_t, char*);
+int ShowIncomeFire(intptr_t, intptr_t, char*);
+int ShowIncomeStock(intptr_t, intptr_t, char*);
+int ShowAnnuity(intptr_t, intptr_t, char*);
+int ShowIncomeEarlyRetirement(intptr_t, intptr_t, char*);
+}
+
 namespace formstest {
 
 class PageTest : public processtest::ProcessTest {
@@ -36,6 +52,35 @@ protected:
             if (Tfrm_income_list* p = IncomePage(k.kindNo)) delete p;
         ScriptedAnswers::disable();
         processtest::ProcessTest::TearDown();
+    }
+
+public:
+    // Types a value into a dialog's amount field and leaves it.
+    static void Type(Tfrm_income_edit& dlg, const QString& field, const QString& value)
+    {
+        TTozzelEdit* e = dlg.Edits.value(field);
+        ASSERT_NE(e, nullptr) << field.toStdString();
+        e->setText(value);
+        emit e->textEdited(value);
+        dlg.RecDataExit(e);
+    }
+    // Opens an edit dialog as `open` does (a button, a double click…) and hands it to `drive`, which
+    // closes it; false when no dialog was shown.
+    static bool DriveEditDialog(const std::function<void()>& open, const std::function<void(Tfrm_income_edit&)>& drive)
+    {
+        bool shown = false;
+        SetIncomeEditHook([&](Tfrm_income_edit& dlg) {
+            shown = true;
+            drive(dlg);
+        });
+        open();
+        SetIncomeEditHook({});
+        return shown;
+    }
+    // The page's edit dialog for a new row (add) or the focused one.
+    static bool DriveEditDialog(Tfrm_income_list* page, bool add, const std::function<void(Tfrm_income_edit&)>& drive)
+    {
+        return DriveEditDialog([&] { page->OpenEditDialog(add); }, drive);
     }
 };
 

@@ -10,10 +10,6 @@
 
 #include <QAction>
 
-extern "C" {
-int ShowIncomeNormal(intptr_t, intptr_t, char*);
-}
-
 using namespace oncetest;
 using processtest::kMonth;
 
