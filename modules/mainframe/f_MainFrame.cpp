@@ -403,7 +403,7 @@ void Tfrm_MainFrame::tlDQClick()
     sbtnQDXZ->setEnabled(false);
     setSelfCheckButton(false, kChooseSelfCheckMonth);
     sbtnCX->setEnabled(false);
-    GetSBBUpdateStatus();
+    GetSBBUpdateStatus(TRunState::Current());
 }
 
 void Tfrm_MainFrame::tlWYClick()
@@ -499,7 +499,7 @@ void Tfrm_MainFrame::sbtnQDXZClick()
     QString text;
     if (!StartXZ(gsCurrentEnterpriseId, gsAccountantYM, text)) {
         InfoMsgBox(text);
-        LiWriteSysLog(QStringLiteral("启动【%1】月修正失败，失败信息为：%2！").arg(gsAccountantYM, text));
+        LiWriteSysLog(TRunState::Current().Agent, QStringLiteral("启动【%1】月修正失败，失败信息为：%2！").arg(gsAccountantYM, text));
         return;
     }
     InfoMsgBox(QStringLiteral("启动修正成功！"));
@@ -507,9 +507,9 @@ void Tfrm_MainFrame::sbtnQDXZClick()
     sbtnCX->setEnabled(true);
     LoadPastMonths(gsCurrentEnterpriseId, gsAccountantYM);
     LoadCurrentMonths(gsCurrentEnterpriseId, gsAccountantYM);
-    GetSBBUpdateStatus();
+    GetSBBUpdateStatus(TRunState::Current());
     PostDeclarePageReload();
-    LiWriteSysLog(QStringLiteral("启动【%1】月修正成功！").arg(gsAccountantYM));
+    LiWriteSysLog(TRunState::Current().Agent, QStringLiteral("启动【%1】月修正成功！").arg(gsAccountantYM));
 }
 
 void Tfrm_MainFrame::sbtnQDZCClick()
@@ -528,7 +528,7 @@ void Tfrm_MainFrame::sbtnQDZCClick()
     if (!StartZC(gsCurrentEnterpriseId, gsAccountantYM, month)) {
         const QString failed = QStringLiteral("启动【%1】月自查失败！").arg(month);
         InfoMsgBox(failed);
-        LiWriteSysLog(failed);
+        LiWriteSysLog(TRunState::Current().Agent, failed);
         return;
     }
     InfoMsgBox(QStringLiteral("启动自查成功！"));
@@ -537,9 +537,9 @@ void Tfrm_MainFrame::sbtnQDZCClick()
     setSelfCheckButton(false, why);
     sbtnCX->setEnabled(true);
     LoadCurrentMonths(gsCurrentEnterpriseId, gsAccountantYM);
-    GetSBBUpdateStatus();
+    GetSBBUpdateStatus(TRunState::Current());
     PostDeclarePageReload();
-    LiWriteSysLog(QStringLiteral("启动【%1】月自查成功！").arg(month));
+    LiWriteSysLog(TRunState::Current().Agent, QStringLiteral("启动【%1】月自查成功！").arg(month));
 }
 
 void Tfrm_MainFrame::sbtnCXClick()
@@ -571,7 +571,7 @@ void Tfrm_MainFrame::sbtnCXClick()
     QString message;
     if (!CancelXZZC(gsCurrentEnterpriseId, month, gsAccountantYM, xz, zc, message)) {
         InfoMsgBox(message);
-        LiWriteSysLog((xz == 1 ? QStringLiteral("撤销【%1】月修正失败，失败信息为：%2！")
+        LiWriteSysLog(TRunState::Current().Agent, (xz == 1 ? QStringLiteral("撤销【%1】月修正失败，失败信息为：%2！")
                                : QStringLiteral("撤销【%1】月自查失败，失败信息为：%2！"))
                           .arg(gsAccountantYM, message));
         return;
@@ -586,9 +586,9 @@ void Tfrm_MainFrame::sbtnCXClick()
     // What the cancel could not put back (rows whose copies were gone) is told with it.
     const QString left = message.trimmed();
     InfoMsgBox(left.isEmpty() ? QStringLiteral("撤销成功！") : QStringLiteral("撤销成功！\r\n") + left);
-    LiWriteSysLog((xz == 1 ? QStringLiteral("撤销【%1】月修正成功！") : QStringLiteral("撤销【%1】月自查成功！")).arg(month) +
+    LiWriteSysLog(TRunState::Current().Agent, (xz == 1 ? QStringLiteral("撤销【%1】月修正成功！") : QStringLiteral("撤销【%1】月自查成功！")).arg(month) +
                   left);
-    GetSBBUpdateStatus();
+    GetSBBUpdateStatus(TRunState::Current());
     PostDeclarePageReload();
     sbtnCX->setEnabled(false);
     if (xz == 1)
