@@ -92,8 +92,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         QStringList messages;
         QString month;
         TNoticeHandOver notices;
-        const bool ok = mode == 1 ? ImportMultiMonthPackage(package, messages)
-                                  : ImportFeedbackPackage(package, messages, month, &notices);
+        const bool ok = mode == 1 ? ImportMultiMonthPackage(TRunState::Current().Agent, package, messages)
+                                  : ImportFeedbackPackage(TRunState::Current(), package, messages, month, &notices);
         FUZZ_CHECK(ok || !messages.isEmpty());
         checkStoredAmounts(QStringLiteral("fkb"), {QStringLiteral("ynse"), QStringLiteral("sjse")},
                            QStringLiteral(" WHERE fklb = 1"));

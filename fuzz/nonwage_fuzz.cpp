@@ -84,9 +84,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     QStringList results;
     QString message;
     if (shares)
-        ImportXSGZR(q, file, MakeFileHeader(), nullptr, message, 2, results, titleLine);
+        ImportXSGZR(q, file, MakeFileHeader(TRunState::Current()), nullptr, message, 2, results, titleLine);
     else
-        ImportFGZXJ(q, file, MakeFileHeader(), titleLine, results, 2, message, nullptr);
+        ImportFGZXJ(q, file, MakeFileHeader(TRunState::Current()), titleLine, results, 2, message, nullptr);
     FUZZ_CHECK(DBTranLevel() == 0);
     checkStoredAmounts(QStringLiteral("FGZXJB"), {QStringLiteral("SRE"), QStringLiteral("YNSSDE"), QStringLiteral("SJYNSE"),
                                                   QStringLiteral("JMSE")});

@@ -65,7 +65,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
     giPrompt = 10000;
     ScriptedAnswers::enable(true);
     static TSelfExamCodes codes;
-    codes.LoadAll();
+    codes.LoadAll(TRunState::Current().Agent);
     gCodes = &codes;
     return 0;
 }
@@ -81,7 +81,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     // A self-check run, or a normal or correction declaration's revival.
     gsCBBZ = (data[0] & 1) ? 2 : 0;
     giSBLX = (data[0] & 1) ? 2 : (data[0] & 8) ? 1 : 0;
-    TNsrxxImportProcess run(*gCodes, (data[0] & 2) ? 1000 : 0);
+    TNsrxxImportProcess run(*gCodes, (data[0] & 2) ? 1000 : 0, TRunState::Current());
     run.BlockSize = (data[0] & 4) ? 1 : 2000;
     run.Confirm = [](const QString&) { return true; };
     QStringList messages;
