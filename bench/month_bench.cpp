@@ -693,7 +693,7 @@ public:
         QString err;
         if (!DBBackupFile(file(name), database(), err) || !DBOpenDesktopDatabase(w_.dir.path(), err))
             qFatal("restore %s: %s", name, qPrintable(err));
-        GetSBBUpdateStatus();
+        GetSBBUpdateStatus(TRunState::Current());
     }
 
 private:

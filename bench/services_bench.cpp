@@ -90,8 +90,9 @@ BENCHMARK(BM_ReadSysConfigSwitch);
 void BM_LiWriteSysLog(benchmark::State& st)
 {
     Db db;
+    const TRunState run = TRunState::Current();
     for (auto _ : st)
-        LiWriteSysLog(QStringLiteral("导入正常工资薪金数据"));
+        LiWriteSysLog(run.Agent, QStringLiteral("导入正常工资薪金数据"));
 }
 BENCHMARK(BM_LiWriteSysLog);
 
@@ -101,9 +102,10 @@ void BM_SetSBBUpdateStatus_Row(benchmark::State& st)
     Db db;
     db.rec.WYSBH = QStringLiteral("W1");
     bool flag = false;
+    const TRunState run = TRunState::Current();
     for (auto _ : st) {
         flag = !flag;
-        SetSBBUpdateStatus(4, flag);   // alternates: every call writes
+        SetSBBUpdateStatus(run, 4, flag);   // alternates: every call writes
     }
 }
 BENCHMARK(BM_SetSBBUpdateStatus_Row);

@@ -44,23 +44,23 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
                       q, false, TDBParams{{QStringLiteral("x"), wexofuzz::bytes(data, size)}}))
         wexofuzz::fail(qPrintable(DBLastError()), __FILE__, __LINE__);
 
-    const TBMZDSDXM sdxm;
+    const TBMZDSDXM sdxm(TRunState::Current().Agent);
     checkList(sdxm);
     sdxm.GetBM_SupportMC(QStringLiteral("07"));
-    const TBMZDGJDQ gjdq;
+    const TBMZDGJDQ gjdq(TRunState::Current().Agent);
     checkList(gjdq);
-    const TBMZDBIZH bizh;
+    const TBMZDBIZH bizh(TRunState::Current().Agent);
     checkList(bizh);
     QStringList list;
     bizh.SetListFromMC(list);
-    const TBMZDHGYE hgye;
+    const TBMZDHGYE hgye(TRunState::Current().Agent);
     checkList(hgye);
-    const TBMZDZHCS zhcs;
+    const TBMZDZHCS zhcs(TRunState::Current().Agent, TRunState::Current().SDYF);
     for (const QString& month : {QStringLiteral("201109"), QStringLiteral("200001"), QString()}) {
         zhcs.GetYZSFYKCS(month);
         zhcs.GetDDZGPJGZ(month);
         zhcs.GetYYCYFYFJJCS(month);
     }
-    const TBMZDYWCS ywcs;
+    const TBMZDYWCS ywcs(TRunState::Current().Agent);
     return 0;
 }

@@ -65,7 +65,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
     giPrompt = 10000;
     ScriptedAnswers::enable(true);
     static TSelfExamCodes codes;
-    codes.LoadAll(gsCurrentEnterpriseId);
+    codes.LoadAll(TRunState::Current().Agent);
     gCodes = &codes;
     return 0;
 }

@@ -59,11 +59,6 @@ namespace {
 
 const QString kNone = QStringLiteral("无");
 
-QString agentOr(const QString& agent)
-{
-    return agent.isEmpty() ? gsCurrentEnterpriseId : agent;
-}
-
 // Blanks and control characters off both ends.
 QString trimBlanks(const QString& s)
 {
@@ -106,7 +101,7 @@ bool fetchDocument(const QString& typeId, const QString& kindName, const QString
                    QString& error)
 {
     text.clear();
-    if (GetConfigXML(typeId, agentOr(agent), text)) return true;
+    if (GetConfigXML(typeId, agent, text)) return true;
     text.clear();
     error = QStringLiteral("读取%1配置文件[%2]失败：%3").arg(kindName, typeId, DBLastError());
     return false;
@@ -427,7 +422,7 @@ TBMZDBGBS::TBMZDBGBS()
 
 // ------------------------------------------------------------------ comprehensive parameters
 
-TBMZDZHCS::TBMZDZHCS(const QString& agent)
+TBMZDZHCS::TBMZDZHCS(const QString& agent, const QString& month)
 {
     const QString typeId = QStringLiteral("1016"), kindName = QStringLiteral("综合参数");
     if (!fetchDocument(typeId, kindName, agent, text_, error_)) return;
@@ -444,7 +439,7 @@ TBMZDZHCS::TBMZDZHCS(const QString& agent)
     // Each value on its own: one unreadable entry leaves that value 0, never the ones after it.
     auto list = [&](const char* name) {
         try {
-            return GetFloatNode_New(root, QString::fromLatin1(name), 0);
+            return GetFloatNode_New(root, QString::fromLatin1(name), month, 0);
         } catch (const std::exception&) {
             return 0.0;
         }
@@ -535,10 +530,10 @@ TBMZDYWCS::TBMZDYWCS(const QString& agent)
     XZCFSBJG = n ? QString::fromUtf8(n.text().get()) : QStringLiteral("1");
 }
 
-TBMZDCtrl::TBMZDCtrl()
-    : SWJG(std::make_shared<TBMZDSWJG>()),
-      HGYE(std::make_shared<TBMZDHGYE>()),
-      DJLX(std::make_shared<TBMZDDJLX>()),
+TBMZDCtrl::TBMZDCtrl(const QString& agent)
+    : SWJG(std::make_shared<TBMZDSWJG>(agent)),
+      HGYE(std::make_shared<TBMZDHGYE>(agent)),
+      DJLX(std::make_shared<TBMZDDJLX>(agent)),
       BGBS(std::make_shared<TBMZDBGBS>())
 {
     BMZDSWJG = SWJG;

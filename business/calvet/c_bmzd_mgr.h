@@ -69,7 +69,7 @@ private:
 // Income items (document 1001: Sdxmmc / Sdxmbm).
 class CALVET_EXPORT TBMZDSDXM : public TBMZD {
 public:
-    explicit TBMZDSDXM(const QString& agent = QString());   // empty: the current agent
+    explicit TBMZDSDXM(const QString& agent);
     // The code of a name; else the text itself when it is a known code; else "".
     QString GetBM_SupportMC(const QString& text) const;
 };
@@ -77,7 +77,7 @@ public:
 // Countries and regions (document 1007: Gjjc / Gjdm); DefaultBM is the code of "中国".
 class CALVET_EXPORT TBMZDGJDQ : public TBMZD {
 public:
-    explicit TBMZDGJDQ(const QString& agent = QString());
+    explicit TBMZDGJDQ(const QString& agent);
     QString DefaultMC;
     QString DefaultBM;
 };
@@ -85,7 +85,7 @@ public:
 // Currencies (document 1015: Bzmc / Bzdm); the pick lists leave out the default "人民币元".
 class CALVET_EXPORT TBMZDBIZH : public TBMZD {
 public:
-    explicit TBMZDBIZH(const QString& agent = QString());
+    explicit TBMZDBIZH(const QString& agent);
     QString GetBMToJC(const QString& bm) const;            // "无" for "" and "-1"
     QString GetJCToBM(const QString& mc) const;            // "-1" for "" and "无"
     QString GetJCToBM_SupportJC(const QString& text) const;
@@ -97,19 +97,19 @@ public:
 
 class CALVET_EXPORT TBMZDSWJG : public TBMZD {   // tax offices (1008: Swjgmc / Swjgdm)
 public:
-    explicit TBMZDSWJG(const QString& agent = QString());
+    explicit TBMZDSWJG(const QString& agent);
 };
 class CALVET_EXPORT TBMZDHGYE : public TBMZD {   // industries (1012: Hymc / Hydm)
 public:
-    explicit TBMZDHGYE(const QString& agent = QString());
+    explicit TBMZDHGYE(const QString& agent);
 };
 class CALVET_EXPORT TBMZDDJLX : public TBMZD {   // registration types (1011: Djzclxmc / Djzclxdm)
 public:
-    explicit TBMZDDJLX(const QString& agent = QString());
+    explicit TBMZDDJLX(const QString& agent);
 };
 class CALVET_EXPORT TBMZDZSPM : public TBMZD {   // tax items (1023: Zspmmc / Zspmdm)
 public:
-    explicit TBMZDZSPM(const QString& agent = QString());
+    explicit TBMZDZSPM(const QString& agent);
 };
 
 // ID types (fixed list).
@@ -143,11 +143,11 @@ public:
     TBMZDBGBS();
 };
 
-// Comprehensive parameters of document 1016. The public values are those of the income month
-// current at creation; the getters answer for any month.
+// Comprehensive parameters of document 1016 of an agent. The public values are those of the
+// income month given at creation; the getters answer for any month.
 class CALVET_EXPORT TBMZDZHCS {
 public:
-    explicit TBMZDZHCS(const QString& agent = QString());
+    TBMZDZHCS(const QString& agent, const QString& month);
     ~TBMZDZHCS();
     TBMZDZHCS(const TBMZDZHCS&) = delete;
     TBMZDZHCS& operator=(const TBMZDZHCS&) = delete;
@@ -184,7 +184,7 @@ private:
 // Business parameter of document 1017.
 class CALVET_EXPORT TBMZDYWCS {
 public:
-    explicit TBMZDYWCS(const QString& agent = QString());
+    explicit TBMZDYWCS(const QString& agent);
     QString XZCFSBJG;   // "" without a document, "1" when the element is missing
     // False when document 1017 could not be read (XZCFSBJG stays ""); LastError() names it.
     bool IsValid() const { return error_.isEmpty(); }
@@ -194,11 +194,11 @@ private:
     QString error_;
 };
 
-// Makes the tax-office, industry, registration-type and report-flag dictionaries and stores them
-// in the globals; holds references of its own.
+// Makes the tax-office, industry, registration-type and report-flag dictionaries of an agent and
+// stores them in the globals; holds references of its own.
 class CALVET_EXPORT TBMZDCtrl {
 public:
-    TBMZDCtrl();
+    explicit TBMZDCtrl(const QString& agent);
     std::shared_ptr<TBMZDSWJG> SWJG;
     std::shared_ptr<TBMZDHGYE> HGYE;
     std::shared_ptr<TBMZDDJLX> DJLX;

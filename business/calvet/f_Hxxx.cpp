@@ -99,13 +99,13 @@ void ReadEnInfoFromBag(TEnInfo& info, TDataVO* bag)
     info.SFSS = text("SFSS");
 }
 
-bool BuildKjywrxx(TEnInfo* info)
+bool BuildKjywrxx(const QString& agent, TEnInfo* info)
 {
-    if (!info || gsCurrentEnterpriseId.isEmpty()) return false;
+    if (!info || agent.isEmpty()) return false;
     TADOQuery q;
     if (!ExecADOQuery(QStringLiteral("SELECT kjywrbm, kjywrmc, dz, yzbm, dh, dzxx, cwfzr, frdb, zgswjg, "
                                      "nsrsbh, hy, djzclx, gsgbze, zgswjgmc, sfss FROM kjywrxxb WHERE KJYWRBM = :a"),
-                      q, true, TDBParams{{QStringLiteral("a"), gsCurrentEnterpriseId}}))
+                      q, true, TDBParams{{QStringLiteral("a"), agent}}))
         return false;
     // No row for the agent: an empty record must never be written back as the agent's data.
     if (q.IsEmpty()) return false;
@@ -122,10 +122,10 @@ bool BuildKjywrxx(TEnInfo* info)
     return true;
 }
 
-TDataVO* CreateQydsxxVO(const TEnInfo& info)
+TDataVO* CreateQydsxxVO(const TRunState& run, const TEnInfo& info)
 {
-    const TBMZDDJLX djlx;
-    const TBMZDHGYE hgye;
+    const TBMZDDJLX djlx(run.Agent);
+    const TBMZDHGYE hgye(run.Agent);
     auto* bag = new TDataVO;
     bag->setStringParameter(QStringLiteral("QYID"), companyId());
     bag->setStringParameter(QStringLiteral("KJYWRMC"), info.KJYWRMC);
@@ -143,7 +143,7 @@ TDataVO* CreateQydsxxVO(const TEnInfo& info)
     bag->setStringParameter(QStringLiteral("DJZCLXMC"), djlx.GetMC(info.DJZCLX));
     bag->setStringParameter(QStringLiteral("HY"), info.HY);
     bag->setStringParameter(QStringLiteral("HYMC"), hgye.GetMC(info.HY));
-    bag->setStringParameter(QStringLiteral("SBYF"), gsAccountantYM);
+    bag->setStringParameter(QStringLiteral("SBYF"), run.AccountantYM);
     bag->setStringParameter(QStringLiteral("GSGBZE"), FloatToStr(info.GSGBZE));
     bag->setStringParameter(QStringLiteral("GXSJ"),
                             QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd hh:mm:ss")));
@@ -152,9 +152,9 @@ TDataVO* CreateQydsxxVO(const TEnInfo& info)
     return bag;
 }
 
-TDataVO* CreateQyjcxxVO(const TEnInfo& info)
+TDataVO* CreateQyjcxxVO(const QString& agent, const TEnInfo& info)
 {
-    const TBMZDHGYE hgye;
+    const TBMZDHGYE hgye(agent);
     auto* bag = new TDataVO;
     bag->setStringParameter(QStringLiteral("QYMC"), info.KJYWRMC);
     bag->setStringParameter(QStringLiteral("FDDBRMC"), info.FRDB);
@@ -168,31 +168,31 @@ TDataVO* CreateQyjcxxVO(const TEnInfo& info)
     return bag;
 }
 
-bool BuildQydsxxVO(const TEnInfo& info, QString& msg)
+bool BuildQydsxxVO(const TRunState& run, const TEnInfo& info, QString& msg)
 {
-    const std::unique_ptr<TDataVO> bag(CreateQydsxxVO(info));
+    const std::unique_ptr<TDataVO> bag(CreateQydsxxVO(run, info));
     return writeBack(gWriteQydsxx, *bag, QStringLiteral("回写地税信息失败！"),
                      QStringLiteral("回写地税信息时发生异常！"), msg);
 }
 
-bool BuildQyjcxxVO(const TEnInfo& info, QString& msg)
+bool BuildQyjcxxVO(const QString& agent, const TEnInfo& info, QString& msg)
 {
-    const std::unique_ptr<TDataVO> bag(CreateQyjcxxVO(info));
+    const std::unique_ptr<TDataVO> bag(CreateQyjcxxVO(agent, info));
     return writeBack(gWriteQyjcxx, *bag, QStringLiteral("回写企业信息失败！"),
                      QStringLiteral("回写企业信息时发生异常！"), msg);
 }
 
-bool DealwithDsxxKjywrbm(QString& msg)
+bool DealwithDsxxKjywrbm(const TRunState& run, QString& msg)
 {
     msg.clear();
     if (hostAgentCode().isEmpty()) {
         TEnInfo info;
         InitPEnInfo(&info);
-        if (!BuildKjywrxx(&info)) {
+        if (!BuildKjywrxx(run.Agent, &info)) {
             msg = QStringLiteral("组织扣缴义务人信息结构体时出错！");
             return false;
         }
-        if (!BuildQydsxxVO(info, msg) || !BuildQyjcxxVO(info, msg)) return false;
+        if (!BuildQydsxxVO(run, info, msg) || !BuildQyjcxxVO(run.Agent, info, msg)) return false;
     }
     const QString hostCode = hostAgentCode();
     if (hostCode.isEmpty()) {
@@ -201,7 +201,7 @@ bool DealwithDsxxKjywrbm(QString& msg)
     }
     TADOQuery q;
     if (!ExecADOQuery(QStringLiteral("SELECT kjywrbm FROM kjywrxxb WHERE KJYWRBM = :a"), q, true,
-                      TDBParams{{QStringLiteral("a"), gsCurrentEnterpriseId}})) {
+                      TDBParams{{QStringLiteral("a"), run.Agent}})) {
         msg = QStringLiteral("查询扣缴义务人信息表查询时出错！");
         return false;
     }

@@ -107,7 +107,7 @@ bool TComBuisin::DownLoadGXLBXX(QString& message)
                       [this](QString& m) { return DealWithGXLBFKXX(m); }, message))
         return false;
     QString ignored;
-    GetXML_ZHCS(ignored);
+    GetXML_ZHCS(Run, ignored);
     gsPCurrentMsg = QStringLiteral("“下载系统配置信息”操作完成！");
     message = EndMsg(QStringLiteral("“下载系统配置信息”操作完成。") + kCrLf + message);
     return true;
@@ -291,7 +291,7 @@ bool TComBuisin::DownLoadKJYWRJCXX(QString& message)
                        QStringLiteral("“下载扣缴义务人信息”操作出错。")},
                       [this](QString& m) { return DealWithKjywrFKXX(m); }, message))
         return false;
-    InitYyyshy();
+    InitYyyshy(Run.Agent);
     gsPCurrentMsg = QStringLiteral("“下载扣缴义务人信息”操作完成！");
     message = EndMsg(QStringLiteral("“下载扣缴义务人信息”操作完成。") + kCrLf + message);
     return true;

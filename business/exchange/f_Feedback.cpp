@@ -314,7 +314,7 @@ bool StoreSBFKFeedback(TComBuisin& com, const TSBFKFeedback& f, const TSBFKWay& 
         if (ok && nothingToDeduct)
             ok = com.ClearZcBackupData(wysbh);
         if (ok && f.FFYF == com.Run.AccountantYM)
-            UpdateNsrjcxxzbSfysc();
+            UpdateNsrjcxxzbSfysc(com.Run.Agent);
     };
     int sbbz = -1, sbfk = -1;
     bool setKkfk = false, setSblx0 = false, reopen = false;
@@ -325,7 +325,7 @@ bool StoreSBFKFeedback(TComBuisin& com, const TSBFKFeedback& f, const TSBFKWay& 
         setSbzt(0);
         break;
     case 1:
-        if (way.Penalty && f.SFCF == 1 && GetXML_YWCS(QStringLiteral("XZCFSBJG")) == QLatin1String("0")) {
+        if (way.Penalty && f.SFCF == 1 && GetXML_YWCS(com.Run.Agent, QStringLiteral("XZCFSBJG")) == QLatin1String("0")) {
             report(QStringLiteral("申报反馈结果：行政处罚！"));
             fkxx = QStringLiteral("请到税款缴纳进行处理后再重新获取反馈！");
             sbbz = 1, sbfk = 7;
@@ -407,7 +407,7 @@ bool StoreSBFKFeedback(TComBuisin& com, const TSBFKFeedback& f, const TSBFKWay& 
             return false;
         }
     }
-    GetSBBUpdateStatus();
+    GetSBBUpdateStatus(com.Run);
     TDealFKXX record;
     record.SetJSSJ(QDateTime::currentDateTime());
     record.SetFKLX(QStringLiteral("0"));

@@ -159,7 +159,7 @@ bool HttpCom(int actionCode, QString& message, const QString& wysbh, const QStri
             ok = false;
         }
     }
-    LiWriteSysLog(QStringLiteral("局端交互信息：请求ID【%1】，处理结果【%2】")
+    LiWriteSysLog(run.Agent, QStringLiteral("局端交互信息：请求ID【%1】，处理结果【%2】")
                       .arg(actionCode)
                       .arg(ComLogText(message)));
     return ok;

@@ -242,7 +242,7 @@ bool PayWithLateFeeCleared(QString& message, const TRunState& run)
     if (!ok) {
         tran.Rollback();
         // The exchange's operation-log line went with the rollback; the attempt stays logged.
-        LiWriteSysLog(QStringLiteral("局端交互信息：请求ID【%1】，处理结果【%2】").arg(caUpLoadSKJN).arg(ComLogText(message)));
+        LiWriteSysLog(run.Agent, QStringLiteral("局端交互信息：请求ID【%1】，处理结果【%2】").arg(caUpLoadSKJN).arg(ComLogText(message)));
         return false;
     }
     if (!tran.Commit()) {

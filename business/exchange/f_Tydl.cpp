@@ -86,7 +86,7 @@ bool TComBuisin::DownLoadTYDLXX(const QString& extra, QString& message)
         return false;
     NotifyMainAfterCommit();
     QString ignored;
-    GetXML_ZHCS(ignored);
+    GetXML_ZHCS(Run, ignored);
     gsPCurrentMsg = QStringLiteral("“系统统一登录”操作完成！");
     message = EndMsg(QStringLiteral("“系统统一登录”操作完成。") + kCrLf + message);
     return true;

@@ -200,7 +200,7 @@ bool TComBuisin::DealWithSBFKXX(QString& message)
             message = GetLastErrMsg(1004060);
             return false;
         }
-        GetSBBUpdateStatus();
+        GetSBBUpdateStatus(Run);
         if (!tran.Commit()) {
             message = GetLastErrMsg(1004060);
             return false;

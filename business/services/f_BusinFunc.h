@@ -7,6 +7,7 @@
 #include <pugixml.hpp>
 
 class QWidget;
+struct TRunState;
 
 // ---- Message boxes (the package's own dialog, f_MsgDlg) ----
 MORVID_EXPORT int InfoMsgBox(const QString& text);      // 2 for "确定", 3 when closed otherwise
@@ -41,11 +42,12 @@ MORVID_EXPORT TOSVersion GetOSVersion(bool ntPlatform, int major, int minor, con
 MORVID_EXPORT QString OSVersionName(TOSVersion v);   // "WindowsXP" ...; "未知版本" for osUnknown
 
 // ---- Declaration change marks (the record held in gpSBBUpdate) ----
-// Marks a declaration category changed (true) or unchanged for the held declaration number;
-// writes only when the flag differs. True when written or nothing was to do.
-MORVID_EXPORT bool SetSBBUpdateStatus(int category, bool flag);
-// Reloads the marks of the current agent's open declaration of the accounting month.
-MORVID_EXPORT bool GetSBBUpdateStatus();
+// Marks a declaration category changed (true) or unchanged for the held declaration number of
+// the run's agent (a declaration opened for it is of the run's accounting month); writes only
+// when the flag differs. True when written or nothing was to do.
+MORVID_EXPORT bool SetSBBUpdateStatus(const TRunState& run, int category, bool flag);
+// Reloads the marks of the run's agent's open declaration of the run's accounting month.
+MORVID_EXPORT bool GetSBBUpdateStatus(const TRunState& run);
 
 // ---- Network status and connection tests ----
 enum TProxyType : std::uint8_t { ptHttp = 0, ptSocket4 = 1, ptSocket5 = 2 };
@@ -73,22 +75,26 @@ MORVID_EXPORT bool TestHttpConnected(const QString& address, const TProxyParams*
 MORVID_EXPORT QString ProxyTestAddress();
 MORVID_EXPORT void SetProxyTestAddress(const QString& address);
 
-// ---- Configuration-parameter readers (documents of the current agent) ----
-// The value of a "_LIST" parameter valid in the income month gsSDYF (ROW QSRQ..ZZRQ, compared
+// ---- Configuration-parameter readers (documents of the agent given) ----
+// The value of a "_LIST" parameter valid in the income month `month` (ROW QSRQ..ZZRQ, compared
 // as "YYYYMM"), else the list's DEFAULT, else `defaultValue`; a list without ROW falls back to
 // the plain element of the name without "_LIST". Throws std::invalid_argument when that
 // fallback is missing or not a number, or a matching VALUE is not a number.
-MORVID_EXPORT double GetFloatNode_New(const pugi::xml_node& root, const QString& name, double defaultValue);
+MORVID_EXPORT double GetFloatNode_New(const pugi::xml_node& root, const QString& name, const QString& month,
+                                      double defaultValue);
 MORVID_EXPORT void GetStringNode(const pugi::xml_node& root, const QString& name, const QString& defaultValue,
                    QString& result);
-MORVID_EXPORT bool GetXML_ZHCS(QString& msg);                        // document 1016 into the deduction globals
-void GetXML_YWCS(const QString& name, QString& result); // document 1017, element text
-MORVID_EXPORT QString GetXML_YWCS(const QString& name);
-MORVID_EXPORT bool GetXML_JJLX(QString& msg);                        // document 1011 into gsHasSYDYCODE
-MORVID_EXPORT bool IsSYDY();
+// Document 1016 of the run's agent into the deduction globals, with the values of the run's
+// income month.
+MORVID_EXPORT bool GetXML_ZHCS(const TRunState& run, QString& msg);
+void GetXML_YWCS(const QString& agent, const QString& name, QString& result); // document 1017, element text
+MORVID_EXPORT QString GetXML_YWCS(const QString& agent, const QString& name);
+MORVID_EXPORT bool GetXML_JJLX(const QString& agent, QString& msg);   // document 1011 into gsHasSYDYCODE
+MORVID_EXPORT bool IsSYDY(const QString& agent);
 bool IsYyyshy(const QString& industryCode);
-MORVID_EXPORT bool InitYyyshy();
-MORVID_EXPORT bool checkJsgsAdapttoCurVersion();
+MORVID_EXPORT bool InitYyyshy(const QString& agent);
+// Whether the run's agent's formulas (document 1002) fit the run's income month.
+MORVID_EXPORT bool checkJsgsAdapttoCurVersion(const TRunState& run);
 
 // ---- Data-file name verification codes ----
 MORVID_EXPORT int getVerfifyCode(const QString& fileName, int mode, bool nameIsComplete);
@@ -99,7 +105,8 @@ MORVID_EXPORT bool VerifyEncryptedFileName(const QString& fileName, int mode);
 MORVID_EXPORT bool VerifyEncryptedFileName4(const QString& fileName, int mode);
 
 // ---- Operation log, id counter, encrypted settings, small services ----
-MORVID_EXPORT bool LiWriteSysLog(const QString& text);
+// One row of the operation log: the agent the operator works on, the operator, the time, the text.
+MORVID_EXPORT bool LiWriteSysLog(const QString& agent, const QString& text);
 // The next id of a table and agent, handed out atomically (1 for the first); -1 on failure.
 MORVID_EXPORT int GetNextTableId(const QString& tableName, const QString& agentCode);
 // Reads a key of an encrypted ini file (SysConfig.dat). The file is decrypted in memory; no
@@ -124,8 +131,8 @@ MORVID_EXPORT QString DataFormEditMessage();
 MORVID_EXPORT bool RefreshWYSBH(const QString& agentCode, const QString& month);
 MORVID_EXPORT bool NeedSbNsr(const QString& agent);
 MORVID_EXPORT bool NeedSbWjr(const QString& agent);
-MORVID_EXPORT void UpdateNsrjcxxzbSfysc();
-MORVID_EXPORT QString getNsrSbWysbhList();
+MORVID_EXPORT void UpdateNsrjcxxzbSfysc(const QString& agent);
+MORVID_EXPORT QString getNsrSbWysbhList(const QString& agent);
 // Empties the folder (files and sub-folders, links removed without following them) and makes
 // sure it exists afterwards. Always true.
 MORVID_EXPORT bool EmptyDir(const QString& folder);

@@ -38,11 +38,11 @@ QString monthOf(const QString& date)
     return digits.left(6);
 }
 
-// Loads a configuration document of the current agent; false when it is empty or not XML.
+// Loads a configuration document of the agent; false when it is empty or not XML.
 enum class Doc { Empty, Broken, Ok };
-Doc loadDoc(const char* id, pugi::xml_document& doc)
+Doc loadDoc(const char* id, const QString& agent, pugi::xml_document& doc)
 {
-    const QString xml = GetConfigXML(QString::fromLatin1(id), gsCurrentEnterpriseId);
+    const QString xml = GetConfigXML(QString::fromLatin1(id), agent);
     if (xml.trimmed().isEmpty())
         return Doc::Empty;
     const QByteArray bytes = utf8(xml);
@@ -64,7 +64,7 @@ bool isSydyCode(const QString& code)
 
 }  // namespace
 
-double GetFloatNode_New(const pugi::xml_node& root, const QString& name, double defaultValue)
+double GetFloatNode_New(const pugi::xml_node& root, const QString& name, const QString& month, double defaultValue)
 {
     double result = defaultValue;
     const QByteArray n = utf8(name);
@@ -83,7 +83,7 @@ double GetFloatNode_New(const pugi::xml_node& root, const QString& name, double 
     for (; node; node = node.next_sibling("ROW")) {
         const QString from = monthOf(attr(node, "QSRQ"));
         const QString to = monthOf(attr(node, "ZZRQ"));
-        if (from <= gsSDYF && gsSDYF <= to)
+        if (from <= month && month <= to)
             return number(attr(node, "VALUE"));
     }
     return result;
@@ -96,10 +96,10 @@ void GetStringNode(const pugi::xml_node& root, const QString& name, const QStrin
     result = node ? QString::fromUtf8(node.text().get()) : defaultValue;
 }
 
-bool GetXML_ZHCS(QString& msg)
+bool GetXML_ZHCS(const TRunState& run, QString& msg)
 {
     pugi::xml_document doc;
-    switch (loadDoc("1016", doc)) {
+    switch (loadDoc("1016", run.Agent, doc)) {
     case Doc::Empty: msg = QStringLiteral("综合参数配置文件信息为空！"); return false;
     case Doc::Broken: msg = QStringLiteral("综合参数配置文件格式有误！"); return false;
     case Doc::Ok: break;
@@ -118,7 +118,7 @@ bool GetXML_ZHCS(QString& msg)
             return false;
         }
         try {
-            *it.target = GetFloatNode_New(root, QString::fromLatin1(it.list), it.def);
+            *it.target = GetFloatNode_New(root, QString::fromLatin1(it.list), run.SDYF, it.def);
         } catch (const std::exception&) {
             msg = QString::fromUtf8(it.invalid);
             return false;
@@ -131,11 +131,11 @@ bool GetXML_ZHCS(QString& msg)
     return true;
 }
 
-void GetXML_YWCS(const QString& name, QString& result)
+void GetXML_YWCS(const QString& agent, const QString& name, QString& result)
 {
     result.clear();
     pugi::xml_document doc;
-    if (loadDoc("1017", doc) != Doc::Ok)
+    if (loadDoc("1017", agent, doc) != Doc::Ok)
         return;
     const QByteArray n = utf8(name);
     const pugi::xml_node node = rootOf(doc).child(n.constData());
@@ -143,18 +143,18 @@ void GetXML_YWCS(const QString& name, QString& result)
         result = QString::fromUtf8(node.text().get());
 }
 
-QString GetXML_YWCS(const QString& name)
+QString GetXML_YWCS(const QString& agent, const QString& name)
 {
     QString r;
-    GetXML_YWCS(name, r);
+    GetXML_YWCS(agent, name, r);
     return r;
 }
 
-bool GetXML_JJLX(QString& msg)
+bool GetXML_JJLX(const QString& agent, QString& msg)
 {
     gsHasSYDYCODE = false;
     pugi::xml_document doc;
-    switch (loadDoc("1011", doc)) {
+    switch (loadDoc("1011", agent, doc)) {
     case Doc::Empty: msg = QStringLiteral("登记注册类型配置文件信息为空！"); return false;
     case Doc::Broken: msg = QStringLiteral("登记注册类型配置文件格式有误！"); return false;
     case Doc::Ok: break;
@@ -174,22 +174,22 @@ bool GetXML_JJLX(QString& msg)
 }
 
 namespace {
-// One column of the current agent's row of the agent table; false when the query fails.
-bool agentColumn(const char* column, QString& value)
+// One column of the agent's row of the agent table; false when the query fails.
+bool agentColumn(const QString& agent, const char* column, QString& value)
 {
     TADOQuery q;
     if (!ExecADOQuery(QStringLiteral("SELECT %1 FROM kjywrxxb WHERE kjywrbm = :a").arg(QLatin1String(column)), q, true,
-                      TDBParams{{QStringLiteral("a"), gsCurrentEnterpriseId}}))
+                      TDBParams{{QStringLiteral("a"), agent}}))
         return false;
     value = q.IsEmpty() ? QString() : q.FieldByName(QLatin1String(column)).AsString();
     return true;
 }
 }  // namespace
 
-bool IsSYDY()
+bool IsSYDY(const QString& agent)
 {
     QString v;
-    return agentColumn("djzclx", v) && isSydyCode(v.trimmed());
+    return agentColumn(agent, "djzclx", v) && isSydyCode(v.trimmed());
 }
 
 bool IsYyyshy(const QString& industryCode)
@@ -197,22 +197,22 @@ bool IsYyyshy(const QString& industryCode)
     return industryCode == QLatin1String("065421");
 }
 
-bool InitYyyshy()
+bool InitYyyshy(const QString& agent)
 {
     gbYyyshy = false;
     QString hy;
-    if (!agentColumn("HY", hy))
+    if (!agentColumn(agent, "HY", hy))
         return false;
     gbYyyshy = IsYyyshy(hy);
     return true;
 }
 
-bool checkJsgsAdapttoCurVersion()
+bool checkJsgsAdapttoCurVersion(const TRunState& run)
 {
-    if (!(QLatin1String("201109") <= gsSDYF && gsSDYF <= QLatin1String("201111")))
+    if (!(QLatin1String("201109") <= run.SDYF && run.SDYF <= QLatin1String("201111")))
         return true;
     pugi::xml_document doc;
-    if (loadDoc("1002", doc) != Doc::Ok)
+    if (loadDoc("1002", run.Agent, doc) != Doc::Ok)
         return true;
     const pugi::xml_node tax = rootOf(doc).child("individual_income_tax");
     if (!tax || tax.child("formulas_v2"))

@@ -24,12 +24,13 @@ MasterState masterState(const QString& number, const QString& agent)
     return MasterState::Open;
 }
 
-// Writes the mark of one category; false when a statement failed (everything rolled back).
-// `declared` tells that the held number was declared meanwhile (nothing written then).
-bool writeMark(const QString& number, int category, bool flag, bool& declared)
+// Writes the mark of one category of the run's agent; a declaration opened for it is of the
+// run's accounting month. False when a statement failed (everything rolled back). `declared`
+// tells that the held number was declared meanwhile (nothing written then).
+bool writeMark(const TRunState& run, const QString& number, int category, bool flag, bool& declared)
 {
     declared = false;
-    const QString agent = gsCurrentEnterpriseId;
+    const QString& agent = run.Agent;
     TDBTransaction tr;
     if (!tr.Started())
         return false;
@@ -50,7 +51,7 @@ bool writeMark(const QString& number, int category, bool flag, bool& declared)
                          false,
                          TDBParams{{QStringLiteral("a"), agent},
                                    {QStringLiteral("n"), number},
-                                   {QStringLiteral("m"), gsAccountantYM},
+                                   {QStringLiteral("m"), run.AccountantYM},
                                    {QStringLiteral("o"), gsOperatorID}}))
         return false;
     TDBParams values = key;
@@ -65,7 +66,7 @@ bool writeMark(const QString& number, int category, bool flag, bool& declared)
 
 }  // namespace
 
-bool SetSBBUpdateStatus(int category, bool flag)
+bool SetSBBUpdateStatus(const TRunState& run, int category, bool flag)
 {
     TSBBUpdate* rec = gpSBBUpdate;
     if (!rec || rec->WYSBH.trimmed().isEmpty())
@@ -74,25 +75,25 @@ bool SetSBBUpdateStatus(int category, bool flag)
     if (!held || *held == flag)
         return true;
     bool declared = false;
-    if (!writeMark(rec->WYSBH.trimmed(), category, flag, declared))
+    if (!writeMark(run, rec->WYSBH.trimmed(), category, flag, declared))
         return false;
     if (declared) {
         // The held number was declared meanwhile: it is never reopened. Pick up the declaration
         // that is open now and mark the change there (with none open, the next build opens one).
         const QString old = rec->WYSBH.trimmed();
-        if (!GetSBBUpdateStatus())
+        if (!GetSBBUpdateStatus(run))
             return false;
         if (rec->WYSBH.trimmed().isEmpty() || rec->WYSBH.trimmed() == old)
             return true;
-        return SetSBBUpdateStatus(category, flag);
+        return SetSBBUpdateStatus(run, category, flag);
     }
     *held = flag;
     return true;
 }
 
-bool GetSBBUpdateStatus()
+bool GetSBBUpdateStatus(const TRunState& run)
 {
-    if (gsCurrentEnterpriseId.trimmed().isEmpty())
+    if (run.Agent.trimmed().isEmpty())
         return true;
     TSBBUpdate* rec = gpSBBUpdate;
     if (!rec)
@@ -103,7 +104,7 @@ bool GetSBBUpdateStatus()
                                      "WHERE ZB.kjywrbm = :a AND ZB.sbyf = :m AND ZB.sbbz = 0 "
                                      "AND ZB.kjywrbm = CB.kjywrbm AND ZB.wysbh = CB.wysbh"),
                       q, true,
-                      TDBParams{{QStringLiteral("a"), gsCurrentEnterpriseId}, {QStringLiteral("m"), gsAccountantYM}}))
+                      TDBParams{{QStringLiteral("a"), run.Agent}, {QStringLiteral("m"), run.AccountantYM}}))
         return false;
     for (q.First(); !q.Eof(); q.Next()) {
         rec->WYSBH = q.FieldByName(QStringLiteral("wysbh_zb")).AsString();

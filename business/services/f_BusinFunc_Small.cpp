@@ -18,18 +18,18 @@
 
 #include <stdexcept>
 
-bool LiWriteSysLog(const QString& text)
+bool LiWriteSysLog(const QString& agent, const QString& text)
 {
     if (gsOperatorID.trimmed().isEmpty())
         return true;
-    const int id = GetNextTableId(QStringLiteral("RZB"), gsCurrentEnterpriseId);
+    const int id = GetNextTableId(QStringLiteral("RZB"), agent);
     if (id < 0)
         return false;
     TADOQuery q;
     return ExecADOQuery(QStringLiteral("INSERT INTO RZB (rzid, kjywrbm, yhm, czsj, cznr) VALUES (:id, :a, :o, :t, :x)"), q,
                         false,
                         TDBParams{{QStringLiteral("id"), id},
-                                  {QStringLiteral("a"), gsCurrentEnterpriseId},
+                                  {QStringLiteral("a"), agent},
                                   {QStringLiteral("o"), gsOperatorID},
                                   {QStringLiteral("t"), QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"))},
                                   {QStringLiteral("x"), text}});
@@ -175,19 +175,19 @@ bool NeedSbWjr(const QString& agent)
                                  "AND n.sfysc = 1 AND n.scbz = 0 AND n.bdyf <> '000000') LIMIT 1"));
 }
 
-void UpdateNsrjcxxzbSfysc()
+void UpdateNsrjcxxzbSfysc(const QString& agent)
 {
     TADOQuery q;
     ExecADOQuery(QStringLiteral("UPDATE nsrjcxxzb SET sfysc = 0 WHERE kjywrbm = :a"), q, false,
-                 TDBParams{{QStringLiteral("a"), gsCurrentEnterpriseId}});
+                 TDBParams{{QStringLiteral("a"), agent}});
 }
 
-QString getNsrSbWysbhList()
+QString getNsrSbWysbhList(const QString& agent)
 {
     TADOQuery q;
     if (!ExecADOQuery(QStringLiteral("SELECT wysbh FROM sbzb WHERE sbfk <> 3 AND kjywrbm = :a "
                                      "AND wysbh NOT LIKE '%000000000'"),
-                      q, true, TDBParams{{QStringLiteral("a"), gsCurrentEnterpriseId}})
+                      q, true, TDBParams{{QStringLiteral("a"), agent}})
         || q.IsEmpty())
         return QString();
     QStringList numbers;

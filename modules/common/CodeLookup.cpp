@@ -2,8 +2,11 @@
 
 #include "c_bmzd_mgr.h"
 
+#include "Palvere.h"
+
 #include <mutex>
 #include <stdexcept>
+#include <type_traits>
 
 namespace {
 TCodeResolver& resolver()
@@ -12,13 +15,18 @@ TCodeResolver& resolver()
     return r;
 }
 
-// The shared dictionary of a kind, created and published when nobody has made it yet.
+// The shared dictionary of a kind, created and published when nobody has made it yet (a rules
+// object publishes its agent's when it is made; without one, the dictionary of a document is the
+// run's agent's).
 template <class D>
 std::shared_ptr<D> dictionary(std::shared_ptr<D>& global)
 {
     static std::mutex m;
     std::lock_guard<std::mutex> lock(m);
-    if (!global) global = std::make_shared<D>();
+    if (!global) {
+        if constexpr (std::is_constructible_v<D, QString>) global = std::make_shared<D>(TRunState::Current().Agent);
+        else global = std::make_shared<D>();
+    }
     return global;
 }
 

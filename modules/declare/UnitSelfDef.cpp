@@ -549,7 +549,7 @@ bool SaveSBFKFeedback(const TRunState& run, const pugi::xml_node& sbfk, const QS
             return false;
         }
         messages << QStringLiteral("该申报反馈信息已经存在，已补全本次申报未完成的纳税人已申报标志。");
-        GetSBBUpdateStatus();
+        GetSBBUpdateStatus(run);
         month = h.ffyf;
         return true;
     }
@@ -580,7 +580,7 @@ bool SaveSBFKFeedback(const TRunState& run, const pugi::xml_node& sbfk, const QS
     if (OnFeedbackStored) OnFeedbackStored();
     // Posted after the commit, so that the main page reads what was written.
     com.NotifyMainAfterCommit();
-    GetSBBUpdateStatus();
+    GetSBBUpdateStatus(run);
     month = h.ffyf;
     return true;
 }

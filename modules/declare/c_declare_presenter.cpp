@@ -591,9 +591,9 @@ void TDeclarePresenter::ImportMediumFeedback()
             BatchStatusText(Run.Agent, r.value(colWysbh).toString(), true, t);
             r[colDeclareStatus] = t;
         }
-        LiWriteSysLog(QStringLiteral("介质反馈成功！"));
+        LiWriteSysLog(Run.Agent, QStringLiteral("介质反馈成功！"));
     } else {
-        LiWriteSysLog(QStringLiteral("介质反馈失败，原因：") + lines.join(QString()));
+        LiWriteSysLog(Run.Agent, QStringLiteral("介质反馈失败，原因：") + lines.join(QString()));
     }
     ShowDeclareState(CurrentDeclaration);
     lines << QStringLiteral(" ") << kFeedbackHint;

@@ -380,7 +380,7 @@ void MediumDeclare(TDeclarePresenter& page)
         if (ExportMediumBatch(page.Run, package, kinds[i], number, sblx, sbcs, message)) {
             if (!message.isEmpty()) results << message;
             results << QStringLiteral("成功导出文件：") + QDir::toNativeSeparators(package);
-            LiWriteSysLog(QStringLiteral("介质申报成功！"));
+            LiWriteSysLog(page.Run.Agent, QStringLiteral("介质申报成功！"));
             QString markMessage;
             if (!MarkBatchDeclared(page.Run, number, 1, sent, markMessage, 1)) results << markMessage;
             const QString status = BatchStatusText(page.Run.Agent, number, true);
@@ -389,7 +389,7 @@ void MediumDeclare(TDeclarePresenter& page)
         } else {
             // A failed export leaves the declaration's bookkeeping as it was: a declaration
             // already sent stays sent.
-            LiWriteSysLog(QStringLiteral("介质申报失败，失败原因：") + message);
+            LiWriteSysLog(page.Run.Agent, QStringLiteral("介质申报失败，失败原因：") + message);
             results << message;
             const QString status = BatchStatusText(page.Run.Agent, number, true);
             for (QVariantList& r : page.Rows)

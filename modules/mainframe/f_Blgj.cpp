@@ -306,7 +306,7 @@ void Tfrm_Blgj::tlMainClick()
     for (int r = 0; r < m->RowCount(); ++r)
         m->SetValue(r, colSelect, r == row);
     SetCurrentMonth(RowMonth(row));
-    GetSBBUpdateStatus();
+    GetSBBUpdateStatus(TRunState::Current());
 }
 
 void Tfrm_Blgj::popup(TModalSpeedButton* b, QMenu* menu)

@@ -121,11 +121,11 @@ bool writeBackAgentData(const QString& accountantYM)
         Error(QStringLiteral("0"), QStringLiteral("扣缴义务人信息回写失败：") + msg);
         return false;
     }
-    if (!BuildQydsxxVO(info, msg)) {
+    if (!BuildQydsxxVO(TRunState::Current(), info, msg)) {
         Error(QStringLiteral("0"), QStringLiteral("扣缴义务人信息回写失败：") + msg);
         return false;
     }
-    SetSBBUpdateStatus(1, true);
+    SetSBBUpdateStatus(TRunState::Current(), 1, true);
     return true;
 }
 
@@ -245,7 +245,7 @@ void SyncShareholderGroup(const TRunState& run, const TEnInfo& info, const QStri
     QString msg;
     if (!ShareholderGroupWanted(rawSfss)) {
         if (found && RemoveUndeclaredShareholderGroup(agent, msg))
-            SetSBBUpdateStatus(2, true);
+            SetSBBUpdateStatus(TRunState::Current(), 2, true);
         return;
     }
     if (found) {
@@ -259,7 +259,7 @@ void SyncShareholderGroup(const TRunState& run, const TEnInfo& info, const QStri
                           u, false,
                           TDBParams{{QStringLiteral("zz"), info.DZ}, {QStringLiteral("yb"), info.YZBM},
                                     {QStringLiteral("h"), zzhm}, {QStringLiteral("a"), agent}}))
-            SetSBBUpdateStatus(2, true);
+            SetSBBUpdateStatus(TRunState::Current(), 2, true);
         return;
     }
     const QString now = QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:sszzz"));
@@ -274,7 +274,7 @@ void SyncShareholderGroup(const TRunState& run, const TEnInfo& info, const QStri
                       TDBParams{{QStringLiteral("a"), agent}, {QStringLiteral("h"), zzhm},
                                 {QStringLiteral("zz"), info.DZ}, {QStringLiteral("yb"), info.YZBM},
                                 {QStringLiteral("sd"), run.SDYF}, {QStringLiteral("t"), now}}))
-        SetSBBUpdateStatus(2, true);
+        SetSBBUpdateStatus(run, 2, true);
 }
 
 bool InitCompanyContext()
@@ -343,7 +343,7 @@ bool InitCompanyContext()
             if (TDataVO* bag = agentBag())
                 SetRunAgent(bag->getStringParameter(QStringLiteral("KJYWRBM")));
         QString text;
-        if (!DealwithDsxxKjywrbm(text)) {
+        if (!DealwithDsxxKjywrbm(TRunState::Current(), text)) {
             InfoMsgBox(text);
             return false;
         }
@@ -364,7 +364,7 @@ bool InitCompanyContext()
     // 8
     gbYyyshy = false;
     gdYycyFykcbz = 0;
-    if (!InitYyyshy()) {
+    if (!InitYyyshy(TRunState::Current().Agent)) {
         ErrorMsgBox(QStringLiteral("初始化远洋货物运输行业信息失败！"));
         return false;
     }
@@ -388,8 +388,8 @@ bool InitCompanyContext()
     }
     // 11
     QString text;
-    GetXML_ZHCS(text);
-    GetXML_JJLX(text);
+    GetXML_ZHCS(TRunState::Current(), text);
+    GetXML_JJLX(TRunState::Current().Agent, text);
     // 12: the tax formulas
     if (!Get_Xml_Jsgs_Pchar_Ready(GetConfigXML(QStringLiteral("1002"), run.Agent))) {
         Error(QStringLiteral("0"), QStringLiteral("个人所得税计算公式加载失败：") + Vashel_LastError());
@@ -397,14 +397,14 @@ bool InitCompanyContext()
         return false;
     }
     // 13
-    if (!GetSBBUpdateStatus()) {
+    if (!GetSBBUpdateStatus(TRunState::Current())) {
         ErrorMsgBox(QStringLiteral("取报表申报状态时出错！"));
         return false;
     }
     // The dictionaries of tax offices, industries, registration types and report flags; a
     // broken document would make every code of it unknown, so the operator is told.
     {
-        TBMZDCtrl dictionaries;
+        TBMZDCtrl dictionaries(TRunState::Current().Agent);
         QString broken;
         if (!CheckBMZDGlobals(broken))
             ErrorMsgBox(broken);

@@ -405,7 +405,7 @@ void Tfrm_MainFrame::tlDQClick()
     sbtnQDXZ->setEnabled(false);
     setSelfCheckButton(false, kChooseSelfCheckMonth);
     sbtnCX->setEnabled(false);
-    GetSBBUpdateStatus();
+    GetSBBUpdateStatus(TRunState::Current());
 }
 
 void Tfrm_MainFrame::tlWYClick()
@@ -505,7 +505,7 @@ void Tfrm_MainFrame::sbtnQDXZClick()
     QString text;
     if (!StartXZ(run.Agent, run.AccountantYM, text)) {
         InfoMsgBox(text);
-        LiWriteSysLog(QStringLiteral("启动【%1】月修正失败，失败信息为：%2！").arg(run.AccountantYM, text));
+        LiWriteSysLog(run.Agent, QStringLiteral("启动【%1】月修正失败，失败信息为：%2！").arg(run.AccountantYM, text));
         return;
     }
     InfoMsgBox(QStringLiteral("启动修正成功！"));
@@ -513,9 +513,9 @@ void Tfrm_MainFrame::sbtnQDXZClick()
     sbtnCX->setEnabled(true);
     LoadPastMonths(run.Agent, run.AccountantYM);
     LoadCurrentMonths(run.Agent, run.AccountantYM);
-    GetSBBUpdateStatus();
+    GetSBBUpdateStatus(TRunState::Current());
     PostDeclarePageReload();
-    LiWriteSysLog(QStringLiteral("启动【%1】月修正成功！").arg(run.AccountantYM));
+    LiWriteSysLog(run.Agent, QStringLiteral("启动【%1】月修正成功！").arg(run.AccountantYM));
 }
 
 void Tfrm_MainFrame::sbtnQDZCClick()
@@ -535,7 +535,7 @@ void Tfrm_MainFrame::sbtnQDZCClick()
     if (!StartZC(run.Agent, run.AccountantYM, month)) {
         const QString failed = QStringLiteral("启动【%1】月自查失败！").arg(month);
         InfoMsgBox(failed);
-        LiWriteSysLog(failed);
+        LiWriteSysLog(run.Agent, failed);
         return;
     }
     InfoMsgBox(QStringLiteral("启动自查成功！"));
@@ -544,9 +544,9 @@ void Tfrm_MainFrame::sbtnQDZCClick()
     setSelfCheckButton(false, why);
     sbtnCX->setEnabled(true);
     LoadCurrentMonths(run.Agent, run.AccountantYM);
-    GetSBBUpdateStatus();
+    GetSBBUpdateStatus(TRunState::Current());
     PostDeclarePageReload();
-    LiWriteSysLog(QStringLiteral("启动【%1】月自查成功！").arg(month));
+    LiWriteSysLog(run.Agent, QStringLiteral("启动【%1】月自查成功！").arg(month));
 }
 
 void Tfrm_MainFrame::sbtnCXClick()
@@ -579,7 +579,7 @@ void Tfrm_MainFrame::sbtnCXClick()
     QString message;
     if (!CancelXZZC(run.Agent, month, run.AccountantYM, xz, zc, message)) {
         InfoMsgBox(message);
-        LiWriteSysLog((xz == 1 ? QStringLiteral("撤销【%1】月修正失败，失败信息为：%2！")
+        LiWriteSysLog(run.Agent, (xz == 1 ? QStringLiteral("撤销【%1】月修正失败，失败信息为：%2！")
                                : QStringLiteral("撤销【%1】月自查失败，失败信息为：%2！"))
                           .arg(run.AccountantYM, message));
         return;
@@ -594,9 +594,9 @@ void Tfrm_MainFrame::sbtnCXClick()
     // What the cancel could not put back (rows whose copies were gone) is told with it.
     const QString left = message.trimmed();
     InfoMsgBox(left.isEmpty() ? QStringLiteral("撤销成功！") : QStringLiteral("撤销成功！\r\n") + left);
-    LiWriteSysLog((xz == 1 ? QStringLiteral("撤销【%1】月修正成功！") : QStringLiteral("撤销【%1】月自查成功！")).arg(month) +
+    LiWriteSysLog(run.Agent, (xz == 1 ? QStringLiteral("撤销【%1】月修正成功！") : QStringLiteral("撤销【%1】月自查成功！")).arg(month) +
                   left);
-    GetSBBUpdateStatus();
+    GetSBBUpdateStatus(TRunState::Current());
     PostDeclarePageReload();
     sbtnCX->setEnabled(false);
     if (xz == 1)

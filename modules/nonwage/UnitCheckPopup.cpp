@@ -364,7 +364,7 @@ bool TNonWageInputDlg::Save()
         return false;
     }
     InfoMsgBox(msg);
-    SetSBBUpdateStatus(Category, true);
+    SetSBBUpdateStatus(Run, Category, true);
     if (FMode == 1) {
         resetFields();   // the taxpayer lists filled anew
         cbZCID->clear();

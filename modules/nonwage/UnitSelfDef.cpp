@@ -989,7 +989,7 @@ bool InsertFGZXJRow(const TRunState& run, TADOQuery& q, const TRec_FGZXJ& row, Q
     p.append({QStringLiteral("ZCID"), row.ZCID});
     if (!execWrite(q, sql, p)) return false;
     message = GetErrMsgByCode(mode == 0 ? 6312001 : 6312008);
-    LiWriteSysLog(S("增加纳税人【%1】的非工资项目【%2】成功。").arg(row.XM, row.SDXM));
+    LiWriteSysLog(TRunState::Current().Agent, S("增加纳税人【%1】的非工资项目【%2】成功。").arg(row.XM, row.SDXM));
     return true;
 }
 
@@ -1006,7 +1006,7 @@ bool UpdateFGZXJRow(const TRunState& run, TADOQuery& q, int id, const QString& a
     p.append({QStringLiteral("AGENT"), agent});
     if (!execWrite(q, sql, p)) return false;
     message = GetErrMsgByCode(6312003);
-    LiWriteSysLog(S("修改纳税人【%1】的非工资项目【%2】成功。").arg(row.XM, row.SDXM));
+    LiWriteSysLog(agent, S("修改纳税人【%1】的非工资项目【%2】成功。").arg(row.XM, row.SDXM));
     return true;
 }
 

@@ -18,7 +18,7 @@ bool TNonWagePresenter::DeleteRows(const TRunState& run, const QStringList& ids,
         message = DBLastError();
         return false;
     }
-    SetSBBUpdateStatus(Kind.Category, true);
+    SetSBBUpdateStatus(TRunState::Current(), Kind.Category, true);
     message = msg;
     return true;
 }

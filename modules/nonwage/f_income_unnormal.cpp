@@ -754,7 +754,7 @@ void TNonWagePage::Import()
     QStringList results;
     QString msg;
     if (Kind.Import(Run, ADOQuery, file, TL, msg, mode, results, rule.HasTitleLine)) {
-        SetSBBUpdateStatus(Kind.Category, true);
+        SetSBBUpdateStatus(Run, Kind.Category, true);
         ShowTaxTotal();
     }
     if (!results.join(QString()).trimmed().isEmpty()) ShowResultInfo(results.join(QStringLiteral("\r\n")), S("导入结果"));

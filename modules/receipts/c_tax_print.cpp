@@ -163,7 +163,7 @@ TTaxPrintProcess::TTaxPrintProcess(const QString& agent, const QString& accountM
     BMZDZZLX = IdTypes;
     IncomeItems = std::make_shared<TBMZDSDXM>(agent_);
     BMZDSDXM = IncomeItems;
-    ctrl_ = std::make_unique<TBMZDCtrl>();
+    ctrl_ = std::make_unique<TBMZDCtrl>(agent_);
     SetDataDivPageProp(PageProp, ddNew, 1, giPageSize > 0 ? giPageSize : 100, QStringLiteral("ID"));
 }
 

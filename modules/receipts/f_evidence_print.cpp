@@ -646,7 +646,7 @@ void Tfrm_evidence_print::BatchPrint(bool plain)
     case 3: return;
     default:
         ShowIncomeMsgText(kReportCaption, kCaption, QStringLiteral("批量打印代扣代收税款凭证过程中出现以下错误："), opened);
-        LiWriteSysLog(QStringLiteral("凭证打印，批量打印代扣代收凭证失败！"));
+        LiWriteSysLog(Process()->AgentCode(), QStringLiteral("凭证打印，批量打印代扣代收凭证失败！"));
         return;
     }
     bool cancelled = false;
@@ -691,9 +691,9 @@ void Tfrm_evidence_print::BatchPrint(bool plain)
         if (!errors.isEmpty()) {
             ShowIncomeMsgText(kReportCaption, kCaption, QStringLiteral("批量打印代扣代收税款凭证过程中出现以下错误："),
                               errors.join(QStringLiteral("\r\n")));
-            LiWriteSysLog(QStringLiteral("凭证打印，批量打印代扣代收凭证失败！"));
+            LiWriteSysLog(Process()->AgentCode(), QStringLiteral("凭证打印，批量打印代扣代收凭证失败！"));
         } else {
-            LiWriteSysLog(QStringLiteral("凭证打印，批量打印代扣代收凭证成功！"));
+            LiWriteSysLog(Process()->AgentCode(), QStringLiteral("凭证打印，批量打印代扣代收凭证成功！"));
         }
     }
     SetButtonStates(rows.size() > 1 ? kStatePrinted : rowState(rows.first()));
@@ -719,9 +719,9 @@ void Tfrm_evidence_print::btnCancelClick()
     if (!errors.isEmpty()) {
         ShowIncomeMsgText(kReportCaption, QStringLiteral("作废代扣代收税款凭证"),
                           QStringLiteral("批量作废代扣代收税款凭证过程中出现以下错误："), errors.join(QStringLiteral("\r\n")));
-        LiWriteSysLog(QStringLiteral("凭证打印，批量作废代扣代收凭证失败！"));
+        LiWriteSysLog(Process()->AgentCode(), QStringLiteral("凭证打印，批量作废代扣代收凭证失败！"));
     } else {
-        LiWriteSysLog(QStringLiteral("凭证打印，批量作废代扣代收凭证成功！"));
+        LiWriteSysLog(Process()->AgentCode(), QStringLiteral("凭证打印，批量作废代扣代收凭证成功！"));
     }
     SetButtonStates(rows.size() > 1 ? kStateNotPrinted : rowState(rows.first()));
 }

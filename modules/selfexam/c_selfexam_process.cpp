@@ -926,8 +926,8 @@ bool TNsrxxImportProcess::ReviveTaxpayer(const QString& zzlx, const QString& zzh
         else if (Run.SBLX == 1) ok = reviveNormal(zzlx, zzhm, stored, rec, true, error);
         else return false;
         if (!ok) return false;
-        SetSBBUpdateStatus(2, true);
-        if (IsForeign(rec)) SetSBBUpdateStatus(20, true);
+        SetSBBUpdateStatus(Run, 2, true);
+        if (IsForeign(rec)) SetSBBUpdateStatus(Run, 20, true);
         return true;
     } catch (...) {
         return false;
@@ -1140,7 +1140,7 @@ bool TNsrxxImportProcess::run(bool excel, const QString& file, const QString& ru
         TNsrxxImportProcess& self;
         ~TClose()
         {
-            if (self.Wrote) SetSBBUpdateStatus(2, true);
+            if (self.Wrote) SetSBBUpdateStatus(self.Run, 2, true);
             self.index_.reset();
             tlRunStamp.clear();
         }
@@ -1326,7 +1326,7 @@ void TNsrxxImportProcess::endBlock(TLineBlock& block, QStringList& messages)
     // The change mark is written with the first block that writes lines, inside its
     // transaction: a run stopped after any block leaves its taxpayers marked for the build.
     const bool marking = block.tran && !block.labels.isEmpty() && !Wrote;
-    if (marking) SetSBBUpdateStatus(2, true);
+    if (marking) SetSBBUpdateStatus(Run, 2, true);
     const bool committed = block.tran && block.tran->Commit();
     if (committed && !block.labels.isEmpty()) {
         Wrote = true;
@@ -1334,7 +1334,7 @@ void TNsrxxImportProcess::endBlock(TLineBlock& block, QStringList& messages)
     }
     if (block.tran && !committed) {
         // The mark went with the block: the held state is read again.
-        if (marking) GetSBBUpdateStatus();
+        if (marking) GetSBBUpdateStatus(Run);
         Imported -= int(block.labels.size());
         for (const QString& l : std::as_const(block.labels))
             messages << l << QString() << S("纳税人基础信息插入纳税人基础信息总表失败！") << kSeparator;

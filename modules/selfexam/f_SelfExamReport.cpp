@@ -383,15 +383,15 @@ void TBaseReport::ImportKindFile(const TRunState& run, const QString& month, con
     case TIncomeImportResult::AllImported:
     case TIncomeImportResult::SomeImported:
         InfoMsgBox(message);
-        if (Kind.SuccessLog) LiWriteSysLog(Kind.ImportTitle() + S("，外部数据导入") + logMonth + S("信息成功！"));
+        if (Kind.SuccessLog) LiWriteSysLog(run.Agent, Kind.ImportTitle() + S("，外部数据导入") + logMonth + S("信息成功！"));
         break;
     case TIncomeImportResult::Stopped:
         ShowIncomeMsgList(Kind.ImportTitle(), GetErrMsgByCode(Kind.ListTitle, YMToChnText(month)),
                           GetErrMsgByCode(Kind.ListHeading), messages.isEmpty() ? QStringList{message} : messages);
-        LiWriteSysLog(failed);
+        LiWriteSysLog(run.Agent, failed);
         break;
     case TIncomeImportResult::UserStopped: InfoMsgBox(message); break;
-    case TIncomeImportResult::NoValidRow: LiWriteSysLog(failed); break;
+    case TIncomeImportResult::NoValidRow: LiWriteSysLog(run.Agent, failed); break;
     default: break;
     }
 }

@@ -311,8 +311,8 @@ bool ImportConfigPackage(const QString& agentCode, const QString& packageFile, c
     }
     if (refresh && !refresh(msg)) return false;
     if (agent) {
-        if (!BuildQydsxxVO(*agent, msg)) return false;
-        if (!BuildQyjcxxVO(*agent, msg)) return false;
+        if (!BuildQydsxxVO(TRunState::Current(), *agent, msg)) return false;
+        if (!BuildQyjcxxVO(agentCode, *agent, msg)) return false;
     }
     return true;
 }

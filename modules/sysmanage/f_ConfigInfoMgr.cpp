@@ -185,7 +185,7 @@ bool Tfrm_ConfigInfoMgr::RefreshConfigList(QString& msg)
         }
         if (found) m->AppendRow({row.Id, row.Name, QString(), row.Time});
     }
-    if (!GetXML_JJLX(msg)) return false;
+    if (!GetXML_JJLX(Agent, msg)) return false;
     const QString formulas = GetConfigXML(QStringLiteral("1002"), Agent);
     if (!formulas.isEmpty()) Get_Xml_Jsgs_Pchar_Ready(formulas);
     return true;
@@ -217,9 +217,9 @@ void Tfrm_ConfigInfoMgr::DownloadConfigInfo()
     ResultList << agentMsg;
     if (agentOk) {
         PrepareAgentRecord();
-        BuildKjywrxx(AgentRecord.get());
+        BuildKjywrxx(Agent, AgentRecord.get());
         QString msg;
-        if (!BuildQydsxxVO(*AgentRecord, msg) || !BuildQyjcxxVO(*AgentRecord, msg)) {
+        if (!BuildQydsxxVO(TRunState::Current(), *AgentRecord, msg) || !BuildQyjcxxVO(Agent, *AgentRecord, msg)) {
             ResultList << msg;
         } else {
             TDataVO* company = GetCompanyInfoVO();
@@ -267,9 +267,9 @@ void Tfrm_ConfigInfoMgr::ImportConfigFile()
                 ResultList << name + QStringLiteral("文件信息导入出错！") + QStringLiteral("\r\n") + msg;
             } else {
                 ResultList << name + QStringLiteral("文件信息导入成功！");
-                if (!InitYyyshy()) ResultList << name + QStringLiteral("初始化远洋货物运输行业信息失败！");
+                if (!InitYyyshy(Agent)) ResultList << name + QStringLiteral("初始化远洋货物运输行业信息失败！");
                 QString msg2;
-                if (!GetXML_ZHCS(msg2)) ResultList << name + msg2 + QStringLiteral("\r\n") + msg;
+                if (!GetXML_ZHCS(TRunState::Current(), msg2)) ResultList << name + msg2 + QStringLiteral("\r\n") + msg;
             }
             ResultList << separator;
         }

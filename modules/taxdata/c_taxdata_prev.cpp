@@ -254,7 +254,7 @@ TTaxDataPrevProcess::TTaxDataPrevProcess(const QString& agent, const QString& mo
       ByWorkMonth(byWorkMonth),
       // the preview reads the rules object's dictionaries only: it works in the declaration's month
       business_(std::make_unique<TIncomeBusiness>(Agent, Month, Month, TRunState{Agent, Month, Month, 0, 0})),
-      dictionaries_(std::make_unique<TBMZDCtrl>())
+      dictionaries_(std::make_unique<TBMZDCtrl>(Agent))
 {
 }
 

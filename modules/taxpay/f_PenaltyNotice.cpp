@@ -124,7 +124,7 @@ TPenaltyDocument::TPenaltyDocument(QWidget* parent)
     scroll->setWidget(page_);
     ClientLayout()->addWidget(scroll, 1);
 
-    Zspm = std::make_unique<TBMZDZSPM>();
+    Zspm = std::make_unique<TBMZDZSPM>(Agent);
     TLMain = new TTreeListGrid(page_);
     TLMain->setObjectName(QStringLiteral("TLMain"));
     AddListColumn(TLMain, QStringLiteral("TLColumnXH"), QStringLiteral("序号"), 50, TColumnKind::Integer);

@@ -87,7 +87,7 @@ Tfrm_TaxPay::Tfrm_TaxPay(QWidget* parent)
     connect(BtnJs, &QPushButton::clicked, this, &Tfrm_TaxPay::BtnJsClick);
     connect(BtnSkjn, &QPushButton::clicked, this, &Tfrm_TaxPay::BtnSkjnClick);
 
-    Zspm = std::make_unique<TBMZDZSPM>();
+    Zspm = std::make_unique<TBMZDZSPM>(Agent);
 }
 
 Tfrm_TaxPay::~Tfrm_TaxPay() = default;

@@ -117,7 +117,7 @@ Tfrm_TaxPayHistory::Tfrm_TaxPayHistory(QWidget* parent)
     connect(BtnPrint, &QPushButton::clicked, this, &Tfrm_TaxPayHistory::BtnPrintClick);
     connect(BtnSkjn, &QPushButton::clicked, this, &Tfrm_TaxPayHistory::BtnSkjnClick);
 
-    Zspm = std::make_unique<TBMZDZSPM>();
+    Zspm = std::make_unique<TBMZDZSPM>(Run.Agent);
 }
 
 Tfrm_TaxPayHistory::~Tfrm_TaxPayHistory() = default;

@@ -27,23 +27,23 @@ TEST(NewDatabase, DefaultDocumentsOfAgent999ServeEveryDictionary)
         EXPECT_EQ(QString::fromUtf8(doc.document_element().child("HEAD").child("LxID").text().get()), id);
     }
 
-    const TBMZDSDXM sdxm;
+    const TBMZDSDXM sdxm(TRunState::Current().Agent);
     EXPECT_EQ(sdxm.Count(), 21);
     EXPECT_EQ(sdxm.GetMC(QStringLiteral("0101")), QStringLiteral("正常工资薪金所得"));
     EXPECT_EQ(sdxm.GetBM(QStringLiteral("限售股转让所得")), QStringLiteral("0904"));
-    const TBMZDGJDQ gjdq;
+    const TBMZDGJDQ gjdq(TRunState::Current().Agent);
     EXPECT_EQ(gjdq.DefaultBM, QStringLiteral("156"));
     EXPECT_EQ(gjdq.GetMC(QStringLiteral("840")), QStringLiteral("美国"));
-    const TBMZDBIZH bizh;
+    const TBMZDBIZH bizh(TRunState::Current().Agent);
     EXPECT_EQ(bizh.DefaultBM, QStringLiteral("156"));
     EXPECT_EQ(bizh.GetBM(QStringLiteral("美元")), QStringLiteral("840"));
-    EXPECT_EQ(TBMZDHGYE().GetMC(QStringLiteral("065421")), QStringLiteral("远洋运输业"));
-    EXPECT_FALSE(TBMZDDJLX().GetMC(QStringLiteral("510")).isEmpty());
-    EXPECT_GT(TBMZDSWJG().Count(), 31);
-    EXPECT_EQ(TBMZDZSPM().GetMC(QStringLiteral("9900")), QStringLiteral("滞纳金"));
-    EXPECT_EQ(TBMZDYWCS().XZCFSBJG, QStringLiteral("1"));
+    EXPECT_EQ(TBMZDHGYE(TRunState::Current().Agent).GetMC(QStringLiteral("065421")), QStringLiteral("远洋运输业"));
+    EXPECT_FALSE(TBMZDDJLX(TRunState::Current().Agent).GetMC(QStringLiteral("510")).isEmpty());
+    EXPECT_GT(TBMZDSWJG(TRunState::Current().Agent).Count(), 31);
+    EXPECT_EQ(TBMZDZSPM(TRunState::Current().Agent).GetMC(QStringLiteral("9900")), QStringLiteral("滞纳金"));
+    EXPECT_EQ(TBMZDYWCS(TRunState::Current().Agent).XZCFSBJG, QStringLiteral("1"));
 
-    const TBMZDZHCS zhcs;   // income month 201109
+    const TBMZDZHCS zhcs(TRunState::Current().Agent, TRunState::Current().SDYF);   // income month 201109
     EXPECT_DOUBLE_EQ(zhcs.YZSFYKCS, 3500);
     EXPECT_DOUBLE_EQ(zhcs.WZSFYKCS, 4800);
     EXPECT_DOUBLE_EQ(zhcs.YYCYFYFJJCS, 1300);
@@ -117,7 +117,7 @@ TEST_F(Dictionaries, DocumentListsMatchWithoutCaseAndFirstEntryWins)
                                              {{"  软件业\t", " A1 "}, {"软件业", "B2"}, {"Bank", "c3"}, {"银行", "A1"}}));
     putDocument(QStringLiteral("1001"), rows("Sdxmmc", "Sdxmbm",
                                              {{"利息,股息，红利所得", "07"}, {"正常工资薪金所得", "0101"}}));
-    const TBMZDHGYE hy;
+    const TBMZDHGYE hy(TRunState::Current().Agent);
     EXPECT_EQ(hy.Count(), 5);
     EXPECT_EQ(hy.GetBM(QStringLiteral("软件业")), QStringLiteral("A1"));   // trimmed, first of two
     EXPECT_EQ(hy.GetMC(QStringLiteral("a1")), QStringLiteral("软件业"));
@@ -125,7 +125,7 @@ TEST_F(Dictionaries, DocumentListsMatchWithoutCaseAndFirstEntryWins)
     EXPECT_EQ(hy.GetBM(QStringLiteral("BANK")), QStringLiteral("c3"));
     EXPECT_TRUE(hy.GetMC(QStringLiteral("Z9")).isEmpty());
 
-    const TBMZDSDXM sd;
+    const TBMZDSDXM sd(TRunState::Current().Agent);
     EXPECT_EQ(sd.GetMC(QStringLiteral("07")), QStringLiteral("利息股息红利所得"));
     EXPECT_EQ(sd.GetBM_SupportMC(QStringLiteral("正常工资薪金所得")), QStringLiteral("0101"));
     EXPECT_EQ(sd.GetBM_SupportMC(QStringLiteral("0101")), QStringLiteral("0101"));
@@ -135,7 +135,7 @@ TEST_F(Dictionaries, DocumentListsMatchWithoutCaseAndFirstEntryWins)
 TEST_F(Dictionaries, CurrenciesLeaveOutTheDefaultInPickLists)
 {
     putDocument(QStringLiteral("1015"), rows("Bzmc", "Bzdm", {{"美元", "840"}, {"人民币元", "156"}, {"日元", "392"}}));
-    const TBMZDBIZH bz;
+    const TBMZDBIZH bz(TRunState::Current().Agent);
     EXPECT_EQ(bz.DefaultBM, QStringLiteral("156"));
     QStringList mc, bm;
     bz.SetListFromMC(mc);
@@ -154,7 +154,7 @@ TEST_F(Dictionaries, CurrenciesLeaveOutTheDefaultInPickLists)
 TEST_F(Dictionaries, MissingEmptyAndBrokenDocuments)
 {
     // no document at all: empty, no prompt, no default country
-    const TBMZDGJDQ none;
+    const TBMZDGJDQ none(TRunState::Current().Agent);
     EXPECT_EQ(none.Count(), 0);
     EXPECT_TRUE(none.IsValid());
     EXPECT_TRUE(none.DefaultBM.isEmpty());
@@ -164,13 +164,13 @@ TEST_F(Dictionaries, MissingEmptyAndBrokenDocuments)
 
     // a document without Record: only the prompt; one without 中国: no default code
     putDocument(QStringLiteral("1007"), QStringLiteral("<GJDQ><HEAD/></GJDQ>"));
-    const TBMZDGJDQ bare;
+    const TBMZDGJDQ bare(TRunState::Current().Agent);
     EXPECT_EQ(bare.Count(), 1);
     EXPECT_TRUE(bare.DefaultBM.isEmpty());
 
     // not XML: refused with the parser's reason
     putDocument(QStringLiteral("1011"), QStringLiteral("<DJZCLX><Record><Row"));
-    const TBMZDDJLX broken;
+    const TBMZDDJLX broken(TRunState::Current().Agent);
     EXPECT_FALSE(broken.IsValid());
     EXPECT_TRUE(broken.LastError().contains(QStringLiteral("1011")));
     EXPECT_EQ(broken.Count(), 0);
@@ -181,7 +181,7 @@ TEST_F(Dictionaries, MissingEmptyAndBrokenDocuments)
     putDocument(QStringLiteral("1023"), rows("Zspmmc", "Zspmdm", {{"新", "0100"}}).toUtf8(), QStringLiteral("A001"),
                 QStringLiteral("2012-01-01 00:00:00"));
     putDocument(QStringLiteral("1023"), rows("Zspmmc", "Zspmdm", {{"缺省", "0100"}}), QStringLiteral("999"));
-    EXPECT_EQ(TBMZDZSPM().GetMC(QStringLiteral("0100")), QStringLiteral("新"));
+    EXPECT_EQ(TBMZDZSPM(TRunState::Current().Agent).GetMC(QStringLiteral("0100")), QStringLiteral("新"));
 }
 
 // A broken document is reported to the creator, named by its type id and kind: every document a
@@ -194,15 +194,15 @@ TEST_F(Dictionaries, BrokenDocumentsNameTheirTypeToTheCreator)
         std::function<QString()> make;   // creates the object, answers LastError() ("" = valid)
     };
     const Doc docs[] = {
-        {"1001", "所得项目", [] { return TBMZDSDXM().LastError(); }},
-        {"1007", "国家地区", [] { return TBMZDGJDQ().LastError(); }},
-        {"1015", "币种", [] { return TBMZDBIZH().LastError(); }},
-        {"1008", "税务机关", [] { return TBMZDSWJG().LastError(); }},
-        {"1012", "行业", [] { return TBMZDHGYE().LastError(); }},
-        {"1011", "登记注册类型", [] { return TBMZDDJLX().LastError(); }},
-        {"1023", "征收品目", [] { return TBMZDZSPM().LastError(); }},
-        {"1016", "综合参数", [] { return TBMZDZHCS().LastError(); }},
-        {"1017", "业务参数", [] { return TBMZDYWCS().LastError(); }},
+        {"1001", "所得项目", [] { return TBMZDSDXM(TRunState::Current().Agent).LastError(); }},
+        {"1007", "国家地区", [] { return TBMZDGJDQ(TRunState::Current().Agent).LastError(); }},
+        {"1015", "币种", [] { return TBMZDBIZH(TRunState::Current().Agent).LastError(); }},
+        {"1008", "税务机关", [] { return TBMZDSWJG(TRunState::Current().Agent).LastError(); }},
+        {"1012", "行业", [] { return TBMZDHGYE(TRunState::Current().Agent).LastError(); }},
+        {"1011", "登记注册类型", [] { return TBMZDDJLX(TRunState::Current().Agent).LastError(); }},
+        {"1023", "征收品目", [] { return TBMZDZSPM(TRunState::Current().Agent).LastError(); }},
+        {"1016", "综合参数", [] { return TBMZDZHCS(TRunState::Current().Agent, TRunState::Current().SDYF).LastError(); }},
+        {"1017", "业务参数", [] { return TBMZDYWCS(TRunState::Current().Agent).LastError(); }},
     };
     const char* const brokenTexts[] = {
         "<ROOT><Record><Row a=\"1\"/>",                        // cut short
@@ -222,10 +222,10 @@ TEST_F(Dictionaries, BrokenDocumentsNameTheirTypeToTheCreator)
         }
     }
     // a broken dictionary stays empty, so no name is taken for a code
-    const TBMZDSDXM sdxm;
+    const TBMZDSDXM sdxm(TRunState::Current().Agent);
     EXPECT_FALSE(sdxm.IsValid());
     EXPECT_EQ(sdxm.Count(), 0);
-    const TBMZDZHCS zhcs;
+    const TBMZDZHCS zhcs(TRunState::Current().Agent, TRunState::Current().SDYF);
     EXPECT_FALSE(zhcs.HasDocument());
     EXPECT_DOUBLE_EQ(zhcs.GetYZSFYKCS(QStringLiteral("201109")), 0);
 }
@@ -235,11 +235,11 @@ TEST_F(Dictionaries, UnreadableDatabaseIsReportedNotTakenForAMissingDocument)
     putDocument(QStringLiteral("1012"), rows("Hymc", "Hydm", {{"软件业", "076200"}}));
     QString err;
     ASSERT_TRUE(DBExecScript(QStringLiteral("DROP TABLE pzb;"), err)) << err.toStdString();
-    const TBMZDHGYE hy;
+    const TBMZDHGYE hy(TRunState::Current().Agent);
     EXPECT_FALSE(hy.IsValid());
     EXPECT_TRUE(hy.LastError().startsWith(QStringLiteral("读取行业配置文件[1012]失败："))) << hy.LastError().toStdString();
-    EXPECT_FALSE(TBMZDZHCS().IsValid());
-    EXPECT_FALSE(TBMZDYWCS().IsValid());
+    EXPECT_FALSE(TBMZDZHCS(TRunState::Current().Agent, TRunState::Current().SDYF).IsValid());
+    EXPECT_FALSE(TBMZDYWCS(TRunState::Current().Agent).IsValid());
 }
 
 // The creator of the shared dictionaries learns of every broken document in one message.
@@ -252,9 +252,9 @@ TEST_F(Dictionaries, CheckOfTheSharedInstancesListsEachBrokenDocument)
     putDocument(QStringLiteral("1008"), rows("Swjgmc", "Swjgdm", {{"福田区税务局", "24403040000"}}));
     putDocument(QStringLiteral("1012"), QStringLiteral("<HGYE><Record><Row Hymc=\"软件业\""));
     putDocument(QStringLiteral("1016"), QStringLiteral("<ZHCS><YZSFYKCS>3500</YZSFYKCS>"));
-    const TBMZDCtrl ctrl;
+    const TBMZDCtrl ctrl(TRunState::Current().Agent);
     BMZDZZLX = std::make_shared<TBMZDZZLX>();
-    BMZDZHCS = std::make_shared<TBMZDZHCS>();
+    BMZDZHCS = std::make_shared<TBMZDZHCS>(TRunState::Current().Agent, TRunState::Current().SDYF);
     EXPECT_FALSE(CheckBMZDGlobals(msg));
     const QStringList lines = msg.split(QLatin1Char('\n'));
     ASSERT_EQ(lines.size(), 2) << msg.toStdString();
@@ -266,8 +266,8 @@ TEST_F(Dictionaries, CheckOfTheSharedInstancesListsEachBrokenDocument)
                 QStringLiteral("2012-01-01 00:00:00"));
     putDocument(QStringLiteral("1016"), QByteArray("<ZHCS><YZSFYKCS>3500</YZSFYKCS></ZHCS>"), QStringLiteral("A001"),
                 QStringLiteral("2012-01-01 00:00:00"));
-    const TBMZDCtrl again;
-    BMZDZHCS = std::make_shared<TBMZDZHCS>();
+    const TBMZDCtrl again(TRunState::Current().Agent);
+    BMZDZHCS = std::make_shared<TBMZDZHCS>(TRunState::Current().Agent, TRunState::Current().SDYF);
     EXPECT_TRUE(CheckBMZDGlobals(msg)) << msg.toStdString();
     EXPECT_TRUE(msg.isEmpty());
 }

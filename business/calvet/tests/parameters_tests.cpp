@@ -28,7 +28,7 @@ TEST_F(Parameters, PeriodValuesAtTheBoundsOfTheirRows)
                                     "<DDZGPJGZ_LIST DEFAULT=\"3000\"><ROW QSRQ=\"20100101\" ZZRQ=\"20101231\" VALUE=\"x\"/>"
                                     "</DDZGPJGZ_LIST>")));
     gsSDYF = QStringLiteral("201108");
-    const TBMZDZHCS p;
+    const TBMZDZHCS p(TRunState::Current().Agent, TRunState::Current().SDYF);
     EXPECT_DOUBLE_EQ(p.YZSFYKCS, 2000);      // default: no row covers 201108
     EXPECT_DOUBLE_EQ(p.WZSFYKCS, 4000);      // a list without ROW takes the plain element
     EXPECT_DOUBLE_EQ(p.YYCYFYFJJCS, 1300);   // no list: the plain element
@@ -58,7 +58,7 @@ TEST_F(Parameters, OneUnreadableValueLeavesTheOthers)
     putDocument(QStringLiteral("1016"), zhcs(QStringLiteral("<BZSSD>12.5</BZSSD><XSFZGED>abc</XSFZGED>"
                                                             "<YZSFYKCS_LIST DEFAULT=\"3500\"/><YZSFYKCS>3500</YZSFYKCS>"
                                                             "<WZSFYKCS>4800</WZSFYKCS><YYCYFYFJJCS>1300</YYCYFYFJJCS>")));
-    const TBMZDZHCS p;
+    const TBMZDZHCS p(TRunState::Current().Agent, TRunState::Current().SDYF);
     EXPECT_DOUBLE_EQ(p.BZSSD, 12.5);
     EXPECT_DOUBLE_EQ(p.DDZGPJGZ, 0);
     EXPECT_DOUBLE_EQ(p.XSFZGED, 0);
@@ -69,29 +69,29 @@ TEST_F(Parameters, OneUnreadableValueLeavesTheOthers)
 
 TEST_F(Parameters, MissingOrBrokenDocumentsGiveZeroAndBusinessParameter)
 {
-    const TBMZDZHCS none;
+    const TBMZDZHCS none(TRunState::Current().Agent, TRunState::Current().SDYF);
     EXPECT_FALSE(none.HasDocument());
     EXPECT_DOUBLE_EQ(none.YZSFYKCS, 0);
     EXPECT_DOUBLE_EQ(none.GetYZSFYKCS(QStringLiteral("201109")), 0);
-    EXPECT_TRUE(TBMZDYWCS().XZCFSBJG.isEmpty());
+    EXPECT_TRUE(TBMZDYWCS(TRunState::Current().Agent).XZCFSBJG.isEmpty());
 
     putDocument(QStringLiteral("1016"), QStringLiteral("<ZHCS><YZSFYKCS>3500"));
-    EXPECT_DOUBLE_EQ(TBMZDZHCS().GetYZSFYKCS(QStringLiteral("201109")), 0);
+    EXPECT_DOUBLE_EQ(TBMZDZHCS(TRunState::Current().Agent, TRunState::Current().SDYF).GetYZSFYKCS(QStringLiteral("201109")), 0);
 
     putDocument(QStringLiteral("1017"), QStringLiteral("<YWCS><HEAD/></YWCS>"));
-    EXPECT_EQ(TBMZDYWCS().XZCFSBJG, QStringLiteral("1"));
+    EXPECT_EQ(TBMZDYWCS(TRunState::Current().Agent).XZCFSBJG, QStringLiteral("1"));
     putDocument(QStringLiteral("1017"), QStringLiteral("<YWCS><XZCFSBJG>0</XZCFSBJG></YWCS>").toUtf8(),
                 QStringLiteral("A001"), QStringLiteral("2012-01-01 00:00:00"));
-    EXPECT_EQ(TBMZDYWCS().XZCFSBJG, QStringLiteral("0"));
+    EXPECT_EQ(TBMZDYWCS(TRunState::Current().Agent).XZCFSBJG, QStringLiteral("0"));
 }
 
 TEST_F(Parameters, GlobalsAreReplacedAndFreedWithoutLosingAHoldersInstance)
 {
-    auto first = std::make_unique<TBMZDCtrl>();
+    auto first = std::make_unique<TBMZDCtrl>(TRunState::Current().Agent);
     EXPECT_EQ(BMZDSWJG, first->SWJG);
     EXPECT_EQ(BMZDBGBS->Count(), 7);
     std::weak_ptr<TBMZDSWJG> firstSwjg = first->SWJG;
-    TBMZDCtrl second;   // replaces the globals; the first holder keeps its instances
+    TBMZDCtrl second(TRunState::Current().Agent);   // replaces the globals; the first holder keeps its instances
     EXPECT_EQ(BMZDSWJG, second.SWJG);
     EXPECT_NE(first->SWJG, second.SWJG);
     EXPECT_EQ(first->BGBS->GetMC(QStringLiteral("1")), QStringLiteral("补报"));

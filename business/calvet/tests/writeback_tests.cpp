@@ -93,7 +93,7 @@ TEST_F(WriteBack, BagsCarryTheAgentRowInOrder)
 {
     putAgent(QStringLiteral("A001"), 1234.5);
     QString msg;
-    ASSERT_TRUE(DealwithDsxxKjywrbm(msg)) << msg.toStdString();
+    ASSERT_TRUE(DealwithDsxxKjywrbm(TRunState::Current(), msg)) << msg.toStdString();
     EXPECT_EQ(gDsxx.companyId, QStringLiteral("Q-1"));
     QStringList keys;
     for (const auto& e : gDsxx.entries) keys << e.first;
@@ -117,7 +117,7 @@ TEST_F(WriteBack, BagsCarryTheAgentRowInOrder)
     EXPECT_EQ(value(gJcxx, "HYMC"), QStringLiteral("软件业"));
 
     // the host now holds the code: a second call writes nothing and only compares
-    ASSERT_TRUE(DealwithDsxxKjywrbm(msg)) << msg.toStdString();
+    ASSERT_TRUE(DealwithDsxxKjywrbm(TRunState::Current(), msg)) << msg.toStdString();
     EXPECT_EQ(gDsxx.calls, 1);
 }
 
@@ -125,30 +125,30 @@ TEST_F(WriteBack, ShareCapitalAndUnknownIndustry)
 {
     putAgent(QStringLiteral("A001"), 0, QStringLiteral("999999"));
     TEnInfo info;
-    ASSERT_TRUE(BuildKjywrxx(&info));
+    ASSERT_TRUE(BuildKjywrxx(TRunState::Current().Agent, &info));
     EXPECT_EQ(info.NSRSBH, QStringLiteral("440300123456789"));
     QString msg;
-    ASSERT_TRUE(BuildQydsxxVO(info, msg));
+    ASSERT_TRUE(BuildQydsxxVO(TRunState::Current(), info, msg));
     EXPECT_EQ(value(gDsxx, "GSGBZE"), QStringLiteral("0"));
     EXPECT_EQ(value(gDsxx, "HYMC"), QString());
     info.GSGBZE = 1500000.1234;
-    ASSERT_TRUE(BuildQydsxxVO(info, msg));
+    ASSERT_TRUE(BuildQydsxxVO(TRunState::Current(), info, msg));
     EXPECT_EQ(value(gDsxx, "GSGBZE"), QStringLiteral("1500000.1234"));
 }
 
 TEST_F(WriteBack, NoAgentRowIsNeverWrittenBack)
 {
     QString msg;
-    EXPECT_FALSE(DealwithDsxxKjywrbm(msg));
+    EXPECT_FALSE(DealwithDsxxKjywrbm(TRunState::Current(), msg));
     EXPECT_EQ(msg, QStringLiteral("组织扣缴义务人信息结构体时出错！"));
     EXPECT_EQ(gDsxx.calls, 0);
     EXPECT_EQ(gJcxx.calls, 0);
     TEnInfo info;
     info.KJYWRBM = QStringLiteral("keep");
-    EXPECT_FALSE(BuildKjywrxx(&info));
+    EXPECT_FALSE(BuildKjywrxx(TRunState::Current().Agent, &info));
     gsCurrentEnterpriseId.clear();
-    EXPECT_FALSE(BuildKjywrxx(&info));
-    EXPECT_FALSE(BuildKjywrxx(nullptr));
+    EXPECT_FALSE(BuildKjywrxx(TRunState::Current().Agent, &info));
+    EXPECT_FALSE(BuildKjywrxx(TRunState::Current().Agent, nullptr));
     InitPEnInfo(nullptr);
     InitPEnInfo(&info);
     EXPECT_TRUE(info.KJYWRBM.isEmpty());
@@ -159,25 +159,25 @@ TEST_F(WriteBack, RefusalsErrorsAndMismatch)
     putAgent(QStringLiteral("A001"), 10);
     QString msg;
     gRefuse = true;
-    EXPECT_FALSE(DealwithDsxxKjywrbm(msg));
+    EXPECT_FALSE(DealwithDsxxKjywrbm(TRunState::Current(), msg));
     EXPECT_EQ(msg, QStringLiteral("回写地税信息失败！"));
     EXPECT_EQ(gJcxx.calls, 0);
     gRefuse = false;
     gRaise = true;
-    EXPECT_FALSE(DealwithDsxxKjywrbm(msg));
+    EXPECT_FALSE(DealwithDsxxKjywrbm(TRunState::Current(), msg));
     EXPECT_EQ(msg, QStringLiteral("回写地税信息时发生异常！"));
     gRaise = false;
 
     SetCompanyWriteBack(&writeDsxx, nullptr);
     TEnInfo info;
-    ASSERT_TRUE(BuildKjywrxx(&info));
-    EXPECT_FALSE(BuildQyjcxxVO(info, msg));
+    ASSERT_TRUE(BuildKjywrxx(TRunState::Current().Agent, &info));
+    EXPECT_FALSE(BuildQyjcxxVO(TRunState::Current().Agent, info, msg));
     EXPECT_EQ(msg, QStringLiteral("回写企业信息失败！"));
 
     // the host holds a code that differs only in letter case
     info.KJYWRBM = QStringLiteral("a001");
-    ASSERT_TRUE(BuildQydsxxVO(info, msg));
-    EXPECT_FALSE(DealwithDsxxKjywrbm(msg));
+    ASSERT_TRUE(BuildQydsxxVO(TRunState::Current(), info, msg));
+    EXPECT_FALSE(DealwithDsxxKjywrbm(TRunState::Current(), msg));
     EXPECT_EQ(msg, QStringLiteral("代扣代缴数据库中的扣缴义务人编码与企业地税信息表中的扣缴义务人编码不一致！"));
 }
 
@@ -188,7 +188,7 @@ TEST_F(WriteBack, CompanyLibraryKeepsTheAgentInTheHostRecords)
     ResetCompanyWriteBack();
     putAgent(QStringLiteral("A001"), 500000);
     QString msg;
-    ASSERT_TRUE(DealwithDsxxKjywrbm(msg)) << msg.toStdString();
+    ASSERT_TRUE(DealwithDsxxKjywrbm(TRunState::Current(), msg)) << msg.toStdString();
     TDataVO* company = GetCompanyInfoVO();
     ASSERT_TRUE(company);
     const TDataVO* dsxx = company->getObject<TDataVO>(QStringLiteral("QYDSXX"));

@@ -13,8 +13,8 @@ using LogTest = ServicesDbTest;
 TEST_F(LogTest, LogLineWithQuotesColonsAndNoOperator)
 {
     const QString text = QStringLiteral("导入 O'Brien 的数据：:p1 100%");
-    ASSERT_TRUE(LiWriteSysLog(text));
-    ASSERT_TRUE(LiWriteSysLog(QStringLiteral("second")));
+    ASSERT_TRUE(LiWriteSysLog(TRunState::Current().Agent, text));
+    ASSERT_TRUE(LiWriteSysLog(TRunState::Current().Agent, QStringLiteral("second")));
     TADOQuery q;
     ASSERT_TRUE(ExecADOQuery("SELECT rzid, kjywrbm, yhm, czsj, cznr FROM RZB ORDER BY rzid", q, true));
     ASSERT_EQ(q.RecordCount(), 2);
@@ -28,7 +28,7 @@ TEST_F(LogTest, LogLineWithQuotesColonsAndNoOperator)
     EXPECT_EQ(q.AsString("rzid"), QStringLiteral("2"));
 
     gsOperatorID = " ";
-    EXPECT_TRUE(LiWriteSysLog("not written"));
+    EXPECT_TRUE(LiWriteSysLog(TRunState::Current().Agent, "not written"));
     EXPECT_EQ(count("SELECT COUNT(*) FROM RZB"), 2);
 }
 
@@ -36,7 +36,7 @@ TEST_F(LogTest, NoIdMeansNoLogRow)
 {
     exec("DROP TABLE SYS");
     EXPECT_EQ(GetNextTableId("RZB", "A001"), -1);
-    EXPECT_FALSE(LiWriteSysLog("x"));
+    EXPECT_FALSE(LiWriteSysLog(TRunState::Current().Agent, "x"));
     EXPECT_EQ(count("SELECT COUNT(*) FROM RZB"), 0);
 }
 
@@ -48,7 +48,7 @@ TEST_F(LogTest, IdCounterUnderTwoThreads)
     constexpr int kPerThread = 200;
     std::vector<int> a, b;
     std::thread t1([&] { for (int i = 0; i < kPerThread; ++i) a.push_back(GetNextTableId("RZB", "A001")); });
-    std::thread t2([&] { for (int i = 0; i < kPerThread; ++i) b.push_back(LiWriteSysLog("t") ? 0 : -1); });
+    std::thread t2([&] { for (int i = 0; i < kPerThread; ++i) b.push_back(LiWriteSysLog(TRunState::Current().Agent, "t") ? 0 : -1); });
     t1.join();
     t2.join();
     EXPECT_EQ(std::count(b.begin(), b.end(), -1), 0);
@@ -79,7 +79,7 @@ TEST_F(LogTest, TaxpayerRowsWaitingToBeDeclared)
     EXPECT_FALSE(NeedSbNsr(TRunState::Current().Agent));   // bdyf 000000 does not count
     exec(ins, {{"t", 1}, {"h", "C2"}, {"b", "999912"}, {"s", 1}, {"g", 0}, {"gj", "156"}, {"yzs", 1}});
     EXPECT_TRUE(NeedSbNsr(TRunState::Current().Agent));
-    UpdateNsrjcxxzbSfysc();
+    UpdateNsrjcxxzbSfysc(TRunState::Current().Agent);
     EXPECT_FALSE(NeedSbNsr(TRunState::Current().Agent));
     EXPECT_FALSE(NeedSbWjr(TRunState::Current().Agent));
 }
@@ -90,11 +90,11 @@ TEST_F(LogTest, DeclarationNumbersAndStamping)
     exec("INSERT INTO SBZB (kjywrbm, wysbh, sbyf, sbbz, sbfk) VALUES ('A001', '201112010001', '201111', 1, 3)");
     exec("INSERT INTO SBZB (kjywrbm, wysbh, sbyf, sbbz, sbfk) VALUES ('A001', '201101000000000', '201101', 1, 0)");
     exec("INSERT INTO SBZB (kjywrbm, wysbh, sbyf, sbbz, sbfk) VALUES ('B002', 'X''1', '201112', 0, 0)");
-    EXPECT_EQ(getNsrSbWysbhList(), QStringLiteral("('2011120001')"));
+    EXPECT_EQ(getNsrSbWysbhList(TRunState::Current().Agent), QStringLiteral("('2011120001')"));
     gsCurrentEnterpriseId = "B002";
-    EXPECT_EQ(getNsrSbWysbhList(), QStringLiteral("('X''1')"));
+    EXPECT_EQ(getNsrSbWysbhList(TRunState::Current().Agent), QStringLiteral("('X''1')"));
     gsCurrentEnterpriseId = "Nobody";
-    EXPECT_EQ(getNsrSbWysbhList(), QString());
+    EXPECT_EQ(getNsrSbWysbhList(TRunState::Current().Agent), QString());
 
     exec("INSERT INTO NSRJCXXZB (kjywrbm, zzhm, sdyf, bdyf, scbz, drbz) VALUES ('A001', 'P1', '201101', '999912', 0, 1)");
     exec("INSERT INTO NSRJCXXZB (kjywrbm, zzhm, sdyf, bdyf, scbz, drbz) VALUES ('A001', 'P2', '201201', '999912', 0, 1)");

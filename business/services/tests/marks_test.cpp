@@ -31,11 +31,11 @@ protected:
 
 TEST_F(MarksTest, NothingHeldOrNoFlagWritesNothing)
 {
-    EXPECT_TRUE(SetSBBUpdateStatus(4, true));
+    EXPECT_TRUE(SetSBBUpdateStatus(TRunState::Current(), 4, true));
     EXPECT_EQ(count("SELECT COUNT(*) FROM SBZB"), 0);
     record.WYSBH = "W1";
     for (int c : {0, 17, 19, 24, -1})
-        EXPECT_TRUE(SetSBBUpdateStatus(c, true)) << c;
+        EXPECT_TRUE(SetSBBUpdateStatus(TRunState::Current(), c, true)) << c;
     EXPECT_EQ(count("SELECT COUNT(*) FROM SBZB"), 0);
     EXPECT_EQ(count("SELECT COUNT(*) FROM SBCB"), 0);
 }
@@ -46,7 +46,7 @@ TEST_F(MarksTest, EveryCategoryIsWrittenOnlyOnChangeAnd16And18AreSeparate)
     addMaster("W1", 0);
     const QList<int> categories{1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 18, 20, 21, 22, 23};
     for (int c : categories) {
-        ASSERT_TRUE(SetSBBUpdateStatus(c, true)) << c;
+        ASSERT_TRUE(SetSBBUpdateStatus(TRunState::Current(), c, true)) << c;
         EXPECT_EQ(gxbz("W1", c).toInt(), 1) << c;
         EXPECT_TRUE(record.Flag(c)) << c;
     }
@@ -55,10 +55,10 @@ TEST_F(MarksTest, EveryCategoryIsWrittenOnlyOnChangeAnd16And18AreSeparate)
 
     // Unchanged flag: no statement (a change made behind its back stays).
     exec("UPDATE SBCB SET gxbz = 0 WHERE lbid = 4");
-    EXPECT_TRUE(SetSBBUpdateStatus(4, true));
+    EXPECT_TRUE(SetSBBUpdateStatus(TRunState::Current(), 4, true));
     EXPECT_EQ(gxbz("W1", 4).toInt(), 0);
     // A change back to false is written.
-    EXPECT_TRUE(SetSBBUpdateStatus(18, false));
+    EXPECT_TRUE(SetSBBUpdateStatus(TRunState::Current(), 18, false));
     EXPECT_EQ(gxbz("W1", 18).toInt(), 0);
     EXPECT_EQ(gxbz("W1", 16).toInt(), 1);
     EXPECT_FALSE(record.Flag(18));
@@ -69,7 +69,7 @@ TEST_F(MarksTest, MissingRowsAreAddedAndAnExistingCategoryRowIsUpdated)
 {
     record.WYSBH = "W2";
     // Neither row: both inserted with the accounting month and operator.
-    ASSERT_TRUE(SetSBBUpdateStatus(5, true));
+    ASSERT_TRUE(SetSBBUpdateStatus(TRunState::Current(), 5, true));
     EXPECT_EQ(scalar("SELECT sbyf || '/' || sbbz || '/' || yhm FROM SBZB WHERE wysbh = 'W2'").toString(),
               QStringLiteral("201112/0/op1"));
     EXPECT_EQ(gxbz("W2", 5).toInt(), 1);
@@ -77,7 +77,7 @@ TEST_F(MarksTest, MissingRowsAreAddedAndAnExistingCategoryRowIsUpdated)
     // Master missing but category row present: the master is added and gxbz updated.
     record.WYSBH = "W3";
     addCategory("W3", 8, 0);
-    ASSERT_TRUE(SetSBBUpdateStatus(8, true));
+    ASSERT_TRUE(SetSBBUpdateStatus(TRunState::Current(), 8, true));
     EXPECT_EQ(masters("W3"), 1);
     EXPECT_EQ(gxbz("W3", 8).toInt(), 1);
 }
@@ -89,7 +89,7 @@ TEST_F(MarksTest, DeclaredNumberIsNeverReopened)
     addMaster("W5", 0);
     addCategory("W5", 2, 1);
     record.WYSBH = "W4";   // held from before the declaration was sent
-    EXPECT_TRUE(SetSBBUpdateStatus(4, true));
+    EXPECT_TRUE(SetSBBUpdateStatus(TRunState::Current(), 4, true));
     EXPECT_EQ(masters("W4"), 1);
     EXPECT_EQ(scalar("SELECT sbbz FROM SBZB WHERE wysbh = 'W4'").toInt(), 1);
     EXPECT_EQ(gxbz("W4", 4).toInt(), 0);
@@ -101,7 +101,7 @@ TEST_F(MarksTest, DeclaredNumberIsNeverReopened)
 
     // With no declaration open any more, nothing is written.
     exec("UPDATE SBZB SET sbbz = 1 WHERE wysbh = 'W5'");
-    EXPECT_TRUE(SetSBBUpdateStatus(6, true));
+    EXPECT_TRUE(SetSBBUpdateStatus(TRunState::Current(), 6, true));
     EXPECT_TRUE(record.WYSBH.isEmpty());
     EXPECT_EQ(count("SELECT COUNT(*) FROM SBCB WHERE lbid = 6"), 0);
     EXPECT_EQ(count("SELECT COUNT(*) FROM SBZB"), 2);
@@ -111,7 +111,7 @@ TEST_F(MarksTest, FailedWriteRollsBackAndKeepsTheFlag)
 {
     record.WYSBH = "W6";
     exec("CREATE TRIGGER no_sbcb BEFORE INSERT ON SBCB BEGIN SELECT RAISE(ABORT, 'refused'); END");
-    EXPECT_FALSE(SetSBBUpdateStatus(9, true));
+    EXPECT_FALSE(SetSBBUpdateStatus(TRunState::Current(), 9, true));
     EXPECT_FALSE(record.Flag(9));
     EXPECT_EQ(masters("W6"), 0);   // the master insert went back with the failure
 }
@@ -128,7 +128,7 @@ TEST_F(MarksTest, ReloadTakesTheOpenDeclarationOfTheMonth)
     addMaster("W9", 0, "201111");   // another month
     addCategory("W9", 6, 1);
     record.Flags[7] = true;
-    ASSERT_TRUE(GetSBBUpdateStatus());
+    ASSERT_TRUE(GetSBBUpdateStatus(TRunState::Current()));
     EXPECT_EQ(record.WYSBH, QStringLiteral("W7"));
     for (int c = 1; c <= 23; ++c)
         EXPECT_EQ(record.Flag(c), c == 4 || c == 18) << c;
@@ -136,12 +136,12 @@ TEST_F(MarksTest, ReloadTakesTheOpenDeclarationOfTheMonth)
     // No agent: the record stays as it is.
     gsCurrentEnterpriseId = "  ";
     record.Flags[3] = true;
-    EXPECT_TRUE(GetSBBUpdateStatus());
+    EXPECT_TRUE(GetSBBUpdateStatus(TRunState::Current()));
     EXPECT_TRUE(record.Flag(3));
     EXPECT_EQ(record.WYSBH, QStringLiteral("W7"));
 
     gsCurrentEnterpriseId = "A001";
     exec("DROP TABLE SBCB");
-    EXPECT_FALSE(GetSBBUpdateStatus());
+    EXPECT_FALSE(GetSBBUpdateStatus(TRunState::Current()));
     EXPECT_TRUE(record.WYSBH.isEmpty());
 }

@@ -681,7 +681,7 @@ bool TIncomeBusiness::recalcDependents(int kind, const R& w, bool changed, QStri
 
     if (failures.isEmpty()) {
         for (int c : categories)
-            if (!SetSBBUpdateStatus(c, true)) fail(QStringLiteral("标记申报表变更状态失败"), QString::number(c));
+            if (!SetSBBUpdateStatus(Run, c, true)) fail(QStringLiteral("标记申报表变更状态失败"), QString::number(c));
     }
     if (!failures.isEmpty()) {
         tran.Rollback();

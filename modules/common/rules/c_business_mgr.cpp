@@ -20,7 +20,7 @@ TIncomeBusiness::TIncomeBusiness(const QString& agentCode, const QString& income
     : AgentCode(agentCode.trimmed()), IncomeMonth(incomeMonth.trimmed()), WorkMonth(workMonth.trimmed()), Run(run)
 {
     Run.Agent = AgentCode;
-    BMZDZHCS = Params = std::make_shared<TBMZDZHCS>(AgentCode);
+    BMZDZHCS = Params = std::make_shared<TBMZDZHCS>(AgentCode, Run.SDYF);
     BMZDZZLX = IdTypes = std::make_shared<TBMZDZZLX>();
     BMZDSDXM = IncomeItems = std::make_shared<TBMZDSDXM>(AgentCode);
     BMZDGJDQ = Countries = std::make_shared<TBMZDGJDQ>(AgentCode);

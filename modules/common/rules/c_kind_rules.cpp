@@ -179,7 +179,7 @@ bool TIncomeKindRules::InsertRow(TIncomeBusiness& biz, const TIncomeRow& row, QS
         if (error) *error = err;
         return false;
     }
-    SetSBBUpdateStatus(Kind().category, true);
+    SetSBBUpdateStatus(biz.Run, Kind().category, true);
     if (error) error->clear();
     return true;
 }
@@ -216,7 +216,7 @@ bool TIncomeKindRules::UpdateRow(TIncomeBusiness& biz, const TIncomeRow& row, QS
                          .arg(Kind().title, row.IdNumber(), row.PayMonth());
         return false;
     }
-    if (mark) SetSBBUpdateStatus(Kind().category, true);
+    if (mark) SetSBBUpdateStatus(biz.Run, Kind().category, true);
     if (error) error->clear();
     return true;
 }

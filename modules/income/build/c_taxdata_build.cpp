@@ -428,9 +428,9 @@ bool TTaxDataBuildProcess::MarkBackEntryTaxpayers(const QString& table, const QS
     if (q.RowsAffected() > 0) {
         const QString t = table.toLower();
         if (t == QLatin1String("nsrjcxxzb"))
-            SetSBBUpdateStatus(2, true);
+            SetSBBUpdateStatus(RunState, 2, true);
         else if (t == QLatin1String("wjryjcxxb"))
-            SetSBBUpdateStatus(20, true);
+            SetSBBUpdateStatus(RunState, 20, true);
     }
     return true;
 }

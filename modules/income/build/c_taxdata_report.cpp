@@ -1041,11 +1041,11 @@ bool TTaxDataBuildProcess::UpdateAgentData(QStringList& messages)
         return false;
     }
     QString msg;
-    if (!BuildQydsxxVO(info, msg)) {
+    if (!BuildQydsxxVO(RunState, info, msg)) {
         messages << msg;
         return false;
     }
-    SetSBBUpdateStatus(1, true);
+    SetSBBUpdateStatus(RunState, 1, true);
     // The pseudo taxpayer follows the one rule on the listed flag that the start-up keeps too.
     if (ShareholderGroupWanted(sfss)) {
         if (HasShareholderGroup(agent_))
@@ -1053,6 +1053,6 @@ bool TTaxDataBuildProcess::UpdateAgentData(QStringList& messages)
         else
             InsertShareholderGroup(agent_, info.DZ, info.YZBM);
     }
-    SetSBBUpdateStatus(2, true);
+    SetSBBUpdateStatus(RunState, 2, true);
     return true;
 }

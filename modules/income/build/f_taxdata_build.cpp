@@ -52,7 +52,7 @@ bool TTaxDataBuild::RunTask(void* p, TProgressText& progress, TProgressPos& posi
     } catch (...) {
         rec->bResult = false;
     }
-    GetSBBUpdateStatus();
+    GetSBBUpdateStatus(Run);
     return rec->bResult;
 }
 
@@ -94,7 +94,7 @@ void RunTaxdataBuild()
         QString czMessage;
         if (CheckFiscalPayroll(run.Agent, run.SDYF, czMessage) != TFiscalPayrollCheck::Passed) {
             showDialog(QStringLiteral("数据生成结果"), title, GetErrMsgByCode(6314002), czMessage);
-            LiWriteSysLog(QStringLiteral("数据生成，生成") + YMToChnText(w) + QStringLiteral("申报数据，检查财政统发不通过！"));
+            LiWriteSysLog(run.Agent, QStringLiteral("数据生成，生成") + YMToChnText(w) + QStringLiteral("申报数据，检查财政统发不通过！"));
             gRunning = false;
             restore();
             return;
@@ -108,14 +108,14 @@ void RunTaxdataBuild()
                             QStringLiteral("正在生成"));
         gbCreateTaxReportResult = rec.bResult;
         if (rec.bResult) {
-            LiWriteSysLog(QStringLiteral("数据生成，生成") + YMToChnText(run.SDYF) + QStringLiteral("申报数据成功！"));
+            LiWriteSysLog(run.Agent, QStringLiteral("数据生成，生成") + YMToChnText(run.SDYF) + QStringLiteral("申报数据成功！"));
             title = GetErrMsgByCode(6314001, YMToChnText(w));
             if (backEntry)
                 monthList << YMToChnText(w);
             monthList << QStringLiteral("生成申报数据成功！");
         } else {
             monthList << rec.sMessage.trimmed();
-            LiWriteSysLog(QStringLiteral("数据生成，生成") + YMToChnText(w) + QStringLiteral("申报数据失败，具体原因为：") +
+            LiWriteSysLog(run.Agent, QStringLiteral("数据生成，生成") + YMToChnText(w) + QStringLiteral("申报数据失败，具体原因为：") +
                           rec.sMessage.trimmed());
         }
         gRunning = false;

@@ -110,7 +110,7 @@ void TIncomePresenter::emitState()
 
 void TIncomePresenter::Log(const QString& action) const
 {
-    LiWriteSysLog(Kind.title + QStringLiteral("，") + action);
+    LiWriteSysLog(Run.Agent, Kind.title + QStringLiteral("，") + action);
 }
 
 // ---- Opening and listing ---------------------------------------------------------------------

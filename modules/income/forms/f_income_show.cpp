@@ -16,7 +16,7 @@ int showIncomePage(int kindNo, intptr_t app, intptr_t parent, char* params, bool
     try {
         const TIncomeKindDesc* kind = IncomeKindByNo(kindNo);
         if (!kind) return 0;
-        if (checkFormulas && !checkJsgsAdapttoCurVersion()) return 0;
+        if (checkFormulas && !checkJsgsAdapttoCurVersion(TRunState::Current())) return 0;
         if (GetMainFrameInfo()->Version.contains(QStringLiteral("1.1")))
             SendMainFrameCopyData(WEXO_CD_BEFORESHOW, QString());
         SetModuleAppHandle(app);

@@ -535,7 +535,7 @@ QList<TIncomeRow> TIncomeProcess::ListedRows(QList<qint64>* ids)
 
 bool TIncomeProcess::MarkChanged()
 {
-    return SetSBBUpdateStatus(Category(), true);
+    return SetSBBUpdateStatus(Run(), Category(), true);
 }
 
 

@@ -302,7 +302,7 @@ TEST_F(SelfExam, TaxpayerImportKilledAfterABlockLeavesItsTaxpayersMarkedChanged)
         TSBBUpdate* saved;
         ~Restore() { gpSBBUpdate = saved; }
     } restore{savedHeld};
-    ASSERT_TRUE(GetSBBUpdateStatus());
+    ASSERT_TRUE(GetSBBUpdateStatus(TRunState::Current()));
     ASSERT_EQ(held.WYSBH, QStringLiteral("W9"));
     auto number = [](const QString& sql) {
         TADOQuery r;
@@ -335,7 +335,7 @@ TEST_F(SelfExam, TaxpayerImportKilledAfterABlockLeavesItsTaxpayersMarkedChanged)
     EXPECT_EQ(stored(), 100);
     EXPECT_EQ(mark(), 1) << "stored taxpayers without the change mark are never built";
 
-    ASSERT_TRUE(GetSBBUpdateStatus());
+    ASSERT_TRUE(GetSBBUpdateStatus(TRunState::Current()));
     TNsrxxImportProcess run(codes, 0, TRunState::Current());
     run.BlockSize = 100;
     QStringList messages;
