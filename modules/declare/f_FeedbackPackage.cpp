@@ -140,7 +140,7 @@ bool processFeedbackParts(const TRunState& run, QStringList files, QStringList& 
             }
             if (n == QLatin1String("WJRYXX")) {
                 QString text;
-                if (!ImportWJNSR(TRunState::Current(), f, text)) {
+                if (!ImportWJNSR(run, f, text)) {
                     messages << text;
                     result = false;
                 }

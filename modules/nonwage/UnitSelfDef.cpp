@@ -989,7 +989,7 @@ bool InsertFGZXJRow(const TRunState& run, TADOQuery& q, const TRec_FGZXJ& row, Q
     p.append({QStringLiteral("ZCID"), row.ZCID});
     if (!execWrite(q, sql, p)) return false;
     message = GetErrMsgByCode(mode == 0 ? 6312001 : 6312008);
-    LiWriteSysLog(TRunState::Current().Agent, S("增加纳税人【%1】的非工资项目【%2】成功。").arg(row.XM, row.SDXM));
+    LiWriteSysLog(run.Agent, S("增加纳税人【%1】的非工资项目【%2】成功。").arg(row.XM, row.SDXM));
     return true;
 }
 

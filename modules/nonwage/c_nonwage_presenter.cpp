@@ -18,7 +18,7 @@ bool TNonWagePresenter::DeleteRows(const TRunState& run, const QStringList& ids,
         message = DBLastError();
         return false;
     }
-    SetSBBUpdateStatus(TRunState::Current(), Kind.Category, true);
+    SetSBBUpdateStatus(run, Kind.Category, true);
     message = msg;
     return true;
 }
