@@ -5,29 +5,14 @@
 // that the next one starts from the same database; before the rollback every amount the input
 // stored lies within its column's range.
 #include "ExchangeWorld.h"
+#include "StoredAmounts.h"
 
 #include "f_Currency.h"
 
+using wexofuzz::checkStoredAmounts;
+
 namespace {
 
-// Every amount of the rows lies within its column's range; `nullable` lets a column stay empty.
-void checkStoredAmounts(const QString& table, const QStringList& columns, bool nullable, const QString& where = QString())
-{
-    TADOQuery q;
-    if (!ExecADOQuery(QStringLiteral("SELECT %1 FROM %2%3").arg(columns.join(QLatin1Char(',')), table, where), q, true))
-        wexofuzz::fail(qPrintable(DBLastError()), __FILE__, __LINE__);
-    for (q.First(); !q.Eof(); q.Next())
-        for (const QString& c : columns) {
-            const QVariant v = q.FieldByName(c).Value();
-            if (v.isNull()) {
-                FUZZ_CHECK(nullable);
-                continue;
-            }
-            bool ok = false;
-            const double d = v.toDouble(&ok);
-            FUZZ_CHECK(ok && amountcheck::InColumnRange(d));
-        }
-}
 
 }  // namespace
 

@@ -5,6 +5,7 @@
 // a transaction that is rolled back, so that the next one finds the same declaration open;
 // before the rollback every amount the import stored lies within its column's range.
 #include "ExchangeWorld.h"
+#include "StoredAmounts.h"
 #include "FuzzZip.h"
 
 #include "f_Currency.h"
@@ -16,6 +17,8 @@
 
 using wexofuzz::kAgent;
 
+using wexofuzz::checkStoredAmounts;
+
 namespace {
 
 const QString kWysbh = kAgent + QStringLiteral("_20240101000000001");
@@ -24,21 +27,6 @@ void exec(const QString& sql)
 {
     TADOQuery q;
     if (!ExecADOQuery(sql, q, false)) wexofuzz::fail(qPrintable(DBLastError() + sql), __FILE__, __LINE__);
-}
-
-// Every amount of the rows is a number within its column's range.
-void checkStoredAmounts(const QString& table, const QStringList& columns, const QString& where = QString())
-{
-    TADOQuery q;
-    if (!ExecADOQuery(QStringLiteral("SELECT %1 FROM %2%3").arg(columns.join(QLatin1Char(',')), table, where), q, true))
-        wexofuzz::fail(qPrintable(DBLastError()), __FILE__, __LINE__);
-    for (q.First(); !q.Eof(); q.Next())
-        for (const QString& c : columns) {
-            const QVariant v = q.FieldByName(c).Value();
-            bool ok = false;
-            const double d = v.toDouble(&ok);
-            FUZZ_CHECK(!v.isNull() && ok && amountcheck::InColumnRange(d));
-        }
 }
 
 }  // namespace
@@ -96,9 +84,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         const bool ok = mode == 1 ? ImportMultiMonthPackage(run.Agent, package, messages)
                                   : ImportFeedbackPackage(run, package, messages, month, &notices);
         FUZZ_CHECK(ok || !messages.isEmpty());
-        checkStoredAmounts(QStringLiteral("fkb"), {QStringLiteral("ynse"), QStringLiteral("sjse")},
+        checkStoredAmounts(QStringLiteral("fkb"), {QStringLiteral("ynse"), QStringLiteral("sjse")}, false,
                            QStringLiteral(" WHERE fklb = 1"));
-        checkStoredAmounts(QStringLiteral("sbfb"), {QStringLiteral("ynse"), QStringLiteral("sjse")});
+        checkStoredAmounts(QStringLiteral("sbfb"), {QStringLiteral("ynse"), QStringLiteral("sjse")}, false);
         tran.Rollback();
     }
     FUZZ_CHECK(DBTranLevel() == 0);

@@ -7,6 +7,7 @@
 #include "ScriptedAnswers.h"
 #include "TestSupport.h"
 #include "f_MigrateUi.h"
+#include "f_Think.h"
 
 #include <QCryptographicHash>
 #include <QFile>
@@ -118,6 +119,17 @@ protected:
         QByteArray cipher;
         ASSERT_EQ(GetEncryptCfgData(xml.toUtf8(), GrenwalKey(), cipher), 0);
         wexotest::writeFile(fresh.path(), QStringLiteral("AppComs/DBConfig.app"), cipher);
+    }
+
+    // A migration from `source` that is to be refused: what it said, its last line the reason.
+    QStringList refusedRun(const QString& source)
+    {
+        TThink t(fresh.path());
+        QStringList messages;
+        t.OnMessage = [&](const QString& m) { messages << m; };
+        t.OldDatabasePath = source;
+        EXPECT_FALSE(t.RunMigration());
+        return messages;
     }
 
     void writeScript(const QString& alters, const QString& extra = QString())

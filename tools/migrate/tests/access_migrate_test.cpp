@@ -132,11 +132,7 @@ TEST_F(MigrateTest, AccessFileWithAnImpossibleDateRefused)
         EXPECT_EQ(err.toStdString(), std::string("表RZB第2行的czsj（") + c.shown + "）不是有效的日期，无法读取");
 
         const QString before = signature(newDb);
-        TThink t(fresh.path());
-        QStringList messages;
-        t.OnMessage = [&](const QString& m) { messages << m; };
-        t.OldDatabasePath = mdb;
-        EXPECT_FALSE(t.RunMigration());
+        const QStringList messages = refusedRun(mdb);
         ASSERT_FALSE(messages.isEmpty());
         EXPECT_TRUE(messages.last().startsWith(QStringLiteral("原数据库无法读取：复制表RZB失败："))) << messages.last().toStdString();
         EXPECT_TRUE(messages.last().contains(QStringLiteral("第2行的czsj"))) << messages.last().toStdString();

@@ -223,11 +223,7 @@ TEST_F(MigrateTest, NewDatabaseInUseIsLeftAlone)
     const QString before = signature(newDb);
     QString err;
     ASSERT_TRUE(DBOpenDatabase(newDb, err, QStringLiteral("HoxTestClient"))) << err.toStdString();
-    TThink t(fresh.path());
-    QStringList messages;
-    t.OnMessage = [&](const QString& m) { messages << m; };
-    t.OldDatabasePath = oldDb;
-    EXPECT_FALSE(t.RunMigration());
+    const QStringList messages = refusedRun(oldDb);
     EXPECT_EQ(messages.value(messages.size() - 1), QStringLiteral("目标数据库正在使用中。"));
     DBCloseDatabase(QStringLiteral("HoxTestClient"));
     EXPECT_EQ(signature(newDb), before);
@@ -290,11 +286,7 @@ TEST_F(MigrateTest, UnreadableAccessFileRefused)
     QString err;
     EXPECT_FALSE(reader->Open(mdb, err));
     EXPECT_TRUE(err.contains(QStringLiteral("Access"))) << err.toStdString();
-    TThink t(fresh.path());
-    QStringList messages;
-    t.OnMessage = [&](const QString& m) { messages << m; };
-    t.OldDatabasePath = mdb;
-    EXPECT_FALSE(t.RunMigration());
+    const QStringList messages = refusedRun(mdb);
     ASSERT_FALSE(messages.isEmpty());
     EXPECT_TRUE(messages.last().startsWith(QStringLiteral("原数据库无法读取："))) << messages.last().toStdString();
     EXPECT_EQ(digest(newDb), before);
@@ -334,11 +326,7 @@ TEST_F(MigrateTest, ForeignAccessDatabaseRefused)
         const std::string name = QFileInfo(mdb).fileName().toStdString();
         const QByteArray oldBytes = digest(mdb);
         const QString before = signature(newDb);
-        TThink t(fresh.path());
-        QStringList messages;
-        t.OnMessage = [&](const QString& m) { messages << m; };
-        t.OldDatabasePath = mdb;
-        EXPECT_FALSE(t.RunMigration()) << name;
+        const QStringList messages = refusedRun(mdb);
         ASSERT_FALSE(messages.isEmpty()) << name;
         EXPECT_TRUE(messages.last().startsWith(QStringLiteral("原数据库无法读取："))) << messages.last().toStdString();
         EXPECT_TRUE(messages.last().contains(QStringLiteral("KJYWRXXB"))) << messages.last().toStdString();
@@ -355,11 +343,7 @@ TEST_F(MigrateTest, OlderDatabaseWithoutAnAgentRefused)
 {
     makeOldInstallation(QStringLiteral("DELETE FROM KJYWRXXB;"));
     const QString before = signature(newDb);
-    TThink t(fresh.path());
-    QStringList messages;
-    t.OnMessage = [&](const QString& m) { messages << m; };
-    t.OldDatabasePath = oldDb;
-    EXPECT_FALSE(t.RunMigration());
+    const QStringList messages = refusedRun(oldDb);
     ASSERT_FALSE(messages.isEmpty());
     EXPECT_EQ(messages.last(), QStringLiteral("原数据库无法读取：原数据库中没有扣缴义务人信息。"));
     EXPECT_EQ(signature(newDb), before);

@@ -212,45 +212,46 @@ static mode_t modeOf(int flags, va_list ap)
     return (flags & (O_CREAT | O_TMPFILE)) ? (mode_t)va_arg(ap, int) : 0;
 }
 
+/* The mode argument of an open call, read where the call passes one. */
+#define SHIM_MODE(flags, m)                                                                        \
+    do {                                                                                           \
+        va_list ap_;                                                                               \
+        va_start(ap_, flags);                                                                      \
+        (m) = modeOf(flags, ap_);                                                                  \
+        va_end(ap_);                                                                               \
+    } while (0)
+
+static int openCounted(const char* name, int d, const char* p, int flags, mode_t m)
+{
+    count((flags & (O_CREAT | O_TRUNC)) && insidePath(d, p));
+    if (strncmp(name, "openat", 6) != 0)   /* open, open64: no folder argument */
+        return NEXT(int (*)(const char*, int, ...), name)(p, flags, m);
+    return NEXT(int (*)(int, const char*, int, ...), name)(d, p, flags, m);
+}
+
 SHIM_EXPORT int open(const char* p, int flags, ...)
 {
-    va_list ap;
     mode_t m;
-    va_start(ap, flags);
-    m = modeOf(flags, ap);
-    va_end(ap);
-    count((flags & (O_CREAT | O_TRUNC)) && insidePath(AT_FDCWD, p));
-    return NEXT(int (*)(const char*, int, ...), "open")(p, flags, m);
+    SHIM_MODE(flags, m);
+    return openCounted("open", AT_FDCWD, p, flags, m);
 }
 SHIM_EXPORT int open64(const char* p, int flags, ...)
 {
-    va_list ap;
     mode_t m;
-    va_start(ap, flags);
-    m = modeOf(flags, ap);
-    va_end(ap);
-    count((flags & (O_CREAT | O_TRUNC)) && insidePath(AT_FDCWD, p));
-    return NEXT(int (*)(const char*, int, ...), "open64")(p, flags, m);
+    SHIM_MODE(flags, m);
+    return openCounted("open64", AT_FDCWD, p, flags, m);
 }
 SHIM_EXPORT int openat(int d, const char* p, int flags, ...)
 {
-    va_list ap;
     mode_t m;
-    va_start(ap, flags);
-    m = modeOf(flags, ap);
-    va_end(ap);
-    count((flags & (O_CREAT | O_TRUNC)) && insidePath(d, p));
-    return NEXT(int (*)(int, const char*, int, ...), "openat")(d, p, flags, m);
+    SHIM_MODE(flags, m);
+    return openCounted("openat", d, p, flags, m);
 }
 SHIM_EXPORT int openat64(int d, const char* p, int flags, ...)
 {
-    va_list ap;
     mode_t m;
-    va_start(ap, flags);
-    m = modeOf(flags, ap);
-    va_end(ap);
-    count((flags & (O_CREAT | O_TRUNC)) && insidePath(d, p));
-    return NEXT(int (*)(int, const char*, int, ...), "openat64")(d, p, flags, m);
+    SHIM_MODE(flags, m);
+    return openCounted("openat64", d, p, flags, m);
 }
 SHIM_EXPORT int creat(const char* p, mode_t m)
 {
