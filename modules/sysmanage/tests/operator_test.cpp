@@ -34,6 +34,20 @@ bool askedContains(const QStringList& asked, const QString& text)
     return false;
 }
 
+// The page's row of an operator, focused and alone chosen; false when the page lists no such code.
+template <class Page>
+bool focusOperator(Page* page, const QString& code)
+{
+    TTreeListModel* m = page->cxTLOperator->Model();
+    for (int r = 0; r < m->RowCount(); ++r)
+        if (m->Text(r, 0) == code) {
+            page->cxTLOperator->SetFocusedRow(r);
+            page->cxTLOperator->selectionModel()->clearSelection();
+            return true;
+        }
+    return false;
+}
+
 }  // namespace
 
 class OperatorTest : public WendakTest {};
@@ -288,12 +302,7 @@ TEST_F(OperatorTest, PageListsOperatorsAddsModifiesAndCancelsThroughItsDialogs)
     SetWendakDialogHook({});
     page->LoadOperators();
     page->cxTLOperator->SetFocusedRow(m->FindRowByTag(0) >= 0 ? 0 : 0);
-    int row = -1;
-    for (int r = 0; r < m->RowCount(); ++r)
-        if (m->Text(r, 0) == QLatin1String("op1")) row = r;
-    ASSERT_GE(row, 0);
-    page->cxTLOperator->SetFocusedRow(row);
-    page->cxTLOperator->selectionModel()->clearSelection();
+    ASSERT_TRUE(focusOperator(page, QStringLiteral("op1")));
     SignIn(QStringLiteral("op1"));
     TakeAsked();
     page->tbtnCancelOperator->trigger();
@@ -384,13 +393,7 @@ TEST_F(OperatorTest, AnOperatorSignedInInAnotherLetterCaseIsStillItself)
         signInAs(QStringLiteral("OP1"), QStringLiteral("pw1"), throughSignIn);
         auto* page = OperatorMgrPage(true);
         page->LoadOperators();
-        TTreeListModel* m = page->cxTLOperator->Model();
-        int row = -1;
-        for (int r = 0; r < m->RowCount(); ++r)
-            if (m->Text(r, 0) == QLatin1String("op1")) row = r;
-        ASSERT_GE(row, 0);
-        page->cxTLOperator->SetFocusedRow(row);
-        page->cxTLOperator->selectionModel()->clearSelection();
+        ASSERT_TRUE(focusOperator(page, QStringLiteral("op1")));
         TakeAsked();
         page->tbtnCancelOperator->trigger();
         const QStringList asked = TakeAsked();
