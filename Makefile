@@ -19,8 +19,10 @@ build: deps
 	cmake --build --preset default -j $(JOBS)
 
 # ctest starts one process per test, which hides state that one test leaves to the next; so
-# every test program also runs once as a whole. Either failing fails `make test`.
+# every test program also runs once as a whole. Either failing fails `make test`. The benchmark
+# programs are compiled too (not run: `make bench` does), so that none falls behind the code it calls.
 test: build
+	cmake --build --preset default -j $(JOBS) --target benchmarks
 	@status=0; \
 	(cd build && QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j $(JOBS) --timeout 600) || status=1; \
 	$(MAKE) --no-print-directory test-whole || status=1; \
