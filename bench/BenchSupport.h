@@ -12,7 +12,10 @@
 #include <QString>
 #include <benchmark/benchmark.h>
 #include <algorithm>
+#include <cstdio>
 #include <functional>
+#include <string>
+#include <utility>
 #include <vector>
 #include <sys/resource.h>
 
@@ -64,6 +67,28 @@ inline double Spread(const std::vector<double>& v)
     if (v.empty() || m <= 0) return 0;
     const auto [lo, hi] = std::minmax_element(v.begin(), v.end());
     return (*hi - *lo) / m * 100;
+}
+
+// One stage beside its floor: a printed line (median, fastest-slowest of both, their ratio, with
+// `decimals` places) and the counters <name>_ms, _floor_ms, _x, _spread and _floor_spread.
+inline void ReportStage(benchmark::State& state, const std::string& name, const std::vector<double>& ms,
+                        const std::vector<double>& floor, int decimals)
+{
+    const double m = Median(ms), fl = Median(floor);
+    const auto range = [](const std::vector<double>& v) {
+        return v.empty() ? std::pair<double, double>{0, 0}
+                         : std::pair<double, double>{*std::min_element(v.begin(), v.end()),
+                                                     *std::max_element(v.begin(), v.end())};
+    };
+    const auto [lo, hi] = range(ms);
+    const auto [flo, fhi] = range(floor);
+    std::printf("%-10s %10.*f %10.*f-%10.*f %10.*f %10.*f-%10.*f %7.2f\n", name.c_str(), decimals, m, decimals, lo,
+                decimals, hi, decimals, fl, decimals, flo, decimals, fhi, fl > 0 ? m / fl : 0);
+    state.counters[name + "_ms"] = m;
+    state.counters[name + "_floor_ms"] = fl;
+    state.counters[name + "_x"] = fl > 0 ? m / fl : 0;
+    state.counters[name + "_spread"] = Spread(ms);
+    state.counters[name + "_floor_spread"] = Spread(floor);
 }
 
 // The registered benchmarks, run once with the command line's options; `finish` (servers,

@@ -674,7 +674,6 @@ struct Figures {
 };
 
 double median(const std::vector<double>& v) { return benchsupport::Median(v); }
-double spread(const std::vector<double>& v) { return benchsupport::Spread(v); }
 
 // Copies of the working database, taken between the stages and put back under the connection:
 // closed, replaced and opened again, with the host's view of the declaration read anew.
@@ -825,16 +824,7 @@ void BM_WholeMonth(benchmark::State& state)
         std::printf("\n%-10s %10s %21s %10s %21s %7s\n", "stage", "median ms", "fastest-slowest", "floor ms",
                     "fastest-slowest", "x");
         auto show = [&](const std::string& name, const Figures& f) {
-            const double ms = median(f.ms), fl = median(f.floor);
-            const auto [lo, hi] = std::minmax_element(f.ms.begin(), f.ms.end());
-            const auto [flo, fhi] = std::minmax_element(f.floor.begin(), f.floor.end());
-            std::printf("%-10s %10.1f %10.1f-%10.1f %10.1f %10.1f-%10.1f %7.2f\n", name.c_str(), ms, *lo, *hi, fl, *flo, *fhi,
-                        fl > 0 ? ms / fl : 0);
-            state.counters[name + "_ms"] = ms;
-            state.counters[name + "_floor_ms"] = fl;
-            state.counters[name + "_x"] = fl > 0 ? ms / fl : 0;
-            state.counters[name + "_spread"] = spread(f.ms);
-            state.counters[name + "_floor_spread"] = spread(f.floor);
+            benchsupport::ReportStage(state, name, f.ms, f.floor, 1);
         };
         for (const auto& [name, f] : st) {
             show(name, f);

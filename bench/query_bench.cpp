@@ -264,19 +264,8 @@ void BM_Pages(benchmark::State& state)
                                              }));
         state.counters["history_rows"] = rep->TL->Model()->RowCount();
     }
-    std::printf("\nmove       median ms       fastest-slowest    floor ms       fastest-slowest        x\n");
-    for (const auto& [name, f] : st) {
-        const double m = benchsupport::Median(f.ms), fl = benchsupport::Median(f.floor);
-        const auto [lo, hi] = std::minmax_element(f.ms.begin(), f.ms.end());
-        const auto [flo, fhi] = std::minmax_element(f.floor.begin(), f.floor.end());
-        std::printf("%-8s %10.2f  %9.2f-%9.2f  %10.2f  %9.2f-%9.2f  %7.2f\n", name.c_str(), m, *lo, *hi, fl, *flo, *fhi,
-                    fl > 0 ? m / fl : 0);
-        state.counters[name + "_ms"] = m;
-        state.counters[name + "_floor_ms"] = fl;
-        state.counters[name + "_x"] = fl > 0 ? m / fl : 0;
-        state.counters[name + "_spread"] = benchsupport::Spread(f.ms);
-        state.counters[name + "_floor_spread"] = benchsupport::Spread(f.floor);
-    }
+    std::printf("\n%-10s %10s %21s %10s %21s %7s\n", "move", "median ms", "fastest-slowest", "floor ms", "fastest-slowest", "x");
+    for (const auto& [name, f] : st) benchsupport::ReportStage(state, name, f.ms, f.floor, 2);
     std::printf("plan of the first page: %s\nplan of the last page: %s\n",
                 qPrintable(planOf(QStringLiteral(" ORDER BY ID LIMIT 100"))),
                 qPrintable(planOf(QStringLiteral(" ORDER BY ID DESC LIMIT 100"))));

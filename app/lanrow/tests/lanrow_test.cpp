@@ -110,6 +110,17 @@ struct LanrowStart : ::testing::Test {
         QString err;
         ASSERT_TRUE(app.Start(install, work, err)) << err.toStdString();
     }
+    // Every modal window is closed again as soon as it shows; `modal` counts them.
+    void closeModalsAsTheyShow(QTimer& closer, int& modal)
+    {
+        QObject::connect(&closer, &QTimer::timeout, [&modal] {
+            if (auto* d = qobject_cast<QDialog*>(QApplication::activeModalWidget())) {
+                ++modal;
+                d->reject();
+            }
+        });
+        closer.start(20);
+    }
     wexotest::TempWorkDir dir;
     QString install, work;
 };
@@ -629,13 +640,7 @@ TEST_F(LanrowStart, EveryNavigationPageOpensInOneSession)
     // A function that is a modal window of its own is closed again as soon as it shows.
     int modal = 0;
     QTimer closer;
-    QObject::connect(&closer, &QTimer::timeout, [&] {
-        if (auto* d = qobject_cast<QDialog*>(QApplication::activeModalWidget())) {
-            ++modal;
-            d->reject();
-        }
-    });
-    closer.start(20);
+    closeModalsAsTheyShow(closer, modal);
     for (const TFuncEntry& e : KestrineHost::FuncEntries()) {
         if (e.EntryKind != TFuncEntry::Show || e.Library.isEmpty() || e.Library.startsWith(QLatin1String("wexo_")) ||
             !frame->NavBar()->ButtonByCode(e.Code))
@@ -676,13 +681,7 @@ TEST_F(LanrowStart, ADialogsButtonOpensItAgainAndAPagesButtonStaysChosen)
     Tfrm_MainFrame* frame = app.MainFrame();
     int modal = 0;
     QTimer closer;
-    QObject::connect(&closer, &QTimer::timeout, [&] {
-        if (auto* d = qobject_cast<QDialog*>(QApplication::activeModalWidget())) {
-            ++modal;
-            d->reject();
-        }
-    });
-    closer.start(20);
+    closeModalsAsTheyShow(closer, modal);
     const QString dialog = QStringLiteral("03051-05-06-00-00");   // 网络参数设置
     TVektBtnBmp* button = frame->NavBar()->ButtonByCode(dialog);
     ASSERT_NE(button, nullptr);

@@ -113,6 +113,16 @@ protected:
             { w, kMonth });
         exec("INSERT INTO sbfb (kjywrbm, wysbh, sbyf, sdyf, sbzt) VALUES ('A0001', :p1, :p2, '202312', 1)", { w, kMonth });
     }
+    // December's regular wage declared, and a self-check of it (200 more, 30 tax) declared in the
+    // month and fed back as accepted: the self-check's row is merged into December's.
+    void mergedSelfCheck(const QString& w, QString& msg)
+    {
+        wage(1, "P1", "202312", 1000, 10, 0, "202312", "A0001_20231205000000");
+        wage(2, "P1", "202312", 200, 30, 2, kMonth, w);
+        selfCheck(w);
+        upload(w, 2, 1);
+        ASSERT_TRUE(fetch(w, msg)) << msg.toStdString();
+    }
     // An accepted normal declaration of the month with four wage rows and their report rows.
     void acceptedMonth()
     {
@@ -207,12 +217,8 @@ TEST_F(RoadTest, AVoidWhileTheCopiesAreHeldStillRestoresTheMonth)
 TEST_F(RoadTest, AVoidedSelfCheckThatWasNeverMergedLeavesTheEarlierMergeInPlace)
 {
     const QString s1 = QStringLiteral("A0001_20240210000000"), s2 = QStringLiteral("A0001_20240220000000");
-    wage(1, "P1", "202312", 1000, 10, 0, "202312", "A0001_20231205000000");
-    wage(2, "P1", "202312", 200, 30, 2, kMonth, s1);
-    selfCheck(s1);
-    upload(s1, 2, 1);
     QString msg;
-    ASSERT_TRUE(fetch(s1, msg)) << msg.toStdString();
+    ASSERT_NO_FATAL_FAILURE(mergedSelfCheck(s1, msg));
     ASSERT_EQ(rows("zcgzxjmxb"), "P1/202312/1200/30/0") << "the first self-check merged";
     const std::string merged = rows("zcgzxjmxb") + "|" + scalar("SELECT COUNT(*) FROM zcgzxjmxbbg").toString().toStdString();
 
@@ -235,12 +241,8 @@ TEST_F(RoadTest, AVoidedSelfCheckThatWasNeverMergedLeavesTheEarlierMergeInPlace)
 TEST_F(RoadTest, AVoidedSelfCheckAfterItsDeductionFeedbackKeepsTheMergeAndSaysSo)
 {
     const QString s1 = QStringLiteral("A0001_20240210000000");
-    wage(1, "P1", "202312", 1000, 10, 0, "202312", "A0001_20231205000000");
-    wage(2, "P1", "202312", 200, 30, 2, kMonth, s1);
-    selfCheck(s1);
-    upload(s1, 2, 1);
     QString msg;
-    ASSERT_TRUE(fetch(s1, msg)) << msg.toStdString();
+    ASSERT_NO_FATAL_FAILURE(mergedSelfCheck(s1, msg));
     ASSERT_EQ(rows("zcgzxjmxb"), "P1/202312/1200/30/0") << "merged when accepted";
     ASSERT_TRUE(fetch(s1, msg)) << msg.toStdString();
     ASSERT_TRUE(msg.contains(QStringLiteral("扣款反馈信息"))) << msg.toStdString();
@@ -298,12 +300,8 @@ TEST_F(RoadTest, AnotherMonthsDeductionFeedbackLeavesAnOpenCorrectionItsCopies)
 TEST_F(RoadTest, AnotherMonthsDeductionFeedbackLeavesAMergedSelfCheckItsUndo)
 {
     const QString s1 = QStringLiteral("A0001_20240210000000");
-    wage(1, "P1", "202312", 1000, 10, 0, "202312", "A0001_20231205000000");
-    wage(2, "P1", "202312", 200, 30, 2, kMonth, s1);
-    selfCheck(s1);
-    upload(s1, 2, 1);
     QString msg;
-    ASSERT_TRUE(fetch(s1, msg)) << msg.toStdString();
+    ASSERT_NO_FATAL_FAILURE(mergedSelfCheck(s1, msg));
     ASSERT_EQ(rows("zcgzxjmxb", "ffyf = '202312'"), "P1/202312/1200/30/0") << "merged when accepted";
 
     februaryDeducted();
