@@ -241,8 +241,9 @@ struct TIncomeKindDesc {
     QString helpPage;        // help page number ("6303")
     QString funcCode;        // function code of the menu entry
     QString showEntry;       // exported show entry ("ShowIncomeNormal")
-    QString pageClass;       // "Tfrm_income_normal"
-    QString processClass;    // "TIncomeNomalProcess"
+    QString pageClass;       // "Tfrm_income_normal": its page's objectName, and the page class it opens
+                             // when one of that name registered its forms (c_income_forms.h)
+    QString processClass;    // "TIncomeNomalProcess": the process class that serves it (CreateIncomeProcess)
     bool importPrompt;       // imports through the wizard's source step (else straight to mapping)
     QList<TKindColumn> columns;  // grid columns in node-value order
     TKindTaxpayerLookup taxpayerLookup;

@@ -30,28 +30,28 @@ QString JoinMsgParams(const QStringList& params)
 }
 
 namespace {
-QMap<int, TIncomeKindForms>& kindForms()
+QMap<QString, TIncomeKindForms>& kindForms()
 {
-    static QMap<int, TIncomeKindForms> m;
+    static QMap<QString, TIncomeKindForms> m;
     return m;
 }
 }  // namespace
 
-bool RegisterIncomeForms(int kindNo, const TIncomeKindForms& forms)
+bool RegisterIncomeForms(const char* pageClass, const TIncomeKindForms& forms)
 {
-    kindForms().insert(kindNo, forms);
+    kindForms().insert(QString::fromLatin1(pageClass), forms);
     return true;
 }
 
-const TIncomeKindForms* IncomeKindForms(int kindNo)
+const TIncomeKindForms* IncomeKindForms(const TIncomeKindDesc& kind)
 {
-    auto it = kindForms().constFind(kindNo);
+    auto it = kindForms().constFind(kind.pageClass);
     return it == kindForms().constEnd() ? nullptr : &*it;
 }
 
 std::unique_ptr<TIncomePresenter> CreateIncomePresenter(const TIncomeKindDesc& kind)
 {
-    if (const TIncomeKindForms* f = IncomeKindForms(kind.kindNo); f && f->presenter) return f->presenter(kind);
+    if (const TIncomeKindForms* f = IncomeKindForms(kind); f && f->presenter) return f->presenter(kind);
     if (kind.payMonthAlone) return std::make_unique<TIncomeOncePresenter>(kind);
     return std::make_unique<TIncomePresenter>(kind);
 }

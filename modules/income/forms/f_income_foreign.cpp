@@ -889,9 +889,5 @@ bool ShowIncomeForeignMsxm(const QString& caption, TIncomeForeignProcess& proces
 // ---- Registration --------------------------------------------------------------------------
 
 namespace {
-const bool formsRegistered = RegisterIncomeForms(
-    kindWJRYXJ, {.presenter = [](const TIncomeKindDesc& kind) -> std::unique_ptr<TIncomePresenter> {
-                     return std::make_unique<TIncomeForeignPresenter>(kind);
-                 },
-                 .page = [](const TIncomeKindDesc& kind) -> Tfrm_income_list* { return new Tfrm_income_foreign(kind); }});
+const bool formsRegistered = RegisterIncomeForms<Tfrm_income_foreign, TIncomeForeignPresenter>();
 }  // namespace

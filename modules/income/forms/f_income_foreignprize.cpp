@@ -201,11 +201,5 @@ void Tfrm_income_foreignprize_edit::reject()
 }
 
 namespace {
-const bool formsRegistered = RegisterIncomeForms(
-    kindWZSGRSYJJ, {.presenter = [](const TIncomeKindDesc& kind) -> std::unique_ptr<TIncomePresenter> {
-                        return std::make_unique<TIncomeForeignPrizePresenter>(kind);
-                    },
-                    .page = [](const TIncomeKindDesc& kind) -> Tfrm_income_list* {
-                        return new Tfrm_income_foreignprize(kind);
-                    }});
+const bool formsRegistered = RegisterIncomeForms<Tfrm_income_foreignprize, TIncomeForeignPrizePresenter>();
 }  // namespace

@@ -48,22 +48,8 @@ QToolButton* pageButton(QWidget* parent, const char* name, const QString& captio
 }  // namespace
 
 namespace {
-// The regular wages and the annual bonus: their presenters and pages.
-const bool formsRegistered =
-    RegisterIncomeForms(kindZCGZXJ,
-                        {.presenter = [](const TIncomeKindDesc& kind) -> std::unique_ptr<TIncomePresenter> {
-                             return std::make_unique<TIncomeNormalPresenter>(kind);
-                         },
-                         .page = [](const TIncomeKindDesc& kind) -> Tfrm_income_list* {
-                             return new Tfrm_income_normal(kind);
-                         }}) &&
-    RegisterIncomeForms(kindQNYCXJJ,
-                        {.presenter = [](const TIncomeKindDesc& kind) -> std::unique_ptr<TIncomePresenter> {
-                             return std::make_unique<TIncomePrizePresenter>(kind);
-                         },
-                         .page = [](const TIncomeKindDesc& kind) -> Tfrm_income_list* {
-                             return new Tfrm_income_prize(kind);
-                         }});
+const bool formsRegistered = RegisterIncomeForms<Tfrm_income_normal, TIncomeNormalPresenter>() &&
+                             RegisterIncomeForms<Tfrm_income_prize, TIncomePrizePresenter>();
 }  // namespace
 
 Tfrm_income_list* IncomePage(int kindNo)
@@ -75,7 +61,7 @@ Tfrm_income_list* EnsureIncomePage(const TIncomeKindDesc& kind)
 {
     if (Tfrm_income_list* p = IncomePage(kind.kindNo)) return p;
     Tfrm_income_list* p = nullptr;
-    if (const TIncomeKindForms* f = IncomeKindForms(kind.kindNo); f && f->page) p = f->page(kind);
+    if (const TIncomeKindForms* f = IncomeKindForms(kind); f && f->page) p = f->page(kind);
     else if (kind.payMonthAlone) p = new Tfrm_income_other(kind);
     else p = new Tfrm_income_list(kind);
     pages().insert(kind.kindNo, p);

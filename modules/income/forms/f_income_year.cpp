@@ -17,11 +17,7 @@ namespace {
 // The nine amounts a complete year fixes.
 const char* const kYearAmounts[] = {"YFGZZE", "YLBX", "YLOBX", "SYBX", "ZFGJJ", "QTMSSD", "FYKCBZ", "ZYKCJZE", "YJSE"};
 
-const bool formsRegistered = RegisterIncomeForms(
-    kindTSHYGZXJ, {.presenter = [](const TIncomeKindDesc& kind) -> std::unique_ptr<TIncomePresenter> {
-                       return std::make_unique<TIncomeYearPresenter>(kind);
-                   },
-                   .page = [](const TIncomeKindDesc& kind) -> Tfrm_income_list* { return new Tfrm_income_year(kind); }});
+const bool formsRegistered = RegisterIncomeForms<Tfrm_income_year, TIncomeYearPresenter>();
 
 }  // namespace
 

@@ -23,10 +23,7 @@
 
 namespace {
 
-const bool registered = RegisterIncomeProcess(kindWJRYXJ, [](const TIncomeKindDesc& k, const QString& a,
-                                                             const QString& p, const QString& m, const TRunState& r) {
-    return std::unique_ptr<TIncomeProcess>(new TIncomeForeignProcess(k, a, p, m, r));
-});
+const bool registered = RegisterIncomeProcess<TIncomeForeignProcess>("TIncomeForeignProcess");
 
 QString msg(int code, const QString& param = QString())
 {

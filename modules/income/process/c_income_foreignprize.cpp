@@ -9,10 +9,7 @@
 
 namespace {
 
-const bool registered = RegisterIncomeProcess(kindWZSGRSYJJ, [](const TIncomeKindDesc& k, const QString& a,
-                                                                const QString& p, const QString& m, const TRunState& r) {
-    return std::unique_ptr<TIncomeProcess>(new TIncomeForeignPrizeProcess(k, a, p, m, r));
-});
+const bool registered = RegisterIncomeProcess<TIncomeForeignPrizeProcess>("TIncomeForeignPrizeProcess");
 
 // A row read from a file belongs to the file's pay month: its period must be that month; an XML
 // row must name its country.

@@ -16,10 +16,7 @@
 
 namespace {
 
-const bool registered = RegisterIncomeProcess(kindZCGZXJ, [](const TIncomeKindDesc& k, const QString& a,
-                                                             const QString& p, const QString& m, const TRunState& r) {
-    return std::unique_ptr<TIncomeProcess>(new TIncomeNomalProcess(k, a, p, m, r));
-});
+const bool registered = RegisterIncomeProcess<TIncomeNomalProcess>("TIncomeNomalProcess");
 
 QString msg(int code, const QString& param = QString())
 {

@@ -21,18 +21,11 @@ QStringList names(const char* spaced)
 
 const char* const kIdentity = "KJYWRBM GH XM ZZLX ZZHM SDXM FFYF QSRQ ZZRQ";
 
-template <class P>
-std::unique_ptr<TIncomeProcess> make(const TIncomeKindDesc& k, const QString& a, const QString& p, const QString& m,
-                                     const TRunState& r)
-{
-    return std::unique_ptr<TIncomeProcess>(new P(k, a, p, m, r));
-}
-
-const bool registered = RegisterIncomeProcess(kindNTBC, make<TIncomeLeaveProcess>) &&
-                        RegisterIncomeProcess(kindJCHTBC, make<TIncomeFireProcess>) &&
-                        RegisterIncomeProcess(kindGPQQXQ, make<TIncomeStockProcess>) &&
-                        RegisterIncomeProcess(kindQYNJ, make<TIncomeAnnuityProcess>) &&
-                        RegisterIncomeProcess(kindTQTX, make<TIncomeEarlyRetireProcess>);
+const bool registered = RegisterIncomeProcess<TIncomeLeaveProcess>("TIncomeLeaveProcess") &&
+                        RegisterIncomeProcess<TIncomeFireProcess>("TIncomeFireProcess") &&
+                        RegisterIncomeProcess<TIncomeStockProcess>("TIncomeStockProcess") &&
+                        RegisterIncomeProcess<TIncomeAnnuityProcess>("TIncomeAnnuityProcess") &&
+                        RegisterIncomeProcess<TIncomeEarlyRetireProcess>("TIncomeEarlyRetireProcess");
 
 // ---- Import checks of the kinds ------------------------------------------------------------------
 

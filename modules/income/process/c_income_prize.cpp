@@ -10,10 +10,7 @@
 
 namespace {
 
-const bool registered = RegisterIncomeProcess(kindQNYCXJJ, [](const TIncomeKindDesc& k, const QString& a,
-                                                              const QString& p, const QString& m, const TRunState& r) {
-    return std::unique_ptr<TIncomeProcess>(new TIncomePrizeProcess(k, a, p, m, r));
-});
+const bool registered = RegisterIncomeProcess<TIncomePrizeProcess>("TIncomePrizeProcess");
 
 // An imported bonus: of its pay month's period, from an employee of the register, the only bonus
 // of the person's year, taxed against the person's wage row of the month.

@@ -17,9 +17,9 @@
 
 namespace {
 
-QHash<int, TIncomeProcessMaker>& makers()
+QHash<QString, TIncomeProcessMaker>& makers()
 {
-    static QHash<int, TIncomeProcessMaker> m;
+    static QHash<QString, TIncomeProcessMaker> m;
     return m;
 }
 QMutex& makersLock()
@@ -44,11 +44,17 @@ QString listIdColumn(const TIncomeKindDesc& kind)
 
 }  // namespace
 
-bool RegisterIncomeProcess(int kindNo, TIncomeProcessMaker maker)
+bool RegisterIncomeProcess(const char* className, TIncomeProcessMaker maker)
 {
     QMutexLocker lock(&makersLock());
-    makers().insert(kindNo, maker);
+    makers().insert(QString::fromLatin1(className), maker);
     return true;
+}
+
+bool IncomeProcessRegistered(const QString& className)
+{
+    QMutexLocker lock(&makersLock());
+    return makers().contains(className);
 }
 
 std::unique_ptr<TIncomeProcess> CreateIncomeProcess(const TIncomeKindDesc& kind, const QString& agentCode,
@@ -58,7 +64,7 @@ std::unique_ptr<TIncomeProcess> CreateIncomeProcess(const TIncomeKindDesc& kind,
     TIncomeProcessMaker maker = nullptr;
     {
         QMutexLocker lock(&makersLock());
-        maker = makers().value(kind.kindNo, nullptr);
+        maker = makers().value(kind.processClass, nullptr);
     }
     if (maker) return maker(kind, agentCode, payMonth, periodMonth, run);
     return std::make_unique<TIncomeProcess>(kind, agentCode, payMonth, periodMonth, run);

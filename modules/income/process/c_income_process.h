@@ -1,8 +1,9 @@
 #pragma once
 // The income process of the wage-type kinds: one generic class over a kind's description and
 // its rules object, and the named process classes of the kinds (each only what its kind adds to
-// the family: its own operations, and the import hooks it sets on the object). A kind's class is
-// registered once (RegisterIncomeProcess) and made by CreateIncomeProcess.
+// the family: its own operations, and the import hooks it sets on the object). A kind's description
+// names its class; the class registers itself once under that name (RegisterIncomeProcess), and
+// CreateIncomeProcess makes it.
 //
 // A list page's presenter creates one process object of its kind with the run state its page was
 // started in (TRunState: agent, accounting month, income month, declaration flag and type), the
@@ -421,16 +422,29 @@ CORVANE_PROCESS_EXPORT QString IncomeDateColumn(const QString& column);
 CORVANE_PROCESS_EXPORT QVariant IncomeDayValue(TDateTime d);
 
 
-// The process object of a kind: its named class when one is registered, else the plain family.
+// The process object of a kind: the named class its description gives (TIncomeKindDesc::
+// processClass) when that class is registered, else the plain family.
 CORVANE_PROCESS_EXPORT std::unique_ptr<TIncomeProcess> CreateIncomeProcess(const TIncomeKindDesc& kind, const QString& agentCode,
                                                     const QString& payMonth, const QString& periodMonth,
                                                     const TRunState& run);
 
-// Each named class registers its maker in its own source, so that the generic code never needs
-// the kinds' headers:
-//   static const bool registered = RegisterIncomeProcess(kindQNYCXJJ, [](auto&&... a) {
-//       return std::unique_ptr<TIncomeProcess>(new TIncomePrizeProcess(a...)); });
+// A kind is bound to its classes by its description alone: the description names its process class,
+// and each named class registers its maker once, under that name, in its own source, so that the
+// generic code never needs the kinds' headers:
+//   const bool registered = RegisterIncomeProcess<TIncomePrizeProcess>("TIncomePrizeProcess");
+// A kind added later that shares a class names it and registers nothing.
 using TIncomeProcessMaker = std::unique_ptr<TIncomeProcess> (*)(const TIncomeKindDesc& kind, const QString& agentCode,
                                                                 const QString& payMonth, const QString& periodMonth,
                                                                 const TRunState& run);
-bool RegisterIncomeProcess(int kindNo, TIncomeProcessMaker maker);
+CORVANE_PROCESS_EXPORT bool RegisterIncomeProcess(const char* className, TIncomeProcessMaker maker);
+template <class P>
+bool RegisterIncomeProcess(const char* className)
+{
+    return RegisterIncomeProcess(className, [](const TIncomeKindDesc& kind, const QString& agentCode,
+                                               const QString& payMonth, const QString& periodMonth,
+                                               const TRunState& run) -> std::unique_ptr<TIncomeProcess> {
+        return std::make_unique<P>(kind, agentCode, payMonth, periodMonth, run);
+    });
+}
+// Whether a class of that name is registered.
+CORVANE_PROCESS_EXPORT bool IncomeProcessRegistered(const QString& className);

@@ -26,10 +26,7 @@ QStringList names(const char* spaced)
 
 const char* const kAllowances = "ZFBT HSBT XYF BQF CCBT TQF YYPXF ZNJYF QTFY";
 
-const bool registered = RegisterIncomeProcess(kindTSHYGZXJ, [](const TIncomeKindDesc& k, const QString& a,
-                                                               const QString& p, const QString& m, const TRunState& r) {
-    return std::unique_ptr<TIncomeProcess>(new TIncomeYearProcess(k, a, p, m, r));
-});
+const bool registered = RegisterIncomeProcess<TIncomeYearProcess>("TIncomeYearProcess");
 
 // The row's period is the tax year of its pay month.
 void yearPeriod(TIncomeRow& row)

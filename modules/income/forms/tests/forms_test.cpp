@@ -79,16 +79,17 @@ TEST_F(FormsTest, EveryKindOpensThroughItsShowEntry)
     using Entry = int (*)(intptr_t, intptr_t, char*);
     const struct { Entry entry; int kind; const char* cls; } cases[] = {
         {ShowIncomeNormal, kindZCGZXJ, "Tfrm_income_normal"},
-        {ShowIncomeForeign, kindWJRYXJ, nullptr},
+        {ShowIncomeForeign, kindWJRYXJ, "Tfrm_income_foreign"},
         {ShowIncomeYearPrize, kindQNYCXJJ, "Tfrm_income_prize"},
-        {ShowIncomeForeignPrize, kindWZSGRSYJJ, nullptr},
-        {ShowIncomeYear, kindTSHYGZXJ, nullptr},
-        {ShowIncomeLeave, kindNTBC, nullptr},
-        {ShowIncomeFire, kindJCHTBC, nullptr},
-        {ShowIncomeStock, kindGPQQXQ, nullptr},
-        {ShowAnnuity, kindQYNJ, nullptr},
-        {ShowIncomeEarlyRetirement, kindTQTX, nullptr},
+        {ShowIncomeForeignPrize, kindWZSGRSYJJ, "Tfrm_income_foreignprize"},
+        {ShowIncomeYear, kindTSHYGZXJ, "Tfrm_income_year"},
+        {ShowIncomeLeave, kindNTBC, "Tfrm_income_other"},
+        {ShowIncomeFire, kindJCHTBC, "Tfrm_income_other"},
+        {ShowIncomeStock, kindGPQQXQ, "Tfrm_income_other"},
+        {ShowAnnuity, kindQYNJ, "Tfrm_income_other"},
+        {ShowIncomeEarlyRetirement, kindTQTX, "Tfrm_income_other"},
     };
+    ASSERT_EQ(std::size(cases), size_t(IncomeKinds().size()));
     for (const auto& c : cases) {
         char params[4096] = "";
         const TIncomeKindDesc& kind = *IncomeKindByNo(c.kind);
@@ -96,9 +97,15 @@ TEST_F(FormsTest, EveryKindOpensThroughItsShowEntry)
         ASSERT_EQ(c.entry(0, 0, params), 1);
         Tfrm_income_list* page = IncomePage(c.kind);
         ASSERT_NE(page, nullptr);
-        if (c.cls) {
-            EXPECT_STREQ(page->metaObject()->className(), c.cls);
-        }
+        EXPECT_STREQ(page->metaObject()->className(), c.cls);
+        // The page works on the process class the description names, the one every other user
+        // of the kind gets without a page (the self-examination's import, the declaration tests).
+        ASSERT_TRUE(IncomeProcessRegistered(kind.processClass)) << kind.processClass.toStdString();
+        ASSERT_NE(page->Presenter->Process, nullptr);
+        const auto alone = CreateIncomeProcess(kind, rulestest::kAgent, kMonth, kMonth, TRunState::Current());
+        const TIncomeProcess& shown = *page->Presenter->Process;
+        EXPECT_EQ(typeid(shown), typeid(*alone)) << kind.processClass.toStdString();
+        EXPECT_NE(typeid(*alone), typeid(TIncomeProcess)) << kind.processClass.toStdString();
         EXPECT_EQ(page->TLMain->Model()->ColumnCount(), kind.columns.size());
         // The footer row of the empty month: the count and the sums read nought, each under its
         // own column (months as a whole number), nothing under the other columns.
