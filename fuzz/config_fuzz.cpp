@@ -50,7 +50,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         if (!tran.Started()) wexofuzz::fail("no transaction", __FILE__, __LINE__);
         QString msg;
         std::unique_ptr<TEnInfo> agent;
-        const bool ok = ImportConfigPackage(TRunState::Current().Agent, package, package, msg, agent, {});
+        const bool ok = ImportConfigPackage(TRunState::Current(), package, package, msg, agent, {});
         FUZZ_CHECK(ok || !msg.isEmpty());
         tran.Rollback();
     }

@@ -270,9 +270,10 @@ bool StorePackageFiles(const QString& agentCode, const QStringList& files, QStri
     return true;
 }
 
-bool ImportConfigPackage(const QString& agentCode, const QString& packageFile, const QString& workingCopy, QString& msg,
+bool ImportConfigPackage(const TRunState& run, const QString& packageFile, const QString& workingCopy, QString& msg,
                          std::unique_ptr<TEnInfo>& agent, const std::function<bool(QString&)>& refresh)
 {
+    const QString& agentCode = run.Agent;
     if (!QFileInfo::exists(workingCopy)) {
         msg += fileName(packageFile) + GetLastErrMsg(6100017);
         return false;
@@ -311,7 +312,7 @@ bool ImportConfigPackage(const QString& agentCode, const QString& packageFile, c
     }
     if (refresh && !refresh(msg)) return false;
     if (agent) {
-        if (!BuildQydsxxVO(TRunState::Current(), *agent, msg)) return false;
+        if (!BuildQydsxxVO(run, *agent, msg)) return false;
         if (!BuildQyjcxxVO(agentCode, *agent, msg)) return false;
     }
     return true;

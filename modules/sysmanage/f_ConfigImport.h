@@ -11,6 +11,8 @@
 #include <functional>
 #include <memory>
 
+struct TRunState;
+
 struct TEnInfo;
 
 struct TConfigUpdateRec {
@@ -27,6 +29,7 @@ bool StorePackageFiles(const QString& agentCode, const QStringList& files, QStri
 
 // The whole import: unpack the working copy into a scratch folder below Temp/ (removed on every
 // road), check, store in one transaction, refresh (`refresh`, after the commit), write the agent
-// record back to the host. A package without agent data writes nothing back.
-WENDAK_EXPORT bool ImportConfigPackage(const QString& agentCode, const QString& packageFile, const QString& workingCopy, QString& msg,
+// record back to the host, all for the agent of `run` (the agent record in its accounting month). A
+// package without agent data writes nothing back.
+WENDAK_EXPORT bool ImportConfigPackage(const TRunState& run, const QString& packageFile, const QString& workingCopy, QString& msg,
                          std::unique_ptr<TEnInfo>& agent, const std::function<bool(QString&)>& refresh);

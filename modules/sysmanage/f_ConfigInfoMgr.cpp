@@ -243,6 +243,8 @@ void Tfrm_ConfigInfoMgr::ImportConfigFile()
     }
     const QString name = QFileInfo(file).fileName();
     const QString separator(48, QLatin1Char('-'));
+    TRunState run = TRunState::Current();   // the run the import works in, for the dialog's agent
+    run.Agent = Agent;
     sBtnOK->setEnabled(false);
     sBtnClose->setEnabled(false);
     SplashStatus(QStringLiteral("正在导入文件信息..."));
@@ -263,13 +265,13 @@ void Tfrm_ConfigInfoMgr::ImportConfigFile()
         }
         if (!stop) {
             QString msg;
-            if (!ImportConfigPackage(Agent, file, working, msg, AgentRecord, [this](QString& m) { return RefreshConfigList(m); })) {
+            if (!ImportConfigPackage(run, file, working, msg, AgentRecord, [this](QString& m) { return RefreshConfigList(m); })) {
                 ResultList << name + QStringLiteral("文件信息导入出错！") + QStringLiteral("\r\n") + msg;
             } else {
                 ResultList << name + QStringLiteral("文件信息导入成功！");
                 if (!InitYyyshy(Agent)) ResultList << name + QStringLiteral("初始化远洋货物运输行业信息失败！");
                 QString msg2;
-                if (!GetXML_ZHCS(TRunState::Current(), msg2)) ResultList << name + msg2 + QStringLiteral("\r\n") + msg;
+                if (!GetXML_ZHCS(run, msg2)) ResultList << name + msg2 + QStringLiteral("\r\n") + msg;
             }
             ResultList << separator;
         }
