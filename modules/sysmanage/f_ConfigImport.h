@@ -11,9 +11,8 @@
 #include <functional>
 #include <memory>
 
-struct TRunState;
-
 struct TEnInfo;
+struct TRunState;
 
 struct TConfigUpdateRec {
     QString LXID;
