@@ -53,6 +53,27 @@ TDBParams MonthParams(const QString& agent, const QString& month)
     return { { QStringLiteral("agent"), agent }, { QStringLiteral("month"), month } };
 }
 
+// What the history shows of a payment line as paid (SJYJSE) and as left to pay (BCJNJE), in the
+// list and in the print alike; true when the line is paid. A line whose payment the authority
+// accepted (state 3) keeps the amount it was paid with as its amount to pay until the next
+// deduction feedback reports it: it shows that amount added to the paid one (to the cent, two
+// decimals) and nothing left. Any other line shows its stored texts.
+bool ShownPaidAndLeft(TADOQuery& q, QString& paid, QString& left)
+{
+    const bool accepted = q.FieldByName(QStringLiteral("JKZT")).AsInteger() == kPaidState;
+    if (!accepted) {
+        paid = q.AsString(QStringLiteral("SJYJSE"));
+        left = q.AsString(QStringLiteral("BCJNJE"));
+        return false;
+    }
+    paid = QString::number(DecimalRound(q.FieldByName(QStringLiteral("SJYJSE")).AsFloat()
+                                   + q.FieldByName(QStringLiteral("BCJNJE")).AsFloat(),
+                               2),
+        'f', 2);
+    left = QStringLiteral("0");
+    return true;
+}
+
 } // namespace
 
 // ---- The flow's checks ----------------------------------------------------------------------
@@ -278,16 +299,7 @@ bool ReadMonthPaymentRows(const QString& agent, const QString& month, QList<TPay
         r.SKSX = q.AsString(QStringLiteral("SKSX"));
         r.SJYNSE = q.AsString(QStringLiteral("SJYNSE"));
         r.DQJKJE = q.AsString(QStringLiteral("DQJKJE"));
-        r.Paid = q.FieldByName(QStringLiteral("JKZT")).AsInteger() == kPaidState;
-        r.SJYJSE = q.AsString(QStringLiteral("SJYJSE"));
-        r.BCJNJE = q.AsString(QStringLiteral("BCJNJE"));
-        if (r.Paid) {
-            r.SJYJSE = QString::number(DecimalRound(q.FieldByName(QStringLiteral("SJYJSE")).AsFloat()
-                                           + q.FieldByName(QStringLiteral("BCJNJE")).AsFloat(),
-                                           2),
-                'f', 2);
-            r.BCJNJE = QStringLiteral("0");
-        }
+        r.Paid = ShownPaidAndLeft(q, r.SJYJSE, r.BCJNJE);
         rows.append(r);
     }
     return true;
@@ -299,5 +311,11 @@ bool ReadMonthPaymentPrint(const QString& agent, const QString& month, TReportDa
     if (!OpenRead(QStringLiteral("ReadMonthPaymentPrint"), MonthRowsSql(), MonthParams(agent, month), q))
         return false;
     CopyRows(q, rows);
+    // The print shows a line as the list does.
+    const int paidAt = rows.FieldIndex(QStringLiteral("SJYJSE"));
+    const int leftAt = rows.FieldIndex(QStringLiteral("BCJNJE"));
+    int i = 0;
+    for (q.First(); !q.Eof(); q.Next(), ++i)
+        ShownPaidAndLeft(q, rows.Rows[i][paidAt], rows.Rows[i][leftAt]);
     return true;
 }

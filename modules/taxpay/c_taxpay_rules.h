@@ -88,6 +88,7 @@ struct TPaymentHistoryRow {
 // the paid amount (rounded to the cent, two decimals) and nothing left.
 NURREL_EXPORT bool ReadMonthPaymentRows(
     const QString& agent, const QString& month, QList<TPaymentHistoryRow>& rows);
-// The same rows for the month's print: every column as its stored text. `rows` is left as it was
-// when the read fails.
+// The same rows for the month's print: every column as its stored text, but for the paid and the
+// left amounts, which are those the list shows (a line paid in state 3 prints as paid, with nothing
+// left). `rows` is left as it was when the read fails.
 NURREL_EXPORT bool ReadMonthPaymentPrint(const QString& agent, const QString& month, TReportData& rows);

@@ -16,6 +16,8 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLabel>
+#include <QProcess>
+#include <QRegularExpression>
 
 namespace taxpaytest {
 namespace {
@@ -108,6 +110,47 @@ TEST_F(HistoryTest, MonthsRowsAndQuery)
     EXPECT_EQ(m->RowCount(), 0);
     EXPECT_FALSE(dlg->BtnPrint->isEnabled());
     EXPECT_FALSE(dlg->BtnSkjn->isEnabled());
+}
+
+// A line whose payment the authority accepted prints as the list shows it: paid, nothing left.
+TEST_F(HistoryTest, ThePrintShowsEachLineAsTheListDoes)
+{
+    PaymentRow(QStringLiteral("W1"), QStringLiteral("0101"), 500, 500, 3);
+    PaymentRow(QStringLiteral("W2"), QStringLiteral("9901"), 80, 80, 0, QStringLiteral("30"));
+    auto dlg = Open();
+    const TTreeListModel* m = dlg->TLMain->Model();
+    ASSERT_EQ(m->RowCount(), 2);
+    wexotest::writeFile(dir.path(), QStringLiteral("report/rpt_TaxPayHistory.xml"), [] {
+        QFile f(wexotest::installSourceDir() + QStringLiteral("report/rpt_TaxPayHistory.xml"));
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }());
+    const QString pdf = dir.file(QStringLiteral("history.pdf"));
+    ScriptedAnswers::push(pdf);
+    dlg->BtnPrint->click();
+    ASSERT_GT(QFileInfo(pdf).size(), 0) << Asked().join(u'|').toStdString();
+    QProcess p;
+    p.start(QStringLiteral("pdftotext"), { QStringLiteral("-layout"), pdf, QStringLiteral("-") });
+    ASSERT_TRUE(p.waitForFinished(30000));
+    const QStringList lines = QString::fromUtf8(p.readAllStandardOutput()).split(u'\n');
+    // The amounts of each printed line, in the order of the columns: due, paid, current, left.
+    const auto printed = [&](const QString& item) {
+        for (const QString& line : lines) {
+            if (!line.contains(item))
+                continue;
+            QStringList amounts;
+            static const QRegularExpression amount(QStringLiteral("-?[\\d,]+\\.\\d\\d"));
+            for (auto it = amount.globalMatch(line); it.hasNext();)
+                amounts << it.next().captured();
+            return amounts.join(u' ');
+        }
+        return QStringLiteral("no line of ") + item;
+    };
+    for (int row = 0; row < m->RowCount(); ++row) {
+        const QString shown = QStringList { m->Text(row, 4), m->Text(row, 5), m->Text(row, 6), m->Text(row, 7) }
+                                  .join(u' ');
+        EXPECT_EQ(printed(m->Text(row, 1)), shown) << "line " << row;
+    }
+    EXPECT_EQ(printed(QStringLiteral("正常工资薪金所得")), QStringLiteral("500.00 500.00 500.00 0.00"));
 }
 
 TEST_F(HistoryTest, PayStartsTheFlowWithTheKeptArguments)
