@@ -150,14 +150,17 @@ bool TComBuisin::IsSBFKCG(const QString& agent, const QString& wysbh)
 
 void TComBuisin::UpdateJKMXXX(const QString& wysbh, int type)
 {
-    QStringList tables { QStringLiteral("JKMXXX") };
-    if (type == 0)
-        tables << QStringLiteral("ZLXQGZTZS") << QStringLiteral("SWXZCFGZS") << QStringLiteral("SWXZCFJDS")
-               << QStringLiteral("YQMXXX");
-    for (const QString& t : tables) {
+    // Only what is still to pay goes (states 0 and 2): a line paid (3) or left with nothing to pay
+    // by a deduction (1) is the record of tax that reached the authority, and stays.
+    TADOQuery lines;
+    ExecADOQuery(QStringLiteral("DELETE FROM JKMXXX WHERE kjywrbm = :agent AND wysbh = :wysbh AND JKZT IN (0, 2)"), lines,
+        false, agentNumber(Run.Agent, wysbh));
+    if (type != 0)
+        return;
+    for (const char* t : { "ZLXQGZTZS", "SWXZCFGZS", "SWXZCFJDS", "YQMXXX" }) {
         TADOQuery q;
-        ExecADOQuery(QStringLiteral("DELETE FROM %1 WHERE kjywrbm = :agent AND wysbh = :wysbh").arg(t), q, false,
-            agentNumber(Run.Agent, wysbh));
+        ExecADOQuery(QStringLiteral("DELETE FROM %1 WHERE kjywrbm = :agent AND wysbh = :wysbh").arg(QLatin1String(t)), q,
+            false, agentNumber(Run.Agent, wysbh));
     }
 }
 

@@ -238,8 +238,9 @@ public:
     // Whether the declaration's sbzb row has that type and count (false for -1 or no row).
     bool CheckFkLxCs(const QString& agent, const QString& wysbh, int type, int count);
     bool IsSBFKCG(const QString& agent, const QString& wysbh); // sbfk 3
-    // Deletes the declaration's payment details (type 0: also its notices, penalty papers and
-    // late-fee details). Failures are ignored.
+    // Deletes the declaration's payment details still to pay (states 0 and 2; paid lines stay as
+    // the record of the payment), and for type 0 also its notices, penalty papers and overdue
+    // details. Failures are ignored.
     void UpdateJKMXXX(const QString& wysbh, int type);
     // The unified-login switch USETYDL of SysConfig.dat ("1" on), read afresh at every call.
     static bool checkUseTydl();

@@ -439,6 +439,61 @@ TEST_F(RoadTest, ASecondDecisionReplacesTheFineAndAPaidFineStaysPaid)
     EXPECT_EQ(scalar(fine).toString().toStdString(), "0/200");
 }
 
+// A normal declaration voided after its tax and fine were paid: the paid lines stay as the record
+// of the payment, whether the payment's deduction feedback came yet or not; what is still to pay
+// goes, and so do the declaration's penalty papers.
+TEST_F(RoadTest, AVoidKeepsThePaidLinesAndDropsWhatIsStillToPay)
+{
+    struct Case {
+        const char* what;
+        bool fedBack; // the payment's deduction feedback fetched before the void
+        const char* paid; // JKZT of the tax line and the fine after the void
+    };
+    const QList<Case> cases { { "paid, not fed back yet", false, "3,3" }, { "paid and fed back", true, "1,1" } };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (const char* t : { "sbzb", "sbcb", "sbfb", "fkb", "JKMXXX", "ZLXQGZTZS", "SWXZCFGZS", "SWXZCFJDS", "YQMXXX" })
+            exec(QStringLiteral("DELETE FROM %1").arg(QLatin1String(t)));
+        seedDeclaration(kW, { 4 });
+        upload(kW, 0, 1);
+        script("6022 declaration\n6022 deduction failed\n6022 penalty");
+        QString msg;
+        for (int i = 0; i < 3; ++i)
+            ASSERT_TRUE(fetch(kW, msg)) << msg.toStdString();
+        ASSERT_TRUE(HttpCom(caDownLoadCFJDS, msg, kW, "", TRunState::Current())) << msg.toStdString();
+        ASSERT_TRUE(HttpCom(caUpLoadSKJN, msg, "", "", TRunState::Current())) << msg.toStdString();
+        if (c.fedBack)
+            ASSERT_TRUE(fetch(kW, msg)) << msg.toStdString();
+        ASSERT_EQ(scalar("SELECT group_concat(ZSPM_DM || '/' || JKZT) FROM (SELECT * FROM JKMXXX ORDER BY ZSPM_DM)")
+                      .toString()
+                      .toStdString(),
+            std::string("0100/") + c.paid[0] + ",9901/" + c.paid[2]);
+        // A line of the declaration still to pay, and one of another declaration.
+        exec("INSERT INTO JKMXXX (WYSBH, SBBH, ZSXM_DM, ZSPM_DM, SKSSQ_S, SKSSQ_Z, SDYF, KJYWRBM, SJYNSE, BCJNJE, SKSX, "
+             "JKZT) VALUES (:p1, 'B1', '06', '0101', '20240101', '20240131', :p2, 'A0001', 30, 30, '10', 2), "
+             "('A0001_OTHER', 'B2', '06', '0100', '20240101', '20240131', :p2, 'A0001', 40, 40, '10', 0)",
+            { kW, kMonth });
+
+        script("6022 void 0");
+        ASSERT_TRUE(fetch(kW, msg)) << msg.toStdString();
+        EXPECT_TRUE(msg.contains(QStringLiteral("申报反馈结果：申报作废！"))) << msg.toStdString();
+        EXPECT_EQ(scalar("SELECT group_concat(ZSPM_DM || '/' || JKZT) FROM (SELECT * FROM JKMXXX WHERE WYSBH = :p1 "
+                         "ORDER BY ZSPM_DM)",
+                      { kW })
+                      .toString()
+                      .toStdString(),
+            std::string("0100/") + c.paid[0] + ",9901/" + c.paid[2])
+            << "the paid lines stay, the one still to pay goes";
+        EXPECT_EQ(line("9901").substr(0, 4), "200/") << "the fine paid keeps its amount";
+        EXPECT_EQ(scalar("SELECT COUNT(*) FROM JKMXXX WHERE WYSBH = 'A0001_OTHER'").toInt(), 1);
+        EXPECT_EQ(scalar("SELECT (SELECT COUNT(*) FROM ZLXQGZTZS) + (SELECT COUNT(*) FROM SWXZCFGZS) + "
+                         "(SELECT COUNT(*) FROM SWXZCFJDS) + (SELECT COUNT(*) FROM YQMXXX)")
+                      .toInt(),
+            0)
+            << "the penalty papers of a voided normal declaration go";
+    }
+}
+
 TEST_F(RoadTest, TheFirstConfigurationDownloadBringsTheRegionsParametersAndThePasswordCanBeChanged)
 {
     QString msg;
