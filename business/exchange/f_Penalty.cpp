@@ -7,6 +7,7 @@
 
 #include "Obrisk.h"
 #include "Palvere.h"
+#include "f_Currency.h"
 
 #include <pugixml.hpp>
 
@@ -109,15 +110,17 @@ void addTexts(TDBParams& p, const pugi::xml_node& row, const QStringList& column
         p.append({ c, attr(row, c.toLatin1().constData()) });
 }
 
-// The largest amount a currency column holds (a signed 64-bit count of ten-thousandths).
-constexpr double kMaxColumnAmount = 922337203685477.0;
-
-// A fine as the authority sends it: 0 when it is no number; false for a number that no amount
-// column can hold (nothing is computed from it).
+// A fine as the authority sends it: a text that is no number is a fine of 0. False for a number
+// that no fine can be: below zero, or past what an amount column holds, also where no double holds
+// it ("1e309", a numeral of thousands of digits); nothing is computed from it.
 bool readFine(const QString& text, double& fine)
 {
-    fine = StrToFloatDef(text, 0);
-    return std::isfinite(fine) && std::fabs(fine) <= kMaxColumnAmount;
+    fine = 0;
+    if (!TryStrToFloat(text, fine)) {
+        fine = 0;
+        return !IsFloatText(text);
+    }
+    return fine >= 0 && amountcheck::InColumnRange(fine);
 }
 
 QString fineOutOfRange(const QString& text)

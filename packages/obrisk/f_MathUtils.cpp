@@ -467,11 +467,16 @@ int StrToIntDef(const QString& text, int def)
     return TryStrToInt(text, v) ? v : def;
 }
 
-bool TryStrToFloat(const QString& text, double& out)
+bool IsFloatText(const QString& text)
 {
     static const QRegularExpression re(
         QStringLiteral("^\\s*[+-]?(\\d+\\.?\\d*|\\.\\d+)([eE][+-]?\\d+)?\\s*$"));
-    if (!re.match(text).hasMatch())
+    return re.match(text).hasMatch();
+}
+
+bool TryStrToFloat(const QString& text, double& out)
+{
+    if (!IsFloatText(text))
         return false;
     bool ok = false;
     const double v = text.trimmed().toDouble(&ok);

@@ -38,6 +38,9 @@ OBRISK_EXPORT bool TryStrToInt(const QString& text, int& out);
 OBRISK_EXPORT int StrToIntDef(const QString& text, int def);
 OBRISK_EXPORT bool TryStrToInt64(const QString& text, qint64& out);
 OBRISK_EXPORT bool TryStrToFloat(const QString& text, double& out);
+// True when the text is written as a number the way TryStrToFloat reads one, whatever its size:
+// "1e309" is, although TryStrToFloat refuses it (no double holds it).
+OBRISK_EXPORT bool IsFloatText(const QString& text);
 OBRISK_EXPORT double StrToFloatDef(const QString& text, double def);
 
 // Amounts: equal when they differ by less than half a cent.

@@ -297,11 +297,15 @@ TEST_F(PayTest, PenaltyFileKeepsOneNoticeOfEachKindPerDeclaration)
     EXPECT_EQ(scalar("SELECT group_concat(NBBH || '/' || SKSSQ_S || '/' || SKSSQ_Z) FROM YQMXXX").toString(),
         "Y7/20231101/20231231");
 
-    // A fine that no amount column holds refuses the file.
-    QString huge = body;
-    huge.replace("1200.456", "1e300");
-    EXPECT_FALSE(penaltyFile(huge, msg));
-    EXPECT_TRUE(msg.contains(QStringLiteral("超出了允许的范围"))) << msg.toStdString();
+    // A fine that no amount column holds, or that no fine can be, refuses the file.
+    for (const char* bad : { "1e300", "1e309", "-100" }) {
+        QString huge = body;
+        huge.replace("1200.456", bad);
+        EXPECT_FALSE(penaltyFile(huge, msg)) << bad;
+        EXPECT_TRUE(msg.contains(QStringLiteral("罚款金额“%1”超出了允许的范围").arg(QLatin1String(bad))))
+            << bad << msg.toStdString();
+    }
+    EXPECT_DOUBLE_EQ(scalar("SELECT FJ FROM SWXZCFGZS").toDouble(), 1200.456);
 }
 
 // The statements that store a penalty file and a decision find their rows by key, also among
@@ -432,6 +436,13 @@ TEST_F(PayTest, BrokenOrForeignDecisionAnswersStoreNothing)
             QStringLiteral("超出了允许的范围") },
         { "a fine below the range", { { "CFJDS.xml", decisionFile(decision("N1", "W1", "-922337203685478")) } },
             QStringLiteral("超出了允许的范围") },
+        { "a fine below zero", { { "CFJDS.xml", decisionFile(decision("N1", "W1", "-100")) } },
+            QStringLiteral("罚款金额“-100”超出了允许的范围") },
+        { "a fine no double holds", { { "CFJDS.xml", decisionFile(decision("N1", "W1", "1e309")) } },
+            QStringLiteral("罚款金额“1e309”超出了允许的范围") },
+        { "a fine of 200,000 digits",
+            { { "CFJDS.xml", decisionFile(decision("N1", "W1", QString(200000, QLatin1Char('9')))) } },
+            QStringLiteral("罚款金额“%1”超出了允许的范围").arg(QString(40, QLatin1Char('9'))) },
     };
     for (const Case& c : cases) {
         answerFiles(c.files);
