@@ -53,16 +53,9 @@ bool isMonth(const QString& text)
     return re.match(text).hasMatch();
 }
 
-struct TResultRow {
-    int SFCG = 0;
-    QString SFCGText;
-    QString FFYF;
-    QString MES;
-};
-
 // Loads a result file and reads its rows. `structureCode` is the message of a file without root,
 // BTXX or RECORDS (and of rows that do not read); `typeCode` that of a WJLX other than "02".
-bool readResultFile(const QString& path, QList<TResultRow>& rows, QString& message, int structureCode, int typeCode)
+bool readResultFile(const QString& path, QList<TMultiMonthResult>& rows, QString& message, int structureCode, int typeCode)
 {
     rows.clear();
     QString text;
@@ -82,64 +75,40 @@ bool readResultFile(const QString& path, QList<TResultRow>& rows, QString& messa
         message = GetLastErrMsg(typeCode);
         return false;
     }
-    for (pugi::xml_node row = records.first_child(); row; row = row.next_sibling()) {
-        if (row.type() != pugi::node_element || QLatin1String(row.name()) != QLatin1String("ROW"))
-            continue;
-        TResultRow r;
-        r.SFCGText = QString::fromUtf8(row.attribute("SFCG").value()).trimmed();
-        r.FFYF = QString::fromUtf8(row.attribute("FFYF").value()).trimmed();
-        r.MES = QString::fromUtf8(row.attribute("MES").value());
-        bool ok = false;
-        r.SFCG = r.SFCGText.toInt(&ok);
-        // The values go into the database: a row that does not read refuses the whole file.
-        if (!ok || !isMonth(r.FFYF)) {
-            message = GetLastErrMsg(structureCode);
-            return false;
-        }
-        rows << r;
+    if (!ReadMultiMonthResults(records, rows)) {
+        message = GetLastErrMsg(structureCode);
+        return false;
     }
     return true;
 }
 
-// The month result rule over read rows (inside the caller's transaction).
-bool applyRows(const QString& agent, const QList<TResultRow>& rows, QString& message, int failedCode)
+// The month result rule over read rows as the network applies it (inside the caller's
+// transaction): the failure lines go after the message's text, one a line; a statement that fails
+// gives `failedCode`'s message.
+bool applyRows(const QString& agent, const QList<TMultiMonthResult>& rows, QString& message, int failedCode)
 {
-    bool firstOk = false;
-    const int first = gsFirstSBYF.trimmed().toInt(&firstOk);
-    for (const TResultRow& r : rows) {
-        const bool failed = r.SFCGText == QLatin1String("11");
-        if (failed) {
-            const QString line = YMToChnText(r.FFYF) + QStringLiteral("处理失败，原因： ") + r.MES;
-            message = message.isEmpty() ? line : message + QStringLiteral("\r\n") + line;
-        }
-        // Without a first regular month every month is a back-entry month.
-        if (firstOk && r.FFYF.toInt() >= first)
-            continue;
-        TADOQuery q;
-        const TDBParams p { { QStringLiteral("sbbz"), failed ? 0 : 1 }, { QStringLiteral("yhm"), gsOperatorID },
-            { QStringLiteral("sbfk"), r.SFCG }, { QStringLiteral("agent"), agent },
-            { QStringLiteral("sbyf"), r.FFYF } };
-        if (!ExecADOQuery(QStringLiteral("UPDATE sbzb SET sbbz = :sbbz, yhm = :yhm, sbfk = :sbfk, fkfs = 0 "
-                                         "WHERE kjywrbm = :agent AND sbyf = :sbyf AND sbfk <> 10"),
-                q, false, p)) {
-            message = GetLastErrMsg(failedCode);
-            return false;
-        }
-    }
-    return true;
+    QStringList failures;
+    QString refusal;
+    const bool ok = ApplyMultiMonthResults(agent, gsFirstSBYF, 0, rows, failures, refusal);
+    if (!failures.isEmpty())
+        message = message.isEmpty() ? failures.join(QStringLiteral("\r\n"))
+                                    : message + QStringLiteral("\r\n") + failures.join(QStringLiteral("\r\n"));
+    if (!ok)
+        message = refusal.isEmpty() ? GetLastErrMsg(failedCode) : refusal;
+    return ok;
 }
 
 // Reads every answer file of the exchange and hands its rows to `apply`; false at the first file
 // that cannot be read (its message) or that `apply` refuses. An answer without files is 1004028.
 bool forEachResultFile(TComBuisin& com, int structureCode, int typeCode, QString& message,
-    const std::function<bool(const QList<TResultRow>&)>& apply)
+    const std::function<bool(const QList<TMultiMonthResult>&)>& apply)
 {
     if (com.ResponseFiles.isEmpty()) {
         message = GetLastErrMsg(1004028);
         return false;
     }
     for (const QString& name : std::as_const(com.ResponseFiles)) {
-        QList<TResultRow> rows;
+        QList<TMultiMonthResult> rows;
         QString why;
         if (!readResultFile(com.TempPath + name, rows, why, structureCode, typeCode)) {
             message = why;
@@ -159,6 +128,58 @@ void resetRun(TComBuisin& com, QString& message)
 }
 
 } // namespace
+
+bool ReadMultiMonthResults(const pugi::xml_node& records, QList<TMultiMonthResult>& rows)
+{
+    rows.clear();
+    for (pugi::xml_node row = records.first_child(); row; row = row.next_sibling()) {
+        if (row.type() != pugi::node_element || QLatin1String(row.name()) != QLatin1String("ROW"))
+            continue;
+        TMultiMonthResult r;
+        r.SFCGText = QString::fromUtf8(row.attribute("SFCG").value()).trimmed();
+        r.FFYF = QString::fromUtf8(row.attribute("FFYF").value()).trimmed();
+        r.MES = QString::fromUtf8(row.attribute("MES").value());
+        bool ok = false;
+        r.SFCG = r.SFCGText.toInt(&ok);
+        // The values go into the database: a row that does not read refuses the whole file.
+        if (!ok || !isMonth(r.FFYF))
+            return false;
+        rows << r;
+    }
+    return true;
+}
+
+bool ApplyMultiMonthResults(const QString& agent, const QString& firstMonth, int fkfs,
+    const QList<TMultiMonthResult>& rows, QStringList& failures, QString& refusal)
+{
+    refusal.clear();
+    if (rows.isEmpty())
+        return true;
+    // The back-entry months are those before the first month declared through the system; without
+    // that month no result can be told from a regular month's, and none is written.
+    const QString first = firstMonth.trimmed();
+    if (!isMonth(first)) {
+        refusal = QStringLiteral("未能确定首次申报月份，无法区分补录月份，反馈信息未处理！");
+        return false;
+    }
+    for (const TMultiMonthResult& r : rows) {
+        const bool failed = r.SFCGText == QLatin1String("11");
+        if (failed)
+            failures << YMToChnText(r.FFYF) + QStringLiteral("处理失败，原因： ") + r.MES;
+        // Both are months of six digits: their text order is their order as numbers.
+        if (r.FFYF >= first)
+            continue;
+        TADOQuery q;
+        const TDBParams p { { QStringLiteral("sbbz"), failed ? 0 : 1 }, { QStringLiteral("yhm"), gsOperatorID },
+            { QStringLiteral("sbfk"), r.SFCG }, { QStringLiteral("fkfs"), fkfs }, { QStringLiteral("agent"), agent },
+            { QStringLiteral("sbyf"), r.FFYF } };
+        if (!ExecADOQuery(QStringLiteral("UPDATE sbzb SET sbbz = :sbbz, yhm = :yhm, sbfk = :sbfk, fkfs = :fkfs "
+                                         "WHERE kjywrbm = :agent AND sbyf = :sbyf AND sbfk <> 10"),
+                q, false, p))
+            return false;
+    }
+    return true;
+}
 
 QStringList MultiMonthsRunList(const QString& wysbhText)
 {
@@ -464,7 +485,7 @@ bool DealWithMultiMonthsSBFKXX(TComBuisin& com, QString& message)
         return true;
     }
     if (!forEachResultFile(com, 1004029, 1004030, message,
-            [&](const QList<TResultRow>& rows) { return applyRows(com.Run.Agent, rows, message, 1004060); }))
+            [&](const QList<TMultiMonthResult>& rows) { return applyRows(com.Run.Agent, rows, message, 1004060); }))
         return false;
     if (!tran.Commit()) {
         message = GetLastErrMsg(1004060);
@@ -503,9 +524,15 @@ bool DealWithMultiMonthsFKXX(TComBuisin& com, QString& message)
     if (authorityError)
         return true;
     // Each file in a transaction of its own.
-    return forEachResultFile(com, 1004029, 1004029, message, [&](const QList<TResultRow>& rows) {
+    return forEachResultFile(com, 1004029, 1004029, message, [&](const QList<TMultiMonthResult>& rows) {
         TDBTransaction tran;
-        if (!tran.Started() || !applyRows(com.Run.Agent, rows, message, 1004048) || !tran.Commit()) {
+        if (!tran.Started()) {
+            message = GetLastErrMsg(1004048);
+            return false;
+        }
+        if (!applyRows(com.Run.Agent, rows, message, 1004048))
+            return false;
+        if (!tran.Commit()) {
             message = GetLastErrMsg(1004048);
             return false;
         }

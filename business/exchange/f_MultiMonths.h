@@ -11,6 +11,33 @@
 #include <QString>
 #include <QStringList>
 
+namespace pugi {
+class xml_node;
+}
+
+// ---- The month result rule, one for both ways: the network's answers (6013, 6024) and the
+// media's feedback import.
+
+// One ROW of a result file's RECORDS.
+struct TMultiMonthResult {
+    int SFCG = 0; // the result code; "11": the month failed
+    QString SFCGText;
+    QString FFYF; // the month, "YYYYMM"
+    QString MES; // the reason of a failed month
+};
+// The ROW elements of RECORDS in document order (other children are skipped). False at a row
+// whose SFCG is no whole number or whose FFYF is no month: such a file is refused whole.
+MORVID_EXPORT bool ReadMultiMonthResults(const pugi::xml_node& records, QList<TMultiMonthResult>& rows);
+// Applies the rows inside the caller's transaction: each failed month adds its line ("YYYY年MM月
+// 处理失败，原因： " and the reason) to `failures`; each month before `firstMonth` (the first month
+// declared through the system, gsFirstSBYF) takes its result in the agent's sbzb rows whose sbfk
+// is not 10 (sbbz 0 when failed, else 1; sbfk the code; the operator; `fkfs` the feedback way:
+// 0 network, 1 media); later months are left. False when a statement fails (`refusal` empty: the
+// caller names the failure), and, before anything is written, when `firstMonth` is no month: then
+// no month can be told a back-entry month, and `refusal` says so.
+MORVID_EXPORT bool ApplyMultiMonthResults(const QString& agent, const QString& firstMonth, int fkfs,
+    const QList<TMultiMonthResult>& rows, QStringList& failures, QString& refusal);
+
 // The run's declaration numbers, in the given order (blank lines skipped, each trimmed).
 QStringList MultiMonthsRunList(const QString& wysbhText);
 

@@ -6,6 +6,7 @@
 #include "f_DealFKXX.h"
 #include "f_FeedbackStore.h"
 #include "f_HttpInvoker.h"
+#include "f_MultiMonths.h"
 #include "f_DateUtils.h"
 
 #include <QFile>
@@ -661,22 +662,21 @@ bool ImportMultiMonthFeedback(const QString& agent, const QStringList& files, QS
             messages << GetLastErrMsg(6405005);
             return false;
         }
+        // The month result rule of the network's answers, with the media's feedback way.
+        QList<TMultiMonthResult> rows;
+        if (!ReadMultiMonthResults(records, rows)) {
+            messages << GetLastErrMsg(6405005);
+            return false;
+        }
+        anyRow = anyRow || !rows.isEmpty();
         TDBTransaction tr;
-        for (pugi::xml_node row = records.child("ROW"); row; row = row.next_sibling("ROW")) {
-            anyRow = true;
-            const QString sfcg = QString::fromUtf8(row.attribute("SFCG").value()).trimmed();
-            const QString ffyf = QString::fromUtf8(row.attribute("FFYF").value()).trimmed();
-            if (sfcg == QStringLiteral("11"))
-                messages << YMToChnText(ffyf) + QStringLiteral("处理失败，原因： ") +
-                                QString::fromUtf8(row.attribute("MES").value());
-            if (ffyf.toInt() >= gsFirstSBYF.toInt()) continue;
-            if (!Run(QStringLiteral("UPDATE sbzb SET sbbz = :b, yhm = :u, sbfk = :f, fkfs = 1 "
-                                    "WHERE kjywrbm = :a AND sbyf = :m AND sbfk <> 10"),
-                     P({{"b", sfcg == QStringLiteral("11") ? 0 : 1}, {"u", gsOperatorID}, {"f", sfcg.toInt()},
-                        {"a", agent}, {"m", ffyf}}))) {
-                messages << GetLastErrMsg(6405005);
-                return false;
-            }
+        QStringList failures;
+        QString refusal;
+        const bool applied = ApplyMultiMonthResults(agent, gsFirstSBYF, 1, rows, failures, refusal);
+        messages << failures;
+        if (!applied) {
+            messages << (refusal.isEmpty() ? GetLastErrMsg(6405005) : refusal);
+            return false;
         }
         if (!tr.Commit()) {
             messages << DBLastError();

@@ -306,6 +306,39 @@ TEST_F(MultiMonthTest, ResultFilesSetEachEarlierMonthAndListTheFailures)
     EXPECT_EQ(scalar("SELECT yhm FROM sbzb WHERE wysbh = 'W1'").toString(), "op1");
 }
 
+// Without the first month declared through the system no month can be told a back-entry month:
+// the results are refused, nothing is written, and the operator is told why (the upload's answer
+// and the fetch alike).
+TEST_F(MultiMonthTest, ResultsWithoutAFirstDeclaredMonthAreRefusedAndNothingIsWritten)
+{
+    const QString refused = QStringLiteral("未能确定首次申报月份，无法区分补录月份，反馈信息未处理！");
+    const Answer results = wexoauth::multiMonthAnswer({ { "202312", "3", "" }, { "202401", "11", "X" } });
+    for (const char* first : { "", "  ", "2024" }) {
+        SCOPED_TRACE(first);
+        gsFirstSBYF = QLatin1String(first);
+        exec("UPDATE sbzb SET sbbz = 0, sbfk = 0, slxh = '', sbsj = NULL WHERE wysbh IN ('W1', 'W2')");
+        answer(results);
+        QString msg;
+        EXPECT_FALSE(upload(msg));
+        EXPECT_TRUE(msg.contains(refused)) << msg.toStdString();
+        EXPECT_EQ(row("W1"), "1/0/") << "sent, as after any answer that is not stored";
+        EXPECT_EQ(row("W2"), "1/0/");
+
+        exec("UPDATE sbzb SET sbbz = 1, sbfk = 1 WHERE wysbh IN ('W1', 'W2')");
+        server.setHandler(6024, [results](const wexoauth::ReceivedRequest&) { return results; });
+        EXPECT_FALSE(HttpCom(6024, msg, "W1\r\nW2\r\n", "", TRunState::Current()));
+        EXPECT_TRUE(msg.startsWith(QStringLiteral("“获取反馈信息”操作出错。\r\n") + refused)) << msg.toStdString();
+        EXPECT_EQ(row("W1"), "1/1/");
+        EXPECT_EQ(row("W2"), "1/1/");
+    }
+    // With the month known the same answer is stored.
+    gsFirstSBYF = "202403";
+    QString msg;
+    ASSERT_TRUE(HttpCom(6024, msg, "W1\r\nW2\r\n", "", TRunState::Current())) << msg.toStdString();
+    EXPECT_EQ(row("W2"), "1/3/");
+    EXPECT_EQ(row("W1"), "0/11/");
+}
+
 TEST_F(MultiMonthTest, FailuresBeforeAnAnswerResetEveryMonthAndBrokenAnswersRollBack)
 {
     struct Case {

@@ -427,6 +427,33 @@ TEST_F(BatchState, MultiMonthFeedbackWritesOnlyMonthsBeforeTheFirstDeclaredOne)
     EXPECT_EQ(State(QStringLiteral("BL201102000000000")), QStringLiteral("1/10/")) << "sbfk 10 is kept";
     EXPECT_EQ(State(QStringLiteral("BL201103000000000")), QStringLiteral("1/12/")) << "not before the first month";
 
+    // Without the first declared month no month can be told a back-entry month: nothing is written,
+    // and the import fails saying so; a result code that is no number refuses the file.
+    const QString again = wexotest::writeFile(
+        dir.path(), QStringLiteral("mm/BLGJ_FK2.xml"),
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?><BLGJ_FKXX><BTXX KJYWRBM=\"A1\" WJLX=\"02\"/><RECORDS>"
+        "<ROW FFYF=\"201101\" SFCG=\"3\"/></RECORDS></BLGJ_FKXX>");
+    for (const char* first : {"", "2011"}) {
+        gsFirstSBYF = QLatin1String(first);
+        messages.clear();
+        EXPECT_FALSE(ImportMultiMonthFeedback(gsCurrentEnterpriseId, {again}, messages)) << first;
+        EXPECT_EQ(messages, QStringList{QStringLiteral("未能确定首次申报月份，无法区分补录月份，反馈信息未处理！")}) << first;
+        EXPECT_EQ(State(QStringLiteral("BL201101000000000")), QStringLiteral("0/11/")) << first;
+    }
+    gsFirstSBYF = QStringLiteral("201103");
+    const QString badCode = wexotest::writeFile(
+        dir.path(), QStringLiteral("mm/BLGJ_FK3.xml"),
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?><BLGJ_FKXX><BTXX KJYWRBM=\"A1\" WJLX=\"02\"/><RECORDS>"
+        "<ROW FFYF=\"201101\" SFCG=\"3\"/><ROW FFYF=\"201101\" SFCG=\"x\"/></RECORDS></BLGJ_FKXX>");
+    messages.clear();
+    EXPECT_FALSE(ImportMultiMonthFeedback(gsCurrentEnterpriseId, {badCode}, messages));
+    EXPECT_EQ(messages, QStringList{GetLastErrMsg(6405005)});
+    EXPECT_EQ(State(QStringLiteral("BL201101000000000")), QStringLiteral("0/11/"));
+    messages.clear();
+    EXPECT_TRUE(ImportMultiMonthFeedback(gsCurrentEnterpriseId, {again}, messages));
+    EXPECT_EQ(State(QStringLiteral("BL201101000000000")), QStringLiteral("1/3/")) << "the month known, it is written";
+    EXPECT_EQ(Scalar(QStringLiteral("SELECT fkfs FROM sbzb WHERE sbyf = '201101'")).toInt(), 1) << "the media's way";
+
     messages.clear();
     const QString wrong = wexotest::writeFile(dir.path(), QStringLiteral("mm/other.xml"), "<DZSBB/>");
     EXPECT_FALSE(ImportMultiMonthFeedback(gsCurrentEnterpriseId, {wrong}, messages));
