@@ -484,6 +484,7 @@ TEST_F(FeedbackImport, MultiMonthPackageSealedOrRefusedByItsName)
         "<?xml version=\"1.0\" encoding=\"UTF-8\"?><BLGJ_FKXX><BTXX KJYWRBM=\"A1\" WJLX=\"02\"/><RECORDS>"
         "<ROW FFYF=\"201101\" SFCG=\"10\"/></RECORDS></BLGJ_FKXX>";
     QStringList messages;
+    gsFirstSBYF = QStringLiteral("201102");   // as back-entry mode has it
     // Third part: 17-digit time, crypt type 4, a check character.
     const QString sealed = Package({{"SB_HEAD.xml", "<x/>"}, {"fk.xml", answer}},
                                    QStringLiteral("BLFK_A1_2012010100000000049.zip"));
@@ -617,6 +618,7 @@ TEST_F(MediaMonths, NetworkFeedbackFetchesTheMonthsJustSent)
 {
     Exec(QStringLiteral("UPDATE sbzb SET sbbz = 1, sbfk = 1, kkfk = NULL"));
     gsBLZZYF = months.last();
+    gsFirstSBYF = QStringLiteral("201110");   // as back-entry mode has it: the month after the last one
     bool asked = false;
     server.setHandler(6024, [&](const wexoauth::ReceivedRequest&) {
         asked = true;
