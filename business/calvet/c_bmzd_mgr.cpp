@@ -458,38 +458,15 @@ TBMZDZHCS::~TBMZDZHCS() = default;
 double TBMZDZHCS::GetFloatNodeSDYF(const pugi::xml_node& root, const QString& listName,
                                    const QString& month, bool* ok)
 {
+    // The business package's reader of the periods, the one the creation values come from: a
+    // row's months are the digits of its dates, "2011-09-01" and "20110901" alike.
     if (ok) *ok = true;
-    auto fail = [&] {
+    try {
+        return GetFloatNode_New(root, listName, month, 0);
+    } catch (const std::exception&) {
         if (ok) *ok = false;
-        return 0.0;
-    };
-    const QByteArray name = listName.toUtf8();
-    double result = 0;
-    pugi::xml_node list = root.child(name.constData());
-    pugi::xml_node row;
-    if (list) {
-        double d = 0;
-        if (readNumber(QString::fromUtf8(list.attribute("DEFAULT").value()), d)) result = d;
-        row = list.child("ROW");
+        return 0;
     }
-    if (!row) {
-        const QByteArray plain = name.left(qMax<qsizetype>(0, name.size() - 5));
-        pugi::xml_node p = root.child(plain.constData());
-        double v = 0;
-        if (!p || !readNumber(QString::fromUtf8(p.text().get()), v)) return fail();
-        return v;
-    }
-    for (; row; row = row.next_sibling()) {
-        if (row.type() != pugi::node_element) continue;
-        const QString from = QString::fromUtf8(row.attribute("QSRQ").value()).left(6);
-        const QString to = QString::fromUtf8(row.attribute("ZZRQ").value()).left(6);
-        if (from <= month && to >= month) {
-            double v = 0;
-            if (!readNumber(QString::fromUtf8(row.attribute("VALUE").value()), v)) return fail();
-            return v;
-        }
-    }
-    return result;
 }
 
 double TBMZDZHCS::periodValue(const char* listName, const QString& month, double creationValue) const

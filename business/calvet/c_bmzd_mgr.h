@@ -159,7 +159,8 @@ public:
     double GetYZSFYKCS(const QString& month) const;
     double GetWZSFYKCS(const QString& month) const;
     double GetYYCYFYFJJCS(const QString& month) const;
-    // The value of a "_LIST" element valid in the month (QSRQ..ZZRQ, first six characters), its
+    // The value of a "_LIST" element valid in the month (QSRQ..ZZRQ, the first six digits of each
+    // date, as the business package's GetFloatNode_New reads them), its
     // DEFAULT when no row matches, or — for a missing list or one without ROW — the plain
     // element of the name without "_LIST". ok := false (result 0) when that plain element is
     // missing or no number, or the matching VALUE is no number.

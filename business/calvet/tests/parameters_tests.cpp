@@ -1,5 +1,7 @@
 #include "calvet_fixture.h"
 
+#include "f_BusinFunc.h"
+
 #include <QDir>
 
 #include <memory>
@@ -50,6 +52,36 @@ TEST_F(Parameters, PeriodValuesAtTheBoundsOfTheirRows)
     EXPECT_FALSE(ok);   // no ROW and no plain element A
     TBMZDZHCS::GetFloatNodeSDYF(doc.document_element(), QStringLiteral("B_LIST"), "201101", &ok);
     EXPECT_FALSE(ok);
+}
+
+// Periods written as dates with separators: the getters read a row's months as the creation
+// values do, from the digits of its dates, so that the month before a new row keeps the old value.
+TEST_F(Parameters, DatedPeriodsWithSeparatorsReadAsTheirDigits)
+{
+    putDocument(QStringLiteral("1016"),
+                zhcs(QStringLiteral("<YZSFYKCS_LIST DEFAULT=\"1600\">"
+                                    "<ROW QSRQ=\"2008-03-01\" ZZRQ=\"2011-08-31\" VALUE=\"2000\"/>"
+                                    "<ROW QSRQ=\"2011-09-01\" ZZRQ=\"9999-12-31\" VALUE=\"3500\"/>"
+                                    "</YZSFYKCS_LIST>")));
+    pugi::xml_document doc;
+    ASSERT_TRUE(doc.load_string(zhcs(QStringLiteral("<YZSFYKCS_LIST DEFAULT=\"1600\">"
+                                                    "<ROW QSRQ=\"2008-03-01\" ZZRQ=\"2011-08-31\" VALUE=\"2000\"/>"
+                                                    "<ROW QSRQ=\"2011-09-01\" ZZRQ=\"9999-12-31\" VALUE=\"3500\"/>"
+                                                    "</YZSFYKCS_LIST>"))
+                                    .toUtf8()
+                                    .constData()));
+    const struct { const char* month; double yzs; } cases[] = {
+        {"200802", 1600}, {"200803", 2000}, {"201107", 2000}, {"201108", 2000}, {"201109", 3500}, {"209912", 3500},
+    };
+    for (const auto& c : cases) {
+        const QString month = QString::fromLatin1(c.month);
+        gsSDYF = month;
+        const TBMZDZHCS p(TRunState::Current().Agent, month);
+        EXPECT_DOUBLE_EQ(p.YZSFYKCS, c.yzs) << c.month;
+        EXPECT_DOUBLE_EQ(p.GetYZSFYKCS(month), c.yzs) << c.month;
+        EXPECT_DOUBLE_EQ(GetFloatNode_New(doc.document_element(), QStringLiteral("YZSFYKCS_LIST"), month, 0), c.yzs)
+            << c.month;
+    }
 }
 
 TEST_F(Parameters, OneUnreadableValueLeavesTheOthers)
