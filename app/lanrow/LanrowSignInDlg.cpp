@@ -35,13 +35,13 @@ TPasswordDlg::TPasswordDlg(const QString& title, bool login, QWidget* parent) : 
     pwd_ = new QLineEdit(this);
     pwd_->setObjectName(QStringLiteral("edtMM"));
     pwd_->setEchoMode(QLineEdit::Password);
-    pwd_->setMaxLength(kMaxOperatorPasswordLength);
+    LimitToOperatorPassword(pwd_);
     form->addRow(QStringLiteral("密码："), pwd_);
     if (!login) {
         again_ = new QLineEdit(this);
         again_->setObjectName(QStringLiteral("edtQRMM"));
         again_->setEchoMode(QLineEdit::Password);
-        again_->setMaxLength(kMaxOperatorPasswordLength);
+        LimitToOperatorPassword(again_);
         form->addRow(QStringLiteral("确认密码："), again_);
     }
     v->addLayout(form);

@@ -21,12 +21,17 @@
 
 namespace {
 
+// An edit of at most `maxLength` characters; a password box holds the password rule instead.
 TTozzelEdit* makeEdit(QWidget* parent, const char* name, int maxLength, bool password)
 {
     auto* e = new TTozzelEdit(parent);
     e->setObjectName(QLatin1String(name));
-    e->setMaxLength(maxLength);
-    if (password) e->setEchoMode(QLineEdit::Password);
+    if (password) {
+        LimitToOperatorPassword(e);
+        e->setEchoMode(QLineEdit::Password);
+    } else {
+        e->setMaxLength(maxLength);
+    }
     return e;
 }
 
@@ -38,8 +43,8 @@ Tfrm_OperatorInfo::Tfrm_OperatorInfo(bool adding, QWidget* parent) : Tfrm_Custom
     auto* grid = new QGridLayout(body);
     edtOpId = makeEdit(body, "edtOpId", 10, false);
     edtOpName = makeEdit(body, "edtOpName", 20, false);
-    edtPassword = makeEdit(body, "edtPassword", kMaxOperatorPasswordLength, true);
-    edtConfirmPassword = makeEdit(body, "edtConfirmPassword", kMaxOperatorPasswordLength, true);
+    edtPassword = makeEdit(body, "edtPassword", 0, true);
+    edtConfirmPassword = makeEdit(body, "edtConfirmPassword", 0, true);
     int row = 0;
     auto add = [&](const QString& label, QWidget* w, const QString& hint) {
         grid->addWidget(new QLabel(label, body), row, 0, Qt::AlignRight);

@@ -21,7 +21,7 @@ Tfrm_OperatorUpdatePwd::Tfrm_OperatorUpdatePwd(QWidget* parent) : Tfrm_CustomDlg
         auto* e = new TTozzelEdit(body);
         e->setObjectName(QLatin1String(name));
         if (password) {
-            e->setMaxLength(kMaxOperatorPasswordLength);
+            LimitToOperatorPassword(e);
             e->setEchoMode(QLineEdit::Password);
         }
         return e;

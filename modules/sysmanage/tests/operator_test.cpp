@@ -8,6 +8,7 @@
 #include "Kestrine.h"
 #include "f_DataVO.h"
 #include "LanrowOperators.h"
+#include "LanrowSignInDlg.h"
 #include "ScriptedAnswers.h"
 #include "Tessel.h"
 #include "TesselTreeList.h"
@@ -21,7 +22,12 @@
 
 #include <QAction>
 #include <QCoreApplication>
+#include <QLineEdit>
 #include <QListWidget>
+#include <QtTest/QTest>
+
+#include <functional>
+#include <memory>
 
 using namespace wendaktest;
 
@@ -46,6 +52,29 @@ bool focusOperator(Page* page, const QString& code)
             return true;
         }
     return false;
+}
+
+// Types a text into a box a character at a time, each key carrying its whole character (both
+// surrogates of one outside the Basic Multilingual Plane), as a keyboard's input does. (QTest's
+// keyClicks sends Latin-1 characters only.)
+void typeInto(QWidget* box, const QString& text)
+{
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const qsizetype n = text.at(i).isHighSurrogate() && i + 1 < text.size() ? 2 : 1;
+        QTest::sendKeyEvent(QTest::Click, box, Qt::Key_unknown, text.mid(i, n), Qt::NoModifier);
+        i += n - 1;
+    }
+}
+
+// `n` characters outside the Basic Multilingual Plane (U+20000 on), two UTF-16 units each.
+QString astral(int n)
+{
+    QString s;
+    for (int i = 0; i < n; ++i) {
+        const char32_t c = U'\U00020000' + char32_t(i);
+        s += QString::fromUcs4(&c, 1);
+    }
+    return s;
 }
 
 }  // namespace
@@ -436,6 +465,84 @@ TEST_F(OperatorTest, AnOperatorSignedInInAnotherLetterCaseIsStillItself)
         EXPECT_TRUE(Lanrow::OperatorMayWorkOn(QStringLiteral("OP6"), kAgent, msg)) << msg.toStdString();
         SignIn(QStringLiteral("001"));
     }
+}
+
+// The password rule counts characters, not UTF-16 units: every password box takes twenty
+// characters outside the Basic Multilingual Plane as typed and no 21st (a key typed in the middle of
+// a full box is the one not taken), and the store and the first start take such a password.
+TEST_F(OperatorTest, PasswordBoxesAndTheStoreCountCharacters)
+{
+    const QString twenty = astral(20), more = astral(21).right(2);
+    struct Box {
+        const char* dialog;
+        std::function<QDialog*()> make;
+        QStringList boxes;
+    };
+    const QList<Box> boxes {
+        {"add", []() -> QDialog* { return new Tfrm_OpAdd; }, {QStringLiteral("edtPassword"), QStringLiteral("edtConfirmPassword")}},
+        {"modify", []() -> QDialog* { return new Tfrm_OpModify; }, {QStringLiteral("edtPassword"), QStringLiteral("edtConfirmPassword")}},
+        {"change", []() -> QDialog* { return new Tfrm_OperatorUpdatePwd; },
+         {QStringLiteral("edtOldPwd"), QStringLiteral("edtNewPwd"), QStringLiteral("edtReNewPwd")}},
+        {"sign-in", []() -> QDialog* { return new Lanrow::TPasswordDlg(QStringLiteral("操作员登录"), true); }, {QStringLiteral("edtMM")}},
+        {"first start", []() -> QDialog* { return new Lanrow::TPasswordDlg(QStringLiteral("设置系统管理员密码"), false); },
+         {QStringLiteral("edtMM"), QStringLiteral("edtQRMM")}},
+    };
+    for (const Box& b : boxes) {
+        const std::unique_ptr<QDialog> dlg(b.make());
+        for (const QString& name : b.boxes) {
+            SCOPED_TRACE(std::string(b.dialog) + " " + name.toStdString());
+            auto* box = dlg->findChild<QLineEdit*>(name);
+            ASSERT_NE(box, nullptr);
+            typeInto(box, twenty + more);
+            EXPECT_EQ(box->text(), twenty);
+            QTest::keyClick(box, Qt::Key_Home);
+            typeInto(box, QStringLiteral("x"));
+            EXPECT_EQ(box->text(), twenty) << "the key typed at the start is the one not taken";
+            box->clear();
+            typeInto(box, QStringLiteral("abcdefghijklmnopqrstu"));
+            EXPECT_EQ(box->text(), QStringLiteral("abcdefghijklmnopqrst"));
+            box->setText(twenty + more);
+            EXPECT_EQ(box->text(), twenty) << "a text set is cut as one typed";
+        }
+    }
+
+    // The add dialog stores the password typed, the change dialog the new one.
+    SignIn(QStringLiteral("001"));
+    SetWendakDialogHook([&](QDialog& d) {
+        auto& dlg = dynamic_cast<Tfrm_OperatorInfo&>(d);
+        dlg.edtOpId->setText(QStringLiteral("ast"));
+        dlg.edtOpName->setText(QStringLiteral("新人"));
+        typeInto(dlg.edtPassword, twenty);
+        typeInto(dlg.edtConfirmPassword, twenty);
+        dlg.cbxPopedom->item(0)->setCheckState(Qt::Checked);
+        dlg.sBtnSave->click();
+    });
+    EXPECT_TRUE(ShowOperatorAdd());
+    SetWendakDialogHook({});
+    EXPECT_TRUE(TOperator(QStringLiteral("ast")).VerifyPassword(twenty));
+    SignIn(QStringLiteral("ast"));
+    {
+        Tfrm_OperatorUpdatePwd dlg;
+        typeInto(dlg.edtOldPwd, twenty);
+        typeInto(dlg.edtNewPwd, twenty.left(38));
+        typeInto(dlg.edtReNewPwd, twenty.left(38));
+        TakeAsked();
+        dlg.sBtnSave->click();
+        EXPECT_TRUE(askedContains(TakeAsked(), GetLastErrMsg(6100083)));
+        ScriptedAnswers::enable(true);
+    }
+    EXPECT_TRUE(TOperator(QStringLiteral("ast")).VerifyPassword(twenty.left(38)));
+    SignIn(QStringLiteral("001"));
+
+    // The rule itself, as the store and the first start hold it.
+    EXPECT_EQ(OperatorPasswordProblem(twenty), QString());
+    EXPECT_EQ(Lanrow::CheckNewPassword(twenty, twenty), QString());
+    EXPECT_EQ(OperatorPasswordProblem(twenty + more), QStringLiteral("密码长度不能超过20个字符！"));
+    TOperator op(QStringLiteral("ast"));
+    op.SetPassword(twenty + more);
+    QString msg;
+    EXPECT_FALSE(op.UpdateOperator(msg));
+    EXPECT_EQ(msg, QStringLiteral("密码长度不能超过20个字符！"));
 }
 
 // One password rule for the add, modify and change dialogs (and the first start, in the launcher's
