@@ -12,6 +12,9 @@
 #include <QRegularExpression>
 #include <QStringDecoder>
 
+#include <functional>
+#include <mutex>
+
 #include <pugixml.hpp>
 
 QString DecodeXmlBytes(const QByteArray& bytes)
@@ -223,6 +226,25 @@ bool TComBuisin::SavePzbMD5(const QString& typeId, const QString& digest)
     return ExecADOQuery(sql, w, false, p);
 }
 
+namespace {
+std::mutex& storedHookMutex()
+{
+    static std::mutex m;
+    return m;
+}
+std::function<void()>& storedHook()
+{
+    static std::function<void()> h;
+    return h;
+}
+} // namespace
+
+void ComOnStoredForTest(std::function<void()> hook)
+{
+    std::lock_guard lock(storedHookMutex());
+    storedHook() = std::move(hook);
+}
+
 bool TComBuisin::PostAndStore(const TStoreSteps& steps, const std::function<bool(QString&)>& deal, QString& message)
 {
     int code = 0;
@@ -237,23 +259,41 @@ bool TComBuisin::PostAndStore(const TStoreSteps& steps, const std::function<bool
     }
     gsPCurrentMsg = steps.processing;
     TDBTransaction tran;
+    // What is kept is committed with the exchange's log line of the final message, when the steps
+    // give it: a stop right after the commit loses neither.
+    auto commit = [&](const QString& final) {
+        if (!steps.done.isEmpty())
+            WriteComLog(final);
+        if (tran.Commit())
+            return true;
+        ComLogged = false;
+        return false;
+    };
     bool ok = tran.Started() && deal(message);
-    if (ok && !tran.Commit()) {
-        ok = false;
-        message = steps.saveFailed;
+    if (ok) {
+        const QString final = steps.done.isEmpty() ? message : EndMsg(steps.done + QStringLiteral("\r\n") + message);
+        ok = commit(final);
+        message = ok ? final : steps.saveFailed;
     }
     giPCurrentPos = 100;
-    if (!ok) {
-        if (steps.keepRefusal && AuthorityRefused)
-            tran.Commit();
-        else
-            tran.Rollback();
-        RefreshMainAfterCommit = false;
-        gsPCurrentMsg = steps.processFailed;
-        message = EndMsg(steps.failed + QStringLiteral("\r\n") + message);
-        return false;
+    if (ok) {
+        std::function<void()> hook;
+        {
+            std::lock_guard lock(storedHookMutex());
+            hook = storedHook();
+        }
+        if (hook)
+            hook();
+        return true;
     }
-    return true;
+    RefreshMainAfterCommit = false;
+    gsPCurrentMsg = steps.processFailed;
+    message = EndMsg(steps.failed + QStringLiteral("\r\n") + message);
+    if (steps.keepRefusal && AuthorityRefused)
+        commit(message);
+    else
+        tran.Rollback();
+    return false;
 }
 
 bool TComBuisin::TakeAnswer(QString& message)
