@@ -1,6 +1,7 @@
 // Helpers the downloads share: answer files as received, request documents, declaration state
 // look-ups and digests.
 #include "f_HttpInvoker.h"
+#include "f_TestHook.h"
 
 #include "Kestrine.h"
 #include "Morvid.h"
@@ -11,9 +12,6 @@
 #include <QFile>
 #include <QRegularExpression>
 #include <QStringDecoder>
-
-#include <functional>
-#include <mutex>
 
 #include <pugixml.hpp>
 
@@ -227,22 +225,16 @@ bool TComBuisin::SavePzbMD5(const QString& typeId, const QString& digest)
 }
 
 namespace {
-std::mutex& storedHookMutex()
+TTestHook& storedHook()
 {
-    static std::mutex m;
-    return m;
-}
-std::function<void()>& storedHook()
-{
-    static std::function<void()> h;
-    return h;
+    static TTestHook hook;
+    return hook;
 }
 } // namespace
 
 void ComOnStoredForTest(std::function<void()> hook)
 {
-    std::lock_guard lock(storedHookMutex());
-    storedHook() = std::move(hook);
+    storedHook().Set(std::move(hook));
 }
 
 bool TComBuisin::PostAndStore(const TStoreSteps& steps, const std::function<bool(QString&)>& deal, QString& message)
@@ -277,13 +269,7 @@ bool TComBuisin::PostAndStore(const TStoreSteps& steps, const std::function<bool
     }
     giPCurrentPos = 100;
     if (ok) {
-        std::function<void()> hook;
-        {
-            std::lock_guard lock(storedHookMutex());
-            hook = storedHook();
-        }
-        if (hook)
-            hook();
+        storedHook().Run();
         return true;
     }
     RefreshMainAfterCommit = false;
