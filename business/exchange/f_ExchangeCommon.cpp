@@ -1,6 +1,7 @@
 // Helpers the downloads share: answer files as received, request documents, declaration state
 // look-ups and digests.
 #include "f_HttpInvoker.h"
+#include "f_TestHook.h"
 
 #include "Kestrine.h"
 #include "Morvid.h"
@@ -226,6 +227,19 @@ bool TComBuisin::SavePzbMD5(const QString& typeId, const QString& digest)
     return ExecADOQuery(sql, w, false, p);
 }
 
+namespace {
+TTestHook& storedHook()
+{
+    static TTestHook hook;
+    return hook;
+}
+} // namespace
+
+void ComOnStoredForTest(std::function<void()> hook)
+{
+    storedHook().Set(std::move(hook));
+}
+
 bool TComBuisin::PostAndStore(const TStoreSteps& steps, const std::function<bool(QString&)>& deal, QString& message)
 {
     int code = 0;
@@ -240,23 +254,35 @@ bool TComBuisin::PostAndStore(const TStoreSteps& steps, const std::function<bool
     }
     gsPCurrentMsg = steps.processing;
     TDBTransaction tran;
+    // What is kept is committed with the exchange's log line of the final message, when the steps
+    // give it: a stop right after the commit loses neither.
+    auto commit = [&](const QString& final) {
+        if (!steps.done.isEmpty())
+            WriteComLog(final);
+        if (tran.Commit())
+            return true;
+        ComLogged = false;
+        return false;
+    };
     bool ok = tran.Started() && deal(message);
-    if (ok && !tran.Commit()) {
-        ok = false;
-        message = steps.saveFailed;
+    if (ok) {
+        const QString final = steps.done.isEmpty() ? message : EndMsg(steps.done + QStringLiteral("\r\n") + message);
+        ok = commit(final);
+        message = ok ? final : steps.saveFailed;
     }
     giPCurrentPos = 100;
-    if (!ok) {
-        if (steps.keepRefusal && AuthorityRefused)
-            tran.Commit();
-        else
-            tran.Rollback();
-        RefreshMainAfterCommit = false;
-        gsPCurrentMsg = steps.processFailed;
-        message = EndMsg(steps.failed + QStringLiteral("\r\n") + message);
-        return false;
+    if (ok) {
+        storedHook().Run();
+        return true;
     }
-    return true;
+    RefreshMainAfterCommit = false;
+    gsPCurrentMsg = steps.processFailed;
+    message = EndMsg(steps.failed + QStringLiteral("\r\n") + message);
+    if (steps.keepRefusal && AuthorityRefused)
+        commit(message);
+    else
+        tran.Rollback();
+    return false;
 }
 
 bool TComBuisin::TakeAnswer(QString& message)

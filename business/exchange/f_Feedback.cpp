@@ -165,15 +165,15 @@ bool TComBuisin::DownLoadFKXX(QString& message)
     }
     giPCurrentPos = 50;
     gsPCurrentMsg = QStringLiteral("“获取申报反馈信息请求”准备完毕！");
-    // An authority refusal keeps the state its handler reset.
+    // An authority refusal keeps the state its handler reset. The feedback and its log line are
+    // one commit.
     if (!PostAndStore({QStringLiteral("“获取申报反馈信息”操作出错。"), QStringLiteral("正在处理“申报反馈”信息..."),
                        GetLastErrMsg(1004048), QStringLiteral("处理“申报反馈”信息时出错！"),
-                       QStringLiteral("“获取申报反馈信息”操作出错。"), true},
+                       QStringLiteral("“获取申报反馈信息”操作出错。"), true, QStringLiteral("“获取申报反馈”操作完成。")},
                       [this](QString& m) { return DealWithHQFKXX(m); }, message))
         return false;
     NotifyMainAfterCommit();
     gsPCurrentMsg = QStringLiteral("“获取申报反馈”操作完成！");
-    message = EndMsg(QStringLiteral("“获取申报反馈”操作完成。") + kCrLf + message);
     return true;
 }
 

@@ -159,10 +159,15 @@ bool HttpCom(int actionCode, QString& message, const QString& wysbh, const QStri
             ok = false;
         }
     }
-    LiWriteSysLog(run.Agent, QStringLiteral("局端交互信息：请求ID【%1】，处理结果【%2】")
-                      .arg(actionCode)
-                      .arg(ComLogText(message)));
+    if (!com.ComLogged)
+        com.WriteComLog(message);
     return ok;
+}
+
+void TComBuisin::WriteComLog(const QString& message)
+{
+    LiWriteSysLog(Run.Agent, QStringLiteral("局端交互信息：请求ID【%1】，处理结果【%2】").arg(ActionCode).arg(ComLogText(message)));
+    ComLogged = true;
 }
 
 bool TestConnected(const QString& url, const TRunState& run)

@@ -83,6 +83,8 @@ MORVID_EXPORT void DownLoadFile(const QString& url, QString& fileName);
 // The operation-log text of a result: blanks, CR LF pairs, "*" and "-" removed, cut to 200 GBK
 // bytes (never inside a character).
 MORVID_EXPORT QString ComLogText(const QString& message);
+// Test hook: runs right after a download's answer is committed (empty: none).
+MORVID_EXPORT void ComOnStoredForTest(std::function<void()> hook);
 
 // Rewrites "name=value" lines: "(*)" values decrypted, "(f)" values put under the working folder.
 // Returns the lines joined with CR LF.
@@ -268,9 +270,17 @@ public:
     bool AuthorityRefused = false;
     // Posts the main page's reload when a handler asked for it (call after the commit).
     void NotifyMainAfterCommit();
+    // The exchange's operation-log line ("局端交互信息：请求ID【…】，处理结果【…】") with its final
+    // message. HttpCom writes it after the operation unless a store wrote it in its transaction
+    // (ComLogged).
+    void WriteComLog(const QString& message);
+    bool ComLogged = false;
     // The second half of every download: the prepared request posted and the answer handled by
     // `deal` inside one transaction, with the progress texts of each step. True when the answer
-    // was stored (the message is the handler's); false with the final message of the failure.
+    // was stored (the message is the handler's, or the final one when the steps give `done`);
+    // false with the final message of the failure. With `done` the exchange's log line is
+    // written with the final message inside that transaction, so that what the answer stored
+    // and its line are kept together or not at all.
     struct TStoreSteps {
         QString postFailed;     // first line of the message when the post fails
         QString processing;     // progress text while the answer is handled
@@ -278,6 +288,7 @@ public:
         QString processFailed;  // progress text of a failure
         QString failed;         // first line of the message of a failure
         bool keepRefusal = false; // an authority refusal keeps what its handler wrote (a reset state)
+        QString done {};        // first line of the final message of a success (EndMsg)
     };
     bool PostAndStore(const TStoreSteps& steps, const std::function<bool(QString&)>& deal, QString& message);
     // The answer of a download read and checked (PhraseHttpResponse); an authority refusal is a

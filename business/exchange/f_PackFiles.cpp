@@ -1,4 +1,5 @@
 #include "f_PackFiles.h"
+#include "f_TestHook.h"
 
 #include "Kestrine.h"
 #include "Palvere.h"
@@ -23,27 +24,10 @@ namespace {
 std::atomic<int> gFailNextSeal { 0 };
 std::atomic<int> gStageCounter { 0 };
 
-std::mutex& zippedHookMutex()
+TTestHook& zippedHook()
 {
-    static std::mutex m;
-    return m;
-}
-
-std::function<void()>& zippedHook()
-{
-    static std::function<void()> hook;
+    static TTestHook hook;
     return hook;
-}
-
-void runZippedHook()
-{
-    std::function<void()> hook;
-    {
-        std::lock_guard lock(zippedHookMutex());
-        hook = zippedHook();
-    }
-    if (hook)
-        hook();
 }
 
 constexpr QFile::Permissions kOwnerOnly = QFile::ReadOwner | QFile::WriteOwner;
@@ -208,7 +192,7 @@ bool PackAndSealFiles(const QStringList& files, const QString& packagePath, cons
         if (list.isEmpty() || !ZipFileList(list, stage) || !QFile::setPermissions(stage, kOwnerOnly)) {
             message = GetLastErrMsg(6402003);
         } else {
-            runZippedHook();
+            zippedHook().Run();
             if (seal.ZipOnly)
                 ok = true;
             else if (seal.UseCertificate)
@@ -246,6 +230,5 @@ void PackFailNextSealForTest()
 
 void PackOnZippedForTest(std::function<void()> hook)
 {
-    std::lock_guard lock(zippedHookMutex());
-    zippedHook() = std::move(hook);
+    zippedHook().Set(std::move(hook));
 }

@@ -94,12 +94,23 @@ enum class TDBSwapResult {
 // the swap did not happen.
 DORNETH_EXPORT TDBSwapResult DBSwapInStage(const QString& file, const QString& backup, QString& err);
 
-// What a swap of `file` that ended half-way left, found at a start: a stage or another temporary
-// file of the swap is removed (with a backup that is only a second link to the file, taken for a
-// swap that never happened); a missing file is put back from the newest backup beside it
-// ("*.bk", a database). `note` gets the user's message when something was done. Nothing is done
-// while another process holds the folder's TDBSwapLock. False with the reason.
+// What a swap of `file` that ended half-way left, found at a start (the one recovery of the
+// client's start and of the migration tool's): a stage or another temporary file of the swap, or
+// of an earlier version's swap (`file`.hoxmere*, `file`.compact*), is removed (with a backup that
+// is only a second link to the file, taken for a swap that never happened); a file that holds no
+// database (DBHoldsNoDatabase) is replaced by the newest backup beside it ("*.bk") that is a
+// database. `note` gets the user's message, naming the files, when something was done or found:
+// also backups that are no database (left where they are, a new database is then the caller's
+// to make) and what holds the stage's name and is no file of ours (DBStageBlocker). Nothing is
+// done while another process holds the folder's TDBSwapLock. False with the reason.
 DORNETH_EXPORT bool DBRecoverInterruptedSwap(const QString& file, QString& note, QString& err);
+// True when no database lies under the name `file`: it is missing, or an empty file without a
+// log of any content beside it.
+DORNETH_EXPORT bool DBHoldsNoDatabase(const QString& file);
+// The user's message when the stage's name of `file` (or a name beginning with it) is held by a
+// folder, which no swap makes and none removes; empty when the names are free. A swap cannot
+// be made while it lies there.
+DORNETH_EXPORT QString DBStageBlocker(const QString& file);
 
 // Planner statistics. The connection keeps them itself: a table of which a commit (or a statement
 // outside a transaction) leaves 200 rows or more written since its last analysis is analysed

@@ -1,6 +1,7 @@
 // Whole-file copies of a database through SQLite's online backup, so that what a plain file copy
 // would miss (the content still in the -wal file) comes along.
 #include "Dorneth.h"
+#include "DornethPrivate.h"
 
 #include <QFile>
 #include <sqlite3.h>
@@ -27,6 +28,7 @@ bool DBBackupFile(const QString& source, const QString& target, QString& err)
     if (sqlite3_exec(src, "SELECT count(*) FROM sqlite_master", nullptr, nullptr, nullptr) != SQLITE_OK)
         return fail(src);
     QFile::remove(target);
+    dorneth::createPrivateFile(target);
     if (sqlite3_open_v2(target.toUtf8().constData(), &dst, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) != SQLITE_OK)
         return fail(dst);
     sqlite3_backup* b = sqlite3_backup_init(dst, "main", src, "main");

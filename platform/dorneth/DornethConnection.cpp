@@ -1,6 +1,7 @@
 #include "DornethPrivate.h"
 
 #include <QDir>
+#include <QFile>
 #include <cstring>
 #include <algorithm>
 #include <atomic>
@@ -11,6 +12,8 @@
 #include <vector>
 
 #include <sqlite3.h>
+#include <fcntl.h>
+#include <unistd.h>
 
 #include "f_Encoding.h"
 
@@ -398,6 +401,11 @@ void observe(const QString& sql, const TDBParams& params) {
 
 QString message(sqlite3* db) { return sqliteMessage(db); }
 
+void createPrivateFile(const QString& path) {
+    const int fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (fd >= 0) ::close(fd);
+}
+
 // Reads the column through its value object: one call into the connection per column. The
 // value is unprotected, which is safe here because the calling thread holds the connection.
 QVariant columnValue(sqlite3_stmt* st, int i) {
@@ -621,6 +629,7 @@ bool DBOpenDatabase(const QString& file, QString& err, const QString& name) {
         dorneth::setLastError(err);
         return false;
     }
+    dorneth::createPrivateFile(fi.absoluteFilePath());
     sqlite3* db = nullptr;
     const int rc = sqlite3_open_v2(QFile::encodeName(fi.absoluteFilePath()).constData(), &db,
                                    SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE |

@@ -77,6 +77,15 @@ bool isDatabaseFile(const QString& path)
     return f.open(QIODevice::ReadOnly) && f.read(16) == QByteArrayLiteral("SQLite format 3\0");
 }
 
+// The names an earlier version of the swap gave its temporary files beside the file: its copy of
+// the source database and its compaction's copy.
+QStringList earlierTemporaries(const QString& fileName)
+{
+    return {fileName + QStringLiteral(".hoxmere*"), fileName + QStringLiteral(".compact*")};
+}
+
+QString stagePattern(const QString& file) { return QFileInfo(DBStageFileName(file)).fileName() + QLatin1Char('*'); }
+
 }  // namespace
 
 QString DBStageFileName(const QString& file) { return file + QStringLiteral(".stage"); }
@@ -148,6 +157,25 @@ TDBSwapResult DBSwapInStage(const QString& file, const QString& backup, QString&
     return TDBSwapResult::Done;
 }
 
+bool DBHoldsNoDatabase(const QString& file)
+{
+    const QFileInfo fi(file);
+    // a database whose pages are all still in its log is a database
+    return !fi.exists() || (fi.isFile() && fi.size() == 0 && QFileInfo(file + QStringLiteral("-wal")).size() == 0);
+}
+
+QString DBStageBlocker(const QString& file)
+{
+    const QDir dir = QFileInfo(file).absoluteDir();
+    QStringList taken;
+    for (const QString& name : dir.entryList({stagePattern(file)}, QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden))
+        taken << dir.filePath(name);
+    if (taken.isEmpty())
+        return QString();
+    return QStringLiteral("数据库目录中的%1不是本系统的文件，未删除；将它移走或改名之前，无法进行数据迁移。")
+        .arg(taken.join(QStringLiteral("、")));
+}
+
 bool DBRecoverInterruptedSwap(const QString& file, QString& note, QString& err)
 {
     note.clear();
@@ -160,18 +188,25 @@ bool DBRecoverInterruptedSwap(const QString& file, QString& note, QString& err)
     if (!lock.Held())
         return true;   // a swap is under way in another process
     const QDir dir(folder);
-    const QString stageName = QFileInfo(DBStageFileName(file)).fileName();
-    const QStringList leftovers = dir.entryList({stageName + QLatin1Char('*')}, QDir::Files | QDir::Hidden | QDir::System);
+    const QStringList leftovers = dir.entryList(QStringList{stagePattern(file)} + earlierTemporaries(fi.fileName()),
+                                                QDir::Files | QDir::Hidden | QDir::System);
     QStringList backups;
     for (const QFileInfo& b : dir.entryInfoList({QStringLiteral("*.bk"), QStringLiteral("*.BK")}, QDir::Files, QDir::Time))
         if (!backups.contains(b.absoluteFilePath()))
             backups << b.absoluteFilePath();
 
-    if (!fi.exists()) {
-        // moved aside and not replaced: the newest backup that is a database goes back
+    QStringList notes;
+    if (DBHoldsNoDatabase(file)) {
+        // Moved aside and not replaced, or emptied: the newest backup that is a database goes
+        // back. Never is a new database taken for the old one while its backup lies here.
+        const bool missing = !fi.exists();
+        QStringList unusable;
         for (const QString& b : std::as_const(backups)) {
-            if (!isDatabaseFile(b))
+            const QString name = QFileInfo(b).fileName();
+            if (!isDatabaseFile(b)) {
+                unusable << name;
                 continue;
+            }
             for (const QString& s : kSideFiles)
                 QFile::remove(file + s);
             if (::rename(native(b).constData(), native(file).constData()) != 0) {
@@ -179,9 +214,14 @@ bool DBRecoverInterruptedSwap(const QString& file, QString& note, QString& err)
                 return false;
             }
             syncPath(folder, true);
-            note = QStringLiteral("上次数据升级未完成，已用备份文件%1恢复原数据库。").arg(QFileInfo(b).fileName());
+            notes << (missing ? QStringLiteral("上次数据升级未完成，已用备份文件%1恢复原数据库。").arg(name)
+                              : QStringLiteral("数据库文件%1是空文件，已用备份文件%2恢复原数据库。").arg(file, name));
+            unusable.clear();
             break;
         }
+        if (!unusable.isEmpty())
+            notes << (missing ? QStringLiteral("数据库文件%1不存在").arg(file) : QStringLiteral("数据库文件%1是空文件").arg(file))
+                         + QStringLiteral("，备份文件%1不是有效的数据库，未用它恢复，已保留原处。").arg(unusable.join(QStringLiteral("、")));
     } else if (!leftovers.isEmpty()) {
         // a backup taken for a swap that never happened is the file itself under a second name
         for (const QString& b : std::as_const(backups))
@@ -197,8 +237,13 @@ bool DBRecoverInterruptedSwap(const QString& file, QString& note, QString& err)
         }
     if (!leftovers.isEmpty()) {
         syncPath(folder, true);
-        if (note.isEmpty())
-            note = QStringLiteral("上次数据升级未完成，已恢复原数据库。");
+        if (notes.isEmpty())
+            notes << QStringLiteral("上次数据升级未完成，已恢复原数据库。");
     }
+    // what the swap's names are held by and is not ours stays where it is, and is named
+    const QString blocker = DBStageBlocker(file);
+    if (!blocker.isEmpty())
+        notes << blocker;
+    note = notes.join(QLatin1Char('\n'));
     return true;
 }

@@ -254,6 +254,15 @@ bool TThink::compact(const QString& stage, QString& err)
 {
     const QString tmp = stage + QStringLiteral(".compact");
     removeWithLogs(tmp);
+    {
+        // the copy becomes the database: the user's alone from its first byte (VACUUM INTO
+        // would make it with the process's umask, and it fills an empty file)
+        QFile f(tmp);
+        if (!f.open(QIODevice::WriteOnly | QIODevice::NewOnly, QFile::ReadOwner | QFile::WriteOwner)) {
+            err = QStringLiteral("无法创建%1：%2").arg(tmp, f.errorString());
+            return false;
+        }
+    }
     if (!DBOpenDatabase(stage, err, kNew))
         return false;
     const bool vacuumed = DBExecScript(QStringLiteral("VACUUM INTO %1").arg(DBQuoted(tmp)), err, DBConnection(kNew));
@@ -334,18 +343,7 @@ bool TThink::RecoverInterruptedRun(QString& note, QString& err)
 
 bool TThink::recover(QString& note, QString& err)
 {
-    if (!DBRecoverInterruptedSwap(newDb_, note, err))
-        return false;
-    // what a run of an earlier version of the tool left beside the database
-    const QFileInfo fi(newDb_);
-    const QDir dir = fi.absoluteDir();
-    const QStringList earlier = dir.entryList({fi.fileName() + QStringLiteral(".hoxmere*"), fi.fileName() + QStringLiteral(".compact*")},
-                                              QDir::Files | QDir::Hidden);
-    for (const QString& f : earlier)
-        QFile::remove(dir.filePath(f));
-    if (!earlier.isEmpty() && note.isEmpty())
-        note = QStringLiteral("上次数据升级未完成，已恢复原数据库。");
-    return true;
+    return DBRecoverInterruptedSwap(newDb_, note, err);
 }
 
 bool TThink::emptyForeignPasswords(QString& err)
@@ -406,6 +404,9 @@ bool TThink::RunMigration()
     // change is made on the stage beside the new database, which is swapped in whole at the end.
     if (!recover(recovered_, err))
         return fail(err);
+    const QString blocker = DBStageBlocker(newDb_);
+    if (!blocker.isEmpty())
+        return fail(blocker);
     TDBSwapLock lock(folder);
     if (!lock.Held())
         return fail(QStringLiteral("另一个数据迁移正在进行，请等它结束后再试。"));

@@ -54,9 +54,9 @@ public:
     QString NewVersionPassword = QStringLiteral("TRWQNPX4731Vkmo6942");
 
     bool RunMigration();
-    // At the tool's start: undoes what a run that ended half-way left beside the new database
-    // (a stage is removed, a database moved aside and not replaced is put back). `note` gets the
-    // user's message when something was done. False with the reason.
+    // At the tool's start: undoes what a run that ended half-way left beside the new database,
+    // as the client's start does (DBRecoverInterruptedSwap). `note` gets the user's message when
+    // something was done or found. False with the reason.
     bool RecoverInterruptedRun(QString& note, QString& err);
     // What the last run found of an earlier run that ended half-way and undid ("" when nothing).
     QString RecoveredNote() const { return recovered_; }

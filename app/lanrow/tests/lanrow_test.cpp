@@ -629,6 +629,109 @@ TEST_F(LanrowStart, OlderWorkingFolderIsBroughtCurrentAtStart)
     EXPECT_EQ(QFileInfo(work + QStringLiteral("Data/Data.db")).permissions() & kGroupOrOther, 0);
 }
 
+// What a start finds in the Data folder beside or in place of the database: a backup that is a
+// database is put back whole and the clerk told so; a backup that is none is named and kept, and
+// the clerk told that a new database is made; what holds the migration's names is removed when it
+// is a file of an interrupted migration (also of an earlier version of the tool), named and kept
+// when it is not.
+TEST_F(LanrowStart, TheStartTellsWhatItFoundOfTheDatabaseAndPutsBackItsBackup)
+{
+    const QString data = work + QStringLiteral("Data/");
+    const QString db = data + QStringLiteral("Data.db");
+    const QString whole = dir.path() + QStringLiteral("whole.db");
+    {
+        Lanrow::TLanrowApp app;
+        ASSERT_NO_FATAL_FAILURE(firstStart(app));
+        TADOQuery q;
+        ASSERT_TRUE(ExecADOQuery(QStringLiteral("INSERT INTO SYS (TableName, kjywrbm, MaxID) VALUES ('KEPT', 'A', 7)"), q, false));
+    }
+    QString err;
+    ASSERT_TRUE(DBBackupFile(db, whole, err)) << err.toStdString();
+    const auto write = [&](const char* name, const QByteArray& bytes) { wexotest::writeFile(data, QString::fromLatin1(name), bytes); };
+    const auto wholeAs = [&](const char* name) { ASSERT_TRUE(QFile::copy(whole, data + QLatin1String(name))); };
+    struct Case {
+        const char* state;
+        std::function<void()> prepare;   // on a Data folder that holds the whole database
+        QString message;                 // what the start tells ("": nothing)
+        bool oldDatabase;                // the database of the first start is the one opened
+        QStringList left;                // the Data folder afterwards, the database's log files aside
+    };
+    const QString noBackup = QStringLiteral("，备份文件000.bk不是有效的数据库，未用它恢复，已保留原处。\n已新建数据库。");
+    const QList<Case> cases{
+        {"nothing left over", [] {}, QString(), true, {"Data.db"}},
+        {"an empty Data.db beside a whole backup",
+         [&] { QFile::rename(db, data + QStringLiteral("000.bk")); write("Data.db", QByteArray()); },
+         QStringLiteral("数据库文件%1是空文件，已用备份文件000.bk恢复原数据库。").arg(db), true, {"Data.db"}},
+        {"no Data.db beside a whole backup", [&] { QFile::rename(db, data + QStringLiteral("000.bk")); },
+         QStringLiteral("上次数据升级未完成，已用备份文件000.bk恢复原数据库。"), true, {"Data.db"}},
+        {"no Data.db, the newest backup no database, an older one whole",
+         [&] {
+             QFile::rename(db, data + QStringLiteral("000.bk"));
+             QFile older(data + QStringLiteral("000.bk"));
+             older.open(QIODevice::ReadWrite);
+             older.setFileTime(QDateTime::currentDateTime().addDays(-3), QFileDevice::FileModificationTime);
+             write("001.bk", "no database");
+         },
+         QStringLiteral("上次数据升级未完成，已用备份文件000.bk恢复原数据库。"), true, {"001.bk", "Data.db"}},
+        {"no Data.db, its only backup no database", [&] { QFile::remove(db); write("000.bk", "no database"); },
+         QStringLiteral("数据库文件%1不存在").arg(db) + noBackup, false, {"000.bk", "Data.db"}},
+        {"no Data.db, its only backup empty", [&] { QFile::remove(db); write("000.bk", QByteArray()); },
+         QStringLiteral("数据库文件%1不存在").arg(db) + noBackup, false, {"000.bk", "Data.db"}},
+        {"an empty Data.db, its only backup no database",
+         [&] { QFile::remove(db); write("Data.db", QByteArray()); write("000.bk", "no database"); },
+         QStringLiteral("数据库文件%1是空文件").arg(db) + noBackup, false, {"000.bk", "Data.db"}},
+        {"a folder under the stage's name", [&] { write("Data.db.stage/mine.txt", "the clerk's"); },
+         QStringLiteral("数据库目录中的%1Data.db.stage不是本系统的文件，未删除；将它移走或改名之前，无法进行数据迁移。").arg(data),
+         true, {"Data.db", "Data.db.stage"}},
+        {"an interrupted migration's stage", [&] { wholeAs("Data.db.stage"); write("Data.db.stage-journal", "x"); },
+         QStringLiteral("上次数据升级未完成，已恢复原数据库。"), true, {"Data.db"}},
+        {"an earlier migration tool's files",
+         [&] { wholeAs("Data.db.hoxmere"); write("Data.db.hoxmere-journal", "x"); wholeAs("Data.db.compact"); },
+         QStringLiteral("上次数据升级未完成，已恢复原数据库。"), true, {"Data.db"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.state);
+        QDir(data).removeRecursively();
+        QDir().mkpath(data);
+        wholeAs("Data.db");
+        c.prepare();
+        const QByteArray backupBefore = readText(data + QStringLiteral("000.bk")).toUtf8();
+        ScriptedAnswers::clear();
+        if (!c.message.isEmpty())
+            ScriptedAnswers::push(1);   // the start's message
+        if (c.oldDatabase) {
+            ScriptedAnswers::push(QStringList{QStringLiteral("001"), QStringLiteral("secret123")});
+        } else {
+            ScriptedAnswers::push(QStringLiteral("secret456"));
+            ScriptedAnswers::push(kAgent);
+        }
+        Lanrow::TLanrowApp app;
+        ASSERT_TRUE(app.Start(install, work, err)) << err.toStdString();
+        const QStringList boxes = ScriptedAnswers::asked().filter(QStringLiteral("MsgBox: "));
+        if (c.message.isEmpty()) {
+            EXPECT_EQ(boxes, QStringList{});
+        } else {
+            ASSERT_FALSE(boxes.isEmpty());
+            EXPECT_TRUE(boxes.first().endsWith(QStringLiteral("：") + c.message)) << boxes.first().toStdString();
+        }
+        TADOQuery q;
+        ASSERT_TRUE(ExecADOQuery(QStringLiteral("SELECT count(*) FROM SYS WHERE TableName = 'KEPT'"), q, true));
+        EXPECT_EQ(q.Fields(0).AsInteger(), c.oldDatabase ? 1 : 0);
+        app.Stop();
+        QStringList left = QDir(data).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden, QDir::Name);
+        left.removeAll(QStringLiteral("Data.db-wal"));
+        left.removeAll(QStringLiteral("Data.db-shm"));
+        EXPECT_EQ(left, c.left);
+        // what is not ours stays as it was
+        if (c.left.contains(QStringLiteral("000.bk"))) {
+            EXPECT_EQ(readText(data + QStringLiteral("000.bk")).toUtf8(), backupBefore);
+        }
+        if (c.left.contains(QStringLiteral("Data.db.stage"))) {
+            EXPECT_EQ(readText(data + QStringLiteral("Data.db.stage/mine.txt")), QStringLiteral("the clerk's"));
+        }
+    }
+}
+
 // Every page of the navigation bar opens and closes again in one session: the module libraries,
 // loaded into the one process one after another, each keep to their own code.
 TEST_F(LanrowStart, EveryNavigationPageOpensInOneSession)

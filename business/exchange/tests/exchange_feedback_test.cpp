@@ -6,6 +6,10 @@
 #include "f_BusinFunc.h"
 #include "f_DealFKXX.h"
 
+#include <csignal>
+#include <sys/wait.h>
+#include <unistd.h>
+
 using wexoauth::Answer;
 using wexoauth::AnswerKind;
 using wexoauth::AuthorityFile;
@@ -299,4 +303,41 @@ TEST_F(FeedbackTest, VoidedCorrectionIsRecordedAndTheOperatorTold)
         << msg.toStdString();
     EXPECT_EQ(state().left(3), "0/6");
     EXPECT_TRUE(msg.contains(QStringLiteral("本地数据未能恢复")));
+}
+
+// A process killed right after the feedback's commit: the exchange's log line and its number went
+// with it, so the record of what the authority answered is never lost while its effect stands.
+// An exchange that runs to its end writes its line once.
+TEST_F(FeedbackTest, AKillRightAfterTheCommitKeepsTheLogLineWithTheFeedback)
+{
+    gsOperatorID = QStringLiteral("001");
+    const QList<AuthorityFile> accepted { { "FK_21.xml", sbfk("<WYSBH>W1</WYSBH><SFCG>1</SFCG><SBLX>0</SBLX><SBCS>1</SBCS>") } };
+    Answer a;
+    a.files = accepted;
+    a.zyxx = "Z1";
+    server.setAnswer(a); // the server runs in this process
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        ComOnStoredForTest([] { raise(SIGKILL); });
+        QString msg;
+        HttpCom(6022, msg, "W1", "", TRunState::Current());
+        _exit(3);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFSIGNALED(status)) << "the child must die right after the commit";
+    EXPECT_EQ(state().left(3), "1/3");
+    EXPECT_EQ(rows("fkb"), 1);
+    ASSERT_EQ(rows("RZB"), 1);
+    EXPECT_TRUE(scalar("SELECT cznr FROM RZB").toString().startsWith(
+        QStringLiteral("局端交互信息：请求ID【6022】，处理结果【“获取申报反馈”操作完成。")))
+        << scalar("SELECT cznr FROM RZB").toString().toStdString();
+    EXPECT_EQ(scalar("SELECT MaxID FROM SYS WHERE TableName = 'RZB'").toInt(), scalar("SELECT rzid FROM RZB").toInt());
+
+    QString msg;
+    EXPECT_TRUE(fetch(accepted, msg)) << msg.toStdString();
+    EXPECT_EQ(rows("RZB"), 2);
+    EXPECT_EQ(scalar("SELECT cznr FROM RZB ORDER BY rzid DESC LIMIT 1").toString(),
+        QStringLiteral("局端交互信息：请求ID【6022】，处理结果【%1】").arg(ComLogText(msg)));
 }

@@ -973,6 +973,8 @@ bool CreateDesktopDatabase(const QString& workDir, QString& err, const QString& 
     if (!makeDataFolder(QFileInfo(file).absolutePath(), err)) return false;
     QString recovered;
     if (!DBRecoverInterruptedSwap(file, recovered, err)) return false;
+    // the user told of what lies in the folder is told as well that a new database is made
+    if (!recovered.isEmpty() && DBHoldsNoDatabase(file)) recovered += QStringLiteral("\n已新建数据库。");
     if (note) *note = recovered;
     if (!QFileInfo::exists(file)) {
         const QString part = file + kBuildSuffix;

@@ -22,9 +22,10 @@ MORVID_EXPORT bool AlertDBProc(QString& msg);
 //   half-way never leaves a database that later starts would take as made.
 // - An existing database lacking the operator table gets the missing tables of the schema; the
 //   upgrade runs on it; the document types agent "999" lacks are loaded.
-// - What a database migration killed half-way left is undone first: its stage is removed, a
-//   database moved aside and not replaced is put back from its backup (never a new empty one
-//   made in its place); `note` gets the user's message then.
+// - What a database migration killed half-way left is undone first (DBRecoverInterruptedSwap):
+//   its stage is removed, a database missing or emptied is put back from its backup (never a
+//   new empty one made in its place); `note` gets the user's message then, and says so when a
+//   new database is made all the same (no backup beside it is a database).
 // The Data folder is made private to the user (0700), the database and its log files too
 // (0600). False with the reason, and then no database is open; a failed creation leaves no
 // database file behind.

@@ -130,5 +130,10 @@ bool bindAll(sqlite3_stmt* st, const TDBParams& params, bool paramCheck, QString
 QVariant columnValue(sqlite3_stmt* st, int i);
 // The message of the last failure on the database handle.
 QString message(sqlite3* db);
+// Makes an empty file under `path`, readable and writable by the user alone, where none lies yet,
+// for SQLite to open as a new database: SQLite would make it with the process's umask, and it
+// gives a database's log files the mode of the database file. A failure is left for the opening
+// to report.
+void createPrivateFile(const QString& path);
 
 }  // namespace dorneth

@@ -18,6 +18,8 @@
 #include <QStringDecoder>
 #include <QThread>
 
+#include <sys/stat.h>
+
 using namespace hoxtest;
 
 namespace {
@@ -228,6 +230,61 @@ TEST_F(MigrateTest, NewDatabaseInUseIsLeftAlone)
     DBCloseDatabase(QStringLiteral("HoxTestClient"));
     EXPECT_EQ(signature(newDb), before);
     EXPECT_EQ(QDir(fresh.file("Data")).entryList(QDir::Files), QStringList{QStringLiteral("Data.db")});
+}
+
+// The migrated database is the user's alone from the moment its stage is made, whatever the
+// process's umask lets others have, and so are its log files and the backup.
+TEST_F(MigrateTest, MigratedDatabaseIsTheUsersAloneFromItsFirstByte)
+{
+    makeOldInstallation();
+    const mode_t umaskBefore = ::umask(022);
+    const auto othersMay = [](const QString& file) {
+        struct stat st {};
+        EXPECT_EQ(::stat(QFile::encodeName(file).constData(), &st), 0) << file.toStdString();
+        return st.st_mode & 077;
+    };
+    TThink t(fresh.path());
+    QStringList messages;
+    t.OnMessage = [&](const QString& m) { messages << m; };
+    int seen = 0;
+    t.OnStart = [&] {
+        // the stage, open and being migrated
+        const QString stage = DBStageFileName(newDb);
+        EXPECT_EQ(othersMay(stage), 0u);
+        if (QFileInfo::exists(stage + QStringLiteral("-wal"))) {
+            EXPECT_EQ(othersMay(stage + QStringLiteral("-wal")), 0u);
+        }
+        ++seen;
+    };
+    t.OldDatabasePath = oldDb;
+    const bool ran = t.RunMigration();
+    ::umask(umaskBefore);
+    ASSERT_TRUE(ran) << messages.join(QLatin1Char('|')).toStdString();
+    EXPECT_EQ(seen, 1);
+    EXPECT_EQ(othersMay(newDb), 0u);
+    EXPECT_EQ(othersMay(fresh.file("Data/000.bk")), 0u);
+}
+
+// A folder that holds the stage's name is no file of a migration: the tool's start names it and
+// leaves it, and a migration is refused with that reason before anything is touched, never
+// blamed on the older database.
+TEST_F(MigrateTest, AFolderUnderTheStagesNameIsNamedAndLeftAlone)
+{
+    makeOldInstallation();
+    const QString before = signature(newDb);
+    wexotest::writeFile(fresh.path(), QStringLiteral("Data/Data.db.stage/mine.txt"), "the clerk's");
+    const QString told = QStringLiteral("数据库目录中的%1不是本系统的文件，未删除；将它移走或改名之前，无法进行数据迁移。")
+                             .arg(fresh.file("Data/Data.db.stage"));
+    TThink start(fresh.path());
+    QString note, err;
+    ASSERT_TRUE(start.RecoverInterruptedRun(note, err)) << err.toStdString();
+    EXPECT_EQ(note, told);
+    const QStringList messages = refusedRun(oldDb);
+    EXPECT_EQ(messages.value(messages.size() - 1), told);
+    EXPECT_EQ(signature(newDb), before);
+    EXPECT_EQ(QDir(fresh.file("Data")).entryList(QDir::AllEntries | QDir::NoDotAndDotDot, QDir::Name),
+              QStringList({QStringLiteral("Data.db"), QStringLiteral("Data.db.stage")}));
+    EXPECT_EQ(readAll(fresh.file("Data/Data.db.stage/mine.txt")), QByteArray("the clerk's"));
 }
 
 // The statements' flags: `except` tolerates a failure, `for` runs only right after one.
