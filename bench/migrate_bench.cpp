@@ -1,7 +1,10 @@
 // The migration of an older installation of 200,000 regular-wage detail rows (backup of the new
-// database, online copy, compaction and check, script, renumbering of the foreigners) against a
-// bare online copy of the same file followed by VACUUM, in the same run. Goal: at most 2 times.
+// database, online copy, compaction and check, script, renumbering of the foreigners) timed in
+// alternation with its floor, a bare online copy of the same file followed by VACUUM
+// (MIGRATE_BENCH_RUNS times each, five unless set), reported by the medians. Goal: at most 2 times.
 #include "BenchMain.h"
+#include "BenchStats.h"
+#include <QElapsedTimer>
 #include <benchmark/benchmark.h>
 
 #include <QDir>
@@ -104,22 +107,54 @@ Installations& installations()
     return i;
 }
 
-void BM_Migration(benchmark::State& state)
+// One migration into a new installation; false with the run's last message.
+bool migrate(Installations& in, std::string& why)
+{
+    in.makeNew();
+    TThink t(in.fresh.path());
+    t.OnAfterMigration = [](TDBConnection* con, QString& err) { return RenumberForeignCertificates(con, err); };
+    t.OldDatabasePath = in.oldDb;
+    QString said;   // the run's messages: the last one is a failure's reason
+    t.OnMessage = [&said](const QString& text) { said = text; };
+    const bool ok = t.RunMigration();
+    if (!ok) why = "migration failed: " + said.toStdString();
+    return ok;
+}
+
+// The floor: the old file copied online and compacted, nothing else.
+bool bareCopy(Installations& in, std::string& why)
+{
+    const QString target = in.fresh.file("bare.db");
+    QFile::remove(target);
+    QString err;
+    const bool ok = DBBackupFile(in.oldDb, target, err) && DBOpenDatabase(target, err, QStringLiteral("BenchBare")) &&
+                    DBExecScript(QStringLiteral("VACUUM"), err, DBConnection(QStringLiteral("BenchBare")));
+    DBCloseDatabase(QStringLiteral("BenchBare"));
+    QFile::remove(target);
+    if (!ok) why = "copy failed: " + err.toStdString();
+    return ok;
+}
+
+void BM_MigrationBesideBareCopy(benchmark::State& state)
 {
     Installations& in = installations();
+    const int runs = qEnvironmentVariableIsSet("MIGRATE_BENCH_RUNS") ? qEnvironmentVariableIntValue("MIGRATE_BENCH_RUNS") : 5;
+    std::vector<double> ms, floor;
+    std::string why;
     for (auto _ : state) {
-        state.PauseTiming();
-        in.makeNew();
-        state.ResumeTiming();
-        TThink t(in.fresh.path());
-        t.OnAfterMigration = [](TDBConnection* con, QString& err) { return RenumberForeignCertificates(con, err); };
-        t.OldDatabasePath = in.oldDb;
-        QString said;   // the run's messages: the last one is a failure's reason
-        t.OnMessage = [&said](const QString& text) { said = text; };
-        if (!t.RunMigration()) {
-            state.SkipWithError(("migration failed: " + said.toStdString()).c_str());
-            break;
+        for (int i = 0; i < runs && why.empty(); ++i) {
+            QElapsedTimer t;
+            t.start();
+            if (!migrate(in, why)) break;
+            ms.push_back(t.nsecsElapsed() / 1e6);
+            t.start();
+            if (!bareCopy(in, why)) break;
+            floor.push_back(t.nsecsElapsed() / 1e6);
         }
+    }
+    if (!why.empty()) {
+        state.SkipWithError(why.c_str());
+        return;
     }
     // the migrated installation holds the old one's rows
     QString err;
@@ -130,28 +165,15 @@ void BM_Migration(benchmark::State& state)
         n.Close();
         DBCloseDatabase(QStringLiteral("BenchNew"));
     }
-    if (!state.error_occurred() && rows != kRows)
+    if (rows != kRows) {
         state.SkipWithError(("the migrated database holds " + std::to_string(rows) + " rows " + err.toStdString()).c_str());
+        return;
+    }
+    benchsupport::PrintStageHeading("stage");
+    benchsupport::ReportStage(state, "migration", ms, floor, 1);
     state.counters["rows"] = rows;
 }
-BENCHMARK(BM_Migration)->Unit(benchmark::kMillisecond)->Iterations(3);
-
-void BM_BareCopyAndVacuum(benchmark::State& state)
-{
-    Installations& in = installations();
-    const QString target = in.fresh.file("bare.db");
-    for (auto _ : state) {
-        QString err;
-        const bool ok = DBBackupFile(in.oldDb, target, err) && DBOpenDatabase(target, err, QStringLiteral("BenchBare")) &&
-                        DBExecScript(QStringLiteral("VACUUM"), err, DBConnection(QStringLiteral("BenchBare")));
-        DBCloseDatabase(QStringLiteral("BenchBare"));
-        if (!ok) {
-            state.SkipWithError(("copy failed: " + err.toStdString()).c_str());
-            break;
-        }
-    }
-}
-BENCHMARK(BM_BareCopyAndVacuum)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_MigrationBesideBareCopy)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 }  // namespace
 

@@ -821,8 +821,7 @@ void BM_WholeMonth(benchmark::State& state)
         add("details", alternate(db, false, details, detailsFloor));
 
         double total = 0, floors = 0;
-        std::printf("\n%-10s %10s %21s %10s %21s %7s\n", "stage", "median ms", "fastest-slowest", "floor ms",
-                    "fastest-slowest", "x");
+        benchsupport::PrintStageHeading("stage");
         auto show = [&](const std::string& name, const Figures& f) {
             benchsupport::ReportStage(state, name, f.ms, f.floor, 1);
         };

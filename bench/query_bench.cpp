@@ -264,7 +264,7 @@ void BM_Pages(benchmark::State& state)
                                              }));
         state.counters["history_rows"] = rep->TL->Model()->RowCount();
     }
-    std::printf("\n%-10s %10s %21s %10s %21s %7s\n", "move", "median ms", "fastest-slowest", "floor ms", "fastest-slowest", "x");
+    benchsupport::PrintStageHeading("move");
     for (const auto& [name, f] : st) benchsupport::ReportStage(state, name, f.ms, f.floor, 2);
     std::printf("plan of the first page: %s\nplan of the last page: %s\n",
                 qPrintable(planOf(QStringLiteral(" ORDER BY ID LIMIT 100"))),

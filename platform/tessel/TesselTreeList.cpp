@@ -636,21 +636,68 @@ void TTreeListGrid::ApplyColumns()
     }
 }
 
-int TTreeListGrid::textsWidth(int col) const
+int TTreeListGrid::textsWidth(int col)
 {
     const TTreeListColumn& c = model_->Column(col);
     if (c.Kind != TColumnKind::Text && c.Kind != TColumnKind::Combo && c.Kind != TColumnKind::Date)
         return 0;
-    const QFontMetrics fm(font());
-    int widest = 0;
+    const QFont f = font();
+    if (!advancesKept_ || advancesFont_ != f) {
+        advancesKept_ = true;
+        advancesFont_ = f;
+        asciiAdvances_.fill(-1);
+        advances_.clear();
+    }
+    const QFontMetrics fm(f);
+    // A page's reload resets the model, and laying out every cell's text with the font costs more
+    // than reading the page's rows. A text's width is first told from the advances of its
+    // characters (kept per font); only the few widest by that reckoning are laid out as the
+    // delegate lays them out (kerning and shaping move a text by a pixel or two, never by a
+    // character, so the widest text is among them).
+    const auto advance = [&](char16_t ch) {
+        if (ch < asciiAdvances_.size()) {
+            int& a = asciiAdvances_[ch];
+            if (a < 0) a = fm.horizontalAdvance(QChar(ch));
+            return a;
+        }
+        if (QChar::isLowSurrogate(ch))
+            return 0;
+        auto it = advances_.constFind(ch);
+        if (it == advances_.constEnd())
+            it = advances_.insert(ch, QChar::isHighSurrogate(ch) ? fm.horizontalAdvance(QChar(0x4E00))
+                                                                 : fm.horizontalAdvance(QChar(ch)));
+        return it.value();
+    };
+    struct Candidate {
+        int estimate = -1;
+        QString text;
+    };
+    std::array<Candidate, kLaidOutTexts> widest;   // by estimate, widest first
     const int rows = std::min(model_->RowCount(), kMeasuredRows);
-    for (int r = 0; r < rows; ++r)
-        widest = std::max(widest, fm.horizontalAdvance(model_->Text(r, col)));
-    if (widest == 0)
+    for (int r = 0; r < rows; ++r) {
+        QString text = model_->Text(r, col);
+        int estimate = 0;
+        for (const QChar ch : std::as_const(text))
+            estimate += advance(ch.unicode());
+        if (estimate <= widest.back().estimate)
+            continue;
+        bool known = false;
+        for (const Candidate& k : widest)
+            if (k.estimate == estimate && k.text == text) { known = true; break; }
+        if (known)
+            continue;
+        auto at = std::find_if(widest.begin(), widest.end(), [&](const Candidate& k) { return estimate > k.estimate; });
+        std::move_backward(at, widest.end() - 1, widest.end());
+        *at = {estimate, std::move(text)};
+    }
+    int measured = 0;
+    for (const Candidate& k : widest)
+        if (k.estimate > 0) measured = std::max(measured, fm.horizontalAdvance(k.text));
+    if (measured == 0)
         return 0;
     // the item's text margins, as the delegate lays a cell out
     const int margin = style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, this) + 1;
-    return widest + 2 * margin + 2;
+    return measured + 2 * margin + 2;
 }
 
 int TTreeListGrid::headingWidth(int col)

@@ -10,12 +10,15 @@
 // scrolls sideways) and the footer row (each column's FooterText under its column).
 #include "tessel_export.h"
 #include <QAbstractTableModel>
+#include <QFont>
+#include <QHash>
 #include <QColor>
 #include <QList>
 #include <QRect>
 #include <QStringList>
 #include <QTreeView>
 #include <QVariant>
+#include <array>
 #include <vector>
 
 enum class TColumnKind {
@@ -194,7 +197,12 @@ private:
     int headingWidth(int col);
     // The widest text of a text, pick-list or date column among its first kMeasuredRows rows.
     static constexpr int kMeasuredRows = 1000;
-    int textsWidth(int col) const;
+    static constexpr int kLaidOutTexts = 4;   // of those, laid out with the font
+    int textsWidth(int col);
+    bool advancesKept_ = false;
+    QFont advancesFont_;
+    std::array<int, 128> asciiAdvances_{};
+    QHash<char16_t, int> advances_;
     // The width a column's heading needs, kept per column with what it was measured for: a
     // page's reload resets the model, and measuring every caption again each time costs more
     // than the page's own rows.

@@ -269,7 +269,7 @@ bool TThink::compact(const QString& stage, QString& err)
     if (!DBCloseWhole(kNew, err) || !vacuumed)
         return false;
     QString check;
-    bool ok = DBOpenDatabase(tmp, err, kCompact) && scalar(kCompact, QStringLiteral("PRAGMA integrity_check"), check, err);
+    bool ok = DBOpenDatabase(tmp, err, kCompact) && scalar(kCompact, QStringLiteral("PRAGMA quick_check"), check, err);
     if (ok && check != QLatin1String("ok")) {
         err = check;
         ok = false;

@@ -1082,6 +1082,36 @@ TEST(TesselTreeList, TextColumnsAreAsWideAsTheirWidestText)
     EXPECT_LT(grid.columnWidth(0), wide) << "back to its own width";
 }
 
+// The widest text is found whatever the order and the kind of its characters: a short text of
+// wide letters or of Chinese characters beside many longer texts of narrow letters, past the
+// first page of a list (300 rows).
+TEST(TesselTreeList, TheWidestTextIsMeasuredAmongManyLongerOnes)
+{
+    TTreeListGrid grid;
+    TTreeListColumn name = col("TLColumnXM", TColumnKind::Text);
+    name.Caption = QStringLiteral("姓名");
+    name.Width = 20;
+    grid.Model()->SetColumns({name});
+    grid.ApplyColumns();
+    grid.resize(600, 300);
+    grid.show();
+    const QFontMetrics fm(grid.font());
+    const QStringList wideOnes = {QStringLiteral("WWWWWWWWWW"), QStringLiteral("欧阳诸葛慕容司马"),
+                                  QStringLiteral("MMWWMMWWMW")};
+    for (const QString& wide : wideOnes) {
+        QStringList texts;
+        for (int i = 0; i < 300; ++i) texts << QStringLiteral("iiiiiiiiiiii%1").arg(i % 10);
+        texts.insert(217, wide);
+        grid.Model()->BeginUpdate();
+        grid.Model()->Clear();
+        for (const QString& t : texts) grid.Model()->AppendRow({t});
+        grid.Model()->EndUpdate();
+        int widest = 0;
+        for (const QString& t : texts) widest = std::max(widest, fm.horizontalAdvance(t));
+        EXPECT_GT(grid.columnWidth(0), widest) << wide.toStdString();
+    }
+}
+
 // A combo box under the forms' scheme keeps its drop-down arrow, listed or editable.
 TEST(TesselControls, SchemedComboBoxesShowTheirDropDownArrow)
 {
