@@ -70,6 +70,9 @@ public:
     TIncomeSearch SearchFields() const;
 
 protected:
+    // Raised again in another run (its tab chosen after the month was switched on the main
+    // page): set up in the run in force.
+    void RunChanged(const TRunState& before) override;
     void ExecuteAction(TPageAction action) override;
     void closeEvent(QCloseEvent* e) override;
     // The grid values of a row in column order (a kind shows its own codes by name).
