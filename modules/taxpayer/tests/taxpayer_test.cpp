@@ -344,6 +344,8 @@ TEST_F(Register, PageLeftOpenWorksInTheMonthChosenOnTheMainPageOnceRaised)
     page->raise();   // the page's tab chosen again
     QCoreApplication::processEvents();
     ASSERT_TRUE(page->isVisible());
+    EXPECT_EQ(page->Run.SDYF, QStringLiteral("201110"));
+    EXPECT_EQ(page->Run.Agent, TRunState::Current().Agent);
     EXPECT_EQ(page->TL->Model()->RowCount(), 0) << "the person registered from 201112 on";
     SetTaxpayerEditHook([&](Tfrm_TaxpayerEdit& dlg) {
         dlg.edtGH->setText(QStringLiteral("002"));
