@@ -8,6 +8,7 @@
 #include <QCloseEvent>
 #include <QKeyEvent>
 #include <QShortcut>
+#include <QTimer>
 #include <QToolBar>
 #include <QVBoxLayout>
 
@@ -50,7 +51,7 @@ void HookFormInputMethod(QWidget* form)
     }
 }
 
-Tfrm_Custom::Tfrm_Custom(QWidget* parent) : QWidget(parent)
+Tfrm_Custom::Tfrm_Custom(QWidget* parent) : QWidget(parent), Run(TRunState::Current())
 {
     setObjectName(QStringLiteral("frm_Custom"));
     setAttribute(Qt::WA_DeleteOnClose, true);  // the page frees itself when closed
@@ -114,6 +115,8 @@ bool Tfrm_Custom::event(QEvent* e)
     if (e->type() == QEvent::WindowActivate) {
         if (intptr_t h = GetMainFrameHandle()) SendMessage(h, WM_NCACTIVATE, 1, 0);
     }
+    // The host raises the page of the tab chosen over the others.
+    if (e->type() == QEvent::ZOrderChange && isVisible()) queueRunCheck();
     return QWidget::event(e);
 }
 
@@ -124,7 +127,22 @@ void Tfrm_Custom::showEvent(QShowEvent* e)
         hooked_ = true;
         HookFormInputMethod(this);
     }
+    queueRunCheck();
     QWidget::showEvent(e);
+}
+
+void Tfrm_Custom::queueRunCheck()
+{
+    if (runCheckQueued_) return;
+    runCheckQueued_ = true;
+    QTimer::singleShot(0, this, [this] {
+        runCheckQueued_ = false;
+        const TRunState now = TRunState::Current();
+        if (!isVisible() || now == Run) return;
+        const TRunState before = Run;
+        Run = now;
+        RunChanged(before);
+    });
 }
 
 void Tfrm_Custom::closeEvent(QCloseEvent* e)

@@ -13,8 +13,16 @@
 // page's handler (Chinese/open edits switch to the operator's SysIME of section RunParameter,
 // default "-请选择-"; every other edit to "英语" and closed). A page that gives an edit its own
 // OnEnter handler connects it with SetEditOnEnter() so that the hook leaves it alone.
+//
+// The run: a page works in Run, which its entry hands it where it makes or shows the page. The
+// pages lie over one another in the host's page area and stay visible, so a page left open while
+// the month is switched on the main page only comes back when the host raises it (its tab
+// chosen). Wherever the page is shown or raised, the base takes the run in force into Run once
+// control is back in the event loop (an entry that hands the page its run right after showing it
+// has done so by then) and, when it differs from the page's, calls RunChanged().
 #include "modcommon_export.h"
 #include "FormHostContext.h"
+#include "Palvere.h"
 #include "WinMsg.h"
 
 #include <QString>
@@ -53,16 +61,27 @@ public:
 
     void HandleWinMessage(TWinMessage& msg) override;
 
+    // The agent, months, declaration flag and type the page lists, stores and acts in.
+    TRunState Run;
+
 protected:
     // Messages other than 1280 and 1303.
     virtual void HandlePageMessage(TWinMessage& msg) { (void)msg; }
+    // The page was shown or raised in another run than its own: Run holds the run in force now,
+    // `before` the one the page worked in. A page that shows or acts on rows of a month reads
+    // them again here.
+    virtual void RunChanged(const TRunState& before) { (void)before; }
     void keyPressEvent(QKeyEvent* e) override;
     void showEvent(QShowEvent* e) override;
     void closeEvent(QCloseEvent* e) override;
     bool event(QEvent* e) override;
 
 private:
+    // Once control is back in the event loop: the run in force into Run (RunChanged when it
+    // differs), while the page is still shown.
+    void queueRunCheck();
     QToolBar* toolbar_ = nullptr;
     QVBoxLayout* layout_ = nullptr;
     bool hooked_ = false;
+    bool runCheckQueued_ = false;
 };

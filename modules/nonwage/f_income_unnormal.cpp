@@ -557,6 +557,11 @@ void TNonWagePage::closeEvent(QCloseEvent* e)
     }
 }
 
+void TNonWagePage::RunChanged(const TRunState&)
+{
+    guarded([this] { InitPage(); });
+}
+
 void TNonWagePage::InitPage()
 {
     readRun();

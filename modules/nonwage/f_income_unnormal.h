@@ -68,9 +68,9 @@ public:
 
     const TNonWagePageKind& Kind;
     const TNonWagePresenter Presenter;   // the page's rules, without widgets
-    // The agent, months and mode the page works in: read where the page starts and where each of
-    // the operator's actions starts; the page's dialogs take it when they open.
-    TRunState Run;
+    // Run: the agent, months and mode the page works in, read where the page starts, where it
+    // is raised again and where each of the operator's actions starts; the page's dialogs take
+    // it when they open.
     TADOQuery ADOQuery;            // the last list load; the report prints it
     bool FDeclarationKnown = true; // the declared amounts of self-check rows may not be typed when true
     bool FLoading = false;
@@ -131,6 +131,9 @@ public:
 protected:
     void HandlePageMessage(TWinMessage& msg) override;
     void closeEvent(QCloseEvent* e) override;
+    // Raised again in another run (its tab chosen after the month was switched on the main
+    // page): the month of the run in force, listed.
+    void RunChanged(const TRunState& before) override;
 
 private:
     void readRun();

@@ -48,8 +48,9 @@ protected:
 
 TFrm_QueryBase::TFrm_QueryBase(const TRunState& run, const QString& closeCaption, const QString& settingsKey,
                                const QString& table, const QString& monthColumn, QWidget* parent)
-    : Tfrm_Custom(parent), Run(run), settingsKey_(settingsKey), table_(table), monthColumn_(monthColumn)
+    : Tfrm_Custom(parent), settingsKey_(settingsKey), table_(table), monthColumn_(monthColumn)
 {
+    Run = run;
     find = ModuleToolbar()->addAction(QStringLiteral("查找"));
     find->setObjectName(QStringLiteral("find"));
     find->setCheckable(true);
@@ -201,10 +202,9 @@ void TFrm_QueryBase::HandlePageMessage(TWinMessage& msg)
     }
 }
 
-void TFrm_QueryBase::showEvent(QShowEvent* e)
+void TFrm_QueryBase::RunChanged(const TRunState& before)
 {
-    Run = TRunState::Current();
-    Tfrm_Custom::showEvent(e);
+    if (before.Agent != Run.Agent || before.AccountantYM != Run.AccountantYM) RefreshList();
 }
 
 void TFrm_QueryBase::closeEvent(QCloseEvent* e)

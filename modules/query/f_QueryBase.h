@@ -46,9 +46,8 @@ public:
 
     // The page's own query, open on the last list.
     TADOQuery Query;
-    // The agent and accounting month the page lists; the show entry and the host's reload hand
-    // the page the run they start.
-    TRunState Run;
+    // Run: the agent and accounting month the page lists; the show entry and the host's reload
+    // hand the page the run they start.
 
     // The default list (on show and on message 1287).
     virtual void RefreshList() = 0;
@@ -100,9 +99,9 @@ protected:
 
     void HandlePageMessage(TWinMessage& msg) override;
     void closeEvent(QCloseEvent* e) override;
-    // Shown again (its tab chosen after the host switched the run elsewhere): the page works in
-    // the run it is shown in.
-    void showEvent(QShowEvent* e) override;
+    // Raised again (its tab chosen) after the agent or the accounting month changed: the default
+    // list of the run in force.
+    void RunChanged(const TRunState& before) override;
     // How the grid draws a column: amounts grouped by thousands ("#,##0.00"), or as a link.
     void ShowColumnAsAmount(int col);
     void ShowColumnAsLink(int col);

@@ -31,8 +31,9 @@ QPointer<TfrmImportSelfExam> gPage;
 
 }  // namespace
 
-TfrmImportSelfExam::TfrmImportSelfExam(const TRunState& run, QWidget* parent) : Tfrm_Custom(parent), Run(run)
+TfrmImportSelfExam::TfrmImportSelfExam(const TRunState& run, QWidget* parent) : Tfrm_Custom(parent)
 {
+    Run = run;
     setObjectName(QStringLiteral("frmImportSelfExam"));
     if (QToolBar* bar = ModuleToolbar()) {
         ToolButton1 = bar->addAction(S("关闭(&X)"));
@@ -111,6 +112,11 @@ bool TfrmImportSelfExam::eventFilter(QObject* o, QEvent* e)
 void TfrmImportSelfExam::showEvent(QShowEvent* e)
 {
     Tfrm_Custom::showEvent(e);
+    PageShown();
+}
+
+void TfrmImportSelfExam::RunChanged(const TRunState&)
+{
     PageShown();
 }
 

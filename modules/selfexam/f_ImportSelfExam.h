@@ -25,9 +25,8 @@ public:
     explicit TfrmImportSelfExam(const TRunState& run, QWidget* parent = nullptr);
     ~TfrmImportSelfExam() override;
 
-    // The run the page shows and imports in: read again where the page is shown and where an
-    // import starts.
-    TRunState Run;
+    // Run: the run the page shows and imports in, read again where the page is shown or raised
+    // and where an import starts.
 
     QAction* ToolButton1 = nullptr;
     QWidget* pnlInfo = nullptr;
@@ -49,6 +48,9 @@ public:
 
 protected:
     void showEvent(QShowEvent* e) override;
+    // Raised again in another run (its tab chosen after the month was switched on the main
+    // page): shown as in the run in force.
+    void RunChanged(const TRunState& before) override;
     bool eventFilter(QObject* o, QEvent* e) override;
 
 private:

@@ -149,8 +149,9 @@ void Tfrm_TaxpayerEdit::SaveClick()
 
 // ---- the page ---------------------------------------------------------------------------------
 
-Tfrm_TaxpayerPage::Tfrm_TaxpayerPage(const TRunState& run, QWidget* parent) : Tfrm_Custom(parent), Run(run)
+Tfrm_TaxpayerPage::Tfrm_TaxpayerPage(const TRunState& run, QWidget* parent) : Tfrm_Custom(parent)
 {
+    Run = run;
     setObjectName(QStringLiteral("frm_TaxpayerPage"));
     if (QToolBar* bar = ModuleToolbar()) {
         auto action = [&](const char* name, const QString& caption, void (Tfrm_TaxpayerPage::*slot)()) {
@@ -282,10 +283,9 @@ void Tfrm_TaxpayerPage::ImportClick()
     InfoMsgBox(S("共读取%1行，成功导入%2个纳税人。").arg(result.Read).arg(result.Imported));
 }
 
-void Tfrm_TaxpayerPage::showEvent(QShowEvent* e)
+void Tfrm_TaxpayerPage::RunChanged(const TRunState&)
 {
-    Run = TRunState::Current();
-    Tfrm_Custom::showEvent(e);
+    Reload();
 }
 
 int ShowTaxpayerInfo(intptr_t appHandle, intptr_t parentWindow, char* params)
@@ -293,11 +293,12 @@ int ShowTaxpayerInfo(intptr_t appHandle, intptr_t parentWindow, char* params)
     try {
         SetModuleAppHandle(appHandle);
         const TRunState run = TRunState::Current();   // the run the page is shown in
-        const bool created = gPage.isNull();
-        if (created) gPage = new Tfrm_TaxpayerPage(run);
+        // A page kept open lists again when the run changed since it last listed.
+        const bool list = gPage.isNull() || gPage->Run != run;
+        if (gPage.isNull()) gPage = new Tfrm_TaxpayerPage(run);
         else gPage->Run = run;
         ShowFormInMainFrame(parentWindow, gPage.data(), params ? QString::fromUtf8(params) : QString());
-        if (created) gPage->Reload();
+        if (list) gPage->Reload();
         return 1;
     } catch (...) {
         return 0;

@@ -58,10 +58,8 @@ class TOLVANE_EXPORT Tfrm_TaxpayerPage : public Tfrm_Custom {
     Q_OBJECT
 public:
     // `run`: the run the page starts in (its entry hands a new one each time it shows the page).
+    // Run's agent and income month are the ones the page lists, stores and imports for.
     explicit Tfrm_TaxpayerPage(const TRunState& run, QWidget* parent = nullptr);
-
-    // The agent and income month the page lists, stores and imports for.
-    TRunState Run;
 
     TTreeListGrid* TL = nullptr;
     QLineEdit* edtSearch = nullptr;
@@ -75,9 +73,9 @@ public:
     const QList<TTaxpayerEntry>& Rows() const { return rows_; }
 
 protected:
-    // Shown again (its tab chosen after the host switched the month on another page): the page
-    // works in the run it is shown in, as its entry would hand it.
-    void showEvent(QShowEvent* e) override;
+    // Raised again (its tab chosen after the month was switched on the main page): the list of
+    // the run in force.
+    void RunChanged(const TRunState& before) override;
 
 private:
     bool edit(TTaxpayerEntry entry);

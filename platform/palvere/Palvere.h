@@ -101,6 +101,7 @@ struct PALVERE_EXPORT TRunState {
     int CBBZ = 0;          // gsCBBZ
     int SBLX = 0;          // giSBLX
     static TRunState Current();
+    bool operator==(const TRunState&) const = default;
 };
 
 // The writers of the run's globals: nothing else assigns gsCurrentEnterpriseId, gsAccountantYM,

@@ -5,6 +5,7 @@
 
 #include "Cyrrel.h"
 #include "Dorneth.h"
+#include "Palvere.h"
 #include "Fendry.h"
 #include "f_DatabaseGlobal.h"
 #include "Kestrine.h"
@@ -28,14 +29,21 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QVBoxLayout>
+#include <QAbstractButton>
+#include <QComboBox>
 #include <QDialog>
+#include <QTabBar>
 #include <QTest>
+#include <QToolBar>
+#include <QToolButton>
+#include <QTreeView>
 #include <QTimer>
 #include <gtest/gtest.h>
 
 #include <QSet>
 
 #include <atomic>
+#include <functional>
 #include <thread>
 
 #include <fcntl.h>
@@ -955,4 +963,162 @@ TEST_F(LanrowStart, OpenPagesLieOverOneAnotherOnTheWholeArea)
         EXPECT_EQ(page->geometry().topLeft(), QPoint(0, 0)) << page->metaObject()->className();
     if (QScreen* screen = QGuiApplication::primaryScreen())
         EXPECT_LE(frame->height(), screen->availableGeometry().height());
+}
+
+namespace {
+
+// The widget of `dialog` named `name`, as a T (null when there is none).
+template <class T>
+T* named(QWidget* dialog, const char* name)
+{
+    return dialog ? dialog->findChild<T*>(QString::fromLatin1(name)) : nullptr;
+}
+
+// Types `text` into the named edit of `dialog` as a person does: focus, the keys, then Tab.
+void typeInto(QWidget* dialog, const char* name, const QString& text)
+{
+    auto* edit = named<QLineEdit>(dialog, name);
+    ASSERT_NE(edit, nullptr) << name;
+    edit->setFocus();
+    edit->clear();
+    for (const QChar c : text)   // Chinese as an input method hands it: a key with its text
+        QTest::sendKeyEvent(QTest::Click, edit, Qt::Key_unknown, QString(c), Qt::NoModifier);
+    QTest::keyClick(edit, Qt::Key_Tab);
+}
+
+// The next modal dialog that shows is handed to `fill` and closed after it, if `fill` left it
+// open; `shown` tells whether one came.
+void onNextDialog(QTimer& poll, bool& shown, std::function<void(QDialog*)> fill)
+{
+    shown = false;
+    QObject::disconnect(&poll, nullptr, nullptr, nullptr);
+    QObject::connect(&poll, &QTimer::timeout, [&poll, &shown, fill] {
+        auto* d = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+        if (!d) return;
+        poll.stop();
+        shown = true;
+        fill(d);
+        if (d->isVisible()) d->reject();
+    });
+    poll.start(20);
+}
+
+QString monthText(const QString& ym)
+{
+    return ym.left(4) + QStringLiteral("年") + ym.mid(4, 2) + QStringLiteral("月");
+}
+
+QVariant scalar(const QString& sql, const QString& zzhm)
+{
+    TADOQuery q;
+    if (!ExecADOQuery(sql, q, true, TDBParams{{QStringLiteral("h"), zzhm}}) || q.IsEmpty()) return QVariant();
+    return q.Fields(0).Value();
+}
+
+}  // namespace
+
+// Pages left open and visible under the main page while a self-check month is ticked there: each,
+// once its tab is chosen again, works in that month. The person registered on the open taxpayer
+// page is one of the month's, and its income page stores his self-check wage in that month.
+TEST_F(LanrowStart, PagesLeftOpenWorkInTheMonthTickedOnTheMainPageOnceTheirTabIsChosen)
+{
+    Lanrow::TLanrowApp app;
+    ASSERT_NO_FATAL_FAILURE(firstStart(app));
+    Tfrm_MainFrame* frame = app.MainFrame();
+    const QString agent = TRunState::Current().Agent;
+    const QString month = TRunState::Current().AccountantYM;
+    const QString selfCheck = QString::number(month.left(4).toInt() - 1) + QStringLiteral("12");
+    {
+        // a self-check of an earlier month, started beside the month's own declaration
+        TADOQuery q;
+        ASSERT_TRUE(ExecADOQuery(QStringLiteral("INSERT INTO SBFB (KJYWRBM, WYSBH, SBYF, SDYF, SBZT) VALUES (:a, '', :m, :s, 0)"),
+                                 q, false,
+                                 TDBParams{{QStringLiteral("a"), agent}, {QStringLiteral("m"), month},
+                                           {QStringLiteral("s"), selfCheck}}));
+    }
+    const QString person = QStringLiteral("110101199001011237");
+    QTimer poll;
+    bool shown = false;
+    struct Kind {
+        const char* code;
+        const char* caption;
+        std::function<void(QWidget* page)> act;
+    };
+    const Kind kinds[] = {
+        {"03012-01-05-00-00", "纳税人信息",
+         [&](QWidget* page) {
+             onNextDialog(poll, shown, [&](QDialog* d) {
+                 typeInto(d, "edtGH", QStringLiteral("T01"));
+                 typeInto(d, "edtXM", QStringLiteral("张三"));
+                 typeInto(d, "edtZZHM", person);
+                 QTest::mouseClick(named<QAbstractButton>(d, "btnSave"), Qt::LeftButton);
+             });
+             auto* add = qobject_cast<QToolButton*>(page->findChild<QToolBar*>()->widgetForAction(
+                 page->findChild<QAction*>(QStringLiteral("actAdd"))));
+             ASSERT_NE(add, nullptr);
+             QTest::mouseClick(add, Qt::LeftButton);
+             EXPECT_TRUE(shown);
+             EXPECT_EQ(scalar(QStringLiteral("SELECT SDYF FROM NSRJCXXZB WHERE ZZHM = :h"), person).toString(),
+                       selfCheck);
+         }},
+        {"03021-02-01-00-00", "正常工资薪金收入",
+         [&](QWidget* page) {
+             EXPECT_EQ(named<QComboBox>(page, "cbSDYF")->currentText(), monthText(selfCheck));
+             QWidget* add = named<QWidget>(page, "ToolButton6");
+             ASSERT_NE(add, nullptr);
+             ASSERT_TRUE(add->isVisible()) << "增加 of the self-check mode";
+             onNextDialog(poll, shown, [&](QDialog* d) {
+                 auto* gh = named<QLineEdit>(d, "edGH");
+                 ASSERT_NE(gh, nullptr);
+                 gh->setFocus();
+                 QTest::keyClicks(gh, QStringLiteral("T01"));
+                 QTest::keyClick(gh, Qt::Key_Return);
+                 typeInto(d, "edtYFGZ", QStringLiteral("8000"));
+                 QTest::mouseClick(named<QAbstractButton>(d, "btnSave"), Qt::LeftButton);
+             });
+             QTest::mouseClick(add, Qt::LeftButton);
+             EXPECT_TRUE(shown);
+             EXPECT_EQ(scalar(QStringLiteral("SELECT FFYF || '/' || CBBZ FROM ZCGZXJMXB WHERE ZZHM = :h"), person).toString(),
+                       selfCheck + QStringLiteral("/2"))
+                 << ScriptedAnswers::asked().join(QLatin1Char('\n')).toStdString();
+         }},
+        {"03022-02-11-00-00", "非工资薪金收入",
+         [&](QWidget* page) { EXPECT_EQ(named<QComboBox>(page, "LBYF")->currentText(), monthText(selfCheck)); }},
+        {"03081-10-01-00-00", "自查数据导入",
+         [&](QWidget* page) {
+             EXPECT_EQ(named<QLabel>(page, "lblSdyf")->text(), QStringLiteral("自查所得月份") + monthText(selfCheck));
+             EXPECT_TRUE(named<QWidget>(page, "btnImpt")->isEnabled());
+         }},
+    };
+    // The pages opened in the month, then the main page.
+    for (const Kind& k : kinds) {
+        ScriptedAnswers::clear();
+        ASSERT_TRUE(frame->RunFunction(QString::fromLatin1(k.code))) << k.caption;
+        QCoreApplication::processEvents();
+    }
+    ASSERT_TRUE(frame->RunFunction(QStringLiteral("03000-01-00-00-00")));
+    QCoreApplication::processEvents();
+    QTabBar* tabs = frame->PageTabs();
+    ASSERT_EQ(tabs->count(), int(std::size(kinds)) + 1);
+    auto* dq = frame->PageArea()->findChild<QTreeView*>(QStringLiteral("tlDQ"));
+    ASSERT_NE(dq, nullptr);
+    ASSERT_EQ(dq->model()->rowCount(), 2);
+    ASSERT_EQ(dq->model()->index(1, 1).data().toString(), monthText(selfCheck));
+    QTest::mouseClick(dq->viewport(), Qt::LeftButton, {}, dq->visualRect(dq->model()->index(1, 1)).center());
+    ASSERT_EQ(TRunState::Current().SDYF, selfCheck);
+    ASSERT_EQ(TRunState::Current().CBBZ, 2);
+
+    for (const Kind& k : kinds) {
+        int tab = -1;
+        for (int i = 0; i < tabs->count(); ++i)
+            if (tabs->tabText(i).startsWith(QString::fromUtf8(k.caption))) tab = i;
+        ASSERT_GE(tab, 0) << k.caption;
+        ScriptedAnswers::clear();
+        QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(tab).center());
+        QCoreApplication::processEvents();
+        QWidget* page = frame->PageArea()->CurrentPage();
+        ASSERT_EQ(page, tabs->tabData(tab).value<QPointer<QWidget>>().data()) << k.caption;
+        SCOPED_TRACE(k.caption);
+        k.act(page);
+    }
 }

@@ -205,10 +205,10 @@ void TIncomePresenter::setPeriods(const QStringList& periods, const QString& sho
 void TIncomePresenter::Setup(const TRunState& run)
 {
     SaveOn = false;
+    // A page kept open across a switch of the run works in the new one as a page opened in it
+    // would: the process is made anew there, with the run's month as its pay and period month.
+    if (!Process || run != Run) Process = createProcess(run);
     Run = run;
-    if (!Process) Process = createProcess(run);
-    // a page kept open works in the mode and month the main page set when it is shown again
-    Process->SetRun(run);
     resetPaging();
     Process->Paged = pagedList();
     OpenMonth();

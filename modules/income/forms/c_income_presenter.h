@@ -46,7 +46,7 @@ public:
 
     const TIncomeKindDesc& Kind;
     const TIncomePageCodes& Codes;             // the kind's numbered messages (its description's)
-    std::unique_ptr<TIncomeProcess> Process;   // made on the first set-up, kept until the page closes
+    std::unique_ptr<TIncomeProcess> Process;   // made by the set-up, kept while the run stays the same
     QList<TIncomeRow> Rows;                    // the grid's rows, as shown
     QStringList Periods;                       // month bar entries, "YYYYMM", ascending
     QString Period;                            // the shown period
@@ -71,9 +71,9 @@ public:
     int IdTypeCode(const QString& name) const;
 
     // ---- Opening and listing --------------------------------------------------------------
-    // The set-up of the page (show entry and message 1287) in the run its entry read: the process
-    // made once in that run (and switched to it when the page is shown again), the paging reset,
-    // the month opened and listed.
+    // The set-up of the page (show entry, message 1287, the page raised in another run) in the
+    // run handed to it: the process made in that run (kept while the run stays the same), the
+    // paging reset, the month opened and listed.
     virtual void Setup(const TRunState& run);
     // Opens the month (its state) with the kind's messages; sets Periods and Period.
     virtual TIncomeMonthState OpenMonth();

@@ -328,8 +328,18 @@ void Tfrm_income_list::UpdateEditState()
     TLMain->Model()->SetEditable(editable);
 }
 
+void Tfrm_income_list::RunChanged(const TRunState&)
+{
+    Guarded([this] {
+        // A recomputed row not yet saved is offered for saving in the month it was typed in.
+        Presenter->AskSavePending(Presenter->Codes.saveAsk, TLMain->FocusedRow());
+        SetupPage(Run);
+    });
+}
+
 void Tfrm_income_list::SetupPage(const TRunState& run)
 {
+    Run = run;
     // Which buttons a declaration mode shows.
     QToolBar* tb = ModuleToolbar();
     const bool selfCheck = run.CBBZ == 2;

@@ -55,8 +55,9 @@ public:
     QAction* DcDy = nullptr;
     QAction* DcQb = nullptr;
 
-    // Set-up (show entry and message 1287) in the run the entry read (TRunState::Current() where
-    // the page is shown or reloaded): the buttons of its mode, then the presenter's set-up.
+    // Set-up (show entry, message 1287, raised in another run) in the run read where the page is
+    // shown, reloaded or raised; it becomes the page's Run: the buttons of its mode, then the
+    // presenter's set-up.
     void SetupPage(const TRunState& run);
     // The operator's operations, as the buttons run them.
     void BtnSearchClick();
@@ -70,6 +71,9 @@ public:
     TIncomeSearch SearchFields() const;
 
 protected:
+    // Raised again in another run (its tab chosen after the month was switched on the main
+    // page): set up in the run in force.
+    void RunChanged(const TRunState& before) override;
     void ExecuteAction(TPageAction action) override;
     void closeEvent(QCloseEvent* e) override;
     // The grid values of a row in column order (a kind shows its own codes by name).

@@ -81,13 +81,6 @@ TIncomeProcess::TIncomeProcess(const TIncomeKindDesc& kind, const QString& agent
 {
 }
 
-void TIncomeProcess::SetRun(const TRunState& run)
-{
-    const QString agent = Business->Run.Agent;
-    Business->Run = run;
-    Business->Run.Agent = agent;
-}
-
 TIncomeProcess::~TIncomeProcess() = default;
 
 // ---- Rows ------------------------------------------------------------------------------------

@@ -168,13 +168,11 @@ public:
     // The run's mode and income month, from the run state the object was made with: they are the
     // tax rules object's (Business->Run.CBBZ, Business->Run.SDYF), so that the process and its
     // rules always work in one mode. Every member reads these, never the globals. A caller that
-    // switches the run's mode or month sets them here (or SetRun) or makes a new object.
+    // switches the run's mode or month sets them here or makes a new object.
     int& RunFlag;         // CBBZ of the rows it reads and writes: 0 normal, 1 supplementary, 2 self-check
     QString& RunMonth;    // the income month "YYYYMM": FFYF of new rows, the month of declared rows
     // The run the object works in (agent excepted: AgentCode stays).
     const TRunState& Run() const { return Business->Run; }
-    // Takes the mode, months and declaration type of `run` (a page shown again in another run).
-    void SetRun(const TRunState& run);
     bool SelfCheck() const { return RunFlag == 2; }
     bool Editable = true; // false while the loaded month is declared
     TDataDivPageProp PageProp;  // paging state, set by the page (key "id", 100 rows a page)

@@ -35,6 +35,45 @@ TEST_F(Entries, ShowQueryRepTwiceShowsOnePageAndReloadsIt)
     UnregisterWindow(parent);
 }
 
+// The page left open and visible under another while a back-entry month is chosen on the main
+// page (the accounting month with it): raised again as the host raises the page of the tab
+// chosen, its default list is that month's. A switch of the income month alone leaves the
+// operator's search standing.
+TEST_F(Entries, PageLeftOpenListsTheAccountingMonthInForceOnceRaised)
+{
+    TRunStateScope restore;
+    Declare(S("N1"), S("201112"), {3});
+    Declare(S("N2"), S("201111"), {1, 3});
+    QWidget host;
+    host.resize(1000, 600);
+    const intptr_t parent = RegisterWindow(&host, S("TPanel"), nullptr);
+    char params[4096] = "";
+    ASSERT_EQ(ShowQueryRep(ApplicationHandle(), parent, params), 1);
+    TFrm_Rep* p = TFrm_Rep::Instance;
+    ASSERT_NE(p, nullptr);
+    auto* other = new QWidget(&host);
+    host.show();
+    QCoreApplication::processEvents();
+    ASSERT_EQ(p->TL->Model()->RowCount(), 1);
+
+    other->raise();
+    SetCurrentMonth(S("201111"));
+    p->raise();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(p->TL->Model()->RowCount(), 2) << "the declaration of 201111";
+
+    p->BtnClearClick();
+    p->BtnSearchClick();
+    ASSERT_EQ(p->TL->Model()->RowCount(), 3);
+    other->raise();
+    SetIncomeMonth(S("201110"));
+    p->raise();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(p->TL->Model()->RowCount(), 3);
+    delete p;
+    UnregisterWindow(parent);
+}
+
 TEST_F(Entries, HostOfTheOneOneLineHearsOfThePageFirst)
 {
     KestrineHost::SetMainFrameInfo(S("V1.1.021"), S("主窗口"));

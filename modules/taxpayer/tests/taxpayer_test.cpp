@@ -7,6 +7,7 @@
 #include "Tessel.h"
 #include "TesselTreeList.h"
 #include "f_Encoding.h"
+#include "f_GlobalDefine.h"
 #include "f_taxpayer_page.h"
 
 #include <QCheckBox>
@@ -14,6 +15,10 @@
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
+#include <QTest>
+#include <QToolBar>
+
+#include <vector>
 
 namespace {
 
@@ -312,19 +317,59 @@ TEST_F(Register, PageAddsThroughTheDialogAndListsThePerson)
     EXPECT_EQ(page.TL->Model()->RowCount(), 0);
 }
 
-// The page kept open while the main page switches the month works, once its tab is chosen again,
-// in the month it is shown in, as it did when it read the month at each click.
-TEST_F(Register, PageShownAgainWorksInTheMonthItIsShownIn)
+// The page left open and visible under the main page while a self-check month is chosen there:
+// raised again as the host raises the page of the tab chosen, it lists and registers people in
+// the month chosen, as does its entry when it shows the page again.
+TEST_F(Register, PageLeftOpenWorksInTheMonthChosenOnTheMainPageOnceRaised)
 {
     TRunStateScope restore;
-    Tfrm_TaxpayerPage page(TRunState::Current());
-    page.show();
-    ASSERT_EQ(page.Run.SDYF, gsSDYF);
-    page.hide();
-    gsSDYF = QStringLiteral("201201");   // a month ticked on the main page
-    page.show();
-    EXPECT_EQ(page.Run.SDYF, QStringLiteral("201201"));
-    EXPECT_EQ(page.Run.Agent, gsCurrentEnterpriseId);
+    TTaxpayerEntry first = Person(QStringLiteral("001"), U("张三"), kId1);
+    Store(first);
+    QWidget host;
+    host.resize(1100, 600);
+    const intptr_t area = RegisterWindow(&host, QStringLiteral("THostArea"), nullptr);
+    std::vector<char> params(kParamTextCapacity, '\0');
+    ASSERT_EQ(ShowTaxpayerInfo(0, area, params.data()), 1);
+    auto* page = host.findChild<Tfrm_TaxpayerPage*>();
+    ASSERT_NE(page, nullptr);
+    auto* mainPage = new QWidget(&host);
+    mainPage->setGeometry(host.rect());
+    host.show();
+    QCoreApplication::processEvents();
+    ASSERT_EQ(page->TL->Model()->RowCount(), 1);
+
+    mainPage->raise();   // the main page's tab chosen
+    SetIncomeMonth(QStringLiteral("201110"));
+    SetDeclarationMode(2, 0);   // its self-check row ticked
+    page->raise();   // the page's tab chosen again
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(page->isVisible());
+    EXPECT_EQ(page->Run.SDYF, QStringLiteral("201110"));
+    EXPECT_EQ(page->Run.Agent, TRunState::Current().Agent);
+    EXPECT_EQ(page->TL->Model()->RowCount(), 0) << "the person registered from 201112 on";
+    SetTaxpayerEditHook([&](Tfrm_TaxpayerEdit& dlg) {
+        dlg.edtGH->setText(QStringLiteral("002"));
+        dlg.edtXM->setText(U("李四"));
+        dlg.edtZZHM->setText(kId2);
+        QTest::mouseClick(dlg.btnSave, Qt::LeftButton);
+    });
+    QWidget* add = page->ModuleToolbar()->widgetForAction(page->findChild<QAction*>(QStringLiteral("actAdd")));
+    ASSERT_NE(add, nullptr);
+    QTest::mouseClick(add, Qt::LeftButton);
+    TADOQuery q;
+    ASSERT_TRUE(ExecADOQuery(QStringLiteral("select SDYF from NSRJCXXZB where ZZHM = :h"), q, true,
+                             TDBParams{{QStringLiteral("h"), kId2}}));
+    ASSERT_FALSE(q.IsEmpty());
+    EXPECT_EQ(q.Fields(0).AsString(), QStringLiteral("201110"));
+    EXPECT_EQ(page->TL->Model()->RowCount(), 1);
+
+    // Back in the month of the first person: the entry shows the open page listing it.
+    SetIncomeMonth(kMonth);
+    SetDeclarationMode(0, 0);
+    ASSERT_EQ(ShowTaxpayerInfo(0, area, params.data()), 1);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(page->Run.SDYF, kMonth);
+    EXPECT_EQ(page->TL->Model()->RowCount(), 2);
 }
 
 }  // namespace

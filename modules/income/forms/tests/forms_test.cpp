@@ -215,6 +215,60 @@ TEST_F(FormsTest, PagingWalksTheMonthInPagesOfAHundred)
     EXPECT_EQ(page->lblText->text(), QStringLiteral("总共105条记录"));
 }
 
+// The page kept open across switches of the month on the main page: shown again by its entry it
+// opens the month in force; raised again as the host raises the page of the tab chosen, it first
+// offers the row recomputed and not yet saved, and saves it in the month it was typed in.
+TEST_F(FormsTest, PageKeptOpenOpensTheMonthInForceAndKeepsItsPendingRow)
+{
+    TRunStateScope restore;
+    const QString before = QStringLiteral("201111");
+    WageRows(1);
+    {
+        TIncomeRow r = KindRow(QStringLiteral("0101"), before, QStringLiteral("P001"));
+        r.SetValue(QStringLiteral("GH"), QStringLiteral("G1"));
+        r.SetValue(QStringLiteral("YFGZ"), 6000);
+        r.SetValue(QStringLiteral("FYKCBZ"), 3500);
+        auto p = Make(QStringLiteral("0101"), before);
+        QString m;
+        bool ok = false;
+        p->CalcRow(r, 0, m, ok);
+        r.SetValue(QStringLiteral("ZCYF"), LaterMonth(TRunState::Current().AccountantYM, before));   // entered in the work month
+        ASSERT_EQ(p->InsertRow(r), TRowResult::Done);
+    }
+    QWidget host;
+    host.resize(1200, 700);
+    const intptr_t area = RegisterWindow(&host, QStringLiteral("THostArea"), nullptr);
+    char params[4096] = "";
+    ASSERT_EQ(ShowIncomeNormal(0, area, params), 1);
+    Tfrm_income_list* page = IncomePage(kindZCGZXJ);
+    ASSERT_NE(page, nullptr);
+    auto* other = new QWidget(&host);
+    host.show();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(page->cbSDYF->currentText(), QStringLiteral("2011年12月"));
+
+    SetIncomeMonth(before);
+    ASSERT_EQ(ShowIncomeNormal(0, area, params), 1);
+    EXPECT_EQ(page->cbSDYF->currentText(), QStringLiteral("2011年11月"));
+    ASSERT_EQ(page->Presenter->Rows.size(), 1);
+    EXPECT_EQ(page->Presenter->Rows[0].PayMonth(), before);
+    const int yfgz = page->TLMain->Model()->ColumnIndex(QStringLiteral("TLColumnYFGZ"));
+    ASSERT_TRUE(page->Presenter->CellEdited(0, yfgz, 20000.0));
+
+    other->raise();
+    SetIncomeMonth(kMonth);
+    ScriptedAnswers::clear();
+    ScriptedAnswers::push(true);   // save the row typed in 201111
+    page->raise();
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(Asked(GetErrMsgByCode(page->Presenter->Codes.saveAsk)));
+    EXPECT_NEAR(Number(QStringLiteral("ZCGZXJMXB"), QStringLiteral("YFGZ"), QStringLiteral("ffyf='201111'")), 20000, 0.001);
+    EXPECT_EQ(page->cbSDYF->currentText(), QStringLiteral("2011年12月"));
+    ASSERT_EQ(page->Presenter->Rows.size(), 1);
+    EXPECT_EQ(page->Presenter->Rows[0].PayMonth(), kMonth);
+    EXPECT_FALSE(page->Presenter->SaveOn);
+}
+
 TEST_F(FormsTest, GridCellRecomputesAndStoresOnSave)
 {
     WageRows(1);
