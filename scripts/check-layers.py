@@ -1,8 +1,9 @@
 #!/usr/bin/env python3
 """Fails when a folder's code includes a header of a floor above it.
 
-The folders are floors: packages/obrisk at the bottom; platform/ (the stand-ins for the host and
-the outside packages); the runtime packages that stand on them (packages/zentor, message, ismerk);
+The folders are floors, one top folder each: packages/ (Obrisk) at the bottom; platform/ (the
+stand-ins for the host and the outside packages); runtime/, the runtime packages that stand on them
+(Zentor, Message, Ismerk);
 business/ (with the code dictionaries, business/calvet); modules/; and on top the programs, app/
 and tools/. An include only goes down (or stays on its floor). Tests, benchmarks and fuzz
 harnesses serve the tests and are not floors.
@@ -14,15 +15,15 @@ import re
 import sys
 
 FLOORS = [
-    ("packages/obrisk/", 0),
+    ("packages/", 0),
     ("platform/", 1),
-    ("packages/", 2),
+    ("runtime/", 2),
     ("business/", 3),
     ("modules/", 4),
     ("app/", 5),
     ("tools/", 5),
 ]
-NAMES = ["packages/obrisk", "platform", "runtime packages", "business", "modules", "programs"]
+NAMES = ["packages", "platform", "runtime", "business", "modules", "programs"]
 INCLUDE = re.compile(r'^\s*#\s*include\s*"([^"]+)"')
 
 
