@@ -15,7 +15,8 @@ class TIncomeKindRules;
 
 // ---- Catalog -------------------------------------------------------------------------------
 //
-// The catalog is the one source of a detail table's columns: their order, their types and the
+// The catalog is the one source of a detail table's columns: their order (the business package's
+// column list, f_DetailColumns.h, which the exchange's change copies share), their types and the
 // longest text each holds. The record layouts (IncomeRecords.h) take their fields from it, the
 // generic readers and writers (RecordIO.h) and the rules' writers their column lists; a test
 // keeps it in step with the database schema.
