@@ -182,6 +182,8 @@ struct RawKind {
             const char* tax;
         } build;
         TKindSelfExam selfExam;
+        const char* monthCopy = "";
+        const char* monthCopyAsComputed = "";
     } traits;
 };
 
@@ -302,7 +304,11 @@ const std::vector<RawKind>& rawKinds()
                       "ZYKCJZE YNSSDE SL SSKCS YNSE JMSE" WEXO_XML_TAIL " SJYNSE",
          .build = {"正常薪金明细表", "正在保存正常工资薪金数据", 20, 30, true, 60,
                     "yfgz, ylbx, ylobx, sybx, zfgjj, qtmssd, msxmhj, bzssd, fykcbz, zykcjze, ynssde", "ynse, jmse"},
-         .selfExam = {1, "正常工资薪金收入", 6303031, 6303032, 6303033, 6303034, false, true, true, kZCGZXJLayout}}},
+         .selfExam = {1, "正常工资薪金收入", 6303031, 6303032, 6303033, 6303034, false, true, true, kZCGZXJLayout},
+         .monthCopy = "KJYWRBM GH XM ZZLX ZZHM SDXM YFGZ YLBX YLOBX SYBX ZFGJJ QTMSSD MSXMHJ BZSSD SJJZE ZYKCJZE JMSE "
+                      "YSBSRE CBYNSE",
+         .monthCopyAsComputed = "KJYWRBM GH XM ZZLX ZZHM YFGZ YLBX YLOBX SYBX ZFGJJ QTMSSD MSXMHJ BZSSD SJJZE "
+                                "ZYKCJZE YNSSDE SL SSKCS YNSE JMSE SJYNSE"}},
     {kindWJRYXJ, "0102", "WJRYXJMXB", "TRec_WJRYXJ", "外籍人员正常工资薪金收入明细表", 5, "GZXJZE", "WJRYXJ", "5", "report/rpt_wjrygzxj.xml", "6304", "03021-02-02-00-00", "ShowIncomeForeign", "Tfrm_income_foreign", "TIncomeForeignProcess", true,
         {
             {"TLColumnGH", "工号", "GH", 101, true, true, TColumnEdit::ReadOnly, TColumnFooter::None, 70},
@@ -766,6 +772,9 @@ const QList<TIncomeKindDesc>& IncomeKinds()
             d.xmlElement = QString::fromLatin1(t.xmlElement);
             d.xmlLayout = QString::fromLatin1(t.xmlLayout);
             d.monthExportLayout = QString::fromUtf8(t.monthExportLayout);
+            d.monthCopy = QString::fromLatin1(t.monthCopy).split(QLatin1Char(' '), Qt::SkipEmptyParts);
+            d.monthCopyAsComputed =
+                QString::fromLatin1(t.monthCopyAsComputed).split(QLatin1Char(' '), Qt::SkipEmptyParts);
             d.build = {QString::fromUtf8(t.build.caption), QString::fromUtf8(t.build.progress), t.build.deleteStep,
                        t.build.copyWeight, t.build.blocks, t.build.positionAfter,
                        QString::fromLatin1(t.build.income), QString::fromLatin1(t.build.tax),

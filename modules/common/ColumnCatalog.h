@@ -298,6 +298,11 @@ struct TIncomeKindDesc {
     QString xmlLayout;
     // The fixed layout of the whole-month export (tokens as textLayout); empty: as the kind's export.
     QString monthExportLayout;
+    // A copy of an entered month into another: the columns a new row takes from its source row
+    // (the rest are the new month's, or computed again), and those a copy that keeps the source's
+    // computation takes as they stand.
+    QStringList monthCopy;
+    QStringList monthCopyAsComputed;
 
     // The kind's tax rules (computation, check, reading and writing a row, column edit, dependent
     // rows): see c_kind_rules.h. Defined by the tax rules library (modcommon_rules), so only code
