@@ -42,6 +42,16 @@ const QList<DetailColumnsEntry>& entries()
     return e;
 }
 
+struct TestColumn {
+    QString table, column;
+};
+QList<TestColumn>& testColumns()
+{
+    static QList<TestColumn> t;
+    return t;
+}
+bool indexBuilt = false;
+
 struct DetailColumnsIndex {
     QStringList tables;
     QHash<QString, QStringList> all;     // columns then local
@@ -54,10 +64,14 @@ const DetailColumnsIndex& index()
         DetailColumnsIndex x;
         for (const auto& e : entries()) {
             const QString t = QString::fromLatin1(e.table);
+            QStringList carried = e.columns;
+            for (const TestColumn& c : testColumns())
+                if (c.table == t) carried << c.column;
             x.tables << t;
-            x.all.insert(t, e.columns + e.local);
-            x.carried.insert(t, e.columns);
+            x.all.insert(t, carried + e.local);
+            x.carried.insert(t, carried);
         }
+        indexBuilt = true;
         return x;
     }();
     return idx;
@@ -84,4 +98,15 @@ const QStringList* DetailCopyColumns(const QString& table)
 QStringList DetailColumnTables()
 {
     return index().tables;
+}
+
+bool AddDetailColumnForTest(const QString& table, const QString& column)
+{
+    const QString t = table.trimmed().toUpper();
+    if (indexBuilt) return false;
+    bool known = false;
+    for (const auto& e : entries()) known = known || t == QLatin1String(e.table);
+    if (!known) return false;
+    testColumns().append({t, column.trimmed().toUpper()});
+    return true;
 }

@@ -16,3 +16,7 @@ MORVID_EXPORT const QStringList* DetailColumns(const QString& table);
 MORVID_EXPORT const QStringList* DetailCopyColumns(const QString& table);
 // Every table of the list, in its order.
 MORVID_EXPORT QStringList DetailColumnTables();
+
+// For tests: one more column at the end of a table's copied columns, as if its entry named it.
+// Only before the list is first read; false after (or for a table outside the list).
+MORVID_EXPORT bool AddDetailColumnForTest(const QString& table, const QString& column);

@@ -3,6 +3,7 @@
 #include "f_DetailColumns.h"
 
 #include <QHash>
+#include <algorithm>
 #include <vector>
 
 namespace {
@@ -715,6 +716,32 @@ const std::vector<RawKind>& rawKinds()
 
 }  // namespace
 
+namespace {
+
+struct TestKindColumn {
+    int kindNo;
+    TKindColumn column;
+    bool monthCopy;
+};
+QList<TestKindColumn>& testKindColumns()
+{
+    static QList<TestKindColumn> t;
+    return t;
+}
+bool kindsBuilt = false;
+
+}  // namespace
+
+bool AddKindColumnForTest(int kindNo, const TKindColumn& column, bool monthCopy)
+{
+    if (kindsBuilt) return false;
+    const auto& raw = rawKinds();
+    const auto it = std::find_if(raw.begin(), raw.end(), [&](const RawKind& r) { return r.kindNo == kindNo; });
+    if (it == raw.end() || !AddDetailColumnForTest(QString::fromLatin1(it->table), column.field)) return false;
+    testKindColumns().append({kindNo, column, monthCopy});
+    return true;
+}
+
 const QList<TIncomeKindDesc>& IncomeKinds()
 {
     static const QList<TIncomeKindDesc> kinds = [] {
@@ -780,8 +807,17 @@ const QList<TIncomeKindDesc>& IncomeKinds()
                        QString::fromLatin1(t.build.income), QString::fromLatin1(t.build.tax),
                        QStringLiteral("0, ''")};
             d.selfExam = t.selfExam;
+            for (const TestKindColumn& c : testKindColumns()) {
+                if (c.kindNo != d.kindNo) continue;
+                d.columns << c.column;
+                if (c.monthCopy) {
+                    d.monthCopy << c.column.field;
+                    d.monthCopyAsComputed << c.column.field;
+                }
+            }
             list.append(d);
         }
+        kindsBuilt = true;
         return list;
     }();
     return kinds;

@@ -310,6 +310,11 @@ struct TIncomeKindDesc {
     MODCOMMON_RULES_EXPORT const TIncomeKindRules& rules() const;
 };
 
+// For tests: one more grid column at the end of a kind, stored in its table as the last column its
+// change copies carry (AddDetailColumnForTest), and taken along by a copy of an entered month when
+// `monthCopy`. Only before the kinds and the catalog are first read; false after.
+MODCOMMON_EXPORT bool AddKindColumnForTest(int kindNo, const TKindColumn& column, bool monthCopy);
+
 // The ten wage-type kinds, in menu order (0101, 0102, 0103, 0104, 0106 … 0111).
 MODCOMMON_EXPORT const QList<TIncomeKindDesc>& IncomeKinds();
 // Look-ups; null when unknown.
