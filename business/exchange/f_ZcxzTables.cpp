@@ -3,6 +3,7 @@
 #include "f_ZcxzImpl.h"
 
 #include "Palvere.h"
+#include "f_DetailColumns.h"
 
 #include <QHash>
 #include <QThread>
@@ -14,66 +15,38 @@ namespace Zcxz {
 
 namespace {
 
+// The tables whose rows the corrections and self-check merges copy column by column: the names
+// that share a column list (table and change copy, separated by "|"), whether the row's id is kept
+// where the database lets it, and for a table outside the detail tables' column list its own list.
 struct TColList {
-    const char* names; // table and copy names that share the list, separated by "|"
-    const char* cols;
-    bool idFirst;      // the row's id is kept where the database lets it
+    const char* names;
+    bool idFirst;
+    const char* ownCols = nullptr;
 };
 
-// The column lists of the tables and their change copies.
 const TColList kColLists[] = {
-    { "KJYWRXXB|KJYWRXXBBG", "KJYWRMC, KJYWRBM, NSRSBH, ZGSWJG, YZBM, DZ, DH, DZXX, CWFZR, FRDB, DJZCLX, HY, SBYF, "
-                             "ASPZCM, GSGBZE, GXBZ", false },
-    { "NSRJCXXZB", "GH, KJYWRBM, ZZLX, ZZHM, XM, GJ, XB, CSNY, ZZ, DH, HJSZD, YZBM, DZYJ, SFGD, SFGY, SFYZS, GZDW, XDGJM, "
-                   "NSRZT, BMXX, PYM, GXBZ, DRBZ", true },
-    { "WJRYJCXXB", "KJYWRBM, GH, XMZW, XMYW, ZZLX, ZZHM, HZHM, XB, CSNY, GJ, XDGJM, CSDZW, CSDYW, JWDZZW, JWDZYW, JLZLX, "
-                   "JLZHM, LDJYZHM, LXDZ, YZBM, LXDH, ZY, JNZW, JWZW, RJSJ, RZQX, YJZHSJ, YJLJSJ, JNRZDW, JNRZDWDZ, "
-                   "JNRZDWSWDJH, JNRZDWYZBM, JNRZDWDH, QTRZDW1, QTRZDWDZ1, QTRZDWSWDJH1, QTRZDWDH1, QTRZDW2, QTRZDWDZ2, "
-                   "QTRZDWSWDJH2, QTRZDWDH2, JNSPDWMC, JNSPDWSWDJH, JNSPDWDZ, JNSPDWYZBM, JNSPDWDH, JWPQDWMCZW, "
-                   "JWPQDWMCYW, JWPQDWDZZW, JWPQDWDZYW, ZFDD, SFGY, NSRZT, WYSBH, GXBZ", true },
-    { "KJSDSBGB|KJSDSBGBBG", "KJYWRBM, WYSBH, NSRXM, ZZLX, ZZHM, SDXM, FFYF, ZZRQ, QSRQ, SRE, YLBX, YLOBX, SYBX, ZFGJJ, "
-                             "QTMSSD, MSXMHJ, BZSSD, FYKCBZ, YXKCSY, ZYKCDJZE, YNSSDE, SL, SSKCS, YNSE, JMSE, SJYNSE, BZ, BS",
-        true },
-    { "ZCGZXJMXB|ZCGZXJMXBBG", "KJYWRBM, GH, XM, ZZLX, ZZHM, SDXM, QSRQ, ZZRQ, FFYF, YFGZ, YLBX, YLOBX, SYBX, ZFGJJ, "
-                               "QTMSSD, MSXMHJ, BZSSD, FYKCBZ, SJJZE, ZYKCJZE, YNSSDE, SL, SSKCS, YNSE, JMSE, YSBSRE, "
-                               "CBYNSE, CBBZ, SJYNSE, WYSBH, GXBZ, ZCYF", true },
-    { "WJRYXJMXB|WJRYXJMXBBG", "KJYWRBM, GH, XM, ZZLX, ZZHM, FFYF, GJ, SYGS, SDXM, QSRQ, ZZRQ, GZXJZE, DYTS, JNTS, RMB1, "
-                               "BZ1, JE1, PJ1, BZ2, JE2, PJ2, JWTS, RMB2, BZ3, JE3, PJ3, BZ4, JE4, PJ4, MSXMHJ, ZFBT, HSBT, "
-                               "XYF, BQF, CCBT, TQF, YYPXF, ZNJYF, QTFY, FYKCBZ, SJJZE, ZYKCJZE, YNSSDE, SL, SSKCS, YNSE, "
-                               "JMSE, YSBSRE, CBYNSE, CBBZ, SJYNSE, WYSBH, GXBZ, ZCYF, SKFDXS, SKFDJE", true },
-    { "QNYCXSR|QNYCXSRBG", "KJYWRBM, GH, XM, ZZLX, ZZHM, SDXM, FFYF, QSRQ, ZZRQ, YFGZ, YLBX, YLOBX, SYBX, ZFGJJ, QTMSSD, "
-                           "MSXMHJ, BZSSD, FYKCBZ, JJE, YNSSDE, SL, SSKCS, YNSE, JMSE, YSBSRE, CBYNSE, CBBZ, SJYNSE, "
-                           "WYSBH, GXBZ, ZCYF", true },
-    { "WZSGRSYJJB|WZSGRSYJJBBG", "KJYWRBM, GH, XM, ZZLX, ZZHM, GJ, SDXM, FFYF, QSRQ, ZZRQ, JNTS, JJE, YNSSDE, SL, SSKCS, "
-                                 "YSBSRE, CBYNSE, CBBZ, YNSE, SJYNSE, WYSBH, GXBZ, ZCYF", false },
-    { "BFGZB|BFGZBBG", "KJYWRBM, GH, XM, ZZLX, ZZHM, SDXM, QSRQ, ZZRQ, FFYF, YFGZ, YLBX, YLOBX, SYBX, ZFGJJ, QTMSSD, "
-                       "MSXMHJ, BZSSD, FYKCBZ, BFE, GZHJ, ZYKCJZE, YNSSDE, SL, SSKCS, YNSE, JMSE, YJSE, YSBSRE, CBYNSE, "
-                       "CBBZ, SJYNSE, WYSBH, GXBZ, ZCYF, BFYF", false },
-    { "TSHYGZXJB|TSHYGZXJBBG", "KJYWRBM, GH, XM, ZZLX, ZZHM, SDXM, QSRQ, ZZRQ, FFYF, YFGZZE, YLBX, YLOBX, SYBX, ZFGJJ, "
-                               "QTMSSD, MSXMHJ, BZSSD, FYKCBZ, ZYKCJZE, YYNSSDE, SL, SSKCS, NYNSE, JMSE, YJSE, YSBSRE, "
-                               "CBYNSE, CBBZ, SJYNSE, WYSBH, GXBZ, ZCYF", false },
-    { "NTBCB|NTBCBBG", "KJYWRBM, GH, XM, ZZLX, ZZHM, SDXM, QSRQ, ZZRQ, FFYF, YFGZ, YLBX, YLOBX, SYBX, ZFGJJ, QTMSSD, "
-                       "MSXMHJ, BZSSD, FYKCBZ, YYNSSDE, BCE, FTYFS, YJBCE, YNSSDE, SL, SSKCS, YNSE, YJSE, YSBSRE, CBYNSE, "
-                       "CBBZ, SJYNSE, WYSBH, GXBZ, ZCYF", false },
-    { "TQTXBTB|TQTXBTBBG", "KJYWRBM, GH, XM, ZZLX, ZZHM, SDXM, QSRQ, ZZRQ, FFYF, FYKCBZ, YCXBTSRE, FTYFS, YJBTE, "
-                           "YJYNSSDE, SL, SSKCS, YNSE, YSBSRE, CBYNSE, SJYNSE, WYSBH, CBBZ, GXBZ, ZCYF", false },
-    { "JCHTBCB|JCHTBCBBG", "KJYWRBM, GH, XM, ZZLX, ZZHM, SDXM, QSRQ, ZZRQ, FFYF, BCE, MZE, GZNX, YLBX, YLOBX, SYBX, "
-                           "ZFGJJ, QTMSSD, MSXMHJ, BZSSD, FYKCBZ, YNSSDE, SL, SSKCS, YSBSRE, CBYNSE, CBBZ, YNSE, SJYNSE, "
-                           "WYSBH, GXBZ, ZCYF", false },
-    { "GPQQXQSRMXB|GPQQXQSRMXBBG", "KJYWRBM, GH, XM, ZZLX, ZZHM, SDXM, QSRQ, ZZRQ, FFYF, XQSR, GDYFS, YNSSDE, SL, SSKCS, "
-                                   "YNSE, JMSE, YSBSRE, CBYNSE, CBBZ, SJYNSE, WYSBH, GXBZ, ZCYF, LJXQSR, LJYNSE", false },
-    { "QYNJB|QYNJBBG", "KJYWRBM, GH, XM, ZZLX, ZZHM, SDXM, QSRQ, ZZRQ, FFYF, YFGZ, FYKCBZ, QYJFE, YNSSDE, SL, SSKCS, "
-                       "YNSE, JMSE, YSBSRE, CBYNSE, CBBZ, SJYNSE, WYSBH, GXBZ, ZCYF", false },
-    { "XSGZRSDB|XSGZRSDBBG", "KJYWRBM, XM, ZZLX, ZZHM, GZDW, SDXM, QSRQ, ZZRQ, FFYF, ZQZH, GPMC, GPDM, MGJSJG, ZRGS, "
-                             "SJZRSRE, XSGYZ, HLSF, YZSFHJ, YNSSDE, SL, SSKCS, YNSE, JMSE, YSBSRE, CBYNSE, CBBZ, SJYNSE, "
-                             "WYSBH, GXBZ, ZCYF, ZCID", true },
-    { "FGZXJB|FGZXJBBG", "KJYWRBM, XM, ZZLX, ZZHM, GZDW, SDXM, QSRQ, ZZRQ, FFYF, SRE, YXKCSF, FYKCBZ, SJJZE, ZYKCJZE, "
-                         "YNSSDE, SL, SSKCS, YNSE, JMSE, YSBSRE, CBYNSE, CBBZ, SJYNSE, XDSL, WYSBH, GXBZ, ZCYF, ZCID", true },
-    { "SBZB|SBZBBG", "KJYWRBM, WYSBH, SBYF, YHM, SBSJ, SBBZ, SBFK, KKFK, SBFS, FKFS, SLXH, SBLX, SBCS", false },
-    { "SBCB|SBCBBG", "KJYWRBM, WYSBH, LBID, GXBZ", false },
-    { "WJRYBZJEPJB|WJRYBZJEPJBBG", "KJYWRBM, ZZLX, ZZHM, QSRQ, ZZRQ, CBBZ, ZCYF, ZFLX, BZ, JE, PJ", true },
-    { "CZTFYJSEB|CZTFYJSEBBG", "KJYWRBM, FFYF, DYYJSE", false },
-    { "FKB|FKBBG", "WYSBH, KJYWRBM, XMLMC, XMLWJ, FFYF, JSSJ, JSR, FKLB, FKCLBZ, YNSE, SJSE, MID", false },
+    { "KJYWRXXB|KJYWRXXBBG", false },
+    { "NSRJCXXZB", true },
+    { "WJRYJCXXB", true },
+    { "KJSDSBGB|KJSDSBGBBG", true },
+    { "ZCGZXJMXB|ZCGZXJMXBBG", true },
+    { "WJRYXJMXB|WJRYXJMXBBG", true },
+    { "QNYCXSR|QNYCXSRBG", true },
+    { "WZSGRSYJJB|WZSGRSYJJBBG", false },
+    { "BFGZB|BFGZBBG", false },
+    { "TSHYGZXJB|TSHYGZXJBBG", false },
+    { "NTBCB|NTBCBBG", false },
+    { "TQTXBTB|TQTXBTBBG", false },
+    { "JCHTBCB|JCHTBCBBG", false },
+    { "GPQQXQSRMXB|GPQQXQSRMXBBG", false },
+    { "QYNJB|QYNJBBG", false },
+    { "XSGZRSDB|XSGZRSDBBG", true },
+    { "FGZXJB|FGZXJBBG", true },
+    { "SBZB|SBZBBG", false },
+    { "SBCB|SBCBBG", false },
+    { "WJRYBZJEPJB|WJRYBZJEPJBBG", true },
+    { "CZTFYJSEB|CZTFYJSEBBG", false, "KJYWRBM, FFYF, DYYJSE" },
+    { "FKB|FKBBG", false, "WYSBH, KJYWRBM, XMLMC, XMLWJ, FFYF, JSSJ, JSR, FKLB, FKCLBZ, YNSE, SJSE, MID" },
 };
 
 const TColList* findList(const QString& table)
@@ -103,7 +76,15 @@ QString buildCols(const TColList* list, const QString& spec, int dbType, bool dr
     if (star < 0 || !list)
         return spec;
     const QString prefix = trimmed.left(star).trimmed();
-    QStringList cols = splitCols(list->cols);
+    // The copied columns without the row's id, which the database decides on below.
+    QStringList cols;
+    if (list->ownCols) {
+        cols = splitCols(list->ownCols);
+    } else {
+        const QString table = QString::fromLatin1(list->names).section(QLatin1Char('|'), 0, 0);
+        cols = *DetailCopyColumns(table);
+        cols.removeAll(QStringLiteral("ID"));
+    }
     if (dropCbbz)
         cols.removeAll(QStringLiteral("CBBZ"));
     if (list->idFirst) {

@@ -1,54 +1,12 @@
 #include "ColumnCatalog.h"
 
+#include "f_DetailColumns.h"
+
 #include <QHash>
+#include <algorithm>
 #include <vector>
 
 namespace {
-
-struct CatalogEntry {
-    const char* table;
-    QStringList columns;
-};
-
-const QList<CatalogEntry>& catalog()
-{
-    static const QList<CatalogEntry> c{
-    {"KJYWRXXB", {"KJYWRMC", "KJYWRBM", "NSRSBH", "ZGSWJG", "YZBM", "DZ", "DH", "DZXX", "CWFZR", "FRDB", "DJZCLX", "HY", "SBYF", "ASPZCM", "GSGBZE", "GXBZ", "SFSS"}},
-    {"NSRJCXXZB", {"GH", "KJYWRBM", "ZZLX", "ZZHM", "XM", "GJ", "XB", "CSNY", "ZZ", "DH", "HJSZD", "YZBM", "DZYJ", "SFGD", "SFGY", "SFYZS", "GZDW", "XDGJM", "NSRZT", "BMXX", "PYM", "GXBZ", "DRBZ"}},
-    {"NSRJCXXB", {"GH", "KJYWRBM", "XM", "CSRQ", "XB", "XL", "ZY", "ZW", "ZZLX", "ZZHM", "DZYJ", "LXDH", "YZBM", "ZZ", "YLBX", "YLOBX", "SYBX", "ZFGJJ", "HJSZD", "SFGY", "SFYZS", "GZDW", "NSRZT", "WYSBH", "GXBZ"}},
-    {"GDTZZXXB", {"KJYWRBM", "ZZLX", "ZZHM", "XM", "GJ", "XB", "ZZ", "DH", "YZBM", "DZYJ", "GSGBZE", "GRGBZE", "HJSZD", "NSRZT", "GXBZ", "WYSBH"}},
-    {"WJRYJCXXB", {"KJYWRBM", "GH", "XMZW", "XMYW", "ZZLX", "ZZHM", "HZHM", "XB", "CSNY", "GJ", "XDGJM", "CSDZW", "CSDYW", "JWDZZW", "JWDZYW", "JLZLX", "JLZHM", "LDJYZHM", "LXDZ", "YZBM", "LXDH", "ZY", "JNZW", "JWZW", "RJSJ", "RZQX", "YJZHSJ", "YJLJSJ", "JNRZDW", "JNRZDWDZ", "JNRZDWSWDJH", "JNRZDWYZBM", "JNRZDWDH", "QTRZDW1", "QTRZDWDZ1", "QTRZDWSWDJH1", "QTRZDWDH1", "QTRZDW2", "QTRZDWDZ2", "QTRZDWSWDJH2", "QTRZDWDH2", "JNSPDWMC", "JNSPDWSWDJH", "JNSPDWDZ", "JNSPDWYZBM", "JNSPDWDH", "JWPQDWMCZW", "JWPQDWMCYW", "JWPQDWDZZW", "JWPQDWDZYW", "ZFDD", "SFGY", "NSRZT", "WYSBH", "GXBZ"}},
-    {"KJSDSBGB", {"ID", "KJYWRBM", "WYSBH", "NSRXM", "ZZLX", "ZZHM", "SDXM", "FFYF", "ZZRQ", "QSRQ", "SRE", "YLBX", "YLOBX", "SYBX", "ZFGJJ", "QTMSSD", "MSXMHJ", "BZSSD", "FYKCBZ", "YXKCSY", "ZYKCDJZE", "YNSSDE", "SL", "SSKCS", "YNSE", "JMSE", "SJYNSE", "BZ", "BS"}},
-    {"SBB", {"LBID", "WYSBH", "KJYWRBM", "YHM", "FFYF", "SBSJ", "SBBZ", "GXBZ", "SBFK", "KKFK", "SBFS", "FKFS", "SBWYSBH"}},
-    {"ZCGZXJMXB", {"KJYWRBM", "GH", "XM", "ZZLX", "ZZHM", "SDXM", "QSRQ", "ZZRQ", "FFYF", "YFGZ", "YLBX", "YLOBX", "SYBX", "ZFGJJ", "QTMSSD", "MSXMHJ", "BZSSD", "FYKCBZ", "SJJZE", "ZYKCJZE", "YNSSDE", "SL", "SSKCS", "YNSE", "JMSE", "YSBSRE", "CBYNSE", "CBBZ", "SJYNSE", "WYSBH", "GXBZ", "ZCYF"}},
-    {"WJRYXJMXB", {"KJYWRBM", "GH", "XM", "ZZLX", "ZZHM", "FFYF", "GJ", "SYGS", "SDXM", "QSRQ", "ZZRQ", "GZXJZE", "DYTS", "JNTS", "RMB1", "BZ1", "JE1", "PJ1", "BZ2", "JE2", "PJ2", "JWTS", "RMB2", "BZ3", "JE3", "PJ3", "BZ4", "JE4", "PJ4", "MSXMHJ", "ZFBT", "HSBT", "XYF", "BQF", "CCBT", "TQF", "YYPXF", "ZNJYF", "QTFY", "FYKCBZ", "SJJZE", "ZYKCJZE", "YNSSDE", "SL", "SSKCS", "YNSE", "JMSE", "YSBSRE", "CBYNSE", "CBBZ", "SJYNSE", "WYSBH", "GXBZ", "ZCYF", "SKFDXS", "SKFDJE"}},
-    {"QNYCXSR", {"KJYWRBM", "GH", "XM", "ZZLX", "ZZHM", "SDXM", "FFYF", "QSRQ", "ZZRQ", "YFGZ", "YLBX", "YLOBX", "SYBX", "ZFGJJ", "QTMSSD", "MSXMHJ", "BZSSD", "FYKCBZ", "JJE", "YNSSDE", "SL", "SSKCS", "YNSE", "JMSE", "YSBSRE", "CBYNSE", "CBBZ", "SJYNSE", "WYSBH", "GXBZ", "ZCYF"}},
-    {"WZSGRSYJJB", {"KJYWRBM", "GH", "XM", "ZZLX", "ZZHM", "GJ", "SDXM", "FFYF", "QSRQ", "ZZRQ", "JNTS", "JJE", "YNSSDE", "SL", "SSKCS", "YSBSRE", "CBYNSE", "CBBZ", "YNSE", "SJYNSE", "WYSBH", "GXBZ", "ZCYF"}},
-    {"BFGZB", {"KJYWRBM", "GH", "XM", "ZZLX", "ZZHM", "SDXM", "QSRQ", "ZZRQ", "FFYF", "YFGZ", "YLBX", "YLOBX", "SYBX", "ZFGJJ", "QTMSSD", "MSXMHJ", "BZSSD", "FYKCBZ", "BFE", "GZHJ", "ZYKCJZE", "YNSSDE", "SL", "SSKCS", "YNSE", "JMSE", "YJSE", "YSBSRE", "CBYNSE", "CBBZ", "SJYNSE", "WYSBH", "GXBZ", "ZCYF", "BFYF"}},
-    {"TSHYGZXJB", {"KJYWRBM", "GH", "XM", "ZZLX", "ZZHM", "SDXM", "QSRQ", "ZZRQ", "FFYF", "YFGZZE", "YLBX", "YLOBX", "SYBX", "ZFGJJ", "QTMSSD", "MSXMHJ", "BZSSD", "FYKCBZ", "ZYKCJZE", "YYNSSDE", "SL", "SSKCS", "NYNSE", "JMSE", "YJSE", "YSBSRE", "CBYNSE", "CBBZ", "SJYNSE", "WYSBH", "GXBZ", "ZCYF", "ZFBT", "HSBT", "XYF", "BQF", "CCBT", "TQF", "YYPXF", "ZNJYF", "QTFY"}},
-    {"NTBCB", {"KJYWRBM", "GH", "XM", "ZZLX", "ZZHM", "SDXM", "QSRQ", "ZZRQ", "FFYF", "YFGZ", "YLBX", "YLOBX", "SYBX", "ZFGJJ", "QTMSSD", "MSXMHJ", "BZSSD", "FYKCBZ", "YYNSSDE", "BCE", "FTYFS", "YJBCE", "YNSSDE", "SL", "SSKCS", "YNSE", "YJSE", "YSBSRE", "CBYNSE", "CBBZ", "SJYNSE", "WYSBH", "GXBZ", "ZCYF"}},
-    {"JCHTBCB", {"KJYWRBM", "GH", "XM", "ZZLX", "ZZHM", "SDXM", "QSRQ", "ZZRQ", "FFYF", "BCE", "MZE", "GZNX", "YLBX", "YLOBX", "SYBX", "ZFGJJ", "QTMSSD", "MSXMHJ", "BZSSD", "FYKCBZ", "YNSSDE", "SL", "SSKCS", "YSBSRE", "CBYNSE", "CBBZ", "YNSE", "SJYNSE", "WYSBH", "GXBZ", "ZCYF"}},
-    {"GPQQXQSRMXB", {"KJYWRBM", "GH", "XM", "ZZLX", "ZZHM", "SDXM", "QSRQ", "ZZRQ", "FFYF", "XQSR", "GDYFS", "YNSSDE", "SL", "SSKCS", "YNSE", "JMSE", "YSBSRE", "CBYNSE", "CBBZ", "SJYNSE", "WYSBH", "GXBZ", "ZCYF", "LJXQSR", "LJYNSE"}},
-    {"FGZXJB", {"ID", "KJYWRBM", "XM", "ZZLX", "ZZHM", "GZDW", "SDXM", "QSRQ", "ZZRQ", "FFYF", "SRE", "YXKCSF", "FYKCBZ", "SJJZE", "ZYKCJZE", "YNSSDE", "SL", "SSKCS", "YNSE", "JMSE", "YSBSRE", "CBYNSE", "CBBZ", "SJYNSE", "XDSL", "WYSBH", "GXBZ", "ZCYF", "ZCID"}},
-    {"SBZB", {"KJYWRBM", "WYSBH", "SBYF", "YHM", "SBSJ", "SBBZ", "SBFK", "KKFK", "SBFS", "FKFS", "SLXH", "SBLX", "SBCS"}},
-    {"SBCB", {"KJYWRBM", "WYSBH", "LBID", "GXBZ"}},
-    {"WJRYBZJEPJB", {"KJYWRBM", "ZZLX", "ZZHM", "QSRQ", "ZZRQ", "CBBZ", "ZCYF", "ZFLX", "BZ", "JE", "PJ"}},
-    {"QYNJB", {"KJYWRBM", "GH", "XM", "ZZLX", "ZZHM", "SDXM", "QSRQ", "ZZRQ", "FFYF", "YFGZ", "QYJFE", "FYKCBZ", "YNSSDE", "SL", "SSKCS", "YNSE", "JMSE", "YSBSRE", "CBYNSE", "CBBZ", "SJYNSE", "WYSBH", "GXBZ", "ZCYF"}},
-    {"XSGZRSDB", {"KJYWRBM", "XM", "ZZLX", "ZZHM", "GZDW", "SDXM", "QSRQ", "ZZRQ", "FFYF", "ZQZH", "GPMC", "GPDM", "MGJSJG", "ZRGS", "SJZRSRE", "XSGYZ", "HLSF", "YZSFHJ", "YNSSDE", "SL", "SSKCS", "YNSE", "JMSE", "YSBSRE", "CBYNSE", "CBBZ", "SJYNSE", "WYSBH", "GXBZ", "ZCYF", "ID", "ZCID"}},
-    {"TQTXBTB", {"KJYWRBM", "GH", "XM", "ZZLX", "ZZHM", "SDXM", "QSRQ", "ZZRQ", "FFYF", "YCXBTSRE", "FTYFS", "YJBTE", "FYKCBZ", "YJYNSSDE", "SL", "SSKCS", "YNSE", "YSBSRE", "CBYNSE", "CBBZ", "SJYNSE", "WYSBH", "GXBZ", "ZCYF"}},
-    };
-    return c;
-}
-
-const QHash<QString, const QStringList*>& catalogIndex()
-{
-    static const QHash<QString, const QStringList*> idx = [] {
-        QHash<QString, const QStringList*> h;
-        for (const auto& e : catalog()) h.insert(QString::fromLatin1(e.table), &e.columns);
-        return h;
-    }();
-    return idx;
-}
 
 // The type and length of a column by its name (see CatalogColumnDefs).
 TCatalogColumn columnDef(const QString& table, const QString& name)
@@ -83,10 +41,9 @@ const QHash<QString, QList<TCatalogColumn>>& catalogDefs()
 {
     static const QHash<QString, QList<TCatalogColumn>> defs = [] {
         QHash<QString, QList<TCatalogColumn>> h;
-        for (const auto& e : catalog()) {
-            const QString table = QString::fromLatin1(e.table);
+        for (const QString& table : DetailColumnTables()) {
             QList<TCatalogColumn> cols;
-            for (const QString& c : e.columns) cols << columnDef(table, c);
+            for (const QString& c : *DetailColumns(table)) cols << columnDef(table, c);
             h.insert(table, cols);
         }
         return h;
@@ -98,7 +55,7 @@ const QHash<QString, QList<TCatalogColumn>>& catalogDefs()
 
 const QStringList* CatalogColumns(const QString& table)
 {
-    return catalogIndex().value(table.trimmed().toUpper(), nullptr);
+    return DetailColumns(table);
 }
 
 const QList<TCatalogColumn>* CatalogColumnDefs(const QString& table)
@@ -123,9 +80,7 @@ QStringList CatalogUpdateColumns(const QString& table)
 
 QStringList CatalogTables()
 {
-    QStringList t;
-    for (const auto& e : catalog()) t << QString::fromLatin1(e.table);
-    return t;
+    return DetailColumnTables();
 }
 
 void ExpandTableColumns(const QString& table, const QString& columns, QString& result)
@@ -228,6 +183,8 @@ struct RawKind {
             const char* tax;
         } build;
         TKindSelfExam selfExam;
+        const char* monthCopy = "";
+        const char* monthCopyAsComputed = "";
     } traits;
 };
 
@@ -348,7 +305,11 @@ const std::vector<RawKind>& rawKinds()
                       "ZYKCJZE YNSSDE SL SSKCS YNSE JMSE" WEXO_XML_TAIL " SJYNSE",
          .build = {"正常薪金明细表", "正在保存正常工资薪金数据", 20, 30, true, 60,
                     "yfgz, ylbx, ylobx, sybx, zfgjj, qtmssd, msxmhj, bzssd, fykcbz, zykcjze, ynssde", "ynse, jmse"},
-         .selfExam = {1, "正常工资薪金收入", 6303031, 6303032, 6303033, 6303034, false, true, true, kZCGZXJLayout}}},
+         .selfExam = {1, "正常工资薪金收入", 6303031, 6303032, 6303033, 6303034, false, true, true, kZCGZXJLayout},
+         .monthCopy = "KJYWRBM GH XM ZZLX ZZHM SDXM YFGZ YLBX YLOBX SYBX ZFGJJ QTMSSD MSXMHJ BZSSD SJJZE ZYKCJZE JMSE "
+                      "YSBSRE CBYNSE",
+         .monthCopyAsComputed = "KJYWRBM GH XM ZZLX ZZHM YFGZ YLBX YLOBX SYBX ZFGJJ QTMSSD MSXMHJ BZSSD SJJZE "
+                                "ZYKCJZE YNSSDE SL SSKCS YNSE JMSE SJYNSE"}},
     {kindWJRYXJ, "0102", "WJRYXJMXB", "TRec_WJRYXJ", "外籍人员正常工资薪金收入明细表", 5, "GZXJZE", "WJRYXJ", "5", "report/rpt_wjrygzxj.xml", "6304", "03021-02-02-00-00", "ShowIncomeForeign", "Tfrm_income_foreign", "TIncomeForeignProcess", true,
         {
             {"TLColumnGH", "工号", "GH", 101, true, true, TColumnEdit::ReadOnly, TColumnFooter::None, 70},
@@ -755,6 +716,32 @@ const std::vector<RawKind>& rawKinds()
 
 }  // namespace
 
+namespace {
+
+struct TestKindColumn {
+    int kindNo;
+    TKindColumn column;
+    bool monthCopy;
+};
+QList<TestKindColumn>& testKindColumns()
+{
+    static QList<TestKindColumn> t;
+    return t;
+}
+bool kindsBuilt = false;
+
+}  // namespace
+
+bool AddKindColumnForTest(int kindNo, const TKindColumn& column, bool monthCopy)
+{
+    if (kindsBuilt) return false;
+    const auto& raw = rawKinds();
+    const auto it = std::find_if(raw.begin(), raw.end(), [&](const RawKind& r) { return r.kindNo == kindNo; });
+    if (it == raw.end() || !AddDetailColumnForTest(QString::fromLatin1(it->table), column.field)) return false;
+    testKindColumns().append({kindNo, column, monthCopy});
+    return true;
+}
+
 const QList<TIncomeKindDesc>& IncomeKinds()
 {
     static const QList<TIncomeKindDesc> kinds = [] {
@@ -812,13 +799,25 @@ const QList<TIncomeKindDesc>& IncomeKinds()
             d.xmlElement = QString::fromLatin1(t.xmlElement);
             d.xmlLayout = QString::fromLatin1(t.xmlLayout);
             d.monthExportLayout = QString::fromUtf8(t.monthExportLayout);
+            d.monthCopy = QString::fromLatin1(t.monthCopy).split(QLatin1Char(' '), Qt::SkipEmptyParts);
+            d.monthCopyAsComputed =
+                QString::fromLatin1(t.monthCopyAsComputed).split(QLatin1Char(' '), Qt::SkipEmptyParts);
             d.build = {QString::fromUtf8(t.build.caption), QString::fromUtf8(t.build.progress), t.build.deleteStep,
                        t.build.copyWeight, t.build.blocks, t.build.positionAfter,
                        QString::fromLatin1(t.build.income), QString::fromLatin1(t.build.tax),
                        QStringLiteral("0, ''")};
             d.selfExam = t.selfExam;
+            for (const TestKindColumn& c : testKindColumns()) {
+                if (c.kindNo != d.kindNo) continue;
+                d.columns << c.column;
+                if (c.monthCopy) {
+                    d.monthCopy << c.column.field;
+                    d.monthCopyAsComputed << c.column.field;
+                }
+            }
             list.append(d);
         }
+        kindsBuilt = true;
         return list;
     }();
     return kinds;

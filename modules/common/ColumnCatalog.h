@@ -15,7 +15,8 @@ class TIncomeKindRules;
 
 // ---- Catalog -------------------------------------------------------------------------------
 //
-// The catalog is the one source of a detail table's columns: their order, their types and the
+// The catalog is the one source of a detail table's columns: their order (the business package's
+// column list, f_DetailColumns.h, which the exchange's change copies share), their types and the
 // longest text each holds. The record layouts (IncomeRecords.h) take their fields from it, the
 // generic readers and writers (RecordIO.h) and the rules' writers their column lists; a test
 // keeps it in step with the database schema.
@@ -297,12 +298,22 @@ struct TIncomeKindDesc {
     QString xmlLayout;
     // The fixed layout of the whole-month export (tokens as textLayout); empty: as the kind's export.
     QString monthExportLayout;
+    // A copy of an entered month into another: the columns a new row takes from its source row
+    // (the rest are the new month's, or computed again), and those a copy that keeps the source's
+    // computation takes as they stand.
+    QStringList monthCopy;
+    QStringList monthCopyAsComputed;
 
     // The kind's tax rules (computation, check, reading and writing a row, column edit, dependent
     // rows): see c_kind_rules.h. Defined by the tax rules library (modcommon_rules), so only code
     // linked with it may call this.
     MODCOMMON_RULES_EXPORT const TIncomeKindRules& rules() const;
 };
+
+// For tests: one more grid column at the end of a kind, stored in its table as the last column its
+// change copies carry (AddDetailColumnForTest), and taken along by a copy of an entered month when
+// `monthCopy`. Only before the kinds and the catalog are first read; false after.
+MODCOMMON_EXPORT bool AddKindColumnForTest(int kindNo, const TKindColumn& column, bool monthCopy);
 
 // The ten wage-type kinds, in menu order (0101, 0102, 0103, 0104, 0106 … 0111).
 MODCOMMON_EXPORT const QList<TIncomeKindDesc>& IncomeKinds();

@@ -92,7 +92,13 @@ QString captionOf(int category, const QString& name)
     }();
     const auto it = special.find({category, name});
     if (it != special.end()) return it->second;
-    return commonCaptions().value(name);
+    if (const auto c = commonCaptions().constFind(name); c != commonCaptions().constEnd()) return c.value();
+    // A column of a kind's grid the table above does not name: the grid's caption.
+    for (const TIncomeKindDesc& k : IncomeKinds())
+        if (k.category == category)
+            for (const TKindColumn& col : k.columns)
+                if (col.field == name) return col.caption;
+    return QString();
 }
 
 TPrevFieldKind kindOf(int category, const QString& name)
@@ -119,6 +125,18 @@ TPrevFieldKind kindOf(int category, const QString& name)
     if (category == 1 || category == 2 || category == 20)
         return name == QLatin1String("GSGBZE") ? TPrevFieldKind::Decimal : TPrevFieldKind::Text;
     return texts.contains(name) ? TPrevFieldKind::Text : TPrevFieldKind::Decimal;
+}
+
+// The shown fields of a kind whose preview is its grid: the identity columns and the shown grid
+// columns in grid order, then the back-tax flag.
+QByteArray gridFields(const char* table)
+{
+    QStringList out;
+    if (const TIncomeKindDesc* k = IncomeKindByTable(QString::fromLatin1(table)))
+        for (const TKindColumn& c : k->columns)
+            if (c.visible || c.tag > 100) out << c.field;
+    out << QStringLiteral("CBBZ");
+    return out.join(QLatin1Char(' ')).toUtf8();
 }
 
 TPrevCategory makeCategory(int category, const char* table, bool paged, const char* report, const char* visible,
@@ -154,8 +172,7 @@ const QList<TPrevCategory>& categories()
                      "YNSSDE SL SSKCS JMSE YNSE SJYNSE BZ BS",
                      "KJYWRBM WYSBH FFYF rowcount"),
         makeCategory(4, "ZCGZXJMXB", true, "report/rpt_zcgzxj.xml",
-                     "GH XM ZZLX ZZHM QSRQ ZZRQ YFGZ YLBX YLOBX SYBX ZFGJJ QTMSSD MSXMHJ FYKCBZ SJJZE ZYKCJZE YNSSDE "
-                     "SL SSKCS YNSE JMSE SJYNSE YSBSRE CBYNSE CBBZ",
+                     gridFields("ZCGZXJMXB").constData(),
                      "KJYWRBM SDXM FFYF WYSBH"),
         makeCategory(5, "WJRYXJMXB", true, "report/rpt_wjrygzxj.xml",
                      "XM ZZLX ZZHM SYGS GJ QSRQ ZZRQ GZXJZE DYTS JNTS RMB1 BZ1 JE1 PJ1 BZ2 JE2 PJ2 JWTS RMB2 BZ3 JE3 "
@@ -166,8 +183,7 @@ const QList<TPrevCategory>& categories()
                      "XM ZZLX ZZHM GJ QSRQ ZZRQ JNTS JJE YNSSDE SL SSKCS YNSE SJYNSE YSBSRE CBYNSE CBBZ",
                      "KJYWRBM GH SDXM FFYF WYSBH rowcount"),
         makeCategory(7, "QNYCXSR", true, "report/rpt_qnycxjj.xml",
-                     "GH XM ZZLX ZZHM QSRQ ZZRQ YFGZ YLBX YLOBX SYBX ZFGJJ QTMSSD MSXMHJ FYKCBZ JJE YNSSDE SL SSKCS "
-                     "YNSE JMSE SJYNSE YSBSRE CBYNSE CBBZ",
+                     gridFields("QNYCXSR").constData(),
                      "KJYWRBM SDXM FFYF WYSBH"),
         // Back pay has no row id to page by: its rows are loaded whole.
         makeCategory(8, "BFGZB", false, "report/rpt_bfgz.xml",
@@ -183,8 +199,7 @@ const QList<TPrevCategory>& categories()
                      "SSKCS YNSE SJYNSE YSBSRE CBYNSE CBBZ",
                      "KJYWRBM SDXM FFYF WYSBH"),
         makeCategory(11, "TSHYGZXJB", false, "report/rpt_tshyxj.xml",
-                     "GH XM ZZLX ZZHM QSRQ ZZRQ YFGZZE YLBX YLOBX SYBX ZFGJJ QTMSSD MSXMHJ FYKCBZ ZYKCJZE YYNSSDE SL "
-                     "SSKCS NYNSE JMSE YJSE SJYNSE YSBSRE CBYNSE CBBZ",
+                     gridFields("TSHYGZXJB").constData(),
                      "KJYWRBM SDXM FFYF WYSBH"),
         makeCategory(12, "FGZXJB", true, "report/rpt_fgzxj.xml",
                      "XM ZZLX ZZHM GZDW SDXM QSRQ ZZRQ SRE YXKCSF FYKCBZ SJJZE ZYKCJZE YNSSDE SL SSKCS YNSE JMSE "

@@ -35,7 +35,7 @@ struct TPrevCategory {
 };
 
 // The description of a category; null for a category outside 1-12, 15, 20-23.
-const TPrevCategory* PrevCategoryDesc(int category);
+TOVRIN_EXPORT const TPrevCategory* PrevCategoryDesc(int category);
 // The category text as a number; -1 when it is none.
 int PrevCategoryNumber(const QString& text);
 

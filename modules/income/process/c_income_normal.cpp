@@ -93,11 +93,7 @@ TIncomeRow TIncomeNomalProcess::ReadCopiedRow(TADODataSet& source, const QString
     TIncomeRow row = Rules.NewRow();   // a fresh row: nothing of the previous source row survives
     // The donation allowed goes with the donation made: the computation caps it again at the
     // month's limit, but never restores one set to 0.
-    static const char* const copied[] = {"KJYWRBM", "GH",     "XM",     "ZZLX",    "ZZHM",  "SDXM",
-                                         "YFGZ",    "YLBX",   "YLOBX",  "SYBX",    "ZFGJJ", "QTMSSD",
-                                         "MSXMHJ",  "BZSSD",  "SJJZE",  "ZYKCJZE", "JMSE",  "YSBSRE",
-                                         "CBYNSE"};
-    for (const char* c : copied) row.SetValue(QLatin1String(c), src.Value(QLatin1String(c)));
+    for (const QString& c : Kind.monthCopy) row.SetValue(c, src.Value(c));
     row.SetValue(QStringLiteral("FFYF"), month);
     row.SetValue(QStringLiteral("QSRQ"), YMFirstDate(month));
     row.SetValue(QStringLiteral("ZZRQ"), YMLastDate(month));
@@ -233,13 +229,7 @@ bool TIncomeNomalProcess::copySetBased(const TCopySource& s, const QString& mont
                                        bool hasRows, QString& message)
 {
     if (hasRows && DeleteMonth(month, period, QString(), &message) != TRowResult::Done) return false;
-    static const QStringList fromSource = {
-        QStringLiteral("KJYWRBM"), QStringLiteral("GH"),     QStringLiteral("XM"),     QStringLiteral("ZZLX"),
-        QStringLiteral("ZZHM"),    QStringLiteral("YFGZ"),   QStringLiteral("YLBX"),   QStringLiteral("YLOBX"),
-        QStringLiteral("SYBX"),    QStringLiteral("ZFGJJ"),  QStringLiteral("QTMSSD"), QStringLiteral("MSXMHJ"),
-        QStringLiteral("BZSSD"),   QStringLiteral("SJJZE"),  QStringLiteral("ZYKCJZE"), QStringLiteral("YNSSDE"),
-        QStringLiteral("SL"),      QStringLiteral("SSKCS"),  QStringLiteral("YNSE"),   QStringLiteral("JMSE"),
-        QStringLiteral("SJYNSE")};
+    const QStringList& fromSource = Kind.monthCopyAsComputed;
     TIncomeRow shape = Rules.NewRow();
     QStringList cols, values;
     for (int i = 0; i < shape.FieldCount(); ++i) {

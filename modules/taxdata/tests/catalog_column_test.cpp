@@ -1,0 +1,62 @@
+// One column added to the regular-wage kind's catalog entry reaches every list made from it: the
+// table's column list and record columns, the change copies and correction merges of the exchange,
+// the copy of an entered month, and the declaration preview.
+#include "ColumnCatalog.h"
+#include "c_taxdata_prev.h"
+#include "f_DetailColumns.h"
+#include "f_ZcxzImpl.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+TEST(CatalogColumn, OneEntryReachesEveryDerivedList)
+{
+    const TKindColumn extra{QStringLiteral("TLColumnXJBT"), QStringLiteral("新加补贴"), QStringLiteral("XJBT"), 20,
+                            true, false, TColumnEdit::Amount, TColumnFooter::Sum, 100};
+    // The lists are made once, when first read: a process that read them before cannot grow them.
+    if (!AddKindColumnForTest(kindZCGZXJ, extra, true))
+        GTEST_SKIP() << "the catalog was read before this test (run it alone, as ctest does)";
+    const QString c = QStringLiteral("XJBT");
+
+    ASSERT_NE(CatalogColumns(QStringLiteral("ZCGZXJMXB")), nullptr);
+    EXPECT_EQ(CatalogColumns(QStringLiteral("ZCGZXJMXB"))->last(), c) << "the table's column list";
+    EXPECT_TRUE(ExpandTableColumns(QStringLiteral("ZCGZXJMXB"), QStringLiteral("a.*")).endsWith(QStringLiteral("a.XJBT")));
+    EXPECT_TRUE(CatalogUpdateColumns(QStringLiteral("ZCGZXJMXB")).contains(c)) << "a row's rewrite";
+    const auto* defs = CatalogColumnDefs(QStringLiteral("ZCGZXJMXB"));
+    ASSERT_NE(defs, nullptr);
+    EXPECT_EQ(defs->last().type, FieldType::Float);
+
+    // The exchange: the change copy and the correction merge, both copy tables and every database type.
+    for (const char* table : {"zcgzxjmxb", "zcgzxjmxbbg"})
+        for (int dbType : {0, 2, 3}) {
+            EXPECT_TRUE(Zcxz::GetSQLCols(QString::fromLatin1(table), QStringLiteral("a.*"), dbType)
+                            .split(QStringLiteral(", "))
+                            .contains(QStringLiteral("a.XJBT")))
+                << table << " " << dbType;
+            EXPECT_TRUE(Zcxz::GetSQLCols_BkZc(QString::fromLatin1(table), QStringLiteral("*"), dbType)
+                            .split(QStringLiteral(", "))
+                            .contains(c))
+                << table << " " << dbType;
+        }
+    // The other tables keep their lists.
+    EXPECT_FALSE(Zcxz::GetSQLCols(QStringLiteral("qnycxsr"), QStringLiteral("*"), 0).contains(c));
+
+    const TIncomeKindDesc* kind = IncomeKindByNo(kindZCGZXJ);
+    ASSERT_NE(kind, nullptr);
+    EXPECT_EQ(kind->columns.last().field, c) << "the grid";
+    EXPECT_TRUE(kind->monthCopy.contains(c)) << "the copy of an entered month, row by row";
+    EXPECT_TRUE(kind->monthCopyAsComputed.contains(c)) << "the copy of an entered month as computed";
+
+    const TPrevCategory* prev = PrevCategoryDesc(kind->category);
+    ASSERT_NE(prev, nullptr);
+    QStringList shown;
+    for (const TPrevField& f : prev->Fields)
+        if (f.Visible) shown << f.Name;
+    ASSERT_TRUE(shown.contains(c)) << "the preview: " << shown.join(QLatin1Char(' ')).toStdString();
+    EXPECT_EQ(shown.indexOf(c), shown.indexOf(QStringLiteral("CBYNSE")) + 1) << "after the grid's last column";
+    for (const TPrevField& f : prev->Fields)
+        if (f.Name == c) EXPECT_EQ(f.Caption, QStringLiteral("新加补贴"));
+}
+
+}  // namespace
