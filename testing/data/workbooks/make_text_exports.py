@@ -7,25 +7,25 @@
 #
 # What the programs write (seen in Gnumeric 1.12.55 and LibreOffice 7.4):
 #   Gnumeric, quoting-mode=auto: a field holding a blank, a comma or a quote in double quotes
-#     (a doubled quote inside), so the amounts shown #,##0.00 are "11,520.73"; asked for
-#     charset=UTF-16 it writes a byte-order mark before every block of some 1,600 bytes, so that
-#     a U+FEFF stands inside a number, a country, a name or before a quote; asked for
-#     charset=UTF-16LE it writes no byte-order mark at all.
+#     (a doubled quote inside), so the amounts shown #,##0.00 (format=preserve) are "11,520.73";
+#     asked for charset=UTF-16 it writes a byte-order mark before every block of some 1,600
+#     bytes, so that a U+FEFF stands inside a number, a country, a name or before a quote; asked
+#     for charset=UTF-16LE it writes no byte-order mark at all.
 #   LibreOffice, "Text - txt - csv (StarCalc)" 9,34,<charset>,1: every text cell in double
 #     quotes, numbers as shown ("11,520.73" without quotes, the separator being a tab); charset
 #     65535 is UTF-16 with one byte-order mark, 76 UTF-8.
 #
-#   wage_month_gnumeric.txt           the 50-employee month (wage_month.xlsx), Gnumeric, UTF-8
-#   wage_month_gnumeric_utf16.txt     the same, Gnumeric, UTF-16 with a mark before every block
+#   wage_month_gnumeric_utf16.txt     the 50-employee month (wage_month.xlsx), Gnumeric, UTF-16,
+#                                     the amounts as shown: marks inside 2,054.51, before
+#                                     "17,450.06" and inside two names
 #   wage_month_libreoffice_utf16.txt  the same, LibreOffice, UTF-16, every text quoted
-#   taxpayers_gnumeric_utf16.txt      their register (taxpayers.xlsx), Gnumeric, UTF-16 with the
-#                                     marks (one inside 中国, one inside an ID number)
-#   taxpayers_gnumeric_utf16le.txt    the same, Gnumeric, UTF-16LE without a byte-order mark
 #   taxpayers_quoted.xlsx/.txt        six people whose names, addresses and telephone numbers
 #                                     hold blanks, commas and quotes: the workbook (LibreOffice)
 #                                     and its text twin (GBK, unquoted, written here)
-#   taxpayers_quoted_gnumeric.txt     that workbook, Gnumeric, UTF-8
+#   taxpayers_quoted_gnumeric_utf16le.txt  that workbook, Gnumeric, UTF-16LE (no mark)
 #   taxpayers_quoted_libreoffice.txt  that workbook, LibreOffice, UTF-8, every text quoted
+#
+# (make_writer_workbooks.py writes Gnumeric's UTF-8 and UTF-16 exports of the month's register.)
 import os
 import shutil
 import subprocess
@@ -71,13 +71,10 @@ def main():
             sys.exit("%s not found (apt-get install gnumeric libreoffice-calc-nogui)" % tool)
     work = tempfile.mkdtemp(prefix="wexo-text-")
     here = lambda name: os.path.join(HERE, name)
-    auto = "separator=%s quoting-mode=auto format=preserve" % TAB
-
-    gnumeric(here("wage_month.xlsx"), here("wage_month_gnumeric.txt"), auto)
-    gnumeric(here("wage_month.xlsx"), here("wage_month_gnumeric_utf16.txt"), auto + " charset=UTF-16")
+    # the amounts as the sheet shows them (#,##0.00)
+    auto = "separator=%s quoting-mode=auto" % TAB
+    gnumeric(here("wage_month.xlsx"), here("wage_month_gnumeric_utf16.txt"), auto + " format=preserve charset=UTF-16")
     libreoffice(here("wage_month.xlsx"), here("wage_month_libreoffice_utf16.txt"), 65535, work)
-    gnumeric(here("taxpayers.xlsx"), here("taxpayers_gnumeric_utf16.txt"), auto + " charset=UTF-16")
-    gnumeric(here("taxpayers.xlsx"), here("taxpayers_gnumeric_utf16le.txt"), auto + " charset=UTF-16LE")
 
     # the quoted register: written as a flat sheet, saved by LibreOffice as .xlsx, exported
     rows = [[mw.text(h) for h in mw.TAXPAYER_HEAD]] + [[mw.text(v, "text") for v in r] for r in QUOTED]
@@ -87,7 +84,7 @@ def main():
                    check=True, stdout=subprocess.DEVNULL)
     shutil.copy(os.path.join(work, "taxpayers_quoted.xlsx"), here("taxpayers_quoted.xlsx"))
     mw.write_text("taxpayers_quoted.txt", [mw.TAXPAYER_HEAD] + QUOTED)
-    gnumeric(here("taxpayers_quoted.xlsx"), here("taxpayers_quoted_gnumeric.txt"), auto)
+    gnumeric(here("taxpayers_quoted.xlsx"), here("taxpayers_quoted_gnumeric_utf16le.txt"), auto + " charset=UTF-16LE")
     libreoffice(here("taxpayers_quoted.xlsx"), here("taxpayers_quoted_libreoffice.txt"), 76, work)
     shutil.rmtree(work)
 

@@ -169,6 +169,24 @@ TEST_F(SavedWorkbookImport, ErrorResultRefusesTheWorkbookNamingTheCell)
     }
 }
 
+// The month as spreadsheet programs save it as text: Gnumeric's UTF-16 with the amounts as shown
+// ("11,520.73" in double quotes) and a byte-order mark before every block (one inside 2,054.51,
+// one before a quote), LibreOffice's UTF-16 with every text in double quotes, the ID numbers too:
+// each stores the rows of the text month.
+TEST_F(SavedWorkbookImport, TextExportsOfSpreadsheetProgramsAreTheTextMonth)
+{
+    ImportWages(Fixture(QStringLiteral("wage_month.txt")));
+    const QStringList twin = Stored(QStringLiteral("ZCGZXJMXB"));
+    ASSERT_EQ(twin.size(), 50);
+    for (const char* file : {"wage_month_gnumeric_utf16.txt", "wage_month_libreoffice_utf16.txt"}) {
+        SCOPED_TRACE(file);
+        Empty(QStringLiteral("ZCGZXJMXB"));
+        const QString asked = ImportWages(Fixture(QString::fromLatin1(file)));
+        EXPECT_TRUE(asked.contains(cn("导入文件共50行，成功导入50条记录。"))) << asked.toStdString();
+        ExpectSameRows(Stored(QStringLiteral("ZCGZXJMXB")), twin, file);
+    }
+}
+
 // The annuity of the month: its chooser offers what the page takes (text files and .xls and
 // .xlsx workbooks), and the .xls and the .xlsx with the period dates shown yyyy年m月d日,
 // MM/DD/YY, YYYY/M/D and ISO store the rows of the text file.
