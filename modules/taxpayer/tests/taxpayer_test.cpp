@@ -6,21 +6,18 @@
 #include "ScriptedAnswers.h"
 #include "Tessel.h"
 #include "TesselTreeList.h"
-#include "WinMsg.h"
 #include "f_Encoding.h"
 #include "f_GlobalDefine.h"
 #include "f_taxpayer_page.h"
 
-#include <QAction>
 #include <QCheckBox>
 #include <QDir>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPointer>
 #include <QTest>
 #include <QToolBar>
-#include <memory>
+
 #include <vector>
 
 namespace {
@@ -103,6 +100,7 @@ protected:
     void TearDown() override
     {
         host.reset();   // the page with it
+        page = nullptr;
         Register::TearDown();
     }
     QString ClickImport(const QString& file, const QVariantList& answers = {})
@@ -139,7 +137,7 @@ protected:
         EXPECT_TRUE(ExecADOQuery(QStringLiteral("delete from NSRJCXXZB"), q, false));
     }
     std::unique_ptr<QWidget> host;
-    QPointer<Tfrm_TaxpayerPage> page;
+    Tfrm_TaxpayerPage* page = nullptr;   // the host's child
 };
 
 TEST_F(Register, ChecksRefuseWhatTheIncomePagesCouldNotUse)
