@@ -22,7 +22,7 @@ class TextRows : public TImportRowSource {
 public:
     explicit TextRows(QStringList lines) : lines_(std::move(lines)) {}
     int RowCount() const override { return int(lines_.size()); }
-    QStringList Row(int i) const override { return SplitTextFields(lines_[i]); }
+    QStringList Row(int i) const override { return SplitTextFields(lines_[i]); }   // quoted fields unquoted
 private:
     QStringList lines_;
 };

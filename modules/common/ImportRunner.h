@@ -20,8 +20,8 @@ public:
     virtual QStringList Row(int index) const = 0;
 };
 
-// Opens a file by its extension: ".txt" (and anything else) as tab-separated text (a quoted
-// field read without its quotes), ".xls" and ".xlsx" as workbooks (first sheet, displayed texts). Null with a message when the file is
+// Opens a file by its extension: ".txt" (and anything else) as tab-separated text, ".xls" and
+// ".xlsx" as workbooks (first sheet, displayed texts). Null with a message when the file is
 // missing, unreadable, not a workbook or empty.
 MODCOMMON_EXPORT std::unique_ptr<TImportRowSource> OpenImportRows(const QString& file, QString& msg);
 MODCOMMON_EXPORT bool IsWorkbookFile(const QString& file);

@@ -161,7 +161,7 @@ bool ReadExcelToList(const QString& title, const QString& fileName, QString& msg
         bool blank = true;
         for (const QString& c : r)
             if (!c.trimmed().isEmpty()) { blank = false; break; }
-        if (!blank) lines << JoinTextFields(r);
+        if (!blank) lines << JoinTextFields(r);   // SplitTextFields gives back the cells
     }
     return true;
 }

@@ -33,6 +33,6 @@ MODCOMMON_EXPORT QString GetImportFileFilter();
 void GetImportFileFilter(QString& filter);
 // The two-entry form the non-wage imports offer: text files, then workbooks.
 MODCOMMON_EXPORT QString GetImportFileFilterByKind();
-// Reads the first sheet of a workbook (.xlsx/.xls) into TAB-joined lines (JoinTextFields, so
-// that SplitTextFields gives back the cells), skipping blank rows, with a progress window. False with the message 6300016 (cannot be read) or 6300014 (empty).
+// Reads the first sheet of a workbook (.xlsx/.xls) into TAB-joined lines, skipping blank rows,
+// with a progress window. False with the message 6300016 (cannot be read) or 6300014 (empty).
 MODCOMMON_EXPORT bool ReadExcelToList(const QString& title, const QString& fileName, QString& msg, QStringList& lines);

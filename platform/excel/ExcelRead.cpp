@@ -897,11 +897,12 @@ bool readText(const QString& file, TWorkbookSheet& sheet, const TWorkbookReadOpt
     int row = 0;
     for (const QString& line : TextFileLines(f.readAll())) {
         ++row;
+        const QStringList fields = SplitTextFields(line);
         int col = 0;
-        for (QString& field : SplitTextFields(line)) {
+        for (QStringView field : fields) {
             ++col;
             if (!field.isEmpty())
-                cells.push_back({row, col, std::move(field)});
+                cells.push_back({row, col, field.toString()});
         }
     }
     sheet.name = QFileInfo(file).completeBaseName();
