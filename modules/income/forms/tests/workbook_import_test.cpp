@@ -139,7 +139,10 @@ protected:
 };
 
 // The month as text, then as the .xls and the .xlsx a spreadsheet program saved with its amounts
-// by =ROUND(...), shown #,##0.00, its ID types by a text formula and its numbers stored as text.
+// by =ROUND(...), shown #,##0.00, its ID types by a text formula and its numbers stored as text,
+// and as spreadsheet programs save that workbook as text: Gnumeric's UTF-16 with the amounts as
+// shown ("11,520.73" in double quotes) and a byte-order mark before every block (one inside
+// 2,054.51, one before a quote), LibreOffice's UTF-16 with every text quoted, the ID numbers too.
 TEST_F(SavedWorkbookImport, RegularWagesOfFormulaWorkbooksAreTheTextMonth)
 {
     const QString asked = ImportWages(Fixture(QStringLiteral("wage_month.txt")));
@@ -149,7 +152,8 @@ TEST_F(SavedWorkbookImport, RegularWagesOfFormulaWorkbooksAreTheTextMonth)
     // the housing fund, a formula of the workbooks, is in the text month as computed
     EXPECT_NEAR(Number(QStringLiteral("ZCGZXJMXB"), QStringLiteral("ZFGJJ"), QStringLiteral("zzhm='110102199404190133'")),
                 1382.49, 0.005);
-    for (const char* book : {"wage_month.xls", "wage_month.xlsx"}) {
+    for (const char* book : {"wage_month.xls", "wage_month.xlsx", "wage_month_gnumeric_utf16.txt",
+                             "wage_month_libreoffice_utf16.txt"}) {
         SCOPED_TRACE(book);
         Empty(QStringLiteral("ZCGZXJMXB"));
         const QString bookAsked = ImportWages(Fixture(QString::fromLatin1(book)));
@@ -166,24 +170,6 @@ TEST_F(SavedWorkbookImport, ErrorResultRefusesTheWorkbookNamingTheCell)
         const QString asked = ImportWages(Fixture(QString::fromLatin1(book)));
         EXPECT_TRUE(asked.contains(cn("第3行第9列（I3）的公式结果为错误值#DIV/0!"))) << asked.toStdString();
         EXPECT_EQ(Count(QStringLiteral("ZCGZXJMXB")), 0);
-    }
-}
-
-// The month as spreadsheet programs save it as text: Gnumeric's UTF-16 with the amounts as shown
-// ("11,520.73" in double quotes) and a byte-order mark before every block (one inside 2,054.51,
-// one before a quote), LibreOffice's UTF-16 with every text in double quotes, the ID numbers too:
-// each stores the rows of the text month.
-TEST_F(SavedWorkbookImport, TextExportsOfSpreadsheetProgramsAreTheTextMonth)
-{
-    ImportWages(Fixture(QStringLiteral("wage_month.txt")));
-    const QStringList twin = Stored(QStringLiteral("ZCGZXJMXB"));
-    ASSERT_EQ(twin.size(), 50);
-    for (const char* file : {"wage_month_gnumeric_utf16.txt", "wage_month_libreoffice_utf16.txt"}) {
-        SCOPED_TRACE(file);
-        Empty(QStringLiteral("ZCGZXJMXB"));
-        const QString asked = ImportWages(Fixture(QString::fromLatin1(file)));
-        EXPECT_TRUE(asked.contains(cn("导入文件共50行，成功导入50条记录。"))) << asked.toStdString();
-        ExpectSameRows(Stored(QStringLiteral("ZCGZXJMXB")), twin, file);
     }
 }
 
