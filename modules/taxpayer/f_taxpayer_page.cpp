@@ -6,8 +6,8 @@
 #include "ScriptedAnswers.h"
 #include "Tessel.h"
 #include "TesselTreeList.h"
-#include "f_BusinFunc.h"
 #include "c_consterror.h"
+#include "f_BusinFunc.h"
 #include "f_income_data.h"
 #include "f_income_promt.h"
 
