@@ -209,6 +209,8 @@ TEST_F(ImportWizardTest, TitleLineCaptionsHeadTheColumnsTheyMap)
             EXPECT_EQ(headers(d), captions);
             EXPECT_EQ(row(d, 1), first);
             EXPECT_EQ(d.TLMain->columnCount(), 12);
+            if (const char* shots = getenv("WEXO_SCREENSHOT_DIR"))
+                d.grab().save(QString::fromLocal8Bit(shots) + QStringLiteral("/import_mapping_titles.png"));
             tick(d.cbtnHasTitleLine);
             EXPECT_EQ(headers(d)[0], S("项目1"));
             EXPECT_EQ(row(d, 1), captions);
