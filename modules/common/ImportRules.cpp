@@ -421,6 +421,15 @@ QString typeName(int code)
     }
 }
 
+// The type as message 6301028 names it before "类型" ("…不能转换为数值类型！"): its name
+// without the closing 型.
+QString typeInMessage(int code)
+{
+    QString name = typeName(code);
+    if (name.endsWith(QStringLiteral("型"))) name.chop(1);
+    return name;
+}
+
 QString params(const QStringList& parts) { return parts.join(QChar(1)); }
 
 constexpr double kMaxAmount = 999999999.99;
@@ -721,7 +730,7 @@ const TDrGZSZ::ColumnPlan& TDrGZSZ::plan(int column, const QString& tmpl) const
             p.def = findItem(t, p.item);
             if (p.def) {
                 p.type = typeCode(p.def->Type);
-                p.typeName = typeName(p.type);
+                p.typeName = typeInMessage(p.type);
             }
             p.rate = p.item.contains(QStringLiteral("牌价"));
             p.codeKind = codeKindOf(p.item);
@@ -752,7 +761,7 @@ bool TDrGZSZ::ImportCell(int column, const QString& cell, const QString& tmpl, Q
             bool ok = false;
             const TDateTime d = trimmed.size() == 8 ? YMDStrToDate(trimmed, &ok) : DateTimeTextToDate(trimmed, &ok);
             if (!ok) {
-                msg = GetErrMsgByCode(6301028, params({colText, item, tname.isEmpty() ? typeName(3) : tname}));
+                msg = GetErrMsgByCode(6301028, params({colText, item, tname.isEmpty() ? typeInMessage(3) : tname}));
                 return false;
             }
             value = d;

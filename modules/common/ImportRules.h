@@ -132,7 +132,7 @@ private:
         QString column;       // the column number as text
         const TDrItem* def = nullptr;
         int type = 0;
-        QString typeName;
+        QString typeName;     // as message 6301028 names it ("数值")
         bool skip = false;
         bool rate = false;
         int codeKind = -1;

@@ -22,7 +22,7 @@ class TextRows : public TImportRowSource {
 public:
     explicit TextRows(QStringList lines) : lines_(std::move(lines)) {}
     int RowCount() const override { return int(lines_.size()); }
-    QStringList Row(int i) const override { return lines_[i].split(QLatin1Char('\t')); }
+    QStringList Row(int i) const override { return SplitTextFields(lines_[i]); }   // quoted fields unquoted
 private:
     QStringList lines_;
 };
@@ -118,9 +118,7 @@ std::unique_ptr<TImportRowSource> OpenImportRows(const QString& file, QString& m
         msg = GetFileErrMsg(6300016, file) + QStringLiteral("\r\n文件不是制表符分隔的文本文件。");
         return nullptr;
     }
-    QStringList lines = DecodeTextBytes(bytes).split(QLatin1Char('\n'));
-    for (QString& l : lines)
-        if (l.endsWith(QLatin1Char('\r'))) l.chop(1);
+    QStringList lines = TextFileLines(bytes);
     bool empty = true;
     for (const QString& l : lines)
         if (!QString(l).remove(QLatin1Char('\t')).trimmed().isEmpty()) { empty = false; break; }

@@ -190,9 +190,7 @@ bool TImportWizardState::CheckTextFile(const QString& file, QString& msg)
         msg = GetFileErrMsg(6300016, file);
         return false;
     }
-    QStringList lines = DecodeTextBytes(bytes).split(QLatin1Char('\n'));
-    for (QString& l : lines)
-        if (l.endsWith(QLatin1Char('\r'))) l.chop(1);
+    QStringList lines = TextFileLines(bytes);
     DeleteEmptyLines(&lines);
     if (lines.isEmpty()) {
         msg = GetFileErrMsg(6300014, file);
@@ -214,7 +212,7 @@ bool TImportWizardState::ReadExcelPreview(const QString& file, QString& msg)
     for (const QStringList& r : sheet.rows) {
         if (ExcelPreview.size() >= 6) break;
         const bool blank = std::all_of(r.begin(), r.end(), [](const QString& c) { return c.trimmed().isEmpty(); });
-        if (!blank) ExcelPreview << r.join(QLatin1Char('\t'));
+        if (!blank) ExcelPreview << JoinTextFields(r);
     }
     if (ExcelPreview.isEmpty()) {
         msg = GetFileErrMsg(6300014, file);
@@ -255,12 +253,22 @@ QStringList TImportWizardState::dataLines() const
     return data;
 }
 
+QStringList TImportWizardState::TitleCaptions() const
+{
+    const QStringList& lines = FileKind == 1 ? ExcelPreview : TextLines;
+    if (!hasTitleLine_ || lines.isEmpty()) return QStringList();
+    QStringList captions;
+    const QStringList cells = SplitTextFields(lines.first());
+    for (int c = 0; c < ColumnCount(); ++c) captions << cells.value(c).trimmed();
+    return captions;
+}
+
 void TImportWizardState::layOutColumns(QStringList keep)
 {
     const QStringList data = dataLines();
     int cols = 0;
     for (int i = 0; i < std::min<int>(5, int(data.size())); ++i)
-        cols = std::max<int>(cols, int(data[i].split(QLatin1Char('\t')).size()));
+        cols = std::max<int>(cols, int(SplitTextFields(data[i]).size()));
     mapping_.clear();
     for (int c = 0; c < cols; ++c) mapping_ << keep.value(c, kNotImported);
 }
@@ -277,7 +285,7 @@ QList<QStringList> TImportWizardState::PreviewRows() const
     const QStringList data = dataLines();
     QList<QStringList> rows;
     for (int r = 0; r < 5; ++r) {
-        const QStringList cells = r < data.size() ? data[r].split(QLatin1Char('\t')) : QStringList();
+        const QStringList cells = r < data.size() ? SplitTextFields(data[r]) : QStringList();
         QStringList row;
         for (int c = 0; c < ColumnCount(); ++c) row << cells.value(c).trimmed();
         rows << row;

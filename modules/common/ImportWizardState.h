@@ -72,7 +72,8 @@ public:
     // Loads the template's rule of the file kind and the item list; in mapping mode reads the
     // file too (in prompt mode Ok has read it). False with the message when the file cannot be read.
     bool PrepareMapping(const QString& tmpl, const QString& file, QString& msg);
-    // A text file's non-empty lines, or a workbook's first non-blank rows (TAB-joined).
+    // A text file's non-empty lines, or a workbook's first non-blank rows (TAB-joined by
+    // JoinTextFields); their fields are read with SplitTextFields.
     bool ReadFile(const QString& file, QString& msg);
     bool CheckTextFile(const QString& file, QString& msg);
     bool ReadExcelPreview(const QString& file, QString& msg);
@@ -89,6 +90,9 @@ public:
     int ColumnCount() const { return int(mapping_.size()); }
     // Up to five data lines split into the columns (trimmed); missing cells are empty.
     QList<QStringList> PreviewRows() const;
+    // With the title line ticked, its captions (trimmed), one for each column, so that the
+    // operator sees what each column holds while mapping it; else empty.
+    QStringList TitleCaptions() const;
     const QStringList& Mapping() const { return mapping_; }
     // The items a column may take: the item list less those chosen in other columns.
     QStringList ChoicesForColumn(int column) const;

@@ -6,6 +6,7 @@
 #include "Morvid.h"
 #include "Tessel.h"
 #include "c_consterror.h"
+#include "f_Encoding.h"
 #include "f_income_pbar.h"
 
 #include <QFileInfo>
@@ -160,7 +161,7 @@ bool ReadExcelToList(const QString& title, const QString& fileName, QString& msg
         bool blank = true;
         for (const QString& c : r)
             if (!c.trimmed().isEmpty()) { blank = false; break; }
-        if (!blank) lines << r.join(QLatin1Char('\t'));
+        if (!blank) lines << JoinTextFields(r);   // SplitTextFields gives back the cells
     }
     return true;
 }

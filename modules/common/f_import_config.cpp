@@ -346,8 +346,11 @@ void Tfrm_import_config::FillGrid()
     TLMain->clear();
     TLMain->setColumnCount(cols);
     TLMain->setRowCount(6);
+    // Each column headed by the file's own caption when it has a title line, else by its number.
+    const QStringList captions = State.TitleCaptions();
     QStringList headers;
-    for (int c = 0; c < cols; ++c) headers << QStringLiteral("项目") + QString::number(c + 1);
+    for (int c = 0; c < cols; ++c)
+        headers << (captions.value(c).isEmpty() ? QStringLiteral("项目") + QString::number(c + 1) : captions[c]);
     TLMain->setHorizontalHeaderLabels(headers);
     for (int c = 0; c < cols; ++c) {
         auto* combo = new QComboBox(TLMain);

@@ -38,7 +38,7 @@ bool readRule(const QString& key, QStringList& rule)
 // The fields of one import line by the captions of the rule.
 class TLineFields {
 public:
-    TLineFields(const QStringList& rule, const QString& line) : rule_(rule), cells_(line.split(QLatin1Char('\t'))) {}
+    TLineFields(const QStringList& rule, const QString& line) : rule_(rule), cells_(SplitTextFields(line)) {}
     bool Mapped(const QString& caption) const { return GetRuleColumn(caption, rule_) >= 0; }
     // Trimmed text; empty when the rule lacks the caption or the line is shorter.
     QString Text(const QString& caption) const
@@ -271,7 +271,7 @@ bool ReadImportLines(const QString& file, int kind, const QString& caption, QStr
         }
         return false;
     }
-    for (int i = 0; i < rows->RowCount(); ++i) lines << rows->Row(i).join(QLatin1Char('\t'));
+    for (int i = 0; i < rows->RowCount(); ++i) lines << JoinTextFields(rows->Row(i));
     return true;
 }
 

@@ -264,12 +264,12 @@ void TNsrxxImportProcess::ReadLine(const QString& line, const QList<TImpCofig>& 
         for (const auto& [caption, field] : list) t << TTarget{S(caption), field};
         return t;
     }();
-    const QList<QStringView> cells = QStringView(line).split(QLatin1Char('\t'));
+    const QStringList cells = SplitTextFields(line);
     for (const TImpCofig& m : mapping) {
         if (m.caption.isEmpty()) continue;
         for (const TTarget& t : targets)
             if (m.caption == t.caption) {
-                QString v = m.column >= 0 && m.column < cells.size() ? cells[m.column].trimmed().toString() : QString();
+                QString v = m.column >= 0 && m.column < cells.size() ? cells[m.column].trimmed() : QString();
                 if (t.field == &TNsrxxInfo::CSNY) v = NormalizeDateText(v);
                 r.*(t.field) = v;
                 break;
@@ -1170,7 +1170,7 @@ bool TNsrxxImportProcess::readLines(bool excel, const QString& file, const QStri
     QString err;
     std::unique_ptr<TImportRowSource> src = OpenImportRows(file, err);
     if (src) {
-        for (int i = 0; i < src->RowCount(); ++i) lines << src->Row(i).join(QLatin1Char('\t'));
+        for (int i = 0; i < src->RowCount(); ++i) lines << JoinTextFields(src->Row(i));
     } else if (excel || !QFileInfo::exists(file)) {
         // An empty text file is a file without lines; anything else unreadable stops the run.
         messages << (err.isEmpty() ? msg(6200214) : err);

@@ -377,18 +377,15 @@ bool ReadLines(const QString& file, QList<QStringList>& rows, QString& err)
         err = S("文件格式不正确，请选择制表符分隔的文本文件或Excel文件！");
         return false;
     }
-    const QString text = DecodeTextBytes(bytes);
-    for (QString line : text.split(QLatin1Char('\n'))) {
-        if (line.endsWith(QLatin1Char('\r'))) line.chop(1);
-        rows.append(line.split(QLatin1Char('\t')));
-    }
+    for (const QString& line : TextFileLines(bytes)) rows.append(SplitTextFields(line));
     while (!rows.isEmpty() && rows.last().join(QString()).trimmed().isEmpty()) rows.removeLast();
     return true;
 }
 
 }  // namespace
 
-bool Import(const QString& file, const QString& agent, const QString& month, TImportResult& result, QString& err)
+bool Import(const QString& file, const QString& agent, const QString& month, TImportResult& result, QString& err,
+            const std::function<bool(const TImportResult&)>& goOn)
 {
     result = TImportResult();
     QList<QStringList> rows;
@@ -451,8 +448,14 @@ bool Import(const QString& file, const QString& agent, const QString& month, TIm
         good.append(e);
     }
     if (!result.Errors.isEmpty()) {
+        // The operator decides whether the good lines go in without the refused ones.
         err = S("文件中有%1行数据不正确，没有导入任何纳税人。").arg(result.Errors.size());
-        return false;
+        if (good.isEmpty()) return false;
+        if (!goOn || !goOn(result)) {
+            result.Cancelled = true;
+            return false;
+        }
+        err.clear();
     }
     if (good.isEmpty()) {
         err = S("文件中没有数据！");

@@ -8,6 +8,7 @@
 #include <QList>
 #include <QString>
 #include <QStringList>
+#include <functional>
 
 struct TTaxpayerEntry {
     int ID = 0;            // 0: not stored yet
@@ -62,13 +63,16 @@ TOLVANE_EXPORT bool Remove(const QList<int>& ids, const QString& agent, QString&
 struct TImportResult {
     int Read = 0;
     int Imported = 0;
-    QStringList Errors;   // "第N行：message"
+    QStringList Errors;      // "第N行：message"
+    bool Cancelled = false;  // lines were refused and the good ones were not to be stored
 };
-// Imports a tab-separated text file or a workbook whose first line names the columns
-// (工号, 姓名, 证照类型, 证照号码, 国籍, 性别, 出生日期, 是否雇员, 是否有住所, 联系电话, 地址;
-// the first five are needed). Every line is checked first; when any is refused nothing is stored.
-// The good file's lines are stored in one transaction. False with `err` when the file cannot be
-// read or no line may be stored.
-TOLVANE_EXPORT bool Import(const QString& file, const QString& agent, const QString& month, TImportResult& result, QString& err);
+// Imports a tab-separated text file (a quoted field read without its quotes) or a workbook whose
+// first line names the columns (工号, 姓名, 证照类型, 证照号码, 国籍, 性别, 出生日期, 是否雇员,
+// 是否有住所, 联系电话, 地址; the first five are needed). Every line is checked first; when some
+// are refused and others are good, `goOn` is asked with the result so far (Read, Errors): true
+// stores the good lines, false or no `goOn` none (Cancelled). The lines stored are stored in one
+// transaction. False with `err` when the file cannot be read or no line is stored.
+TOLVANE_EXPORT bool Import(const QString& file, const QString& agent, const QString& month, TImportResult& result,
+                           QString& err, const std::function<bool(const TImportResult&)>& goOn = {});
 
 }  // namespace TaxpayerRules

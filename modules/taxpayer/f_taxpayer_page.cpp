@@ -6,8 +6,10 @@
 #include "ScriptedAnswers.h"
 #include "Tessel.h"
 #include "TesselTreeList.h"
+#include "c_consterror.h"
 #include "f_BusinFunc.h"
 #include "f_income_data.h"
+#include "f_income_promt.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -272,11 +274,22 @@ void Tfrm_TaxpayerPage::ImportClick()
 {
     const QString file = ChooseOpenFile(this, S("文本文件|*.txt|Excel文件|*.xls;*.xlsx"), QString());
     if (file.isEmpty()) return;
+    // Refused lines are listed in the window of the income imports, each reason wrapped to the
+    // window's width: the good lines go in when the operator goes on.
+    const QString caption = S("纳税人信息"), subtitle = S("纳税人信息导入结果");
+    auto reasons = [](const TaxpayerRules::TImportResult& r) {
+        return QStringList{GetErrMsgByCode(6301051)} + r.Errors;
+    };
     TaxpayerRules::TImportResult result;
     QString err;
-    if (!TaxpayerRules::Import(file, Run.Agent, Run.SDYF, result, err)) {
+    const auto goOn = [&](const TaxpayerRules::TImportResult& r) {
+        return AskContinueImport(caption, subtitle, GetErrMsgByCode(6301056, QString::number(r.Errors.size())),
+                                 reasons(r));
+    };
+    if (!TaxpayerRules::Import(file, Run.Agent, Run.SDYF, result, err, goOn)) {
+        if (result.Cancelled) return;
         if (result.Errors.isEmpty()) ErrorMsgBox(err);
-        else ErrorMsgBox(err, result.Errors.join(QLatin1Char('\n')));
+        else ShowIncomeMsgList(caption, subtitle, err, reasons(result));
         return;
     }
     Reload();

@@ -173,6 +173,50 @@ bool declaredXmlEncoding(const QByteArray& bytes, TTextEncoding& enc)
     return false;
 }
 
+// A character that may stand in text as people save it: no control character but tab, line
+// ends, form feed and the old end mark, no DEL, no non-character.
+bool isTextChar(char16_t c)
+{
+    if (c < 0x20)
+        return c == '\t' || c == '\n' || c == '\r' || c == 0x0C || c == 0x1A;
+    return c != 0x7F && c != 0xFFFE && c != 0xFFFF;
+}
+
+// UTF-16 without a byte-order mark (what a program writes asked for "UTF-16LE"): the only text
+// whose bytes hold NULs, most of them in the high byte of its ASCII characters; read in that
+// order it is text throughout and has lines or fields (a tab or a line end). A binary file
+// fails the last tests.
+bool bomlessUtf16(const QByteArray& bytes, bool head, TTextEncoding& enc)
+{
+    qsizetype even = 0, odd = 0;
+    for (qsizetype i = 0; i < bytes.size(); ++i)
+        if (bytes[i] == '\0')
+            ++((i & 1) ? odd : even);
+    if (even == odd)   // none at all, or no order they favour
+        return false;
+    if (!head && bytes.size() % 2 != 0)
+        return false;
+    enc = odd > even ? TTextEncoding::Utf16LE : TTextEncoding::Utf16BE;
+    QStringDecoder dec(enc == TTextEncoding::Utf16LE ? QStringConverter::Utf16LE : QStringConverter::Utf16BE,
+                       head ? QStringConverter::Flag::Default : QStringConverter::Flag::Stateless);
+    const QString text = dec.decode(bytes);
+    if (dec.hasError() || (!text.contains(QLatin1Char('\t')) && !text.contains(QLatin1Char('\n'))))
+        return false;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text.at(i);
+        if (!isTextChar(c.unicode()))
+            return false;
+        if (c.isSurrogate()) {
+            // a pair, or a high surrogate cut off at the end of a head
+            if (c.isHighSurrogate() && i + 1 < text.size() && text.at(i + 1).isLowSurrogate())
+                ++i;
+            else if (!(head && c.isHighSurrogate() && i + 1 == text.size()))
+                return false;
+        }
+    }
+    return true;
+}
+
 }  // namespace
 
 TTextEncoding DetectTextEncoding(const QByteArray& bytes, bool head)
@@ -183,6 +227,9 @@ TTextEncoding DetectTextEncoding(const QByteArray& bytes, bool head)
         return TTextEncoding::Utf16LE;
     if (bytes.startsWith("\xFE\xFF"))
         return TTextEncoding::Utf16BE;
+    TTextEncoding utf16 = TTextEncoding::Utf16LE;
+    if (bomlessUtf16(bytes, head, utf16))
+        return utf16;
     return decodeValidUtf8(bytes, head, nullptr) ? TTextEncoding::Utf8 : TTextEncoding::GB18030;
 }
 
@@ -193,15 +240,96 @@ QString DecodeTextBytes(const QByteArray& bytes)
     if (bom == 0 && declaredXmlEncoding(bytes, enc))
         return enc == TTextEncoding::Utf8 ? QString::fromUtf8(bytes) : FromGB18030(bytes);
     const QByteArrayView body = QByteArrayView(bytes).sliced(bom);
-    if (bom == 0) {
+    TTextEncoding utf16 = TTextEncoding::Utf16LE;
+    if (bom == 0 && !bomlessUtf16(bytes, false, utf16)) {
         QString text;
         if (decodeValidUtf8(bytes, false, &text))
             return text;
         return FromGB18030(bytes);
     }
-    switch (DetectTextEncoding(bytes)) {
+    switch (bom == 0 ? utf16 : DetectTextEncoding(bytes)) {
     case TTextEncoding::Utf16LE: return QStringDecoder(QStringConverter::Utf16LE).decode(body);
     case TTextEncoding::Utf16BE: return QStringDecoder(QStringConverter::Utf16BE).decode(body);
     default: return QString::fromUtf8(body);
     }
+}
+
+QStringList TextFileLines(const QByteArray& bytes)
+{
+    QString text = DecodeTextBytes(bytes);
+    text.remove(QChar(0xFEFF));
+    QStringList lines = text.split(QLatin1Char('\n'));
+    for (QString& l : lines)
+        if (l.endsWith(QLatin1Char('\r')))
+            l.chop(1);
+    return lines;
+}
+
+QStringList SplitTextFields(QStringView line, QChar separator)
+{
+    if (!line.contains(QLatin1Char('"'))) {
+        QStringList out;
+        for (QStringView f : line.split(separator))
+            out << f.toString();
+        return out;
+    }
+    QStringList out;
+    const qsizetype n = line.size();
+    qsizetype at = 0;
+    for (;;) {
+        if (at < n && line[at] == QLatin1Char('"')) {
+            // A quoted field: up to the quote that is not doubled, which must end the field.
+            QString value;
+            qsizetype i = at + 1;
+            bool closed = false;
+            while (i < n) {
+                const qsizetype quote = line.indexOf(QLatin1Char('"'), i);
+                if (quote < 0)
+                    break;
+                value += line.sliced(i, quote - i);
+                if (quote + 1 < n && line[quote + 1] == QLatin1Char('"')) {
+                    value += QLatin1Char('"');
+                    i = quote + 2;
+                    continue;
+                }
+                closed = true;
+                i = quote + 1;
+                break;
+            }
+            if (closed && (i == n || line[i] == separator)) {
+                out << value;
+                if (i == n)
+                    return out;
+                at = i + 1;
+                continue;
+            }
+        }
+        // A field as it stands, up to the next separator.
+        qsizetype end = line.indexOf(separator, at);
+        if (end < 0)
+            end = n;
+        out << line.sliced(at, end - at).toString();
+        if (end == n)
+            return out;
+        at = end + 1;
+    }
+}
+
+QString JoinTextFields(const QStringList& fields, QChar separator)
+{
+    QString line;
+    for (qsizetype i = 0; i < fields.size(); ++i) {
+        if (i > 0)
+            line += separator;
+        const QString& f = fields[i];
+        if (f.startsWith(QLatin1Char('"')) || f.contains(separator) || f.contains(QLatin1Char('\n')) ||
+            f.contains(QLatin1Char('\r'))) {
+            QString quoted = f;
+            quoted.replace(QLatin1Char('"'), QStringLiteral("\"\""));
+            line += QLatin1Char('"') + quoted + QLatin1Char('"');
+        } else {
+            line += f;
+        }
+    }
+    return line;
 }

@@ -848,15 +848,15 @@ bool isTextChar(char16_t c)
     return c != 0x7F && c != 0xFFFE && c != 0xFFFF;
 }
 
-// Text as people save it: a valid UTF-8, UTF-16 (with its byte-order mark) or GBK/GB18030 form
-// of characters isTextChar allows. A binary file renamed like a workbook fails here. `head` is
-// the start of the file only, so a character may be cut off at its end.
+// Text as people save it: a valid UTF-8, UTF-16 (with or without its byte-order mark) or
+// GBK/GB18030 form of characters isTextChar allows. A binary file renamed like a workbook fails
+// here. `head` is the start of the file only, so a character may be cut off at its end.
 bool looksLikeText(const QByteArray& head)
 {
     const TTextEncoding enc = DetectTextEncoding(head, true);
     if (enc == TTextEncoding::Utf16LE || enc == TTextEncoding::Utf16BE) {
         QStringDecoder dec(enc == TTextEncoding::Utf16LE ? QStringConverter::Utf16LE : QStringConverter::Utf16BE);
-        const QString text = dec.decode(QByteArrayView(head).sliced(2));
+        const QString text = dec.decode(QByteArrayView(head).sliced(TextBomLength(head)));
         return !dec.hasError() && std::all_of(text.begin(), text.end(), [](QChar c) { return isTextChar(c.unicode()); });
     }
     for (const char ch : head) {
@@ -891,16 +891,15 @@ bool readText(const QString& file, TWorkbookSheet& sheet, const TWorkbookReadOpt
         fail = {TWorkbookError::TooLarge, QStringLiteral("文件[%1]过大，无法读取。").arg(shortName(file))};
         return false;
     }
-    // the encoding comes from the bytes (byte-order mark, valid UTF-8, else GBK/GB18030)
-    const QString text = DecodeTextBytes(f.readAll());
+    // the encoding comes from the bytes (byte-order mark, valid UTF-8, else GBK/GB18030); a
+    // quoted field reads without its quotes
     std::vector<RawCell> cells;
     int row = 0;
-    for (QStringView line : QStringView(text).split(u'\n')) {
+    for (const QString& line : TextFileLines(f.readAll())) {
         ++row;
-        if (line.endsWith(u'\r'))
-            line.chop(1);
+        const QStringList fields = SplitTextFields(line);
         int col = 0;
-        for (QStringView field : line.split(u'\t')) {
+        for (QStringView field : fields) {
             ++col;
             if (!field.isEmpty())
                 cells.push_back({row, col, field.toString()});

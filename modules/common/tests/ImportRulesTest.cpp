@@ -105,6 +105,10 @@ TEST_F(ImportRulesTest, ImportCellConvertsByItem)
     EXPECT_TRUE(msg.contains(S("40")));
     EXPECT_TRUE(r.ImportCell(3, QString(20, QChar(0x4E2D)), S("WJRYXJ"), msg, row));    // exactly 40
     EXPECT_FALSE(r.ImportCell(7, S("12abc"), S("WJRYXJ"), msg, row));
+    EXPECT_EQ(msg, S("第7列（境内收入境内雇主支付金额）的数据不能转换为数值类型！"));
+    // an amount as a spreadsheet shows it, with thousands separators
+    EXPECT_TRUE(r.ImportCell(7, S("40,964.82"), S("WJRYXJ"), msg, row));
+    EXPECT_DOUBLE_EQ(row.JE1, 40964.82);
     TDrGZSZ empty;
     EXPECT_FALSE(empty.ImportCell(1, S("1"), S("WJRYXJ"), msg, row));
     EXPECT_TRUE(msg.contains(S("没有读取导入规则！")));
@@ -121,13 +125,15 @@ TEST_F(ImportRulesTest, DateAndIntegerCells)
     EXPECT_TRUE(r.ImportCell(2, S("2009-1-31"), S("QYNJ"), msg, row));
     EXPECT_DOUBLE_EQ(row.ZZRQ, EncodeDate(2009, 1, 31));
     EXPECT_FALSE(r.ImportCell(2, S("20091331"), S("QYNJ"), msg, row));
-    EXPECT_TRUE(msg.contains(S("不能转换为")));
+    EXPECT_EQ(msg, S("第2列（*所得终止日期）的数据不能转换为日期类型！"));
 
     TDrGZSZ j;
     j.SetRule(S("JCHTBC"), S("*实际工作年限"), false);
     TRec_JCHTBC jr;
     EXPECT_TRUE(j.ImportCell(1, S("12"), S("JCHTBC"), msg, jr));
     EXPECT_EQ(jr.GZNX, 12);
+    EXPECT_FALSE(j.ImportCell(1, S("12.5"), S("JCHTBC"), msg, jr));
+    EXPECT_EQ(msg, S("第1列（*实际工作年限）的数据不能转换为整数类型！"));
     EXPECT_FALSE(j.ImportCell(1, S("1000000000000"), S("JCHTBC"), msg, jr));
     EXPECT_TRUE(msg.contains(S("的金额不能大于999999999.99！")));
     EXPECT_EQ(jr.GZNX, 12);

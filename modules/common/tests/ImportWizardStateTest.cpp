@@ -136,7 +136,7 @@ TEST_F(ImportWizardStateTest, FileChecksAndOkCaption)
     } cases[] = {
         {QString(), "没有指定要导入的数据文件！", "确定"},
         {work.file(S("gone.txt")), "不存在！", "确定"},
-        {doc, "只能导入扩展名为.txt、.xml或.xls的文件！", "确定"},
+        {doc, "只能导入扩展名为.txt、.xml、.xls或.xlsx的文件！", "确定"},
         {xml, "", "确定"},
         {txt, "", "下一步"},
         {xls, "", "下一步"},

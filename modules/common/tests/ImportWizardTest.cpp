@@ -24,6 +24,9 @@
 #include <QScreen>
 #include <QStackedWidget>
 #include <QTableWidget>
+#include <QScopeGuard>
+#include <QStyleOptionButton>
+#include <QTest>
 
 namespace {
 QString S(const char* s) { return QString::fromUtf8(s); }
@@ -163,6 +166,59 @@ TEST_F(ImportWizardTest, TitleLineToggleAndCancelKeepTheRule)
     });
     EXPECT_FALSE(ShowImportConfig(S("t"), S("b"), S("ZCGZXJ"), file));
     EXPECT_EQ(storedRule(S("ZCGZXJ")), QString());
+}
+
+// With 导入的数据文件有标题行 ticked by a click, the file's own captions head the columns they
+// name and the title line leaves the rows shown; the spreadsheet programs' quotes are not shown.
+// Untick it and the title line is a row again under the columns' numbers.
+TEST_F(ImportWizardTest, TitleLineCaptionsHeadTheColumnsTheyMap)
+{
+    const QStringList captions{S("工号"), S("姓名"), S("证照类型"), S("证照号码"), S("应发工资")};
+    const QStringList first{S("001"), S("赵艳"), S("身份证"), S("110102199404190133"), S("11,520.73")};
+    for (const char* name : {"wage_month_gnumeric_utf16.txt", "wage_month_libreoffice_utf16.txt", "wage_month.xlsx"}) {
+        SCOPED_TRACE(name);
+        const QString file = wexotest::workbookFixture(QString::fromLatin1(name));
+        auto headers = [](const Tfrm_import_config& d) {
+            QStringList h;
+            for (int c = 0; c < 5; ++c)
+                h << (d.TLMain->horizontalHeaderItem(c) ? d.TLMain->horizontalHeaderItem(c)->text() : QString());
+            return h;
+        };
+        auto row = [](const Tfrm_import_config& d, int r) {
+            QStringList cells;
+            for (int c = 0; c < 5; ++c) cells << (d.TLMain->item(r, c) ? d.TLMain->item(r, c)->text() : QString());
+            return cells;
+        };
+        // a click on the box itself, as a person ticks it
+        auto tick = [](QCheckBox* box) {
+            QStyleOptionButton opt;
+            opt.initFrom(box);
+            QTest::mouseClick(box, Qt::LeftButton, {},
+                              box->style()->subElementRect(QStyle::SE_CheckBoxIndicator, &opt, box).center());
+        };
+        bool ran = false;
+        SetImportWizardHook([&](Tfrm_import_config& d) {
+            ran = true;
+            const auto close = qScopeGuard([&] { d.sBtnClose->click(); });
+            ASSERT_EQ(d.TLMain->columnCount(), 12);
+            ASSERT_FALSE(d.cbtnHasTitleLine->isChecked());
+            EXPECT_EQ(headers(d), (QStringList{S("项目1"), S("项目2"), S("项目3"), S("项目4"), S("项目5")}));
+            EXPECT_EQ(row(d, 1), captions);
+            tick(d.cbtnHasTitleLine);
+            ASSERT_TRUE(d.cbtnHasTitleLine->isChecked());
+            EXPECT_EQ(headers(d), captions);
+            EXPECT_EQ(row(d, 1), first);
+            EXPECT_EQ(d.TLMain->columnCount(), 12);
+            if (const char* shots = getenv("WEXO_SCREENSHOT_DIR"))
+                d.grab().save(QString::fromLocal8Bit(shots) + QStringLiteral("/import_mapping_titles.png"));
+            tick(d.cbtnHasTitleLine);
+            EXPECT_EQ(headers(d)[0], S("项目1"));
+            EXPECT_EQ(row(d, 1), captions);
+        });
+        if (IsWorkbookFile(file)) ShowImportExcel(S("正常工资薪金收入明细表"), S("导入"), S("ZCGZXJ"), file);
+        else ShowImportConfig(S("正常工资薪金收入明细表"), S("导入"), S("ZCGZXJ"), file);
+        EXPECT_TRUE(ran);
+    }
 }
 
 // Excel's "Unicode text" (UTF-16 with a byte-order mark) holds NUL bytes but is read like any

@@ -61,6 +61,26 @@ TEST_F(SabrelTest, NonWageTextImportChecksEveryRowAndStoresTheGoodOnes)
     EXPECT_EQ(message, GetErrMsgByCode(6312008));
 }
 
+// A text file as a spreadsheet program exports it: every text in double quotes, the amount as
+// shown with its thousands separator; the line reads as the unquoted one.
+TEST_F(SabrelTest, NonWageTextImportReadsQuotedFields)
+{
+    Person(QStringLiteral("110101198001010011"), S("张三"));
+    Rule(QStringLiteral("FGZXJ"), S(kNonWageRule));
+    const QString file = writeText(dir.path(), QStringLiteral("quoted.txt"),
+                                   {nonWageLines()[0], S("\"身份证\"\t\"110101198001010011\"\t\"其他所得\"\t20111201\t20111231\t"
+                                                         "\"2,000.00\"\t\t\t")});
+    TADOQuery q;
+    QStringList results;
+    QString message;
+    ASSERT_TRUE(ImportFGZXJ(TRunState::Current(), q, file, MakeFileHeader(TRunState::Current()), true, results, 2,
+                            message, nullptr))
+        << results.join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(Rows(QStringLiteral("SELECT SDXM, SRE, ZZHM FROM FGZXJB")),
+              QStringList{QStringLiteral("9901|2000|110101198001010011")})
+        << results.join(QLatin1Char('\n')).toStdString();
+}
+
 // The taxpayer of a line: its rows of the working month give the name and work unit (the first
 // of them) and must hold one registered and in force, under the ID number exactly as written.
 TEST_F(SabrelTest, NonWageImportTakesTheTaxpayerOfTheWorkingMonth)

@@ -163,6 +163,24 @@ TEST_F(SelfExam, TaxpayerImportInsertsRevivesAndRefuses)
     EXPECT_EQ(Versions(kRemoved).filter(QStringLiteral("-000000")).size(), 1) << Versions(kRemoved).join(' ').toStdString();
 }
 
+// A spreadsheet program's text export quotes a field holding a blank or a quote: the person is
+// stored as the sheet holds them, without the quotes.
+TEST_F(SelfExam, TaxpayerImportReadsQuotedFieldsWithoutTheirQuotes)
+{
+    const QString line = Line(QStringLiteral("G1"), U("\"王 小明\""), kNew)
+                             .replace(U("\t北京市\t"), U("\t\"北京市 朝阳区 \"\"一号\"\"\"\t"));
+    const QString file = Write(QStringLiteral("quoted.txt"), {line});
+    TNsrxxImportProcess run(codes, 0, TRunState::Current());
+    QStringList messages;
+    const QString all = Import(run, file, messages);
+    ASSERT_EQ(run.Imported, 1) << all.toStdString();
+    TADOQuery q;
+    ASSERT_TRUE(ExecADOQuery(QStringLiteral("select XM, ZZ from NSRJCXXZB where ZZHM = :h"), q, true,
+                             TDBParams{{QStringLiteral("h"), kNew}}));
+    EXPECT_EQ(q.AsString(QStringLiteral("XM")), U("王 小明"));
+    EXPECT_EQ(q.AsString(QStringLiteral("ZZ")), U("北京市 朝阳区 \"一号\""));
+}
+
 TEST_F(SelfExam, FailedRevivalLeavesThePersonAsBefore)
 {
     Person(kRemoved, QStringLiteral("G2"), 1, QStringLiteral("201101"), QStringLiteral("999999"));

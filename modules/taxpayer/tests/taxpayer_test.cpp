@@ -189,6 +189,132 @@ TEST_F(Register, ImportStoresAGoodFileWholeAndABadOneNotAtAll)
     EXPECT_EQ(err, U("文件不存在！"));
 }
 
+// The page as the host shows it, in its page area; 导入 clicked on its tool bar with the mouse,
+// the file chosen and each later question answered in turn. What was asked, one line each.
+class RegisterPage : public Register {
+protected:
+    void SetUp() override
+    {
+        Register::SetUp();
+        QString err;
+        ASSERT_TRUE(InitErrorMsgList(err, wexotest::installSourceDir() + QStringLiteral("AppComs/ErrMsgList.xml")))
+            << err.toStdString();
+        host = std::make_unique<QWidget>();
+        host->resize(1100, 600);
+        const intptr_t handle = RegisterWindow(host.get(), QStringLiteral("THostArea"), nullptr);
+        std::vector<char> params(kParamTextCapacity, '\0');
+        ASSERT_EQ(ShowTaxpayerInfo(0, handle, params.data()), 1);
+        host->show();
+        page = host->findChild<Tfrm_TaxpayerPage*>();
+        ASSERT_TRUE(page);
+    }
+    void TearDown() override
+    {
+        host.reset();   // the page with it
+        page = nullptr;
+        Register::TearDown();
+    }
+    QString ClickImport(const QString& file, const QVariantList& answers = {})
+    {
+        ScriptedAnswers::clear();
+        ScriptedAnswers::push(file);
+        for (const QVariant& a : answers) ScriptedAnswers::push(a);
+        QAction* act = page->findChild<QAction*>(QStringLiteral("actImport"));
+        QToolBar* bar = page->findChild<QToolBar*>();
+        QWidget* button = act && bar ? bar->widgetForAction(act) : nullptr;
+        EXPECT_TRUE(button && button->isVisible());
+        if (button) QTest::mouseClick(button, Qt::LeftButton);
+        return ScriptedAnswers::asked().join(QLatin1Char('\n'));
+    }
+    // The register as stored: every column but the row's number and its time of change.
+    static QStringList StoredRows()
+    {
+        QStringList rows;
+        TADOQuery q;
+        EXPECT_TRUE(ExecADOQuery(QStringLiteral("select * from NSRJCXXZB order by GH"), q, true));
+        for (q.First(); !q.Eof(); q.Next()) {
+            QStringList cells;
+            for (const QString& f : q.FieldNames())
+                if (f.compare(QLatin1String("ID"), Qt::CaseInsensitive) != 0 &&
+                    f.compare(QLatin1String("GXSJ"), Qt::CaseInsensitive) != 0)
+                    cells << f + QLatin1Char('=') + q.AsString(f);
+            rows << cells.join(QLatin1Char(' '));
+        }
+        return rows;
+    }
+    static void EmptyRegister()
+    {
+        TADOQuery q;
+        EXPECT_TRUE(ExecADOQuery(QStringLiteral("delete from NSRJCXXZB"), q, false));
+    }
+    std::unique_ptr<QWidget> host;
+    Tfrm_TaxpayerPage* page = nullptr;   // the host's child
+};
+
+// A register whose names, addresses and telephone numbers hold blanks, commas and quotes, saved
+// as text by spreadsheet programs (Gnumeric: such fields quoted, UTF-16LE without a byte-order
+// mark; LibreOffice: every text quoted), reads as its unquoted text twin, column by column, and
+// as the workbook they were saved from.
+TEST_F(RegisterPage, TextExportsImportAsTheirTextTwin)
+{
+    auto imported = [&](const QString& name, int count) {
+        EmptyRegister();
+        const QString asked = ClickImport(wexotest::workbookFixture(name));
+        EXPECT_TRUE(asked.contains(U("共读取%1行，成功导入%1个纳税人。").arg(count))) << name.toStdString() << ": "
+                                                                                  << asked.toStdString();
+        EXPECT_EQ(page->TL->Model()->RowCount(), count) << name.toStdString();
+        return StoredRows();
+    };
+    const QStringList twin = imported(QStringLiteral("taxpayers_quoted.txt"), 6);
+    ASSERT_EQ(twin.size(), 6);
+    EXPECT_TRUE(twin[0].contains(U("XM=John Smith ")) && twin[0].contains(U("ZZ=Beijing Chaoyang 1 ")))
+        << twin[0].toStdString();
+    EXPECT_TRUE(twin[1].contains(U("ZZ=Room \"8A\", Tower 2 "))) << twin[1].toStdString();
+    EXPECT_TRUE(twin[2].contains(U("XM=\"Bud\" Miller "))) << twin[2].toStdString();
+    for (const char* file : {"taxpayers_quoted_gnumeric_utf16le.txt", "taxpayers_quoted_libreoffice.txt",
+                             "taxpayers_quoted.xlsx"}) {
+        SCOPED_TRACE(file);
+        const QStringList rows = imported(QString::fromLatin1(file), 6);
+        ASSERT_EQ(rows.size(), twin.size());
+        for (int i = 0; i < rows.size(); ++i) EXPECT_EQ(rows[i], twin[i]);
+    }
+}
+
+// A file in which some lines are refused (a person already registered, a wrong ID number) asks,
+// in the window of the income imports and above the reasons, whether the rest go in: 取消 stores
+// none, 继续导入 the good lines. A file of refused lines only lists them in that window.
+TEST_F(RegisterPage, RefusedLinesAskWhetherTheOthersGoIn)
+{
+    TTaxpayerEntry known = Person(QStringLiteral("001"), U("张三"), kId1);
+    Store(known);
+    page->Reload();
+    const QString head = U("工号\t姓名\t证照类型\t证照号码\t国籍\t是否有住所\n");
+    const QString file = WriteFile(QStringLiteral("month.txt"),
+                                   head + U("001\t张三\t身份证\t110101198001010010\t中国\t有\n"
+                                            "002\t李四\t身份证\t110101198506150027\t中国\t有\n"
+                                            "003\t王五\t身份证\t110101198506150028\t中国\t有\n"
+                                            "004\tJohn Smith\t外籍人编码\tUS0001\t美国\t\n"),
+                                   true);
+    const QString question = U("IncomePromt: 纳税人信息\n有2条记录不符合要求，是否继续导入其余记录？");
+    QString asked = ClickImport(file, {false});
+    EXPECT_TRUE(asked.contains(question)) << asked.toStdString();
+    EXPECT_EQ(Stored(), 1);
+    EXPECT_EQ(page->TL->Model()->RowCount(), 1);
+
+    asked = ClickImport(file, {true});
+    EXPECT_TRUE(asked.contains(question)) << asked.toStdString();
+    EXPECT_TRUE(asked.contains(U("共读取4行，成功导入2个纳税人。"))) << asked.toStdString();
+    EXPECT_EQ(Stored(), 3);
+    EXPECT_EQ(page->TL->Model()->RowCount(), 3);
+
+    // every line refused now: listed, nothing asked, nothing stored
+    asked = ClickImport(file);
+    EXPECT_TRUE(asked.contains(U("IncomePromt: 纳税人信息\n文件中有4行数据不正确，没有导入任何纳税人。")))
+        << asked.toStdString();
+    EXPECT_FALSE(asked.contains(U("是否继续导入"))) << asked.toStdString();
+    EXPECT_EQ(Stored(), 3);
+}
+
 // The ID type as clerks write it: the dictionary's names, the codes and the cards' own names;
 // anything else is refused with what would have been taken.
 TEST_F(Register, ImportTakesTheIdTypeAsClerksWriteIt)

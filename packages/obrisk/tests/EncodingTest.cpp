@@ -89,3 +89,78 @@ TEST(TextEncoding, CharactersWithoutAGbkFormCountAsWritten)
         EXPECT_LE(ToGBK(GbkLeft(s, 3)).size(), 3);
     }
 }
+
+// UTF-16 written without a byte-order mark is known by where its NULs stand, and read; a binary
+// file, whose NULs stand anywhere and which holds control characters, is no text.
+TEST(TextEncoding, Utf16WithoutAMarkIsKnownByItsBytes)
+{
+    const QString text = u8("工号\t姓名\t应发工资\r\n001\t张三\t40964.82\r\n002\t😀\t1\r\n");
+    QStringEncoder le(QStringConverter::Utf16LE), be(QStringConverter::Utf16BE);
+    const QByteArray leBytes = le.encode(text), beBytes = be.encode(text);
+    EXPECT_EQ(DetectTextEncoding(leBytes), TTextEncoding::Utf16LE);
+    EXPECT_EQ(DecodeTextBytes(leBytes), text);
+    EXPECT_TRUE(IsUtf16Text(leBytes));
+    EXPECT_EQ(DetectTextEncoding(beBytes), TTextEncoding::Utf16BE);
+    EXPECT_EQ(DecodeTextBytes(beBytes), text);
+    // the head of a file may end inside a character
+    EXPECT_EQ(DetectTextEncoding(leBytes.left(leBytes.size() - 3), true), TTextEncoding::Utf16LE);
+
+    const QByteArray binaries[] = {
+        QByteArray("PK\x03\x04\x14\x00\x06\x00\x08\x00\x00\x00!\x00", 16),
+        QByteArray("\x01\x00\x02\x00\x03\x00\x04\x00", 8),       // control characters
+        QByteArray("a\0b\0c\0", 5),                             // an odd length
+        QByteArray("\x00\xD8\x41\x00\x42\x00", 6),               // a lone surrogate
+        QByteArray("\0\0\0\0", 4),
+        QByteArray("ab\0cde", 6),                              // neither lines nor fields
+    };
+    for (const QByteArray& b : binaries) {
+        EXPECT_FALSE(IsUtf16Text(b)) << b.toHex().constData();
+        EXPECT_NE(DetectTextEncoding(b), TTextEncoding::Utf16LE) << b.toHex().constData();
+    }
+}
+
+// Fields as spreadsheet programs export them: quoted where a cell holds a blank, a comma, a quote
+// or a tab, a doubled quote for one; what is not quoted so reads as it stands.
+TEST(TextFields, QuotedFieldsReadWithoutTheirQuotes)
+{
+    struct Case {
+        const char* line;
+        QStringList fields;
+    };
+    const Case cases[] = {
+        {"001\t\"John Smith\"\t\"40,964.82\"", {"001", "John Smith", "40,964.82"}},
+        {"\"Beijing \"\"Chaoyang\"\" 1\"\tx", {"Beijing \"Chaoyang\" 1", "x"}},
+        {"\"a\tb\"\tc", {"a\tb", "c"}},
+        {"\"\"\t\"\"\"\"", {"", "\""}},
+        {"a\t\t\"b\"\t", {"a", "", "b", ""}},
+        {"", {""}},
+        // not a quoted field: kept as written
+        {"5\" pipe\tx", {"5\" pipe", "x"}},
+        {"\"unclosed\tx", {"\"unclosed", "x"}},
+        {"\"a\"b\tc", {"\"a\"b", "c"}},
+        {" \"a\"\tc", {" \"a\"", "c"}},
+    };
+    for (const Case& c : cases) {
+        const QString line = u8(c.line);
+        EXPECT_EQ(SplitTextFields(line), c.fields) << c.line;
+    }
+    // the system's own joining reads back exactly, whatever the cells hold
+    const QStringList cells{u8("张三"), "\"x\"", "a\tb", "line\nbreak", "5\" pipe", "", "\"", "Smith, John"};
+    EXPECT_EQ(SplitTextFields(JoinTextFields(cells)), cells);
+    EXPECT_EQ(JoinTextFields({"001", u8("张三"), "5\" pipe"}), u8("001\t张三\t5\" pipe"));
+}
+
+// The lines of a text file without their line ends and without the byte-order marks some writers
+// put before every block, also before a quote and inside a number.
+TEST(TextFields, LinesDropEveryByteOrderMark)
+{
+    const QString feff(QChar(0xFEFF));
+    const QString text = feff + u8("工号\t证照号码\r\n001\t11") + feff + u8("0101\t") + feff + u8("\"2,0") + feff +
+                         u8("54.51\"\r\n\r\n");
+    QStringEncoder enc(QStringConverter::Utf16LE);
+    const QStringList lines = TextFileLines(QByteArray("\xFF\xFE") + enc.encode(text));
+    ASSERT_EQ(lines.size(), 4);
+    EXPECT_EQ(lines[0], u8("工号\t证照号码"));
+    EXPECT_EQ(SplitTextFields(lines[1]), (QStringList{"001", "110101", "2,054.51"}));
+    EXPECT_EQ(lines[2], QString());
+}

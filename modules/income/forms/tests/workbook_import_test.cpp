@@ -139,7 +139,10 @@ protected:
 };
 
 // The month as text, then as the .xls and the .xlsx a spreadsheet program saved with its amounts
-// by =ROUND(...), shown #,##0.00, its ID types by a text formula and its numbers stored as text.
+// by =ROUND(...), shown #,##0.00, its ID types by a text formula and its numbers stored as text,
+// and as spreadsheet programs save that workbook as text: Gnumeric's UTF-16 with the amounts as
+// shown ("11,520.73" in double quotes) and a byte-order mark before every block (one inside
+// 2,054.51, one before a quote), LibreOffice's UTF-16 with every text quoted, the ID numbers too.
 TEST_F(SavedWorkbookImport, RegularWagesOfFormulaWorkbooksAreTheTextMonth)
 {
     const QString asked = ImportWages(Fixture(QStringLiteral("wage_month.txt")));
@@ -149,7 +152,8 @@ TEST_F(SavedWorkbookImport, RegularWagesOfFormulaWorkbooksAreTheTextMonth)
     // the housing fund, a formula of the workbooks, is in the text month as computed
     EXPECT_NEAR(Number(QStringLiteral("ZCGZXJMXB"), QStringLiteral("ZFGJJ"), QStringLiteral("zzhm='110102199404190133'")),
                 1382.49, 0.005);
-    for (const char* book : {"wage_month.xls", "wage_month.xlsx"}) {
+    for (const char* book : {"wage_month.xls", "wage_month.xlsx", "wage_month_gnumeric_utf16.txt",
+                             "wage_month_libreoffice_utf16.txt"}) {
         SCOPED_TRACE(book);
         Empty(QStringLiteral("ZCGZXJMXB"));
         const QString bookAsked = ImportWages(Fixture(QString::fromLatin1(book)));
