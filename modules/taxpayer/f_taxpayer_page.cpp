@@ -138,8 +138,8 @@ TTaxpayerEntry Tfrm_TaxpayerEdit::Entry() const
 void Tfrm_TaxpayerEdit::SaveClick()
 {
     TTaxpayerEntry e = Entry();
-    QString message = TaxpayerRules::Check(e, run_.Agent, run_.SDYF, countries_);
-    if (message.isEmpty() && TaxpayerRules::Save(e, run_.Agent, run_.SDYF, message)) {
+    QString message = TaxpayerRules::Check(e, run_, countries_);
+    if (message.isEmpty() && TaxpayerRules::Save(e, run_, message)) {
         Saved = e;
         accept();
         return;
@@ -263,7 +263,7 @@ void Tfrm_TaxpayerPage::DeleteClick()
     }
     if (!ConfirmMsgBoxA(S("确定要删除选中的%1个纳税人吗？").arg(ids.size()))) return;
     QString err;
-    if (!TaxpayerRules::Remove(ids, Run.Agent, err)) ErrorMsgBox(err);
+    if (!TaxpayerRules::Remove(ids, Run, err)) ErrorMsgBox(err);
     Reload();
 }
 
@@ -273,7 +273,7 @@ void Tfrm_TaxpayerPage::ImportClick()
     if (file.isEmpty()) return;
     TaxpayerRules::TImportResult result;
     QString err;
-    if (!TaxpayerRules::Import(file, Run.Agent, Run.SDYF, result, err)) {
+    if (!TaxpayerRules::Import(file, Run, result, err)) {
         if (result.Errors.isEmpty()) ErrorMsgBox(err);
         else ErrorMsgBox(err, result.Errors.join(QLatin1Char('\n')));
         return;
