@@ -151,7 +151,11 @@ bool CancelJCXXB(const QString& table, const QString& agent, const QString& inco
     const TDBParams p { { QStringLiteral("a"), agent }, { QStringLiteral("i"), income },
         { QStringLiteral("dq"), gsDQYF } };
     if (cbbz == 2) {
-        if (!Exec({ QStringLiteral("DELETE FROM %1 WHERE kjywrbm = :a AND sdyf = :i AND dqyf = :dq AND cbbz = 2").arg(t),
+        // the versions the self-check wrote go; the ones it held back (BDYF "000000", of any
+        // flag: a self-check version an earlier self-check made final too) are put back
+        if (!Exec({ QStringLiteral("DELETE FROM %1 WHERE kjywrbm = :a AND sdyf = :i AND dqyf = :dq AND cbbz = 2 AND "
+                                   "bdyf <> '000000'")
+                        .arg(t),
                 p })) {
             message = QStringLiteral("删除") + table + QStringLiteral("数据出错！");
             return false;

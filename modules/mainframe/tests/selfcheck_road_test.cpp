@@ -348,9 +348,9 @@ TEST_F(SelfCheckRoad, APastMonthIsTakenOverFilledDeclaredAndFedBackAnotherIsCanc
             e.GH = QLatin1String(gh);
             e.XM = U(xm);
             e.ZZHM = zzhm;
-            ASSERT_EQ(TaxpayerRules::Check(e, TRunState::Current(), countries), QString());
+            ASSERT_EQ(TaxpayerRules::Check(e, rulestest::kAgent, kMonth, countries), QString());
             QString err;
-            ASSERT_TRUE(TaxpayerRules::Save(e, TRunState::Current(), err)) << err.toStdString();
+            ASSERT_TRUE(TaxpayerRules::Save(e, rulestest::kAgent, kMonth, err)) << err.toStdString();
         }
     }
     wexotest::enterWage(kZhang, 9000);

@@ -16,6 +16,11 @@
 #include <QLabel>
 #include <QLineEdit>
 
+inline void PrintTo(const QString& s, std::ostream* os)
+{
+    *os << '"' << s.toStdString() << '"';
+}
+
 namespace {
 
 using rulestest::kAgent;
@@ -158,6 +163,7 @@ TEST_F(Register, SelfCheckMonthKeepsVersionsOfItsOwnThatTheCancelRemovesAndTheMe
 {
     const QString past = QStringLiteral("201111");
     const QString kId3 = QStringLiteral("110101199003070011");
+    const QString kId4 = QStringLiteral("110101198702030014");
     const QString savedDqyf = gsDQYF;
     gsDQYF = QStringLiteral("201201");
     const TRunState selfCheck{kAgent, kMonth, past, 2, 0};
@@ -182,18 +188,20 @@ TEST_F(Register, SelfCheckMonthKeepsVersionsOfItsOwnThatTheCancelRemovesAndTheMe
     };
     struct Case {
         const char* end;
-        QStringList zhang, li, wang, listed;
+        QStringList zhang, li, wang, zhao, listed;
     } cases[] = {
         {"cancelled",
          {U("201112-999912/0/0/201112/张三")},
          {U("201101-201110/0/0/201101/李四"), U("201111-201111/0/0//李四"), U("201112-999912/0/0/201101/李四")},
          {U("201101-201110/0/0/201101/王五"), U("201111-201111/0/0//王五"), U("201112-999912/0/0/201101/王五")},
-         {U("李四"), U("王五")}},
+         {U("201111-201111/2/0//赵六")},
+         {U("李四"), U("王五"), U("赵六")}},
         {"merged",
          {U("201111-201111/2/0//张三"), U("201112-999912/0/0//张三")},
          {U("201101-201110/0/0//李四"), U("201111-201111/2/0//李肆"), U("201112-999912/0/0//李四")},
          {U("201101-201110/0/0//王五"), U("201111-201111/2/1//王五"), U("201112-999912/0/0//王五")},
-         {U("张三"), U("李肆")}},
+         {U("201111-201111/2/0//赵陆")},
+         {U("张三"), U("李肆"), U("赵陆")}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.end);
@@ -209,8 +217,15 @@ TEST_F(Register, SelfCheckMonthKeepsVersionsOfItsOwnThatTheCancelRemovesAndTheMe
             ASSERT_EQ(Check(e, kAgent, QStringLiteral("201101"), countries), QString());
             ASSERT_TRUE(Save(e, kAgent, QStringLiteral("201101"), err)) << err.toStdString();
         }
+        // 赵六 taken over by an earlier self-check of the month, merged since
+        ASSERT_TRUE(ExecADOQuery(QStringLiteral("insert into NSRJCXXZB (GH, KJYWRBM, ZZLX, ZZHM, XM, GJ, XB, SFGY, SFYZS, "
+                                                "NSRZT, DRBZ, SCBZ, CBBZ, SDYF, BDYF, DQYF) values ('004', :a, 10, :h, :x, "
+                                                "'156', 1, 1, 1, 0, 1, 0, 2, :m, :m, '')"),
+                                 clear, false,
+                                 TDBParams{{QStringLiteral("a"), kAgent}, {QStringLiteral("h"), kId4},
+                                           {QStringLiteral("x"), U("赵六")}, {QStringLiteral("m"), past}}));
         ASSERT_TRUE(StartZC(kAgent, kMonth, past));
-        ASSERT_EQ(names(past), (QStringList{U("李四"), U("王五")}));
+        ASSERT_EQ(names(past), (QStringList{U("李四"), U("王五"), U("赵六")}));
 
         // 张三 taken over, once; his income rows of the month find him there.
         TTaxpayerEntry taken = Person(QStringLiteral("001"), U("张三"), kId1);
@@ -235,9 +250,12 @@ TEST_F(Register, SelfCheckMonthKeepsVersionsOfItsOwnThatTheCancelRemovesAndTheMe
                 ASSERT_TRUE(Save(e, selfCheck, err)) << err.toStdString();
             } else if (e.ZZHM == kId3) {
                 ASSERT_TRUE(Remove({e.ID}, selfCheck, err)) << err.toStdString();
+            } else if (e.ZZHM == kId4) {
+                e.XM = U("赵陆");
+                ASSERT_TRUE(Save(e, selfCheck, err)) << err.toStdString();
             }
         }
-        EXPECT_EQ(names(past), (QStringList{U("张三"), U("李肆")}));
+        EXPECT_EQ(names(past), (QStringList{U("张三"), U("李肆"), U("赵陆")}));
         EXPECT_EQ(names(kMonth), (QStringList{U("张三"), U("李四"), U("王五")})) << "the accounting month as it was";
         EXPECT_EQ(versions(kId2), (QStringList{U("201101-201110/0/0/201101/李四"), U("201111-000000/0/0/201201/李四"),
                                                U("201111-201111/2/0/201201/李肆"), U("201112-999912/0/0/201101/李四")}));
@@ -250,6 +268,7 @@ TEST_F(Register, SelfCheckMonthKeepsVersionsOfItsOwnThatTheCancelRemovesAndTheMe
         EXPECT_EQ(versions(kId1), c.zhang);
         EXPECT_EQ(versions(kId2), c.li);
         EXPECT_EQ(versions(kId3), c.wang);
+        EXPECT_EQ(versions(kId4), c.zhao);
         EXPECT_EQ(names(past), c.listed);
     }
     gsDQYF = savedDqyf;
