@@ -164,15 +164,21 @@ protected:
         Quenda::SetQuendaDialogHook({});
         EXPECT_TRUE(Asked().contains(YMToChnText(month) + U("记录已经加入列表中"))) << Asked().toStdString();
     }
-    // 启动自查 of a past month: its row ticked in the lower list, the button, the question.
-    void StartSelfCheck(Quenda::Tfrm_MainFrame* home, const QString& month)
+    // A past month's row ticked in the lower list and one of its buttons pressed, its question
+    // answered yes.
+    void PastMonthButton(Quenda::Tfrm_MainFrame* home, const QString& month, QWidget* button)
     {
         const int row = RowOf(home->tlWY, 1, YMToChnText(month));
         ASSERT_GE(row, 0);
         ClickCell(home->tlWY, row, 1);
         ScriptedAnswers::clear();
         ScriptedAnswers::push(true);
-        Click(home->sbtnQDZC);
+        Click(button);
+    }
+    // 启动自查 of a past month.
+    void StartSelfCheck(Quenda::Tfrm_MainFrame* home, const QString& month)
+    {
+        PastMonthButton(home, month, home->sbtnQDZC);
         ASSERT_TRUE(Asked().contains(U("启动自查成功！"))) << Asked().toStdString();
     }
     // The self-check month ticked in the upper list: the run the pages then work in.
@@ -449,12 +455,7 @@ TEST_F(SelfCheckRoad, APastMonthIsTakenOverFilledDeclaredAndFedBackAnotherIsCanc
     ASSERT_NE(Snapshot(), before);
 
     home = Home();
-    const int row = RowOf(home->tlWY, 1, YMToChnText(kOther));
-    ASSERT_GE(row, 0);
-    ClickCell(home->tlWY, row, 1);
-    ScriptedAnswers::clear();
-    ScriptedAnswers::push(true);
-    Click(home->sbtnCX);
+    PastMonthButton(home, kOther, home->sbtnCX);
     EXPECT_TRUE(Asked().contains(U("撤销成功！"))) << Asked().toStdString();
     EXPECT_EQ(Snapshot(), before);
     EXPECT_EQ(Column(home->tlWY, 1), pastBefore) << "the month is off the list";

@@ -2,12 +2,12 @@
 // import, and the page driven through its widgets.
 #include "RulesFixture.h"
 #include "TestSupport.h"
+#include "f_Zcxz.h"
 
 #include "ScriptedAnswers.h"
 #include "Tessel.h"
 #include "TesselTreeList.h"
 #include "f_Encoding.h"
-#include "f_Zcxz.h"
 #include "f_taxpayer_page.h"
 
 #include <QCheckBox>
