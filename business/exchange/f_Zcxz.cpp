@@ -151,7 +151,11 @@ bool CancelJCXXB(const QString& table, const QString& agent, const QString& inco
     const TDBParams p { { QStringLiteral("a"), agent }, { QStringLiteral("i"), income },
         { QStringLiteral("dq"), gsDQYF } };
     if (cbbz == 2) {
-        if (!Exec({ QStringLiteral("DELETE FROM %1 WHERE kjywrbm = :a AND sdyf = :i AND dqyf = :dq AND cbbz = 2").arg(t),
+        // the versions the self-check wrote go; the ones it held back (BDYF "000000", of any
+        // flag: a self-check version an earlier self-check made final too) are put back
+        if (!Exec({ QStringLiteral("DELETE FROM %1 WHERE kjywrbm = :a AND sdyf = :i AND dqyf = :dq AND cbbz = 2 AND "
+                                   "bdyf <> '000000'")
+                        .arg(t),
                 p })) {
             message = QStringLiteral("删除") + table + QStringLiteral("数据出错！");
             return false;
@@ -309,6 +313,31 @@ bool GetCXWYSBH(const QString& agent, const QString& declaration, int sblx, int 
     }
     wysbh = q.IsEmpty() ? QString() : q.FieldByName(QStringLiteral("wysbh")).AsString();
     return !wysbh.isEmpty();
+}
+
+// Whether the self-check of the income month is open in the declaration month without a
+// declaration of its own: its month row is there, not declared, and names no declaration. A
+// month row that names one (which is no longer open) is refused with the reason.
+bool UnbuiltSelfCheck(const QString& agent, const QString& declaration, const QString& income, bool& open,
+    QString& message)
+{
+    open = false;
+    TADOQuery q;
+    if (!Open({ QStringLiteral("SELECT COALESCE(wysbh, '') AS w FROM sbfb WHERE kjywrbm = :a AND sbyf = :m AND sdyf = :i "
+                               "AND sbzt = 0"),
+                { { QStringLiteral("a"), agent }, { QStringLiteral("m"), declaration }, { QStringLiteral("i"), income } } },
+            q)) {
+        message = QStringLiteral("查询sbfb出错！");
+        return false;
+    }
+    for (q.First(); !q.Eof(); q.Next()) {
+        if (!q.FieldByName(QStringLiteral("w")).AsString().trimmed().isEmpty()) {
+            message = QStringLiteral("%1的自查申报数据已申报，不能撤销！").arg(GetCNYM(income));
+            return false;
+        }
+        open = true;
+    }
+    return true;
 }
 
 bool setSbbz(const QString& agent, const QString& w, int sbbz)
@@ -701,7 +730,17 @@ bool CancelXZZC(const QString& agent, const QString& incomeMonth, const QString&
     // nothing open is nothing to cancel; a failed look-up is a failure
     if (!GetCXWYSBH(agent, declarationMonth, sblx, cbbz, w, lookup)) {
         message = lookup;
-        return lookup.isEmpty();
+        if (!lookup.isEmpty())
+            return false;
+        // A self-check whose rows were never built has no declaration to go with: its own rows
+        // go all the same (the steps find nothing under the empty number).
+        if (cbbz != 2 || sblx == 1 || incomeMonth.isEmpty())
+            return true;
+        bool open = false;
+        if (!UnbuiltSelfCheck(agent, declarationMonth, incomeMonth, open, message))
+            return false;
+        if (!open)
+            return true;
     }
     TXzContext c = newContext(false, 0);
     if (sblx == 1) {

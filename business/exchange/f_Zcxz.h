@@ -50,6 +50,9 @@ MORVID_EXPORT bool StartZC(const QString& agent, const QString& declarationMonth
 
 // Cancels the month's open correction (sblx 1) or self-check (cbbz 2) of the declaration month in
 // one transaction: a correction comes back as it was at its level, a self-check loses its rows.
+// A self-check of an income month not yet built into a declaration loses them as well: its
+// detail rows, its register versions and its month row, so that the folder is as before it was
+// started; one whose month row names a declaration no longer open is refused with the reason.
 // True also when there is nothing to cancel; false with the failing step's text after a roll-back.
 // The caller passes its own flags (never stale globals): exactly one of sblx 1 / cbbz 2 is usual.
 MORVID_EXPORT bool CancelXZZC(const QString& agent, const QString& incomeMonth, const QString& declarationMonth, int sblx,

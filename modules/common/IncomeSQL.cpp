@@ -168,6 +168,12 @@ bool GetMonthTaxpayers(TADOQuery& query, const QString& agent, const QString& mo
     return ExecIncomeSQL(sql, query, true, p) && !query.Eof();
 }
 
+QString RegisterVersionCondition(int runFlag, const QString& alias)
+{
+    const QString column = alias.isEmpty() ? QStringLiteral("cbbz") : alias + QStringLiteral(".cbbz");
+    return column + (runFlag == 2 ? QStringLiteral(" in (0, 2)") : QStringLiteral(" = 0"));
+}
+
 bool ExecFuncByCode(QWidget* parentForm, const QString& funcCode, QString& params)
 {
     const QByteArray text = params.toUtf8();

@@ -86,6 +86,12 @@ MODCOMMON_EXPORT bool GetMonthTaxpayers(TADOQuery& query, const QString& agent, 
                                         const QString& gh, const QString& xm, const QString& zzlx,
                                         const QString& zzhm, int domicileKind, bool allStatuses, bool allTaxpayers);
 
+// The register versions (NSRJCXXZB.CBBZ) whose persons the income rows of a run with the
+// declaration flag `runFlag` are entered for: a self-check run (2) takes the self-check versions
+// of its month beside the normal ones, every other run the normal versions alone. `alias`, when
+// given, qualifies the column ("t" gives "t.cbbz ...").
+MODCOMMON_EXPORT QString RegisterVersionCondition(int runFlag, const QString& alias = QString());
+
 // Runs another module's function through the host's ExecuteFunc with a 500-byte parameter
 // buffer; the parameter text becomes what the host left in the buffer. A parameter text that
 // does not fit is refused (false, an ExecuteMsg entry in the text) instead of being cut.

@@ -77,6 +77,17 @@ bool HasIncomeRows(const QString& agent, int zzlx, const QString& zzhm, QString&
     return false;
 }
 
+bool IsSelfCheckRun(const TRunState& run)
+{
+    return run.CBBZ == 2;
+}
+
+// The month `delta` months from a "YYYYMM" month.
+QString MonthFrom(const QString& month, int delta)
+{
+    return QDate(month.left(4).toInt(), month.mid(4, 2).toInt(), 1).addMonths(delta).toString(QStringLiteral("yyyyMM"));
+}
+
 bool YesNo(const QString& text, int& out)
 {
     const QString t = text.trimmed();
@@ -194,8 +205,7 @@ bool List(const QString& agent, const QString& month, const QString& search, QLi
     return true;
 }
 
-QString Check(TTaxpayerEntry& e, const QString& agent, const QString& month,
-              const QList<QPair<QString, QString>>& countries)
+QString Check(TTaxpayerEntry& e, const TRunState& run, const QList<QPair<QString, QString>>& countries)
 {
     e.GH = e.GH.trimmed();
     e.XM = e.XM.trimmed();
@@ -224,11 +234,14 @@ QString Check(TTaxpayerEntry& e, const QString& agent, const QString& month,
     if (e.XB != 1 && e.XB != 2) return S("性别不正确！");
     if ((e.SFGY != 0 && e.SFGY != 1) || (e.SFYZS != 0 && e.SFYZS != 1)) return S("是否雇员或是否有住所不正确！");
 
+    // The persons the entry could be taken for: in a self-check month those of that month alone
+    // (the months after it keep their own versions), else those of the month and after it.
     TADOQuery q;
-    if (!ExecADOQuery(QStringLiteral("select ID, GH, ZZLX, ZZHM from NSRJCXXZB where KJYWRBM = :a and SCBZ = 0 "
-                                     "and BDYF >= :m and ID <> :id and ((ZZLX = :t and ZZHM = :h) or GH = :g)"),
+    if (!ExecADOQuery(QStringLiteral("select ID, GH, ZZLX, ZZHM from NSRJCXXZB where KJYWRBM = :a and SCBZ = 0 and ") +
+                          (IsSelfCheckRun(run) ? QStringLiteral("SDYF <= :m and BDYF >= :m") : QStringLiteral("BDYF >= :m")) +
+                          QStringLiteral(" and ID <> :id and ((ZZLX = :t and ZZHM = :h) or GH = :g)"),
                       q, true,
-                      TDBParams{{QStringLiteral("a"), agent}, {QStringLiteral("m"), month},
+                      TDBParams{{QStringLiteral("a"), run.Agent}, {QStringLiteral("m"), run.SDYF},
                                 {QStringLiteral("id"), e.ID}, {QStringLiteral("t"), e.ZZLX},
                                 {QStringLiteral("h"), e.ZZHM}, {QStringLiteral("g"), e.GH}}))
         return S("读取纳税人信息时出错！");
@@ -243,22 +256,29 @@ QString Check(TTaxpayerEntry& e, const QString& agent, const QString& month,
 
 namespace {
 
-// One stored entry; runs inside the caller's transaction.
-bool Store(const TTaxpayerEntry& e, const QString& agent, const QString& month, QString& err)
+// One stored entry; runs inside the caller's transaction. A new person is registered from the
+// month on, or, in a self-check run, as the self-check version of that month alone.
+bool Store(const TTaxpayerEntry& e, const TRunState& run, QString& err)
 {
+    const QString& agent = run.Agent;
+    const QString& month = run.SDYF;
+    const bool selfCheck = IsSelfCheckRun(run);
     const TDBParams values{
         {QStringLiteral("gh"), e.GH},       {QStringLiteral("xm"), e.XM},       {QStringLiteral("t"), e.ZZLX},
         {QStringLiteral("h"), e.ZZHM},      {QStringLiteral("gj"), e.GJ},       {QStringLiteral("xb"), e.XB},
         {QStringLiteral("cs"), e.CSNY},     {QStringLiteral("gy"), e.SFGY},     {QStringLiteral("zs"), e.SFYZS},
         {QStringLiteral("dh"), e.DH},       {QStringLiteral("zz"), e.ZZ},       {QStringLiteral("a"), agent},
         {QStringLiteral("m"), month},       {QStringLiteral("id"), e.ID},
+        {QStringLiteral("bd"), selfCheck ? month : QStringLiteral("999912")},
+        {QStringLiteral("cb"), selfCheck ? 2 : 0},
+        {QStringLiteral("dq"), selfCheck ? gsDQYF : month},
         {QStringLiteral("now"), QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"))}};
     TADOQuery q;
     if (e.ID == 0) {
         if (ExecADOQuery(QStringLiteral(
                              "insert into NSRJCXXZB (GH, KJYWRBM, ZZLX, ZZHM, XM, GJ, XB, CSNY, ZZ, DH, SFGD, SFGY, SFYZS, "
                              "NSRZT, GXBZ, DRBZ, SCBZ, CBBZ, DQYF, GXSJ, SDYF, BDYF, SFYSC) values (:gh, :a, :t, :h, :xm, "
-                             ":gj, :xb, :cs, :zz, :dh, 0, :gy, :zs, 0, 1, 1, 0, 0, :m, :now, :m, '999912', 0)"),
+                             ":gj, :xb, :cs, :zz, :dh, 0, :gy, :zs, 0, 1, 1, 0, :cb, :dq, :now, :m, :bd, 0)"),
                          q, false, values))
             return true;
     } else {
@@ -272,15 +292,102 @@ bool Store(const TTaxpayerEntry& e, const QString& agent, const QString& month, 
     return false;
 }
 
+// A copy of the row `id` as a new row, the columns of `set` given their values; runs inside
+// the caller's transaction.
+bool CopyVersion(const QString& agent, int id, const QList<QPair<QString, QVariant>>& set, QString& err)
+{
+    TADOQuery shape;
+    if (!ExecADOQuery(QStringLiteral("select * from NSRJCXXZB where 1 = 0"), shape, true)) {
+        err = S("保存纳税人信息时出错！");
+        return false;
+    }
+    QStringList columns, values;
+    TDBParams p{{QStringLiteral("id"), id}, {QStringLiteral("a"), agent}};
+    for (const QString& c : shape.FieldNames()) {
+        if (c.compare(QLatin1String("ID"), Qt::CaseInsensitive) == 0) continue;
+        columns << c;
+        QString value = c;
+        for (int i = 0; i < set.size(); ++i)
+            if (set[i].first.compare(c, Qt::CaseInsensitive) == 0) {
+                value = QStringLiteral(":v%1").arg(i);
+                p.append({QStringLiteral("v%1").arg(i), set[i].second});
+            }
+        values << value;
+    }
+    TADOQuery q;
+    if (!ExecADOQuery(QStringLiteral("insert into NSRJCXXZB (%1) select %2 from NSRJCXXZB where ID = :id and KJYWRBM = :a")
+                          .arg(columns.join(QStringLiteral(", ")), values.join(QStringLiteral(", "))),
+                      q, false, p) ||
+        q.RowsAffected() != 1) {
+        err = S("保存纳税人信息时出错！");
+        return false;
+    }
+    return true;
+}
+
+int LastRowId()
+{
+    TADOQuery q;
+    return ExecADOQuery(QStringLiteral("select last_insert_rowid() as ID"), q, true)
+               ? q.FieldByName(QStringLiteral("ID")).AsInteger()
+               : 0;
+}
+
+// The self-check version of the person whose version `id` is in force in the self-check month,
+// made when there is none yet: the months before and after the self-check month keep the
+// version's data as versions of their own, the version is held back for the month (BDYF
+// "000000", DQYF the current month) and a copy of it becomes the month's self-check version,
+// whose ID `version` receives. Runs inside the caller's transaction.
+bool SelfCheckVersionOf(const QString& agent, int id, const QString& month, int& version, QString& err)
+{
+    TADOQuery q;
+    if (!ExecADOQuery(QStringLiteral("select SDYF, BDYF, CBBZ, DQYF from NSRJCXXZB where ID = :id and KJYWRBM = :a"), q,
+                      true, TDBParams{{QStringLiteral("id"), id}, {QStringLiteral("a"), agent}}) ||
+        q.IsEmpty()) {
+        err = S("该纳税人不存在或已被删除！");
+        return false;
+    }
+    const QString from = q.AsString(QStringLiteral("SDYF")).trimmed(), to = q.AsString(QStringLiteral("BDYF")).trimmed();
+    if (!(from <= month && month <= to)) {
+        err = S("该纳税人不存在或已被删除！");
+        return false;
+    }
+    if (q.FieldByName(QStringLiteral("CBBZ")).AsInteger() == 2 && from == month && to == month &&
+        q.AsString(QStringLiteral("DQYF")).trimmed() == gsDQYF) {
+        version = id;   // written in this self-check already
+        return true;
+    }
+    const QString dq = gsDQYF;
+    if (from < month && !CopyVersion(agent, id, {{QStringLiteral("BDYF"), MonthFrom(month, -1)}}, err)) return false;
+    if (month < to && !CopyVersion(agent, id, {{QStringLiteral("SDYF"), MonthFrom(month, 1)}}, err)) return false;
+    TADOQuery u;
+    if (!ExecADOQuery(QStringLiteral("update NSRJCXXZB set SDYF = :m, BDYF = '000000', DQYF = :dq where ID = :id and "
+                                     "KJYWRBM = :a"),
+                      u, false,
+                      TDBParams{{QStringLiteral("m"), month}, {QStringLiteral("dq"), dq}, {QStringLiteral("id"), id},
+                                {QStringLiteral("a"), agent}}) ||
+        !CopyVersion(agent, id,
+                     {{QStringLiteral("SDYF"), month}, {QStringLiteral("BDYF"), month}, {QStringLiteral("CBBZ"), 2},
+                      {QStringLiteral("DQYF"), dq}, {QStringLiteral("GXBZ"), 1}},
+                     err)) {
+        if (err.isEmpty()) err = S("保存纳税人信息时出错！");
+        return false;
+    }
+    version = LastRowId();
+    return version != 0;
+}
+
 }  // namespace
 
-bool Save(TTaxpayerEntry& e, const QString& agent, const QString& month, QString& err)
+bool Save(TTaxpayerEntry& e, const TRunState& run, QString& err)
 {
+    const QString& agent = run.Agent;
     TDBTransaction tran;
     if (!tran.Started()) {
         err = S("保存纳税人信息时出错！");
         return false;
     }
+    const int stored = e.ID;
     if (e.ID != 0) {
         // A person whose income rows are stored keeps the ID they are stored under.
         TADOQuery q;
@@ -300,24 +407,28 @@ bool Save(TTaxpayerEntry& e, const QString& agent, const QString& month, QString
             }
             if (!err.isEmpty()) return false;
         }
+        if (IsSelfCheckRun(run) && !SelfCheckVersionOf(agent, stored, run.SDYF, e.ID, err)) {
+            e.ID = stored;
+            return false;
+        }
     }
-    if (!Store(e, agent, month, err)) return false;
-    if (e.ID == 0) {
-        TADOQuery q;
-        if (ExecADOQuery(QStringLiteral("select last_insert_rowid() as ID"), q, true))
-            e.ID = q.FieldByName(QStringLiteral("ID")).AsInteger();
+    if (!Store(e, run, err)) {
+        e.ID = stored;
+        return false;
     }
+    if (e.ID == 0) e.ID = LastRowId();
     if (!tran.Commit()) {
         err = S("保存纳税人信息时出错！");
-        e.ID = 0;
+        e.ID = stored;
         return false;
     }
     WriteSysLog(S("纳税人信息：保存%1（%2）").arg(e.XM, e.GH));
     return true;
 }
 
-bool Remove(const QList<int>& ids, const QString& agent, QString& err)
+bool Remove(const QList<int>& ids, const TRunState& run, QString& err)
 {
+    const QString& agent = run.Agent;
     TDBTransaction tran;
     if (!tran.Started()) {
         err = S("删除纳税人信息时出错！");
@@ -338,9 +449,15 @@ bool Remove(const QList<int>& ids, const QString& agent, QString& err)
             return false;
         }
         if (!err.isEmpty()) return false;
+        // in a self-check month the person is removed from that month alone
+        int version = id;
+        if (IsSelfCheckRun(run) && !SelfCheckVersionOf(agent, id, run.SDYF, version, err)) {
+            err = S("删除纳税人信息时出错！");
+            return false;
+        }
         TADOQuery u;
         if (!ExecADOQuery(QStringLiteral("update NSRJCXXZB set SCBZ = 1, GXBZ = 1 where ID = :id and KJYWRBM = :a"), u,
-                          false, TDBParams{{QStringLiteral("id"), id}, {QStringLiteral("a"), agent}})) {
+                          false, TDBParams{{QStringLiteral("id"), version}, {QStringLiteral("a"), agent}})) {
             err = S("删除纳税人信息时出错！");
             return false;
         }
@@ -384,9 +501,10 @@ bool ReadLines(const QString& file, QList<QStringList>& rows, QString& err)
 
 }  // namespace
 
-bool Import(const QString& file, const QString& agent, const QString& month, TImportResult& result, QString& err,
+bool Import(const QString& file, const TRunState& run, TImportResult& result, QString& err,
             const std::function<bool(const TImportResult&)>& goOn)
 {
+    const QString& agent = run.Agent;
     result = TImportResult();
     QList<QStringList> rows;
     if (!ReadLines(file, rows, err)) return false;
@@ -438,7 +556,7 @@ bool Import(const QString& file, const QString& agent, const QString& month, TIm
             continue;
         }
         if (e.GJ.isEmpty()) { refuse(S("国籍不正确！")); continue; }
-        const QString m = Check(e, agent, month, countries);
+        const QString m = Check(e, run, countries);
         if (!m.isEmpty()) { refuse(m); continue; }
         const QString key = QString::number(e.ZZLX) + QLatin1Char('|') + e.ZZHM;
         if (ids.contains(key)) { refuse(S("证照号码%1在文件中重复！").arg(e.ZZHM)); continue; }
@@ -467,7 +585,7 @@ bool Import(const QString& file, const QString& agent, const QString& month, TIm
         return false;
     }
     for (const TTaxpayerEntry& e : good)
-        if (!Store(e, agent, month, err)) return false;
+        if (!Store(e, run, err)) return false;
     if (!tran.Commit()) {
         err = S("保存纳税人信息时出错！");
         return false;

@@ -4,7 +4,17 @@
 // month, BDYF = 999912), employed, normal and marked changed (GXBZ 1), so that the next
 // declaration reports the person. Removing a person marks the row removed (SCBZ 1) and
 // changed; a person who has income rows cannot be removed, nor get another ID.
+//
+// The register keeps each person as versions, each in force from its SDYF to its BDYF. In a
+// self-check run (CBBZ 2) the register is that of the self-check month alone: a person added
+// there, or taken over from a later registration, gets a self-check version of that month
+// (SDYF = BDYF = the month, CBBZ 2, DQYF the current month gsDQYF), and a person changed or
+// removed there keeps the data of the other months in versions of their own while the version
+// in force is held back (BDYF "000000", DQYF gsDQYF) beside a self-check version that takes
+// the change. Cancelling the self-check removes its versions and puts the held-back ones back;
+// its merge makes them final. The run's other months are never touched from there.
 #include "tolvane_export.h"
+#include "Palvere.h"
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -50,15 +60,39 @@ TOLVANE_EXPORT bool List(const QString& agent, const QString& month, const QStri
           QString& err);
 
 // Checks one entry (the values alone, then against the register): empty when it may be saved,
-// else the message. A resident ID gives the entry its date of birth and sex.
-TOLVANE_EXPORT QString Check(TTaxpayerEntry& e, const QString& agent, const QString& month,
-              const QList<QPair<QString, QString>>& countries);
+// else the message. A resident ID gives the entry its date of birth and sex. The register it is
+// checked against is every version in force in the run's income month or later; in a
+// self-check run the versions in force in the self-check month alone (a person registered
+// later is taken over, not refused).
+TOLVANE_EXPORT QString Check(TTaxpayerEntry& e, const TRunState& run, const QList<QPair<QString, QString>>& countries);
 
-// Stores a checked entry (insert when ID is 0, else update): false with the message.
-TOLVANE_EXPORT bool Save(TTaxpayerEntry& e, const QString& agent, const QString& month, QString& err);
+// Stores a checked entry in the run's income month (insert when ID is 0, else update; in a
+// self-check run as the month's self-check version, whose ID the entry then carries): false
+// with the message, nothing stored.
+TOLVANE_EXPORT bool Save(TTaxpayerEntry& e, const TRunState& run, QString& err);
 
-// Marks the persons removed, in one transaction; none when one of them has income rows.
-TOLVANE_EXPORT bool Remove(const QList<int>& ids, const QString& agent, QString& err);
+// Marks the persons removed (in a self-check run for the self-check month alone), in one
+// transaction; none when one of them has income rows.
+TOLVANE_EXPORT bool Remove(const QList<int>& ids, const TRunState& run, QString& err);
+
+// The run of a normal month of the agent, for the callers that work in one.
+inline TRunState NormalRun(const QString& agent, const QString& month)
+{
+    return TRunState{agent, month, month, 0, 0};
+}
+inline QString Check(TTaxpayerEntry& e, const QString& agent, const QString& month,
+                     const QList<QPair<QString, QString>>& countries)
+{
+    return Check(e, NormalRun(agent, month), countries);
+}
+inline bool Save(TTaxpayerEntry& e, const QString& agent, const QString& month, QString& err)
+{
+    return Save(e, NormalRun(agent, month), err);
+}
+inline bool Remove(const QList<int>& ids, const QString& agent, QString& err)
+{
+    return Remove(ids, NormalRun(agent, QString()), err);
+}
 
 struct TImportResult {
     int Read = 0;
@@ -71,8 +105,14 @@ struct TImportResult {
 // 是否有住所, 联系电话, 地址; the first five are needed). Every line is checked first; when some
 // are refused and others are good, `goOn` is asked with the result so far (Read, Errors): true
 // stores the good lines, false or no `goOn` none (Cancelled). The lines stored are stored in one
-// transaction. False with `err` when the file cannot be read or no line is stored.
-TOLVANE_EXPORT bool Import(const QString& file, const QString& agent, const QString& month, TImportResult& result,
-                           QString& err, const std::function<bool(const TImportResult&)>& goOn = {});
+// transaction, as Save stores them in the run. False with `err` when the file cannot be read or
+// no line is stored.
+TOLVANE_EXPORT bool Import(const QString& file, const TRunState& run, TImportResult& result, QString& err,
+                           const std::function<bool(const TImportResult&)>& goOn = {});
+inline bool Import(const QString& file, const QString& agent, const QString& month, TImportResult& result, QString& err,
+                   const std::function<bool(const TImportResult&)>& goOn = {})
+{
+    return Import(file, NormalRun(agent, month), result, err, goOn);
+}
 
 }  // namespace TaxpayerRules

@@ -140,8 +140,8 @@ TTaxpayerEntry Tfrm_TaxpayerEdit::Entry() const
 void Tfrm_TaxpayerEdit::SaveClick()
 {
     TTaxpayerEntry e = Entry();
-    QString message = TaxpayerRules::Check(e, run_.Agent, run_.SDYF, countries_);
-    if (message.isEmpty() && TaxpayerRules::Save(e, run_.Agent, run_.SDYF, message)) {
+    QString message = TaxpayerRules::Check(e, run_, countries_);
+    if (message.isEmpty() && TaxpayerRules::Save(e, run_, message)) {
         Saved = e;
         accept();
         return;
@@ -266,7 +266,7 @@ void Tfrm_TaxpayerPage::DeleteClick()
     }
     if (!ConfirmMsgBoxA(S("确定要删除选中的%1个纳税人吗？").arg(ids.size()))) return;
     QString err;
-    if (!TaxpayerRules::Remove(ids, Run.Agent, err)) ErrorMsgBox(err);
+    if (!TaxpayerRules::Remove(ids, Run, err)) ErrorMsgBox(err);
     Reload();
 }
 
@@ -286,7 +286,7 @@ void Tfrm_TaxpayerPage::ImportClick()
         return AskContinueImport(caption, subtitle, GetErrMsgByCode(6301056, QString::number(r.Errors.size())),
                                  reasons(r));
     };
-    if (!TaxpayerRules::Import(file, Run.Agent, Run.SDYF, result, err, goOn)) {
+    if (!TaxpayerRules::Import(file, Run, result, err, goOn)) {
         if (result.Cancelled) return;
         if (result.Errors.isEmpty()) ErrorMsgBox(err);
         else ShowIncomeMsgList(caption, subtitle, err, reasons(result));

@@ -405,6 +405,38 @@ TEST_F(CorrectionTest, CancellingASelfCheckKeepsTheOpenNormalDeclaration)
     EXPECT_EQ(count("kjsdsbgb"), 1);
 }
 
+// A self-check started and filled but never built has no open declaration: cancelling it puts
+// the folder back as it was before the start; one whose month row names a declaration that is no
+// longer open is refused, and says why.
+TEST_F(CorrectionTest, CancellingASelfCheckNeverBuiltPutsTheFolderBack)
+{
+    seedAccepted();
+    exec(QStringLiteral("INSERT INTO nsrjcxxzb (kjywrbm, zzlx, zzhm, xm, scbz, cbbz, sdyf, bdyf, dqyf) VALUES ('%1', 10, "
+                        "'P1', 'P1', 0, 0, '202401', '999912', '')")
+             .arg(kAgent));
+    const QString before = snapshot();
+    ASSERT_TRUE(StartZC(kAgent, kMonth, "202312"));
+    // filled: the person's version of the month and a wage of it, and another month's self-check
+    exec(QStringLiteral("INSERT INTO nsrjcxxzb (kjywrbm, zzlx, zzhm, xm, scbz, cbbz, sdyf, bdyf, dqyf) VALUES ('%1', 10, "
+                        "'P1', 'P1', 0, 2, '202312', '202312', '%2')")
+             .arg(kAgent, gsDQYF));
+    wageRow(700, "P1", "202312", 6000, 60, 2);
+    ASSERT_NE(snapshot(), before);
+    QString msg;
+    EXPECT_TRUE(CancelXZZC(kAgent, "202312", kMonth, 0, 2, msg)) << msg.toStdString();
+    EXPECT_TEXT(msg, "");
+    EXPECT_TEXT(snapshot(), before);
+
+    // a month row that names a declaration which is not open: refused, nothing changed
+    ASSERT_TRUE(StartZC(kAgent, kMonth, "202312"));
+    exec(QStringLiteral("UPDATE sbfb SET wysbh = '%1'").arg(kW));
+    wageRow(700, "P1", "202312", 6000, 60, 2);
+    const QString held = snapshot();
+    EXPECT_FALSE(CancelXZZC(kAgent, "202312", kMonth, 0, 2, msg));
+    EXPECT_TEXT(msg, "2023年12月的自查申报数据已申报，不能撤销！");
+    EXPECT_TEXT(snapshot(), held);
+}
+
 TEST_F(CorrectionTest, OneCorrectionOperationAtATime)
 {
     seedAccepted();

@@ -97,9 +97,10 @@ bool valueText(const QVariant& v, QString& text)
 // The conditions of an employed taxpayer of the kind that CheckTaxpayer asks for, after the ID.
 // Read over the whole register (`whole`), the month's bounds are no way in: they hold for most
 // rows, and a search through the months' index would read every row through it.
-QString taxpayerConditions(int kind, bool whole = false)
+QString taxpayerConditions(int kind, int runFlag, bool whole = false)
 {
-    QString sql = QStringLiteral("sfgy = 1 and cbbz = 0 and nsrzt = 0 and scbz = 0 and drbz = 1 and ") +
+    QString sql = QStringLiteral("sfgy = 1 and ") + RegisterVersionCondition(runFlag) +
+                  QStringLiteral(" and nsrzt = 0 and scbz = 0 and drbz = 1 and ") +
                   QLatin1String(whole ? "+sdyf" : "sdyf") + QStringLiteral(" <= :month and bdyf >= :month");
     if (kind == 1)
         sql += QStringLiteral(" and gj = '156' and sfyzs = 1");
@@ -132,7 +133,7 @@ bool TIncomeBusiness::BeginTaxpayerLookups(const QString& agentCode, int kind, i
     TForwardQuery q;
     QString err;
     if (!q.Open(QStringLiteral("select zzlx, zzhm, gh, xm, gj, sfyzs from NSRJCXXZB where kjywrbm = :agent and ") +
-                    taxpayerConditions(kind, true),
+                    taxpayerConditions(kind, Run.CBBZ, true),
                 {{QStringLiteral("agent"), agentCode}, {QStringLiteral("month"), IncomeMonth}}, err))
         return false;
     QString lastGj, lastSfyzs;
@@ -233,7 +234,7 @@ bool TIncomeBusiness::CheckTaxpayer(const QString& agentCode, int zzlx, const QS
         if (!Select(q,
                     QStringLiteral("select zzhm, sfgy, nsrzt, gh, xm, gj, sfyzs from NSRJCXXZB where kjywrbm = :agent "
                                    "and zzlx = :zzlx and zzhm = :zzhm and ") +
-                        taxpayerConditions(kind),
+                        taxpayerConditions(kind, Run.CBBZ),
                     {{QStringLiteral("agent"), agentCode}, {QStringLiteral("zzlx"), zzlx},
                      {QStringLiteral("zzhm"), zzhm}, {QStringLiteral("month"), IncomeMonth}}) ||
             q.Eof() || q.AsString(QStringLiteral("zzhm")) != zzhm) {

@@ -2,6 +2,7 @@
 // import, and the page driven through its widgets.
 #include "RulesFixture.h"
 #include "TestSupport.h"
+#include "f_Zcxz.h"
 
 #include "ScriptedAnswers.h"
 #include "Tessel.h"
@@ -19,6 +20,11 @@
 #include <QToolBar>
 
 #include <vector>
+
+inline void PrintTo(const QString& s, std::ostream* os)
+{
+    *os << '"' << s.toStdString() << '"';
+}
 
 namespace {
 
@@ -153,6 +159,124 @@ TEST_F(Register, StoredPersonIsTakenByTheIncomeChecksAndGuardedOnceItHasIncome)
     Store(other);
     EXPECT_TRUE(Remove({other.ID}, kAgent, err)) << err.toStdString();
     EXPECT_EQ(Stored(), 1);
+}
+
+// In a self-check month the register is that month's: a person registered later is taken over,
+// a change or a removal there leaves the other months as they were, and the self-check's cancel
+// puts the month back while its merge makes the versions final.
+TEST_F(Register, SelfCheckMonthKeepsVersionsOfItsOwnThatTheCancelRemovesAndTheMergeKeeps)
+{
+    const QString past = QStringLiteral("201111");
+    const QString kId3 = QStringLiteral("110101199003070011");
+    const QString kId4 = QStringLiteral("110101198702030014");
+    const QString savedDqyf = gsDQYF;
+    gsDQYF = QStringLiteral("201201");
+    const TRunState selfCheck{kAgent, kMonth, past, 2, 0};
+    // the person's versions as "SDYF-BDYF/CBBZ/SCBZ/DQYF/XM"
+    const auto versions = [](const QString& zzhm) {
+        TADOQuery q;
+        EXPECT_TRUE(ExecADOQuery(QStringLiteral("select sdyf || '-' || bdyf || '/' || cbbz || '/' || scbz || '/' || "
+                                                "coalesce(dqyf, '') || '/' || xm from NSRJCXXZB where zzhm = :h order by "
+                                                "sdyf, bdyf"),
+                                 q, true, TDBParams{{QStringLiteral("h"), zzhm}}));
+        QStringList out;
+        for (q.First(); !q.Eof(); q.Next()) out << q.Fields(0).AsString();
+        return out;
+    };
+    const auto names = [](const QString& month) {
+        QList<TTaxpayerEntry> rows;
+        QString err;
+        EXPECT_TRUE(List(kAgent, month, QString(), rows, err)) << err.toStdString();
+        QStringList out;
+        for (const TTaxpayerEntry& e : rows) out << e.XM;
+        return out;
+    };
+    struct Case {
+        const char* end;
+        QStringList zhang, li, wang, zhao, listed;
+    } cases[] = {
+        {"cancelled",
+         {U("201112-999912/0/0/201112/张三")},
+         {U("201101-201110/0/0/201101/李四"), U("201111-201111/0/0//李四"), U("201112-999912/0/0/201101/李四")},
+         {U("201101-201110/0/0/201101/王五"), U("201111-201111/0/0//王五"), U("201112-999912/0/0/201101/王五")},
+         {U("201111-201111/2/0//赵六")},
+         {U("李四"), U("王五"), U("赵六")}},
+        {"merged",
+         {U("201111-201111/2/0//张三"), U("201112-999912/0/0//张三")},
+         {U("201101-201110/0/0//李四"), U("201111-201111/2/0//李肆"), U("201112-999912/0/0//李四")},
+         {U("201101-201110/0/0//王五"), U("201111-201111/2/1//王五"), U("201112-999912/0/0//王五")},
+         {U("201111-201111/2/0//赵陆")},
+         {U("张三"), U("李肆"), U("赵陆")}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.end);
+        TADOQuery clear;
+        ASSERT_TRUE(ExecADOQuery(QStringLiteral("delete from NSRJCXXZB"), clear, false));
+        ASSERT_TRUE(ExecADOQuery(QStringLiteral("delete from SBFB"), clear, false));
+        // 张三 registered in the accounting month, 李四 and 王五 since January.
+        TTaxpayerEntry zhang = Person(QStringLiteral("001"), U("张三"), kId1);
+        Store(zhang);
+        QString err;
+        for (auto [gh, xm, zzhm] : {std::tuple{"002", "李四", kId2}, std::tuple{"003", "王五", kId3}}) {
+            TTaxpayerEntry e = Person(QLatin1String(gh), U(xm), zzhm);
+            ASSERT_EQ(Check(e, kAgent, QStringLiteral("201101"), countries), QString());
+            ASSERT_TRUE(Save(e, kAgent, QStringLiteral("201101"), err)) << err.toStdString();
+        }
+        // 赵六 taken over by an earlier self-check of the month, merged since
+        ASSERT_TRUE(ExecADOQuery(QStringLiteral("insert into NSRJCXXZB (GH, KJYWRBM, ZZLX, ZZHM, XM, GJ, XB, SFGY, SFYZS, "
+                                                "NSRZT, DRBZ, SCBZ, CBBZ, SDYF, BDYF, DQYF) values ('004', :a, 10, :h, :x, "
+                                                "'156', 1, 1, 1, 0, 1, 0, 2, :m, :m, '')"),
+                                 clear, false,
+                                 TDBParams{{QStringLiteral("a"), kAgent}, {QStringLiteral("h"), kId4},
+                                           {QStringLiteral("x"), U("赵六")}, {QStringLiteral("m"), past}}));
+        ASSERT_TRUE(StartZC(kAgent, kMonth, past));
+        ASSERT_EQ(names(past), (QStringList{U("李四"), U("王五"), U("赵六")}));
+
+        // 张三 taken over, once; his income rows of the month find him there.
+        TTaxpayerEntry taken = Person(QStringLiteral("001"), U("张三"), kId1);
+        ASSERT_EQ(Check(taken, selfCheck, countries), QString());
+        ASSERT_TRUE(Save(taken, selfCheck, err)) << err.toStdString();
+        TTaxpayerEntry again = Person(QStringLiteral("009"), U("张三"), kId1);
+        EXPECT_EQ(Check(again, selfCheck, countries),
+                  U("证照类型为身份证、证照号码为%1的纳税人已经存在！").arg(kId1));
+        TIncomeBusiness inMonth(kAgent, past, kMonth, selfCheck);
+        QString gh, xm, gj, message;
+        EXPECT_TRUE(inMonth.CheckTaxpayer(kAgent, 10, kId1, gh, xm, gj, message, 1)) << message.toStdString();
+        TIncomeBusiness normalPast(kAgent, past, past, NormalRun(kAgent, past));
+        EXPECT_FALSE(normalPast.CheckTaxpayer(kAgent, 10, kId1, gh, xm, gj, message, 1)) << "a normal run keeps to its versions";
+
+        // 李四 renamed and 王五 removed for the month alone.
+        QList<TTaxpayerEntry> rows;
+        ASSERT_TRUE(List(kAgent, past, QString(), rows, err));
+        for (TTaxpayerEntry& e : rows) {
+            if (e.ZZHM == kId2) {
+                e.XM = U("李肆");
+                ASSERT_EQ(Check(e, selfCheck, countries), QString());
+                ASSERT_TRUE(Save(e, selfCheck, err)) << err.toStdString();
+            } else if (e.ZZHM == kId3) {
+                ASSERT_TRUE(Remove({e.ID}, selfCheck, err)) << err.toStdString();
+            } else if (e.ZZHM == kId4) {
+                e.XM = U("赵陆");
+                ASSERT_TRUE(Save(e, selfCheck, err)) << err.toStdString();
+            }
+        }
+        EXPECT_EQ(names(past), (QStringList{U("张三"), U("李肆"), U("赵陆")}));
+        EXPECT_EQ(names(kMonth), (QStringList{U("张三"), U("李四"), U("王五")})) << "the accounting month as it was";
+        EXPECT_EQ(versions(kId2), (QStringList{U("201101-201110/0/0/201101/李四"), U("201111-000000/0/0/201201/李四"),
+                                               U("201111-201111/2/0/201201/李肆"), U("201112-999912/0/0/201101/李四")}));
+
+        if (QLatin1String(c.end) == QLatin1String("cancelled")) {
+            ASSERT_TRUE(CancelXZZC(kAgent, past, kMonth, 0, 2, err)) << err.toStdString();
+        } else {
+            ASSERT_TRUE(ClearBakData(kAgent));
+        }
+        EXPECT_EQ(versions(kId1), c.zhang);
+        EXPECT_EQ(versions(kId2), c.li);
+        EXPECT_EQ(versions(kId3), c.wang);
+        EXPECT_EQ(versions(kId4), c.zhao);
+        EXPECT_EQ(names(past), c.listed);
+    }
+    gsDQYF = savedDqyf;
 }
 
 TEST_F(Register, ImportStoresAGoodFileWholeAndABadOneNotAtAll)
