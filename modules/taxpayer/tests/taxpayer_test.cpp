@@ -613,13 +613,14 @@ TEST_F(Register, PageLeftOpenWorksInTheMonthChosenOnTheMainPageOnceRaised)
     EXPECT_EQ(q.Fields(0).AsString(), QStringLiteral("201110"));
     EXPECT_EQ(page->TL->Model()->RowCount(), 1);
 
-    // Back in the month of the first person: the entry shows the open page listing it.
+    // Back in the month of the first person: the entry shows the open page listing it, and not
+    // the person added in the self-check, who is registered for that month alone.
     SetIncomeMonth(kMonth);
     SetDeclarationMode(0, 0);
     ASSERT_EQ(ShowTaxpayerInfo(0, area, params.data()), 1);
     QCoreApplication::processEvents();
     EXPECT_EQ(page->Run.SDYF, kMonth);
-    EXPECT_EQ(page->TL->Model()->RowCount(), 2);
+    EXPECT_EQ(page->TL->Model()->RowCount(), 1);
 }
 
 }  // namespace
