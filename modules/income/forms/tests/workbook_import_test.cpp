@@ -76,6 +76,7 @@ protected:
     static QString ImportWages(const QString& file)
     {
         char params[4096] = "";
+        ScriptedAnswers::clear();   // no answer left over for the page's question of an empty month
         EXPECT_EQ(ShowIncomeNormal(0, 0, params), 1);
         Tfrm_income_list* page = IncomePage(kindZCGZXJ);
         EXPECT_NE(page, nullptr);
