@@ -194,6 +194,36 @@ TEST(SavedWorkbooks, FormulaWithoutResultIsUncalculated)
     }
 }
 
+// A workbook FreeXL cannot open, though it is sound, is read from its workbook stream: the
+// saved .xls files whose stream is named "WORKBOOK" (FreeXL looks for "Workbook" alone) read as
+// FreeXL reads them, cell by cell, numbers, dates, shared strings and formula results alike.
+TEST(SavedWorkbooks, WorkbookStreamReadsAsFreexlReads)
+{
+    wexotest::TempWorkDir dir;
+    const QByteArray name = QByteArray("W\0o\0r\0k\0b\0o\0o\0k\0", 16);
+    for (const char* book : {"wage_month.xls", "taxpayers.xls", "annuity.xls", "formula_kinds.xls"}) {
+        SCOPED_TRACE(book);
+        const QString file = wexotest::workbookFixture(QString::fromLatin1(book));
+        QByteArray renamed = bytesOf(file);
+        ASSERT_EQ(renamed.count(name), 1);
+        renamed.replace(name, QByteArray("W\0O\0R\0K\0B\0O\0O\0K\0", 16));
+        const TWorkbookSheet freexl = read(file);
+        const TWorkbookSheet own = read(wexotest::writeFile(dir.path(), "renamed.xls", renamed));
+        EXPECT_EQ(own.name, freexl.name);
+        EXPECT_EQ(own.firstRow, freexl.firstRow);
+        EXPECT_EQ(own.columnCount, freexl.columnCount);
+        ASSERT_EQ(own.rows.size(), freexl.rows.size());
+        for (int r = 0; r < own.rows.size(); ++r) {
+            EXPECT_EQ(own.rows[r], freexl.rows[r]) << "row " << r + 1;
+            for (int c = 0; c < own.columnCount; ++c) {
+                EXPECT_EQ(own.kind(r, c), freexl.kind(r, c)) << "row " << r + 1 << " column " << c + 1;
+                if (own.kind(r, c) == TWorkbookCellKind::Number)
+                    EXPECT_EQ(own.number(r, c), freexl.number(r, c)) << "row " << r + 1 << " column " << c + 1;
+            }
+        }
+    }
+}
+
 // An error constant of an .xls (a BOOLERR record) reads as its code, as in an .xlsx, not as the
 // 1 FreeXL makes of it.
 TEST(SavedWorkbooks, ErrorConstantReadsAsItsCode)
