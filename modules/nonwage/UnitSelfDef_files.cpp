@@ -261,7 +261,8 @@ bool ReadImportLines(const QString& file, int kind, const QString& caption, QStr
         // the rule's first entry is its title-line flag, then one caption per file column
         return ReadExcelToList(title, file, message, lines, titleLine, CaptionColumnUses(rule.mid(1)));
     }
-    std::unique_ptr<TImportRowSource> rows = OpenImportRows(file, message);
+    // (a workbook named as one is read as a workbook here too)
+    std::unique_ptr<TImportRowSource> rows = OpenImportRows(file, message, titleLine, CaptionColumnUses(rule.mid(1)));
     if (!rows) {
         // An empty text file has no rows; it is no failure of the reading.
         if (QFileInfo(file).isFile() && QFileInfo(file).size() >= 0 && QFile::exists(file)) {

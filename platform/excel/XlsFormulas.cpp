@@ -235,6 +235,10 @@ public:
             return false;
         }
         if (r.type == kBof4 || r.type == kBof3) {
+            if (all_) {   // its cells are FreeXL's to read
+                problem = QStringLiteral("Excel 4.0或更早的格式，请在Excel中另存为Excel 97-2003或更新的格式");
+                return false;
+            }
             out_.sheetFound = true;
             readOldSheet(rec);   // a BIFF3 or BIFF4 file: one sheet, no globals
             return true;
@@ -295,7 +299,7 @@ public:
         out_.sheetFound = true;
         // every cell of the sheet is read only from a sheet that ends as it should
         if (!readSheet(sheet) && all_) {
-            problem = QStringLiteral("工作表数据不完整");
+            problem = badString_ >= 0 ? QStringLiteral("共享字符串%1不存在").arg(badString_) : QStringLiteral("工作表数据不完整");
             return false;
         }
         return true;
@@ -512,7 +516,11 @@ private:
             case kLabelSst:
                 if (all_ && r.len >= 10) {
                     const quint32 i = u32(d + 6);
-                    add(u16(d), u16(d + 2), TWorkbookCellKind::Text, i < quint32(shared_.size()) ? shared_.at(int(i)) : QString());
+                    if (i >= quint32(shared_.size())) {   // a text that is not there: no cell to make up
+                        badString_ = int(qMin<quint32>(i, 0x7FFFFFFF));
+                        return false;
+                    }
+                    add(u16(d), u16(d + 2), TWorkbookCellKind::Text, shared_.at(int(i)));
                 }
                 break;
             default:
@@ -570,6 +578,7 @@ private:
     bool biff8_ = true;
     bool date1904_ = false;
     bool calculated_ = false;
+    int badString_ = -1;   // the index of a shared string a cell names but the table lacks
     quint16 codePage_ = 1252;
     std::vector<quint16> xfFormats_;
     QHash<quint16, DateKind> formats_;
