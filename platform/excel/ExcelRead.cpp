@@ -628,7 +628,7 @@ bool readXlsx(const QString& file, TWorkbookSheet& sheet, const TWorkbookReadOpt
                 const pugi::xml_node v = child(c, "v");
                 const bool formula = bool(child(c, "f"));
                 // a formula reads as its stored result; one saved without a result has none to
-                // take, nor has a writer's placeholder (see placeholder below)
+                // take (nor has a library's placeholder, told below)
                 if (formula && (!v || (!typeIs("str") && !*v.child_value()))) {
                     cells.push_back({rowNo, colNo, TWorkbookCellKind::Uncalculated, QString()});
                     continue;
@@ -671,9 +671,9 @@ bool readXlsx(const QString& file, TWorkbookSheet& sheet, const TWorkbookReadOpt
                             fail = damaged(file, QStringLiteral("日期%1").arg(QString::fromUtf8(v.child_value())));
                             return false;
                         }
-                        num = t < 61 && t >= 1 ? t - 1 : t;
-                        if (date1904)
-                            num -= 1462;
+                        // the serial day: in the 1900 system day 60 is the 29th of February 1900
+                        // that never was; a time alone is a part of day 0
+                        num = t >= 0 && t < 1 ? t : date1904 ? t - 1462 : t < 61 ? t - 1 : t;
                         kind = TWorkbookCellKind::Date;
                         // a date cell is a date whatever its format; shown as one where it shows none
                         if (dateStyle)
