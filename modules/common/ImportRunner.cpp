@@ -11,8 +11,10 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <algorithm>
 #include <exception>
 #include <memory>
+#include <vector>
 
 namespace {
 
@@ -65,7 +67,68 @@ bool IsWorkbookFile(const QString& file)
     return ext == QLatin1String("xls") || ext == QLatin1String("xlsx");
 }
 
-bool ReadImportWorkbook(const QString& file, TWorkbookSheet& sheet, QString& msg, const TWorkbookReadOptions& options)
+TImportColumnUses RuleColumnUses(const TDrGZSZ& rule)
+{
+    QStringList captions;
+    for (int c = 1; c <= rule.ColumnCount(); ++c) captions << rule.GetColumnItem(c);
+    return CaptionColumnUses(captions);
+}
+
+TImportColumnUses CaptionColumnUses(const QStringList& captions)
+{
+    std::vector<TImportColumnUse> uses;
+    uses.reserve(size_t(captions.size()));
+    for (const QString& caption : captions) {
+        const QString item = caption.startsWith(QLatin1Char('*')) ? caption.mid(1) : caption;
+        uses.push_back(item.isEmpty() || caption == kNotImported ? TImportColumnUse::Skip
+                       : item == QStringLiteral("证照号码")     ? TImportColumnUse::IdNumber
+                                                                 : TImportColumnUse::Value);
+    }
+    return [uses = std::move(uses)](int column) {
+        return column >= 0 && size_t(column) < uses.size() ? uses[size_t(column)] : TImportColumnUse::Skip;
+    };
+}
+
+bool TakeImportCells(TWorkbookSheet& sheet, const QString& file, bool titleLine, const TImportColumnUses& use,
+                     QString& problem)
+{
+    problem.clear();
+    if (!use) return true;
+    std::vector<TImportColumnUse> uses(size_t(std::max(sheet.columnCount, 0)));
+    bool any = false;
+    for (int c = 0; c < sheet.columnCount; ++c) {
+        // the import's columns are those of the rows read, from the used range's first on
+        uses[size_t(c)] = use(c);
+        any = any || uses[size_t(c)] != TImportColumnUse::Skip;
+    }
+    if (!any || sheet.kinds.empty()) return true;   // nothing taken, or every cell a text
+    static const QString kIdNumber = QStringLiteral("证照号码");
+    bool titlePassed = !titleLine;
+    for (int r = 0; r < sheet.rows.size(); ++r) {
+        QStringList& cells = sheet.rows[r];
+        // a row of blank texts still holds a formula whose result is not known
+        bool blank = blankRow(cells);
+        for (int c = 0; blank && c < sheet.columnCount; ++c)
+            blank = uses[size_t(c)] == TImportColumnUse::Skip || sheet.kind(r, c) != TWorkbookCellKind::Uncalculated;
+        if (blank) continue;
+        if (!titlePassed) {
+            titlePassed = true;
+            continue;
+        }
+        for (int c = 0; c < sheet.columnCount; ++c) {
+            if (uses[size_t(c)] == TImportColumnUse::Skip) continue;
+            QString text;
+            if (!TakeWorkbookCell(sheet, r, c, uses[size_t(c)] == TImportColumnUse::IdNumber ? kIdNumber : QString(), file,
+                                  text, problem))
+                return false;
+            if (text != cells[c]) cells[c] = text;
+        }
+    }
+    return true;
+}
+
+bool ReadImportWorkbook(const QString& file, TWorkbookSheet& sheet, QString& msg, const TWorkbookReadOptions& options,
+                        bool titleLine, const TImportColumnUses& use)
 {
     msg.clear();
     if (!QFileInfo::exists(file)) {
@@ -73,7 +136,7 @@ bool ReadImportWorkbook(const QString& file, TWorkbookSheet& sheet, QString& msg
         return false;
     }
     QString err;
-    if (!ReadWorkbookFirstSheet(file, sheet, err, options)) {
+    if (!ReadWorkbookFirstSheet(file, sheet, err, options) || !TakeImportCells(sheet, file, titleLine, use, err)) {
         msg = GetFileErrMsg(6300016, file) + (err.isEmpty() ? QString() : QStringLiteral("\r\n") + err);
         return false;
     }
@@ -83,7 +146,8 @@ bool ReadImportWorkbook(const QString& file, TWorkbookSheet& sheet, QString& msg
     return false;
 }
 
-std::unique_ptr<TImportRowSource> OpenImportRows(const QString& file, QString& msg)
+std::unique_ptr<TImportRowSource> OpenImportRows(const QString& file, QString& msg, bool titleLine,
+                                                 const TImportColumnUses& use)
 {
     msg.clear();
     if (!QFileInfo::exists(file)) {
@@ -104,7 +168,7 @@ std::unique_ptr<TImportRowSource> OpenImportRows(const QString& file, QString& m
             }
             return true;
         };
-        if (!ReadImportWorkbook(file, sheet, msg, opt)) return nullptr;
+        if (!ReadImportWorkbook(file, sheet, msg, opt, titleLine, use)) return nullptr;
         return std::make_unique<SheetRows>(std::move(sheet.rows));
     }
     QFile f(file);
@@ -165,7 +229,7 @@ bool RunImportCore(const QString& title, const QString& file, TDrGZSZ& rule, con
         return false;
     }
     QString msg;
-    std::unique_ptr<TImportRowSource> rows = OpenImportRows(file, msg);
+    std::unique_ptr<TImportRowSource> rows = OpenImportRows(file, msg, rule.HasTitleLine, RuleColumnUses(rule));
     if (!rows) {
         report.Error = msg;
         ErrorMsgBox(msg);

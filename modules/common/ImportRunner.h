@@ -20,15 +20,38 @@ public:
     virtual QStringList Row(int index) const = 0;
 };
 
+// How an import takes a file column: not at all, as its cells show their values, or as the
+// digits of an ID number.
+enum class TImportColumnUse { Skip, Value, IdNumber };
+using TImportColumnUses = std::function<TImportColumnUse(int column)>;   // column 0-based
+
+// The columns a rule maps items to (its ID number item 证照号码 as digits).
+MODCOMMON_EXPORT TImportColumnUses RuleColumnUses(const TDrGZSZ& rule);
+// The columns of a list of item captions, one per file column ("不导入" or empty: not taken).
+MODCOMMON_EXPORT TImportColumnUses CaptionColumnUses(const QStringList& captions);
+
+// Takes the cells of a workbook as an import takes its rows: rows holding nothing and (with
+// `titleLine`) the first other row are passed over, as every import passes them over; in each
+// other row, a cell of a column `use` takes must hold a value to take. False with the reader's
+// sentence naming the first cell that does not (an error value, a formula never calculated, an ID
+// number held as a number that has lost digits; see TakeWorkbookCell); an ID number held as a
+// number of up to 15 digits is written into `sheet.rows` as its digits.
+MODCOMMON_EXPORT bool TakeImportCells(TWorkbookSheet& sheet, const QString& file, bool titleLine,
+                                      const TImportColumnUses& use, QString& problem);
+
 // Opens a file by its extension: ".txt" (and anything else) as tab-separated text, ".xls" and
-// ".xlsx" as workbooks (first sheet, displayed texts). Null with a message when the file is
-// missing, unreadable, not a workbook or empty.
-MODCOMMON_EXPORT std::unique_ptr<TImportRowSource> OpenImportRows(const QString& file, QString& msg);
+// ".xlsx" as workbooks (first sheet, displayed texts, its cells taken by TakeImportCells when
+// `use` is given). Null with a message when the file is missing, unreadable, not a workbook, has
+// a cell the import takes without a value, or is empty.
+MODCOMMON_EXPORT std::unique_ptr<TImportRowSource> OpenImportRows(const QString& file, QString& msg, bool titleLine = false,
+                                                                  const TImportColumnUses& use = {});
 MODCOMMON_EXPORT bool IsWorkbookFile(const QString& file);
-// Reads the first sheet of a workbook for an import. False with the message 6300010 (missing),
-// 6300016 (not a workbook or damaged, with the reader's reason) or 6300014 (no values).
+// Reads the first sheet of a workbook for an import (its cells taken by TakeImportCells when `use`
+// is given). False with the message 6300010 (missing), 6300016 (not a workbook, damaged or a cell
+// without a value, with the reader's reason) or 6300014 (no values).
 MODCOMMON_EXPORT bool ReadImportWorkbook(const QString& file, TWorkbookSheet& sheet, QString& msg,
-                        const TWorkbookReadOptions& options = {});
+                        const TWorkbookReadOptions& options = {}, bool titleLine = false,
+                        const TImportColumnUses& use = {});
 
 struct TImportReport {
     int Total = 0;          // data rows read (blank rows and the title line not counted)

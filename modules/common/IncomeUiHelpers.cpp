@@ -140,7 +140,8 @@ QString GetImportFileFilterByKind()
                               : QStringLiteral("文本文件(*.txt)|*.txt");
 }
 
-bool ReadExcelToList(const QString& title, const QString& fileName, QString& msg, QStringList& lines)
+bool ReadExcelToList(const QString& title, const QString& fileName, QString& msg, QStringList& lines, bool titleLine,
+                     const TImportColumnUses& use)
 {
     msg.clear();
     TProcBar bar(title + QStringLiteral("明细表"), QStringLiteral("正在读取Excel文件数据"));
@@ -155,7 +156,7 @@ bool ReadExcelToList(const QString& title, const QString& fileName, QString& msg
         bar.ShowStep(QStringLiteral("正在读取第[%1]条数据信息").arg(row), row);
         return true;
     };
-    if (!ReadImportWorkbook(fileName, sheet, msg, opt)) return false;
+    if (!ReadImportWorkbook(fileName, sheet, msg, opt, titleLine, use)) return false;
     lines.clear();
     for (const QStringList& r : sheet.rows) {
         bool blank = true;

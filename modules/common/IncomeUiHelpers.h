@@ -3,6 +3,7 @@
 // controls, dialog snapshots for unsaved-change detection, the export-file guard, the import
 // file filter and the workbook reader.
 #include "modcommon_export.h"
+#include "ImportRunner.h"
 #include "IncomeRecords.h"
 
 #include <QString>
@@ -34,5 +35,8 @@ void GetImportFileFilter(QString& filter);
 // The two-entry form the non-wage imports offer: text files, then workbooks.
 MODCOMMON_EXPORT QString GetImportFileFilterByKind();
 // Reads the first sheet of a workbook (.xlsx/.xls) into TAB-joined lines, skipping blank rows,
-// with a progress window. False with the message 6300016 (cannot be read) or 6300014 (empty).
-MODCOMMON_EXPORT bool ReadExcelToList(const QString& title, const QString& fileName, QString& msg, QStringList& lines);
+// with a progress window; the cells of the columns `use` takes are taken as ReadImportWorkbook
+// takes them. False with the message 6300016 (cannot be read, or a cell taken without a value) or
+// 6300014 (empty).
+MODCOMMON_EXPORT bool ReadExcelToList(const QString& title, const QString& fileName, QString& msg, QStringList& lines,
+                                      bool titleLine = false, const TImportColumnUses& use = {});

@@ -166,8 +166,11 @@ void Tfrm_income_promt::FillResultList(const QString& text)
 bool RunIncomePromt(Tfrm_income_promt& dlg)
 {
     QString shown = dlg.windowTitle();
-    if (dlg.Notebook1->currentIndex() == 1 && !dlg.lbMsgTitle->text().isEmpty())
-        shown += QLatin1Char('\n') + dlg.lbMsgTitle->text();   // the question asked
+    if (dlg.Notebook1->currentIndex() == 1) {
+        if (!dlg.lbMsgTitle->text().isEmpty())
+            shown += QLatin1Char('\n') + dlg.lbMsgTitle->text();   // the question asked
+        shown += QLatin1Char('\n') + dlg.mmList->toPlainText();    // and the text below it
+    }
     if (auto a = ScriptedAnswers::take(QStringLiteral("IncomePromt"), shown)) {
         const QVariant& v = *a;
         return v.typeId() == QMetaType::Bool ? v.toBool() : (v.isValid() && v.toInt() == 1);

@@ -276,8 +276,11 @@ SABREL_EXPORT TBtxx MakeFileHeader(const TRunState& run);
 bool ReadFGZXJImportRule(QStringList& rule, int kind);
 bool ReadXSGZRImportRule(QStringList& rule, int kind);
 int GetRuleColumn(const QString& caption, const QStringList& rule);
-// Reads a workbook or a text file into tab-joined lines (blank lines kept out by the callers).
-bool ReadImportLines(const QString& file, int kind, const QString& caption, QStringList& lines, QString& message);
+// Reads a workbook or a text file into tab-joined lines (blank lines kept out by the callers); a
+// workbook's cells of the columns the rule maps are taken as the imports take them (the first
+// line passed over when it is a title line).
+bool ReadImportLines(const QString& file, int kind, const QString& caption, QStringList& lines, QString& message,
+                     const QStringList& rule = {}, bool titleLine = false);
 
 // The imports store the rows for the run's agent, income month and mode and hand the file's rows
 // to `stored` once they are committed, the stored ones marked (Valid, Accepted); a null `stored`

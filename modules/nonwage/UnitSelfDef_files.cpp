@@ -67,11 +67,11 @@ QString prefixOf(const QString& agent, int n, int zzlx, const QString& zzhm)
 
 // The lines of an import file without blank lines and title line; false with the list's
 // message when the run must end before any row.
-bool prepareLines(const QString& file, int kind, const QString& caption, bool titleLine, QStringList& lines,
-                  QStringList& results)
+bool prepareLines(const QString& file, int kind, const QString& caption, const QStringList& rule, bool titleLine,
+                  QStringList& lines, QStringList& results)
 {
     QString msg;
-    if (!ReadImportLines(file, kind, caption, lines, msg)) {
+    if (!ReadImportLines(file, kind, caption, lines, msg, rule, titleLine)) {
         results << msg;
         return false;
     }
@@ -251,15 +251,18 @@ int GetRuleColumn(const QString& caption, const QStringList& rule)
     return i > 0 ? i - 1 : -1;
 }
 
-bool ReadImportLines(const QString& file, int kind, const QString& caption, QStringList& lines, QString& message)
+bool ReadImportLines(const QString& file, int kind, const QString& caption, QStringList& lines, QString& message,
+                     const QStringList& rule, bool titleLine)
 {
     lines.clear();
     if (kind == 1) {
         QString title = caption;   // the reader's progress window adds "明细表" itself
         if (title.endsWith(S("明细表"))) title.chop(3);
-        return ReadExcelToList(title, file, message, lines);
+        // the rule's first entry is its title-line flag, then one caption per file column
+        return ReadExcelToList(title, file, message, lines, titleLine, CaptionColumnUses(rule.mid(1)));
     }
-    std::unique_ptr<TImportRowSource> rows = OpenImportRows(file, message);
+    // (a workbook named as one is read as a workbook here too)
+    std::unique_ptr<TImportRowSource> rows = OpenImportRows(file, message, titleLine, CaptionColumnUses(rule.mid(1)));
     if (!rows) {
         // An empty text file has no rows; it is no failure of the reading.
         if (QFileInfo(file).isFile() && QFileInfo(file).size() >= 0 && QFile::exists(file)) {
@@ -288,7 +291,7 @@ bool ImportFGZXJ(const TRunState& run, TADOQuery& query, const QString& file, co
         return false;
     }
     QStringList lines;
-    if (!prepareLines(file, kind, S("非工资薪金收入明细表"), titleLine, lines, results)) return false;
+    if (!prepareLines(file, kind, S("非工资薪金收入明细表"), rule, titleLine, lines, results)) return false;
     if (glsSdxmdm.isEmpty()) LoadSdxmLists(run.Agent);
     LoadTaxFormulas(run.Agent);
     const int count = int(lines.size());
@@ -422,7 +425,7 @@ bool ImportXSGZR(const TRunState& run, TADOQuery& query, const QString& file, co
         return false;
     }
     QStringList lines;
-    if (!prepareLines(file, kind, S("限售股转让收入明细表"), titleLine, lines, results)) return false;
+    if (!prepareLines(file, kind, S("限售股转让收入明细表"), rule, titleLine, lines, results)) return false;
     LoadTaxFormulas(run.Agent);
     const int total = int(lines.size());
     TArrayXSGZR rows(static_cast<size_t>(total));

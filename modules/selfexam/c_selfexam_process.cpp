@@ -1166,9 +1166,12 @@ bool TNsrxxImportProcess::readLines(bool excel, const QString& file, const QStri
                                     QList<TImpCofig>& mapping, QStringList& messages) const
 {
     // The file as lines of tab-joined cells: text by the encoding its bytes show, a workbook
-    // (.xls or .xlsx) read directly.
+    // (.xls or .xlsx) read directly, its cells of the columns the rule maps taken as values.
+    const int kind = ParseNsrxxImportRule(rule, mapping);
+    QStringList captions;
+    for (const TImpCofig& c : mapping) captions << c.caption;   // one per column, in order
     QString err;
-    std::unique_ptr<TImportRowSource> src = OpenImportRows(file, err);
+    std::unique_ptr<TImportRowSource> src = OpenImportRows(file, err, kind == 2, CaptionColumnUses(captions));
     if (src) {
         for (int i = 0; i < src->RowCount(); ++i) lines << JoinTextFields(src->Row(i));
     } else if (excel || !QFileInfo::exists(file)) {
@@ -1177,7 +1180,6 @@ bool TNsrxxImportProcess::readLines(bool excel, const QString& file, const QStri
         return false;
     }
     RemoveBlankLines(lines);
-    const int kind = ParseNsrxxImportRule(rule, mapping);
     if (kind == 0) {
         messages << msg(6200215);
         return false;

@@ -5,6 +5,7 @@
 #include "Dorneth.h"
 #include "c_bmzd_mgr.h"
 #include "ExcelBook.h"
+#include "ImportRunner.h"
 #include "f_Encoding.h"
 #include "f_SysUnit.h"
 
@@ -471,6 +472,21 @@ bool Remove(const QList<int>& ids, const TRunState& run, QString& err)
 
 namespace {
 
+// The columns of the file's first line that the import reads, by their names (the others blank).
+QStringList ImportedColumns(const QStringList& names)
+{
+    static const QStringList read = [] {
+        QStringList l;
+        for (const char* n : {"工号", "姓名", "证照类型", "证照号码", "国籍", "性别", "出生日期", "联系电话", "地址",
+                              "是否雇员", "是否有住所"})
+            l << S(n);
+        return l;
+    }();
+    QStringList out;
+    for (const QString& n : names) out << (read.contains(n.trimmed()) ? n.trimmed() : QString());
+    return out;
+}
+
 bool ReadLines(const QString& file, QList<QStringList>& rows, QString& err)
 {
     if (!QFileInfo::exists(file)) {
@@ -478,10 +494,14 @@ bool ReadLines(const QString& file, QList<QStringList>& rows, QString& err)
         return false;
     }
     if (DetectWorkbookKind(file) != TWorkbookKind::Unknown) {
-        if (!ReadWorkbookFirstSheet(file, rows, err)) {
+        // the first line names the columns; the cells of those the import reads must hold values
+        TWorkbookSheet sheet;
+        if (!ReadWorkbookFirstSheet(file, sheet, err) ||
+            !TakeImportCells(sheet, file, true, CaptionColumnUses(ImportedColumns(sheet.rows.value(0))), err)) {
             err = S("读取文件时出错：") + err;
             return false;
         }
+        rows = std::move(sheet.rows);
         return true;
     }
     QFile f(file);

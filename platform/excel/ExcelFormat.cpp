@@ -13,6 +13,15 @@
 
 namespace {
 
+// What a format code may ask for: digit places before and after the point (a spreadsheet program
+// offers 30 decimals), exponent digits, the width of elapsed hours, minutes or seconds. A section
+// asking for more shows the number in the General form: the renderers below write into buffers
+// sized by these limits.
+constexpr int kMaxIntegerPlaces = 48;
+constexpr int kMaxDecimalPlaces = 30;
+constexpr int kMaxExponentPlaces = 8;
+constexpr int kMaxElapsedWidth = 16;
+
 QString general(double v)
 {
     if (!std::isfinite(v))
@@ -140,6 +149,7 @@ struct DateFormat {
     QList<DateToken> tokens;
     int fracDigits = 0;
     bool ampm = false;
+    bool tooWide = false;   // an elapsed time wider than kMaxElapsedWidth
 };
 
 DateFormat compileDate(const QString& s)
@@ -182,6 +192,8 @@ DateFormat compileDate(const QString& s)
         } else if (c == u'[') {
             const qsizetype close = s.indexOf(u']', i);
             const QString inner = s.mid(i + 1, close < 0 ? -1 : close - i - 1).toLower();
+            if (inner.size() > kMaxElapsedWidth && (inner.at(0) == u'h' || inner.at(0) == u'm' || inner.at(0) == u's'))
+                f.tooWide = true;
             if (!inner.isEmpty() && inner.at(0) == u'h')
                 add(DatePart::ElapsedHours, int(inner.size()));
             else if (!inner.isEmpty() && inner.at(0) == u'm')
@@ -445,6 +457,33 @@ struct Compiled {
     QList<Section> sections;
 };
 
+// The digit places a number section asks for ('0', '#' and '?' outside texts and brackets):
+// before the point, after it, in the exponent.
+void digitPlaces(const QString& s, int& integer, int& decimals, int& exponent)
+{
+    integer = decimals = exponent = 0;
+    int* count = &integer;
+    for (qsizetype i = 0; i < s.size(); ++i) {
+        const QChar c = s.at(i);
+        if (c == u'"') {
+            const qsizetype close = s.indexOf(u'"', i + 1);
+            i = close < 0 ? s.size() : close;
+        } else if (c == u'\\' || c == u'_' || c == u'*') {
+            ++i;
+        } else if (c == u'[') {
+            const qsizetype close = s.indexOf(u']', i);
+            i = close < 0 ? s.size() : close;
+        } else if (c == u'.' && count == &integer) {
+            count = &decimals;
+        } else if ((c == u'E' || c == u'e') && i + 1 < s.size() && (s.at(i + 1) == u'+' || s.at(i + 1) == u'-')) {
+            count = &exponent;
+            ++i;
+        } else if (c == u'0' || c == u'#' || c == u'?') {
+            ++*count;
+        }
+    }
+}
+
 Section compileSection(const QString& text)
 {
     Section sec;
@@ -455,6 +494,14 @@ Section compileSection(const QString& text)
     sec.date = isDateSection(text);
     if (sec.date) {
         sec.dateFormat = compileDate(text);
+        sec.general = sec.dateFormat.tooWide;
+        sec.date = !sec.general;
+        return sec;
+    }
+    int integer = 0, decimals = 0, exponent = 0;
+    digitPlaces(text, integer, decimals, exponent);
+    if (integer > kMaxIntegerPlaces || decimals > kMaxDecimalPlaces || exponent > kMaxExponentPlaces) {
+        sec.general = true;
         return sec;
     }
     static const QRegularExpression plain(QStringLiteral("^[#0,]*0(\\.[0#]+)?$"));
@@ -535,13 +582,14 @@ QString renderSimple(double a, const Section& sec, bool& isZero)
             }
         }
     }
-    // integer and fraction digits as written
-    char intBuf[64], fracBuf[40];
+    // integer and fraction digits as written (a value below 1e20 has at most 21 integer digits;
+    // the section's places were limited when it was compiled)
+    char intBuf[32], fracBuf[kMaxDecimalPlaces];
     int ni = 0, nf = 0;
     auto digitAt = [&](int pos) { return pos >= 0 && pos < n ? digits[pos] : '0'; };
-    for (int pos = 0; pos < intDigits && ni < 40; ++pos)
+    for (int pos = 0; pos < intDigits && ni < int(sizeof intBuf); ++pos)
         intBuf[ni++] = digitAt(pos);
-    for (int k = 0; k < sec.fracMax; ++k)
+    for (int k = 0; k < sec.fracMax && nf < int(sizeof fracBuf); ++k)
         fracBuf[nf++] = digitAt(intDigits + k);
     int lead = 0;
     while (lead < ni && intBuf[lead] == '0')
@@ -553,8 +601,8 @@ QString renderSimple(double a, const Section& sec, bool& isZero)
     while (nf > sec.fracMin && fracBuf[nf - 1] == '0')
         --nf;
     const int sig = ni - lead;
-    const int width = qMax(sig, sec.intZeros);
-    char out[128];
+    const int width = qMin(qMax(sig, sec.intZeros), kMaxIntegerPlaces);
+    char out[kMaxIntegerPlaces + kMaxIntegerPlaces / 3 + 1 + kMaxDecimalPlaces];
     int no = 0;
     for (int k = 0; k < width; ++k) {
         if (sec.grouping && k > 0 && (width - k) % 3 == 0)

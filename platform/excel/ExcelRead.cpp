@@ -1,6 +1,7 @@
 // Reading the first sheet of a workbook: .xlsx through libzip and pugixml, .xls through FreeXL
-// (with the values of its formula cells read beside it), tab-separated text named like a workbook
-// as lines and fields.
+// (with the values of its formula cells read beside it, and every cell read by the project's own
+// reader of the workbook stream where FreeXL fails), tab-separated text named like a workbook as
+// lines and fields.
 #include "ExcelBook.h"
 #include "XlsCheck.h"
 #include "XlsFormulas.h"
@@ -13,8 +14,10 @@
 #include <QTemporaryFile>
 #include <QFileInfo>
 #include <QHash>
+#include <QRegularExpression>
 #include <QStringDecoder>
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <freexl.h>
@@ -49,24 +52,22 @@ Failure damaged(const QString& file, const QString& detail = QString())
     return {TWorkbookError::Damaged, m + QStringLiteral("。")};
 }
 
-// A cell whose value cannot be had: the file is refused with the cell named, never read with
-// the cell empty.
-Failure badCell(const QString& file, const QString& problem)
-{
-    return {TWorkbookError::CellValue, QStringLiteral("Excel文件[%1]%2，无法读取。").arg(shortName(file), problem)};
-}
-
 Failure locked(const QString& file)
 {
     return {TWorkbookError::Damaged, QStringLiteral("Excel文件[%1]设有密码保护，无法读取。").arg(shortName(file))};
 }
 
-// One cell as read: sheet row and column (1-based) and its displayed text.
+// One cell as read: sheet row and column (1-based), what it holds and its displayed text.
 struct RawCell {
     int row;
     int column;
+    TWorkbookCellKind kind;
     QString text;
+    double number = 0;   // the value of a Number cell
 };
+
+// Whether a cell has a value: a text to show, or a formula whose result is not known.
+bool hasValue(const RawCell& c) { return !c.text.isEmpty() || c.kind == TWorkbookCellKind::Uncalculated; }
 
 // ----------------------------------------------------------------------------- used range
 
@@ -74,9 +75,11 @@ bool buildSheet(std::vector<RawCell>& cells, const TWorkbookReadOptions& opt, TW
                 Failure& fail, const QString& file)
 {
     int r0 = kMaxRows + 1, c0 = kMaxColumns + 1, r1 = 0, c1 = 0;
+    bool textsOnly = true;
     for (const RawCell& c : cells) {
-        if (c.text.isEmpty())
+        if (!hasValue(c))
             continue;
+        textsOnly = textsOnly && c.kind == TWorkbookCellKind::Text;
         r0 = qMin(r0, c.row);
         r1 = qMax(r1, c.row);
         c0 = qMin(c0, c.column);
@@ -110,6 +113,12 @@ bool buildSheet(std::vector<RawCell>& cells, const TWorkbookReadOptions& opt, TW
             l.append(QString());
         return l;
     }();
+    // what each cell holds, kept unless every cell is a text; the numbers of a row in its order
+    if (!textsOnly) {
+        sheet.kinds.assign(size_t(take) * size_t(cols), TWorkbookCellKind::Blank);
+        sheet.rowNumbers.reserve(size_t(take));
+    }
+    std::vector<double> rowValues(textsOnly ? 0 : size_t(cols));
     size_t k = 0;
     for (int i = 0; i < take; ++i) {
         const int r = r0 + i;
@@ -118,13 +127,27 @@ bool buildSheet(std::vector<RawCell>& cells, const TWorkbookReadOptions& opt, TW
             return false;
         }
         QStringList line = blank;
+        TWorkbookCellKind* kinds = textsOnly ? nullptr : sheet.kinds.data() + size_t(i) * size_t(cols);
         while (k < cells.size() && cells[k].row < r)
             ++k;
+        bool numbers = false;
         while (k < cells.size() && cells[k].row == r) {
-            const int c = cells[k].column - c0;
-            if (c >= 0 && c < cols && !cells[k].text.isEmpty())
-                line[c] = std::move(cells[k].text);
-            ++k;
+            RawCell& cell = cells[k++];
+            const int c = cell.column - c0;
+            if (c < 0 || c >= cols || !hasValue(cell))
+                continue;
+            line[c] = std::move(cell.text);
+            if (kinds) {
+                kinds[c] = cell.kind;
+                rowValues[size_t(c)] = cell.number;
+                numbers = numbers || cell.kind == TWorkbookCellKind::Number;
+            }
+        }
+        if (kinds) {
+            sheet.rowNumbers.push_back(unsigned(sheet.numbers.size()));
+            for (int c = 0; numbers && c < cols; ++c)
+                if (kinds[c] == TWorkbookCellKind::Number)
+                    sheet.numbers.push_back(rowValues[size_t(c)]);
         }
         sheet.rows.append(std::move(line));
     }
@@ -356,6 +379,25 @@ QHash<QString, Rel> readRels(const Zip& zip, const QString& part, Failure& fail,
     return out;
 }
 
+// The value of a date cell, ISO 8601 as a package writes it ("1956-04-22",
+// "1956-04-22T08:30:00.000Z", "08:30:00"): the date and time as written, a zone designator left
+// aside as a spreadsheet program leaves it; a time alone is that part of day 0.
+bool isoCellDate(const char* value, TDateTime& out)
+{
+    static const QRegularExpression iso(QStringLiteral(
+        "^(\\d{4}-\\d{1,2}-\\d{1,2})?(?:(?:^|[T ])(\\d{1,2}:\\d{2}(?::\\d{2})?)(?:\\.(\\d+))?(?:Z|[+-]\\d{2}(?::?\\d{2})?)?)?$"));
+    const QRegularExpressionMatch m = iso.match(QString::fromLatin1(value).trimmed());
+    if (!m.hasMatch() || (m.capturedLength(1) == 0 && m.capturedLength(2) == 0))
+        return false;
+    QString text = m.capturedLength(1) > 0 ? m.captured(1) : QStringLiteral("1899-12-30");
+    if (m.capturedLength(2) > 0) {
+        text += u' ' + m.captured(2);
+        if (m.capturedLength(3) > 0)
+            text += u'.' + m.captured(3).left(3);
+    }
+    return TryIsoToDateTime(text, out);
+}
+
 int columnOf(const char* ref, int& row)
 {
     int col = 0;
@@ -473,10 +515,13 @@ bool readXlsx(const QString& file, TWorkbookSheet& sheet, const TWorkbookReadOpt
     if (!ok)
         return false;
     const pugi::xml_node wbRoot = wb.document_element();
-    const bool date1904 = [&] {
-        const QString v = QString::fromUtf8(attr(child(wbRoot, "workbookPr"), "date1904")).toLower();
+    const auto flag = [&](const char* element, const char* name) {
+        const QString v = QString::fromUtf8(attr(child(wbRoot, element), name)).toLower();
         return v == u"1" || v == u"true";
-    }();
+    };
+    const bool date1904 = flag("workbookPr", "date1904");
+    // a workbook to be calculated when it is opened: its formulas' stored numbers 0 are placeholders
+    const bool placeholders = flag("calcPr", "fullCalcOnLoad");
     QString sheetPart;
     for (pugi::xml_node s = child(child(wbRoot, "sheets"), "sheet"); s; s = s.next_sibling()) {
         if (s.type() != pugi::node_element || !is(s, "sheet"))
@@ -581,19 +626,16 @@ bool readXlsx(const QString& file, TWorkbookSheet& sheet, const TWorkbookReadOpt
                 const char* type = attr(c, "t");
                 auto typeIs = [type](const char* t) { return std::strcmp(type, t) == 0; };
                 const pugi::xml_node v = child(c, "v");
-                // a formula reads as its stored result: an error value, or no result at all,
-                // cannot stand in for the value the cell shows
-                if (child(c, "f")) {
-                    if (typeIs("e")) {
-                        fail = badCell(file, FormulaCellProblem(rowNo, colNo, QString::fromUtf8(v.child_value())));
-                        return false;
-                    }
-                    if (!v || (!typeIs("str") && !*v.child_value())) {
-                        fail = badCell(file, FormulaCellProblem(rowNo, colNo, QString()));
-                        return false;
-                    }
+                const bool formula = bool(child(c, "f"));
+                // a formula reads as its stored result; one saved without a result has none to
+                // take (nor has a library's placeholder, told below)
+                if (formula && (!v || (!typeIs("str") && !*v.child_value()))) {
+                    cells.push_back({rowNo, colNo, TWorkbookCellKind::Uncalculated, QString()});
+                    continue;
                 }
                 QString text;
+                TWorkbookCellKind kind = TWorkbookCellKind::Text;
+                double num = 0;
                 if (typeIs("s")) {
                     if (!v)
                         continue;
@@ -607,27 +649,39 @@ bool readXlsx(const QString& file, TWorkbookSheet& sheet, const TWorkbookReadOpt
                     text = shared.at(idx);
                 } else if (typeIs("inlineStr")) {
                     text = itemText(child(c, "is"));
-                } else if (typeIs("str") || typeIs("e")) {
+                } else if (typeIs("str")) {
                     text = unescapeOoxml(QString::fromUtf8(v.child_value()));
+                } else if (typeIs("e")) {
+                    kind = formula ? TWorkbookCellKind::FormulaError : TWorkbookCellKind::Error;
+                    text = QString::fromUtf8(v.child_value());
                 } else if (typeIs("b")) {
                     if (!v)
                         continue;
+                    kind = TWorkbookCellKind::Boolean;
                     text = std::strcmp(v.child_value(), "0") == 0 ? QStringLiteral("FALSE") : QStringLiteral("TRUE");
                 } else {
                     if (!v || !*v.child_value())
                         continue;
                     const int style = std::atoi(attr(c, "s"));
                     const QString fmt = style >= 0 && style < xfFormats.size() ? xfFormats.at(style) : QString();
-                    double num = 0;
+                    const bool dateStyle = style >= 0 && style < xfDates.size() && xfDates.at(style);
                     if (typeIs("d")) {
                         TDateTime t = 0;
-                        if (!TryIsoToDateTime(QString::fromUtf8(v.child_value()), t)) {
+                        if (!isoCellDate(v.child_value(), t)) {
                             fail = damaged(file, QStringLiteral("日期%1").arg(QString::fromUtf8(v.child_value())));
                             return false;
                         }
-                        num = t < 61 ? t - 1 : t;
-                        if (date1904)
-                            num -= 1462;
+                        // the serial day: in the 1900 system day 60 is the 29th of February 1900
+                        // that never was; a time alone is a part of day 0
+                        num = t >= 0 && t < 1 ? t : date1904 ? t - 1462 : t < 61 ? t - 1 : t;
+                        kind = TWorkbookCellKind::Date;
+                        // a date cell is a date whatever its format; shown as one where it shows none
+                        if (dateStyle)
+                            text = ExcelDateText(num, fmt, date1904);
+                        if (text.isNull())
+                            text = ExcelDateText(num, num == std::floor(num) ? QStringLiteral("yyyy-mm-dd")
+                                                     : num < 1 && num >= 0 ? QStringLiteral("hh:mm:ss")
+                                                     : QStringLiteral("yyyy-mm-dd hh:mm:ss"), date1904);
                     } else {
                         char* end = nullptr;
                         num = std::strtod(v.child_value(), &end);
@@ -635,18 +689,27 @@ bool readXlsx(const QString& file, TWorkbookSheet& sheet, const TWorkbookReadOpt
                             fail = damaged(file, QStringLiteral("数值%1").arg(QString::fromUtf8(v.child_value())));
                             return false;
                         }
-                    }
-                    if (fmt == u"@") {
-                        text = FormatExcelNumber(num, QString(), date1904);
-                    } else {
-                        // dates and times in one form whatever their format, as from an .xls
-                        if (style >= 0 && style < xfDates.size() && xfDates.at(style))
-                            text = ExcelDateText(num, fmt, date1904);
-                        if (text.isNull())
-                            text = FormatExcelNumber(num, fmt, date1904);
+                        kind = TWorkbookCellKind::Number;
+                        if (fmt == u"@") {
+                            text = FormatExcelNumber(num, QString(), date1904);
+                        } else {
+                            // dates and times in one form whatever their format, as from an .xls
+                            if (dateStyle)
+                                text = ExcelDateText(num, fmt, date1904);
+                            if (text.isNull())
+                                text = FormatExcelNumber(num, fmt, date1904);
+                            else
+                                kind = TWorkbookCellKind::Date;
+                        }
+                        // The number 0 is what libraries store for every formula they write without
+                        // calculating it, and they ask for the workbook to be calculated on
+                        // opening: there it is no result. (A spreadsheet program drops that
+                        // request when it saves the results it calculated.)
+                        if (formula && placeholders && std::strcmp(v.child_value(), "0") == 0)
+                            kind = TWorkbookCellKind::Uncalculated;
                     }
                 }
-                cells.push_back({rowNo, colNo, std::move(text)});
+                cells.push_back({rowNo, colNo, kind, std::move(text), num});
             }
         }
         return true;
@@ -694,7 +757,7 @@ bool readXlsx(const QString& file, TWorkbookSheet& sheet, const TWorkbookReadOpt
 
 // ----------------------------------------------------------------------------- .xls
 
-QString freexlError(int rc)
+QString freexlErrorText(int rc)
 {
     return QStringLiteral("错误码%1").arg(rc);
 }
@@ -712,6 +775,101 @@ bool isEncryptedPackage(const QByteArray& bytes)
         return b;
     }();
     return bytes.contains(kName);
+}
+
+// The first sheet as FreeXL reads it from `bytes`, the cells `own` holds taking the place of
+// FreeXL's. False with `fail` set when the file is not to be read at all (a password, too many
+// cells), or with `fail` unset and FreeXL's error code when FreeXL could not read it.
+bool readWithFreexl(const QByteArray& bytes, TXlsSheetCells& own, TWorkbookSheet& sheet, std::vector<RawCell>& cells,
+                    Failure& fail, int& error, const QString& file)
+{
+    QTemporaryFile copy(QDir::tempPath() + QStringLiteral("/xls-XXXXXX.xls"));
+    if (!copy.open() || copy.write(bytes) != bytes.size() || !copy.flush()) {
+        fail = damaged(file, copy.errorString());
+        return false;
+    }
+    const void* h = nullptr;
+    int rc = freexl_open(QFile::encodeName(copy.fileName()).constData(), &h);
+    // (FreeXL may also answer a file it gave up on with no error and no handle)
+    if (rc != FREEXL_OK || !h) {
+        if (h)
+            freexl_close(h);
+        error = rc;
+        return false;
+    }
+    struct Closer {
+        const void* h;
+        ~Closer() { freexl_close(h); }
+    } closer{h};
+
+    unsigned int info = 0;
+    if (freexl_get_info(h, FREEXL_BIFF_PASSWORD, &info) == FREEXL_OK && info == FREEXL_BIFF_OBFUSCATED) {
+        fail = locked(file);
+        return false;
+    }
+    unsigned int count = 0;
+    if ((rc = freexl_get_info(h, FREEXL_BIFF_SHEET_COUNT, &count)) != FREEXL_OK || count == 0) {
+        error = rc;
+        return false;
+    }
+    if ((rc = freexl_select_active_worksheet(h, 0)) != FREEXL_OK) {
+        error = rc;
+        return false;
+    }
+    const char* name = nullptr;
+    if (freexl_get_worksheet_name(h, 0, &name) == FREEXL_OK && name)
+        sheet.name = QString::fromUtf8(name);
+    unsigned int rows = 0;
+    unsigned short cols = 0;
+    if ((rc = freexl_worksheet_dimensions(h, &rows, &cols)) != FREEXL_OK) {
+        error = rc;
+        return false;
+    }
+    if (qint64(rows) * cols > kMaxCells) {
+        fail = {TWorkbookError::TooLarge, QStringLiteral("Excel文件[%1]的数据区域过大，无法读取。").arg(shortName(file))};
+        return false;
+    }
+    auto next = own.cells.begin();   // in sheet order, as the loop goes
+    for (unsigned int r = 0; r < rows; ++r) {
+        for (unsigned short c = 0; c < cols; ++c) {
+            while (next != own.cells.end() && (unsigned(next->row) < r || (unsigned(next->row) == r && next->column < c)))
+                ++next;
+            if (next != own.cells.end() && unsigned(next->row) == r && next->column == c) {
+                cells.push_back({int(r) + 1, int(c) + 1, next->kind, std::move(next->text), next->number});
+                ++next;
+                continue;
+            }
+            FreeXL_CellValue v;
+            if ((rc = freexl_get_cell_value(h, r, c, &v)) != FREEXL_OK) {
+                error = rc;
+                cells.clear();
+                sheet.name.clear();
+                return false;
+            }
+            switch (v.type) {
+            case FREEXL_CELL_INT:
+                cells.push_back({int(r) + 1, int(c) + 1, TWorkbookCellKind::Number, QString::number(v.value.int_value),
+                                 double(v.value.int_value)});
+                break;
+            case FREEXL_CELL_DOUBLE:
+                cells.push_back({int(r) + 1, int(c) + 1, TWorkbookCellKind::Number,
+                                 FormatExcelNumber(v.value.double_value, QString()), v.value.double_value});
+                break;
+            case FREEXL_CELL_TEXT:
+            case FREEXL_CELL_SST_TEXT:
+                cells.push_back({int(r) + 1, int(c) + 1, TWorkbookCellKind::Text, QString::fromUtf8(v.value.text_value)});
+                break;
+            case FREEXL_CELL_DATE:
+            case FREEXL_CELL_DATETIME:
+            case FREEXL_CELL_TIME:
+                cells.push_back({int(r) + 1, int(c) + 1, TWorkbookCellKind::Date, QString::fromUtf8(v.value.text_value)});
+                break;
+            default:
+                break;
+            }
+        }
+    }
+    return true;
 }
 
 bool readXls(const QString& file, TWorkbookSheet& sheet, const TWorkbookReadOptions& opt, Failure& fail)
@@ -741,98 +899,38 @@ bool readXls(const QString& file, TWorkbookSheet& sheet, const TWorkbookReadOpti
         return false;
     }
     // FreeXL gives formula cells no value and error constants as 1: those cells are read here
-    std::vector<TXlsCellValue> own;
-    switch (ReadXlsCellValues(bytes, own, reason)) {
-    case TXlsValues::Read:
-        break;
-    case TXlsValues::Damaged:
+    TXlsSheetCells own;
+    if (ReadXlsCellValues(bytes, false, own, reason) != TXlsValues::Read) {
         fail = damaged(file, reason);
-        return false;
-    case TXlsValues::BadCell:
-        fail = badCell(file, reason);
-        return false;
-    }
-    QTemporaryFile copy(QDir::tempPath() + QStringLiteral("/xls-XXXXXX.xls"));
-    if (!copy.open() || copy.write(bytes) != bytes.size() || !copy.flush()) {
-        fail = damaged(file, copy.errorString());
-        return false;
-    }
-    const void* h = nullptr;
-    int rc = freexl_open(QFile::encodeName(copy.fileName()).constData(), &h);
-    if (rc != FREEXL_OK) {
-        if (h)
-            freexl_close(h);
-        fail = damaged(file, freexlError(rc));
-        return false;
-    }
-    struct Closer {
-        const void* h;
-        ~Closer() { freexl_close(h); }
-    } closer{h};
-
-    unsigned int info = 0;
-    if (freexl_get_info(h, FREEXL_BIFF_PASSWORD, &info) == FREEXL_OK && info == FREEXL_BIFF_OBFUSCATED) {
-        fail = locked(file);
-        return false;
-    }
-    unsigned int count = 0;
-    if (freexl_get_info(h, FREEXL_BIFF_SHEET_COUNT, &count) != FREEXL_OK || count == 0) {
-        fail = Failure{TWorkbookError::NoSheet, QStringLiteral("Excel文件[%1]中没有工作表。").arg(shortName(file))};
-        return false;
-    }
-    if ((rc = freexl_select_active_worksheet(h, 0)) != FREEXL_OK) {
-        fail = damaged(file, freexlError(rc));
-        return false;
-    }
-    const char* name = nullptr;
-    if (freexl_get_worksheet_name(h, 0, &name) == FREEXL_OK && name)
-        sheet.name = QString::fromUtf8(name);
-    unsigned int rows = 0;
-    unsigned short cols = 0;
-    if ((rc = freexl_worksheet_dimensions(h, &rows, &cols)) != FREEXL_OK) {
-        fail = damaged(file, freexlError(rc));
-        return false;
-    }
-    if (qint64(rows) * cols > kMaxCells) {
-        fail = {TWorkbookError::TooLarge, QStringLiteral("Excel文件[%1]的数据区域过大，无法读取。").arg(shortName(file))};
         return false;
     }
     std::vector<RawCell> cells;
-    auto next = own.begin();   // in sheet order, as the loop goes
-    for (unsigned int r = 0; r < rows; ++r) {
-        for (unsigned short c = 0; c < cols; ++c) {
-            while (next != own.end() && (unsigned(next->row) < r || (unsigned(next->row) == r && next->column < c)))
-                ++next;
-            if (next != own.end() && unsigned(next->row) == r && next->column == c) {
-                cells.push_back({int(r) + 1, int(c) + 1, std::move(next->text)});
-                ++next;
-                continue;
-            }
-            FreeXL_CellValue v;
-            if ((rc = freexl_get_cell_value(h, r, c, &v)) != FREEXL_OK) {
-                fail = damaged(file, freexlError(rc));
-                return false;
-            }
-            QString text;
-            switch (v.type) {
-            case FREEXL_CELL_INT:
-                text = QString::number(v.value.int_value);
-                break;
-            case FREEXL_CELL_DOUBLE:
-                text = FormatExcelNumber(v.value.double_value, QString());
-                break;
-            case FREEXL_CELL_TEXT:
-            case FREEXL_CELL_SST_TEXT:
-            case FREEXL_CELL_DATE:
-            case FREEXL_CELL_DATETIME:
-            case FREEXL_CELL_TIME:
-                text = QString::fromUtf8(v.value.text_value);
-                break;
-            default:
-                continue;
-            }
-            cells.push_back({int(r) + 1, int(c) + 1, std::move(text)});
+    int freexlError = FREEXL_OK;
+    if (readWithFreexl(bytes, own, sheet, cells, fail, freexlError, file))
+        return buildSheet(cells, opt, sheet, fail, file);
+    if (fail.code != TWorkbookError::None)
+        return false;
+    // A file FreeXL cannot open, though its structure is sound (some writers lay out the
+    // compound file in ways FreeXL does not follow): every cell is read from the workbook stream.
+    TXlsSheetCells all;
+    if (ReadXlsCellValues(bytes, true, all, reason) != TXlsValues::Read) {
+        fail = damaged(file, reason.isEmpty() ? freexlErrorText(freexlError) : reason);
+        return false;
+    }
+    if (!all.sheetFound) {
+        fail = Failure{TWorkbookError::NoSheet, QStringLiteral("Excel文件[%1]中没有工作表。").arg(shortName(file))};
+        return false;
+    }
+    sheet = TWorkbookSheet();
+    sheet.name = all.name;
+    cells.clear();
+    cells.reserve(all.cells.size());
+    for (TXlsCellValue& c : all.cells) {
+        if (qint64(c.row) >= kMaxRows || c.column >= kMaxColumns) {
+            fail = damaged(file, QStringLiteral("单元格%1%2").arg(ExcelColumnName(c.column + 1)).arg(c.row + 1));
+            return false;
         }
+        cells.push_back({c.row + 1, c.column + 1, c.kind, std::move(c.text), c.number});
     }
     return buildSheet(cells, opt, sheet, fail, file);
 }
@@ -902,7 +1000,7 @@ bool readText(const QString& file, TWorkbookSheet& sheet, const TWorkbookReadOpt
         for (QStringView field : fields) {
             ++col;
             if (!field.isEmpty())
-                cells.push_back({row, col, field.toString()});
+                cells.push_back({row, col, TWorkbookCellKind::Text, field.toString()});
         }
     }
     sheet.name = QFileInfo(file).completeBaseName();
@@ -972,6 +1070,44 @@ bool ReadWorkbookFirstSheet(const QString& file, TWorkbookSheet& sheet, QString&
     if (code)
         *code = ok ? TWorkbookError::None : fail.code;
     return ok;
+}
+
+bool TakeWorkbookCell(const TWorkbookSheet& sheet, int row, int column, const QString& digits, const QString& file,
+                      QString& text, QString& problem)
+{
+    problem.clear();
+    text = row >= 0 && row < sheet.rows.size() ? sheet.rows[row].value(column) : QString();
+    const auto refuse = [&](const QString& what) {
+        const int sheetRow = sheet.firstRow + row, sheetColumn = sheet.firstColumn + column;
+        problem = QStringLiteral("Excel文件[%1]").arg(shortName(file)) +
+                  QStringLiteral("第%1行第%2列（%3）")
+                      .arg(sheetRow)
+                      .arg(sheetColumn)
+                      .arg(ExcelColumnName(sheetColumn) + QString::number(sheetRow)) +
+                  what + QStringLiteral("。");
+        return false;
+    };
+    switch (sheet.kind(row, column)) {
+    case TWorkbookCellKind::Error:
+        return refuse(QStringLiteral("的值为错误值%1，无法读取").arg(text));
+    case TWorkbookCellKind::FormulaError:
+        return refuse(QStringLiteral("的公式结果为错误值%1，无法读取").arg(text));
+    case TWorkbookCellKind::Uncalculated:
+        return refuse(QStringLiteral("的公式未经计算，请用电子表格程序打开并保存后再导入"));
+    case TWorkbookCellKind::Number:
+        if (!digits.isEmpty()) {
+            // a spreadsheet program keeps 15 significant digits of a number: a longer one has
+            // lost the rest, whatever its format shows
+            const double v = sheet.number(row, column);
+            if (!std::isfinite(v) || std::fabs(v) >= 1e15)
+                return refuse(QStringLiteral("的%1以数值保存，已丢失位数，请将该列设为文本格式后重新输入").arg(digits));
+            if (v == std::floor(v))
+                text = QString::number(qint64(v));
+        }
+        return true;
+    default:
+        return true;
+    }
 }
 
 bool ReadWorkbookFirstSheet(const QString& file, QList<QStringList>& rows, QString& err)

@@ -1,5 +1,5 @@
-// Formula results and error constants of an .xls workbook's first sheet: the workbook stream is
-// taken out of the compound file by libgsf, and its BIFF records are walked here.
+// The cells of an .xls workbook's first sheet: the workbook stream is taken out of the compound
+// file by libgsf, and its BIFF records are walked here.
 #include <gsf/gsf-infile-msole.h>
 #include <gsf/gsf-infile.h>
 #include <gsf/gsf-input-memory.h>
@@ -12,6 +12,7 @@
 #include "f_Encoding.h"
 
 #include <QHash>
+#include <QStringList>
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -121,7 +122,7 @@ enum : quint16 {
     kDateMode = 0x0022, kCodePage = 0x0042, kFormat = 0x041E, kXf = 0x00E0, kBoundSheet = 0x0085,
     kFormula = 0x0006, kFormula3 = 0x0206, kFormula4 = 0x0406, kString = 0x0207, kBoolErr = 0x0205,
     kNumber = 0x0203, kRk = 0x027E, kLabel = 0x0204, kLabelSst = 0x00FD, kBlank = 0x0201,
-    kMulRk = 0x00BD, kMulBlank = 0x00BE, kRString = 0x00D6,
+    kMulRk = 0x00BD, kMulBlank = 0x00BE, kRString = 0x00D6, kSst = 0x00FC, kRecalcId = 0x01C1,
 };
 
 bool isCellRecord(quint16 t)
@@ -206,15 +207,25 @@ QString numberText(double v, DateKind kind, bool date1904)
     return FormatExcelNumber(v, QString());
 }
 
-struct Bad {
-    QString problem;
-};
+// An RK value: a number in four bytes (an integer or the high half of a double, either perhaps
+// a hundredth of it).
+double rkValue(quint32 rk)
+{
+    double v;
+    if (rk & 2) {
+        v = double(qint32(rk) >> 2);
+    } else {
+        const quint64 bits = quint64(rk & 0xFFFFFFFCu) << 32;
+        std::memcpy(&v, &bits, sizeof v);
+    }
+    return (rk & 1) ? v / 100 : v;
+}
 
 class Reader {
 public:
-    Reader(const QByteArray& stream, std::vector<TXlsCellValue>& cells) : s_(stream), cells_(cells) {}
+    Reader(const QByteArray& stream, bool allCells, TXlsSheetCells& out) : s_(stream), all_(allCells), out_(out) {}
 
-    // Throws Bad for a cell whose value cannot be had; false when the stream is unsound.
+    // False when the stream is unsound.
     bool read(QString& problem)
     {
         Records rec(s_, 0);
@@ -223,16 +234,21 @@ public:
             problem = QStringLiteral("数据流为空");
             return false;
         }
-        if (r.type == kBof4 || r.type == kBof3)
-            return readOldSheet(rec);   // a BIFF3 or BIFF4 file: one sheet, no globals
+        if (r.type == kBof4 || r.type == kBof3) {
+            if (all_) {   // its cells are FreeXL's to read
+                problem = QStringLiteral("Excel 4.0或更早的格式，请在Excel中另存为Excel 97-2003或更新的格式");
+                return false;
+            }
+            out_.sheetFound = true;
+            readOldSheet(rec);   // a BIFF3 or BIFF4 file: one sheet, no globals
+            return true;
+        }
         if (r.type != kBof) {
             problem = QStringLiteral("数据流不以BOF记录开始");
             return false;
         }
         biff8_ = u16(r.data) == 0x0600;
         qint64 sheetAt = -1;
-        std::vector<quint16> xfFormats;
-        QHash<quint16, DateKind> formats;
         while (rec.next(r) && r.type != kEof) {
             const char* d = r.data;
             switch (r.type) {
@@ -244,33 +260,48 @@ public:
                 if (r.len >= 2)
                     codePage_ = u16(d);
                 break;
+            case kRecalcId:
+                calculated_ = true;
+                break;
             case kXf:
                 if (r.len >= 4)
-                    xfFormats.push_back(u16(d + 2));
+                    xfFormats_.push_back(u16(d + 2));
                 break;
             case kFormat:
                 if (r.len >= 3) {
                     const QString code = biff8_ ? unicodeText(d + 2, r.len - 2, nullptr) : byteText(d + 3, qMin<int>(quint8(d[2]), r.len - 3));
-                    if (!formats.contains(u16(d)))
-                        formats.insert(u16(d), kindOfFormat(code));
+                    if (!formats_.contains(u16(d)))
+                        formats_.insert(u16(d), kindOfFormat(code));
                 }
                 break;
             case kBoundSheet:
-                if (sheetAt < 0 && r.len >= 4)
+                if (sheetAt < 0 && r.len >= 8) {
                     sheetAt = u32(d);
+                    const int chars = quint8(d[6]);
+                    out_.name = biff8_ ? shortUnicodeText(d + 6, r.len - 6) : byteText(d + 7, qMin(chars, r.len - 7));
+                }
+                break;
+            case kSst:
+                if (all_)
+                    readSst(r, rec);
                 break;
             default:
                 break;
             }
         }
         if (sheetAt < 0)
-            return true;   // no sheet: FreeXL says so
+            return true;   // no sheet
         Records sheet(s_, sheetAt);
         if (!sheet.next(r) || r.type != kBof) {
             problem = QStringLiteral("工作表位置%1不正确").arg(sheetAt);
             return false;
         }
-        readSheet(sheet, xfFormats, formats);
+        out_.sheetFound = true;
+        // every cell of the sheet is read only from a sheet that ends as it should
+        if (!readSheet(sheet) && all_) {
+            problem = badString_ >= 0 ? QStringLiteral("共享字符串%1不存在").arg(badString_) : QStringLiteral("工作表数据不完整");
+            return false;
+        }
         return true;
     }
 
@@ -282,10 +313,19 @@ private:
     {
         if (len < 3)
             return QString();
-        int chars = u16(p);
-        quint8 flags = quint8(p[2]);
-        const char* at = p + 3;
-        int left = len - 3;
+        return characters(u16(p), quint8(p[2]), p + 3, len - 3, more);
+    }
+
+    // A text of a sheet name: a one-byte character count, then a flags byte and the characters.
+    QString shortUnicodeText(const char* p, int len) const
+    {
+        if (len < 2)
+            return QString();
+        return characters(quint8(p[0]), quint8(p[1]), p + 2, len - 2, nullptr);
+    }
+
+    QString characters(int chars, quint8 flags, const char* at, int left, Records* more) const
+    {
         QString out;
         out.reserve(chars);
         for (;;) {
@@ -317,14 +357,100 @@ private:
         return codePage_ == 936 ? FromGBK(b) : QString::fromLatin1(b);
     }
 
-    void add(int row, int col, QString text) { cells_.push_back({row, col, std::move(text)}); }
-
-    [[noreturn]] static void refuse(int row, int col, const QString& error)
+    // The shared strings: the SST record and its CONTINUE records read as one run of bytes, in
+    // which a string's characters that run on into the next record start with a flags byte.
+    void readSst(const Record& first, Records& rec)
     {
-        throw Bad{FormulaCellProblem(row + 1, col + 1, error)};
+        std::vector<Record> parts{first};
+        while (rec.peekType() == kContinue) {
+            Record c;
+            if (!rec.next(c))
+                break;
+            parts.push_back(c);
+        }
+        size_t part = 0;
+        int pos = 8;   // total and unique counts
+        const auto left = [&] { return int(parts[part].len) - pos; };
+        // moves on to the next record when this one is used up; false at the end of the table
+        const auto ensure = [&] {
+            while (part < parts.size() && left() <= 0) {
+                ++part;
+                pos = 0;
+            }
+            return part < parts.size();
+        };
+        const auto skip = [&](qint64 n) {
+            while (n > 0 && ensure()) {
+                const int here = int(qMin<qint64>(n, left()));
+                pos += here;
+                n -= here;
+            }
+        };
+        const auto take16 = [&](quint16& v) {
+            if (!ensure() || left() < 2)
+                return false;
+            v = u16(parts[part].data + pos);
+            pos += 2;
+            return true;
+        };
+        const quint32 unique = first.len >= 8 ? u32(first.data + 4) : 0;
+        shared_.reserve(int(qMin<quint32>(unique, 1u << 20)));
+        while (quint32(shared_.size()) < unique) {
+            quint16 chars = 0;
+            if (!take16(chars) || !ensure())
+                break;
+            quint8 flags = quint8(parts[part].data[pos++]);
+            quint16 runs = 0;
+            quint32 ext = 0;
+            if ((flags & 8) && !take16(runs))
+                break;
+            if (flags & 4) {
+                quint16 lo = 0, hi = 0;
+                if (!take16(lo) || !take16(hi))
+                    break;
+                ext = quint32(lo) | quint32(hi) << 16;
+            }
+            QString text;
+            text.reserve(chars);
+            int remaining = chars;
+            while (remaining > 0) {
+                if (left() <= 0) {   // the characters go on in the next record, after a flags byte
+                    if (++part >= parts.size() || parts[part].len < 1)
+                        break;
+                    flags = quint8(parts[part].data[0]);
+                    pos = 1;
+                }
+                const int width = (flags & 1) ? 2 : 1;
+                const int here = qMin(remaining, left() / width);
+                if (here <= 0)
+                    break;
+                const char* at = parts[part].data + pos;
+                for (int i = 0; i < here; ++i)
+                    text += QChar(char16_t(width == 2 ? u16(at + 2 * i) : quint8(at[i])));
+                pos += here * width;
+                remaining -= here;
+            }
+            shared_.append(text);
+            if (remaining > 0)
+                break;
+            skip(qint64(runs) * 4 + ext);
+        }
     }
 
-    void readSheet(Records& rec, const std::vector<quint16>& xfFormats, const QHash<quint16, DateKind>& formats)
+    void add(int row, int col, TWorkbookCellKind kind, QString text, double number = std::nan(""))
+    {
+        out_.cells.push_back({row, col, kind, std::move(text), number});
+    }
+
+    void addNumber(int row, int col, quint16 xf, double v)
+    {
+        const DateKind kind = kindOfXf(xf, xfFormats_, formats_);
+        add(row, col, kind == DateKind::None ? TWorkbookCellKind::Number : TWorkbookCellKind::Date,
+            numberText(v, kind, date1904_), v);
+    }
+
+    // False when the records end before the sheet's EOF.
+    bool readSheet(Records& rec)
     {
         int depth = 1;   // charts embedded in the sheet bring BOF ... EOF of their own
         bool pending = false;   // a formula of a text result waits for its STRING record
@@ -345,62 +471,118 @@ private:
             if (pending && (isCellRecord(r.type) || r.type == kString)) {
                 pending = false;
                 if (r.type == kString) {
-                    add(pendingRow, pendingCol,
+                    add(pendingRow, pendingCol, TWorkbookCellKind::Text,
                         biff8_ ? unicodeText(d, r.len, &rec) : byteText(d + 2, qMin<int>(r.len >= 2 ? u16(d) : 0, r.len - 2)));
                     continue;
                 }
-                refuse(pendingRow, pendingCol, QString());
+                add(pendingRow, pendingCol, TWorkbookCellKind::Uncalculated, QString());
             }
-            if (r.type == kFormula && r.len >= 14) {
-                const int row = u16(d), col = u16(d + 2);
-                if (u16(d + 12) != 0xFFFF) {
-                    const double v = f64(d + 6);
-                    if (!std::isfinite(v))
-                        refuse(row, col, QString());
-                    add(row, col, numberText(v, kindOfXf(u16(d + 4), xfFormats, formats), date1904_));
-                    continue;
+            switch (r.type) {
+            case kFormula:
+                if (r.len >= 14)
+                    readFormula(d, pending, pendingRow, pendingCol);
+                break;
+            case kBoolErr:
+                if (r.len >= 8) {
+                    if (d[7])
+                        add(u16(d), u16(d + 2), TWorkbookCellKind::Error, errorCode(quint8(d[6])));
+                    else
+                        add(u16(d), u16(d + 2), TWorkbookCellKind::Boolean, d[6] ? QStringLiteral("1") : QStringLiteral("0"));
                 }
-                switch (quint8(d[6])) {
-                case 0:   // text: in the STRING record that follows
-                    pending = true;
-                    pendingRow = row;
-                    pendingCol = col;
-                    break;
-                case 1:
-                    add(row, col, d[8] ? QStringLiteral("1") : QStringLiteral("0"));
-                    break;
-                case 2:
-                    refuse(row, col, errorCode(quint8(d[8])));
-                case 3:   // the empty text
-                    add(row, col, QString());
-                    break;
-                default:
-                    refuse(row, col, QString());
+                break;
+            case kNumber:
+                if (all_ && r.len >= 14)
+                    addNumber(u16(d), u16(d + 2), u16(d + 4), f64(d + 6));
+                break;
+            case kRk:
+                if (all_ && r.len >= 10)
+                    addNumber(u16(d), u16(d + 2), u16(d + 4), rkValue(u32(d + 6)));
+                break;
+            case kMulRk:
+                if (all_ && r.len >= 6) {
+                    const int row = u16(d), col = u16(d + 2);
+                    for (int i = 0; 4 + 6 * (i + 1) <= r.len - 2; ++i)
+                        addNumber(row, col + i, u16(d + 4 + 6 * i), rkValue(u32(d + 6 + 6 * i)));
                 }
-            } else if (r.type == kBoolErr && r.len >= 8 && d[7]) {
-                add(u16(d), u16(d + 2), errorCode(quint8(d[6])));
+                break;
+            case kLabel:
+            case kRString:
+                if (all_ && r.len >= 8) {
+                    const QString text = biff8_ ? unicodeText(d + 6, r.len - 6, nullptr)
+                                                : byteText(d + 8, qMin<int>(u16(d + 6), r.len - 8));
+                    add(u16(d), u16(d + 2), TWorkbookCellKind::Text, text);
+                }
+                break;
+            case kLabelSst:
+                if (all_ && r.len >= 10) {
+                    const quint32 i = u32(d + 6);
+                    if (i >= quint32(shared_.size())) {   // a text that is not there: no cell to make up
+                        badString_ = int(qMin<quint32>(i, 0x7FFFFFFF));
+                        return false;
+                    }
+                    add(u16(d), u16(d + 2), TWorkbookCellKind::Text, shared_.at(int(i)));
+                }
+                break;
+            default:
+                break;
             }
         }
         if (pending)
-            refuse(pendingRow, pendingCol, QString());
+            add(pendingRow, pendingCol, TWorkbookCellKind::Uncalculated, QString());
+        return depth == 0;
     }
 
-    // The formulas of a BIFF3 or BIFF4 sheet are not read: the file is refused at the first.
-    bool readOldSheet(Records& rec)
+    void readFormula(const char* d, bool& pending, int& pendingRow, int& pendingCol)
+    {
+        const int row = u16(d), col = u16(d + 2);
+        if (u16(d + 12) != 0xFFFF) {
+            const double v = f64(d + 6);
+            if (!std::isfinite(v))
+                add(row, col, TWorkbookCellKind::Uncalculated, QString());
+            else
+                addNumber(row, col, u16(d + 4), v);
+            return;
+        }
+        switch (quint8(d[6])) {
+        case 0:   // text: in the STRING record that follows
+            pending = true;
+            pendingRow = row;
+            pendingCol = col;
+            break;
+        case 1:
+            add(row, col, TWorkbookCellKind::Boolean, d[8] ? QStringLiteral("1") : QStringLiteral("0"));
+            break;
+        case 2:
+            add(row, col, TWorkbookCellKind::FormulaError, errorCode(quint8(d[8])));
+            break;
+        case 3:   // the empty text, or a library's placeholder where nothing calculated it
+            add(row, col, calculated_ ? TWorkbookCellKind::Text : TWorkbookCellKind::Uncalculated, QString());
+            break;
+        default:
+            add(row, col, TWorkbookCellKind::Uncalculated, QString());
+        }
+    }
+
+    // The formulas of a BIFF3 or BIFF4 sheet are not read: they have no result to take.
+    void readOldSheet(Records& rec)
     {
         Record r;
         while (rec.next(r) && r.type != kEof)
             if ((r.type == kFormula3 || r.type == kFormula4 || r.type == kFormula) && r.len >= 4)
-                throw Bad{FormulaCellProblem(u16(r.data) + 1, u16(r.data + 2) + 1, QString()) +
-                          QStringLiteral("（请在Excel中另存为Excel 97-2003或更新的格式）")};
-        return true;
+                add(u16(r.data), u16(r.data + 2), TWorkbookCellKind::Uncalculated, QString());
     }
 
     const QByteArray& s_;
-    std::vector<TXlsCellValue>& cells_;
+    const bool all_;
+    TXlsSheetCells& out_;
     bool biff8_ = true;
     bool date1904_ = false;
+    bool calculated_ = false;
+    int badString_ = -1;   // the index of a shared string a cell names but the table lacks
     quint16 codePage_ = 1252;
+    std::vector<quint16> xfFormats_;
+    QHash<quint16, DateKind> formats_;
+    QStringList shared_;
 };
 
 }  // namespace
@@ -413,33 +595,21 @@ QString ExcelColumnName(int column)
     return name;
 }
 
-QString FormulaCellProblem(int row, int column, const QString& error)
+TXlsValues ReadXlsCellValues(const QByteArray& file, bool allCells, TXlsSheetCells& out, QString& problem)
 {
-    const QString cell = QStringLiteral("第%1行第%2列（%3%4）").arg(row).arg(column).arg(ExcelColumnName(column)).arg(row);
-    return error.isEmpty() ? cell + QStringLiteral("的公式没有保存计算结果")
-                           : cell + QStringLiteral("的公式结果为错误值%1").arg(error);
-}
-
-TXlsValues ReadXlsCellValues(const QByteArray& file, std::vector<TXlsCellValue>& cells, QString& problem)
-{
-    cells.clear();
+    out = TXlsSheetCells();
     problem.clear();
     QByteArray stream;
     if (!workbookStream(file, stream, problem))
         return TXlsValues::Damaged;
-    try {
-        if (!Reader(stream, cells).read(problem)) {
-            cells.clear();
-            return TXlsValues::Damaged;
-        }
-    } catch (const Bad& bad) {
-        cells.clear();
-        problem = bad.problem;
-        return TXlsValues::BadCell;
+    if (!Reader(stream, allCells, out).read(problem)) {
+        out = TXlsSheetCells();
+        return TXlsValues::Damaged;
     }
     const auto before = [](const TXlsCellValue& a, const TXlsCellValue& b) {
         return a.row != b.row ? a.row < b.row : a.column < b.column;
     };
+    std::vector<TXlsCellValue>& cells = out.cells;
     if (!std::is_sorted(cells.begin(), cells.end(), before))
         std::stable_sort(cells.begin(), cells.end(), before);
     return TXlsValues::Read;

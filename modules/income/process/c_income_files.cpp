@@ -629,7 +629,7 @@ std::optional<TIncomeImportResult> TIncomeProcess::importReadLines(TImportRun& r
         m = run.mode == fmExcel ? S("正在读取Excel文件数据") : run.gaugeName;
         try {
             TWorkbookSheet sheet;
-            readOk = ReadImportWorkbook(run.fileName, sheet, err);
+            readOk = ReadImportWorkbook(run.fileName, sheet, err, {}, title, RuleColumnUses(rule));
             if (!readOk) return !IncomeRunCancelled();
             for (QStringList& r : sheet.rows) {
                 bool blank = true;

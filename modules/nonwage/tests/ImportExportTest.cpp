@@ -2,6 +2,7 @@
 #include "SabrelFixture.h"
 
 #include "ExcelBook.h"
+#include "TestSupport.h"
 #include "f_Currency.h"
 
 #include <QFile>
@@ -146,6 +147,36 @@ TEST_F(SabrelTest, NonWageWorkbookImportAndAFailedCommitStoresNothing)
                             true, results, 1, message, nullptr));
     EXPECT_EQ(results.last(), S("本次导入共需导入6条数据，其中有2条数据检查成功可以导入！"));
     EXPECT_EQ(Count(QStringLiteral("FGZXJB")), 2);
+}
+
+// A workbook written by a library (xlsxwriter): 减免税额 by a formula it never calculated refuses
+// the file, the cell named, while the rule imports it; not imported, it stops nothing, nor does
+// the 备注 column beyond the rule (#N/A); the ID number held as a number formatted 0.00 is taken
+// as its digits.
+TEST_F(SabrelTest, NonWageWorkbookOfALibraryRefusesOnlyWhatItImports)
+{
+    Person(QStringLiteral("110101198001010011"), S("张三"));
+    Person(QStringLiteral("110101800101001"), S("钱一"));
+    const QString file = wexotest::workbookFixture(QStringLiteral("nonwage_library.xlsx"));
+    TADOQuery q;
+    QStringList results;
+    QString message;
+    Rule(QStringLiteral("FGZXJEXCEL"), S(kNonWageRule));
+    EXPECT_FALSE(ImportFGZXJ(TRunState::Current(), q, file, MakeFileHeader(TRunState::Current()), true, results, 1,
+                             message, nullptr));
+    EXPECT_TRUE(results.join(QLatin1Char('\n')).contains(
+        S("Excel文件[nonwage_library.xlsx]第2行第9列（I2）的公式未经计算，请用电子表格程序打开并保存后再导入。")))
+        << results.join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(Count(QStringLiteral("FGZXJB")), 0);
+
+    Rule(QStringLiteral("FGZXJEXCEL"), S("1|*证照类型|*证照号码|*所得项目|*所得起始日期|*所得终止日期|*收入额|允许扣除的税费|"
+                                         "实际捐赠额|不导入"));
+    results.clear();
+    EXPECT_TRUE(ImportFGZXJ(TRunState::Current(), q, file, MakeFileHeader(TRunState::Current()), true, results, 1,
+                            message, nullptr))
+        << results.join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(Rows(QStringLiteral("SELECT ZZHM, XM, SRE FROM FGZXJB ORDER BY ID")),
+              QStringList({S("110101198001010011|张三|2000"), S("110101800101001|钱一|1000")}));
 }
 
 TEST_F(SabrelTest, NonWageImportRefusesWholeFiles)

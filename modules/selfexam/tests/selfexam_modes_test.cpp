@@ -5,6 +5,7 @@
 #include "SelfExamFixture.h"
 
 #include "ExcelBook.h"
+#include "TestSupport.h"
 #include "IncomeHelpers.h"
 #include "TesselTreeList.h"
 #include "c_income_process.h"
@@ -84,6 +85,32 @@ protected:
 // ---- End month of a new person ------------------------------------------------------------------
 
 // A new person's end month, and the current month mark a correction run gives the row.
+// A taxpayer line of a workbook written by a library (xlsxwriter): 工号 by a look-up giving #N/A
+// refuses the file, the cell named, while the rule imports it; not imported, it stops nothing;
+// the ID number held as a number formatted 0.00 is stored as its digits.
+TEST_F(SelfExamModes, WorkbookOfALibraryRefusesOnlyWhatItImports)
+{
+    const QString file = wexotest::workbookFixture(QStringLiteral("selfexam_library.xlsx"));
+    TProgressText text;
+    TProgressPos pos{0};
+    {
+        TNsrxxImportProcess run(codes, 0, TRunState::Current());
+        QStringList messages;
+        EXPECT_FALSE(run.ImportNsrxxFromExcel(file, kRule, messages, text, pos));
+        EXPECT_TRUE(messages.join(QLatin1Char('\n')).contains(
+            U("Excel文件[selfexam_library.xlsx]第2行第1列（A2）的公式结果为错误值#N/A，无法读取。")))
+            << messages.join(QLatin1Char('\n')).toStdString();
+        EXPECT_EQ(Rows(QStringLiteral("110101800101001")), QStringList());
+    }
+    QString rule = kRule;
+    rule.replace(U("1|工号|"), U("1|不导入|"));
+    TNsrxxImportProcess run(codes, 0, TRunState::Current());
+    QStringList messages;
+    EXPECT_TRUE(run.ImportNsrxxFromExcel(file, rule, messages, text, pos)) << messages.join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(run.Imported, 1) << messages.join('\n').toStdString();
+    EXPECT_EQ(Rows(QStringLiteral("110101800101001")).size(), 1);
+}
+
 TEST_F(SelfExamModes, NewPersonEndsBeforeTheirNextVersionAndAtTheBackEntryEnd)
 {
     gsCBBZ = 0;

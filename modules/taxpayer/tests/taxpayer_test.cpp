@@ -506,6 +506,40 @@ TEST_F(Register, SavedWorkbooksImportAsTheirTextTwin)
     }
 }
 
+// A register written with its ID numbers held as numbers (xlsxwriter): 18 digits shown by the
+// format 0 have lost the last ones, and the file is refused with the cell named, nobody stored;
+// 15 digits, in the General form or formatted 0.00, are stored as their digits, the birth date
+// and sex taken from them. A 备注 column whose look-up gives #N/A is not read and stops nothing.
+TEST_F(Register, WorkbookIdNumbersHeldAsNumbers)
+{
+    Tfrm_TaxpayerPage page(TRunState::Current());
+    page.Reload();
+    auto import = [&](const char* name) {
+        ScriptedAnswers::clear();
+        ScriptedAnswers::push(wexotest::workbookFixture(QString::fromLatin1(name)));
+        page.ImportClick();
+        return ScriptedAnswers::asked().join(QLatin1Char('\n'));
+    };
+    const QString refused = import("taxpayers_numeric_ids.xlsx");
+    EXPECT_TRUE(refused.contains(U("Excel文件[taxpayers_numeric_ids.xlsx]第2行第4列（D2）的证照号码以数值保存，已丢失位数，"
+                                   "请将该列设为文本格式后重新输入。")))
+        << refused.toStdString();
+    EXPECT_EQ(Stored(), 0);
+
+    const QString asked = import("taxpayers_short_ids.xlsx");
+    EXPECT_TRUE(asked.contains(U("共读取2行，成功导入2个纳税人。"))) << asked.toStdString();
+    QList<TTaxpayerEntry> rows;
+    QString err;
+    ASSERT_TRUE(List(kAgent, kMonth, QString(), rows, err));
+    ASSERT_EQ(rows.size(), 2);
+    EXPECT_EQ(rows[0].ZZHM, QStringLiteral("110101800101001"));
+    EXPECT_EQ(rows[0].CSNY, QStringLiteral("1980-01-01"));
+    EXPECT_EQ(rows[0].XB, 1);
+    EXPECT_EQ(rows[1].ZZHM, QStringLiteral("110101850615002"));
+    EXPECT_EQ(rows[1].CSNY, QStringLiteral("1985-06-15"));
+    EXPECT_EQ(rows[1].XB, 2);
+}
+
 // Closing the add dialog with something typed asks whether to save: "确定" stores the person,
 // "取消" drops what was typed; an untouched dialog closes without asking.
 TEST_F(Register, ClosingTheDialogWithChangesAsksToSave)

@@ -1,6 +1,6 @@
 // Workbooks saved by a spreadsheet program (testing/data/workbooks, made once with LibreOffice
 // Calc): formula cells read as their stored results, dates alike from both kinds of workbook, and
-// a cell whose value cannot be had refuses the file with the cell named.
+// a cell whose value cannot be had is refused, with the cell named, to whoever takes it.
 #include "ExcelBook.h"
 #include "ExcelTestSupport.h"
 
@@ -21,21 +21,19 @@ TWorkbookSheet read(const QString& file)
     return sheet;
 }
 
-// The failure of a file that must not read: its code and message.
-TWorkbookError refusal(const QString& file, QString& message)
-{
-    TWorkbookSheet sheet;
-    TWorkbookError code = TWorkbookError::None;
-    EXPECT_FALSE(ReadWorkbookFirstSheet(file, sheet, message, {}, &code)) << file.toStdString();
-    EXPECT_TRUE(sheet.rows.isEmpty());
-    return code;
-}
-
 QByteArray bytesOf(const QString& file)
 {
     QFile f(file);
     EXPECT_TRUE(f.open(QIODevice::ReadOnly)) << file.toStdString();
     return f.readAll();
+}
+
+// What keeps an import from taking a cell (sheet row and column, 1-based).
+QString problemAt(const TWorkbookSheet& s, const QString& file, int row, int column)
+{
+    QString text, problem;
+    EXPECT_FALSE(TakeWorkbookCell(s, row - s.firstRow, column - s.firstColumn, QString(), file, text, problem));
+    return problem;
 }
 
 quint16 u16(const QByteArray& b, qsizetype at) { return quint16(quint8(b[at]) | quint8(b[at + 1]) << 8); }
@@ -116,20 +114,30 @@ TEST(SavedWorkbooks, ReadLikeTheirTextTwins)
               read(wexotest::workbookFixture("taxpayers.xlsx")).rows);
 }
 
-// A formula whose stored result is an error value refuses the file, with the cell named.
-TEST(SavedWorkbooks, ErrorResultRefusesTheFileNamingTheCell)
+// A formula whose stored result is an error value reads as its code; an import that takes the
+// cell is refused with the cell named.
+TEST(SavedWorkbooks, ErrorResultIsRefusedWhereItIsTaken)
 {
     for (const char* name : {"wage_error.xls", "wage_error.xlsx"}) {
         SCOPED_TRACE(name);
-        QString message;
-        EXPECT_EQ(refusal(wexotest::workbookFixture(QString::fromLatin1(name)), message), TWorkbookError::CellValue);
-        EXPECT_EQ(message, cn("Excel文件[%1]第3行第9列（I3）的公式结果为错误值#DIV/0!，无法读取。").arg(QString::fromLatin1(name)));
+        const QString file = wexotest::workbookFixture(QString::fromLatin1(name));
+        const TWorkbookSheet s = read(file);
+        ASSERT_EQ(s.rows.size(), 4);
+        EXPECT_EQ(s.rows[2][8], "#DIV/0!");
+        EXPECT_EQ(s.kind(2, 8), TWorkbookCellKind::FormulaError);
+        EXPECT_EQ(problemAt(s, file, 3, 9), cn("Excel文件[%1]第3行第9列（I3）的公式结果为错误值#DIV/0!，无法读取。").arg(QString::fromLatin1(name)));
+        // the row's other cells are there to take
+        for (int c = 0; c < s.columnCount; ++c) {
+            QString text, problem;
+            EXPECT_EQ(TakeWorkbookCell(s, 2, c, QString(), file, text, problem), c != 8) << c;
+        }
     }
 }
 
-// A formula saved without a result cannot stand for a value either: in an .xls a result field of
-// no known kind, or a text result without its STRING record; in an .xlsx a formula without <v>.
-TEST(SavedWorkbooks, FormulaWithoutResultRefusesTheFileNamingTheCell)
+// A formula saved without a result has no value to take either: in an .xls a result field of no
+// known kind, or a text result without its STRING record; in an .xlsx a formula without <v>. It
+// reads as the empty text and still holds its place in the used range.
+TEST(SavedWorkbooks, FormulaWithoutResultIsUncalculated)
 {
     wexotest::TempWorkDir dir;
     const QByteArray month = bytesOf(wexotest::workbookFixture("wage_month.xls"));
@@ -154,9 +162,13 @@ TEST(SavedWorkbooks, FormulaWithoutResultRefusesTheFileNamingTheCell)
             edited[string] = char(0xFF);                     // which now is a record of no meaning here
             edited[string + 1] = char(0x00);
         }
-        QString message;
-        EXPECT_EQ(refusal(wexotest::writeFile(dir.path(), "edited.xls", edited), message), TWorkbookError::CellValue);
-        EXPECT_EQ(message, cn("Excel文件[edited.xls]%1的公式没有保存计算结果，无法读取。").arg(cn(c.named)));
+        const QString file = wexotest::writeFile(dir.path(), "edited.xls", edited);
+        const TWorkbookSheet s = read(file);
+        ASSERT_EQ(s.rows.size(), 51);
+        EXPECT_EQ(s.kind(c.row, c.col), TWorkbookCellKind::Uncalculated);
+        EXPECT_EQ(s.rows[c.row][c.col], QString());
+        EXPECT_EQ(problemAt(s, file, c.row + 1, c.col + 1),
+                  cn("Excel文件[edited.xls]%1的公式未经计算，请用电子表格程序打开并保存后再导入。").arg(cn(c.named)));
     }
 
     // .xlsx: no <v>, or an empty one for a number; an empty <v> of a text result is the empty text
@@ -172,13 +184,43 @@ TEST(SavedWorkbooks, FormulaWithoutResultRefusesTheFileNamingTheCell)
         const QString file = dir.file("nov.xlsx");
         ASSERT_TRUE(exceltest::writeZip(file, exceltest::minimalXlsx(QByteArray("<row r=\"2\"><c r=\"A2\"><v>3</v></c>") +
                                                                        c.cell + "</row>")));
+        const TWorkbookSheet s = read(file);
         if (c.reads) {
-            EXPECT_EQ(read(file).rows, (QList<QStringList>{{"3"}}));
+            EXPECT_EQ(s.rows, (QList<QStringList>{{"3"}}));
             continue;
         }
-        QString message;
-        EXPECT_EQ(refusal(file, message), TWorkbookError::CellValue);
-        EXPECT_TRUE(message.contains(cn("第2行第2列（B2）的公式没有保存计算结果"))) << message.toStdString();
+        EXPECT_EQ(s.rows, (QList<QStringList>{{"3", ""}}));
+        EXPECT_EQ(problemAt(s, file, 2, 2), cn("Excel文件[nov.xlsx]第2行第2列（B2）的公式未经计算，请用电子表格程序打开并保存后再导入。"));
+    }
+}
+
+// A workbook FreeXL cannot open, though it is sound, is read from its workbook stream: the
+// saved .xls files whose stream is named "WORKBOOK" (FreeXL looks for "Workbook" alone) read as
+// FreeXL reads them, cell by cell, numbers, dates, shared strings and formula results alike.
+TEST(SavedWorkbooks, WorkbookStreamReadsAsFreexlReads)
+{
+    wexotest::TempWorkDir dir;
+    const QByteArray name = QByteArray("W\0o\0r\0k\0b\0o\0o\0k\0", 16);
+    for (const char* book : {"wage_month.xls", "taxpayers.xls", "annuity.xls", "formula_kinds.xls"}) {
+        SCOPED_TRACE(book);
+        const QString file = wexotest::workbookFixture(QString::fromLatin1(book));
+        QByteArray renamed = bytesOf(file);
+        ASSERT_EQ(renamed.count(name), 1);
+        renamed.replace(name, QByteArray("W\0O\0R\0K\0B\0O\0O\0K\0", 16));
+        const TWorkbookSheet freexl = read(file);
+        const TWorkbookSheet own = read(wexotest::writeFile(dir.path(), "renamed.xls", renamed));
+        EXPECT_EQ(own.name, freexl.name);
+        EXPECT_EQ(own.firstRow, freexl.firstRow);
+        EXPECT_EQ(own.columnCount, freexl.columnCount);
+        ASSERT_EQ(own.rows.size(), freexl.rows.size());
+        for (int r = 0; r < own.rows.size(); ++r) {
+            EXPECT_EQ(own.rows[r], freexl.rows[r]) << "row " << r + 1;
+            for (int c = 0; c < own.columnCount; ++c) {
+                EXPECT_EQ(own.kind(r, c), freexl.kind(r, c)) << "row " << r + 1 << " column " << c + 1;
+                if (own.kind(r, c) == TWorkbookCellKind::Number)
+                    EXPECT_EQ(own.number(r, c), freexl.number(r, c)) << "row " << r + 1 << " column " << c + 1;
+            }
+        }
     }
 }
 

@@ -1,8 +1,9 @@
 // A clerk's own workbooks, saved by a spreadsheet program (testing/data/workbooks, made once with
-// LibreOffice Calc), imported through the pages' own 导入: the 50-employee month with its amounts
-// by formula and its annuity with period dates in four formats store, column by column, the rows
-// their text twins store; a formula whose result is an error value refuses the file, naming the
-// cell, and stores nothing.
+// LibreOffice Calc) or written by the libraries payroll systems use (make_library_workbooks.py),
+// imported through the pages' own 导入: the 50-employee month with its amounts by formula and its
+// annuity with period dates in four formats store, column by column, the rows their text twins
+// store; an imported cell without a value to take (an error result, a formula never calculated,
+// an ID number held as a number) refuses the file, naming the cell, and stores nothing.
 #include "once_forms_fixture.h"
 
 #include "f_Encoding.h"
@@ -72,17 +73,24 @@ protected:
         ASSERT_TRUE(ExecADOQuery(QStringLiteral("delete from %1").arg(table), q, false));
     }
 
+    // The month's columns as the wage import maps them (the number, the name, 基本工资 and 津贴补贴
+    // not imported).
+    static QStringList WageMapping()
+    {
+        return {cn("不导入"),     cn("不导入"),         cn("*证照类型"),     cn("*证照号码"),
+                cn("*应发工资"),  cn("基本养老保险金"), cn("基本医疗保险金"), cn("失业保险金"),
+                cn("住房公积金"), cn("其他免税所得"),   cn("不导入"),        cn("不导入")};
+    }
+
     // The regular-wage page's 导入: the wizard's file source, the file, its columns mapped.
-    static QString ImportWages(const QString& file)
+    static QString ImportWages(const QString& file, const QStringList& mapping = WageMapping())
     {
         char params[4096] = "";
+        ScriptedAnswers::clear();   // no answer left over for the page's question of an empty month
         EXPECT_EQ(ShowIncomeNormal(0, 0, params), 1);
         Tfrm_income_list* page = IncomePage(kindZCGZXJ);
         EXPECT_NE(page, nullptr);
         if (!page) return QString();
-        const QStringList mapping{cn("不导入"),       cn("不导入"),         cn("*证照类型"),   cn("*证照号码"),
-                                  cn("*应发工资"),    cn("基本养老保险金"), cn("基本医疗保险金"), cn("失业保险金"),
-                                  cn("住房公积金"),   cn("其他免税所得"),   cn("不导入"),      cn("不导入")};
         ScriptedAnswers::clear();
         SetImportWizardHook([&](Tfrm_import_config& d) {
             d.RBtnWBSJ->setChecked(true);
@@ -171,6 +179,57 @@ TEST_F(SavedWorkbookImport, ErrorResultRefusesTheWorkbookNamingTheCell)
         EXPECT_TRUE(asked.contains(cn("第3行第9列（I3）的公式结果为错误值#DIV/0!"))) << asked.toStdString();
         EXPECT_EQ(Count(QStringLiteral("ZCGZXJMXB")), 0);
     }
+}
+
+// A month written by a library without calculating its formulas (xlsxwriter stores 0 for each,
+// xlwt the empty text): the imported 住房公积金 has no value, and the file is refused with the
+// cell named and what to do, nothing stored. Not imported, the column stops nothing, nor does
+// 基本工资 of the same kind, which the import never takes.
+TEST_F(SavedWorkbookImport, FormulasNeverCalculatedRefuseTheFileWhereTheyAreImported)
+{
+    QStringList withoutHousing = WageMapping();
+    withoutHousing[8] = cn("不导入");
+    ImportWages(Fixture(QStringLiteral("wage_month.txt")), withoutHousing);
+    const QStringList twin = Stored(QStringLiteral("ZCGZXJMXB"));
+    ASSERT_EQ(twin.size(), 50);
+    for (const char* book : {"wage_uncalculated.xlsx", "wage_uncalculated.xls"}) {
+        SCOPED_TRACE(book);
+        Empty(QStringLiteral("ZCGZXJMXB"));
+        const QString asked = ImportWages(Fixture(QString::fromLatin1(book)));
+        EXPECT_TRUE(asked.contains(cn("Excel文件[%1]第2行第9列（I2）的公式未经计算，请用电子表格程序打开并保存后再导入。")
+                                       .arg(QString::fromLatin1(book))))
+            << asked.toStdString();
+        EXPECT_EQ(Count(QStringLiteral("ZCGZXJMXB")), 0);
+
+        const QString without = ImportWages(Fixture(QString::fromLatin1(book)), withoutHousing);
+        EXPECT_TRUE(without.contains(cn("成功导入50条"))) << without.toStdString();
+        ExpectSameRows(Stored(QStringLiteral("ZCGZXJMXB")), twin, book);
+    }
+}
+
+// The month with its formulas' results given, as a system that calculates them writes it (still
+// asking for the workbook to be calculated on opening), and a 备注 column whose look-up gives
+// #N/A: the column is not imported and stops nothing; the rows are the text month's.
+TEST_F(SavedWorkbookImport, ErrorValuesOutsideTheImportedColumnsStopNothing)
+{
+    ImportWages(Fixture(QStringLiteral("wage_month.txt")));
+    const QStringList twin = Stored(QStringLiteral("ZCGZXJMXB"));
+    ASSERT_EQ(twin.size(), 50);
+    Empty(QStringLiteral("ZCGZXJMXB"));
+    const QString asked = ImportWages(Fixture(QStringLiteral("wage_results.xlsx")));
+    EXPECT_TRUE(asked.contains(cn("成功导入50条"))) << asked.toStdString();
+    ExpectSameRows(Stored(QStringLiteral("ZCGZXJMXB")), twin, "wage_results.xlsx");
+}
+
+// ID numbers held as numbers formatted 0 (openpyxl): 110102199404190133 shows 110102199404190000,
+// its last digits lost; the file is refused with the cell named, nothing stored.
+TEST_F(SavedWorkbookImport, IdNumbersHeldAsNumbersRefuseTheFile)
+{
+    const QString asked = ImportWages(Fixture(QStringLiteral("wage_numeric_ids.xlsx")));
+    EXPECT_TRUE(asked.contains(cn("Excel文件[wage_numeric_ids.xlsx]第2行第4列（D2）的证照号码以数值保存，已丢失位数，"
+                                  "请将该列设为文本格式后重新输入。")))
+        << asked.toStdString();
+    EXPECT_EQ(Count(QStringLiteral("ZCGZXJMXB")), 0);
 }
 
 // The annuity of the month: its chooser offers what the page takes (text files and .xls and
