@@ -168,6 +168,8 @@ bool RunIncomePromt(Tfrm_income_promt& dlg)
     QString shown = dlg.windowTitle();
     if (dlg.Notebook1->currentIndex() == 1 && !dlg.lbMsgTitle->text().isEmpty())
         shown += QLatin1Char('\n') + dlg.lbMsgTitle->text();   // the question asked
+    if (dlg.Notebook1->currentIndex() == 1 && ScriptedAnswers::enabled() && !dlg.mmList->toPlainText().isEmpty())
+        shown += QLatin1Char('\n') + dlg.mmList->toPlainText();   // and the lines it is about, as a person reads them
     if (auto a = ScriptedAnswers::take(QStringLiteral("IncomePromt"), shown)) {
         const QVariant& v = *a;
         return v.typeId() == QMetaType::Bool ? v.toBool() : (v.isValid() && v.toInt() == 1);
