@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QStringList>
 
 namespace wexotest {
 
@@ -27,6 +28,37 @@ QString sharedFixture(const QString& relative)
 QString workbookFixture(const QString& name)
 {
     return QStringLiteral(WEXO_SOURCE_DIR "/testing/data/workbooks/") + name;
+}
+
+namespace {
+
+QString differingColumns(const QString& row, const QString& twin)
+{
+    const QStringList theirs = twin.split(QLatin1Char('\t'));
+    QStringList differing;
+    for (const QString& cell : row.split(QLatin1Char('\t'))) {
+        if (theirs.contains(cell)) continue;
+        const QString column = cell.section(QLatin1Char('='), 0, 0) + QLatin1Char('=');
+        QString other;
+        for (const QString& t : theirs)
+            if (t.startsWith(column)) other = t.mid(column.size());
+        differing << cell + QStringLiteral(" (twin: ") + other + QLatin1Char(')');
+    }
+    return differing.join(QStringLiteral("; "));
+}
+
+}  // namespace
+
+QString differingRows(const QStringList& rows, const QStringList& twin)
+{
+    if (rows.size() != twin.size())
+        return QStringLiteral("%1 rows stored, the twin %2").arg(rows.size()).arg(twin.size());
+    QStringList differing;
+    for (int i = 0; i < rows.size(); ++i)
+        if (rows[i] != twin[i]) differing << QStringLiteral("row %1: ").arg(i + 1) + differingColumns(rows[i], twin[i]);
+    if (differing.isEmpty()) return QString();
+    return QStringLiteral("%1 of %2 rows differ; ").arg(differing.size()).arg(rows.size()) +
+           differing.mid(0, 3).join(QStringLiteral("; "));
 }
 
 bool runByCi()

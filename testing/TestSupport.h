@@ -1,6 +1,7 @@
 #pragma once
 // Helpers every test program may use: temporary working folders and paths of the source tree.
 #include <QString>
+#include <QStringList>
 #include <QTemporaryDir>
 
 namespace wexotest {
@@ -29,9 +30,15 @@ QString sharedFixture(const QString& relative);
 bool runByCi();
 QString missingFixtureReason(const QString& what, const QString& relative);
 
-// A workbook fixture of the checkout, saved by a spreadsheet program (testing/data/workbooks/,
-// made by its make_workbooks.py), with its text twin beside it.
+// A workbook or text fixture of the checkout, as a spreadsheet program or a library that payroll
+// systems use wrote it (testing/data/workbooks/, made by its make_workbooks.py and
+// make_writer_workbooks.py), with its text twin beside it.
 QString workbookFixture(const QString& name);
+
+// Of stored rows written as tab-separated "column=value" texts, those that differ from their
+// twin's row of the same place, the first three of them with the columns that differ and the
+// twin's values: what a failure shows instead of whole rows. Empty when all are the same.
+QString differingRows(const QStringList& rows, const QStringList& twin);
 
 // Writes bytes to a file below a folder, creating the parents; returns the full path.
 QString writeFile(const QString& folder, const QString& relative, const QByteArray& bytes);

@@ -2,7 +2,8 @@
 // Tfrm_income_promt: the modal dialog that reports the outcome of a run: a list of taxpayers
 // with a status each, a list of messages, or one long text; one variant asks whether an import
 // with problems should go on. Tests answer the modal run through ScriptedAnswers (kind
-// "IncomePromt", the caption): true presses the confirming button, anything else closes.
+// "IncomePromt", the caption, and on the message page its title and text): true presses the
+// confirming button, anything else closes.
 #include "modcommon_export.h"
 #include "f_CustomDlg.h"
 

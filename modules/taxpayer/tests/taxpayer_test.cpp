@@ -19,6 +19,8 @@
 #include <QTest>
 #include <QToolBar>
 
+#include <algorithm>
+#include <cctype>
 #include <vector>
 
 inline void PrintTo(const QString& s, std::ostream* os)
@@ -74,6 +76,28 @@ protected:
         EXPECT_TRUE(f.open(QIODevice::WriteOnly));
         f.write(gbk ? ToGBK(text) : text.toUtf8());
         return path;
+    }
+    // The register after the page's 导入 of a fixture into an empty register: every column but
+    // the row's number and its time of change, as tab-separated "column=value" texts ordered by
+    // 工号; `asked` gets what the page said.
+    static QStringList ImportedFixture(Tfrm_TaxpayerPage& page, const QString& name, QString& asked)
+    {
+        QStringList rows;
+        TADOQuery q;
+        EXPECT_TRUE(ExecADOQuery(QStringLiteral("delete from NSRJCXXZB"), q, false));
+        ScriptedAnswers::clear();
+        ScriptedAnswers::push(wexotest::workbookFixture(name));
+        page.ImportClick();
+        asked = ScriptedAnswers::asked().join(QLatin1Char('\n'));
+        EXPECT_TRUE(ExecADOQuery(QStringLiteral("select * from NSRJCXXZB order by GH"), q, true));
+        for (q.First(); !q.Eof(); q.Next()) {
+            QStringList cells;
+            for (const QString& f : q.FieldNames())
+                if (f.compare(QLatin1String("ID"), Qt::CaseInsensitive) != 0 && f.compare(QLatin1String("GXSJ"), Qt::CaseInsensitive) != 0)
+                    cells << f + QLatin1Char('=') + q.AsString(f);
+            rows << cells.join(QLatin1Char('\t'));
+        }
+        return rows;
     }
     int Stored()
     {
@@ -473,25 +497,11 @@ TEST_F(Register, SavedWorkbooksImportAsTheirTextTwin)
 {
     Tfrm_TaxpayerPage page(TRunState::Current());
     page.Reload();
-    // The register as stored: every column but the row's number and its time of change.
     auto imported = [&](const QString& name) {
-        QStringList rows;
-        TADOQuery q;
-        EXPECT_TRUE(ExecADOQuery(QStringLiteral("delete from NSRJCXXZB"), q, false));
-        ScriptedAnswers::clear();
-        ScriptedAnswers::push(wexotest::workbookFixture(name));
-        page.ImportClick();
-        const QString asked = ScriptedAnswers::asked().join(QLatin1Char('\n'));
+        QString asked;
+        const QStringList rows = ImportedFixture(page, name, asked);
         EXPECT_TRUE(asked.contains(U("共读取50行，成功导入50个纳税人。"))) << name.toStdString() << ": " << asked.toStdString();
         EXPECT_EQ(page.TL->Model()->RowCount(), 50) << name.toStdString();
-        EXPECT_TRUE(ExecADOQuery(QStringLiteral("select * from NSRJCXXZB order by GH"), q, true));
-        for (q.First(); !q.Eof(); q.Next()) {
-            QStringList cells;
-            for (const QString& f : q.FieldNames())
-                if (f.compare(QLatin1String("ID"), Qt::CaseInsensitive) != 0 && f.compare(QLatin1String("GXSJ"), Qt::CaseInsensitive) != 0)
-                    cells << f + QLatin1Char('=') + q.AsString(f);
-            rows << cells.join(QLatin1Char(' '));
-        }
         return rows;
     };
     const QStringList twin = imported(QStringLiteral("taxpayers.txt"));
@@ -539,6 +549,70 @@ TEST_F(Register, WorkbookIdNumbersHeldAsNumbers)
     EXPECT_EQ(rows[1].CSNY, QStringLiteral("1985-06-15"));
     EXPECT_EQ(rows[1].XB, 2);
 }
+
+// A register as a writer other than the spreadsheet program of the fixtures above wrote it, and
+// what the page's 导入 must come to: the rows its text twin stores, column by column, or, where
+// `refusal` is given, a message holding it and naming the cell in one of the ways of `cell`, and
+// no person stored otherwise than the twin stores them.
+struct WriterRegister {
+    const char* file;
+    const char* twin;
+    const char* refusal = nullptr;
+    std::vector<const char*> cell = {};
+};
+
+void PrintTo(const WriterRegister& c, std::ostream* os) { *os << c.file; }
+
+class WriterRegisterImport : public Register, public ::testing::WithParamInterface<WriterRegister> {};
+
+TEST_P(WriterRegisterImport, StoresTheTwinsRowsOrIsRefusedNamingTheCell)
+{
+    const WriterRegister& c = GetParam();
+    Tfrm_TaxpayerPage page(TRunState::Current());
+    page.Reload();
+    QString asked;
+    const QStringList twin = ImportedFixture(page, QString::fromLatin1(c.twin), asked);
+    ASSERT_EQ(twin.size(), 50) << asked.toStdString();
+    const QStringList rows = ImportedFixture(page, QString::fromLatin1(c.file), asked);
+    if (!c.refusal) {
+        EXPECT_TRUE(asked.contains(U("共读取50行，成功导入50个纳税人。"))) << asked.toStdString();
+        EXPECT_EQ(wexotest::differingRows(rows, twin).toStdString(), "");
+        return;
+    }
+    // the page shows the import's message, and its lines' errors behind "显示详细信息"
+    TImportResult r;
+    QString err;
+    EXPECT_FALSE(Import(wexotest::workbookFixture(QString::fromLatin1(c.file)), kAgent, kMonth, r, err));
+    const QString said = asked + QLatin1Char('\n') + err + QLatin1Char('\n') + r.Errors.join(QLatin1Char('\n'));
+    EXPECT_TRUE(said.contains(U(c.refusal))) << said.toStdString();
+    EXPECT_TRUE(std::any_of(c.cell.begin(), c.cell.end(), [&](const char* name) { return said.contains(U(name)); }))
+        << said.toStdString();
+    for (const QString& row : rows) EXPECT_TRUE(twin.contains(row)) << "stored as the twin has it not: " << row.toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Writers, WriterRegisterImport,
+    ::testing::Values(
+        // Gnumeric: workbooks with the birth dates shown four ways; text exports: the addresses
+        // with a blank or a comma in double quotes, UTF-16 with a U+FEFF at every chunk it
+        // writes, UTF-16LE without a byte-order mark
+        WriterRegister{"gnumeric_taxpayers.xls", "taxpayers.txt"},
+        WriterRegister{"gnumeric_taxpayers.xlsx", "taxpayers.txt"},
+        WriterRegister{"gnumeric_taxpayers_export.txt", "taxpayers_spaced.txt"},
+        WriterRegister{"gnumeric_taxpayers_utf16.txt", "taxpayers.txt"},
+        WriterRegister{"gnumeric_taxpayers_utf16le.txt", "taxpayers.txt"},
+        // SheetJS: the birth dates as date cells (t="d")
+        WriterRegister{"sheetjs_taxpayers.xlsx", "taxpayers.txt"},
+        // openpyxl: the ID numbers as numbers formatted 0, of 18 digits (more than a number
+        // keeps) and of 15
+        WriterRegister{"openpyxl_taxpayers_idnum.xlsx", "taxpayers.txt", "丢失位数", {"D2", "第4列", "证照号码"}},
+        WriterRegister{"openpyxl_taxpayers_id15.xlsx", "taxpayers_id15.txt"}),
+    [](const ::testing::TestParamInfo<WriterRegister>& info) {
+        std::string name = info.param.file;
+        for (char& ch : name)
+            if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
+        return name;
+    });
 
 // Closing the add dialog with something typed asks whether to save: "确定" stores the person,
 // "取消" drops what was typed; an untouched dialog closes without asking.

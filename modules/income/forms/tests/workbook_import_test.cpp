@@ -3,13 +3,24 @@
 // imported through the pages' own 导入: the 50-employee month with its amounts by formula and its
 // annuity with period dates in four formats store, column by column, the rows their text twins
 // store; an imported cell without a value to take (an error result, a formula never calculated,
-// an ID number held as a number) refuses the file, naming the cell, and stores nothing.
+// an ID number held as a number) refuses the file, naming the cell, and stores nothing. The same
+// month and annuity as other writers leave them (Gnumeric, SheetJS, openpyxl, xlsxwriter,
+// libxlsxwriter, xlwt: make_writer_workbooks.py) store the twin's rows too, or are refused naming
+// the cell whose value the file does not hold; a number format of hundreds of places takes
+// nothing down.
 #include "once_forms_fixture.h"
 
 #include "f_Encoding.h"
 #include "f_import_config.h"
 
 #include <QAction>
+#include <QRegularExpression>
+
+#include <algorithm>
+#include <cctype>
+#include <cstdio>
+#include <cstdlib>
+#include <vector>
 
 using namespace oncetest;
 using processtest::kMonth;
@@ -51,7 +62,7 @@ protected:
         return file;
     }
 
-    // Every row of a detail table, ordered by ID number, as "column=value" texts.
+    // Every row of a detail table, ordered by ID number, as tab-separated "column=value" texts.
     static QStringList Stored(const QString& table)
     {
         QStringList rows;
@@ -62,7 +73,7 @@ protected:
             for (const QString& f : q.FieldNames())
                 if (f.compare(QLatin1String("ID"), Qt::CaseInsensitive) != 0)
                     cells << f + QLatin1Char('=') + q.AsString(f);
-            rows << cells.join(QLatin1Char(' '));
+            rows << cells.join(QLatin1Char('\t'));
         }
         return rows;
     }
@@ -101,6 +112,8 @@ protected:
                 d.cbtnHasTitleLine->setChecked(true);
                 for (int i = 0; i < mapping.size(); ++i)
                     EXPECT_TRUE(d.SetMappingCell(i, mapping[i])) << i << " " << mapping[i].toStdString();
+                for (int i = int(mapping.size()); i < d.TLMain->columnCount(); ++i)   // a remarks column
+                    EXPECT_TRUE(d.SetMappingCell(i, cn("不导入"))) << i;
                 ScriptedAnswers::push(true);   // the import's question, and "go on with the good rows"
                 ScriptedAnswers::push(true);
                 d.btnOK->click();
@@ -141,8 +154,7 @@ protected:
     // Each stored row of `rows` as `twin` has it, column by column.
     static void ExpectSameRows(const QStringList& rows, const QStringList& twin, const char* what)
     {
-        ASSERT_EQ(rows.size(), twin.size()) << what;
-        for (int i = 0; i < rows.size(); ++i) EXPECT_EQ(rows[i], twin[i]) << what;
+        EXPECT_EQ(wexotest::differingRows(rows, twin).toStdString(), "") << what;
     }
 };
 
@@ -253,5 +265,111 @@ TEST_F(SavedWorkbookImport, AnnuityWorkbookWithDatesInEveryFormatIsTheTextFile)
         EXPECT_FALSE(bookAsked.contains(QStringLiteral("6301028"))) << bookAsked.toStdString();
     }
 }
+
+// The month with its housing fund in a number format of more places than a format needs (200
+// "0"s; "0." and 60 "0"s): the workbook imports as the text month, those amounts shown in the
+// General form. Each import runs in a child process, so that a reader that falls over on such a
+// format fails this test alone and not the program.
+TEST_F(SavedWorkbookImport, OverlongNumberFormatsImportAsTheTextMonth)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    ImportWages(Fixture(QStringLiteral("wage_month.txt")));
+    const QStringList twin = Stored(QStringLiteral("ZCGZXJMXB"));
+    ASSERT_EQ(twin.size(), 50);
+    for (const char* book : {"crafted_format_200_zeros.xlsx", "crafted_format_60_decimals.xlsx"}) {
+        SCOPED_TRACE(book);
+        EXPECT_EXIT(
+            {
+                Empty(QStringLiteral("ZCGZXJMXB"));
+                const QString asked = ImportWages(Fixture(QString::fromLatin1(book)));
+                const QString differing = wexotest::differingRows(Stored(QStringLiteral("ZCGZXJMXB")), twin);
+                std::fprintf(stderr, "%s\n%s\n", qPrintable(asked), qPrintable(differing));
+                std::_Exit(asked.contains(cn("成功导入50条")) && differing.isEmpty() ? 0 : 1);
+            },
+            ::testing::ExitedWithCode(0), "");
+    }
+}
+
+// A file of the month or its annuity as a writer other than the spreadsheet program of the
+// fixtures above wrote it, for the page of `kind`, and what its 导入 must come to: the rows its
+// text twin stores, or, where `refusal` is given, a message holding it and naming the cell in one
+// of the ways of `cell` (its reference or its column), and no row stored that the twin does not
+// store as it is.
+struct WriterBook {
+    const char* file;
+    const char* twin;
+    int kind;
+    const char* refusal = nullptr;
+    std::vector<const char*> cell = {};
+};
+
+void PrintTo(const WriterBook& c, std::ostream* os) { *os << c.file; }
+
+class WriterWorkbookImport : public SavedWorkbookImport, public ::testing::WithParamInterface<WriterBook> {};
+
+TEST_P(WriterWorkbookImport, StoresTheTwinsRowsOrIsRefusedNamingTheCell)
+{
+    const WriterBook& c = GetParam();
+    const bool annuity = c.kind == kindQYNJ;
+    const QString table = annuity ? QStringLiteral("QYNJB") : QStringLiteral("ZCGZXJMXB");
+    auto import = [&](const char* name) {
+        return annuity ? ImportAnnuity(Fixture(QString::fromLatin1(name))) : ImportWages(Fixture(QString::fromLatin1(name)));
+    };
+    if (annuity) ImportWages(Fixture(QStringLiteral("wage_month.txt")));   // the annuity is computed with the wage
+    const QString twinAsked = import(c.twin);
+    const QStringList twin = Stored(table);
+    ASSERT_FALSE(twin.isEmpty()) << twinAsked.toStdString();
+    Empty(table);
+    const QString asked = import(c.file);
+    const QStringList rows = Stored(table);
+    if (!c.refusal) {
+        const QString done = QRegularExpression(cn("成功导入\\d+条")).match(twinAsked).captured();
+        ASSERT_FALSE(done.isEmpty()) << twinAsked.toStdString();
+        EXPECT_TRUE(asked.contains(done)) << asked.toStdString();
+        ExpectSameRows(rows, twin, c.file);
+        return;
+    }
+    EXPECT_TRUE(asked.contains(cn(c.refusal))) << asked.toStdString();
+    EXPECT_TRUE(std::any_of(c.cell.begin(), c.cell.end(), [&](const char* name) { return asked.contains(cn(name)); }))
+        << asked.toStdString();
+    // a refused person keeps the month's zero row the page gives every employee without a wage
+    const QRegularExpression zeroRow(QStringLiteral("\tYFGZ=0\tYLBX=0\tYLOBX=0\tSYBX=0\tZFGJJ=0\tQTMSSD=0\t"));
+    for (const QString& row : rows)
+        EXPECT_TRUE(twin.contains(row) || row.contains(zeroRow)) << "stored as the twin has it not: " << row.toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Writers, WriterWorkbookImport,
+    ::testing::Values(
+        // Gnumeric: amounts by =ROUND(...) with their results; its tab-separated text with the
+        // grouped amounts in double quotes; a remarks column of look-ups, most of them #N/A
+        WriterBook{"gnumeric_wage_month.xls", "wage_month.txt", kindZCGZXJ},
+        WriterBook{"gnumeric_wage_month.xlsx", "wage_month.txt", kindZCGZXJ},
+        WriterBook{"gnumeric_wage_month_export.txt", "wage_month.txt", kindZCGZXJ},
+        WriterBook{"gnumeric_wage_lookup_na.xls", "wage_month.txt", kindZCGZXJ},
+        WriterBook{"gnumeric_wage_lookup_na.xlsx", "wage_month.txt", kindZCGZXJ},
+        // SheetJS: BIFF8, a small one in the mini stream, .xlsx, dates as date cells (t="d")
+        WriterBook{"sheetjs_wage_month.xls", "wage_month.txt", kindZCGZXJ},
+        WriterBook{"sheetjs_wage_three.xls", "wage_three.txt", kindZCGZXJ},
+        WriterBook{"sheetjs_wage_month.xlsx", "wage_month.txt", kindZCGZXJ},
+        WriterBook{"sheetjs_annuity.xlsx", "annuity.txt", kindQYNJ},
+        // openpyxl: plain (marked to be recalculated, without a formula); ID numbers as numbers
+        WriterBook{"openpyxl_wage_month.xlsx", "wage_month.txt", kindZCGZXJ},
+        WriterBook{"openpyxl_wage_idnum.xlsx", "wage_month.txt", kindZCGZXJ, "丢失位数", {"D2", "第4列"}},
+        // xlsxwriter, libxlsxwriter, xlwt: formulas without results, in imported columns or only
+        // in a remarks column (one of them =NA())
+        WriterBook{"xlsxwriter_wage_housing_formula.xlsx", "wage_month.txt", kindZCGZXJ, "未经计算", {"I2", "第9列"}},
+        WriterBook{"xlsxwriter_wage_formulas.xlsx", "wage_month.txt", kindZCGZXJ, "未经计算",
+                   {"E2", "I2", "第5列", "第9列"}},
+        WriterBook{"xlsxwriter_wage_remarks.xlsx", "wage_month.txt", kindZCGZXJ},
+        WriterBook{"libxlsxwriter_wage_housing_formula.xlsx", "wage_month.txt", kindZCGZXJ, "未经计算", {"I2", "第9列"}},
+        WriterBook{"xlwt_wage_housing_formula.xls", "wage_month.txt", kindZCGZXJ, "未经计算", {"I2", "第9列"}},
+        WriterBook{"xlwt_wage_remarks.xls", "wage_month.txt", kindZCGZXJ}),
+    [](const ::testing::TestParamInfo<WriterBook>& info) {
+        std::string name = info.param.file;
+        for (char& ch : name)
+            if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
+        return name;
+    });
 
 }  // namespace workbooktest
