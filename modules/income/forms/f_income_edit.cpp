@@ -679,7 +679,7 @@ void Tfrm_income_prize_edit::fillTaxpayerRow()
     bool ok = false;
     TIncomeRow check = row;
     if (Process.CheckTaxpayer(check, message)) {
-        const TMonthWage r = Prize.LoadMonthWage(row);
+        const TMonthWage r = Process.LoadMonthWage(row);
         if (r == TMonthWage::Found || r == TMonthWage::NoWageRow) Process.CalcRow(row, 0, message, ok);
     } else if (Prize.CheckFormerTaxpayer(row)) {
         Prize.ResetWageItems(row);
@@ -754,7 +754,7 @@ void Tfrm_income_prize_edit::BtnSaveClick()
             return;
         }
         TIncomeRow wage = row;
-        if (Prize.LoadMonthWage(wage) != TMonthWage::Found) {
+        if (Process.LoadMonthWage(wage) != TMonthWage::Found) {
             InfoMsgBox(GetErrMsgByCode(6305012, JoinMsgParams({Page.IdTypeName(row.IdType()), row.IdNumber()})));
             return;
         }
@@ -779,7 +779,7 @@ void Tfrm_income_prize_edit::BtnSaveClick()
     if (isVisible()) edGH->setFocus();
 }
 
-Tfrm_income_prize_edit::Tfrm_income_prize_edit(Tfrm_income_list& page, TIncomePrizeProcess& prize, bool add,
+Tfrm_income_prize_edit::Tfrm_income_prize_edit(Tfrm_income_list& page, TIncomePrizeOps& prize, bool add,
                                                bool editable, QWidget* parent)
     : Tfrm_income_edit(page, add, editable, parent), Prize(prize)
 {

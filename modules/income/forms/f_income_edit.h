@@ -20,7 +20,7 @@ class TModalSpeedButton;
 class TTesselComboBox;
 class TTozzelEdit;
 class Tfrm_income_list;
-class TIncomePrizeProcess;
+class TIncomePrizeOps;
 
 class CORVANE_FORMS_EXPORT Tfrm_income_edit : public Tfrm_CustomDlg {
     Q_OBJECT
@@ -153,10 +153,10 @@ protected:
 class Tfrm_income_prize_edit : public Tfrm_income_edit {
     Q_OBJECT
 public:
-    // `prize`: the page's process, by its kind's type.
-    Tfrm_income_prize_edit(Tfrm_income_list& page, TIncomePrizeProcess& prize, bool add, bool editable,
+    // `prize`: the bonus's own operations of the page's process.
+    Tfrm_income_prize_edit(Tfrm_income_list& page, TIncomePrizeOps& prize, bool add, bool editable,
                            QWidget* parent = nullptr);
-    TIncomePrizeProcess& Prize;
+    TIncomePrizeOps& Prize;
     void BtnSaveClick() override;
     // In add mode the typed bonus and reduction are kept for a repeated look-up of the person.
     void RecDataExit(TTozzelEdit* edit) override;
