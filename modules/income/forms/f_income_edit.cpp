@@ -483,6 +483,11 @@ void Tfrm_income_edit::fillTaxpayerRow()
     ShowRow(row);
 }
 
+bool Tfrm_income_edit::fixedInSelfCheck(const QString& field) const
+{
+    return field == QLatin1String("SJJZE") || field == QLatin1String("ZYKCJZE") || field == QLatin1String("JMSE");
+}
+
 void Tfrm_income_edit::applyEditability()
 {
     if (!AddMode) {
@@ -495,7 +500,7 @@ void Tfrm_income_edit::applyEditability()
         const QString& f = it.key();
         bool on = Editable;
         if (f == QLatin1String("YSBSRE") || f == QLatin1String("CBYNSE")) on = Editable && manualDeclared;
-        else if (Process.SelfCheck() && (f == QLatin1String("SJJZE") || f == QLatin1String("ZYKCJZE") || f == QLatin1String("JMSE")))
+        else if (Process.SelfCheck() && fixedInSelfCheck(f))
             on = false;
         it.value()->setEnabled(on);
     }
@@ -695,21 +700,9 @@ void Tfrm_income_prize_edit::RecDataExit(TTozzelEdit* e)
     Tfrm_income_edit::RecDataExit(e);
 }
 
-void Tfrm_income_prize_edit::applyEditability()
+bool Tfrm_income_prize_edit::fixedInSelfCheck(const QString& field) const
 {
-    if (!AddMode) {
-        edGH->setEnabled(false);
-        cbXM->setEnabled(false);
-        lbZZHM->setEnabled(false);
-    }
-    const bool manualDeclared = !Page.Business().IsCurrentOrDeclaredMonth();
-    for (auto it = Edits.begin(); it != Edits.end(); ++it) {
-        const QString& f = it.key();
-        bool on = Editable;
-        if (f == QLatin1String("YSBSRE") || f == QLatin1String("CBYNSE")) on = Editable && manualDeclared;
-        else if (f == QLatin1String("JMSE")) on = Editable && !Process.SelfCheck();
-        it.value()->setEnabled(on);
-    }
+    return field == QLatin1String("JMSE");
 }
 
 void Tfrm_income_prize_edit::BtnSaveClick()

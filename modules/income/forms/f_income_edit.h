@@ -75,6 +75,8 @@ protected:
     virtual bool allTaxpayers() const { return false; }
     virtual void fillTaxpayerRow();
     virtual void applyEditability();
+    // Whether an edit of the field stays disabled in self-check mode (applyEditability).
+    virtual bool fixedInSelfCheck(const QString& field) const;
     // A kind's own control for a column (placed with the column's caption); null: the usual one.
     virtual QWidget* fieldWidget(const TKindColumn& c) { (void)c; return nullptr; }
     // The page's row `i` as the dialog takes it (a kind may add what the grid does not hold).
@@ -164,7 +166,7 @@ public:
 protected:
     QString editName(const QString& field) const override;
     void fillTaxpayerRow() override;
-    void applyEditability() override;
+    bool fixedInSelfCheck(const QString& field) const override;
 };
 
 // Opens the page's edit dialog (Tfrm_income_list::CreateEdit) modally (add mode or the focused
