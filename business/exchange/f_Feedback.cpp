@@ -281,7 +281,8 @@ TSBFKWay TSBFKWay::Media()
     return w;
 }
 
-bool StoreSBFKFeedback(TComBuisin& com, const TSBFKFeedback& f, const TSBFKWay& way, QString& message, bool* accepted)
+bool StoreSBFKState(TComBuisin& com, const TSBFKFeedback& f, const TSBFKWay& way, QString& message, QString& fkxx,
+    bool* accepted)
 {
     if (accepted)
         *accepted = false;
@@ -292,7 +293,7 @@ bool StoreSBFKFeedback(TComBuisin& com, const TSBFKFeedback& f, const TSBFKWay& 
     const QString wysbh = com.WYSBH;
     const QString agent = com.Run.Agent;
     const int sfcg = f.SFCG, sblx = f.SBLX, sbcs = f.SBCS;
-    QString fkxx = f.FKXX;
+    fkxx = f.FKXX;
     report(QStringLiteral("申报月份：") + YMToChnText(f.FFYF));
 
     // The undo of a voided self-check's merge, its text added after the lines written so far.
@@ -408,25 +409,38 @@ bool StoreSBFKFeedback(TComBuisin& com, const TSBFKFeedback& f, const TSBFKWay& 
         }
     }
     GetSBBUpdateStatus(com.Run);
+    if (accepted)
+        *accepted = sbfk == 3;
+    return true;
+}
+
+bool StoreSBFKFeedback(TComBuisin& com, const TSBFKFeedback& f, const TSBFKWay& way, QString& message, bool* accepted)
+{
+    if (accepted)
+        *accepted = false;
+    QString fkxx;
+    bool nowAccepted = false;
+    if (!StoreSBFKState(com, f, way, message, fkxx, &nowAccepted))
+        return false;
     TDealFKXX record;
     record.SetJSSJ(QDateTime::currentDateTime());
     record.SetFKLX(QStringLiteral("0"));
-    record.SetSBCS(QString::number(sbcs));
+    record.SetSBCS(QString::number(f.SBCS));
     record.SetFKXX(fkxx);
-    record.SetSBLX(QString::number(sblx));
+    record.SetSBLX(QString::number(f.SBLX));
     TFeedbackRow row;
-    row.WYSBH = wysbh;
+    row.WYSBH = com.WYSBH;
     row.FKLB = 0;
     row.FileName = f.FileName;
     row.FileText = f.FileText;
     row.FFYF = f.FFYF;
-    row.FKCLBZ = sfcg;
+    row.FKCLBZ = f.SFCG;
     if (!WriteFeedbackRow(com.Run.Agent, row, record, way.RowFailed, message))
         return false;
     if (way.Report)
         message += GetLastErrMsg(1004071);
     if (accepted)
-        *accepted = sbfk == 3;
+        *accepted = nowAccepted;
     return true;
 }
 

@@ -52,6 +52,13 @@ struct MORVID_EXPORT TSBFKWay {
 MORVID_EXPORT bool StoreSBFKFeedback(TComBuisin& com, const TSBFKFeedback& feedback, const TSBFKWay& way, QString& message,
     bool* accepted = nullptr);
 
+// The first part of StoreSBFKFeedback, the declaration's state without the feedback row: sbzb
+// and sbfb from the feedback's result, with the merges, clean-ups and restores that go with it.
+// `fkxx` becomes the text the row keeps (the authority's, or what a penalty asks for); `accepted`
+// as there. False with the reason added to `message`; the caller rolls back.
+MORVID_EXPORT bool StoreSBFKState(TComBuisin& com, const TSBFKFeedback& feedback, const TSBFKWay& way, QString& message,
+    QString& fkxx, bool* accepted = nullptr);
+
 // A deduction feedback (kind element KKFK) as its way read it.
 struct TKKFKFeedback {
     QString FFYF;        // month of the feedback (BTXX)

@@ -370,25 +370,25 @@ bool ResetTaxpayerChangeFlags(const QString& wysbh, const QString& agent)
 
 bool WriteBatchState(const TRunState& run, const TFKInfor& state, QString& message)
 {
+    // The state is the one the store of a declaration feedback writes for the result that gives
+    // it (SBFK 4: failed, 3: accepted, with KKFK 3 nothing to deduct, 5: in process, 6: void;
+    // any other: reopened), with the batch's own type and count.
     message.clear();
-    const QString& agent = run.Agent;
-    int type = 0, count = 1;
-    GetBatchTypeAndCount(type, count, agent, state.WYSBH, run.AccountantYM);
-    if (state.SBFK == 6) type = 1;
-    const bool wasAccepted = IsBatchAccepted(agent, state.WYSBH);
-    bool ok = Run(QStringLiteral("UPDATE sbzb SET sbfk = :f, kkfk = :k, sblx = :t, fkfs = :s, sbbz = :b "
-                                 "WHERE wysbh = :w AND kjywrbm = :a"),
-                  P({{"f", state.SBFK}, {"k", state.KKFK}, {"t", type}, {"s", state.FKFS}, {"b", state.SBBZ},
-                     {"w", state.WYSBH}, {"a", agent}}));
-    ok = ok && UpdateBatchTypeAndCount(agent, state.WYSBH, run.AccountantYM);
-    ok = ok && SetSBFBState(agent, state.WYSBH, state.SBBZ, state.SBFK);
-    if (ok && state.SBBZ == 1 && state.SBFK == 3 && !wasAccepted) {
-        TComBuisin com(caDownLoadFKXX, state.WYSBH, run);
-        TDBTransaction tr;
-        ok = tr.Started() && com.HBZCMXData(state.WYSBH) && com.ClearBakData(state.WYSBH) && tr.Commit();
-        if (ok) com.HBXZHZBData(state.WYSBH);
-    }
-    if (!ok) message = QStringLiteral("写申报总表数据失败!");
+    TSBFKFeedback f;
+    f.FFYF = run.AccountantYM;
+    f.SFCG = state.SBFK == 4 ? 0
+             : state.SBFK == 3 ? (state.KKFK == 3 ? 3 : 1)
+             : state.SBFK == 5 ? 2
+             : state.SBFK == 6 ? 6
+                               : -1;
+    GetBatchTypeAndCount(f.SBLX, f.SBCS, run.Agent, state.WYSBH, run.AccountantYM);
+    TSBFKWay way = TSBFKWay::Media();
+    way.FKFS = state.FKFS;
+    TComBuisin com(caDownLoadFKXX, state.WYSBH, run);
+    QString fkxx;
+    TDBTransaction tr;
+    const bool ok = tr.Started() && StoreSBFKState(com, f, way, message, fkxx) && tr.Commit();
+    if (!ok && message.isEmpty()) message = way.StateFailed;
     return ok;
 }
 
@@ -454,10 +454,10 @@ void ReadDeductMessages(const QString& xml, QString& text)
     }
 }
 
-bool UpdateSBFBAmounts(const QString& month, const QString& wysbh, const QStringList& list)
+bool UpdateSBFBAmounts(const TRunState& run, const QString& month, const QString& wysbh, const QStringList& list)
 {
     (void)month;
-    return WriteDeductionMonths(TRunState::Current().Agent, wysbh, list);
+    return WriteDeductionMonths(run.Agent, wysbh, list);
 }
 
 // ---- Deduction-feedback checks ----------------------------------------------------------

@@ -41,7 +41,9 @@ HARLOX_EXPORT bool SaveDeductFeedback(const TRunState& run, const pugi::xml_node
 // Multi-month feedback files (root BLGJ_FKXX); SB_HEAD.xml of the package is skipped.
 HARLOX_EXPORT bool ImportMultiMonthFeedback(const QString& agent, const QStringList& files, QStringList& messages);
 
-// Writes the state; `message` stays empty on success, else "写申报总表数据失败!".
+// Writes the declaration state of a media feedback, as the one store of a declaration feedback
+// writes it (StoreSBFKState), in one transaction; `message` stays empty on success, else it
+// holds the reason ("写申报总表数据失败!").
 bool WriteBatchState(const TRunState& run, const TFKInfor& state, QString& message);
 // Records a media declaration (sent flag, send time, send way) on the batch and its months in
 // one transaction; message on failure.
@@ -79,7 +81,9 @@ bool SetSBFBState(const QString& agent, const QString& wysbh, int sbbz, int sbfk
 bool ReadDeductAmounts(const QString& xml, const QString& month, double& amount1, QStringList& list,
                        double& amount2);
 HARLOX_EXPORT void ReadDeductMessages(const QString& xml, QString& text);
-bool UpdateSBFBAmounts(const QString& month, const QString& wysbh, const QStringList& list);
+// The months' amounts into sbfb of the run's agent, as the one store of a deduction feedback
+// writes them (WriteDeductionMonths).
+bool UpdateSBFBAmounts(const TRunState& run, const QString& month, const QString& wysbh, const QStringList& list);
 
 // Change marks: the agent's row, and the batch's taxpayer rows.
 bool ResetAgentChangeFlag(const QString& agent);

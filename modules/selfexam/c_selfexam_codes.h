@@ -9,6 +9,7 @@
 #include "pellin_export.h"
 #include "c_bmzd_mgr.h"
 #include "c_taxdata_build.h"   // ReplaceFirst, PrevMonthText of the declaration build
+#include "f_SysUnit.h"          // IdCheckChar
 
 #include <QDate>
 #include <QString>
@@ -80,7 +81,5 @@ PELLIN_EXPORT QString NextMonthText(const QDate& date);
 PELLIN_EXPORT QString WidenIdNumber(const QString& id15);
 PELLIN_EXPORT QString NarrowIdNumber(const QString& id18);
 QString IdNumberBirthDate(const QString& id18);
-// The check character of 17 digits ('\0' when they are not 17 digits).
-PELLIN_EXPORT QChar IdCheckChar(const QString& first17);
 // A text longer than 18 GBK bytes loses its full-width forms: row A3 becomes ASCII, row A1 goes.
 PELLIN_EXPORT QString FoldFullWidth(const QString& text);

@@ -314,20 +314,12 @@ QString TTaxDataPrevProcess::BuildSQL(TDBParams* params) const
     switch (Category) {
     case 1: key = 1; break;
     case 2:
-        key = 2;
-        cond = QStringLiteral(" and gj = '156' and sfyzs = 1 and drbz <> 0 and scbz = 0");
-        if (gbSFBL) {
-            cond += QStringLiteral(" and sdyf <= :m and bdyf >= :m");
-            p << TDBParam{QStringLiteral("m"), Month};
-        } else {
-            cond += QStringLiteral(" and wysbh = :n") + cbbz;
-            p << TDBParam{QStringLiteral("n"), Number};
-            if (!cbbz.isEmpty()) p << TDBParam{QStringLiteral("c"), CBBZFilter};
-        }
-        break;
     case 20:
+        // The taxpayers (the Chinese residents of category 2 only): in back-entry mode those of
+        // the month, else those of the declaration.
         key = 2;
-        cond = QStringLiteral(" and scbz = 0");
+        cond = Category == 2 ? QStringLiteral(" and gj = '156' and sfyzs = 1 and drbz <> 0 and scbz = 0")
+                             : QStringLiteral(" and scbz = 0");
         if (gbSFBL) {
             cond += QStringLiteral(" and sdyf <= :m and bdyf >= :m");
             p << TDBParam{QStringLiteral("m"), Month};

@@ -154,17 +154,14 @@ QString CountryCode(const QList<QPair<QString, QString>>& countries, const QStri
 
 bool IsValidResidentId(const QString& zzhm)
 {
-    static const int weights[17] = {7, 9, 10, 5, 8, 4, 2, 1, 6, 3, 7, 9, 10, 5, 8, 4, 2};
-    auto digits = [&](int n) {
-        for (int i = 0; i < n; ++i)
-            if (!zzhm[i].isDigit() || zzhm[i].unicode() > '9') return false;
+    if (zzhm.size() == 15) {
+        for (const QChar c : zzhm)
+            if (!c.isDigit() || c.unicode() > '9') return false;
         return true;
-    };
-    if (zzhm.size() == 15) return digits(15);
-    if (zzhm.size() != 18 || !digits(17)) return false;
-    int sum = 0;
-    for (int i = 0; i < 17; ++i) sum += (zzhm[i].unicode() - '0') * weights[i];
-    return QLatin1String("10X98765432")[sum % 11] == zzhm[17].toUpper();
+    }
+    if (zzhm.size() != 18) return false;
+    const QChar check = IdCheckChar(zzhm.left(17));
+    return !check.isNull() && check == zzhm[17].toUpper();
 }
 
 bool ResidentIdBirthAndSex(const QString& zzhm, QString& csny, int& xb)

@@ -77,6 +77,19 @@ QString CommaTrim(const QString& text)
     return s.remove(u',');
 }
 
+QChar IdCheckChar(const QString& first17)
+{
+    static const int weights[17] = {7, 9, 10, 5, 8, 4, 2, 1, 6, 3, 7, 9, 10, 5, 8, 4, 2};
+    if (first17.size() != 17) return QChar();
+    int sum = 0;
+    for (int i = 0; i < 17; ++i) {
+        const QChar c = first17[i];
+        if (c < QLatin1Char('0') || c > QLatin1Char('9')) return QChar();
+        sum += (c.unicode() - '0') * weights[i];
+    }
+    return QLatin1String("10X98765432")[sum % 11];
+}
+
 // ---------------------------------------------------------------------------------------------
 // Numbers
 

@@ -111,6 +111,10 @@ OBRISK_EXPORT QString FillStrW(const QString& text, const QString& fill, int len
 OBRISK_EXPORT QString ReplaceStr(const QString& text, const QString& oldText, const QString& newText);  // ignoring case
 OBRISK_EXPORT QString CommaTrim(const QString& text);
 
+// The check character of an 18-character resident ID number ('0'-'9' or 'X') from its first 17
+// characters; null unless they are 17 digits '0'-'9'.
+OBRISK_EXPORT QChar IdCheckChar(const QString& first17);
+
 // Numbers with thousands separators and capital numerals.
 OBRISK_EXPORT QString StrAsComma(const QString& digits);
 OBRISK_EXPORT QString FloatAsComma(double value, bool threeDecimals);

@@ -244,13 +244,14 @@ public:
     using ReadFn = void (TIncomeBusiness::*)(TADODataSet&, R&);
     using LoadFn = int (TIncomeBusiness::*)(R&);
 
-    KindRules(int kindNo, CalcFn calc, CheckFn check, ReadFn read, LoadFn load = nullptr,
-              QList<int> dependents = {})
-        : kindNo_(kindNo), calc_(calc), check_(check), read_(read), load_(load), dependents_(std::move(dependents))
+    // The rules of the kind whose detail table the record R is read from.
+    KindRules(CalcFn calc, CheckFn check, ReadFn read, LoadFn load = nullptr, QList<int> dependents = {})
+        : kind_(*IncomeKindByTable(QString::fromLatin1(R::layout().table))), calc_(calc), check_(check), read_(read),
+          load_(load), dependents_(std::move(dependents))
     {
     }
 
-    const TIncomeKindDesc& Kind() const override { return *IncomeKindByNo(kindNo_); }
+    const TIncomeKindDesc& Kind() const override { return kind_; }
 
     bool Calc(TIncomeBusiness& biz, TIncomeRow& row, int column, QString& message) const override
     {
@@ -272,14 +273,14 @@ public:
                     QString& message) const override
     {
         if (!Holds(row)) return refuse(&message, Kind());
-        return biz.ApplyColumnEdit(kindNo_, row.As<R>(), edit, oldValue, message);
+        return biz.ApplyColumnEdit(kind_.kindNo, row.As<R>(), edit, oldValue, message);
     }
     QList<int> DependentKinds() const override { return dependents_; }
     bool RecalcDependents(TIncomeBusiness& biz, const TIncomeRow& row, bool changed, QString* errors) const override
     {
         if constexpr (std::is_same_v<R, TRec_ZCGZXJ> || std::is_same_v<R, TRec_WJRYXJ>) {
             if (!Holds(row)) return refuse(errors, Kind());
-            return biz.RecalcDependentRows(kindNo_, row.As<R>(), changed, errors);
+            return biz.RecalcDependentRows(kind_.kindNo, row.As<R>(), changed, errors);
         }
         return TIncomeKindRules::RecalcDependents(biz, row, changed, errors);
     }
@@ -291,7 +292,7 @@ public:
     }
 
 private:
-    int kindNo_;
+    const TIncomeKindDesc& kind_;
     CalcFn calc_;
     CheckFn check_;
     ReadFn read_;
@@ -301,43 +302,45 @@ private:
 
 using B = TIncomeBusiness;
 
-}  // namespace
-
-const TIncomeKindRules* IncomeKindRules(int kindNo)
+// The rules object of every kind, by the record name its description gives (TIncomeKindDesc::
+// recordName).
+const QHash<QString, const TIncomeKindRules*>& rulesByRecord()
 {
-    static const KindRules<TRec_ZCGZXJ> zcgz(kindZCGZXJ, &B::CalcZCGZXJ, &B::CheckZCGZXJ, &B::ReadZCGZXJRow, nullptr,
+    static const KindRules<TRec_ZCGZXJ> zcgz(&B::CalcZCGZXJ, &B::CheckZCGZXJ, &B::ReadZCGZXJRow, nullptr,
                                              {kindQNYCXJJ, kindTSHYGZXJ, kindNTBC, kindQYNJ});
-    static const KindRules<TRec_WJRYXJ> wjry(kindWJRYXJ, &B::CalcWJRYXJ, &B::CheckWJRYXJ, &B::ReadWJRYXJRow, nullptr,
+    static const KindRules<TRec_WJRYXJ> wjry(&B::CalcWJRYXJ, &B::CheckWJRYXJ, &B::ReadWJRYXJRow, nullptr,
                                              {kindQNYCXJJ, kindTSHYGZXJ, kindQYNJ});
-    static const KindRules<TRec_QNYCXJJ> qnyc(kindQNYCXJJ, &B::CalcQNYCXJJ, &B::CheckQNYCXJJ, &B::ReadQNYCXJJRow,
+    static const KindRules<TRec_QNYCXJJ> qnyc(&B::CalcQNYCXJJ, &B::CheckQNYCXJJ, &B::ReadQNYCXJJRow,
                                               &B::LoadWageForQNYCXJJ);
-    static const KindRules<TRec_WZSGRSYJJ> wzsg(kindWZSGRSYJJ, &B::CalcWZSGRSYJJ, &B::CheckWZSGRSYJJ,
-                                                &B::ReadWZSGRSYJJRow);
-    static const KindRules<TRec_TSHYGZXJ> tshy(kindTSHYGZXJ, &B::CalcTSHYGZXJ, &B::CheckTSHYGZXJ, &B::ReadTSHYGZXJRow,
+    static const KindRules<TRec_WZSGRSYJJ> wzsg(&B::CalcWZSGRSYJJ, &B::CheckWZSGRSYJJ, &B::ReadWZSGRSYJJRow);
+    static const KindRules<TRec_TSHYGZXJ> tshy(&B::CalcTSHYGZXJ, &B::CheckTSHYGZXJ, &B::ReadTSHYGZXJRow,
                                                &B::LoadYearWageSums);
-    static const KindRules<TRec_NTBC> ntbc(kindNTBC, &B::CalcNTBC, &B::CheckNTBC, &B::ReadNTBCRow, &B::LoadWageForNTBC);
-    static const KindRules<TRec_JCHTBC> jcht(kindJCHTBC, &B::CalcJCHTBC, &B::CheckJCHTBC, &B::ReadJCHTBCRow);
-    static const KindRules<TRec_GPQQXQ> gpqq(kindGPQQXQ, &B::CalcGPQQXQ, &B::CheckGPQQXQ, &B::ReadGPQQXQRow);
-    static const KindRules<TRec_QYNJ> qynj(kindQYNJ, &B::CalcQYNJ, &B::CheckQYNJ, &B::ReadQYNJRow, &B::LoadWageForQYNJ);
-    static const KindRules<TRec_TQTX> tqtx(kindTQTX, &B::CalcTQTX, &B::CheckTQTX, &B::ReadTQTXRow);
-    switch (kindNo) {
-    case kindZCGZXJ: return &zcgz;
-    case kindWJRYXJ: return &wjry;
-    case kindQNYCXJJ: return &qnyc;
-    case kindWZSGRSYJJ: return &wzsg;
-    case kindTSHYGZXJ: return &tshy;
-    case kindNTBC: return &ntbc;
-    case kindJCHTBC: return &jcht;
-    case kindGPQQXQ: return &gpqq;
-    case kindQYNJ: return &qynj;
-    case kindTQTX: return &tqtx;
-    default: return nullptr;
-    }
+    static const KindRules<TRec_NTBC> ntbc(&B::CalcNTBC, &B::CheckNTBC, &B::ReadNTBCRow, &B::LoadWageForNTBC);
+    static const KindRules<TRec_JCHTBC> jcht(&B::CalcJCHTBC, &B::CheckJCHTBC, &B::ReadJCHTBCRow);
+    static const KindRules<TRec_GPQQXQ> gpqq(&B::CalcGPQQXQ, &B::CheckGPQQXQ, &B::ReadGPQQXQRow);
+    static const KindRules<TRec_QYNJ> qynj(&B::CalcQYNJ, &B::CheckQYNJ, &B::ReadQYNJRow, &B::LoadWageForQYNJ);
+    static const KindRules<TRec_TQTX> tqtx(&B::CalcTQTX, &B::CheckTQTX, &B::ReadTQTXRow);
+    static const QHash<QString, const TIncomeKindRules*> byRecord = [] {
+        QHash<QString, const TIncomeKindRules*> h;
+        for (const TIncomeKindRules* r : std::initializer_list<const TIncomeKindRules*>{
+                 &zcgz, &wjry, &qnyc, &wzsg, &tshy, &ntbc, &jcht, &gpqq, &qynj, &tqtx})
+            h.insert(r->Kind().recordName, r);
+        return h;
+    }();
+    return byRecord;
 }
+
+}  // namespace
 
 const TIncomeKindRules& TIncomeKindDesc::rules() const
 {
-    const TIncomeKindRules* r = IncomeKindRules(kindNo);
+    const TIncomeKindRules* r = rulesByRecord().value(recordName);
     if (!r) qFatal("kind %d has no tax rules", kindNo);
     return *r;
+}
+
+const TIncomeKindRules* IncomeKindRules(int kindNo)
+{
+    const TIncomeKindDesc* kind = IncomeKindByNo(kindNo);
+    return kind ? &kind->rules() : nullptr;
 }

@@ -153,5 +153,6 @@ public:
     virtual int LoadWages(TIncomeBusiness& biz, TIncomeRow& row) const;
 };
 
-// The rules of a kind by its number (TIncomeKindNo); null for a number without wage-type rules.
+// The rules of a kind by its number (TIncomeKindNo): its description's rules(); null for a number
+// without wage-type rules.
 MODCOMMON_RULES_EXPORT const TIncomeKindRules* IncomeKindRules(int kindNo);

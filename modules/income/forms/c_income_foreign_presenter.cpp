@@ -24,17 +24,10 @@
 
 TIncomeForeignPresenter::TIncomeForeignPresenter(const TIncomeKindDesc& kind) : TIncomePresenter(kind) {}
 
-std::unique_ptr<TIncomeProcess> TIncomeForeignPresenter::createProcess(const TRunState& run)
-{
-    auto p = std::make_unique<TIncomeForeignProcess>(Kind, run.Agent, run.SDYF, run.SDYF, run);
-    foreign_ = p.get();
-    return p;
-}
-
 TIncomeRow TIncomeForeignPresenter::DetailedRow(int i) const
 {
     TIncomeRow row = Rows.value(i, TIncomeRow(Kind));
-    if (TIncomeForeignProcess* p = Foreign()) p->ReadRow(row, 1);
+    if (TIncomeForeignOps* p = Foreign()) p->ReadRow(row, 1);
     return row;
 }
 
@@ -70,7 +63,7 @@ void TIncomeForeignPresenter::Import()
         InfoMsgBox(GetErrMsgByCode(Codes.importClosed));
         return;
     }
-    TIncomeForeignProcess* p = Foreign();
+    TIncomeForeignOps* p = Foreign();
     const QString month = PayMonth();
     const QString shown = Period;
     QString declared;
@@ -84,7 +77,7 @@ void TIncomeForeignPresenter::Import()
                      fileOrMonth, chosen);
     const QString target = ChnTextToYM(chosen).size() == 6 ? ChnTextToYM(chosen) : shown;
     auto done = [&] {
-        if (p->IsMonthUndeclared(month)) UpdateTaxSum();
+        if (Process->IsMonthUndeclared(month)) UpdateTaxSum();
         emitState();
     };
     if (source.isEmpty() || source == QLatin1String("0")) {

@@ -4,7 +4,7 @@
 // persons' rows deleted and the whole-column edit over each row's stored details. The page and
 // its dialogs are in f_income_foreign.h.
 #include "corvane_forms_export.h"
-#include "c_income_foreign.h"
+#include "c_income_ops.h"
 #include "c_income_presenter.h"
 
 class CORVANE_FORMS_EXPORT TIncomeForeignPresenter : public TIncomePresenter {
@@ -13,8 +13,8 @@ public:
 
     QString Country;   // the search's country code ("" any)
 
-    // The kind's process (null before the page's set-up).
-    TIncomeForeignProcess* Foreign() const { return foreign_; }
+    // The kind's own operations of its process (null before the page's set-up).
+    TIncomeForeignOps* Foreign() const { return Process ? Process->ForeignOps() : nullptr; }
     // Row `i` of the grid over the stored details of its key (days, currency entries, exempt items).
     TIncomeRow DetailedRow(int i) const;
     QString CountryName(const QString& code) const;
@@ -30,10 +30,6 @@ public:
     bool EditColumn(const TEditColRec& rec, const QList<int>& rows) override;
 
 protected:
-    std::unique_ptr<TIncomeProcess> createProcess(const TRunState& run) override;
     // The month opened by the foreigners' process, with the periods it holds.
     TIncomeMonthState loadMonth(const QString& month, QStringList& periods, QString& message) override;
-
-private:
-    TIncomeForeignProcess* foreign_ = nullptr;
 };

@@ -14,21 +14,14 @@
 
 TIncomeNormalPresenter::TIncomeNormalPresenter(const TIncomeKindDesc& kind) : TIncomePresenter(kind) {}
 
-std::unique_ptr<TIncomeProcess> TIncomeNormalPresenter::createProcess(const TRunState& run)
-{
-    auto p = std::make_unique<TIncomeNomalProcess>(Kind, run.Agent, run.SDYF, run.SDYF, run);
-    normal_ = p.get();
-    return p;
-}
-
 void TIncomeNormalPresenter::AddZeroRowsAfterImport(const QString& month, const QString& target)
 {
-    if (TIncomeNomalProcess* normal = Normal()) normal->AddZeroRows(month, target, 0);
+    if (TIncomeNormalOps* normal = Normal()) normal->AddZeroRows(month, target, 0);
 }
 
 TIncomeMonthState TIncomeNormalPresenter::loadMonth(const QString& month, QStringList& periods, QString& message)
 {
-    TIncomeNomalProcess* normal = Normal();
+    TIncomeNormalOps* normal = Normal();
     if (!normal) return TIncomePresenter::loadMonth(month, periods, message);
     QString list;
     const TIncomeMonthState state = normal->OpenMonth(month, list, message);
@@ -45,7 +38,7 @@ TIncomeMonthState TIncomeNormalPresenter::loadMonth(const QString& month, QStrin
 
 void TIncomeNormalPresenter::Import()
 {
-    TIncomeNomalProcess* normal = Normal();
+    TIncomeNormalOps* normal = Normal();
     if (!Kind.importPrompt || !normal) {
         ImportPlainFile();
         return;

@@ -56,11 +56,6 @@ std::unique_ptr<TIncomePresenter> CreateIncomePresenter(const TIncomeKindDesc& k
     return std::make_unique<TIncomePresenter>(kind);
 }
 
-std::unique_ptr<TIncomeProcess> TIncomePresenter::createProcess(const TRunState& run)
-{
-    return CreateIncomeProcess(Kind, run.Agent, run.SDYF, run.SDYF, run);
-}
-
 TIncomePresenter::TIncomePresenter(const TIncomeKindDesc& kind) : Kind(kind), Codes(kind.codes) {}
 TIncomePresenter::~TIncomePresenter() = default;
 
@@ -207,7 +202,9 @@ void TIncomePresenter::Setup(const TRunState& run)
     SaveOn = false;
     // A page kept open across a switch of the run works in the new one as a page opened in it
     // would: the process is made anew there, with the run's month as its pay and period month.
-    if (!Process || run != Run) Process = createProcess(run);
+    // The process is the class the kind's description names, in the run (its agent, its income
+    // month as pay and period month).
+    if (!Process || run != Run) Process = CreateIncomeProcess(Kind, run.Agent, run.SDYF, run.SDYF, run);
     Run = run;
     resetPaging();
     Process->Paged = pagedList();

@@ -155,11 +155,6 @@ public:
     void Log(const QString& action) const;
 
 protected:
-    // The process object of the page, made on the first set-up in the run the page started in (its
-    // agent, its income month as pay and period month): the kind's process (CreateIncomeProcess).
-    // A presenter that uses its kind's own operations makes its kind's class here and keeps it by
-    // that type.
-    virtual std::unique_ptr<TIncomeProcess> createProcess(const TRunState& run);
     // Opens the pay month in the process for OpenMonth: its state, with the
     // periods the month bar lists in `periods` (left empty: the bar shows the process's period
     // alone). Here the process's load of the pay month, periods left empty.

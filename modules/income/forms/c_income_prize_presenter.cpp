@@ -11,13 +11,6 @@
 
 TIncomePrizePresenter::TIncomePrizePresenter(const TIncomeKindDesc& kind) : TIncomePresenter(kind) {}
 
-std::unique_ptr<TIncomeProcess> TIncomePrizePresenter::createProcess(const TRunState& run)
-{
-    auto p = std::make_unique<TIncomePrizeProcess>(Kind, run.Agent, run.SDYF, run.SDYF, run);
-    prize_ = p.get();
-    return p;
-}
-
 TIncomeMonthState TIncomePrizePresenter::OpenMonth()
 {
     return openOwnMonth();

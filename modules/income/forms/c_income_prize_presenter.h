@@ -3,15 +3,15 @@
 // another period); an empty month offers no import; rows come from files or as zero-bonus rows
 // for everyone with a wage row of the month; a person's bonus row is unique in the year. The
 // page and its dialog: f_income_list.h, f_income_edit.h.
+#include "c_income_ops.h"
 #include "c_income_presenter.h"
-#include "c_income_prize.h"
 
 class TIncomePrizePresenter : public TIncomePresenter {
 public:
     explicit TIncomePrizePresenter(const TIncomeKindDesc& kind);
 
-    // The kind's process (null before the page's set-up).
-    TIncomePrizeProcess* Prize() const { return prize_; }
+    // The kind's own operations of its process (null before the page's set-up).
+    TIncomePrizeOps* Prize() const { return Process ? Process->PrizeOps() : nullptr; }
 
     TIncomeMonthState OpenMonth() override;
     // Clears the shown period of the pay month (after the question naming the bonuses it holds).
@@ -19,10 +19,4 @@ public:
     // RowExists when a new bonus's person has a bonus of the year.
     TStoreResult StoreDialogRow(TIncomeRow& row, bool add, int gridRow, QString* error = nullptr) override;
     void Import() override;
-
-protected:
-    std::unique_ptr<TIncomeProcess> createProcess(const TRunState& run) override;
-
-private:
-    TIncomePrizeProcess* prize_ = nullptr;
 };

@@ -12,13 +12,6 @@
 
 TIncomeYearPresenter::TIncomeYearPresenter(const TIncomeKindDesc& kind) : TIncomeOncePresenter(kind) {}
 
-std::unique_ptr<TIncomeProcess> TIncomeYearPresenter::createProcess(const TRunState& run)
-{
-    auto p = std::make_unique<TIncomeYearProcess>(Kind, run.Agent, run.SDYF, run.SDYF, run);
-    year_ = p.get();
-    return p;
-}
-
 int TIncomeYearPresenter::FlagOf(const TIncomeRow& row)
 {
     return row.Is<TRec_TSHYGZXJ>() ? row.As<TRec_TSHYGZXJ>().QNBZ : -1;

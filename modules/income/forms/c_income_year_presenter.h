@@ -4,15 +4,14 @@
 // wage rows cover the twelve months) decides what may be changed. The page and its dialog are in
 // f_income_year.h.
 #include "corvane_forms_export.h"
+#include "c_income_ops.h"
 #include "c_income_others_presenter.h"
-
-class TIncomeYearProcess;
 
 class CORVANE_FORMS_EXPORT TIncomeYearPresenter : public TIncomeOncePresenter {
 public:
     explicit TIncomeYearPresenter(const TIncomeKindDesc& kind);
-    // The kind's process (made on the page's set-up).
-    TIncomeYearProcess& Year() const { return *year_; }
+    // The kind's own operations of its process (made on the page's set-up).
+    TIncomeYearOps& Year() const { return *Process->YearOps(); }
 
     // The hint to enter the regular wages first, when the open month holds no rows.
     void Setup(const TRunState& run) override;
@@ -25,10 +24,4 @@ public:
     // The whole-year flag of a row in memory, and setting it.
     static int FlagOf(const TIncomeRow& row);
     static void SetFlag(TIncomeRow& row, int flag);
-
-protected:
-    std::unique_ptr<TIncomeProcess> createProcess(const TRunState& run) override;
-
-private:
-    TIncomeYearProcess* year_ = nullptr;
 };

@@ -483,6 +483,11 @@ void Tfrm_income_edit::fillTaxpayerRow()
     ShowRow(row);
 }
 
+bool Tfrm_income_edit::fixedInSelfCheck(const QString& field) const
+{
+    return field == QLatin1String("SJJZE") || field == QLatin1String("ZYKCJZE") || field == QLatin1String("JMSE");
+}
+
 void Tfrm_income_edit::applyEditability()
 {
     if (!AddMode) {
@@ -495,7 +500,7 @@ void Tfrm_income_edit::applyEditability()
         const QString& f = it.key();
         bool on = Editable;
         if (f == QLatin1String("YSBSRE") || f == QLatin1String("CBYNSE")) on = Editable && manualDeclared;
-        else if (Process.SelfCheck() && (f == QLatin1String("SJJZE") || f == QLatin1String("ZYKCJZE") || f == QLatin1String("JMSE")))
+        else if (Process.SelfCheck() && fixedInSelfCheck(f))
             on = false;
         it.value()->setEnabled(on);
     }
@@ -679,7 +684,7 @@ void Tfrm_income_prize_edit::fillTaxpayerRow()
     bool ok = false;
     TIncomeRow check = row;
     if (Process.CheckTaxpayer(check, message)) {
-        const TMonthWage r = Prize.LoadMonthWage(row);
+        const TMonthWage r = Process.LoadMonthWage(row);
         if (r == TMonthWage::Found || r == TMonthWage::NoWageRow) Process.CalcRow(row, 0, message, ok);
     } else if (Prize.CheckFormerTaxpayer(row)) {
         Prize.ResetWageItems(row);
@@ -695,21 +700,9 @@ void Tfrm_income_prize_edit::RecDataExit(TTozzelEdit* e)
     Tfrm_income_edit::RecDataExit(e);
 }
 
-void Tfrm_income_prize_edit::applyEditability()
+bool Tfrm_income_prize_edit::fixedInSelfCheck(const QString& field) const
 {
-    if (!AddMode) {
-        edGH->setEnabled(false);
-        cbXM->setEnabled(false);
-        lbZZHM->setEnabled(false);
-    }
-    const bool manualDeclared = !Page.Business().IsCurrentOrDeclaredMonth();
-    for (auto it = Edits.begin(); it != Edits.end(); ++it) {
-        const QString& f = it.key();
-        bool on = Editable;
-        if (f == QLatin1String("YSBSRE") || f == QLatin1String("CBYNSE")) on = Editable && manualDeclared;
-        else if (f == QLatin1String("JMSE")) on = Editable && !Process.SelfCheck();
-        it.value()->setEnabled(on);
-    }
+    return field == QLatin1String("JMSE");
 }
 
 void Tfrm_income_prize_edit::BtnSaveClick()
@@ -754,7 +747,7 @@ void Tfrm_income_prize_edit::BtnSaveClick()
             return;
         }
         TIncomeRow wage = row;
-        if (Prize.LoadMonthWage(wage) != TMonthWage::Found) {
+        if (Process.LoadMonthWage(wage) != TMonthWage::Found) {
             InfoMsgBox(GetErrMsgByCode(6305012, JoinMsgParams({Page.IdTypeName(row.IdType()), row.IdNumber()})));
             return;
         }
@@ -779,7 +772,7 @@ void Tfrm_income_prize_edit::BtnSaveClick()
     if (isVisible()) edGH->setFocus();
 }
 
-Tfrm_income_prize_edit::Tfrm_income_prize_edit(Tfrm_income_list& page, TIncomePrizeProcess& prize, bool add,
+Tfrm_income_prize_edit::Tfrm_income_prize_edit(Tfrm_income_list& page, TIncomePrizeOps& prize, bool add,
                                                bool editable, QWidget* parent)
     : Tfrm_income_edit(page, add, editable, parent), Prize(prize)
 {

@@ -20,7 +20,7 @@ class TModalSpeedButton;
 class TTesselComboBox;
 class TTozzelEdit;
 class Tfrm_income_list;
-class TIncomePrizeProcess;
+class TIncomePrizeOps;
 
 class CORVANE_FORMS_EXPORT Tfrm_income_edit : public Tfrm_CustomDlg {
     Q_OBJECT
@@ -75,6 +75,8 @@ protected:
     virtual bool allTaxpayers() const { return false; }
     virtual void fillTaxpayerRow();
     virtual void applyEditability();
+    // Whether an edit of the field stays disabled in self-check mode (applyEditability).
+    virtual bool fixedInSelfCheck(const QString& field) const;
     // A kind's own control for a column (placed with the column's caption); null: the usual one.
     virtual QWidget* fieldWidget(const TKindColumn& c) { (void)c; return nullptr; }
     // The page's row `i` as the dialog takes it (a kind may add what the grid does not hold).
@@ -153,10 +155,10 @@ protected:
 class Tfrm_income_prize_edit : public Tfrm_income_edit {
     Q_OBJECT
 public:
-    // `prize`: the page's process, by its kind's type.
-    Tfrm_income_prize_edit(Tfrm_income_list& page, TIncomePrizeProcess& prize, bool add, bool editable,
+    // `prize`: the bonus's own operations of the page's process.
+    Tfrm_income_prize_edit(Tfrm_income_list& page, TIncomePrizeOps& prize, bool add, bool editable,
                            QWidget* parent = nullptr);
-    TIncomePrizeProcess& Prize;
+    TIncomePrizeOps& Prize;
     void BtnSaveClick() override;
     // In add mode the typed bonus and reduction are kept for a repeated look-up of the person.
     void RecDataExit(TTozzelEdit* edit) override;
@@ -164,7 +166,7 @@ public:
 protected:
     QString editName(const QString& field) const override;
     void fillTaxpayerRow() override;
-    void applyEditability() override;
+    bool fixedInSelfCheck(const QString& field) const override;
 };
 
 // Opens the page's edit dialog (Tfrm_income_list::CreateEdit) modally (add mode or the focused

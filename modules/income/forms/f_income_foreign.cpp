@@ -294,8 +294,7 @@ void Tfrm_income_foreign_edit::BtnGZXJXXClick()
     }
     if (!cbSYGS || cbSYGS->currentIndex() <= 0) return;
     TIncomeRow row = GetRow();
-    TIncomeForeignProcess* p = ForeignPage.Foreign();
-    if (p && ShowIncomeForeignGzxj(GetErrMsgByCode(6304003), *p, row)) ShowRow(row);
+    if (ShowIncomeForeignGzxj(GetErrMsgByCode(6304003), Process, row)) ShowRow(row);
 }
 
 void Tfrm_income_foreign_edit::BtnMSXMXXClick()
@@ -305,8 +304,7 @@ void Tfrm_income_foreign_edit::BtnMSXMXXClick()
         return;
     }
     TIncomeRow row = GetRow();
-    TIncomeForeignProcess* p = ForeignPage.Foreign();
-    if (p && ShowIncomeForeignMsxm(GetErrMsgByCode(6304004), *p, row)) ShowRow(row);
+    if (ShowIncomeForeignMsxm(GetErrMsgByCode(6304004), Process, row)) ShowRow(row);
 }
 
 void Tfrm_income_foreign_edit::fillTaxpayerRow()
@@ -368,7 +366,7 @@ void Tfrm_income_foreign_edit::reject()
 
 // ---- Wage details --------------------------------------------------------------------------
 
-Tfrm_income_foreign_gzxj::Tfrm_income_foreign_gzxj(const QString& caption, TIncomeForeignProcess& process,
+Tfrm_income_foreign_gzxj::Tfrm_income_foreign_gzxj(const QString& caption, TIncomeProcess& process,
                                                    const TIncomeRow& row, QWidget* parent)
     : Tfrm_CustomDlg(parent), Process(process), Editable(process.Editable), row_(row)
 {
@@ -747,7 +745,7 @@ void Tfrm_income_foreign_gzxj::BtnSaveClick()
     accept();
 }
 
-bool ShowIncomeForeignGzxj(const QString& caption, TIncomeForeignProcess& process, TIncomeRow& row)
+bool ShowIncomeForeignGzxj(const QString& caption, TIncomeProcess& process, TIncomeRow& row)
 {
     const int formula = wage(row).SYGS;
     if (formula >= -5 && formula <= -1) {
@@ -763,7 +761,7 @@ bool ShowIncomeForeignGzxj(const QString& caption, TIncomeForeignProcess& proces
 
 // ---- Exempt items --------------------------------------------------------------------------
 
-Tfrm_income_foreign_msxm::Tfrm_income_foreign_msxm(const QString& caption, TIncomeForeignProcess& process,
+Tfrm_income_foreign_msxm::Tfrm_income_foreign_msxm(const QString& caption, TIncomeProcess& process,
                                                    const TIncomeRow& row, QWidget* parent)
     : Tfrm_CustomDlg(parent), Process(process), row_(row)
 {
@@ -877,7 +875,7 @@ void Tfrm_income_foreign_msxm::BtnSaveClick()
     accept();
 }
 
-bool ShowIncomeForeignMsxm(const QString& caption, TIncomeForeignProcess& process, TIncomeRow& row)
+bool ShowIncomeForeignMsxm(const QString& caption, TIncomeProcess& process, TIncomeRow& row)
 {
     Tfrm_income_foreign_msxm dlg(caption, process, row);
     runDetail(dlg);

@@ -101,11 +101,11 @@ private:
 class CORVANE_FORMS_EXPORT Tfrm_income_foreign_gzxj : public Tfrm_CustomDlg {
     Q_OBJECT
 public:
-    Tfrm_income_foreign_gzxj(const QString& caption, TIncomeForeignProcess& process, const TIncomeRow& row,
+    Tfrm_income_foreign_gzxj(const QString& caption, TIncomeProcess& process, const TIncomeRow& row,
                              QWidget* parent = nullptr);
 
     static constexpr int kMaxEntries = 9;
-    TIncomeForeignProcess& Process;
+    TIncomeProcess& Process;
     bool Editable = true;
 
     QLabel* lbDYTS = nullptr;
@@ -151,10 +151,10 @@ private:
 class Tfrm_income_foreign_msxm : public Tfrm_CustomDlg {
     Q_OBJECT
 public:
-    Tfrm_income_foreign_msxm(const QString& caption, TIncomeForeignProcess& process, const TIncomeRow& row,
+    Tfrm_income_foreign_msxm(const QString& caption, TIncomeProcess& process, const TIncomeRow& row,
                              QWidget* parent = nullptr);
 
-    TIncomeForeignProcess& Process;
+    TIncomeProcess& Process;
     QMap<QString, TTozzelEdit*> Edits;   // ZFBT … QTFY
     QLabel* lbMSXMHJ = nullptr;
     TModalSpeedButton* btnSave = nullptr;
@@ -172,7 +172,7 @@ private:
 };
 
 // Open the detail dialogs on the row; true (and the row replaced) when closed with "保存".
-bool ShowIncomeForeignGzxj(const QString& caption, TIncomeForeignProcess& process, TIncomeRow& row);
-bool ShowIncomeForeignMsxm(const QString& caption, TIncomeForeignProcess& process, TIncomeRow& row);
+bool ShowIncomeForeignGzxj(const QString& caption, TIncomeProcess& process, TIncomeRow& row);
+bool ShowIncomeForeignMsxm(const QString& caption, TIncomeProcess& process, TIncomeRow& row);
 // Tests reach a running detail dialog through this hook.
 CORVANE_FORMS_EXPORT void SetForeignDetailHook(std::function<void(Tfrm_CustomDlg&)> hook);

@@ -13,13 +13,14 @@
 // foreign employees (in blocks of giBlock, in one transaction), a copy of an entered month row
 // by row (a progress task), the month-clearing check, and the delete of one person's rows.
 #include "corvane_process_export.h"
-#include "c_income_process.h"
+#include "c_income_ops.h"
 #include "f_MultitaskProgress.h"
 
-class CORVANE_PROCESS_EXPORT TIncomeForeignProcess : public TIncomeProcess {
+class CORVANE_PROCESS_EXPORT TIncomeForeignProcess : public TIncomeProcess, public TIncomeForeignOps {
 public:
     TIncomeForeignProcess(const TIncomeKindDesc& kind, const QString& agentCode, const QString& payMonth,
                           const QString& periodMonth, const TRunState& run);
+    TIncomeForeignOps* ForeignOps() override { return this; }
 
     // A new row: the family's defaults, formula 0, currencies "-1", the foreigners' standard
     // deduction; GH, XM, ZZLX, ZZHM, GJ and the currency lists stay as they are.
@@ -39,7 +40,7 @@ public:
     // exempt items, 2 the amounts and the exempt items, 3 the amounts and the currency columns;
     // 0, 1 and 3 also replace the four lists by the stored row's entries (empty when it has none). The
     // row's ZCYF becomes the stored row's. Done when found, else Failed (row unchanged).
-    TRowResult ReadRow(TIncomeRow& row, int part = 0, int cbbz = -1);
+    TRowResult ReadRow(TIncomeRow& row, int part = 0, int cbbz = -1) override;
     // Self-check mode: the declared row with its currency entries (see the family).
     bool LoadDeclaredRow(TIncomeRow& row) override;
     // The month's rows of the period in the current mode and exactly their entries, in one
@@ -52,32 +53,32 @@ public:
     TIncomeMonthState LoadMonth(const QString& month, const QString& period, QString& message) override;
     // The period among the rows entered in the working month (the month itself when it is one,
     // else the earliest); `periods` lists them joined by "、" when there are two or more.
-    TIncomeMonthState OpenMonth(const QString& month, QString& periods, QString& message);
+    TIncomeMonthState OpenMonth(const QString& month, QString& periods, QString& message) override;
     // Zero rows for the qualifying foreign employees of the pay month without a row of the pay
     // month and working month, in blocks of giBlock, in one transaction: Added, or NoneAdded (none
     // added or failed).
-    TZeroRowsResult AddZeroRows(const QString& month, const QString& period, int flag = 0);
+    TZeroRowsResult AddZeroRows(const QString& month, const QString& period, int flag = 0) override;
     // Task event (param: TRec_Import, CurrentYM the pay month, TargetYM the period): zero rows
     // for the month's qualifying employees (only the missing ones while rows of other kinds rest
     // on the month, else the month rebuilt), in one transaction. Result 0, Count on success.
-    bool GenerateZeroRows(void* param, TProgressText& message, TProgressPos& position);
+    bool GenerateZeroRows(void* param, TProgressText& message, TProgressPos& position) override;
     // Allowed: the month may be cleared (count: its rows); Refused with the reason.
     TDeleteCheck CheckDeleteMonth(const QString& month, const QString& period, int& count,
                                   QString& message) override;
     // Lines "YYYY年MM月" of the agent's declarations before the working month, newest first.
-    void GetDeclaredMonths(const QString& month, QString& text);
+    void GetDeclaredMonths(const QString& month, QString& text) override;
     // True when a zero-row generation would concern more than 100 employees (false on failure).
-    bool HasManyZeroRows(const QString& month, const QString& period);
+    bool HasManyZeroRows(const QString& month, const QString& period) override;
     // The person's rows of the pay month entered in the working month in the current mode, with
     // exactly their entries, in one transaction; marks category 5. True when done.
     bool DeleteTaxpayerRows(const QString& agentCode, const QString& month, int zzlx, const QString& zzhm,
-                            QString* error = nullptr);
+                            QString* error = nullptr) override;
     // Empties the currency list of one side (1-4) or of all (0); another value does nothing.
     static void ClearCurrencyLists(TIncomeRow& row, int side);
     // Task event (param: TRec_Import, CurrentYM the month to fill, SourceYM the month to copy):
     // the normal rows of the source month of the still qualifying persons, each a fresh row with
     // its own currency entries, recomputed and stored, in one transaction.
-    bool CopyFromMonthTask(void* param, TProgressText& message, TProgressPos& position);
+    bool CopyFromMonthTask(void* param, TProgressText& message, TProgressPos& position) override;
     // The source row turned into a row of `month`, with the source row's stored detail (its days,
     // currencies, exempt items and currency entries read under its own CBBZ); false with the
     // reason when that cannot be read.

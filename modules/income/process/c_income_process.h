@@ -116,6 +116,10 @@ CORVANE_PROCESS_EXPORT std::ostream& operator<<(std::ostream& os, TMonthWage w);
 // them in its constructor (TIncomeProcess::ImportHooks), so a hook reaches the class's own
 // operations. Each takes the process that imports.
 class TIncomeProcess;
+class TIncomeNormalOps;
+class TIncomeForeignOps;
+class TIncomePrizeOps;
+class TIncomeYearOps;
 struct TIncomeImportHooks {
     // The first check of a row, before the family's identity checks (the bonus's period in its
     // pay month): false rejects the row with the message.
@@ -155,6 +159,13 @@ public:
     virtual ~TIncomeProcess();
     TIncomeProcess(const TIncomeProcess&) = delete;
     TIncomeProcess& operator=(const TIncomeProcess&) = delete;
+
+    // What the kind's class offers its page beyond the family (c_income_ops.h); null when it
+    // offers nothing of the sort.
+    virtual TIncomeNormalOps* NormalOps() { return nullptr; }
+    virtual TIncomeForeignOps* ForeignOps() { return nullptr; }
+    virtual TIncomePrizeOps* PrizeOps() { return nullptr; }
+    virtual TIncomeYearOps* YearOps() { return nullptr; }
 
     // ---- Fields ------------------------------------------------------------------------------
     const TIncomeKindDesc& Kind;

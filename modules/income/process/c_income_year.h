@@ -4,20 +4,13 @@
 // December, of the year before for January to November). Its amounts are the year's: taken from
 // the imported file, or summed from the person's regular or foreign wage rows of the year.
 #include "corvane_process_export.h"
-#include "c_income_process.h"
+#include "c_income_ops.h"
 
-// Result of LoadYearWageSums.
-enum class TYearWageSums {
-    Taken,    // the year's sums were taken into the row
-    Failed,   // a query failed
-    Nothing,  // nothing to sum (the row left as it was)
-};
-std::ostream& operator<<(std::ostream& os, TYearWageSums s);
-
-class CORVANE_PROCESS_EXPORT TIncomeYearProcess : public TIncomeProcess {
+class CORVANE_PROCESS_EXPORT TIncomeYearProcess : public TIncomeProcess, public TIncomeYearOps {
 public:
     TIncomeYearProcess(const TIncomeKindDesc& kind, const QString& agentCode, const QString& payMonth,
                        const QString& periodMonth, const TRunState& run);
+    TIncomeYearOps* YearOps() override { return this; }
 
     // The tax year's period of PayMonth, FFYF RunMonth, every amount 0 (the standard deduction and
     // the non-taxable amount too), the whole-year flag 0.
@@ -36,18 +29,18 @@ public:
 
     // True with that row's pay month when the person has a row of the same tax year in the
     // current mode.
-    bool FindYearWage(const TIncomeRow& row, QString& month);
+    bool FindYearWage(const TIncomeRow& row, QString& month) override;
     // True when the employed taxpayer is not a Chinese national with domicile; false when not found.
     bool IsForeignTaxpayer(const QString& zzlx, const QString& zzhm);
     // True (and the whole-year flag 1) when the person's wage rows cover the 12 months of the year.
-    bool HasTaxpayerFullWageYear(TIncomeRow& row);
+    bool HasTaxpayerFullWageYear(TIncomeRow& row) override;
     // True when the regular or the foreign wage table holds all 12 periods of the year.
     bool HasFullWageYear();
     // True when the table holds rows of the agent, PayMonth and the current mode.
-    bool HasMonthRows();
+    bool HasMonthRows() override;
     // The year's sums of the person's wage rows: Taken into the row, Failed (a query failed), or
     // Nothing.
-    TYearWageSums LoadYearWageSums(TIncomeRow& row);
+    TYearWageSums LoadYearWageSums(TIncomeRow& row) override;
     // The nine exempt allowances of the stored row of the row's key; the row stays as it was
     // when there is none.
     void ReadExemptItems(TIncomeRow& row);
