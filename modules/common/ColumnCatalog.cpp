@@ -123,6 +123,10 @@ struct RawColumn {
     int width;
 };
 
+// The items of a kind's import template, space separated, in the order the wizard offers them:
+// "COLUMN/no" the column of the kind's table it fills and its field number, a leading "*" for a
+// required item, ":type" when the item's type is not the column's (ZZLX and SYGS, picked by name,
+// are texts), "=caption" when the caption is not the grid column's.
 struct RawKind {
     int kindNo;
     const char* itemCode;
@@ -142,6 +146,7 @@ struct RawKind {
     bool importPrompt;
     std::vector<RawColumn> columns;
     struct Traits {
+        const char* importItems = "";
         TKindTaxpayerLookup taxpayerLookup;
         TKindRowExists rowExists;
         const char* importWord = "";
@@ -292,7 +297,9 @@ const std::vector<RawKind>& rawKinds()
             {"TLColumnYSBSRE", "已申报收入额", "YSBSRE", 18, true, false, TColumnEdit::AmountReadOnly, TColumnFooter::Sum, 100},
             {"TLColumnCBYNSE", "查补已纳税额", "CBYNSE", 19, true, false, TColumnEdit::AmountReadOnly, TColumnFooter::Sum, 100},
         },
-        {.taxpayerLookup = {1, true, 6309032, 6309033, false, false},
+        {.importItems = "*ZZLX/3 *ZZHM/4 *YFGZ/7 YLBX/8 YLOBX/9 SYBX/10 ZFGJJ/11 "
+                        "QTMSSD/12=其他免税所得 FYKCBZ/15 SJJZE/16 ZYKCJZE/17 JMSE/22",
+         .taxpayerLookup = {1, true, 6309032, 6309033, false, false},
          .rowExists = {6303055, false, true},
          .importWord = "正常薪金", .resultWord = "工资薪金",
          .textLayout = "GH XM ZZLX ZZHM @ QSRQ ZZRQ YFGZ YLBX YLOBX SYBX ZFGJJ QTMSSD MSXMHJ BZSSD FYKCBZ SJJZE ZYKCJZE "
@@ -334,7 +341,15 @@ const std::vector<RawKind>& rawKinds()
             {"TLColumnYSBSRE", "已申报收入额", "YSBSRE", 39, true, false, TColumnEdit::AmountReadOnly, TColumnFooter::Sum, 100},
             {"TLColumnCBYNSE", "查补已纳税额", "CBYNSE", 40, true, false, TColumnEdit::AmountReadOnly, TColumnFooter::Sum, 100},
         },
-        {.taxpayerLookup = {2, true, 6306028, 6306029, false, true},
+        {.importItems = "*ZZLX/3 *ZZHM/4 *SYGS/8 JNTS/11=境内天数 RMB1/12=境内收入境内雇主支付人民币 "
+                        "BZ1/13=境内收入境内雇主支付币种 JE1/14=境内收入境内雇主支付金额 PJ1/15=境内收入境内雇主支付牌价 "
+                        "BZ2/16=境内收入境外雇主支付币种 JE2/17=境内收入境外雇主支付金额 PJ2/18=境内收入境外雇主支付牌价 "
+                        "JWTS/19=境外天数 RMB2/20=境外收入境内雇主支付人民币 BZ3/21=境外收入境内雇主支付币种 "
+                        "JE3/22=境外收入境内雇主支付金额 PJ3/23=境外收入境内雇主支付牌价 BZ4/24=境外收入境外雇主支付币种 "
+                        "JE4/25=境外收入境外雇主支付金额 PJ4/26=境外收入境外雇主支付牌价 ZFBT/28=住房补贴 HSBT/29=伙食补贴 "
+                        "XYF/30=洗衣费 BQF/31=搬迁费 CCBT/32=出差补贴 TQF/33=探亲费 YYPXF/34=语言培训费 "
+                        "ZNJYF/35=子女教育费 QTFY/36=其他费用 SJJZE/38 ZYKCJZE/39=准予扣除捐赠额 JMSE/44",
+         .taxpayerLookup = {2, true, 6306028, 6306029, false, true},
          .rowExists = {6304057, false, true},
          .importWord = "外籍人员薪金", .resultWord = "外籍人员工资薪金",
          .helpAnchors = "1=5 2=6 20=7 30=8 31=9 32=10 33=11 34-35=12 36=13 37=14 38=15",
@@ -375,7 +390,8 @@ const std::vector<RawKind>& rawKinds()
             {"TLColumnYSBSRE", "已申报收入额", "YSBSRE", 17, true, false, TColumnEdit::AmountReadOnly, TColumnFooter::Sum, 100},
             {"TLColumnCBYNSE", "查补已纳税额", "CBYNSE", 18, true, false, TColumnEdit::AmountReadOnly, TColumnFooter::Sum, 100},
         },
-        {.taxpayerLookup = {0, true, 6306028, 6307046, true, false},
+        {.importItems = "*ZZLX/3 *ZZHM/4 *JJE/16 JMSE/21",
+         .taxpayerLookup = {0, true, 6306028, 6307046, true, false},
          .importWord = "全年一次性奖金", .resultWord = "全年奖金",
          .textLayout = "GH XM ZZLX ZZHM @ QSRQ ZZRQ YFGZ YLBX YLOBX SYBX ZFGJJ QTMSSD MSXMHJ FYKCBZ JJE YNSSDE SL SSKCS "
                        "YNSE JMSE " WEXO_TAIL " SJYNSE",
@@ -413,7 +429,8 @@ const std::vector<RawKind>& rawKinds()
             {"TLColumnYSBSRE", "已申报收入额", "YSBSRE", 7, true, false, TColumnEdit::AmountReadOnly, TColumnFooter::Sum, 100},
             {"TLColumnCBYNSE", "查补已纳税额", "CBYNSE", 8, true, false, TColumnEdit::AmountReadOnly, TColumnFooter::Sum, 100},
         },
-        {.taxpayerLookup = {2, true, 6306028, 6306029, false, true},
+        {.importItems = "*ZZLX/3=证照类型 *ZZHM/4 JNTS/8:int=境内工作天数 *JJE/9=奖金额",
+         .taxpayerLookup = {2, true, 6306028, 6306029, false, true},
          .rowExists = {6306030, true, false},
          .importWord = "无住所数月奖金", .resultWord = "无住所数月奖金",
          .textLayout = "GH XM ZZLX=证照类型 ZZHM GJ @ QSRQ ZZRQ JNTS~ JJE YNSSDE SL SSKCS " WEXO_TAIL " YNSE",
@@ -459,7 +476,9 @@ const std::vector<RawKind>& rawKinds()
             {"TLColumnYSBSRE", "已申报收入额", "YSBSRE", 18, true, false, TColumnEdit::AmountReadOnly, TColumnFooter::Sum, 100},
             {"TLColumnCBYNSE", "查补已纳税额", "CBYNSE", 19, true, false, TColumnEdit::AmountReadOnly, TColumnFooter::Sum, 100},
         },
-        {.taxpayerLookup = {0, true, 6310032, 6310033, true, false},
+        {.importItems = "*ZZLX/3 *ZZHM/4 *YFGZZE/7 YLBX/8 YLOBX/9 SYBX/10 ZFGJJ/11 "
+                        "QTMSSD/12=其他免税所得 FYKCBZ/15 ZYKCJZE/16 JMSE/21 YJSE/22",
+         .taxpayerLookup = {0, true, 6310032, 6310033, true, false},
          .importWord = "特殊行业工资薪金", .resultWord = "特殊行业工资薪金",
          // The non-taxable income goes with the rest: the kind's import reads it.
          .textLayout = "GH XM ZZLX ZZHM @ QSRQ ZZRQ YFGZZE YLBX YLOBX SYBX ZFGJJ QTMSSD MSXMHJ BZSSD FYKCBZ ZYKCJZE "
@@ -512,7 +531,8 @@ const std::vector<RawKind>& rawKinds()
             {"TLColumnYSBSRE", "已申报收入额", "YSBSRE", 20, true, false, TColumnEdit::AmountReadOnly, TColumnFooter::Sum, 100},
             {"TLColumnCBYNSE", "查补已纳税额", "CBYNSE", 21, true, false, TColumnEdit::AmountReadOnly, TColumnFooter::Sum, 100},
         },
-        {.taxpayerLookup = {1, true, 6309032, 6309033, false, false},
+        {.importItems = "*ZZLX/3 *ZZHM/4 *BCE/17=内退一次性补偿额 *FTYFS/18:float",
+         .taxpayerLookup = {1, true, 6309032, 6309033, false, false},
          .importWord = "内退一次性补偿", .resultWord = "内退补偿",
          .textLayout = "GH XM ZZLX ZZHM @ QSRQ ZZRQ YFGZ FYKCBZ BCE FTYFS YJBCE YNSSDE SL SSKCS YNSE YJSE " WEXO_TAIL
                        " SJYNSE",
@@ -562,7 +582,9 @@ const std::vector<RawKind>& rawKinds()
             {"TLColumnYSBSRE", "已申报收入额", "YSBSRE", 16, true, false, TColumnEdit::AmountReadOnly, TColumnFooter::Sum, 100},
             {"TLColumnCBYNSE", "查补已纳税额", "CBYNSE", 17, true, false, TColumnEdit::AmountReadOnly, TColumnFooter::Sum, 100},
         },
-        {.taxpayerLookup = {0, true, 6310032, 6310033, false, false},
+        {.importItems = "*ZZLX/3 *ZZHM/4 *BCE/7=补偿额 MZE/8 *GZNX/9=实际工作年限 YLBX/10 YLOBX/11 "
+                        "SYBX/12 ZFGJJ/13 QTMSSD/14=其他免税所得 FYKCBZ/17",
+         .taxpayerLookup = {0, true, 6310032, 6310033, false, false},
          .importWord = "解除合同一次性补偿", .resultWord = "解除合同补偿",
          .textLayout = "GH XM ZZLX ZZHM @ QSRQ ZZRQ BCE MZE GZNX YLBX YLOBX SYBX ZFGJJ QTMSSD MSXMHJ BZSSD FYKCBZ YNSSDE "
                        "SL SSKCS " WEXO_TAIL " YNSE",
@@ -605,7 +627,8 @@ const std::vector<RawKind>& rawKinds()
             {"TLColumnLJXQSR", "本年度累计行权收入", "LJXQSR", -10, true, false, TColumnEdit::AmountReadOnly, TColumnFooter::Sum, 100},
             {"TLColumnLJYNSE", "本年度累计已纳税额", "LJYNSE", -11, true, false, TColumnEdit::AmountReadOnly, TColumnFooter::Sum, 100},
         },
-        {.taxpayerLookup = {0, false, 6313017, 6313018, false, false},
+        {.importItems = "*ZZLX/2 *ZZHM/3 *XQSR/10 *GDYFS/11",
+         .taxpayerLookup = {0, false, 6313017, 6313018, false, false},
          .importWord = "股票期权行权收入", .resultWord = "股票期权行权收入",
          .helpAnchors = "1=5 2=6 3=13 4-5=14 6=15",
          .editNames = "XQSR=edtXQSR JMSE=edJMSE YSBSRE=EdtYSBSRE CBYNSE=edtCBYNSE LJXQSR=edtLJXQSR LJYNSE=edtLJYNSE",
@@ -644,7 +667,8 @@ const std::vector<RawKind>& rawKinds()
             {"TLColumnYSBSRE", "已申报收入额", "YSBSRE", 8, true, false, TColumnEdit::AmountReadOnly, TColumnFooter::Sum, 100},
             {"TLColumnCBYNSE", "查补已纳税额", "CBYNSE", 9, true, false, TColumnEdit::AmountReadOnly, TColumnFooter::Sum, 100},
         },
-        {.taxpayerLookup = {0, true, 6313017, 6313018, false, false},
+        {.importItems = "*ZZLX/2 *ZZHM/3 *QYJFE/10 *JMSE/11 *QSRQ/6 *ZZRQ/7",
+         .taxpayerLookup = {0, true, 6313017, 6313018, false, false},
          .importWord = "企业年金收入", .resultWord = "企业年金收入",
          .textLayout = "GH XM ZZLX ZZHM @ QSRQ ZZRQ YFGZ QYJFE FYKCBZ YNSSDE SL SSKCS YNSE JMSE SJYNSE YSBSRE CBYNSE",
          .textTrailingTab = true,
@@ -685,7 +709,8 @@ const std::vector<RawKind>& rawKinds()
             {"TLColumnYSBSRE", "已申报收入额", "YSBSRE", 20, true, false, TColumnEdit::AmountReadOnly, TColumnFooter::Sum, 100},
             {"TLColumnCBYNSE", "查补已纳税额", "CBYNSE", 21, true, false, TColumnEdit::AmountReadOnly, TColumnFooter::Sum, 100},
         },
-        {.taxpayerLookup = {1, true, 6309032, 6309033, false, false},
+        {.importItems = "*ZZLX/3 *ZZHM/4 *YCXBTSRE/7=一次性补贴额 *FTYFS/8:float",
+         .taxpayerLookup = {1, true, 6309032, 6309033, false, false},
          .importWord = "提前退休一次性补贴", .resultWord = "提前退休补贴",
          .textLayout = "GH XM ZZLX ZZHM @ QSRQ ZZRQ YCXBTSRE FTYFS FYKCBZ YJBTE YJYNSSDE SL SSKCS YNSE " WEXO_TAIL
                        " SJYNSE",
@@ -722,6 +747,7 @@ struct TestKindColumn {
     int kindNo;
     TKindColumn column;
     bool monthCopy;
+    QString importItem;
 };
 QList<TestKindColumn>& testKindColumns()
 {
@@ -730,15 +756,54 @@ QList<TestKindColumn>& testKindColumns()
 }
 bool kindsBuilt = false;
 
+// One entry of a kind's import list (see RawKind) as its template's item.
+TKindImportItem importItem(const TIncomeKindDesc& kind, const QString& entry)
+{
+    TKindImportItem item;
+    QString e = entry;
+    const bool required = e.startsWith(QLatin1Char('*'));
+    if (required) e.remove(0, 1);
+    QString caption;
+    if (const qsizetype eq = e.indexOf(QLatin1Char('=')); eq >= 0) {
+        caption = e.mid(eq + 1);
+        e.truncate(eq);
+    }
+    if (const qsizetype colon = e.indexOf(QLatin1Char(':')); colon >= 0) {
+        item.type = e.mid(colon + 1);
+        e.truncate(colon);
+    }
+    const qsizetype slash = e.indexOf(QLatin1Char('/'));
+    item.column = e.left(slash);
+    item.fieldNo = e.mid(slash + 1).toInt();
+    if (caption.isEmpty())
+        for (const TKindColumn& c : kind.columns)
+            if (c.field == item.column) caption = c.caption;
+    item.caption = required ? QLatin1Char('*') + caption : caption;
+    if (item.type.isEmpty()) {
+        FieldType t = FieldType::Text;
+        if (item.column != QLatin1String("ZZLX") && item.column != QLatin1String("SYGS"))
+            if (const QList<TCatalogColumn>* defs = CatalogColumnDefs(kind.table))
+                for (const TCatalogColumn& c : *defs)
+                    if (c.name == item.column) t = c.type;
+        switch (t) {
+        case FieldType::Text: item.type = QStringLiteral("string"); break;
+        case FieldType::Int: item.type = QStringLiteral("int"); break;
+        case FieldType::Float: item.type = QStringLiteral("float"); break;
+        case FieldType::Date: item.type = QStringLiteral("date"); break;
+        }
+    }
+    return item;
+}
+
 }  // namespace
 
-bool AddKindColumnForTest(int kindNo, const TKindColumn& column, bool monthCopy)
+bool AddKindColumnForTest(int kindNo, const TKindColumn& column, bool monthCopy, const QString& importItem)
 {
     if (kindsBuilt) return false;
     const auto& raw = rawKinds();
     const auto it = std::find_if(raw.begin(), raw.end(), [&](const RawKind& r) { return r.kindNo == kindNo; });
     if (it == raw.end() || !AddDetailColumnForTest(QString::fromLatin1(it->table), column.field)) return false;
-    testKindColumns().append({kindNo, column, monthCopy});
+    testKindColumns().append({kindNo, column, monthCopy, importItem});
     return true;
 }
 
@@ -815,6 +880,10 @@ const QList<TIncomeKindDesc>& IncomeKinds()
                     d.monthCopyAsComputed << c.column.field;
                 }
             }
+            QStringList imported = QString::fromUtf8(t.importItems).split(QLatin1Char(' '), Qt::SkipEmptyParts);
+            for (const TestKindColumn& c : testKindColumns())
+                if (c.kindNo == d.kindNo && !c.importItem.isEmpty()) imported << c.importItem;
+            for (const QString& entry : imported) d.importItems << importItem(d, entry);
             list.append(d);
         }
         kindsBuilt = true;

@@ -227,6 +227,15 @@ struct TKindSelfExam {
     const char* addedName = nullptr;  // the grid's name of the column shown plus YSBSRE, when not its field's
 };
 
+// One item a kind's import template offers (TDrGZSZ): the column it fills, its caption (a leading
+// "*" for a required item), its type ("string", "int", "float", "date") and its field number.
+struct TKindImportItem {
+    QString column;
+    QString caption;
+    QString type;
+    int fieldNo = 0;
+};
+
 // Everything the generic page, process and import code need to know about one wage-type kind.
 struct TIncomeKindDesc {
     int kindNo;              // TIncomeKindNo
@@ -303,6 +312,8 @@ struct TIncomeKindDesc {
     // computation takes as they stand.
     QStringList monthCopy;
     QStringList monthCopyAsComputed;
+    // The items of the kind's import template (its ruleKey), in the order the wizard offers them.
+    QList<TKindImportItem> importItems;
 
     // The kind's tax rules (computation, check, reading and writing a row, column edit, dependent
     // rows): see c_kind_rules.h. Defined by the tax rules library (modcommon_rules), so only code
@@ -311,9 +322,12 @@ struct TIncomeKindDesc {
 };
 
 // For tests: one more grid column at the end of a kind, stored in its table as the last column its
-// change copies carry (AddDetailColumnForTest), and taken along by a copy of an entered month when
-// `monthCopy`. Only before the kinds and the catalog are first read; false after.
-MODCOMMON_EXPORT bool AddKindColumnForTest(int kindNo, const TKindColumn& column, bool monthCopy);
+// change copies carry (AddDetailColumnForTest), taken along by a copy of an entered month when
+// `monthCopy`, and offered last by the kind's import template as `importItem` says (an entry of the
+// kind's import list, see ColumnCatalog.cpp; empty: not imported). Only before the kinds and the
+// catalog are first read; false after.
+MODCOMMON_EXPORT bool AddKindColumnForTest(int kindNo, const TKindColumn& column, bool monthCopy,
+                                           const QString& importItem = QString());
 
 // The ten wage-type kinds, in menu order (0101, 0102, 0103, 0104, 0106 … 0111).
 MODCOMMON_EXPORT const QList<TIncomeKindDesc>& IncomeKinds();

@@ -1,6 +1,7 @@
 #include "ImportRules.h"
 
 #include "IncomeHelpers.h"
+#include "ColumnCatalog.h"
 #include "CodeLookup.h"
 #include "Palvere.h"
 #include "c_consterror.h"
@@ -25,70 +26,16 @@ struct TemplateDef {
         const char* column;
     };
     std::vector<Item> items;
+    bool kind = false;   // a wage-type kind's template: its items are the kind's (TIncomeKindDesc::importItems)
 };
 
 const std::vector<TemplateDef>& templates()
 {
     static const std::vector<TemplateDef> t{
-    {"ZCGZXJ", "正常工资薪金收入明细表", {
-        {"*证照类型", "string", 3, "ZZLX"},
-        {"*证照号码", "string", 4, "ZZHM"},
-        {"*应发工资", "float", 7, "YFGZ"},
-        {"基本养老保险金", "float", 8, "YLBX"},
-        {"基本医疗保险金", "float", 9, "YLOBX"},
-        {"失业保险金", "float", 10, "SYBX"},
-        {"住房公积金", "float", 11, "ZFGJJ"},
-        {"其他免税所得", "float", 12, "QTMSSD"},
-        {"费用扣除标准", "float", 15, "FYKCBZ"},
-        {"实际捐赠额", "float", 16, "SJJZE"},
-        {"准予扣除的捐赠额", "float", 17, "ZYKCJZE"},
-        {"减免税额", "float", 22, "JMSE"},
-    }},
-    {"WJRYXJ", "外籍人员正常工资薪金收入明细表", {
-        {"*证照类型", "string", 3, "ZZLX"},
-        {"*证照号码", "string", 4, "ZZHM"},
-        {"*适用公式", "string", 8, "SYGS"},
-        {"境内天数", "float", 11, "JNTS"},
-        {"境内收入境内雇主支付人民币", "float", 12, "RMB1"},
-        {"境内收入境内雇主支付币种", "string", 13, "BZ1"},
-        {"境内收入境内雇主支付金额", "float", 14, "JE1"},
-        {"境内收入境内雇主支付牌价", "float", 15, "PJ1"},
-        {"境内收入境外雇主支付币种", "string", 16, "BZ2"},
-        {"境内收入境外雇主支付金额", "float", 17, "JE2"},
-        {"境内收入境外雇主支付牌价", "float", 18, "PJ2"},
-        {"境外天数", "float", 19, "JWTS"},
-        {"境外收入境内雇主支付人民币", "float", 20, "RMB2"},
-        {"境外收入境内雇主支付币种", "string", 21, "BZ3"},
-        {"境外收入境内雇主支付金额", "float", 22, "JE3"},
-        {"境外收入境内雇主支付牌价", "float", 23, "PJ3"},
-        {"境外收入境外雇主支付币种", "string", 24, "BZ4"},
-        {"境外收入境外雇主支付金额", "float", 25, "JE4"},
-        {"境外收入境外雇主支付牌价", "float", 26, "PJ4"},
-        {"住房补贴", "float", 28, "ZFBT"},
-        {"伙食补贴", "float", 29, "HSBT"},
-        {"洗衣费", "float", 30, "XYF"},
-        {"搬迁费", "float", 31, "BQF"},
-        {"出差补贴", "float", 32, "CCBT"},
-        {"探亲费", "float", 33, "TQF"},
-        {"语言培训费", "float", 34, "YYPXF"},
-        {"子女教育费", "float", 35, "ZNJYF"},
-        {"其他费用", "float", 36, "QTFY"},
-        {"实际捐赠额", "float", 38, "SJJZE"},
-        {"准予扣除捐赠额", "float", 39, "ZYKCJZE"},
-        {"减免税额", "float", 44, "JMSE"},
-    }},
-    {"QNYCXJJ", "全年一次性奖金收入明细表", {
-        {"*证照类型", "string", 3, "ZZLX"},
-        {"*证照号码", "string", 4, "ZZHM"},
-        {"*全年一次性奖金额", "float", 16, "JJE"},
-        {"减免税额", "float", 21, "JMSE"},
-    }},
-    {"WZSGRSYJJ", "无住所个人取得数月奖金收入明细表", {
-        {"*证照类型", "string", 3, "ZZLX"},
-        {"*证照号码", "string", 4, "ZZHM"},
-        {"境内工作天数", "int", 8, "JNTS"},
-        {"*奖金额", "float", 9, "JJE"},
-    }},
+    {"ZCGZXJ", "正常工资薪金收入明细表", {}, true},
+    {"WJRYXJ", "外籍人员正常工资薪金收入明细表", {}, true},
+    {"QNYCXJJ", "全年一次性奖金收入明细表", {}, true},
+    {"WZSGRSYJJ", "无住所个人取得数月奖金收入明细表", {}, true},
     {"BFGZXJ", "补发工资薪金明细表", {
         {"*证照类型", "string", 3, "ZZLX"},
         {"*证照号码", "string", 4, "ZZHM"},
@@ -103,45 +50,10 @@ const std::vector<TemplateDef>& templates()
         {"准予扣除的捐赠额", "float", 18, "ZYKCJZE"},
         {"减免税额", "float", 23, "JMSE"},
     }},
-    {"TSHYGZXJ", "特殊行业全年工资薪金收入明细表", {
-        {"*证照类型", "string", 3, "ZZLX"},
-        {"*证照号码", "string", 4, "ZZHM"},
-        {"*年应发工资总额", "float", 7, "YFGZZE"},
-        {"基本养老保险金", "float", 8, "YLBX"},
-        {"基本医疗保险金", "float", 9, "YLOBX"},
-        {"失业保险金", "float", 10, "SYBX"},
-        {"住房公积金", "float", 11, "ZFGJJ"},
-        {"其他免税所得", "float", 12, "QTMSSD"},
-        {"费用扣除标准", "float", 15, "FYKCBZ"},
-        {"准予扣除的捐赠额", "float", 16, "ZYKCJZE"},
-        {"减免税额", "float", 21, "JMSE"},
-        {"已缴税额", "float", 22, "YJSE"},
-    }},
-    {"NTBC", "内退一次性补偿明细表", {
-        {"*证照类型", "string", 3, "ZZLX"},
-        {"*证照号码", "string", 4, "ZZHM"},
-        {"*内退一次性补偿额", "float", 17, "BCE"},
-        {"*分摊月份数", "float", 18, "FTYFS"},
-    }},
-    {"JCHTBC", "解除合同一次性补偿明细表", {
-        {"*证照类型", "string", 3, "ZZLX"},
-        {"*证照号码", "string", 4, "ZZHM"},
-        {"*补偿额", "float", 7, "BCE"},
-        {"免征额", "float", 8, "MZE"},
-        {"*实际工作年限", "int", 9, "GZNX"},
-        {"基本养老保险金", "float", 10, "YLBX"},
-        {"基本医疗保险金", "float", 11, "YLOBX"},
-        {"失业保险金", "float", 12, "SYBX"},
-        {"住房公积金", "float", 13, "ZFGJJ"},
-        {"其他免税所得", "float", 14, "QTMSSD"},
-        {"费用扣除标准", "float", 17, "FYKCBZ"},
-    }},
-    {"GPQQXQ", "股票期权行权收入明细表", {
-        {"*证照类型", "string", 2, "ZZLX"},
-        {"*证照号码", "string", 3, "ZZHM"},
-        {"*行权收入", "float", 10, "XQSR"},
-        {"*规定月份数", "int", 11, "GDYFS"},
-    }},
+    {"TSHYGZXJ", "特殊行业全年工资薪金收入明细表", {}, true},
+    {"NTBC", "内退一次性补偿明细表", {}, true},
+    {"JCHTBC", "解除合同一次性补偿明细表", {}, true},
+    {"GPQQXQ", "股票期权行权收入明细表", {}, true},
     {"FGZXJ", "非工资薪金所得收入明细表", {
         {"*证照类型", "string", 2, ""},
         {"*证照号码", "string", 3, ""},
@@ -323,14 +235,7 @@ const std::vector<TemplateDef>& templates()
         {"住房公积金", "string", 24, ""},
         {"失业保险金", "string", 25, ""},
     }},
-    {"QYNJ", "", {
-        {"*证照类型", "string", 2, "ZZLX"},
-        {"*证照号码", "string", 3, "ZZHM"},
-        {"*企业缴费额", "float", 10, "QYJFE"},
-        {"*减免税额", "float", 11, "JMSE"},
-        {"*所得起始日期", "date", 6, "QSRQ"},
-        {"*所得终止日期", "date", 7, "ZZRQ"},
-    }},
+    {"QYNJ", "", {}, true},
     {"XSGZR", "限售股转让收入明细表", {
         {"*证照类型", "string", 2, ""},
         {"*证照号码", "string", 3, ""},
@@ -345,12 +250,7 @@ const std::vector<TemplateDef>& templates()
         {"合理税费", "float", 14, ""},
         {"小计", "float", 15, ""},
     }},
-    {"TQTXYCXBT", "提前退休一次性补贴收入明细表", {
-        {"*证照类型", "string", 3, "ZZLX"},
-        {"*证照号码", "string", 4, "ZZHM"},
-        {"*一次性补贴额", "float", 7, "YCXBTSRE"},
-        {"*分摊月份数", "float", 8, "FTYFS"},
-    }},
+    {"TQTXYCXBT", "提前退休一次性补贴收入明细表", {}, true},
     };
     return t;
 }
@@ -371,6 +271,13 @@ const QHash<QString, TemplateInfo>& templateIndex()
             TemplateInfo t;
             t.name = QString::fromLatin1(d.name);
             t.title = QString::fromUtf8(d.title);
+            if (d.kind)
+                for (const TIncomeKindDesc& k : IncomeKinds())
+                    if (k.ruleKey == t.name)
+                        for (const TKindImportItem& i : k.importItems) {
+                            if (!t.byCaption.contains(i.caption)) t.byCaption.insert(i.caption, int(t.items.size()));
+                            t.items.append(TDrItem{i.caption, i.type, i.fieldNo, i.column});
+                        }
             for (const auto& i : d.items) {
                 TDrItem it;
                 it.Caption = QString::fromUtf8(i.caption);

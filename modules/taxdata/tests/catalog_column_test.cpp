@@ -1,11 +1,13 @@
 // One column added to the regular-wage kind's catalog entry reaches every list made from it: the
 // table's column list and record columns, the change copies and correction merges of the exchange,
-// the copy of an entered month, and the declaration preview.
+// the copy of an entered month, the declaration preview and the import template.
 #include "ColumnCatalog.h"
+#include "ImportRules.h"
 #include "c_taxdata_prev.h"
 #include "f_DetailColumns.h"
 #include "f_ZcxzImpl.h"
 
+#include <QHash>
 #include <gtest/gtest.h>
 
 namespace {
@@ -15,7 +17,7 @@ TEST(CatalogColumn, OneEntryReachesEveryDerivedList)
     const TKindColumn extra{QStringLiteral("TLColumnXJBT"), QStringLiteral("新加补贴"), QStringLiteral("XJBT"), 20,
                             true, false, TColumnEdit::Amount, TColumnFooter::Sum, 100};
     // The lists are made once, when first read: a process that read them before cannot grow them.
-    if (!AddKindColumnForTest(kindZCGZXJ, extra, true))
+    if (!AddKindColumnForTest(kindZCGZXJ, extra, true, QStringLiteral("XJBT/23")))
         GTEST_SKIP() << "the catalog was read before this test (run it alone, as ctest does)";
     const QString c = QStringLiteral("XJBT");
 
@@ -57,6 +59,25 @@ TEST(CatalogColumn, OneEntryReachesEveryDerivedList)
     EXPECT_EQ(shown.indexOf(c), shown.indexOf(QStringLiteral("CBYNSE")) + 1) << "after the grid's last column";
     for (const TPrevField& f : prev->Fields)
         if (f.Name == c) EXPECT_EQ(f.Caption, QStringLiteral("新加补贴"));
+
+    // The import template offers it last, under the grid's caption, as a number the row's column takes.
+    TDrGZSZ rule;
+    const QList<TDrItem> items = rule.Items(kind->ruleKey);
+    ASSERT_FALSE(items.isEmpty());
+    EXPECT_EQ(items.last().Caption, QStringLiteral("新加补贴"));
+    EXPECT_EQ(items.last().Type, QStringLiteral("float"));
+    EXPECT_EQ(items.last().FieldNo, 23);
+    EXPECT_EQ(items.last().Column, c);
+    EXPECT_FALSE(items.last().Required());
+    EXPECT_EQ(items.first().Caption, QStringLiteral("*证照类型")) << "the entry's own items stay first";
+    rule.SetRule(kind->ruleKey, QStringLiteral("*证照类型|新加补贴"), false);
+    struct Cells : TImportTarget {
+        QHash<QString, QVariant> set;
+        void SetField(int, const QString& column, const QVariant& value) override { set.insert(column, value); }
+    } cells;
+    QString msg;
+    ASSERT_TRUE(rule.ImportCell(2, QStringLiteral("12.5"), kind->ruleKey, msg, cells)) << msg.toStdString();
+    EXPECT_DOUBLE_EQ(cells.set.value(c).toDouble(), 12.5);
 }
 
 }  // namespace
