@@ -5,6 +5,7 @@
 #include "Palvere.h"
 #include "f_BusinFunc.h"
 #include "f_DealFKXX.h"
+#include "f_DeclaredTax.h"
 #include "f_SysUnit.h"
 #include "f_Zcxz.h"
 
@@ -57,7 +58,7 @@ QList<TPastMonthRow> TMainFramePresenter::PastMonths(const QString& agent, const
 {
     QList<TPastMonthRow> rows;
     TADOQuery q;
-    if (!ExecIncomeSQL(QStringLiteral("SELECT sbyf, sbsj, sblx, sbbz, sbfk, kkfk FROM sbzb WHERE kjywrbm = :a AND "
+    if (!ExecIncomeSQL(QStringLiteral("SELECT sbyf, sbsj, sblx, sbbz, sbfk, kkfk, wysbh FROM sbzb WHERE kjywrbm = :a AND "
                                       "sbyf <= :m AND ((sbbz = 1 AND sblx <> 2) OR (sbbz = 0 AND sblx = 1)) ORDER BY "
                                       "sbyf DESC"),
                        q, true, TDBParams{{kParamA, agent}, {kParamM, month}}))
@@ -79,6 +80,10 @@ QList<TPastMonthRow> TMainFramePresenter::PastMonths(const QString& agent, const
             !f.IsEmpty()) {
             r.ynse = f.Fields(0).AsFloat();
             r.sjse = f.Fields(1).AsFloat();
+        } else if (sblx == 1) {
+            // A correction keeps the month's deduction aside until its own is fed back: the month
+            // shows what it declared and paid meanwhile.
+            DeductionBeforeCorrection(agent, q.FieldByName(QStringLiteral("wysbh")).AsString(), r.ynse, r.sjse);
         }
         double ynse2 = 0, sjse2 = 0;
         batchSums(agent, r.month, ynse2, sjse2);

@@ -68,7 +68,17 @@ TEST_F(CorrectionPageTest, CorrectionOfTheAcceptedMonthStartsShowsItsStateAndIsC
 {
     Declare(QStringLiteral("W3"), QStringLiteral("202403"), 1, 3, 0);
     Wages(QStringLiteral("202403"), 345);
+    Exec(QStringLiteral("INSERT INTO FKB (MID, WYSBH, KJYWRBM, FKLB, YNSE, SJSE, FFYF) VALUES (7, 'W3', :a, 1, 345, 340, "
+                        "'202403')"),
+         {{QStringLiteral("a"), kAgent}});
     Tfrm_MainFrame* p = page();
+    // 应纳税额 and 实缴税额 of the month's past row
+    const auto taxes = [p] {
+        const int r = RowOf(p->tlWY, QStringLiteral("2024年03月"));
+        return r < 0 ? QString() : QString::number(p->tlWY->Model()->Value(r, 5).toDouble(), 'f', 2) + u'/' +
+                                       QString::number(p->tlWY->Model()->Value(r, 6).toDouble(), 'f', 2);
+    };
+    EXPECT_EQ(taxes(), QStringLiteral("345.00/340.00"));
     Pick(p, QStringLiteral("2024年03月"));
     ASSERT_TRUE(p->sbtnQDXZ->isEnabled());
 
@@ -91,6 +101,7 @@ TEST_F(CorrectionPageTest, CorrectionOfTheAcceptedMonthStartsShowsItsStateAndIsC
     EXPECT_FALSE(p->sbtnQDXZ->isEnabled());
     EXPECT_TRUE(p->sbtnCX->isEnabled());
     EXPECT_EQ(Count(QStringLiteral("RZB"), QStringLiteral("cznr LIKE '启动【202403】月修正成功！%'")), 1);
+    EXPECT_EQ(taxes(), QStringLiteral("345.00/340.00")) << "what the month declared and paid, while it is corrected";
 
     // the correction changes a row, then the cancel brings the accepted month back
     Exec(QStringLiteral("UPDATE ZCGZXJMXB SET SJYNSE = 999"));
@@ -105,6 +116,7 @@ TEST_F(CorrectionPageTest, CorrectionOfTheAcceptedMonthStartsShowsItsStateAndIsC
               QStringLiteral("0/1/3"));
     EXPECT_DOUBLE_EQ(Scalar(QStringLiteral("SELECT SJYNSE FROM ZCGZXJMXB")).toDouble(), 345);
     EXPECT_EQ(Texts(p->tlWY, 3), QStringList{QStringLiteral("正常")});
+    EXPECT_EQ(taxes(), QStringLiteral("345.00/340.00"));
     EXPECT_EQ(Texts(p->tlDQ, 2), QStringList{QStringLiteral("正常")});
     EXPECT_EQ(gsCBBZ, 0);
     EXPECT_EQ(giSBLX, 0);

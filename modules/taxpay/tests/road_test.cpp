@@ -163,7 +163,8 @@ TEST_F(PaymentRoad, DeclaredCorrectedPenalisedAndPaidAsTheScreensShowIt)
     Fetch();
     EXPECT_EQ(State(), "1/3//0") << "accepted";
     EXPECT_EQ(Overview(), "0.00/0.00") << "no deduction fed back yet";
-    EXPECT_EQ(DeclarePage(), "0.00/0.00/0.00");
+    EXPECT_EQ(DeclarePage(), t1 + "/0.00/" + t1) << "the declared tax, none of it collected yet";
+    EXPECT_EQ(declare.NoteText, QStringLiteral("申报成功，请及时获取扣款反馈！"));
     EXPECT_EQ(History(), "");
 
     Fetch();
@@ -177,6 +178,7 @@ TEST_F(PaymentRoad, DeclaredCorrectedPenalisedAndPaidAsTheScreensShowIt)
     // and what it adds is not deducted.
     QString message;
     ASSERT_TRUE(StartXZ(rulestest::kAgent, kMonth, message)) << message.toStdString();
+    EXPECT_EQ(Overview(), t1 + "/" + t1) << "the month shows what it declared and paid while it is corrected";
     rulestest::InsertTaxpayer(QStringLiteral("110101198001010033"), QStringLiteral("003"));
     wexotest::enterWage(QStringLiteral("110101198001010033"), 8000);
     wexotest::buildDeclaration();
@@ -189,6 +191,8 @@ TEST_F(PaymentRoad, DeclaredCorrectedPenalisedAndPaidAsTheScreensShowIt)
         return;
     Fetch();
     EXPECT_EQ(State(), "1/3/0/1") << "the correction accepted";
+    EXPECT_EQ(DeclarePage(), t2 + "/" + t1 + "/" + left) << "the corrected tax, what the first deduction collected";
+    EXPECT_EQ(Overview(), t1 + "/" + t1) << "until the correction's deduction is fed back";
     Fetch();
     EXPECT_EQ(Scalar(QStringLiteral("SELECT COUNT(*) FROM SWXZCFGZS WHERE CLZT = 0")).toInt(), 1) << "the penalty notice";
     Fetch();
@@ -248,8 +252,11 @@ TEST_F(PaymentRoad, DeclaredCorrectedPenalisedAndPaidAsTheScreensShowIt)
     ASSERT_TRUE(paidRows[1].startsWith(QStringLiteral("滞纳金|0|"))) << paidRows[1].toStdString();
     const double fee = paidRows[1].section(u'|', 2).toDouble();
     EXPECT_NEAR(fee, (corrected - declared) * 0.005, 0.006) << "0.05 % a day over 10 days";
-    // Paid: the history shows it at once, before the authority reports it.
+    // Paid: the history shows it at once, before the authority reports it, and so does 申报与反馈,
+    // which says that the confirmation comes with the next feedback.
     EXPECT_EQ(History(), "工资、薪金所得|" + t2 + "|" + t2 + "|0.00|0.00|正税;罚款|200.00|200.00|0.00|0.00|罚款");
+    EXPECT_EQ(DeclarePage(), t2 + "/" + t2 + "/0.00");
+    EXPECT_EQ(declare.NoteText, QStringLiteral("税款已缴纳，请点击“获取反馈”获取税务机关的缴款确认！"));
 
     // The next feedback reports the payment: the tax, the fine and the late fee paid.
     const QString fed = Fetch();
