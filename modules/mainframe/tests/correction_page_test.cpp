@@ -7,6 +7,7 @@
 #include "TesselTreeList.h"
 #include "f_AddWSB.h"
 #include "f_BusinFunc.h"
+#include "c_mainframe_presenter.h"
 #include "f_MainFrame.h"
 #include "f_QuendaDialogs.h"
 
@@ -252,6 +253,40 @@ TEST_F(CorrectionPageTest, SelfCheckOfAnAddedMonthStartsAndTheSwitchCanRefuseIt)
         });
         p->sbtnAddWSBClick();
     }
+}
+
+// A month added for a self-check stays listed when the lists are read again, and is kept only
+// until its self-check starts: from then on its self-check batch lists it, once.
+TEST_F(CorrectionPageTest, AnAddedMonthStaysListedUntilItsSelfCheckStarts)
+{
+    // the working folder's system configuration file
+    wexotest::writeFile(work, QStringLiteral("RarAzuzoziz.Ini"), "[SysConfig]\r\nSendMethod=0\r\n");
+    struct Restore {
+        QString file = gsSysConfigFile;
+        ~Restore() { gsSysConfigFile = file; }
+    } restore;
+    gsSysConfigFile = work + QStringLiteral("RarAzuzoziz.Ini");
+    Declare(QStringLiteral("W3"), QStringLiteral("202403"), 1, 3, 0);
+    Tfrm_MainFrame* p = page();
+    Quenda::SetQuendaDialogHook([&](QDialog& d) {
+        auto& dlg = dynamic_cast<Quenda::Tfrm_AddWSB&>(d);
+        dlg.cboMonth->setCurrentIndex(0);
+        QTest::mouseClick(dlg.sBtnConfirm, Qt::LeftButton);
+    });
+    QTest::mouseClick(p->sbtnAddWSB, Qt::LeftButton);
+    p->InitPage();
+    EXPECT_EQ(Texts(p->tlWY, 1), (QStringList{QStringLiteral("2024年03月"), QStringLiteral("2024年01月")}));
+    EXPECT_EQ(Texts(p->tlWY, 3), (QStringList{QStringLiteral("正常"), QStringLiteral("自查")}));
+
+    Pick(p, QStringLiteral("2024年01月"));
+    ASSERT_TRUE(p->sbtnQDZC->isEnabled());
+    ScriptedAnswers::clear();
+    ScriptedAnswers::push(true);
+    QTest::mouseClick(p->sbtnQDZC, Qt::LeftButton);
+    ASSERT_TRUE(Asked().contains(QStringLiteral("启动自查成功！"))) << Asked().toStdString();
+    EXPECT_TRUE(Quenda::TMainFramePresenter::AddedMonths(kAgent).isEmpty());
+    p->InitPage();
+    EXPECT_EQ(Texts(p->tlWY, 1), (QStringList{QStringLiteral("2024年03月"), QStringLiteral("2024年01月")}));
 }
 
 TEST_F(CorrectionPageTest, OfferedButtonsFollowTheMonthsBookkeeping)
