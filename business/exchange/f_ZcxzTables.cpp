@@ -31,8 +31,10 @@ const TColList kColLists[] = {
                    "JNRZDWSWDJH, JNRZDWYZBM, JNRZDWDH, QTRZDW1, QTRZDWDZ1, QTRZDWSWDJH1, QTRZDWDH1, QTRZDW2, QTRZDWDZ2, "
                    "QTRZDWSWDJH2, QTRZDWDH2, JNSPDWMC, JNSPDWSWDJH, JNSPDWDZ, JNSPDWYZBM, JNSPDWDH, JWPQDWMCZW, "
                    "JWPQDWMCYW, JWPQDWDZZW, JWPQDWDZYW, ZFDD, SFGY, NSRZT, WYSBH, GXBZ", true },
+    // (with the receipt print mark SFDY, so that a cancelled correction keeps its receipts printed
+    // and a rebuild in the correction knows what was printed)
     { "KJSDSBGB|KJSDSBGBBG", "KJYWRBM, WYSBH, NSRXM, ZZLX, ZZHM, SDXM, FFYF, ZZRQ, QSRQ, SRE, YLBX, YLOBX, SYBX, ZFGJJ, "
-                             "QTMSSD, MSXMHJ, BZSSD, FYKCBZ, YXKCSY, ZYKCDJZE, YNSSDE, SL, SSKCS, YNSE, JMSE, SJYNSE, BZ, BS",
+                             "QTMSSD, MSXMHJ, BZSSD, FYKCBZ, YXKCSY, ZYKCDJZE, YNSSDE, SL, SSKCS, YNSE, JMSE, SJYNSE, BZ, BS, SFDY",
         true },
     { "ZCGZXJMXB|ZCGZXJMXBBG", "KJYWRBM, GH, XM, ZZLX, ZZHM, SDXM, QSRQ, ZZRQ, FFYF, YFGZ, YLBX, YLOBX, SYBX, ZFGJJ, "
                                "QTMSSD, MSXMHJ, BZSSD, FYKCBZ, SJJZE, ZYKCJZE, YNSSDE, SL, SSKCS, YNSE, JMSE, YSBSRE, "

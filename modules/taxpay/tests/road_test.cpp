@@ -19,6 +19,7 @@
 #include "f_TaxPayHistory.h"
 #include "f_TaxPayState.h"
 #include "f_Zcxz.h"
+#include "c_tax_print.h"
 
 #include <QDialog>
 #include <dlfcn.h>
@@ -269,6 +270,90 @@ TEST_F(PaymentRoad, DeclaredCorrectedPenalisedAndPaidAsTheScreensShowIt)
     EXPECT_EQ(History(),
         "工资、薪金所得|" + t2 + "|" + t2 + "|0.00|0.00|正税;滞纳金|" + feeText + "|" + feeText + "|0.00|0.00|滞纳金;罚款|200.00|200.00|0.00|0.00|罚款");
     EXPECT_EQ(road.pending(), 0);
+}
+
+// A correction leaves a receipt printed where it leaves the person's figures as they were: the
+// receipts list shows the person unchanged as printed, the one whose wage it changed and the one
+// it adds as not printed; a correction cancelled leaves every receipt as it was.
+TEST_F(PaymentRoad, ACorrectionKeepsTheReceiptsWhoseFiguresItLeaves)
+{
+    QString error;
+    ASSERT_TRUE(road.addScript(QStringLiteral("6022 declaration\n6022 deduction\n6022 declaration\n6022 deduction\n"), error))
+        << error.toStdString();
+    const QString one = QStringLiteral("110101198001010011"), two = QStringLiteral("110101198001010022"),
+                  three = QStringLiteral("110101198001010033");
+    rulestest::InsertTaxpayer(one, QStringLiteral("001"));
+    rulestest::InsertTaxpayer(two, QStringLiteral("002"));
+    wexotest::enterWage(one, 9000);
+    wexotest::enterWage(two, 5200);
+    wexotest::buildDeclaration();
+    wysbh = Scalar(QStringLiteral("SELECT wysbh FROM sbzb WHERE kjywrbm = 'A1'")).toString();
+    Declare();
+    if (HasFatalFailure())
+        return;
+    Fetch();
+    Fetch();
+    ASSERT_EQ(State(), "1/3/1/0");
+    // The receipts list: "ID number|state" per taxpayer.
+    const auto receipts = [] {
+        TTaxPrintProcess list(rulestest::kAgent, TRunState::Current().AccountantYM);
+        list.Paged = false;
+        QStringList out;
+        if (list.QueryPrintList(TReceiptCondition(), kMonth, kMonth, QString()) != 0)
+            return out;
+        TADOQuery& q = list.ListQuery();
+        for (q.First(); !q.Eof(); q.Next())
+            out << q.AsString(QStringLiteral("ZZHM")) + u'|'
+                       + ReceiptPrintState(q.FieldByName(QStringLiteral("HasYDY")).AsInteger(),
+                           q.FieldByName(QStringLiteral("HasWDY")).AsInteger(),
+                           q.FieldByName(QStringLiteral("HasCount")).AsInteger(),
+                           q.FieldByName(QStringLiteral("DYCount")).AsInteger());
+        out.sort();
+        return out;
+    };
+    // both printed, as printing marks them
+    Exec(QStringLiteral("UPDATE KJSDSBGB SET SFDY = 1 WHERE wysbh = :p1"), { wysbh });
+    ASSERT_EQ(receipts(), (QStringList { one + QStringLiteral("|已打印"), two + QStringLiteral("|已打印") }));
+    // a wage changed as the edit dialog saves it
+    const auto changeWage = [](const QString& zzhm, double wage) {
+        auto process = CreateIncomeProcess(*IncomeKindByItem(QStringLiteral("0101")), rulestest::kAgent, kMonth, kMonth,
+            TRunState::Current());
+        TIncomeRow row = process->NewRow();
+        row.SetValue(QStringLiteral("ZZLX"), 10);
+        row.SetValue(QStringLiteral("ZZHM"), zzhm);
+        QString message;
+        EXPECT_TRUE(process->CheckTaxpayer(row, message)) << message.toStdString();
+        row.SetValue(QStringLiteral("YFGZ"), wage);
+        bool ok = false;
+        process->CalcRow(row, 0, message, ok);
+        QString why;
+        EXPECT_EQ(process->UpdateRow(row, true, &why), TRowResult::Done) << why.toStdString();
+    };
+
+    // Corrected: the second employee's wage changed, a third employee added; declared, deducted.
+    QString message;
+    ASSERT_TRUE(StartXZ(rulestest::kAgent, kMonth, message)) << message.toStdString();
+    changeWage(two, 6200);
+    rulestest::InsertTaxpayer(three, QStringLiteral("003"));
+    wexotest::enterWage(three, 8000);
+    wexotest::buildDeclaration();
+    Declare();
+    if (HasFatalFailure())
+        return;
+    Fetch();
+    Fetch();
+    ASSERT_EQ(State(), "1/3/1/1");
+    EXPECT_EQ(receipts(), (QStringList { one + QStringLiteral("|已打印"), two + QStringLiteral("|未打印"),
+                              three + QStringLiteral("|未打印") }));
+
+    // Another correction changes the first employee's wage and is cancelled: as before it.
+    ASSERT_TRUE(StartXZ(rulestest::kAgent, kMonth, message)) << message.toStdString();
+    changeWage(one, 9500);
+    wexotest::buildDeclaration();
+    ASSERT_TRUE(CancelXZZC(rulestest::kAgent, kMonth, TRunState::Current().AccountantYM, 1, 0, message))
+        << message.toStdString();
+    EXPECT_EQ(receipts(), (QStringList { one + QStringLiteral("|已打印"), two + QStringLiteral("|未打印"),
+                              three + QStringLiteral("|未打印") }));
 }
 
 } // namespace
