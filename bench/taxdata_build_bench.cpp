@@ -93,6 +93,45 @@ void BM_BuildMonth(benchmark::State& state)
     state.counters["report_rows"] = double(kWages + 3 * kOthers);
 }
 
+// The regular wages rebuilt under the number the month's build gave them (the rows changed, as in
+// a correction): with every report row's receipt printed (range 1) each rebuilt row takes the
+// print mark of the row it shows the same as; without printed receipts (range 0) nothing is
+// carried over.
+void BM_RebuildWages(benchmark::State& state)
+{
+    fixture();
+    Fixture::Reset();
+    TTaxDataBuildProcess first(QStringLiteral("A1"), QStringLiteral("201112"), TRunState::Current());
+    {
+        int st = 0;
+        QString c, e;
+        QStringList m;
+        TProgressText text;
+        TProgressPos pos{0};
+        if (!first.GetDeclareState(QStringLiteral("A1"), QStringLiteral("201112"), st, c, e) ||
+            first.Build(m, text, pos) != TBuildResult::Built)
+            qFatal("first build: %s", qPrintable(m.join('\n')));
+    }
+    for (auto _ : state) {
+        state.PauseTiming();
+        DBBeginTran();
+        Exec(QStringLiteral("UPDATE KJSDSBGB SET SFDY = %1").arg(state.range(0) ? QStringLiteral("1") : QStringLiteral("NULL")));
+        Exec(QStringLiteral("UPDATE ZCGZXJMXB SET gxbz = 1"));
+        Exec(QStringLiteral("UPDATE SBCB SET gxbz = 1 WHERE lbid = 4"));
+        DBCommit();
+        state.ResumeTiming();
+        TTaxDataBuildProcess p(QStringLiteral("A1"), QStringLiteral("201112"), TRunState::Current());
+        int st = 0;
+        QString c, e;
+        if (!p.GetDeclareState(QStringLiteral("A1"), QStringLiteral("201112"), st, c, e) || st != 2) qFatal("state %d", st);
+        QStringList m;
+        TProgressText text;
+        TProgressPos pos{0};
+        if (p.Build(m, text, pos) != TBuildResult::Built) qFatal("rebuild: %s", qPrintable(m.join('\n')));
+    }
+    state.counters["printed_rows"] = double(state.range(0) ? kWages + 3 * kOthers : 0);
+}
+
 // The same rows copied by one bare statement per table, in one transaction.
 void BM_BareInsertSelect(benchmark::State& state)
 {
@@ -115,6 +154,7 @@ void BM_BareInsertSelect(benchmark::State& state)
 
 BENCHMARK(BM_BuildMonth)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_BareInsertSelect)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_RebuildWages)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 }  // namespace
 
