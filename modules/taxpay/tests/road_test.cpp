@@ -10,8 +10,11 @@
 #include "KestrineHost.h"
 #include "Morvid.h"
 #include "Tessel.h"
+#include "f_SysUnit.h"
+#include "WinMsg.h"
 #include "TesselTreeList.h"
 #include "c_declare_presenter.h"
+#include "f_DeclareAndFeedback.h"
 #include "f_MainFrame.h"
 #include "f_PenaltyNotice.h"
 #include "f_TaxPayEntries.h"
@@ -22,6 +25,10 @@
 #include "c_tax_print.h"
 
 #include <QDialog>
+#include <vector>
+#include <QPointer>
+#include <QLocale>
+#include <QCoreApplication>
 #include <dlfcn.h>
 #include <map>
 
@@ -233,6 +240,21 @@ TEST_F(PaymentRoad, DeclaredCorrectedPenalisedAndPaidAsTheScreensShowIt)
         EXPECT_TRUE(pay.ExchangeSucceeded) << pay.LastResultText.toStdString();
         return 0;
     };
+    // 申报与反馈 stays open on its tab while the clerk pays.
+    WriteIniValueString(gsSysConfigFile, QStringLiteral("SysConfig"), QStringLiteral("SendMethod"), QStringLiteral("0"));
+    QWidget host;
+    host.resize(1366, 700);
+    const intptr_t hostHandle = RegisterWindow(&host, QStringLiteral("THostArea"), nullptr);
+    std::vector<char> pageParams(kParamTextCapacity, '\0');
+    ASSERT_EQ(ShowDeclareAndFeedback(0, hostHandle, pageParams.data()), 1);
+    QPointer<Tfrm_DeclareAndFeedback> page = ::DeclarePage();
+    ASSERT_TRUE(page);
+    host.show();
+    QCoreApplication::processEvents();
+    const auto yuan = [](const std::string& amount) {
+        return QStringLiteral("￥") + QLocale(QLocale::English).toString(QString::fromStdString(amount).toDouble(), 'f', 2);
+    };
+    EXPECT_EQ(page->edtsjse->text(), yuan(t1));
     // The entry the installed navigation bar binds to 税款缴纳, as the host finds it by name.
     ASSERT_TRUE(KestrineHost::LoadMenuConfig(wexotest::installSourceDir() + QStringLiteral("Menu.xml"), error))
         << error.toStdString();
@@ -258,6 +280,12 @@ TEST_F(PaymentRoad, DeclaredCorrectedPenalisedAndPaidAsTheScreensShowIt)
     EXPECT_EQ(History(), "工资、薪金所得|" + t2 + "|" + t2 + "|0.00|0.00|正税;罚款|200.00|200.00|0.00|0.00|罚款");
     EXPECT_EQ(DeclarePage(), t2 + "/" + t2 + "/0.00");
     EXPECT_EQ(declare.NoteText, QStringLiteral("税款已缴纳，请点击“获取反馈”获取税务机关的缴款确认！"));
+    QCoreApplication::processEvents();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(page->edtsjse->text(), yuan(t2)) << "the open page reads the month again after the payment";
+    EXPECT_EQ(page->edtwjse->text(), QStringLiteral("￥0.00"));
+    EXPECT_EQ(page->pnlNote->text(), QStringLiteral("税款已缴纳，请点击“获取反馈”获取税务机关的缴款确认！"));
+    delete page.data();
 
     // The next feedback reports the payment: the tax, the fine and the late fee paid.
     const QString fed = Fetch();
