@@ -74,6 +74,21 @@ Fixture& fixture()
     return f;
 }
 
+// One build of the month, which must find the declaration state `expected` (1 a new number, 2
+// its rows changed under the number) and build.
+void BuildOnce(int expected)
+{
+    TTaxDataBuildProcess p(QStringLiteral("A1"), QStringLiteral("201112"), TRunState::Current());
+    int st = 0;
+    QString c, e;
+    if (!p.GetDeclareState(QStringLiteral("A1"), QStringLiteral("201112"), st, c, e) || st != expected)
+        qFatal("state %d", st);
+    QStringList m;
+    TProgressText text;
+    TProgressPos pos{0};
+    if (p.Build(m, text, pos) != TBuildResult::Built) qFatal("build: %s", qPrintable(m.join('\n')));
+}
+
 void BM_BuildMonth(benchmark::State& state)
 {
     fixture();
@@ -81,14 +96,7 @@ void BM_BuildMonth(benchmark::State& state)
         state.PauseTiming();
         Fixture::Reset();
         state.ResumeTiming();
-        TTaxDataBuildProcess p(QStringLiteral("A1"), QStringLiteral("201112"), TRunState::Current());
-        int st = 0;
-        QString c, e;
-        if (!p.GetDeclareState(QStringLiteral("A1"), QStringLiteral("201112"), st, c, e) || st != 1) qFatal("state %d", st);
-        QStringList m;
-        TProgressText text;
-        TProgressPos pos{0};
-        if (p.Build(m, text, pos) != TBuildResult::Built) qFatal("build: %s", qPrintable(m.join('\n')));
+        BuildOnce(1);
     }
     state.counters["report_rows"] = double(kWages + 3 * kOthers);
 }
@@ -101,17 +109,7 @@ void BM_RebuildWages(benchmark::State& state)
 {
     fixture();
     Fixture::Reset();
-    TTaxDataBuildProcess first(QStringLiteral("A1"), QStringLiteral("201112"), TRunState::Current());
-    {
-        int st = 0;
-        QString c, e;
-        QStringList m;
-        TProgressText text;
-        TProgressPos pos{0};
-        if (!first.GetDeclareState(QStringLiteral("A1"), QStringLiteral("201112"), st, c, e) ||
-            first.Build(m, text, pos) != TBuildResult::Built)
-            qFatal("first build: %s", qPrintable(m.join('\n')));
-    }
+    BuildOnce(1);
     for (auto _ : state) {
         state.PauseTiming();
         DBBeginTran();
@@ -120,14 +118,7 @@ void BM_RebuildWages(benchmark::State& state)
         Exec(QStringLiteral("UPDATE SBCB SET gxbz = 1 WHERE lbid = 4"));
         DBCommit();
         state.ResumeTiming();
-        TTaxDataBuildProcess p(QStringLiteral("A1"), QStringLiteral("201112"), TRunState::Current());
-        int st = 0;
-        QString c, e;
-        if (!p.GetDeclareState(QStringLiteral("A1"), QStringLiteral("201112"), st, c, e) || st != 2) qFatal("state %d", st);
-        QStringList m;
-        TProgressText text;
-        TProgressPos pos{0};
-        if (p.Build(m, text, pos) != TBuildResult::Built) qFatal("rebuild: %s", qPrintable(m.join('\n')));
+        BuildOnce(2);
     }
     state.counters["printed_rows"] = double(state.range(0) ? kWages + 3 * kOthers : 0);
 }

@@ -68,6 +68,17 @@ protected:
             QStringLiteral("1/1"))
             << declare.ResultLines.join(u'|').toStdString();
     }
+    // The month built and declared, then its declaration feedback and its deduction feedback
+    // fetched.
+    void BuildDeclareAndFetchBoth()
+    {
+        wexotest::buildDeclaration();
+        Declare();
+        if (HasFatalFailure())
+            return;
+        Fetch();
+        Fetch();
+    }
     // 获取反馈 on the page; what the result window showed.
     QString Fetch()
     {
@@ -342,41 +353,21 @@ TEST_F(PaymentRoad, ACorrectionKeepsTheReceiptsWhoseFiguresItLeaves)
     // both printed, as printing marks them
     Exec(QStringLiteral("UPDATE KJSDSBGB SET SFDY = 1 WHERE wysbh = :p1"), { wysbh });
     ASSERT_EQ(receipts(), (QStringList { one + QStringLiteral("|已打印"), two + QStringLiteral("|已打印") }));
-    // a wage changed as the edit dialog saves it
-    const auto changeWage = [](const QString& zzhm, double wage) {
-        auto process = CreateIncomeProcess(*IncomeKindByItem(QStringLiteral("0101")), rulestest::kAgent, kMonth, kMonth,
-            TRunState::Current());
-        TIncomeRow row = process->NewRow();
-        row.SetValue(QStringLiteral("ZZLX"), 10);
-        row.SetValue(QStringLiteral("ZZHM"), zzhm);
-        QString message;
-        EXPECT_TRUE(process->CheckTaxpayer(row, message)) << message.toStdString();
-        row.SetValue(QStringLiteral("YFGZ"), wage);
-        bool ok = false;
-        process->CalcRow(row, 0, message, ok);
-        QString why;
-        EXPECT_EQ(process->UpdateRow(row, true, &why), TRowResult::Done) << why.toStdString();
-    };
 
     // Corrected: the second employee's wage changed, a third employee added; declared, deducted.
     QString message;
     ASSERT_TRUE(StartXZ(rulestest::kAgent, kMonth, message)) << message.toStdString();
-    changeWage(two, 6200);
+    wexotest::changeWage(two, 6200);
     rulestest::InsertTaxpayer(three, QStringLiteral("003"));
     wexotest::enterWage(three, 8000);
-    wexotest::buildDeclaration();
-    Declare();
-    if (HasFatalFailure())
-        return;
-    Fetch();
-    Fetch();
+    ASSERT_NO_FATAL_FAILURE(BuildDeclareAndFetchBoth());
     ASSERT_EQ(State(), "1/3/1/1");
     EXPECT_EQ(receipts(), (QStringList { one + QStringLiteral("|已打印"), two + QStringLiteral("|未打印"),
                               three + QStringLiteral("|未打印") }));
 
     // Another correction changes the first employee's wage and is cancelled: as before it.
     ASSERT_TRUE(StartXZ(rulestest::kAgent, kMonth, message)) << message.toStdString();
-    changeWage(one, 9500);
+    wexotest::changeWage(one, 9500);
     wexotest::buildDeclaration();
     ASSERT_TRUE(CancelXZZC(rulestest::kAgent, kMonth, TRunState::Current().AccountantYM, 1, 0, message))
         << message.toStdString();

@@ -81,6 +81,17 @@ protected:
         return dynamic_cast<Tfrm_income_foreignprize*>(IncomePage(kindWZSGRSYJJ));
     }
 
+    // 修改 on the focused row, then its wage details (the detail hook drives them), then 关闭.
+    static void OpenWageDetailsOfTheFocusedRow(Tfrm_income_foreign& page)
+    {
+        SetIncomeEditHook([&](Tfrm_income_edit& base) {
+            auto& dlg = dynamic_cast<Tfrm_income_foreign_edit&>(base);
+            dlg.btnGZXJXX->click();
+            dlg.done(0);
+        });
+        page.OpenEditDialog(false);
+    }
+
     static bool Asked(const QString& part)
     {
         for (const QString& a : ScriptedAnswers::asked())
@@ -239,12 +250,7 @@ TEST_F(ForeignForms, DialogAddsARowWithEveryCurrencyEntryCountedAndChecked)
         shown = dlg->Sides[0]->rowCount() + dlg->Sides[2]->rowCount();
         dlg->done(0);
     });
-    SetIncomeEditHook([&](Tfrm_income_edit& base) {
-        auto& dlg = dynamic_cast<Tfrm_income_foreign_edit&>(base);
-        dlg.btnGZXJXX->click();
-        dlg.done(0);
-    });
-    page->OpenEditDialog(false);
+    OpenWageDetailsOfTheFocusedRow(*page);
     EXPECT_EQ(shown, 4);
 }
 
@@ -278,12 +284,7 @@ TEST_F(ForeignForms, WageDetailAmountsWithTheFocusAreTypedOverAfterAClick)
         }
         dlg->done(0);
     });
-    SetIncomeEditHook([&](Tfrm_income_edit& base) {
-        auto& dlg = dynamic_cast<Tfrm_income_foreign_edit&>(base);
-        dlg.btnGZXJXX->click();
-        dlg.done(0);
-    });
-    page->OpenEditDialog(false);
+    OpenWageDetailsOfTheFocusedRow(*page);
     EXPECT_TRUE(detailRan);
 }
 
