@@ -74,6 +74,21 @@ Fixture& fixture()
     return f;
 }
 
+// One build of the month, which must find the declaration state `expected` (1 a new number, 2
+// its rows changed under the number) and build.
+void BuildOnce(int expected)
+{
+    TTaxDataBuildProcess p(QStringLiteral("A1"), QStringLiteral("201112"), TRunState::Current());
+    int st = 0;
+    QString c, e;
+    if (!p.GetDeclareState(QStringLiteral("A1"), QStringLiteral("201112"), st, c, e) || st != expected)
+        qFatal("state %d", st);
+    QStringList m;
+    TProgressText text;
+    TProgressPos pos{0};
+    if (p.Build(m, text, pos) != TBuildResult::Built) qFatal("build: %s", qPrintable(m.join('\n')));
+}
+
 void BM_BuildMonth(benchmark::State& state)
 {
     fixture();
@@ -81,16 +96,31 @@ void BM_BuildMonth(benchmark::State& state)
         state.PauseTiming();
         Fixture::Reset();
         state.ResumeTiming();
-        TTaxDataBuildProcess p(QStringLiteral("A1"), QStringLiteral("201112"), TRunState::Current());
-        int st = 0;
-        QString c, e;
-        if (!p.GetDeclareState(QStringLiteral("A1"), QStringLiteral("201112"), st, c, e) || st != 1) qFatal("state %d", st);
-        QStringList m;
-        TProgressText text;
-        TProgressPos pos{0};
-        if (p.Build(m, text, pos) != TBuildResult::Built) qFatal("build: %s", qPrintable(m.join('\n')));
+        BuildOnce(1);
     }
     state.counters["report_rows"] = double(kWages + 3 * kOthers);
+}
+
+// The regular wages rebuilt under the number the month's build gave them (the rows changed, as in
+// a correction): with every report row's receipt printed (range 1) each rebuilt row takes the
+// print mark of the row it shows the same as; without printed receipts (range 0) nothing is
+// carried over.
+void BM_RebuildWages(benchmark::State& state)
+{
+    fixture();
+    Fixture::Reset();
+    BuildOnce(1);
+    for (auto _ : state) {
+        state.PauseTiming();
+        DBBeginTran();
+        Exec(QStringLiteral("UPDATE KJSDSBGB SET SFDY = %1").arg(state.range(0) ? QStringLiteral("1") : QStringLiteral("NULL")));
+        Exec(QStringLiteral("UPDATE ZCGZXJMXB SET gxbz = 1"));
+        Exec(QStringLiteral("UPDATE SBCB SET gxbz = 1 WHERE lbid = 4"));
+        DBCommit();
+        state.ResumeTiming();
+        BuildOnce(2);
+    }
+    state.counters["printed_rows"] = double(state.range(0) ? kWages + 3 * kOthers : 0);
 }
 
 // The same rows copied by one bare statement per table, in one transaction.
@@ -115,6 +145,7 @@ void BM_BareInsertSelect(benchmark::State& state)
 
 BENCHMARK(BM_BuildMonth)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_BareInsertSelect)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_RebuildWages)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 }  // namespace
 

@@ -13,8 +13,9 @@
 
 namespace wexotest {
 
-// A wage of the road's month for agent "A1": a new row, its taxpayer, the wage, computed, saved.
-inline void enterWage(const QString& zzhm, double wage)
+// A wage of the road's month for agent "A1" as the edit dialog saves it: the row of its taxpayer,
+// the wage, computed, then inserted as a new row or (`change`) written over the person's row.
+inline void saveWage(const QString& zzhm, double wage, bool change)
 {
     auto process = CreateIncomeProcess(*IncomeKindByItem(QStringLiteral("0101")), rulestest::kAgent, kRoadMonth,
                                        kRoadMonth, TRunState::Current());
@@ -28,7 +29,18 @@ inline void enterWage(const QString& zzhm, double wage)
     process->CalcRow(row, 0, message, ok);
     EXPECT_TRUE(ok) << message.toStdString();
     QString error;
-    EXPECT_EQ(process->InsertRow(row, true, &error), TRowResult::Done) << error.toStdString();
+    EXPECT_EQ(change ? process->UpdateRow(row, true, &error) : process->InsertRow(row, true, &error), TRowResult::Done)
+        << error.toStdString();
+}
+
+inline void enterWage(const QString& zzhm, double wage)
+{
+    saveWage(zzhm, wage, false);
+}
+
+inline void changeWage(const QString& zzhm, double wage)
+{
+    saveWage(zzhm, wage, true);
 }
 
 // The declaration data built by the build's entry, which must say it succeeded.

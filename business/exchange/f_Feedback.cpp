@@ -614,7 +614,8 @@ bool StoreKKFKFeedback(TComBuisin& com, const TKKFKFeedback& f, const TKKFKWay& 
     switch (f.SFCG) {
     case 0:
         kkfk = 2;
-        report(GetLastErrMsg(1004065) + QStringLiteral("扣款未成功。") + kCrLf);
+        // the numbered line already tells the result ("扣款反馈结果：扣款未成功！")
+        report(GetLastErrMsg(1004065) + kCrLf);
         break;
     case 1:
         kkfk = 1;

@@ -14,6 +14,7 @@
 #include "f_SysUnit.h"
 #include "f_income_data.h"
 #include "f_DateUtils.h"
+#include "f_DeclaredTax.h"
 
 #include <QElapsedTimer>
 #include <QSet>
@@ -27,6 +28,7 @@ namespace {
 const QString kBackEntryTail = QStringLiteral("%000000000");
 const QString kWaitingNote = QStringLiteral("待申报！");
 const QString kVoidedResult = QStringLiteral("申报作废");
+const QString kPaidAwaitingFeedbackNote = QStringLiteral("税款已缴纳，请点击“获取反馈”获取税务机关的缴款确认！");
 const QString kFeedbackHint = QStringLiteral("系统提示：获取反馈信息后，请点击 左侧菜单“首页”，查看最新的申报情况！");
 
 TDBParams P(std::initializer_list<std::pair<const char*, QVariant>> values)
@@ -72,6 +74,17 @@ bool Sums(const QString& sql, const QString& wysbh, const QString& month, double
     sre = q.IsEmpty() ? 0 : q.Fields(0).AsFloat();
     tax = q.IsEmpty() ? 0 : q.Fields(1).AsFloat();
     return true;
+}
+
+// The tax the declaration's report declares, over all its months (what the list's report rows
+// sum to while they are listed); 0 when the query fails.
+double DeclaredReportTax(const QString& wysbh)
+{
+    TADOQuery q;
+    if (!ExecADOQuery(QStringLiteral("SELECT sum(sjynse) FROM kjsdsbgb WHERE wysbh = :w"), q, true, P({{"w", wysbh}})) ||
+        q.IsEmpty() || q.Fields(0).IsNull())
+        return 0;
+    return q.Fields(0).AsFloat();
 }
 
 double Round2(double v)
@@ -331,7 +344,11 @@ void TDeclarePresenter::ShowDeclareState(const QString& wysbh)
     Ynse = 0;
     for (const QVariantList& row : std::as_const(Rows))
         if (row.value(colYnse).isValid()) Ynse += row.value(colYnse).toDouble();
+    // A declaration through for its send method has left the list: its tax is what its report
+    // declared.
+    if (Rows.isEmpty() && !wysbh.isEmpty()) Ynse = DeclaredReportTax(wysbh);
     Sjse = Wjse = 0;
+    bool deductionFedBack = false;
     {
         TADOQuery q;
         if (ExecADOQuery(QStringLiteral("SELECT ynse, sjse FROM fkb WHERE kjywrbm = :a AND wysbh = :w AND fklb = 1"), q,
@@ -340,7 +357,15 @@ void TDeclarePresenter::ShowDeclareState(const QString& wysbh)
             Ynse = q.Fields(0).AsFloat();
             Sjse = q.Fields(1).AsFloat();
             Wjse = Ynse - Sjse;
+            deductionFedBack = true;
         }
+    }
+    // Accepted, and its deduction not fed back yet: all of the declared tax is still to be
+    // collected but what an earlier deduction of the month collected before a correction.
+    if (!deductionFedBack && sbbz == 1 && sbfk == 3 && kkfk == 0) {
+        double before = 0;
+        DeductionBeforeCorrection(Run.Agent, wysbh, before, Sjse);
+        Wjse = Ynse - Sjse;
     }
     if (sblx == 0) {
         TADOQuery q;
@@ -352,6 +377,16 @@ void TDeclarePresenter::ShowDeclareState(const QString& wysbh)
                 Sjse += q.Fields(1).AsFloat();
             }
             Wjse = Ynse - Sjse;
+        }
+    }
+    // What 税款缴纳 paid after a deduction left tax to pay is paid, though the authority confirms it
+    // only with the next deduction feedback.
+    if (deductionFedBack && sbbz == 1 && sbfk == 3 && kkfk == 2) {
+        const double paid = PaidSinceLastDeduction(Run.Agent, wysbh);
+        if (paid >= 0.005) {
+            Sjse += paid;
+            Wjse = Ynse - Sjse;
+            NoteText = kPaidAwaitingFeedbackNote;
         }
     }
     const bool through = sbbz == 1 && (sbfs == 1 ? (sbfk == 1 || sbfk == 3 || sbfk == 5)

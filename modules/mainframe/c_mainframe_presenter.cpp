@@ -5,8 +5,11 @@
 #include "Palvere.h"
 #include "f_BusinFunc.h"
 #include "f_DealFKXX.h"
+#include "f_DeclaredTax.h"
 #include "f_SysUnit.h"
 #include "f_Zcxz.h"
+
+#include <algorithm>
 
 namespace Quenda {
 
@@ -29,6 +32,22 @@ void batchSums(const QString& agent, const QString& sdyf, double& ynse, double& 
         !s.IsEmpty()) {
         ynse = s.Fields(0).AsFloat();
         sjse = s.Fields(1).AsFloat();
+    }
+}
+
+const QString kAddedMonthsSection = QStringLiteral("WSBYF");
+
+// The months added for a self-check that the list does not hold yet, after its rows, as the
+// dialog that added them put them there: "自查", nothing declared.
+void appendAddedMonths(const QString& agent, QList<TPastMonthRow>& rows)
+{
+    for (const QString& month : TMainFramePresenter::AddedMonths(agent)) {
+        if (std::any_of(rows.cbegin(), rows.cend(), [&](const TPastMonthRow& r) { return r.month == month; }))
+            continue;
+        TPastMonthRow r;
+        r.month = month;
+        r.type = kTypeSelfCheck;
+        rows << r;
     }
 }
 
@@ -57,7 +76,7 @@ QList<TPastMonthRow> TMainFramePresenter::PastMonths(const QString& agent, const
 {
     QList<TPastMonthRow> rows;
     TADOQuery q;
-    if (!ExecIncomeSQL(QStringLiteral("SELECT sbyf, sbsj, sblx, sbbz, sbfk, kkfk FROM sbzb WHERE kjywrbm = :a AND "
+    if (!ExecIncomeSQL(QStringLiteral("SELECT sbyf, sbsj, sblx, sbbz, sbfk, kkfk, wysbh FROM sbzb WHERE kjywrbm = :a AND "
                                       "sbyf <= :m AND ((sbbz = 1 AND sblx <> 2) OR (sbbz = 0 AND sblx = 1)) ORDER BY "
                                       "sbyf DESC"),
                        q, true, TDBParams{{kParamA, agent}, {kParamM, month}}))
@@ -79,6 +98,10 @@ QList<TPastMonthRow> TMainFramePresenter::PastMonths(const QString& agent, const
             !f.IsEmpty()) {
             r.ynse = f.Fields(0).AsFloat();
             r.sjse = f.Fields(1).AsFloat();
+        } else if (sblx == 1) {
+            // A correction keeps the month's deduction aside until its own is fed back: the month
+            // shows what it declared and paid meanwhile.
+            DeductionBeforeCorrection(agent, q.FieldByName(QStringLiteral("wysbh")).AsString(), r.ynse, r.sjse);
         }
         double ynse2 = 0, sjse2 = 0;
         batchSums(agent, r.month, ynse2, sjse2);
@@ -119,7 +142,38 @@ QList<TPastMonthRow> TMainFramePresenter::PastMonths(const QString& agent, const
         batchSums(agent, r.month, r.ynse, r.sjse);
         rows << r;
     }
+    appendAddedMonths(agent, rows);
     return rows;
+}
+
+QStringList TMainFramePresenter::AddedMonths(const QString& agent)
+{
+    QString text;
+    ReadIniValueStr(gsSysConfigFile, kAddedMonthsSection, agent, QString(), text);
+    QStringList months;
+    for (const QString& m : text.split(QLatin1Char(','), Qt::SkipEmptyParts))
+        if (!months.contains(m.trimmed()))
+            months << m.trimmed();
+    return months;
+}
+
+bool TMainFramePresenter::KeepAddedMonth(const QString& agent, const QString& month)
+{
+    QStringList months = AddedMonths(agent);
+    if (!months.contains(month))
+        months << month;
+    return WriteIniValueString(gsSysConfigFile, kAddedMonthsSection, agent, months.join(QLatin1Char(',')));
+}
+
+void TMainFramePresenter::DropAddedMonth(const QString& agent, const QString& month)
+{
+    QStringList months = AddedMonths(agent);
+    if (!months.removeAll(month))
+        return;
+    if (months.isEmpty())
+        IniDeleteKey(gsSysConfigFile, kAddedMonthsSection, agent);
+    else
+        WriteIniValueString(gsSysConfigFile, kAddedMonthsSection, agent, months.join(QLatin1Char(',')));
 }
 
 TCurrentMonths TMainFramePresenter::CurrentMonths(const QString& agent, const QString& month)

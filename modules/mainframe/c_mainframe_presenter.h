@@ -7,6 +7,7 @@
 
 #include <QList>
 #include <QString>
+#include <QStringList>
 
 namespace Quenda {
 
@@ -91,6 +92,15 @@ public:
     // The buttons of a ticked past row: a correction first; a self-check when no correction; a
     // cancel when neither.
     static TPastRowButtons PastRowButtons(const TRunState& run, const QString& month);
+
+    // The months added to the past list with 增加未申报月份 and not yet taken into a self-check:
+    // kept in the system configuration file (section "WSBYF", one key per agent, the months
+    // separated by ","), so that they stay listed across reloads and restarts until a
+    // self-check of the month is started (from then on its self-check batch lists it).
+    static QStringList AddedMonths(const QString& agent);
+    // Keeps a month added; false when the system configuration file cannot be written.
+    static bool KeepAddedMonth(const QString& agent, const QString& month);
+    static void DropAddedMonth(const QString& agent, const QString& month);
 };
 
 }  // namespace Quenda

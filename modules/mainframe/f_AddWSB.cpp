@@ -3,6 +3,7 @@
 #include "Palvere.h"
 #include "Tessel.h"
 #include "TesselTreeList.h"
+#include "c_mainframe_presenter.h"
 #include "f_BusinFunc.h"
 #include "f_QuendaStart.h"
 
@@ -58,7 +59,9 @@ void Tfrm_AddWSB::fillMonths(int last)
 
 void Tfrm_AddWSB::FormCreate()
 {
-    previous_ = PreviousMonth(TRunState::Current().AccountantYM);
+    const TRunState run = TRunState::Current();
+    agent_ = run.Agent;
+    previous_ = PreviousMonth(run.AccountantYM);
     const int year = previous_.left(4).toInt();
     cboYear->clear();
     for (int y = year; y > year - 3; --y)
@@ -81,6 +84,10 @@ void Tfrm_AddWSB::sBtnConfirmClick()
             return;
         }
     past_->AppendRow({false, text, QString(), QStringLiteral("自查"), QString(), QStringLiteral("0.00"), QStringLiteral("0.00")});
+    // kept until a self-check of the month is started, so that a reload or a restart lists it too
+    if (!TMainFramePresenter::KeepAddedMonth(agent_, cboYear->currentText() + cboMonth->currentText()))
+        InfoMsgBox(text + QStringLiteral("记录已经加入列表中，但无法写入系统配置文件%1，重新启动后需要重新增加该月份！")
+                              .arg(gsSysConfigFile));
     InfoMsgBox(text + QStringLiteral("记录已经加入列表中，请选择该记录点击启动自查按钮！"));
     accept();
 }

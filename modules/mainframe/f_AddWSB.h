@@ -1,6 +1,7 @@
 #pragma once
 // "选择月份": a month that was never declared is added to the main page's past list, so that a
-// self-check can be started for it. Nothing is written to the database.
+// self-check can be started for it. Nothing is written to the database; the month is kept in the
+// system configuration file until its self-check is started.
 #include "quenda_export.h"
 #include "f_CustomDlg.h"
 
@@ -28,6 +29,7 @@ private:
     void fillMonths(int last);
     TTreeListModel* past_;
     QString previous_;   // the month before the accounting month
+    QString agent_;      // the agent the month is added for
 };
 
 }  // namespace Quenda

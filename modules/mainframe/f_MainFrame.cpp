@@ -538,6 +538,8 @@ void Tfrm_MainFrame::sbtnQDZCClick()
         LiWriteSysLog(run.Agent, failed);
         return;
     }
+    // from now on the month's self-check batch lists it
+    TMainFramePresenter::DropAddedMonth(run.Agent, month);
     InfoMsgBox(QStringLiteral("启动自查成功！"));
     QString why;
     TMainFramePresenter::CanStartSelfCheck(run, month, &why);

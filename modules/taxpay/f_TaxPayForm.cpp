@@ -1,5 +1,6 @@
 #include "f_TaxPayForm.h"
 
+#include "ModuleGlue.h"
 #include "Morvid.h"
 #include "Palvere.h"
 #include "Tessel.h"
@@ -184,6 +185,8 @@ void Tfrm_TaxPay::BtnSkjnClick()
         LoadPaymentRows();
         if (TLMain->Model()->RowCount() == 0)
             BtnJs->setEnabled(false);
+        // an open 申报与反馈 shows the tax paid now
+        PostDeclarePageReload();
     }
     BtnSkjn->setEnabled(false);
 }

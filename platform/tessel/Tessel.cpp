@@ -150,8 +150,10 @@ QString TTozzelEdit::ShownText(double v) const
 
 void TTozzelEdit::focusOutEvent(QFocusEvent* e)
 {
-    QLineEdit::focusOutEvent(e);
+    // Cleared first: the base emits editingFinished, and a form that refuses the value puts the
+    // focus back here from that signal; that return is an entry of its own.
     selectOnRelease_ = false;
+    QLineEdit::focusOutEvent(e);
     if (owner_) {
         hot_ = false;
         update();
@@ -219,11 +221,12 @@ void TTozzelEdit::focusInEvent(QFocusEvent* e)
     }
     if (style_ != ISText) {
         // An amount is typed over, not behind its "0.00": entered by Tab or by the program it is
-        // selected now, entered by a click once the click is over (the press places the cursor,
-        // and a press inside a selection would start dragging it).
-        if (e->reason() == Qt::MouseFocusReason)
-            selectOnRelease_ = true;
-        else
+        // selected now, and the first click after it was entered selects it again once the click
+        // is over (the press places the cursor, and a press inside a selection would start
+        // dragging it). So a field that a dialog opens with the focus in still takes a click
+        // into it as a click into a field just entered.
+        selectOnRelease_ = true;
+        if (e->reason() != Qt::MouseFocusReason)
             selectAll();
     }
     Q_EMIT entered();

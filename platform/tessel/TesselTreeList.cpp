@@ -39,6 +39,42 @@ QDate toDate(const QVariant& v)
     return QDate::fromString(v.toString().left(10), QStringLiteral("yyyy-MM-dd"));
 }
 
+// The text of an amount cell's editor: the first click after the editor opened selects the
+// amount, as in the forms' amount fields, so that what the clerk types replaces it.
+class TAmountCellText : public QLineEdit {
+public:
+    using QLineEdit::QLineEdit;
+
+protected:
+    void focusInEvent(QFocusEvent* e) override
+    {
+        QLineEdit::focusInEvent(e);
+        selectOnRelease_ = true;
+    }
+    void focusOutEvent(QFocusEvent* e) override
+    {
+        QLineEdit::focusOutEvent(e);
+        selectOnRelease_ = false;
+    }
+    void mouseReleaseEvent(QMouseEvent* e) override
+    {
+        QLineEdit::mouseReleaseEvent(e);
+        if (selectOnRelease_ && e->button() == Qt::LeftButton) {
+            selectOnRelease_ = false;
+            if (!hasSelectedText())   // a drag that marked a part keeps it
+                selectAll();
+        }
+    }
+
+private:
+    bool selectOnRelease_ = false;
+};
+
+class TAmountCellEditor : public QDoubleSpinBox {
+public:
+    explicit TAmountCellEditor(QWidget* parent) : QDoubleSpinBox(parent) { setLineEdit(new TAmountCellText(this)); }
+};
+
 // Editors per column kind.
 class ColumnDelegate : public QStyledItemDelegate {
 public:
@@ -49,7 +85,7 @@ public:
         const TTreeListColumn& c = model_->Column(index.column());
         switch (c.Kind) {
         case TColumnKind::Number: {
-            auto* e = new QDoubleSpinBox(parent);
+            auto* e = new TAmountCellEditor(parent);
             e->setDecimals(c.Decimals);
             e->setRange(-1e15, 1e15);
             e->setButtonSymbols(QAbstractSpinBox::NoButtons);

@@ -12,6 +12,7 @@
 #include "KestrineHost.h"
 #include "ScriptedAnswers.h"
 #include "TestSupport.h"
+#include "TesselTreeList.h"
 #include "VektListBox.h"
 #include "WinMsg.h"
 #include "Grenwal.h"
@@ -19,6 +20,8 @@
 #include "f_SysUnit.h"
 
 #include <QApplication>
+#include <QAbstractButton>
+#include <QComboBox>
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
@@ -456,6 +459,54 @@ TEST_F(LanrowStart, HomePageOpensAtStart)
     ASSERT_NE(page, nullptr) << ScriptedAnswers::asked().join(QLatin1Char('\n')).toStdString();
     EXPECT_EQ(page->objectName(), QStringLiteral("Tfrm_TestPage"));
     EXPECT_TRUE(app.MainFrame()->NavBar()->ButtonByCode(QStringLiteral("09000-01-01-00-00"))->Selected());
+}
+
+// A month added on 申报概况 with 增加未申报月份 is still listed after the program is started again
+// on the same working folder.
+TEST_F(LanrowStart, AMonthAddedForASelfCheckIsListedAfterARestart)
+{
+    const auto pastMonths = [](Tfrm_MainFrame* frame) {
+        QStringList months;
+        if (auto* past = frame->findChild<TTreeListGrid*>(QStringLiteral("tlWY")))
+            for (int r = 0; r < past->Model()->RowCount(); ++r)
+                months << past->Model()->Text(r, 1) + u'|' + past->Model()->Text(r, 3);
+        return months;
+    };
+    QString added;
+    {
+        Lanrow::TLanrowApp app;
+        ASSERT_NO_FATAL_FAILURE(firstStart(app));
+        Tfrm_MainFrame* frame = app.MainFrame();
+        ASSERT_TRUE(frame->RunFunction(QStringLiteral("03000-01-00-00-00")));
+        QCoreApplication::processEvents();
+        auto* add = frame->findChild<QAbstractButton*>(QStringLiteral("sbtnAddWSB"));
+        ASSERT_NE(add, nullptr);
+        // 选择月份: the month it offers first, 确定
+        QTimer chooser;
+        QObject::connect(&chooser, &QTimer::timeout, [&] {
+            QWidget* d = QApplication::activeModalWidget();
+            if (!d || d->objectName() != QLatin1String("Tfrm_AddWSB")) return;
+            chooser.stop();
+            auto* year = d->findChild<QComboBox*>(QStringLiteral("cboYear"));
+            auto* month = d->findChild<QComboBox*>(QStringLiteral("cboMonth"));
+            added = year->currentText() + QStringLiteral("年") + month->currentText() + QStringLiteral("月");
+            QTest::mouseClick(d->findChild<QAbstractButton*>(QStringLiteral("sBtnConfirm")), Qt::LeftButton);
+        });
+        chooser.start(20);
+        QTest::mouseClick(add, Qt::LeftButton);
+        ASSERT_FALSE(added.isEmpty());
+        EXPECT_TRUE(pastMonths(frame).contains(added + QStringLiteral("|自查")))
+            << pastMonths(frame).join(u' ').toStdString();
+    }
+    ScriptedAnswers::clear();
+    ScriptedAnswers::push(QStringList{QStringLiteral("001"), QStringLiteral("secret123")});
+    Lanrow::TLanrowApp app;
+    QString err;
+    ASSERT_TRUE(app.Start(install, work, err)) << err.toStdString();
+    ASSERT_TRUE(app.MainFrame()->RunFunction(QStringLiteral("03000-01-00-00-00")));
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(pastMonths(app.MainFrame()).contains(added + QStringLiteral("|自查")))
+        << pastMonths(app.MainFrame()).join(u' ').toStdString();
 }
 
 // The codes other modules run are bound to the entries their callers expect.

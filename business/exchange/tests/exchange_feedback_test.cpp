@@ -174,12 +174,18 @@ TEST_F(FeedbackTest, DeductionResultsSetTheStateAndTheRowKeepsIt)
     struct Case {
         int sfcg;
         int kkfk;
+        const char* result;   // the line that tells the operator the result, said once
     };
-    for (const Case& c : QList<Case> { { 0, 2 }, { 1, 1 }, { 2, 4 }, { 9, 0 } }) {
+    for (const Case& c : QList<Case> { { 0, 2, "扣款未成功" }, { 1, 1, "扣款成功" }, { 2, 4, "扣款已发起" }, { 9, 0, nullptr } }) {
         exec("DELETE FROM fkb");
         QString msg;
         ASSERT_TRUE(fetch({ { "FK_22.xml", kkfk(QStringLiteral("<WYSBH>W1</WYSBH><SFCG>%1</SFCG>").arg(c.sfcg)) } }, msg))
             << c.sfcg << msg.toStdString();
+        if (c.result) {
+            EXPECT_TRUE(msg.contains(QStringLiteral("扣款反馈结果：%1！\r\n").arg(QString::fromUtf8(c.result))))
+                << c.sfcg << msg.toStdString();
+            EXPECT_EQ(msg.count(QString::fromUtf8(c.result)), 1) << c.sfcg << msg.toStdString();
+        }
         EXPECT_EQ(state().section('/', 0, 2), QStringLiteral("1/3/%1").arg(c.kkfk)) << c.sfcg;
         EXPECT_EQ(scalar("SELECT fkclbz FROM fkb WHERE fklb = 1").toInt(), c.kkfk) << c.sfcg;
         EXPECT_EQ(scalar("SELECT fkfs FROM sbzb").toInt(), 0) << c.sfcg;

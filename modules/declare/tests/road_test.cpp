@@ -16,6 +16,7 @@
 
 #include <QCoreApplication>
 #include <QLabel>
+#include <QLocale>
 #include <QPointer>
 #include <QTest>
 #include <vector>
@@ -153,6 +154,14 @@ TEST_F(Road, AnOpenPageFollowsTheBuildAndTheFeedbackAndIsCurrentWhenShownAgain)
     });
     QTest::mouseClick(page->tbtnFeedback, Qt::LeftButton);
     EXPECT_EQ(page->edtDeclareResult->text(), QStringLiteral("申报成功未扣款"));
+    // Accepted and not yet deducted: the tax declared is due, none of it collected yet.
+    const QString declared =
+        QStringLiteral("￥") + QLocale(QLocale::English).toString(
+                                   Scalar(QStringLiteral("SELECT sum(sjynse) FROM kjsdsbgb WHERE wysbh = :p1"), {wysbh}).toDouble(), 'f', 2);
+    ASSERT_NE(declared, QStringLiteral("￥0.00"));
+    EXPECT_EQ(page->edtynse->text(), declared);
+    EXPECT_EQ(page->edtsjse->text(), QStringLiteral("￥0.00"));
+    EXPECT_EQ(page->edtwjse->text(), declared);
 
     // Deducted as a deduction feedback stores it: shown again from the menu, the page says so.
     Exec(QStringLiteral("UPDATE sbzb SET kkfk = 1"));
@@ -173,6 +182,21 @@ TEST_F(Road, AnOpenPageFollowsTheBuildAndTheFeedbackAndIsCurrentWhenShownAgain)
     page->raise();
     QCoreApplication::processEvents();
     EXPECT_EQ(page->edtDeclareResult->text(), QStringLiteral("申报成功扣款未成功"));
+
+    // Not all deducted, the rest paid with 税款缴纳 (the authority took the payment): the page counts
+    // it as paid and says that the confirmation comes with the next feedback.
+    Exec(QStringLiteral("UPDATE fkb SET sjse = 20.5"));
+    Exec(QStringLiteral("INSERT INTO JKMXXX (WYSBH, SBBH, ZSXM_DM, ZSPM_DM, SKSSQ_S, SKSSQ_Z, SDYF, KJYWRBM, SJYNSE, SJYJSE, "
+                        "DQJKJE, BCJNJE, SKSX, JKZT) VALUES (:p1, 'SB1', '06', '0100', '20111201', '20111231', :p2, 'A1', "
+                        "120.5, 20.5, 0, 100, '10', 3)"),
+         {wysbh, kMonth});
+    other->raise();
+    page->raise();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(page->edtynse->text(), QStringLiteral("￥120.50"));
+    EXPECT_EQ(page->edtsjse->text(), QStringLiteral("￥120.50"));
+    EXPECT_EQ(page->edtwjse->text(), QStringLiteral("￥0.00"));
+    EXPECT_EQ(page->pnlNote->text(), QStringLiteral("税款已缴纳，请点击“获取反馈”获取税务机关的缴款确认！"));
 
     if (const QByteArray shots = qgetenv("WEXO_SCREENSHOT_DIR"); !shots.isEmpty())
         host.grab().save(QString::fromLocal8Bit(shots) + QStringLiteral("/declare_page_current.png"));

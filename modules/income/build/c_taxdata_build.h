@@ -221,6 +221,16 @@ public:
     std::function<void(int kind)> OnKindBuilt;
 
 private:
+    // A report row of the number a receipt was printed for, by what the receipt shows of it.
+    struct TPrintedRow {
+        QVariant zzlx, zzhm, sdxm, ffyf, qsrq, bs;
+        double sre = 0, ynssde = 0, sl = 0, sjynse = 0;
+    };
+    // The number's printed report rows before the build replaces them, with those its open
+    // correction kept aside (its change copy of the latest level); false when they cannot be read.
+    bool readPrintedRows(QList<TPrintedRow>& rows);
+    // A rebuilt row that shows what a printed row showed keeps the receipt printed.
+    bool keepPrintMarks(const QList<TPrintedRow>& rows);
     bool count(const QString& sql, const TDBParams& params, int& n);
     bool exists(const QString& sql, const TDBParams& params, bool& found);
     bool exec(const QString& sql, const TDBParams& params, int* rows = nullptr);

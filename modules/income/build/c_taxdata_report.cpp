@@ -412,6 +412,13 @@ TBuildResult TTaxDataBuildProcess::Build(QStringList& messages, TProgressText& p
         numberHasReport_ = !exists(QStringLiteral("SELECT 1 FROM KJSDSBGB WHERE kjywrbm = :a AND wysbh = :n LIMIT 1"),
                                    TDBParams{{kA, agent_}, {kN, current_}}, numbered)
                            || numbered;
+        // What receipts were printed for: a rebuilt row that shows the same keeps its mark.
+        QList<TPrintedRow> printed;
+        if (!readPrintedRows(printed)) {
+            messages << DBLastError();
+            position = 100;
+            return TBuildResult::Failed;
+        }
         progress = QStringLiteral("正在保存扣缴义务人基础信息");
         if (!UpdateAgentData(messages))
             return TBuildResult::Failed;
@@ -455,6 +462,12 @@ TBuildResult TTaxDataBuildProcess::Build(QStringList& messages, TProgressText& p
             position = k.positionAfter;
             if (OnKindBuilt)
                 OnKindBuilt(k.kind);
+        }
+
+        if (!keepPrintMarks(printed)) {
+            messages << DBLastError();
+            position = 100;
+            return TBuildResult::Failed;
         }
 
         position = 97;
@@ -530,6 +543,65 @@ bool TTaxDataBuildProcess::Run(const QString& agent, const QString& month, TShar
     }
     rec.sMessage += QStringLiteral("\r\n") + list.join(QStringLiteral("\r\n"));
     return built;
+}
+
+// ---- Receipt print marks ---------------------------------------------------------------------
+
+bool TTaxDataBuildProcess::readPrintedRows(QList<TPrintedRow>& rows)
+{
+    rows.clear();
+    const QString columns = QStringLiteral("ZZLX, ZZHM, SDXM, FFYF, QSRQ, BS, SRE, YNSSDE, SL, SJYNSE");
+    const QString sqls[] = {
+        QStringLiteral("SELECT %1 FROM KJSDSBGB WHERE KJYWRBM = :a AND WYSBH = :n AND SFDY = 1").arg(columns),
+        QStringLiteral("SELECT %1 FROM KJSDSBGBBG WHERE KJYWRBM = :a AND WYSBH = :n AND SFDY = 1 AND XZZCLB = 0 AND "
+                       "XZCS = (SELECT max(XZCS) FROM KJSDSBGBBG WHERE KJYWRBM = :a AND WYSBH = :n AND XZZCLB = 0)")
+            .arg(columns)};
+    for (const QString& sql : sqls) {
+        TADOQuery q;
+        if (!ExecIncomeSQL(sql, q, true, TDBParams{{kA, agent_}, {kN, current_}}))
+            return false;
+        for (q.First(); !q.Eof(); q.Next()) {
+            TPrintedRow r;
+            r.zzlx = q.Fields(0).Value();
+            r.zzhm = q.Fields(1).Value();
+            r.sdxm = q.Fields(2).Value();
+            r.ffyf = q.Fields(3).Value();
+            r.qsrq = q.Fields(4).AsString();
+            r.bs = q.Fields(5).Value();
+            r.sre = q.Fields(6).AsFloat();
+            r.ynssde = q.Fields(7).AsFloat();
+            r.sl = q.Fields(8).AsFloat();
+            r.sjynse = q.Fields(9).AsFloat();
+            rows << r;
+        }
+    }
+    return true;
+}
+
+bool TTaxDataBuildProcess::keepPrintMarks(const QList<TPrintedRow>& rows)
+{
+    // Amounts alike within half a cent.
+    const QString sql = QStringLiteral(
+        "UPDATE KJSDSBGB SET SFDY = 1 WHERE KJYWRBM = :a AND WYSBH = :n AND ZZLX = :zzlx AND ZZHM = :zzhm AND "
+        "SDXM = :sdxm AND FFYF = :ffyf AND COALESCE(QSRQ, '') = :qsrq AND BS = :bs AND "
+        "ABS(COALESCE(SRE, 0) - :sre) < 0.005 AND ABS(COALESCE(YNSSDE, 0) - :ynssde) < 0.005 AND "
+        "ABS(COALESCE(SL, 0) - :sl) < 0.005 AND ABS(COALESCE(SJYNSE, 0) - :sjynse) < 0.005 AND "
+        "(SFDY IS NULL OR SFDY <> 1)");
+    for (const TPrintedRow& r : rows)
+        if (!exec(sql, TDBParams{{kA, agent_},
+                                 {kN, current_},
+                                 {QStringLiteral("zzlx"), r.zzlx},
+                                 {QStringLiteral("zzhm"), r.zzhm},
+                                 {QStringLiteral("sdxm"), r.sdxm},
+                                 {QStringLiteral("ffyf"), r.ffyf},
+                                 {QStringLiteral("qsrq"), r.qsrq},
+                                 {QStringLiteral("bs"), r.bs},
+                                 {QStringLiteral("sre"), r.sre},
+                                 {QStringLiteral("ynssde"), r.ynssde},
+                                 {QStringLiteral("sl"), r.sl},
+                                 {QStringLiteral("sjynse"), r.sjynse}}))
+            return false;
+    return true;
 }
 
 // ---- Bookkeeping ----------------------------------------------------------------------------

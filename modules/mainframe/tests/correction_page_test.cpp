@@ -7,6 +7,7 @@
 #include "TesselTreeList.h"
 #include "f_AddWSB.h"
 #include "f_BusinFunc.h"
+#include "c_mainframe_presenter.h"
 #include "f_MainFrame.h"
 #include "f_QuendaDialogs.h"
 
@@ -68,7 +69,17 @@ TEST_F(CorrectionPageTest, CorrectionOfTheAcceptedMonthStartsShowsItsStateAndIsC
 {
     Declare(QStringLiteral("W3"), QStringLiteral("202403"), 1, 3, 0);
     Wages(QStringLiteral("202403"), 345);
+    Exec(QStringLiteral("INSERT INTO FKB (MID, WYSBH, KJYWRBM, FKLB, YNSE, SJSE, FFYF) VALUES (7, 'W3', :a, 1, 345, 340, "
+                        "'202403')"),
+         {{QStringLiteral("a"), kAgent}});
     Tfrm_MainFrame* p = page();
+    // 应纳税额 and 实缴税额 of the month's past row
+    const auto taxes = [p] {
+        const int r = RowOf(p->tlWY, QStringLiteral("2024年03月"));
+        return r < 0 ? QString() : QString::number(p->tlWY->Model()->Value(r, 5).toDouble(), 'f', 2) + u'/' +
+                                       QString::number(p->tlWY->Model()->Value(r, 6).toDouble(), 'f', 2);
+    };
+    EXPECT_EQ(taxes(), QStringLiteral("345.00/340.00"));
     Pick(p, QStringLiteral("2024年03月"));
     ASSERT_TRUE(p->sbtnQDXZ->isEnabled());
 
@@ -91,6 +102,7 @@ TEST_F(CorrectionPageTest, CorrectionOfTheAcceptedMonthStartsShowsItsStateAndIsC
     EXPECT_FALSE(p->sbtnQDXZ->isEnabled());
     EXPECT_TRUE(p->sbtnCX->isEnabled());
     EXPECT_EQ(Count(QStringLiteral("RZB"), QStringLiteral("cznr LIKE '启动【202403】月修正成功！%'")), 1);
+    EXPECT_EQ(taxes(), QStringLiteral("345.00/340.00")) << "what the month declared and paid, while it is corrected";
 
     // the correction changes a row, then the cancel brings the accepted month back
     Exec(QStringLiteral("UPDATE ZCGZXJMXB SET SJYNSE = 999"));
@@ -105,6 +117,7 @@ TEST_F(CorrectionPageTest, CorrectionOfTheAcceptedMonthStartsShowsItsStateAndIsC
               QStringLiteral("0/1/3"));
     EXPECT_DOUBLE_EQ(Scalar(QStringLiteral("SELECT SJYNSE FROM ZCGZXJMXB")).toDouble(), 345);
     EXPECT_EQ(Texts(p->tlWY, 3), QStringList{QStringLiteral("正常")});
+    EXPECT_EQ(taxes(), QStringLiteral("345.00/340.00"));
     EXPECT_EQ(Texts(p->tlDQ, 2), QStringList{QStringLiteral("正常")});
     EXPECT_EQ(gsCBBZ, 0);
     EXPECT_EQ(giSBLX, 0);
@@ -240,6 +253,40 @@ TEST_F(CorrectionPageTest, SelfCheckOfAnAddedMonthStartsAndTheSwitchCanRefuseIt)
         });
         p->sbtnAddWSBClick();
     }
+}
+
+// A month added for a self-check stays listed when the lists are read again, and is kept only
+// until its self-check starts: from then on its self-check batch lists it, once.
+TEST_F(CorrectionPageTest, AnAddedMonthStaysListedUntilItsSelfCheckStarts)
+{
+    // the working folder's system configuration file
+    wexotest::writeFile(work, QStringLiteral("RarAzuzoziz.Ini"), "[SysConfig]\r\nSendMethod=0\r\n");
+    struct Restore {
+        QString file = gsSysConfigFile;
+        ~Restore() { gsSysConfigFile = file; }
+    } restore;
+    gsSysConfigFile = work + QStringLiteral("RarAzuzoziz.Ini");
+    Declare(QStringLiteral("W3"), QStringLiteral("202403"), 1, 3, 0);
+    Tfrm_MainFrame* p = page();
+    Quenda::SetQuendaDialogHook([&](QDialog& d) {
+        auto& dlg = dynamic_cast<Quenda::Tfrm_AddWSB&>(d);
+        dlg.cboMonth->setCurrentIndex(0);
+        QTest::mouseClick(dlg.sBtnConfirm, Qt::LeftButton);
+    });
+    QTest::mouseClick(p->sbtnAddWSB, Qt::LeftButton);
+    p->InitPage();
+    EXPECT_EQ(Texts(p->tlWY, 1), (QStringList{QStringLiteral("2024年03月"), QStringLiteral("2024年01月")}));
+    EXPECT_EQ(Texts(p->tlWY, 3), (QStringList{QStringLiteral("正常"), QStringLiteral("自查")}));
+
+    Pick(p, QStringLiteral("2024年01月"));
+    ASSERT_TRUE(p->sbtnQDZC->isEnabled());
+    ScriptedAnswers::clear();
+    ScriptedAnswers::push(true);
+    QTest::mouseClick(p->sbtnQDZC, Qt::LeftButton);
+    ASSERT_TRUE(Asked().contains(QStringLiteral("启动自查成功！"))) << Asked().toStdString();
+    EXPECT_TRUE(Quenda::TMainFramePresenter::AddedMonths(kAgent).isEmpty());
+    p->InitPage();
+    EXPECT_EQ(Texts(p->tlWY, 1), (QStringList{QStringLiteral("2024年03月"), QStringLiteral("2024年01月")}));
 }
 
 TEST_F(CorrectionPageTest, OfferedButtonsFollowTheMonthsBookkeeping)

@@ -13,6 +13,7 @@
 #include <QCompleter>
 #include <QLabel>
 #include <QScrollBar>
+#include <QTest>
 #include <QToolButton>
 
 using namespace sabreltest;
@@ -441,6 +442,46 @@ TEST_F(PagesTest, RestrictedShareDialogComputesAndRefusesAUsedStockCode)
                                        QItemSelectionModel::Select | QItemSelectionModel::Rows);
     page->Modify(true);
     EXPECT_EQ(Rows(QStringLiteral("SELECT ZRGS, SJZRSRE FROM XSGZRSDB")), QStringList({QStringLiteral("2000|24700")}));
+}
+
+// The two dialogs' amount fields: one that has the focus (the dialog put it there) takes the
+// clerk's click into it as a click into a field just entered, so that what is typed replaces
+// the amount instead of standing before its "0.00".
+TEST_F(PagesTest, FocusedAmountIsTypedOverAfterAClickIntoIt)
+{
+    Person(QStringLiteral("110101198001010011"), S("张三"));
+    const auto clickAndType = [](TNonWageInputDlg& d, TTozzelEdit* e) {
+        d.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&d));
+        ChooseTaxpayer(d, S("张三"));
+        for (int x : {3, e->width() - 3}) {
+            e->clearFocus();
+            e->setFocus(Qt::OtherFocusReason);
+            ASSERT_TRUE(e->hasFocus()) << e->objectName().toStdString();
+            QTest::qWait(QApplication::doubleClickInterval() + 20);
+            QTest::mouseClick(e, Qt::LeftButton, {}, QPoint(x, e->height() / 2));
+            EXPECT_EQ(e->selectedText(), e->text()) << e->objectName().toStdString() << " at " << x;
+            QTest::keyClicks(e, QStringLiteral("20"));
+            EXPECT_EQ(e->text(), QStringLiteral("20")) << e->objectName().toStdString() << " at " << x;
+        }
+        ScriptedAnswers::push(false);   // leave without saving
+        d.reject();
+    };
+    int ran = 0;
+    SetNonWageInputHook([&](TNonWageInputDlg& base) {
+        TFrmInPut& d = As<TFrmInPut>(base);
+        ChooseItem(d, "劳务报酬所得");
+        clickAndType(d, d.EdtSRE);
+        ++ran;
+    });
+    OpenNonWage()->Add();
+    SetNonWageInputHook([&](TNonWageInputDlg& base) {
+        TFrm_XSGInPut& d = As<TFrm_XSGInPut>(base);
+        clickAndType(d, d.edtMGJSJG);
+        ++ran;
+    });
+    OpenShares()->Add();
+    EXPECT_EQ(ran, 2);
 }
 
 TEST_F(PagesTest, PrintAndModuleCommands)

@@ -10,8 +10,11 @@
 #include "KestrineHost.h"
 #include "Morvid.h"
 #include "Tessel.h"
+#include "f_SysUnit.h"
+#include "WinMsg.h"
 #include "TesselTreeList.h"
 #include "c_declare_presenter.h"
+#include "f_DeclareAndFeedback.h"
 #include "f_MainFrame.h"
 #include "f_PenaltyNotice.h"
 #include "f_TaxPayEntries.h"
@@ -19,8 +22,13 @@
 #include "f_TaxPayHistory.h"
 #include "f_TaxPayState.h"
 #include "f_Zcxz.h"
+#include "c_tax_print.h"
 
 #include <QDialog>
+#include <vector>
+#include <QPointer>
+#include <QLocale>
+#include <QCoreApplication>
 #include <dlfcn.h>
 #include <map>
 
@@ -59,6 +67,17 @@ protected:
         ASSERT_EQ(Scalar(QStringLiteral("SELECT sbbz || '/' || sbfk FROM sbzb WHERE wysbh = :p1"), { wysbh }).toString(),
             QStringLiteral("1/1"))
             << declare.ResultLines.join(u'|').toStdString();
+    }
+    // The month built and declared, then its declaration feedback and its deduction feedback
+    // fetched.
+    void BuildDeclareAndFetchBoth()
+    {
+        wexotest::buildDeclaration();
+        Declare();
+        if (HasFatalFailure())
+            return;
+        Fetch();
+        Fetch();
     }
     // 获取反馈 on the page; what the result window showed.
     QString Fetch()
@@ -163,7 +182,8 @@ TEST_F(PaymentRoad, DeclaredCorrectedPenalisedAndPaidAsTheScreensShowIt)
     Fetch();
     EXPECT_EQ(State(), "1/3//0") << "accepted";
     EXPECT_EQ(Overview(), "0.00/0.00") << "no deduction fed back yet";
-    EXPECT_EQ(DeclarePage(), "0.00/0.00/0.00");
+    EXPECT_EQ(DeclarePage(), t1 + "/0.00/" + t1) << "the declared tax, none of it collected yet";
+    EXPECT_EQ(declare.NoteText, QStringLiteral("申报成功，请及时获取扣款反馈！"));
     EXPECT_EQ(History(), "");
 
     Fetch();
@@ -177,6 +197,7 @@ TEST_F(PaymentRoad, DeclaredCorrectedPenalisedAndPaidAsTheScreensShowIt)
     // and what it adds is not deducted.
     QString message;
     ASSERT_TRUE(StartXZ(rulestest::kAgent, kMonth, message)) << message.toStdString();
+    EXPECT_EQ(Overview(), t1 + "/" + t1) << "the month shows what it declared and paid while it is corrected";
     rulestest::InsertTaxpayer(QStringLiteral("110101198001010033"), QStringLiteral("003"));
     wexotest::enterWage(QStringLiteral("110101198001010033"), 8000);
     wexotest::buildDeclaration();
@@ -189,6 +210,8 @@ TEST_F(PaymentRoad, DeclaredCorrectedPenalisedAndPaidAsTheScreensShowIt)
         return;
     Fetch();
     EXPECT_EQ(State(), "1/3/0/1") << "the correction accepted";
+    EXPECT_EQ(DeclarePage(), t2 + "/" + t1 + "/" + left) << "the corrected tax, what the first deduction collected";
+    EXPECT_EQ(Overview(), t1 + "/" + t1) << "until the correction's deduction is fed back";
     Fetch();
     EXPECT_EQ(Scalar(QStringLiteral("SELECT COUNT(*) FROM SWXZCFGZS WHERE CLZT = 0")).toInt(), 1) << "the penalty notice";
     Fetch();
@@ -228,6 +251,21 @@ TEST_F(PaymentRoad, DeclaredCorrectedPenalisedAndPaidAsTheScreensShowIt)
         EXPECT_TRUE(pay.ExchangeSucceeded) << pay.LastResultText.toStdString();
         return 0;
     };
+    // 申报与反馈 stays open on its tab while the clerk pays.
+    WriteIniValueString(gsSysConfigFile, QStringLiteral("SysConfig"), QStringLiteral("SendMethod"), QStringLiteral("0"));
+    QWidget host;
+    host.resize(1366, 700);
+    const intptr_t hostHandle = RegisterWindow(&host, QStringLiteral("THostArea"), nullptr);
+    std::vector<char> pageParams(kParamTextCapacity, '\0');
+    ASSERT_EQ(ShowDeclareAndFeedback(0, hostHandle, pageParams.data()), 1);
+    QPointer<Tfrm_DeclareAndFeedback> page = ::DeclarePage();
+    ASSERT_TRUE(page);
+    host.show();
+    QCoreApplication::processEvents();
+    const auto yuan = [](const std::string& amount) {
+        return QStringLiteral("￥") + QLocale(QLocale::English).toString(QString::fromStdString(amount).toDouble(), 'f', 2);
+    };
+    EXPECT_EQ(page->edtsjse->text(), yuan(t1));
     // The entry the installed navigation bar binds to 税款缴纳, as the host finds it by name.
     ASSERT_TRUE(KestrineHost::LoadMenuConfig(wexotest::installSourceDir() + QStringLiteral("Menu.xml"), error))
         << error.toStdString();
@@ -248,8 +286,17 @@ TEST_F(PaymentRoad, DeclaredCorrectedPenalisedAndPaidAsTheScreensShowIt)
     ASSERT_TRUE(paidRows[1].startsWith(QStringLiteral("滞纳金|0|"))) << paidRows[1].toStdString();
     const double fee = paidRows[1].section(u'|', 2).toDouble();
     EXPECT_NEAR(fee, (corrected - declared) * 0.005, 0.006) << "0.05 % a day over 10 days";
-    // Paid: the history shows it at once, before the authority reports it.
+    // Paid: the history shows it at once, before the authority reports it, and so does 申报与反馈,
+    // which says that the confirmation comes with the next feedback.
     EXPECT_EQ(History(), "工资、薪金所得|" + t2 + "|" + t2 + "|0.00|0.00|正税;罚款|200.00|200.00|0.00|0.00|罚款");
+    EXPECT_EQ(DeclarePage(), t2 + "/" + t2 + "/0.00");
+    EXPECT_EQ(declare.NoteText, QStringLiteral("税款已缴纳，请点击“获取反馈”获取税务机关的缴款确认！"));
+    QCoreApplication::processEvents();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(page->edtsjse->text(), yuan(t2)) << "the open page reads the month again after the payment";
+    EXPECT_EQ(page->edtwjse->text(), QStringLiteral("￥0.00"));
+    EXPECT_EQ(page->pnlNote->text(), QStringLiteral("税款已缴纳，请点击“获取反馈”获取税务机关的缴款确认！"));
+    delete page.data();
 
     // The next feedback reports the payment: the tax, the fine and the late fee paid.
     const QString fed = Fetch();
@@ -262,6 +309,70 @@ TEST_F(PaymentRoad, DeclaredCorrectedPenalisedAndPaidAsTheScreensShowIt)
     EXPECT_EQ(History(),
         "工资、薪金所得|" + t2 + "|" + t2 + "|0.00|0.00|正税;滞纳金|" + feeText + "|" + feeText + "|0.00|0.00|滞纳金;罚款|200.00|200.00|0.00|0.00|罚款");
     EXPECT_EQ(road.pending(), 0);
+}
+
+// A correction leaves a receipt printed where it leaves the person's figures as they were: the
+// receipts list shows the person unchanged as printed, the one whose wage it changed and the one
+// it adds as not printed; a correction cancelled leaves every receipt as it was.
+TEST_F(PaymentRoad, ACorrectionKeepsTheReceiptsWhoseFiguresItLeaves)
+{
+    QString error;
+    ASSERT_TRUE(road.addScript(QStringLiteral("6022 declaration\n6022 deduction\n6022 declaration\n6022 deduction\n"), error))
+        << error.toStdString();
+    const QString one = QStringLiteral("110101198001010011"), two = QStringLiteral("110101198001010022"),
+                  three = QStringLiteral("110101198001010033");
+    rulestest::InsertTaxpayer(one, QStringLiteral("001"));
+    rulestest::InsertTaxpayer(two, QStringLiteral("002"));
+    wexotest::enterWage(one, 9000);
+    wexotest::enterWage(two, 5200);
+    wexotest::buildDeclaration();
+    wysbh = Scalar(QStringLiteral("SELECT wysbh FROM sbzb WHERE kjywrbm = 'A1'")).toString();
+    Declare();
+    if (HasFatalFailure())
+        return;
+    Fetch();
+    Fetch();
+    ASSERT_EQ(State(), "1/3/1/0");
+    // The receipts list: "ID number|state" per taxpayer.
+    const auto receipts = [] {
+        TTaxPrintProcess list(rulestest::kAgent, TRunState::Current().AccountantYM);
+        list.Paged = false;
+        QStringList out;
+        if (list.QueryPrintList(TReceiptCondition(), kMonth, kMonth, QString()) != 0)
+            return out;
+        TADOQuery& q = list.ListQuery();
+        for (q.First(); !q.Eof(); q.Next())
+            out << q.AsString(QStringLiteral("ZZHM")) + u'|'
+                       + ReceiptPrintState(q.FieldByName(QStringLiteral("HasYDY")).AsInteger(),
+                           q.FieldByName(QStringLiteral("HasWDY")).AsInteger(),
+                           q.FieldByName(QStringLiteral("HasCount")).AsInteger(),
+                           q.FieldByName(QStringLiteral("DYCount")).AsInteger());
+        out.sort();
+        return out;
+    };
+    // both printed, as printing marks them
+    Exec(QStringLiteral("UPDATE KJSDSBGB SET SFDY = 1 WHERE wysbh = :p1"), { wysbh });
+    ASSERT_EQ(receipts(), (QStringList { one + QStringLiteral("|已打印"), two + QStringLiteral("|已打印") }));
+
+    // Corrected: the second employee's wage changed, a third employee added; declared, deducted.
+    QString message;
+    ASSERT_TRUE(StartXZ(rulestest::kAgent, kMonth, message)) << message.toStdString();
+    wexotest::changeWage(two, 6200);
+    rulestest::InsertTaxpayer(three, QStringLiteral("003"));
+    wexotest::enterWage(three, 8000);
+    ASSERT_NO_FATAL_FAILURE(BuildDeclareAndFetchBoth());
+    ASSERT_EQ(State(), "1/3/1/1");
+    EXPECT_EQ(receipts(), (QStringList { one + QStringLiteral("|已打印"), two + QStringLiteral("|未打印"),
+                              three + QStringLiteral("|未打印") }));
+
+    // Another correction changes the first employee's wage and is cancelled: as before it.
+    ASSERT_TRUE(StartXZ(rulestest::kAgent, kMonth, message)) << message.toStdString();
+    wexotest::changeWage(one, 9500);
+    wexotest::buildDeclaration();
+    ASSERT_TRUE(CancelXZZC(rulestest::kAgent, kMonth, TRunState::Current().AccountantYM, 1, 0, message))
+        << message.toStdString();
+    EXPECT_EQ(receipts(), (QStringList { one + QStringLiteral("|已打印"), two + QStringLiteral("|未打印"),
+                              three + QStringLiteral("|未打印") }));
 }
 
 } // namespace

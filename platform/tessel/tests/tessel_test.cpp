@@ -369,7 +369,20 @@ TEST(TesselControls, AmountTakesTheFocusSelectedWhole)
         EXPECT_DOUBLE_EQ(amount->Value(), 10000.0);
     }
     QTest::mouseClick(amount, Qt::LeftButton, {}, QPoint(4, amount->height() / 2));
-    EXPECT_TRUE(amount->selectedText().isEmpty()) << "a click in an edit that has the focus places the cursor";
+    EXPECT_TRUE(amount->selectedText().isEmpty()) << "a second click places the cursor";
+
+    // A field the form put the focus in (as a dialog opens on 应发工资): the clerk's first click
+    // into it selects the amount as a click into a field just entered does.
+    for (QPoint at : {QPoint(amount->width() - 4, amount->height() / 2), QPoint(4, amount->height() / 2)}) {
+        amount->SetValue(0);
+        before->setFocus();
+        amount->setFocus(Qt::OtherFocusReason);
+        ASSERT_EQ(amount->selectedText(), QStringLiteral("0.00"));
+        QTest::mouseClick(amount, Qt::LeftButton, {}, at);
+        EXPECT_EQ(amount->selectedText(), QStringLiteral("0.00")) << at.x();
+        QTest::keyClicks(amount, QStringLiteral("10000"));
+        EXPECT_DOUBLE_EQ(amount->Value(), 10000.0) << at.x();
+    }
 
     amount->SetValue(2500.5);
     before->setFocus();
@@ -431,6 +444,27 @@ TEST(TesselTreeList, AmountCellEditorIsTypedOver)
         QTest::keyClick(editor, Qt::Key_Return);
         QApplication::processEvents();
         EXPECT_DOUBLE_EQ(m->Value(row, 1).toDouble(), 10000.0) << row;
+    }
+    // The clerk clicks into the editor that has just opened (left end and right end of the
+    // amount, on the widget the mouse is over): the amount stays selected and is typed over.
+    for (int side : {0, 1}) {
+        const QRect r = grid->visualRect(m->index(1, 1));
+        QTest::qWait(QApplication::doubleClickInterval() + 50);
+        QTest::mousePress(grid->viewport(), Qt::LeftButton, {}, r.center());
+        QTest::mouseRelease(grid->viewport(), Qt::LeftButton, {}, r.center());
+        QTest::mouseDClick(grid->viewport(), Qt::LeftButton, {}, r.center());
+        QWidget* editor = QApplication::focusWidget();
+        ASSERT_NE(editor, grid);
+        auto* line = editor->findChild<QLineEdit*>();   // the editor's text, which the mouse is over
+        ASSERT_NE(line, nullptr);
+        const QPoint at = side == 0 ? QPoint(3, line->height() / 2) : QPoint(line->width() - 3, line->height() / 2);
+        QTest::qWait(QApplication::doubleClickInterval() + 50);
+        QTest::mouseClick(line, Qt::LeftButton, {}, at);
+        EXPECT_EQ(line->selectedText(), line->text()) << side;
+        QTest::keyClicks(line, QStringLiteral("250"));
+        QTest::keyClick(line, Qt::Key_Return);
+        QApplication::processEvents();
+        EXPECT_DOUBLE_EQ(m->Value(1, 1).toDouble(), 250.0) << side;
     }
     // a click on a cell of the selected row (the second way in) behaves the same
     ASSERT_EQ(grid->SelectedRows(), QList<int>{1});

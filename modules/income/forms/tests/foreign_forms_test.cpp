@@ -81,6 +81,17 @@ protected:
         return dynamic_cast<Tfrm_income_foreignprize*>(IncomePage(kindWZSGRSYJJ));
     }
 
+    // 修改 on the focused row, then its wage details (the detail hook drives them), then 关闭.
+    static void OpenWageDetailsOfTheFocusedRow(Tfrm_income_foreign& page)
+    {
+        SetIncomeEditHook([&](Tfrm_income_edit& base) {
+            auto& dlg = dynamic_cast<Tfrm_income_foreign_edit&>(base);
+            dlg.btnGZXJXX->click();
+            dlg.done(0);
+        });
+        page.OpenEditDialog(false);
+    }
+
     static bool Asked(const QString& part)
     {
         for (const QString& a : ScriptedAnswers::asked())
@@ -239,13 +250,42 @@ TEST_F(ForeignForms, DialogAddsARowWithEveryCurrencyEntryCountedAndChecked)
         shown = dlg->Sides[0]->rowCount() + dlg->Sides[2]->rowCount();
         dlg->done(0);
     });
-    SetIncomeEditHook([&](Tfrm_income_edit& base) {
-        auto& dlg = dynamic_cast<Tfrm_income_foreign_edit&>(base);
-        dlg.btnGZXJXX->click();
-        dlg.done(0);
-    });
-    page->OpenEditDialog(false);
+    OpenWageDetailsOfTheFocusedRow(*page);
     EXPECT_EQ(shown, 4);
+}
+
+// The wage details' amount fields and the amount cells of their currency grid: one that has the
+// focus (the dialog put it there) takes the clerk's click into it as a click into a field just
+// entered, so that what is typed replaces the amount.
+TEST_F(ForeignForms, WageDetailAmountsWithTheFocusAreTypedOverAfterAClick)
+{
+    WageRow(QStringLiteral("F001"));
+    Tfrm_income_foreign* page = OpenForeign();
+    ASSERT_NE(page, nullptr);
+    bool detailRan = false;
+    SetForeignDetailHook([&](Tfrm_CustomDlg& d) {
+        auto* dlg = dynamic_cast<Tfrm_income_foreign_gzxj*>(&d);
+        ASSERT_NE(dlg, nullptr);
+        detailRan = true;
+        dlg->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(dlg));
+        dlg->AddEntry(1);
+        QTest::qWait(0);
+        auto* cell = qobject_cast<TTozzelEdit*>(dlg->Sides[0]->cellWidget(0, 1));
+        ASSERT_NE(cell, nullptr);
+        // (the cell first: a changed 人民币 shows the row anew when it is left, grid cells included)
+        for (TTozzelEdit* e : {cell, dlg->edRMB1}) {
+            e->setFocus(Qt::OtherFocusReason);
+            QTest::qWait(QApplication::doubleClickInterval() + 20);
+            QTest::mouseClick(e, Qt::LeftButton, {}, QPoint(3, e->height() / 2));
+            EXPECT_EQ(e->selectedText(), e->text()) << e->objectName().toStdString();
+            QTest::keyClicks(e, QStringLiteral("20"));
+            EXPECT_EQ(e->text(), QStringLiteral("20")) << e->objectName().toStdString();
+        }
+        dlg->done(0);
+    });
+    OpenWageDetailsOfTheFocusedRow(*page);
+    EXPECT_TRUE(detailRan);
 }
 
 // A save in edit mode leaves the dialog on an empty new row, without the saved person's

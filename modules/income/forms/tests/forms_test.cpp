@@ -1155,3 +1155,116 @@ TEST_F(FormsTest, GridKeepsTheRefusedCellAndTheMonthLabelShowsItsHelp)
 }
 
 }  // namespace
+
+// Every kind's dialog and grid: an amount field that has the focus already (the dialog opened on
+// it, or put it there) takes the clerk's click into it as a click into a field just entered: the
+// amount is selected and what is typed replaces it (20, not 200.00). The same holds for the amount cells of each
+// page's grid and of the foreigners' wage detail.
+TEST_F(FormsTest, EveryKindsFocusedAmountIsTypedOverAfterAClickIntoIt)
+{
+    using Entry = int (*)(intptr_t, intptr_t, char*);
+    const struct { Entry entry; int kind; } cases[] = {
+        {ShowIncomeNormal, kindZCGZXJ},        {ShowIncomeForeign, kindWJRYXJ},  {ShowIncomeYearPrize, kindQNYCXJJ},
+        {ShowIncomeForeignPrize, kindWZSGRSYJJ}, {ShowIncomeYear, kindTSHYGZXJ}, {ShowIncomeLeave, kindNTBC},
+        {ShowIncomeFire, kindJCHTBC},          {ShowIncomeStock, kindGPQQXQ},    {ShowAnnuity, kindQYNJ},
+        {ShowIncomeEarlyRetirement, kindTQTX},
+    };
+    ASSERT_EQ(std::size(cases), size_t(IncomeKinds().size()));
+    const QString foreigner = QStringLiteral("F1234567");
+    Taxpayer(kPerson, QStringLiteral("G1"));
+    Taxpayer(foreigner, QStringLiteral("G2"), QStringLiteral("840"), 0);
+    // A click at the left end and at the right end of the field that has the focus, then 20.
+    const auto clickAndType = [](QLineEdit* e, const QString& where) {
+        const QString before = e->text();
+        for (int side : {0, 1}) {
+            if (side == 1) {   // again, the field shown as it was, so that leaving it checks nothing new
+                e->setText(before);
+                e->clearFocus();
+            }
+            if (!e->hasFocus()) e->setFocus(Qt::OtherFocusReason);
+            ASSERT_TRUE(e->hasFocus()) << where.toStdString();
+            const QPoint at(side == 0 ? 3 : e->width() - 3, e->height() / 2);
+            QTest::qWait(QApplication::doubleClickInterval() + 20);
+            QTest::mouseClick(e, Qt::LeftButton, {}, at);
+            EXPECT_EQ(e->selectedText(), e->text()) << where.toStdString() << " side " << side;
+            QTest::keyClicks(e, QStringLiteral("20"));
+            EXPECT_EQ(e->text(), QStringLiteral("20")) << where.toStdString() << " side " << side;
+        }
+    };
+    int grids = 0;
+    for (const auto& c : cases) {
+        const TIncomeKindDesc& kind = *IncomeKindByNo(c.kind);
+        SCOPED_TRACE(kind.title.toStdString());
+        const bool foreign = c.kind == kindWJRYXJ || c.kind == kindWZSGRSYJJ;
+        {
+            TIncomeRow r = KindRow(kind.itemCode, kMonth, foreign ? foreigner : kPerson);
+            auto p = Make(kind.itemCode);
+            QString m;
+            bool ok = false;
+            p->CalcRow(r, 0, m, ok);
+            ASSERT_EQ(p->InsertRow(r), TRowResult::Done);
+        }
+        char params[4096] = "";
+        ASSERT_EQ(c.entry(0, 0, params), 1);
+        Tfrm_income_list* page = IncomePage(c.kind);
+        ASSERT_NE(page, nullptr);
+        ASSERT_EQ(page->TLMain->Model()->RowCount(), 1);
+        page->TLMain->SetFocusedRow(0);
+
+        // The grid, where it takes edits in its cells: the first amount column the clerk may
+        // edit, its editor opened with a click on the cell of the selected row (a double click
+        // opens the dialog) and clicked into where the mouse is over it.
+        TTreeListGrid* grid = page->TLMain;
+        TTreeListModel* m = grid->Model();
+        int col = -1;
+        for (int i = 0; i < m->ColumnCount() && col < 0 && grid->editTriggers() != QAbstractItemView::NoEditTriggers; ++i)
+            if (m->Column(i).Kind == TColumnKind::Number && (m->flags(m->index(0, i)) & Qt::ItemIsEditable) &&
+                !grid->isColumnHidden(i))
+                col = i;
+        if (col >= 0) {
+            ++grids;
+            grid->scrollTo(m->index(0, col));
+            const QRect r = grid->visualRect(m->index(0, col));
+            page->window()->activateWindow();
+            ASSERT_TRUE(QTest::qWaitForWindowActive(page->window()));
+            grid->setFocus();
+            ASSERT_EQ(grid->SelectedRows(), QList<int>{0});
+            QTest::qWait(QApplication::doubleClickInterval() + 20);
+            QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, r.center());
+            // the view waits whether a second click follows before it opens the editor
+            for (int i = 0; i < 40 && !qobject_cast<QLineEdit*>(grid->viewport()->childAt(r.center())); ++i)
+                QTest::qWait(50);
+            auto* line = qobject_cast<QLineEdit*>(grid->viewport()->childAt(r.center()));
+            ASSERT_NE(line, nullptr) << m->Column(col).Name.toStdString();
+            const QPoint at = line->mapFrom(grid->viewport(), QPoint(r.left() + 4, r.center().y()));
+            QTest::qWait(QApplication::doubleClickInterval() + 20);
+            QTest::mouseClick(line, Qt::LeftButton, {}, at);
+            EXPECT_EQ(line->selectedText(), line->text()) << m->Column(col).Name.toStdString();
+            QTest::keyClicks(line, QStringLiteral("20"));
+            EXPECT_EQ(line->text(), QStringLiteral("20")) << m->Column(col).Name.toStdString();
+            QTest::keyClick(line, Qt::Key_Return);   // (the kind's rules may refuse 20 there: they say so)
+            QApplication::processEvents();
+        }
+        // 修改: the amount the dialog opened on (regular wages: 应发工资), else the first amount
+        // field in the dialog's tab order, given the focus as the dialog gives it.
+        EXPECT_TRUE(DriveEditDialog(page, false, [&](Tfrm_income_edit& dlg) {
+            dlg.activateWindow();
+            ASSERT_TRUE(QTest::qWaitForWindowActive(&dlg));
+            auto isAmount = [](QWidget* w) {
+                auto* e = qobject_cast<TTozzelEdit*>(w);
+                return e && e->InputStyle() != ISText && e->isEnabled() && e->isVisible() && !e->isReadOnly();
+            };
+            QWidget* field = QApplication::focusWidget();
+            if (c.kind == kindZCGZXJ) EXPECT_EQ(field, dlg.Edits.value(QStringLiteral("YFGZ")));
+            for (QWidget* w = dlg.nextInFocusChain(); !isAmount(field) && w != &dlg; w = w->nextInFocusChain())
+                if (isAmount(w)) field = w;
+            ASSERT_TRUE(isAmount(field));
+            clickAndType(static_cast<TTozzelEdit*>(field), field->objectName());
+            dlg.done(0);
+        }));
+
+        ScriptedAnswers::push(false);   // the page's question whether to save on leaving
+        delete page;
+    }
+    EXPECT_GE(grids, 9) << "the pages whose grid takes edits in its cells";
+}
