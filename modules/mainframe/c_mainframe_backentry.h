@@ -5,6 +5,7 @@
 #include "quenda_export.h"
 
 #include <QString>
+#include <QStringList>
 #include <functional>
 
 namespace Quenda {
@@ -49,5 +50,25 @@ private:
 // Whether a self-check of the agent falls in the months from start to end; `ok` false when the
 // query failed.
 bool HasSelfCheckInRange(const QString& agent, const QString& start, const QString& end, bool& ok);
+
+// Month figures of the agent.
+int CountMonthTaxpayers(const QString& agent, const QString& month);
+// Income and tax in ten-thousandths, added exactly; false when a table's query failed (the
+// tables after it add nothing).
+bool SumMonthIncomeTax(const QString& agent, const QString& month, qint64& income, qint64& tax);
+QString GetBackEntryStatusText(const QString& agent, const QString& month);
+// Every month from start to end, both included.
+QStringList BackEntryMonthList(const QString& start, const QString& end);
+
+// The back-entry page's months from start to end, with the agent: those without a declaration or
+// with an unsent one (to build); those whose declaration meets `condition` (to send or fetch);
+// the count of those audited. False when a query failed.
+bool BackEntryMonthsToBuild(const QString& agent, const QString& start, const QString& end, QStringList& months);
+bool BackEntryMonthsWhere(const QString& agent, const QString& condition, const QString& start, const QString& end,
+                          QStringList& months);
+bool CountAuditedBackEntryMonths(const QString& agent, const QString& start, const QString& end, qint64& count);
+// The audited months go into the withholding system and back-entry ends, in one transaction;
+// false with the database's reason.
+bool TransferBackEntry(const QString& agent, QString& message);
 
 }  // namespace Quenda
