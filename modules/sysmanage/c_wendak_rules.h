@@ -5,9 +5,13 @@
 #include "Dorneth.h"
 #include "wendak_export.h"
 
+#include <QByteArray>
 #include <QList>
 #include <QString>
 #include <QStringList>
+#include <functional>
+
+struct TEnInfo;
 
 // The newest row of each configuration type of the agent (reads only; any thread).
 struct TConfigListRow {
@@ -53,3 +57,26 @@ WENDAK_EXPORT bool GrantableAgents(const QString& operatorId, QList<TCodeName>& 
 // contain the texts.
 WENDAK_EXPORT bool ListOperators(const QString& codeLike, const QString& nameLike, bool search,
                    QList<TCodeName>& operators);
+
+// ---- Configuration package (kjywrxxb, jkzhxx, pzb) --------------------------------------------
+
+// Which statement of a store failed. For a configuration document, Touch is the renewal of a
+// stored copy's time or the look-up of a row of the same time, Insert and Update its writing.
+enum class TStoreFailure { None, Lookup, Insert, Update, Touch };
+
+// The agent's row written from `e`: added when the agent has none, else updated.
+TStoreFailure StoreAgentRow(const QString& agentCode, const TEnInfo& e);
+
+// A payment account as a package delivers it.
+struct TPaymentAccount {
+    QString Agent, MethodCode, MethodName, BankCode, BankName, AccountCode, AccountName, IsDefault;
+    int State = 1;
+};
+// The account added, or updated when the agent holds one of its method, account and bank.
+TStoreFailure StorePaymentAccount(const TPaymentAccount& a);
+
+// A configuration document of the update list: a stored copy of the same digest only gets the
+// new time; else it replaces the row of the same time, or is added. `content` reads the file's
+// bytes, only when they are written.
+TStoreFailure StoreConfigDocument(const QString& agentCode, const QString& typeId, const QString& description,
+                                  const QString& md5, const QString& time, const std::function<QByteArray()>& content);
