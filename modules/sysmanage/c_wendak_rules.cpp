@@ -131,6 +131,79 @@ bool ListOperators(const QString& codeLike, const QString& nameLike, bool search
     return true;
 }
 
+bool OperatorInUse(const QString& code)
+{
+    if (code.trimmed().isEmpty()) return false;
+    TADOQuery q;
+    if (!ExecADOQuery(QStringLiteral("SELECT zt FROM yhb WHERE yhm = :yhm"), q, true,
+                      TDBParams{{QStringLiteral("yhm"), code.trimmed()}}))
+        return false;
+    return !q.Eof() && q.FieldByName(QStringLiteral("zt")).AsInteger() == 0;
+}
+
+bool ReadOperatorAgentCodes(const QString& code, bool all, QStringList& codes)
+{
+    TADOQuery q;
+    const bool read = all ? ExecADOQuery(QStringLiteral("SELECT kjywrbm FROM kjywrxxb ORDER BY kjywrbm"), q, true, TDBParams{})
+                          : ExecADOQuery(QStringLiteral("SELECT kjywrbm FROM qxfwb WHERE yhm = :yhm ORDER BY kjywrbm"), q, true,
+                                         TDBParams{{QStringLiteral("yhm"), code}});
+    if (read)
+        for (q.First(); !q.Eof(); q.Next()) codes << q.Fields(0).AsString();
+    return read;
+}
+
+bool ReadOperatorRow(const QString& code, bool& found, TOperatorRow& row)
+{
+    found = false;
+    TADOQuery q;
+    if (!ExecADOQuery(QStringLiteral("SELECT yhm, mm, sjxm, zt FROM yhb WHERE yhm = :yhm"), q, true,
+                      TDBParams{{QStringLiteral("yhm"), code}}))
+        return false;
+    found = !q.Eof();
+    if (!found) return true;
+    row.Code = q.FieldByName(QStringLiteral("yhm")).AsString();
+    row.Name = q.FieldByName(QStringLiteral("sjxm")).AsString();
+    row.State = q.FieldByName(QStringLiteral("zt")).AsInteger();
+    row.PasswordHash = q.FieldByName(QStringLiteral("mm")).AsString();
+    return true;
+}
+
+bool ReadOperatorRights(const QString& code, QStringList& rights)
+{
+    TADOQuery r;
+    if (!ExecADOQuery(QStringLiteral("SELECT kjywrbm FROM qxfwb WHERE yhm = :yhm"), r, true,
+                      TDBParams{{QStringLiteral("yhm"), code}}))
+        return false;
+    for (r.First(); !r.Eof(); r.Next()) rights << r.FieldByName(QStringLiteral("kjywrbm")).AsString();
+    return true;
+}
+
+bool WriteOperatorRow(bool insert, const TOperatorRow& row)
+{
+    TADOQuery q;
+    const TDBParams params{{QStringLiteral("yhm"), row.Code},
+                           {QStringLiteral("mm"), row.PasswordHash},
+                           {QStringLiteral("sjxm"), row.Name},
+                           {QStringLiteral("zt"), row.State}};
+    const QString sql = insert ? QStringLiteral("INSERT INTO yhb (yhm, mm, sjxm, zt) VALUES (:yhm, :mm, :sjxm, :zt)")
+                               : QStringLiteral("UPDATE yhb SET mm = :mm, sjxm = :sjxm, zt = :zt WHERE yhm = :yhm");
+    return ExecADOQuery(sql, q, false, params);
+}
+
+bool WriteOperatorRights(const QString& code, const QStringList& rights)
+{
+    TADOQuery q;
+    if (!ExecADOQuery(QStringLiteral("DELETE FROM qxfwb WHERE yhm = :yhm"), q, false,
+                      TDBParams{{QStringLiteral("yhm"), code}}))
+        return false;
+    for (const QString& agent : rights) {
+        if (!ExecADOQuery(QStringLiteral("INSERT INTO qxfwb (kjywrbm, yhm) VALUES (:a, :yhm)"), q, false,
+                          TDBParams{{QStringLiteral("a"), agent}, {QStringLiteral("yhm"), code}}))
+            return false;
+    }
+    return true;
+}
+
 TStoreFailure StoreAgentRow(const QString& agentCode, const TEnInfo& e)
 {
     TADOQuery q;

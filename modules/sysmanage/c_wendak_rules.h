@@ -58,6 +58,23 @@ WENDAK_EXPORT bool GrantableAgents(const QString& operatorId, QList<TCodeName>& 
 WENDAK_EXPORT bool ListOperators(const QString& codeLike, const QString& nameLike, bool search,
                    QList<TCodeName>& operators);
 
+// The operator row as stored.
+struct TOperatorRow {
+    QString Code, PasswordHash, Name;
+    int State = 0;
+};
+// True when the code names an operator in use (its row found with state 0); false also when the
+// row could not be read.
+bool OperatorInUse(const QString& code);
+// The agent codes in order: every agent with `all`, else those of the operator's rights.
+bool ReadOperatorAgentCodes(const QString& code, bool all, QStringList& codes);
+// The operator's row (found false when it has none) and its rights.
+bool ReadOperatorRow(const QString& code, bool& found, TOperatorRow& row);
+bool ReadOperatorRights(const QString& code, QStringList& rights);
+// The operator's row added or updated; its rights rewritten (inside the caller's transaction).
+bool WriteOperatorRow(bool insert, const TOperatorRow& row);
+bool WriteOperatorRights(const QString& code, const QStringList& rights);
+
 // ---- Configuration package (kjywrxxb, jkzhxx, pzb) --------------------------------------------
 
 // Which statement of a store failed. For a configuration document, Touch is the renewal of a
