@@ -4,14 +4,25 @@
 
 namespace Lanrow {
 
-bool ReadOperatorPassword(const QString& code, bool& found, QString& hash, QString& err)
+namespace {
+
+// The operator's row by the statement `sql` (bound :yhm); found false when it has none.
+bool lookUp(const QString& sql, const QString& code, TADOQuery& q, bool& found, QString& err)
 {
     found = false;
-    TADOQuery q;
-    if (!ExecADOQuery(QStringLiteral("SELECT mm FROM yhb WHERE yhm = :yhm"), q, true,
-                      TDBParams{{QStringLiteral("yhm"), code}}, &err))
+    if (!ExecADOQuery(sql, q, true, TDBParams{{QStringLiteral("yhm"), code}}, &err))
         return false;
     found = !q.Eof();
+    return true;
+}
+
+}  // namespace
+
+bool ReadOperatorPassword(const QString& code, bool& found, QString& hash, QString& err)
+{
+    TADOQuery q;
+    if (!lookUp(QStringLiteral("SELECT mm FROM yhb WHERE yhm = :yhm"), code, q, found, err))
+        return false;
     if (found)
         hash = q.FieldByName(QStringLiteral("mm")).AsString();
     return true;
@@ -25,10 +36,9 @@ bool WriteOperatorPassword(const QString& code, const QString& hash, const QStri
         return false;
     }
     TADOQuery q;
-    if (!ExecADOQuery(QStringLiteral("SELECT yhm FROM yhb WHERE yhm = :yhm"), q, true,
-                      TDBParams{{QStringLiteral("yhm"), code}}, &err))
+    bool exists = false;
+    if (!lookUp(QStringLiteral("SELECT yhm FROM yhb WHERE yhm = :yhm"), code, q, exists, err))
         return false;
-    const bool exists = !q.Eof();
     TADOQuery w;
     const QString sql = exists ? QStringLiteral("UPDATE yhb SET mm = :mm, zt = 0 WHERE yhm = :yhm")
                                : QStringLiteral("INSERT INTO yhb (yhm, mm, sjxm, zt) VALUES (:yhm, :mm, :sjxm, 0)");
@@ -46,12 +56,9 @@ bool WriteOperatorPassword(const QString& code, const QString& hash, const QStri
 
 bool ReadOperatorRecord(const QString& code, bool& found, TOperatorRecord& row, QString& err)
 {
-    found = false;
     TADOQuery q;
-    if (!ExecADOQuery(QStringLiteral("SELECT yhm, mm, sjxm, zt FROM yhb WHERE yhm = :yhm"), q, true,
-                      TDBParams{{QStringLiteral("yhm"), code}}, &err))
+    if (!lookUp(QStringLiteral("SELECT yhm, mm, sjxm, zt FROM yhb WHERE yhm = :yhm"), code, q, found, err))
         return false;
-    found = !q.Eof();
     if (!found)
         return true;
     row.Code = q.FieldByName(QStringLiteral("yhm")).AsString();
