@@ -685,3 +685,55 @@ void TDeclarePresenter::PreviewRow(int row)
     else
         OpenPrevSBB(Run.Agent, Cell(row, colFFYF), category, Cell(row, colWysbh), name, name, filter, false);
 }
+
+bool LoadSummaryRows(const TRunState& run, const QString& wysbh, int bs, QList<TSummaryRow>& rows, QString& message)
+{
+    TADOQuery q;
+    if (!ExecADOQuery(QStringLiteral("SELECT hzxmbm, nsrs, jsje, sk FROM kjsbhzb WHERE kjywrbm = :a AND wysbh = :w "
+                                     "AND ffyf <= :m AND bs = :b ORDER BY hzxmbm"),
+                      q, true, P({{"a", run.Agent}, {"w", wysbh}, {"m", run.AccountantYM}, {"b", bs}}))) {
+        message = GetLastErrMsg(6312007);
+        return false;
+    }
+    for (q.First(); !q.Eof(); q.Next())
+        rows.append({q.Fields(0).AsString(), q.Fields(1).AsInteger(), q.Fields(2).AsFloat(), q.Fields(3).AsFloat()});
+    return true;
+}
+
+int DeclarationTypeOf(const QString& agent, const QString& wysbh)
+{
+    TADOQuery q;
+    if (!ExecADOQuery(QStringLiteral("SELECT sblx FROM sbzb WHERE kjywrbm = :a AND wysbh = :w"), q, true,
+                      P({{"a", agent}, {"w", wysbh}})) ||
+        q.IsEmpty())
+        return 0;
+    return q.Fields(0).AsInteger();
+}
+
+bool HasSelfCheckReportRows(const QString& agent, const QString& wysbh)
+{
+    TADOQuery q;
+    return ExecADOQuery(QStringLiteral("SELECT 1 FROM kjsdsbgb WHERE kjywrbm = :a AND wysbh = :w AND bs = 2 LIMIT 1"), q,
+                        true, P({{"a", agent}, {"w", wysbh}})) &&
+           !q.IsEmpty();
+}
+
+bool DeclarationsToFetch(const QString& agent, const QString& month, QStringList& numbers)
+{
+    TADOQuery q;
+    // A declaration just sent has no deduction state yet (NULL): it counts as 0, still to fetch.
+    if (!ExecADOQuery(QStringLiteral("SELECT wysbh FROM sbzb WHERE kjywrbm = :a AND sbbz = 1 AND "
+                                     "COALESCE(kkfk, 0) NOT IN (1, 3) AND sbyf <= :m"),
+                      q, true, P({{"a", agent}, {"m", month}})))
+        return false;
+    for (q.First(); !q.Eof(); q.Next()) numbers << q.Fields(0).AsString();
+    return true;
+}
+
+bool HasDeclarationUpTo(const QString& agent, const QString& month)
+{
+    TADOQuery q;
+    return ExecADOQuery(QStringLiteral("SELECT 1 FROM sbzb WHERE kjywrbm = :a AND sbbz = 1 AND sbyf <= :m LIMIT 1"), q,
+                        true, P({{"a", agent}, {"m", month}})) &&
+           !q.IsEmpty();
+}

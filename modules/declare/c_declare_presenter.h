@@ -136,3 +136,25 @@ private:
                 const QVariant& count);
     void runOneTask(const QString& title, const QString& taskName, const std::function<void()>& work);
 };
+
+// ---- Reads of the medium export and the multi-month feedback ----------------------------------
+
+// A summary row of a declaration (kjsbhzb).
+struct TSummaryRow {
+    QString HZXMBM;
+    int NSRS = 0;
+    double JSJE = 0;
+    double SK = 0;
+};
+// The declaration's summary rows of flag `bs` up to the run's accounting month, by item; false
+// with 6312007 in `message`.
+bool LoadSummaryRows(const TRunState& run, const QString& wysbh, int bs, QList<TSummaryRow>& rows, QString& message);
+// sblx of the agent's declaration; 0 when it has none or it could not be read.
+int DeclarationTypeOf(const QString& agent, const QString& wysbh);
+// Whether the declaration has self-check report rows.
+bool HasSelfCheckReportRows(const QString& agent, const QString& wysbh);
+// The agent's sent declarations up to `month` whose deduction feedback is still to fetch; false
+// when they could not be read.
+bool DeclarationsToFetch(const QString& agent, const QString& month, QStringList& numbers);
+// Whether the agent has a sent declaration up to `month` (false also when it could not be read).
+bool HasDeclarationUpTo(const QString& agent, const QString& month);

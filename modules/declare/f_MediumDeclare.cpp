@@ -28,13 +28,6 @@
 
 namespace {
 
-TDBParams P(std::initializer_list<std::pair<const char*, QVariant>> values)
-{
-    TDBParams p;
-    for (const auto& v : values) p.append({QString::fromLatin1(v.first), v.second});
-    return p;
-}
-
 QString tempFolder()
 {
     return gsAppPath + QStringLiteral("Temp/");
@@ -95,37 +88,6 @@ bool takeBuilderFiles(TComBuisin& com, qsizetype before, TShareMemRec& batch)
     return true;
 }
 
-struct TSummaryRow {
-    QString HZXMBM;
-    int NSRS = 0;
-    double JSJE = 0;
-    double SK = 0;
-};
-
-bool loadSummaryRows(const TRunState& run, const QString& wysbh, int bs, QList<TSummaryRow>& rows, QString& message)
-{
-    TADOQuery q;
-    if (!ExecADOQuery(QStringLiteral("SELECT hzxmbm, nsrs, jsje, sk FROM kjsbhzb WHERE kjywrbm = :a AND wysbh = :w "
-                                     "AND ffyf <= :m AND bs = :b ORDER BY hzxmbm"),
-                      q, true, P({{"a", run.Agent}, {"w", wysbh}, {"m", run.AccountantYM}, {"b", bs}}))) {
-        message = GetLastErrMsg(6312007);
-        return false;
-    }
-    for (q.First(); !q.Eof(); q.Next())
-        rows.append({q.Fields(0).AsString(), q.Fields(1).AsInteger(), q.Fields(2).AsFloat(), q.Fields(3).AsFloat()});
-    return true;
-}
-
-int declareType(const QString& agent, const QString& wysbh)
-{
-    TADOQuery q;
-    if (!ExecADOQuery(QStringLiteral("SELECT sblx FROM sbzb WHERE kjywrbm = :a AND wysbh = :w"), q, true,
-                      P({{"a", agent}, {"w", wysbh}})) ||
-        q.IsEmpty())
-        return 0;
-    return q.Fields(0).AsInteger();
-}
-
 void setAttr(pugi::xml_node n, const char* name, const QString& value)
 {
     // The document escapes the value once when it is saved.
@@ -135,10 +97,10 @@ void setAttr(pugi::xml_node n, const char* name, const QString& value)
 // The summary file of a declaration (WJLX 16/17, self-check 18), saved in Temp/; it is not packed.
 bool writeSummary(TShareMemRec& batch, bool selfCheck)
 {
-    const int flag = selfCheck ? 2 : declareType(batch.Run.Agent, batch.WYSBH);
+    const int flag = selfCheck ? 2 : DeclarationTypeOf(batch.Run.Agent, batch.WYSBH);
     const QString wjlx = selfCheck ? QStringLiteral("18") : (flag != 0 ? QStringLiteral("17") : QStringLiteral("16"));
     QList<TSummaryRow> rows;
-    if (!loadSummaryRows(batch.Run, batch.WYSBH, flag, rows, batch.Message)) return false;
+    if (!LoadSummaryRows(batch.Run, batch.WYSBH, flag, rows, batch.Message)) return false;
     gsPCurrentMsg = QStringLiteral("导出扣缴申报汇总表信息...");
     pugi::xml_document doc;
     pugi::xml_node kind = doc.append_child("DZSBB").append_child("SB_KJGRSDSBGB");
@@ -217,14 +179,6 @@ bool runWriter(TWriterRun& run)
     return batch.Success;
 }
 
-bool hasSelfCheckReportRows(const QString& agent, const QString& wysbh)
-{
-    TADOQuery q;
-    return ExecADOQuery(QStringLiteral("SELECT 1 FROM kjsdsbgb WHERE kjywrbm = :a AND wysbh = :w AND bs = 2 LIMIT 1"), q,
-                        true, P({{"a", agent}, {"w", wysbh}})) &&
-           !q.IsEmpty();
-}
-
 void removeFiles(const QStringList& files)
 {
     for (const QString& f : files) QFile::remove(f);
@@ -294,7 +248,7 @@ bool ExportMediumBatch(const TRunState& run, const QString& packagePath, int kin
     if (kinds & mkShares) add(wShares);
     if (giNeedGenHZWJ && !gbSFBL) {
         add(wSummary);
-        if (run.SBLX != 1 && hasSelfCheckReportRows(run.Agent, wysbh)) add(wSelfCheckSummary);
+        if (run.SBLX != 1 && HasSelfCheckReportRows(run.Agent, wysbh)) add(wSelfCheckSummary);
     }
     static const char* const kNames[] = {"扣缴义务人信息", "纳税人基础信息", "扣缴报告表", "外籍人员基础信息表",
                                          "限售股转让所得表", "扣缴申报汇总表", "扣缴申报汇总表"};
@@ -550,17 +504,14 @@ void DownLoadMultiMonthsFeedback()
 {
     const TRunState run = TRunState::Current();
     QStringList lines;
-    TADOQuery q;
-    // A declaration just sent has no deduction state yet (NULL): it counts as 0, still to fetch.
-    if (!ExecADOQuery(QStringLiteral("SELECT wysbh FROM sbzb WHERE kjywrbm = :a AND sbbz = 1 AND "
-                                     "COALESCE(kkfk, 0) NOT IN (1, 3) AND sbyf <= :m"),
-                      q, true, P({{"a", run.Agent}, {"m", gsBLZZYF}}))) {
+    QStringList numbers;
+    if (!DeclarationsToFetch(run.Agent, gsBLZZYF, numbers)) {
         InfoMsgBox(GetLastErrMsg(6402021));
-    } else if (q.IsEmpty()) {
+    } else if (numbers.isEmpty()) {
         InfoMsgBox(QStringLiteral("当前无反馈信息可以下载！"));
     } else {
         QString declaration;
-        for (q.First(); !q.Eof(); q.Next()) declaration += q.Fields(0).AsString() + QStringLiteral("\r\n");
+        for (const QString& n : std::as_const(numbers)) declaration += n + QStringLiteral("\r\n");
         TDeclarePresenter::ClearTempFolder();
         QString answer;
         runTask(QStringLiteral("反馈信息下载"), QStringLiteral("反馈信息下载..."),
@@ -575,10 +526,7 @@ void DownLoadMultiMonthsFeedback()
 void MediumMultiMonthsFeedback()
 {
     const TRunState run = TRunState::Current();
-    TADOQuery q;
-    if (!ExecADOQuery(QStringLiteral("SELECT 1 FROM sbzb WHERE kjywrbm = :a AND sbbz = 1 AND sbyf <= :m LIMIT 1"), q,
-                      true, P({{"a", run.Agent}, {"m", gsBLZZYF}})) ||
-        q.IsEmpty()) {
+    if (!HasDeclarationUpTo(run.Agent, gsBLZZYF)) {
         ErrorMsgBox(GetLastErrMsg(6405012));
         return;
     }

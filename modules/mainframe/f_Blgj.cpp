@@ -26,23 +26,9 @@ namespace Quenda {
 
 namespace {
 
-const QString kA = QStringLiteral("a");
-const QString kM = QStringLiteral("m");
-
 enum { colSelect, colMonth, colCount, colIncome, colTax, colStatus };
 
 QPointer<Tfrm_Blgj> gBlgj;
-
-// Income columns of the detail tables, in the order they are summed.
-struct IncomeTable {
-    const char* table;
-    const char* column;
-};
-const IncomeTable kIncomeTables[] = {
-    {"ZCGZXJMXB", "YFGZ"},  {"WJRYXJMXB", "GZXJZE"},  {"QNYCXSR", "JJE"},   {"WZSGRSYJJB", "JJE"},
-    {"TSHYGZXJB", "YFGZZE"}, {"NTBCB", "BCE"},        {"JCHTBCB", "BCE"},   {"GPQQXQSRMXB", "XQSR"},
-    {"QYNJB", "QYJFE"},     {"XSGZRSDB", "SJZRSRE"}, {"TQTXBTB", "YCXBTSRE"}, {"FGZXJB", "SRE"},
-};
 
 
 double money(qint64 tenThousandths)
@@ -71,72 +57,6 @@ TTreeListColumn column(const char* name, const QString& caption, int width, TCol
 }
 
 }  // namespace
-
-// ---- Month figures ----------------------------------------------------------------------------
-
-int CountMonthTaxpayers(const QString& agent, const QString& month)
-{
-    TADOQuery q;
-    if (!ExecIncomeSQL(QStringLiteral("SELECT count(*) FROM nsrjcxxzb WHERE kjywrbm = :a AND sdyf <= :m AND bdyf >= :m "
-                                      "AND nsrzt = 0 AND scbz = 0 AND drbz = 1"),
-                       q, true, TDBParams{{kA, agent}, {kM, month}}) ||
-        q.IsEmpty())
-        return 0;
-    return q.Fields(0).AsInteger();
-}
-
-bool SumMonthIncomeTax(const QString& agent, const QString& month, qint64& income, qint64& tax)
-{
-    income = tax = 0;
-    for (const IncomeTable& t : kIncomeTables) {
-        TADOQuery q;
-        if (!ExecIncomeSQL(QStringLiteral("SELECT sum(%1), sum(sjynse) FROM %2 WHERE kjywrbm = :a AND ffyf = :m AND cbbz = 0")
-                               .arg(QLatin1String(t.column), QLatin1String(t.table)),
-                           q, true, TDBParams{{kA, agent}, {kM, month}}))
-            return false;
-        if (q.IsEmpty())
-            continue;
-        if (!q.Fields(0).IsNull())
-            income += qRound64(q.Fields(0).AsFloat() * 10000.0);
-        if (!q.Fields(1).IsNull())
-            tax += qRound64(q.Fields(1).AsFloat() * 10000.0);
-    }
-    return true;
-}
-
-QString GetBackEntryStatusText(const QString& agent, const QString& month)
-{
-    int sbbz = 0, sbfk = 0, sbfs = 0;
-    TADOQuery q;
-    if (!ExecIncomeSQL(QStringLiteral("SELECT sbbz, sbfk, sbfs FROM sbzb WHERE sbyf = :m AND kjywrbm = :a ORDER BY wysbh"), q,
-                       true, TDBParams{{kA, agent}, {kM, month}}))
-        return QStringLiteral("未知状态");
-    if (!q.IsEmpty()) {
-        sbbz = q.Fields(0).AsInteger();
-        sbfk = q.Fields(1).AsInteger();
-        sbfs = q.Fields(2).AsInteger();
-    }
-    if (sbbz == 0 && sbfk == 0)
-        return QStringLiteral("可编辑");
-    if (sbbz == 1 && sbfk == 0)
-        return sbfs != 0 ? QStringLiteral("已导出") : QStringLiteral("已发送");
-    switch (sbfk) {
-    case 10: return QStringLiteral("补录数据审核成功");
-    case 11: return QStringLiteral("补录数据审核失败");
-    case 12: return QStringLiteral("补录数据审核正在处理");
-    default: return QStringLiteral("未知状态");
-    }
-}
-
-QStringList BackEntryMonthList(const QString& start, const QString& end)
-{
-    QStringList months;
-    if (start.size() != 6 || end.size() != 6)
-        return months;
-    for (QString m = start; m <= end; m = NextMonth(m))
-        months << m;
-    return months;
-}
 
 // ---- The page ---------------------------------------------------------------------------------
 
@@ -323,21 +243,8 @@ void Tfrm_Blgj::sBtnBuildDataClick()
 {
     const QString agent = TRunState::Current().Agent;
     QStringList months;
-    for (const QString& m : BackEntryMonthList(gsBLQSYF, gsBLZZYF)) {
-        const TDBParams p{{kA, agent}, {kM, m}};
-        TADOQuery any;
-        if (!ExecIncomeSQL(QStringLiteral("SELECT 1 FROM sbzb WHERE kjywrbm = :a AND sbyf = :m"), any, true, p))
-            return;
-        if (any.IsEmpty()) {
-            months << m;
-            continue;
-        }
-        TADOQuery unsent;
-        if (!ExecIncomeSQL(QStringLiteral("SELECT 1 FROM sbzb WHERE kjywrbm = :a AND sbbz = 0 AND sbyf = :m"), unsent, true, p))
-            return;
-        if (!unsent.IsEmpty())
-            months << m;
-    }
+    if (!BackEntryMonthsToBuild(agent, gsBLQSYF, gsBLZZYF, months))
+        return;
     glsSDYF = months;
     FuncButtonClick(sBtnBuildData);
 }
@@ -346,13 +253,8 @@ void Tfrm_Blgj::RunForMonths(QObject* sender, const QString& condition, const QS
 {
     const QString agent = TRunState::Current().Agent;
     glsSDYF.clear();
-    TADOQuery q;
-    if (!ExecIncomeSQL(QStringLiteral("SELECT sbyf FROM sbzb WHERE kjywrbm = :a AND %1 AND sbyf >= :s AND sbyf <= :e")
-                           .arg(condition),
-                       q, true, TDBParams{{kA, agent}, {QStringLiteral("s"), gsBLQSYF}, {QStringLiteral("e"), gsBLZZYF}}))
+    if (!BackEntryMonthsWhere(agent, condition, gsBLQSYF, gsBLZZYF, glsSDYF))
         return;
-    for (q.First(); !q.Eof(); q.Next())
-        glsSDYF << q.Fields(0).AsString();
     if (glsSDYF.isEmpty()) {
         InfoMsgBox(emptyMessage);
         return;
@@ -363,33 +265,19 @@ void Tfrm_Blgj::RunForMonths(QObject* sender, const QString& condition, const QS
 void Tfrm_Blgj::sBtnChangeSysClick()
 {
     const QString agent = TRunState::Current().Agent;
-    TADOQuery q;
-    if (!ExecIncomeSQL(QStringLiteral("SELECT count(*) FROM sbzb WHERE kjywrbm = :a AND sbbz = 1 AND sbfk = 10 AND "
-                                      "sbyf >= :s AND sbyf <= :e"),
-                       q, true, TDBParams{{kA, agent}, {QStringLiteral("s"), gsBLQSYF}, {QStringLiteral("e"), gsBLZZYF}}) ||
-        q.IsEmpty())
+    qint64 audited = 0;
+    if (!CountAuditedBackEntryMonths(agent, gsBLQSYF, gsBLZZYF, audited))
         return;
-    if (q.Fields(0).AsInteger() != tlMain->Model()->RowCount()) {
+    if (audited != tlMain->Model()->RowCount()) {
         InfoMsgBox(QStringLiteral("当前还有未审核成功的数据，不能将数据转入Kelvo！"));
         return;
     }
     if (!ConfirmMsgBoxA(QStringLiteral("您确定要将数据转入Kelvo吗？")))
         return;
-    {
-        TDBTransaction tran;
-        const TDBParams a{{kA, agent}};
-        TADOQuery u;
-        QString msg;
-        if (!tran.Started() ||
-            !ExecIncomeSQL(QStringLiteral("UPDATE sbzb SET sbfk = 3, kkfk = 1 WHERE kjywrbm = :a AND sbfk = 10"), u, false, a,
-                           &msg) ||
-            !ExecIncomeSQL(QStringLiteral("DELETE FROM blxxb WHERE kjywrbm = :a"), u, false, a, &msg) || !tran.Commit()) {
-            if (msg.isEmpty())
-                msg = DBLastError();
-            tran.Rollback();
-            InfoMsgBox(QStringLiteral("历史数据转入Kelvo失败！") + msg);
-            return;
-        }
+    QString msg;
+    if (!TransferBackEntry(agent, msg)) {
+        InfoMsgBox(QStringLiteral("历史数据转入Kelvo失败！") + msg);
+        return;
     }
     InfoMsgBox(QStringLiteral("历史数据成功转入Kelvo，即将退出补录数据！"));
     restoreRunState();

@@ -6,6 +6,7 @@
 // lives in the main page's back-entry panel while back-entry mode lasts and puts the run state
 // it changed back however it ends.
 #include "quenda_export.h"
+#include "c_mainframe_backentry.h"
 #include "f_CustomForm.h"
 #include "Palvere.h"
 
@@ -17,15 +18,6 @@ class TModalSpeedButton;
 class TTreeListGrid;
 
 namespace Quenda {
-
-// Month figures of the agent.
-int CountMonthTaxpayers(const QString& agent, const QString& month);
-// Income and tax in ten-thousandths, added exactly; false when a table's query failed (the
-// tables after it add nothing).
-bool SumMonthIncomeTax(const QString& agent, const QString& month, qint64& income, qint64& tax);
-QString GetBackEntryStatusText(const QString& agent, const QString& month);
-// Every month from start to end, both included.
-QStringList BackEntryMonthList(const QString& start, const QString& end);
 
 class QUENDA_EXPORT Tfrm_Blgj : public Tfrm_Custom {
     Q_OBJECT

@@ -5,9 +5,13 @@
 #include "Dorneth.h"
 #include "wendak_export.h"
 
+#include <QByteArray>
 #include <QList>
 #include <QString>
 #include <QStringList>
+#include <functional>
+
+struct TEnInfo;
 
 // The newest row of each configuration type of the agent (reads only; any thread).
 struct TConfigListRow {
@@ -53,3 +57,43 @@ WENDAK_EXPORT bool GrantableAgents(const QString& operatorId, QList<TCodeName>& 
 // contain the texts.
 WENDAK_EXPORT bool ListOperators(const QString& codeLike, const QString& nameLike, bool search,
                    QList<TCodeName>& operators);
+
+// The operator row as stored.
+struct TOperatorRow {
+    QString Code, PasswordHash, Name;
+    int State = 0;
+};
+// True when the code names an operator in use (its row found with state 0); false also when the
+// row could not be read.
+bool OperatorInUse(const QString& code);
+// The agent codes in order: every agent with `all`, else those of the operator's rights.
+bool ReadOperatorAgentCodes(const QString& code, bool all, QStringList& codes);
+// The operator's row (found false when it has none) and its rights.
+bool ReadOperatorRow(const QString& code, bool& found, TOperatorRow& row);
+bool ReadOperatorRights(const QString& code, QStringList& rights);
+// The operator's row added or updated; its rights rewritten (inside the caller's transaction).
+bool WriteOperatorRow(bool insert, const TOperatorRow& row);
+bool WriteOperatorRights(const QString& code, const QStringList& rights);
+
+// ---- Configuration package (kjywrxxb, jkzhxx, pzb) --------------------------------------------
+
+// Which statement of a store failed. For a configuration document, Touch is the renewal of a
+// stored copy's time or the look-up of a row of the same time, Insert and Update its writing.
+enum class TStoreFailure { None, Lookup, Insert, Update, Touch };
+
+// The agent's row written from `e`: added when the agent has none, else updated.
+TStoreFailure StoreAgentRow(const QString& agentCode, const TEnInfo& e);
+
+// A payment account as a package delivers it.
+struct TPaymentAccount {
+    QString Agent, MethodCode, MethodName, BankCode, BankName, AccountCode, AccountName, IsDefault;
+    int State = 1;
+};
+// The account added, or updated when the agent holds one of its method, account and bank.
+TStoreFailure StorePaymentAccount(const TPaymentAccount& a);
+
+// A configuration document of the update list: a stored copy of the same digest only gets the
+// new time; else it replaces the row of the same time, or is added. `content` reads the file's
+// bytes, only when they are written.
+TStoreFailure StoreConfigDocument(const QString& agentCode, const QString& typeId, const QString& description,
+                                  const QString& md5, const QString& time, const std::function<QByteArray()>& content);

@@ -1,5 +1,7 @@
 #include "f_ConfigImport.h"
 
+#include "c_wendak_rules.h"
+
 #include "Calvet.h"
 #include "Dorneth.h"
 #include "Palvere.h"
@@ -9,7 +11,6 @@
 #include "f_Hxxx.h"
 
 #include <QDir>
-#include <cmath>
 #include <QFile>
 #include <QFileInfo>
 #include <QUuid>
@@ -34,12 +35,6 @@ bool loadDoc(const QString& path, pugi::xml_document& doc)
 {
     QString text;
     return LoadXmlFile(path, text, doc) && doc.document_element();
-}
-
-bool exec(const QString& sql, const TDBParams& p, TADOQuery* out = nullptr)
-{
-    TADOQuery q;
-    return ExecADOQuery(sql, out ? *out : q, out != nullptr, p);
 }
 
 // The agent part of one file. False with the message on a failure.
@@ -79,36 +74,19 @@ bool storeAgent(const QString& agentCode, const QString& file, const pugi::xml_n
         msg += GetLastErrMsg(6205011) + kCrLf;
         return false;
     }
-    TADOQuery q;
-    if (!exec(QStringLiteral("SELECT 1 FROM kjywrxxb WHERE kjywrbm = :a"), {{QStringLiteral("a"), agentCode}}, &q)) {
+    switch (StoreAgentRow(agentCode, e)) {
+    case TStoreFailure::None:
+        return true;
+    case TStoreFailure::Lookup:
         msg += fileName(file) + GetLastErrMsg(6205024) + kCrLf;
         return false;
-    }
-    const TDBParams p{{QStringLiteral("a"), agentCode}, {QStringLiteral("mc"), e.KJYWRMC},
-                      {QStringLiteral("nsrsbh"), e.NSRSBH},       {QStringLiteral("zgswjg"), e.ZGSWJG},
-                      {QStringLiteral("yzbm"), e.YZBM},           {QStringLiteral("dz"), e.DZ},
-                      {QStringLiteral("dh"), e.DH},               {QStringLiteral("dzxx"), e.DZXX},
-                      {QStringLiteral("cwfzr"), e.CWFZR},         {QStringLiteral("frdb"), e.FRDB},
-                      {QStringLiteral("hy"), e.HY},               {QStringLiteral("djzclx"), e.DJZCLX},
-                      {QStringLiteral("gsgbze"), std::round(e.GSGBZE * 100) / 100},
-                      {QStringLiteral("zgswjgmc"), e.ZGSWJGMC},   {QStringLiteral("sfss"), e.SFSS}};
-    if (q.IsEmpty()) {
-        if (!exec(QStringLiteral("INSERT INTO kjywrxxb (kjywrbm, kjywrmc, nsrsbh, zgswjg, yzbm, dz, dh, dzxx, cwfzr, frdb, "
-                                 "hy, djzclx, gsgbze, zgswjgmc, sfss) VALUES (:a, :mc, :nsrsbh, :zgswjg, :yzbm, :dz, :dh, "
-                                 ":dzxx, :cwfzr, :frdb, :hy, :djzclx, :gsgbze, :zgswjgmc, :sfss)"),
-                  p)) {
-            msg += fileName(file) + GetLastErrMsg(6205025) + kCrLf;
-            return false;
-        }
-    } else if (!exec(QStringLiteral("UPDATE kjywrxxb SET kjywrmc = :mc, nsrsbh = :nsrsbh, zgswjg = :zgswjg, yzbm = :yzbm, "
-                                    "dz = :dz, dh = :dh, dzxx = :dzxx, cwfzr = :cwfzr, frdb = :frdb, hy = :hy, "
-                                    "djzclx = :djzclx, gsgbze = :gsgbze, zgswjgmc = :zgswjgmc, sfss = :sfss "
-                                    "WHERE kjywrbm = :a"),
-                     p)) {
+    case TStoreFailure::Insert:
+        msg += fileName(file) + GetLastErrMsg(6205025) + kCrLf;
+        return false;
+    default:
         msg += fileName(file) + GetLastErrMsg(6205026) + kCrLf;
         return false;
     }
-    return true;
 }
 
 bool storeAccounts(const QString& agentCode, const pugi::xml_node& zhxx, QString& msg)
@@ -122,30 +100,18 @@ bool storeAccounts(const QString& agentCode, const pugi::xml_node& zhxx, QString
         bool ok = false;
         int ztbz = attr(acc, "ZTBZ").trimmed().toInt(&ok);
         if (!ok) ztbz = 1;
-        const TDBParams key{{QStringLiteral("a"), attr(acc, "KJYWRBM")},
-                            {QStringLiteral("fs"), attr(acc, "JKFSDM")},
-                            {QStringLiteral("zh"), attr(acc, "ZHDM")},
-                            {QStringLiteral("yh"), attr(acc, "YHZLDM")}};
-        TADOQuery q;
-        if (!exec(QStringLiteral("SELECT 1 FROM jkzhxx WHERE kjywrbm = :a AND jkfsdm = :fs AND zhdm = :zh AND yhzldm = :yh"),
-                  key, &q)) {
+        TPaymentAccount a{attr(acc, "KJYWRBM"), attr(acc, "JKFSDM"), attr(acc, "JKFSMC"), attr(acc, "YHZLDM"),
+                          attr(acc, "YHMC"),    attr(acc, "ZHDM"),   attr(acc, "ZHMC"),   attr(acc, "SFMRZH"), ztbz};
+        switch (StorePaymentAccount(a)) {
+        case TStoreFailure::None:
+            break;
+        case TStoreFailure::Lookup:
             msg = QStringLiteral("更新缴款帐户信息失败！");
             return false;
-        }
-        TDBParams p = key;
-        p << TDBParam{QStringLiteral("fsmc"), attr(acc, "JKFSMC")} << TDBParam{QStringLiteral("yhmc"), attr(acc, "YHMC")}
-          << TDBParam{QStringLiteral("zhmc"), attr(acc, "ZHMC")} << TDBParam{QStringLiteral("mr"), attr(acc, "SFMRZH")}
-          << TDBParam{QStringLiteral("zt"), ztbz};
-        if (q.IsEmpty()) {
-            if (!exec(QStringLiteral("INSERT INTO jkzhxx (KJYWRBM, JKFSDM, JKFSMC, YHZLDM, YHMC, ZHDM, ZHMC, SFMRZH, ZTBZ) "
-                                     "VALUES (:a, :fs, :fsmc, :yh, :yhmc, :zh, :zhmc, :mr, :zt)"),
-                      p)) {
-                msg = QStringLiteral("插入缴款帐户信息表数据出错！");
-                return false;
-            }
-        } else if (!exec(QStringLiteral("UPDATE jkzhxx SET YHMC = :yhmc, JKFSMC = :fsmc, ZHMC = :zhmc, SFMRZH = :mr, "
-                                        "ZTBZ = :zt WHERE kjywrbm = :a AND jkfsdm = :fs AND yhzldm = :yh AND zhdm = :zh"),
-                         p)) {
+        case TStoreFailure::Insert:
+            msg = QStringLiteral("插入缴款帐户信息表数据出错！");
+            return false;
+        default:
             msg = QStringLiteral("更新缴款帐户信息表数据出错！");
             return false;
         }
@@ -167,49 +133,25 @@ bool storeDocument(const QString& agentCode, const QString& file, const pugi::xm
         }
     if (!rec) return true;   // not in the update list: not stored
     const QString time = rec->GXSJ.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
-    const TDBParams key{{QStringLiteral("t"), typeId}, {QStringLiteral("a"), agentCode},
-                        {QStringLiteral("m"), rec->MD5BM}};
-    TADOQuery q;
-    if (!exec(QStringLiteral("SELECT 1 FROM pzb WHERE lxid = :t AND kjywrbm = :a AND COALESCE(md5bm, '') = :m"), key, &q)) {
+    const auto content = [&file] {
+        QFile f(file);
+        QByteArray bytes;
+        if (f.open(QIODevice::ReadOnly)) bytes = f.readAll();
+        return bytes;
+    };
+    switch (StoreConfigDocument(agentCode, typeId, description, rec->MD5BM, time, content)) {
+    case TStoreFailure::None:
+        return true;
+    case TStoreFailure::Lookup:
         msg += fileName(file) + GetLastErrMsg(6100021) + kCrLf;
         return false;
-    }
-    TDBParams p = key;
-    p.append({QStringLiteral("g"), time});
-    if (!q.IsEmpty()) {
-        if (!exec(QStringLiteral("UPDATE pzb SET gxsj = :g WHERE lxid = :t AND kjywrbm = :a AND COALESCE(md5bm, '') = :m"), p)) {
-            msg = GetLastErrMsg(6100024);
-            return false;
-        }
-        return true;
-    }
-    TADOQuery same;
-    if (!exec(QStringLiteral("SELECT rowid AS rid FROM pzb WHERE lxid = :t AND kjywrbm = :a AND gxsj = :g"),
-              {{QStringLiteral("t"), typeId}, {QStringLiteral("a"), agentCode}, {QStringLiteral("g"), time}},
-              &same)) {
+    case TStoreFailure::Touch:
         msg = GetLastErrMsg(6100024);
         return false;
-    }
-    QFile f(file);
-    QByteArray bytes;
-    if (f.open(QIODevice::ReadOnly)) bytes = f.readAll();
-    p << TDBParam{QStringLiteral("sm"), description} << TDBParam{QStringLiteral("x"), bytes};
-    bool ok;
-    if (same.IsEmpty()) {
-        ok = exec(QStringLiteral("INSERT INTO pzb (lxid, lxsm, kjywrbm, gxsj, xmlwj, sylx, md5bm) "
-                                 "VALUES (:t, :sm, :a, :g, :x, 1, :m)"),
-                  p);
-    } else {
-        p.append({QStringLiteral("rid"), same.FieldByName(QStringLiteral("rid")).AsLargeInt()});
-        ok = exec(QStringLiteral("UPDATE pzb SET lxid = :t, lxsm = :sm, kjywrbm = :a, gxsj = :g, xmlwj = :x, sylx = 1, "
-                                 "md5bm = :m WHERE rowid = :rid"),
-                  p);
-    }
-    if (!ok) {
+    default:
         msg += GetLastErrMsg(6100025);
         return false;
     }
-    return true;
 }
 
 }  // namespace

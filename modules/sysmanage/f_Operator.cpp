@@ -1,30 +1,17 @@
 #include "f_Operator.h"
 
+#include "c_wendak_rules.h"
+
 #include "Cyrrel.h"
 #include "Dorneth.h"
 #include "Morvid.h"
 #include "Palvere.h"
 #include "f_OperatorPassword.h"
 
-namespace {
-
-// True when the code names an operator in use.
-bool operatorInUse(const QString& code)
-{
-    if (code.trimmed().isEmpty()) return false;
-    TADOQuery q;
-    if (!ExecADOQuery(QStringLiteral("SELECT zt FROM yhb WHERE yhm = :yhm"), q, true,
-                      TDBParams{{QStringLiteral("yhm"), code.trimmed()}}))
-        return false;
-    return !q.Eof() && q.FieldByName(QStringLiteral("zt")).AsInteger() == 0;
-}
-
-}  // namespace
-
 bool ManageAllowed(TManageAction action, QString& msg, const QString& operatorId)
 {
     const QString who = (operatorId.isNull() ? gsOperatorID : operatorId).trimmed();
-    const bool known = operatorInUse(who);
+    const bool known = OperatorInUse(who);
     if (!known) msg = GetLastErrMsg(kMsgNoManageRight);
     Q_UNUSED(action);
     return known;
@@ -33,14 +20,9 @@ bool ManageAllowed(TManageAction action, QString& msg, const QString& operatorId
 QStringList OperatorAgents(const QString& code, bool* ok)
 {
     const bool admin = code.trimmed() == kAdminOperator;
-    TADOQuery q;
-    const bool read = admin ? ExecADOQuery(QStringLiteral("SELECT kjywrbm FROM kjywrxxb ORDER BY kjywrbm"), q, true, TDBParams{})
-                            : ExecADOQuery(QStringLiteral("SELECT kjywrbm FROM qxfwb WHERE yhm = :yhm ORDER BY kjywrbm"), q, true,
-                                           TDBParams{{QStringLiteral("yhm"), code.trimmed()}});
-    if (ok) *ok = read;
     QStringList out;
-    if (read)
-        for (q.First(); !q.Eof(); q.Next()) out << q.Fields(0).AsString();
+    const bool read = ReadOperatorAgentCodes(code.trimmed(), admin, out);
+    if (ok) *ok = read;
     return out;
 }
 
@@ -89,23 +71,16 @@ TOperator::TOperator(const QString& code) : Code(code)
 bool TOperator::LoadOperator()
 {
     Exists = false;
-    TADOQuery q;
-    if (!ExecADOQuery(QStringLiteral("SELECT yhm, mm, sjxm, zt FROM yhb WHERE yhm = :yhm"), q, true,
-                      TDBParams{{QStringLiteral("yhm"), Code}}))
+    TOperatorRow row;
+    if (!ReadOperatorRow(Code, Exists, row))
         return false;
-    Exists = !q.Eof();
     if (!Exists) return true;
-    Code = q.FieldByName(QStringLiteral("yhm")).AsString();
-    Name = StrToSQLQuote(q.FieldByName(QStringLiteral("sjxm")).AsString());
-    State = q.FieldByName(QStringLiteral("zt")).AsInteger();
-    PasswordHash = q.FieldByName(QStringLiteral("mm")).AsString();
+    Code = row.Code;
+    Name = StrToSQLQuote(row.Name);
+    State = row.State;
+    PasswordHash = row.PasswordHash;
     Rights.clear();
-    TADOQuery r;
-    if (!ExecADOQuery(QStringLiteral("SELECT kjywrbm FROM qxfwb WHERE yhm = :yhm"), r, true,
-                      TDBParams{{QStringLiteral("yhm"), Code}}))
-        return false;
-    for (r.First(); !r.Eof(); r.Next()) Rights << r.FieldByName(QStringLiteral("kjywrbm")).AsString();
-    return true;
+    return ReadOperatorRights(Code, Rights);
 }
 
 bool TOperator::VerifyPassword(const QString& plain) const
@@ -115,16 +90,7 @@ bool TOperator::VerifyPassword(const QString& plain) const
 
 bool TOperator::SaveRights()
 {
-    TADOQuery q;
-    if (!ExecADOQuery(QStringLiteral("DELETE FROM qxfwb WHERE yhm = :yhm"), q, false,
-                      TDBParams{{QStringLiteral("yhm"), Code}}))
-        return false;
-    for (const QString& agent : Rights) {
-        if (!ExecADOQuery(QStringLiteral("INSERT INTO qxfwb (kjywrbm, yhm) VALUES (:a, :yhm)"), q, false,
-                          TDBParams{{QStringLiteral("a"), agent}, {QStringLiteral("yhm"), Code}}))
-            return false;
-    }
-    return true;
+    return WriteOperatorRights(Code, Rights);
 }
 
 bool TOperator::writeRow(bool insert, QString& msg)
@@ -151,14 +117,7 @@ bool TOperator::writeRow(bool insert, QString& msg)
         msg = GetLastErrMsg(failRow);
         return false;
     }
-    TADOQuery q;
-    const TDBParams params{{QStringLiteral("yhm"), Code},
-                           {QStringLiteral("mm"), hash},
-                           {QStringLiteral("sjxm"), SQLQuoteToStr(Name)},
-                           {QStringLiteral("zt"), State}};
-    const QString sql = insert ? QStringLiteral("INSERT INTO yhb (yhm, mm, sjxm, zt) VALUES (:yhm, :mm, :sjxm, :zt)")
-                               : QStringLiteral("UPDATE yhb SET mm = :mm, sjxm = :sjxm, zt = :zt WHERE yhm = :yhm");
-    if (!ExecADOQuery(sql, q, false, params)) {
+    if (!WriteOperatorRow(insert, {Code, hash, SQLQuoteToStr(Name), State})) {
         msg = GetLastErrMsg(failRow);
         return false;
     }
