@@ -280,31 +280,16 @@ int CheckZCGZXJBBZC(bool isForeign, const QString& agent, const QString& payMont
     try {
         TIncomeRelation relation(agent, payMonth, payMonth, TRunState::Current());   // the entry's run
         TRelationWageRow row;
-        if (isForeign) {
-            TRec_WJRYXJ r;
-            r.KJYWRBM = agent;
-            r.FFYF = payMonth;
-            r.ZZLX = zzlx;
-            r.ZZHM = zzhm;
-            r.QSRQ = qsrq;
-            r.ZZRQ = zzrq;
-            r.GZXJZE = wage;
-            r.YSBSRE = declaredIncome;
-            r.CBBZ = cbbz;
-            row = TRelationWageRow::From(r);
-        } else {
-            TRec_ZCGZXJ r;
-            r.KJYWRBM = agent;
-            r.FFYF = payMonth;
-            r.ZZLX = zzlx;
-            r.ZZHM = zzhm;
-            r.QSRQ = qsrq;
-            r.ZZRQ = zzrq;
-            r.YFGZ = wage;
-            r.YSBSRE = declaredIncome;
-            r.CBBZ = cbbz;
-            row = TRelationWageRow::From(r);
-        }
+        row.IsForeign = isForeign;
+        row.KJYWRBM = agent;
+        row.FFYF = payMonth;
+        row.ZZLX = zzlx;
+        row.ZZHM = zzhm;
+        row.QSRQ = qsrq;
+        row.ZZRQ = zzrq;
+        row.Wage = wage;
+        row.DeclaredIncome = declaredIncome;
+        row.CBBZ = cbbz;
         return relation.Check(row, flags, messages);
     } catch (...) {
         flags = QStringLiteral("11111");
