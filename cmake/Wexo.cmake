@@ -90,6 +90,22 @@ function(wexo_tests target)
     PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen" TIMEOUT 300)
 endfunction()
 
+# wexo_test_child(<target> <child> SOURCE file [LIBS lib...] DEFINE name)
+# A process the tests of <target> start (and kill) on their own: built with them from a source of
+# the calling folder, its path handed to them as the macro <name>. Nothing without the tests.
+function(wexo_test_child target child)
+  cmake_parse_arguments(WC "" "SOURCE;DEFINE" "LIBS" ${ARGN})
+  set(tests ${target}_tests)
+  if(NOT TARGET ${tests})
+    return()
+  endif()
+  add_executable(${child} ${WC_SOURCE})
+  target_link_libraries(${child} PRIVATE ${WC_LIBS})
+  wexo_target(${child})
+  add_dependencies(${tests} ${child})
+  target_compile_definitions(${tests} PRIVATE ${WC_DEFINE}="$<TARGET_FILE:${child}>")
+endfunction()
+
 # wexo_bench(<name> LIBS lib... SOURCES file...)
 function(wexo_bench name)
   cmake_parse_arguments(WB "" "" "LIBS;SOURCES" ${ARGN})

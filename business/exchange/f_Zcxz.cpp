@@ -340,6 +340,42 @@ bool UnbuiltSelfCheck(const QString& agent, const QString& declaration, const QS
     return true;
 }
 
+// What a cancel finds when it looks for the open declaration it works on.
+enum class TOpenFound { Failed, Nothing, Found };
+
+// How both cancels begin, under the correction lock the caller holds: a refused lock or a
+// failed look-up is a failure with its message; nothing open leaves the message empty.
+TOpenFound findOpenDeclaration(const TXzGuard& guard, const QString& agent, const QString& declaration, int sblx,
+    int cbbz, QString& wysbh, QString& message)
+{
+    if (!guard.Held()) {
+        message = TXzGuard::RefusedText();
+        return TOpenFound::Failed;
+    }
+    QString lookup;
+    if (GetCXWYSBH(agent, declaration, sblx, cbbz, wysbh, lookup))
+        return TOpenFound::Found;
+    message = lookup;
+    return lookup.isEmpty() ? TOpenFound::Nothing : TOpenFound::Failed;
+}
+
+// The steps in one transaction; a start or a commit that fails leaves the database's message.
+template <class Steps> bool inTransaction(QString& message, Steps steps)
+{
+    TDBTransaction tran;
+    if (!tran.Started()) {
+        message = DBLastError();
+        return false;
+    }
+    if (!steps())
+        return false;
+    if (!tran.Commit()) {
+        message = DBLastError();
+        return false;
+    }
+    return true;
+}
+
 bool setSbbz(const QString& agent, const QString& w, int sbbz)
 {
     TDBParams p = agentW(agent, w);
@@ -722,16 +758,11 @@ bool CancelXZZC(const QString& agent, const QString& incomeMonth, const QString&
     int cbbz, QString& message)
 {
     TXzGuard guard;
-    if (!guard.Held()) {
-        message = TXzGuard::RefusedText();
+    QString w;
+    const TOpenFound found = findOpenDeclaration(guard, agent, declarationMonth, sblx, cbbz, w, message);
+    if (found == TOpenFound::Failed)
         return false;
-    }
-    QString w, lookup;
-    // nothing open is nothing to cancel; a failed look-up is a failure
-    if (!GetCXWYSBH(agent, declarationMonth, sblx, cbbz, w, lookup)) {
-        message = lookup;
-        if (!lookup.isEmpty())
-            return false;
+    if (found == TOpenFound::Nothing) {
         // A self-check whose rows were never built has no declaration to go with: its own rows
         // go all the same (the steps find nothing under the empty number).
         if (cbbz != 2 || sblx == 1 || incomeMonth.isEmpty())
@@ -751,59 +782,34 @@ bool CancelXZZC(const QString& agent, const QString& incomeMonth, const QString&
         if (c.level == 0)
             return true;
     }
-    TDBTransaction tran;
-    if (!tran.Started()) {
-        message = DBLastError();
-        return false;
-    }
-    if (!RunCancelSteps(c, agent, w, incomeMonth, declarationMonth, sblx, cbbz, message))
-        return false;
-    if (!tran.Commit()) {
-        message = DBLastError();
-        return false;
-    }
-    return true;
+    return inTransaction(message,
+        [&] { return RunCancelSteps(c, agent, w, incomeMonth, declarationMonth, sblx, cbbz, message); });
 }
 
 bool CancelZCWSB(const QString& agent, const QString& incomeMonth, const QString& declarationMonth, int sblx,
     int cbbz, QString& message)
 {
     TXzGuard guard;
-    if (!guard.Held()) {
-        message = TXzGuard::RefusedText();
-        return false;
-    }
-    QString w, lookup;
-    // nothing open is nothing to cancel; a failed look-up is a failure
-    if (!GetCXWYSBH(agent, declarationMonth, sblx, cbbz, w, lookup)) {
-        message = lookup;
-        return lookup.isEmpty();
-    }
+    QString w;
+    // nothing open is nothing to cancel
+    const TOpenFound found = findOpenDeclaration(guard, agent, declarationMonth, sblx, cbbz, w, message);
+    if (found != TOpenFound::Found)
+        return found == TOpenFound::Nothing;
     InfoMsgBox(QStringLiteral("如果上月数据未申报，系统将自动清理！"));
     TXzContext c = newContext(false, 0);
-    TDBTransaction tran;
-    if (!tran.Started()) {
-        message = DBLastError();
-        return false;
-    }
-    // the same tables as a cancel, with the self-check months of the declaration month
-    bool ok = CancelSBLXB(c, QStringLiteral("SBZB"), agent, w, sblx, cbbz, message)
-        && CancelSBLXB(c, QStringLiteral("SBCB"), agent, w, sblx, cbbz, message)
-        && CancelSBFB(agent, declarationMonth, incomeMonth, message)
-        && CancelSBLXB(c, QStringLiteral("FKB"), agent, w, sblx, cbbz, message);
-    for (const TDetailTable& t : DetailTables()) {
-        if (!ok)
-            break;
-        ok = CancelMXB(c, t, agent, incomeMonth, declarationMonth, sblx, cbbz, message, t.blocks);
-    }
-    ok = ok && CancelKJBGB(c, agent, w, incomeMonth, sblx, cbbz, message);
-    if (!ok)
-        return false;
-    if (!tran.Commit()) {
-        message = DBLastError();
-        return false;
-    }
-    return true;
+    return inTransaction(message, [&] {
+        // the same tables as a cancel, with the self-check months of the declaration month
+        bool ok = CancelSBLXB(c, QStringLiteral("SBZB"), agent, w, sblx, cbbz, message)
+            && CancelSBLXB(c, QStringLiteral("SBCB"), agent, w, sblx, cbbz, message)
+            && CancelSBFB(agent, declarationMonth, incomeMonth, message)
+            && CancelSBLXB(c, QStringLiteral("FKB"), agent, w, sblx, cbbz, message);
+        for (const TDetailTable& t : DetailTables()) {
+            if (!ok)
+                break;
+            ok = CancelMXB(c, t, agent, incomeMonth, declarationMonth, sblx, cbbz, message, t.blocks);
+        }
+        return ok && CancelKJBGB(c, agent, w, incomeMonth, sblx, cbbz, message);
+    });
 }
 
 bool DealXzZcSBZF(const QString& agent, const QString& incomeMonth, const QString& declarationMonth,

@@ -63,37 +63,30 @@ void readRow(TIncomeBusiness& b, TADOQuery& q, TRec_BFGZ& r) { b.ReadBFGZRow(q, 
 
 }  // namespace
 
-TRelationWageRow TRelationWageRow::From(const TRec_ZCGZXJ& row)
+namespace {
+
+// The fields a wage row of either kind gives the relation checks; only the wage's column differs.
+template <class Row> TRelationWageRow wageRow(const Row& row, bool foreign, double wage)
 {
     TRelationWageRow w;
-    w.IsForeign = false;
+    w.IsForeign = foreign;
     w.KJYWRBM = row.KJYWRBM;
     w.FFYF = row.FFYF;
     w.ZZLX = row.ZZLX;
     w.ZZHM = row.ZZHM;
     w.QSRQ = row.QSRQ;
     w.ZZRQ = row.ZZRQ;
-    w.Wage = row.YFGZ;
+    w.Wage = wage;
     w.DeclaredIncome = row.YSBSRE;
     w.CBBZ = row.CBBZ;
     return w;
 }
 
-TRelationWageRow TRelationWageRow::From(const TRec_WJRYXJ& row)
-{
-    TRelationWageRow w;
-    w.IsForeign = true;
-    w.KJYWRBM = row.KJYWRBM;
-    w.FFYF = row.FFYF;
-    w.ZZLX = row.ZZLX;
-    w.ZZHM = row.ZZHM;
-    w.QSRQ = row.QSRQ;
-    w.ZZRQ = row.ZZRQ;
-    w.Wage = row.GZXJZE;
-    w.DeclaredIncome = row.YSBSRE;
-    w.CBBZ = row.CBBZ;
-    return w;
-}
+}  // namespace
+
+TRelationWageRow TRelationWageRow::From(const TRec_ZCGZXJ& row) { return wageRow(row, false, row.YFGZ); }
+
+TRelationWageRow TRelationWageRow::From(const TRec_WJRYXJ& row) { return wageRow(row, true, row.GZXJZE); }
 
 TIncomeRelation::TIncomeRelation(const QString& agent, const QString& month, const QString& workMonth,
                                  const TRunState& run, TIncomeBusiness* business)
@@ -287,31 +280,16 @@ int CheckZCGZXJBBZC(bool isForeign, const QString& agent, const QString& payMont
     try {
         TIncomeRelation relation(agent, payMonth, payMonth, TRunState::Current());   // the entry's run
         TRelationWageRow row;
-        if (isForeign) {
-            TRec_WJRYXJ r;
-            r.KJYWRBM = agent;
-            r.FFYF = payMonth;
-            r.ZZLX = zzlx;
-            r.ZZHM = zzhm;
-            r.QSRQ = qsrq;
-            r.ZZRQ = zzrq;
-            r.GZXJZE = wage;
-            r.YSBSRE = declaredIncome;
-            r.CBBZ = cbbz;
-            row = TRelationWageRow::From(r);
-        } else {
-            TRec_ZCGZXJ r;
-            r.KJYWRBM = agent;
-            r.FFYF = payMonth;
-            r.ZZLX = zzlx;
-            r.ZZHM = zzhm;
-            r.QSRQ = qsrq;
-            r.ZZRQ = zzrq;
-            r.YFGZ = wage;
-            r.YSBSRE = declaredIncome;
-            r.CBBZ = cbbz;
-            row = TRelationWageRow::From(r);
-        }
+        row.IsForeign = isForeign;
+        row.KJYWRBM = agent;
+        row.FFYF = payMonth;
+        row.ZZLX = zzlx;
+        row.ZZHM = zzhm;
+        row.QSRQ = qsrq;
+        row.ZZRQ = zzrq;
+        row.Wage = wage;
+        row.DeclaredIncome = declaredIncome;
+        row.CBBZ = cbbz;
         return relation.Check(row, flags, messages);
     } catch (...) {
         flags = QStringLiteral("11111");

@@ -233,14 +233,23 @@ QLabel* Heading(QLabel* l)
 
 } // namespace
 
+void TPenaltyDocument::AddHead(const QString& title)
+{
+    SetTitles(title, title);
+    edtSwjgmc = Field(QStringLiteral("edtSwjgmc"), 220);
+    edtWsbh = Field(QStringLiteral("edtWsbh"), 200);
+    edtKjywrmc = Field(QStringLiteral("edtKjywrmc"), 260);
+    edtKjywrmc->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    AddLine({ edtSwjgmc, Heading(Text(title)) });
+    AddLine({ edtWsbh }, true);
+    AddLine({ edtKjywrmc, Text(QStringLiteral("：")) });
+}
+
 Tfrm_Cfgz::Tfrm_Cfgz(QWidget* parent)
     : TPenaltyDocument(parent)
 {
     setObjectName(QStringLiteral("frm_Cfgz"));
-    SetTitles(QStringLiteral("税务行政处罚告知书"), QStringLiteral("税务行政处罚告知书"));
-    edtSwjgmc = Field(QStringLiteral("edtSwjgmc"), 220);
-    edtWsbh = Field(QStringLiteral("edtWsbh"), 200);
-    edtKjywrmc = Field(QStringLiteral("edtKjywrmc"), 260);
+    AddHead(QStringLiteral("税务行政处罚告知书"));
     edtFj = Field(QStringLiteral("edtFj"), 90);
     edtFjcn = Field(QStringLiteral("edtFjcn"), 230);
     edtGzqxN = Field(QStringLiteral("edtGzqxN"), 50);
@@ -249,11 +258,7 @@ Tfrm_Cfgz::Tfrm_Cfgz(QWidget* parent)
     edtSwjgmc2 = Field(QStringLiteral("edtSwjgmc2"), 220);
     edtSwjgmc3 = Field(QStringLiteral("edtSwjgmc3"), 220);
     edtRq = Field(QStringLiteral("edtRq"), 220);
-    edtKjywrmc->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
 
-    AddLine({ edtSwjgmc, Heading(Text(QStringLiteral("税务行政处罚告知书"))) });
-    AddLine({ edtWsbh }, true);
-    AddLine({ edtKjywrmc, Text(QStringLiteral("：")) });
     AddWidget(Text(
         QStringLiteral(
             "    我局（所）即将对你（单位）做出税务行政处罚决定，根据《中华人民共和国行政处罚法》第三十一条"
@@ -369,21 +374,14 @@ Tfrm_Cfjd::Tfrm_Cfjd(QWidget* parent)
     : TPenaltyDocument(parent)
 {
     setObjectName(QStringLiteral("frm_Cfjd"));
-    SetTitles(QStringLiteral("税务行政处罚决定书"), QStringLiteral("税务行政处罚决定书"));
-    edtSwjgmc = Field(QStringLiteral("edtSwjgmc"), 220);
-    edtWsbh = Field(QStringLiteral("edtWsbh"), 200);
-    edtKjywrmc = Field(QStringLiteral("edtKjywrmc"), 260);
+    AddHead(QStringLiteral("税务行政处罚决定书"));
     edtFlyj = Field(QStringLiteral("edtFlyj"), 300);
     edtFj = Field(QStringLiteral("edtFj"), 90);
     edtFjcn = Field(QStringLiteral("edtFjcn"), 230);
     edtSwjgmc2 = Field(QStringLiteral("edtSwjgmc2"), 220);
     edtSwjgmc3 = Field(QStringLiteral("edtSwjgmc3"), 220);
     edtRq = Field(QStringLiteral("edtRq"), 220);
-    edtKjywrmc->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
 
-    AddLine({ edtSwjgmc, Heading(Text(QStringLiteral("税务行政处罚决定书"))) });
-    AddLine({ edtWsbh }, true);
-    AddLine({ edtKjywrmc, Text(QStringLiteral("：")) });
     AddWidget(
         Text(QStringLiteral(
                  "    你（单位）未按主管分局（所）的规定向主管税务机关办理纳税申报手续，具体情况如下："),

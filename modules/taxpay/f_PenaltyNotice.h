@@ -67,6 +67,9 @@ protected:
     QLabel* Text(const QString& text, bool wrap = false);
     void AddLine(std::initializer_list<QWidget*> parts, bool rightAligned = false);
     void AddWidget(QWidget* w);
+    // The dialog's title and the head of the document: the office above the heading, the
+    // document's number on the right and the agent it is addressed to.
+    void AddHead(const QString& title);
     // A button of the row below the document, after the buttons added before it.
     TModalSpeedButton* AddButton(const QString& name, const QString& caption);
     // The head of the document from its stored row: the office (three times), the withholding

@@ -519,6 +519,27 @@ void Tfrm_income_edit::showNextEntry(const TIncomeRow& saved)
     lbZZLX->clear();
 }
 
+bool Tfrm_income_edit::storeAdded(TIncomeRow& row)
+{
+    if (Page.StoreDialogRow(row, true, -1) != TStoreResult::Stored) {
+        InfoMsgBox(GetErrMsgByCode(6300002));
+        return false;
+    }
+    Page.Log(QStringLiteral("新增一条数据成功！"));
+    showNextEntry(row);
+    return true;
+}
+
+void Tfrm_income_edit::storeEdited(TIncomeRow& row)
+{
+    if (Page.StoreDialogRow(row, false, GridRow) != TStoreResult::Stored) {
+        InfoMsgBox(GetErrMsgByCode(6300002));
+        return;
+    }
+    InfoMsgBox(GetErrMsgByCode(6300001));
+    takeSnapshot();
+}
+
 void Tfrm_income_edit::BtnSaveClick()
 {
     if (SkipNext) {
@@ -719,12 +740,7 @@ void Tfrm_income_prize_edit::BtnSaveClick()
     if (!AddMode) {
         if (!IsDlgChanged(this, Snapshot)) return;
         if (!Editable) return;
-        if (Page.StoreDialogRow(row, false, GridRow) != TStoreResult::Stored) {
-            InfoMsgBox(GetErrMsgByCode(6300002));
-            return;
-        }
-        InfoMsgBox(GetErrMsgByCode(6300001));
-        takeSnapshot();
+        storeEdited(row);
         return;
     }
     if (row.IdType() == -1 || row.IdNumber().isEmpty()) {
@@ -761,13 +777,7 @@ void Tfrm_income_prize_edit::BtnSaveClick()
     if (!store) return;
     bool ok = false;
     Process.CalcRow(row, 0, message, ok);
-    // The grid takes the row only once it is stored.
-    if (Page.StoreDialogRow(row, true, -1) != TStoreResult::Stored) {
-        InfoMsgBox(GetErrMsgByCode(6300002));
-        return;
-    }
-    Page.Log(QStringLiteral("新增一条数据成功！"));
-    showNextEntry(row);
+    if (!storeAdded(row)) return;
     takeSnapshot();
     if (isVisible()) edGH->setFocus();
 }

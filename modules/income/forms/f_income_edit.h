@@ -109,6 +109,11 @@ protected:
     void rememberPerson(const TIncomeRow& row);
     void keepAmounts(const TIncomeRow& row);
     void showNextEntry(const TIncomeRow& saved);
+    // The row stored and put in the grid, which takes it only once the database did; a failure is
+    // told. An added row is logged and the next blank entry shown; an edited one is confirmed and
+    // becomes the dialog's unchanged state.
+    bool storeAdded(TIncomeRow& row);
+    void storeEdited(TIncomeRow& row);
     void lookUp(const QString& gh, const QString& xm, const QString& zzhm, int by);
     void updateNav();
     void moveTo(int row);

@@ -170,24 +170,13 @@ void Tfrm_income_foreignprize_edit::BtnSaveClick()
         }
         bool ok = false;
         Process.CalcRow(row, 0, message, ok);
-        // The grid takes the row once it is stored.
-        if (Page.StoreDialogRow(row, true, -1) != TStoreResult::Stored) {
-            InfoMsgBox(GetErrMsgByCode(6300002));
-            return;
-        }
-        Page.Log(QStringLiteral("新增一条数据成功！"));
-        showNextEntry(row);
+        if (!storeAdded(row)) return;
         takeSnapshot();
         if (isVisible()) edGH->setFocus();
         return;
     }
     if (!IsDlgChanged(this, Snapshot)) return;
-    if (Page.StoreDialogRow(row, false, GridRow) != TStoreResult::Stored) {
-        InfoMsgBox(GetErrMsgByCode(6300002));
-        return;
-    }
-    InfoMsgBox(GetErrMsgByCode(6300001));
-    takeSnapshot();
+    storeEdited(row);
 }
 
 void Tfrm_income_foreignprize_edit::reject()

@@ -564,13 +564,7 @@ void Tfrm_income_other_edit::BtnSaveClick()
             // A kind that stores as shown keeps the values of the last recomputation.
             Process.CalcRow(row, 0, message, ok);
         }
-        // The grid takes the row only once it is stored.
-        if (Page.StoreDialogRow(row, true, -1) != TStoreResult::Stored) {
-            InfoMsgBox(GetErrMsgByCode(6300002));
-            return;
-        }
-        Page.Log(QStringLiteral("新增一条数据成功！"));
-        showNextEntry(row);
+        if (!storeAdded(row)) return;
         lastZZLX_ = -2;
         lastZZHM_.clear();
         if (isVisible()) edGH->setFocus();
@@ -578,12 +572,7 @@ void Tfrm_income_other_edit::BtnSaveClick()
     }
     if (!IsDlgChanged(this, Snapshot)) return;
     if (!checked()) return;
-    if (Page.StoreDialogRow(row, false, GridRow) != TStoreResult::Stored) {
-        InfoMsgBox(GetErrMsgByCode(6300002));
-        return;
-    }
-    InfoMsgBox(GetErrMsgByCode(6300001));
-    takeSnapshot();
+    storeEdited(row);
 }
 
 void Tfrm_income_other_edit::PrevNextClick(int step)

@@ -34,6 +34,24 @@ QString writeText(const QString& folder, const QString& name, const QStringList&
     return wexotest::writeFile(folder, name, lines.join(QStringLiteral("\r\n")).toUtf8());
 }
 
+// The non-wage import of a text (mode 2) or workbook (mode 1) file into the run, the good rows
+// kept and no gauge, as the page runs it: the check lines in `results`, the closing message in
+// `message`.
+bool importNonWage(const QString& file, int mode, QStringList& results, QString& message,
+                   const TRunState& run = TRunState::Current())
+{
+    TADOQuery q;
+    return ImportFGZXJ(run, q, file, MakeFileHeader(run), true, results, mode, message, nullptr);
+}
+
+// The restricted-share import of a text file into the present run, the good rows kept.
+bool importShares(const QString& file, QStringList& results, QString& message)
+{
+    TADOQuery q;
+    return ImportXSGZR(TRunState::Current(), q, file, MakeFileHeader(TRunState::Current()), nullptr, message, 2,
+                       results, true);
+}
+
 }  // namespace
 
 TEST_F(SabrelTest, NonWageTextImportChecksEveryRowAndStoresTheGoodOnes)
@@ -41,11 +59,9 @@ TEST_F(SabrelTest, NonWageTextImportChecksEveryRowAndStoresTheGoodOnes)
     Person(QStringLiteral("110101198001010011"), S("张三"));
     Rule(QStringLiteral("FGZXJ"), S(kNonWageRule));
     const QString file = writeText(dir.path(), QStringLiteral("in.txt"), nonWageLines());
-    TADOQuery q;
     QStringList results;
     QString message;
-    ASSERT_TRUE(ImportFGZXJ(TRunState::Current(), q, file, MakeFileHeader(TRunState::Current()),
-                            true, results, 2, message, nullptr))
+    ASSERT_TRUE(importNonWage(file, 2, results, message))
         << results.join(QLatin1Char('\n')).toStdString();
     const QString p = S("证照类型[身份证] 证照号码[110101198001010011]  姓名[张三]  ");
     EXPECT_EQ(results, QStringList({
@@ -71,11 +87,9 @@ TEST_F(SabrelTest, NonWageTextImportReadsQuotedFields)
     const QString file = writeText(dir.path(), QStringLiteral("quoted.txt"),
                                    {nonWageLines()[0], S("\"身份证\"\t\"110101198001010011\"\t\"其他所得\"\t20111201\t20111231\t"
                                                          "\"2,000.00\"\t\t\t")});
-    TADOQuery q;
     QStringList results;
     QString message;
-    ASSERT_TRUE(ImportFGZXJ(TRunState::Current(), q, file, MakeFileHeader(TRunState::Current()), true, results, 2,
-                            message, nullptr))
+    ASSERT_TRUE(importNonWage(file, 2, results, message))
         << results.join(QLatin1Char('\n')).toStdString();
     EXPECT_EQ(Rows(QStringLiteral("SELECT SDXM, SRE, ZZHM FROM FGZXJB")),
               QStringList{QStringLiteral("9901|2000|110101198001010011")})
@@ -102,11 +116,9 @@ TEST_F(SabrelTest, NonWageImportTakesTheTaxpayerOfTheWorkingMonth)
     for (const char* id : { "A1", "A2", "A3", "A4", "A5", "A6" })
         lines << S("身份证\t%1\t稿酬所得\t20111201\t20111231\t1000").arg(QLatin1String(id));
     const QString file = writeText(dir.path(), QStringLiteral("in.txt"), lines);
-    TADOQuery q;
     QStringList results;
     QString message;
-    ASSERT_TRUE(ImportFGZXJ(TRunState::Current(), q, file, MakeFileHeader(TRunState::Current()),
-                            true, results, 2, message, nullptr));
+    ASSERT_TRUE(importNonWage(file, 2, results, message));
     const QString refused = S("在系统中不存在或者状态非正常！");
     EXPECT_EQ(results, QStringList({
                            S("位置：第2条信息:证照类型[身份证] 证照号码[A2]  姓名[已注销]  ") + refused,
@@ -134,17 +146,14 @@ TEST_F(SabrelTest, NonWageWorkbookImportAndAFailedCommitStoresNothing)
     }
     // A failure at the commit: nothing stays, the run says so and reports false.
     SetNonWageWriteHook([](const QString& sql) { return sql != QLatin1String("COMMIT"); });
-    TADOQuery q;
     QStringList results;
     QString message;
-    EXPECT_FALSE(ImportFGZXJ(TRunState::Current(), q, file, MakeFileHeader(TRunState::Current()),
-                             true, results, 1, message, nullptr));
+    EXPECT_FALSE(importNonWage(file, 1, results, message));
     EXPECT_EQ(results.last(), GetErrMsgByCode(6312064) + S("本次导入未保存任何数据！"));
     EXPECT_EQ(Count(QStringLiteral("FGZXJB")), 0);
     SetNonWageWriteHook({});
     results.clear();
-    EXPECT_TRUE(ImportFGZXJ(TRunState::Current(), q, file, MakeFileHeader(TRunState::Current()),
-                            true, results, 1, message, nullptr));
+    EXPECT_TRUE(importNonWage(file, 1, results, message));
     EXPECT_EQ(results.last(), S("本次导入共需导入6条数据，其中有2条数据检查成功可以导入！"));
     EXPECT_EQ(Count(QStringLiteral("FGZXJB")), 2);
 }
@@ -158,12 +167,10 @@ TEST_F(SabrelTest, NonWageWorkbookOfALibraryRefusesOnlyWhatItImports)
     Person(QStringLiteral("110101198001010011"), S("张三"));
     Person(QStringLiteral("110101800101001"), S("钱一"));
     const QString file = wexotest::workbookFixture(QStringLiteral("nonwage_library.xlsx"));
-    TADOQuery q;
     QStringList results;
     QString message;
     Rule(QStringLiteral("FGZXJEXCEL"), S(kNonWageRule));
-    EXPECT_FALSE(ImportFGZXJ(TRunState::Current(), q, file, MakeFileHeader(TRunState::Current()), true, results, 1,
-                             message, nullptr));
+    EXPECT_FALSE(importNonWage(file, 1, results, message));
     EXPECT_TRUE(results.join(QLatin1Char('\n')).contains(
         S("Excel文件[nonwage_library.xlsx]第2行第9列（I2）的公式未经计算，请用电子表格程序打开并保存后再导入。")))
         << results.join(QLatin1Char('\n')).toStdString();
@@ -172,8 +179,7 @@ TEST_F(SabrelTest, NonWageWorkbookOfALibraryRefusesOnlyWhatItImports)
     Rule(QStringLiteral("FGZXJEXCEL"), S("1|*证照类型|*证照号码|*所得项目|*所得起始日期|*所得终止日期|*收入额|允许扣除的税费|"
                                          "实际捐赠额|不导入"));
     results.clear();
-    EXPECT_TRUE(ImportFGZXJ(TRunState::Current(), q, file, MakeFileHeader(TRunState::Current()), true, results, 1,
-                            message, nullptr))
+    EXPECT_TRUE(importNonWage(file, 1, results, message))
         << results.join(QLatin1Char('\n')).toStdString();
     EXPECT_EQ(Rows(QStringLiteral("SELECT ZZHM, XM, SRE FROM FGZXJB ORDER BY ID")),
               QStringList({S("110101198001010011|张三|2000"), S("110101800101001|钱一|1000")}));
@@ -183,26 +189,22 @@ TEST_F(SabrelTest, NonWageImportRefusesWholeFiles)
 {
     Rule(QStringLiteral("FGZXJ"), S(kNonWageRule));
     const QString file = writeText(dir.path(), QStringLiteral("in.txt"), nonWageLines());
-    TADOQuery q;
     QStringList results;
     QString message;
     giMaxRec = 5;
-    EXPECT_FALSE(ImportFGZXJ(TRunState::Current(), q, file, MakeFileHeader(TRunState::Current()),
-                             true, results, 2, message, nullptr));
+    EXPECT_FALSE(importNonWage(file, 2, results, message));
     EXPECT_EQ(results, QStringList({S("导入文件的记录数不能超过5条！")}));
     giMaxRec = 10000;
     giPrompt = 5;
     results.clear();
     ScriptedAnswers::push(false);
-    EXPECT_FALSE(ImportFGZXJ(TRunState::Current(), q, file, MakeFileHeader(TRunState::Current()),
-                             true, results, 2, message, nullptr));
+    EXPECT_FALSE(importNonWage(file, 2, results, message));
     EXPECT_EQ(results, QStringList({GetErrMsgByCode(6301094)}));
     EXPECT_EQ(Count(QStringLiteral("FGZXJB")), 0);
     // Missing configuration file.
     QFile::remove(gsSysConfigFile);
     results.clear();
-    EXPECT_FALSE(ImportFGZXJ(TRunState::Current(), q, file, MakeFileHeader(TRunState::Current()),
-                             true, results, 2, message, nullptr));
+    EXPECT_FALSE(importNonWage(file, 2, results, message));
     EXPECT_EQ(results, QStringList({GetErrMsgByCode(6312063)}));
 }
 
@@ -214,8 +216,7 @@ TEST_F(SabrelTest, NonWageExportThenReimportGivesTheSameRows)
     TADOQuery q;
     QStringList results;
     QString message;
-    ASSERT_TRUE(ImportFGZXJ(TRunState::Current(), q, in, MakeFileHeader(TRunState::Current()),
-                            true, results, 2, message, nullptr));
+    ASSERT_TRUE(importNonWage(in, 2, results, message));
     const QString cols = QStringLiteral("SELECT XM, ZZLX, ZZHM, GZDW, SDXM, QSRQ, ZZRQ, SRE, YXKCSF, FYKCBZ, SJJZE, ZYKCJZE, "
                                         "YNSSDE, SL, SSKCS, YNSE, JMSE, SJYNSE, XDSL FROM FGZXJB ORDER BY ID");
     const QStringList before = Rows(cols);
@@ -237,8 +238,7 @@ TEST_F(SabrelTest, NonWageExportThenReimportGivesTheSameRows)
          S("1|姓名|*证照类型|*证照号码|工作单位|*所得项目|*所得起始日期|*所得终止日期|*收入额|允许扣除的税费|费用扣除标准|"
            "实际捐赠额|准予扣除的捐赠额|应纳税所得额|税率|速算扣除数|应纳税额|减免税额|实际应纳税额|是否协定税率"));
     results.clear();
-    ASSERT_TRUE(ImportFGZXJ(TRunState::Current(), q, out, MakeFileHeader(TRunState::Current()),
-                            true, results, 2, message, nullptr))
+    ASSERT_TRUE(importNonWage(out, 2, results, message))
         << results.join(QLatin1Char('\n')).toStdString();
     EXPECT_EQ(Rows(cols), before);
 
@@ -267,7 +267,7 @@ TEST_F(SabrelTest, NonWageRowsBelongToTheRunTheyAreHanded)
     TADOQuery q;
     QStringList results;
     QString message;
-    ASSERT_TRUE(ImportFGZXJ(earlier, q, in, MakeFileHeader(earlier), true, results, 2, message, nullptr))
+    ASSERT_TRUE(importNonWage(in, 2, results, message, earlier))
         << results.join(QLatin1Char('\n')).toStdString();
     EXPECT_EQ(results.value(0), S("位置：第2条信息:证照类型[身份证] 证照号码[110101198001010011]  姓名[张三]  "
                                   "所得起始日期和所得中止日期不能大于当前月份!"));
@@ -339,8 +339,7 @@ TEST_F(SabrelTest, RestrictedShareImportExport)
     TADOQuery q;
     QStringList results;
     QString message;
-    ASSERT_TRUE(ImportXSGZR(TRunState::Current(), q, file, MakeFileHeader(TRunState::Current()),
-                            nullptr, message, 2, results, true))
+    ASSERT_TRUE(importShares(file, results, message))
         << results.join(QLatin1Char('\n')).toStdString();
     const QString p = S("证照类型[身份证] 证照号码[110101198001010011]  姓名[张三]  ");
     EXPECT_EQ(results, QStringList({
@@ -355,8 +354,7 @@ TEST_F(SabrelTest, RestrictedShareImportExport)
               QStringList({QStringLiteral("A1234567890123456789|600001|1000|12350|1852.5|10497.5|20|0|2099.5|0904")}));
     // The same file again: every row is refused, nothing stored, false.
     results.clear();
-    EXPECT_FALSE(ImportXSGZR(TRunState::Current(), q, file, MakeFileHeader(TRunState::Current()),
-                             nullptr, message, 2, results, true));
+    EXPECT_FALSE(importShares(file, results, message));
     EXPECT_EQ(results.value(0), S("位置：第1条信息:") + p + S("发放月份[201112] 股票代码[600001] 的记录已存在，不能再导入！"));
     EXPECT_EQ(Count(QStringLiteral("XSGZRSDB")), 1);
     // Export.
@@ -389,11 +387,9 @@ TEST_F(SabrelTest, RestrictedShareImportRefusesAnIncomePastTheColumn)
         id + S("A3\t600003\t股票丙\t999999999.99\t1"),           // the largest income a row takes
     };
     const QString file = writeText(dir.path(), QStringLiteral("shares.txt"), lines);
-    TADOQuery q;
     QStringList results;
     QString message;
-    ASSERT_TRUE(ImportXSGZR(TRunState::Current(), q, file, MakeFileHeader(TRunState::Current()),
-                            nullptr, message, 2, results, true))
+    ASSERT_TRUE(importShares(file, results, message))
         << results.join(QLatin1Char('\n')).toStdString();
     const QString p = S("证照类型[身份证] 证照号码[110101198001010011]  姓名[张三]  ");
     EXPECT_EQ(results.mid(0, 2), QStringList({S("位置：第1条信息:") + p + S("的实际转让收入额过大!"),

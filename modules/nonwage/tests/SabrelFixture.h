@@ -10,7 +10,6 @@
 #include "f_SysUnit.h"
 
 #include <QDir>
-#include <QDirIterator>
 #include <QFile>
 
 namespace sabreltest {
@@ -43,19 +42,8 @@ protected:
     void SetUp() override
     {
         BuildTest::SetUp();
-        gsSysConfigFile = dir.file(QStringLiteral("RarAzuzoziz.Ini"));
-        wexotest::writeFile(dir.path(), QStringLiteral("RarAzuzoziz.Ini"), "[SystemLog]\r\nSQLLog=0\r\n");
-        QDir().mkpath(dir.path() + QStringLiteral("AppComs"));
+        InstallAppFiles();
         QDir().mkpath(dir.path() + QStringLiteral("Temp"));
-        QFile::copy(wexotest::installSourceDir() + QStringLiteral("/AppComs/ErrMsgList.xml"),
-                    dir.path() + QStringLiteral("AppComs/ErrMsgList.xml"));
-        EnsureModuleMessages();
-        QDir().mkpath(dir.path() + QStringLiteral("report"));
-        QDirIterator it(wexotest::installSourceDir() + QStringLiteral("/report"), {QStringLiteral("*.xml")});
-        while (it.hasNext()) {
-            const QString f = it.next();
-            QFile::copy(f, dir.path() + QStringLiteral("report/") + it.fileName());
-        }
         gsCurrentEnterpriseName = S("某公司");
         gsCurrentEnterpriseSwdjzh = QStringLiteral("440300123");
         giMaxRec = 10000;

@@ -8,7 +8,6 @@
 #include "c_consterror.h"
 
 #include <QDir>
-#include <QDirIterator>
 #include <QFile>
 
 namespace tovrintest {
@@ -25,18 +24,7 @@ protected:
     void SetUp() override
     {
         BuildTest::SetUp();
-        gsSysConfigFile = dir.file(QStringLiteral("RarAzuzoziz.Ini"));
-        wexotest::writeFile(dir.path(), QStringLiteral("RarAzuzoziz.Ini"), "[SystemLog]\r\nSQLLog=0\r\n");
-        QDir().mkpath(dir.path() + QStringLiteral("AppComs"));
-        QFile::copy(wexotest::installSourceDir() + QStringLiteral("/AppComs/ErrMsgList.xml"),
-                    dir.path() + QStringLiteral("AppComs/ErrMsgList.xml"));
-        EnsureModuleMessages();
-        QDir().mkpath(dir.path() + QStringLiteral("report"));
-        QDirIterator it(wexotest::installSourceDir() + QStringLiteral("/report"), {QStringLiteral("*.xml")});
-        while (it.hasNext()) {
-            const QString f = it.next();
-            QFile::copy(f, dir.path() + QStringLiteral("report/") + it.fileName());
-        }
+        InstallAppFiles();
         FreeBMZDGlobals();
         ScriptedAnswers::enable();
     }

@@ -6,11 +6,15 @@
 #include "Palvere.h"
 #include "TestSupport.h"
 #include "Vashel.h"
+#include "c_consterror.h"
 #include "c_taxdata_build.h"
 #include "f_DBUpgrade.h"
 
 #include <gtest/gtest.h>
 
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
 #include <QStringList>
 #include <ostream>
 
@@ -147,6 +151,24 @@ protected:
         gbSFBL = false;
         giSBLX = 0;
         glsSDYF.clear();
+    }
+
+    // What a module's screens read from the working folder besides the database: the system
+    // configuration file (no SQL log), the numbered messages and the report templates.
+    void InstallAppFiles()
+    {
+        gsSysConfigFile = dir.file(QStringLiteral("RarAzuzoziz.Ini"));
+        wexotest::writeFile(dir.path(), QStringLiteral("RarAzuzoziz.Ini"), "[SystemLog]\r\nSQLLog=0\r\n");
+        QDir().mkpath(dir.path() + QStringLiteral("AppComs"));
+        QFile::copy(wexotest::installSourceDir() + QStringLiteral("/AppComs/ErrMsgList.xml"),
+                    dir.path() + QStringLiteral("AppComs/ErrMsgList.xml"));
+        EnsureModuleMessages();
+        QDir().mkpath(dir.path() + QStringLiteral("report"));
+        QDirIterator it(wexotest::installSourceDir() + QStringLiteral("/report"), {QStringLiteral("*.xml")});
+        while (it.hasNext()) {
+            const QString f = it.next();
+            QFile::copy(f, dir.path() + QStringLiteral("report/") + it.fileName());
+        }
     }
 
     // A process with its state read; the state is returned.

@@ -5,12 +5,18 @@
 #include "RulesFixture.h"
 #include "c_income_process.h"
 
+#include "IncomeRecords.h"
 #include "IncomeSQL.h"
 #include "Palvere.h"
+#include "ScriptedAnswers.h"
+#include "f_Encoding.h"
 
 #include <gtest/gtest.h>
 
+#include <QFile>
 #include <QString>
+#include <QStringList>
+#include <QTemporaryDir>
 #include <memory>
 
 namespace processtest {
@@ -120,6 +126,55 @@ protected:
     int savedBlock = 0;
     TSBBUpdate mark;
     TSBBUpdate* savedMark = nullptr;
+};
+
+// A process test with files: the operator's answers scripted (yes unless pushed otherwise), a
+// temporary folder for the files, GBK text written into it and the header of an import file.
+class FileProcessTest : public ProcessTest {
+protected:
+    void SetUp() override
+    {
+        ProcessTest::SetUp();
+        ScriptedAnswers::enable(QVariant(true));
+        ASSERT_TRUE(files.isValid());
+    }
+    void TearDown() override
+    {
+        ScriptedAnswers::disable();
+        ProcessTest::TearDown();
+    }
+
+    QString Path(const QString& name) const { return files.filePath(name); }
+    static void WriteText(const QString& file, const QString& text)
+    {
+        QFile f(file);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(ToGBK(text));
+    }
+    // The lines joined by CR LF into a file of the folder; its path.
+    QString WriteLines(const QString& name, const QStringList& lines)
+    {
+        const QString file = files.filePath(name);
+        QFile f(file);
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(ToGBK(lines.join(QStringLiteral("\r\n"))));
+        return file;
+    }
+    // The header of A1's file of the file kind for the month.
+    static TRec_Btxx FileHeader(const QString& wjlx, const QString& month = kMonth)
+    {
+        TRec_Btxx h;
+        h.KJYWRBM = kAgent;
+        h.KJYWRMC = QStringLiteral("测试单位");
+        h.SWDJZH = QStringLiteral("110101000000001");
+        h.FFYF = month;
+        h.SBRQ = QStringLiteral("2012-01-05");
+        h.WJLX = wjlx;
+        h.FILEVERSION = QStringLiteral("1.00");
+        return h;
+    }
+
+    QTemporaryDir files;
 };
 
 }  // namespace processtest

@@ -7,7 +7,6 @@
 
 #include <QDir>
 #include <QFile>
-#include <QTemporaryDir>
 
 #include <csignal>
 #include <thread>
@@ -18,30 +17,11 @@ using namespace processtest;
 
 namespace {
 
-class IncomeFiles : public ProcessTest {
+class IncomeFiles : public FileProcessTest {
 protected:
-    void SetUp() override
-    {
-        ProcessTest::SetUp();
-        ScriptedAnswers::enable(QVariant(true));
-        ASSERT_TRUE(files.isValid());
-    }
-    void TearDown() override
-    {
-        ScriptedAnswers::disable();
-        ProcessTest::TearDown();
-    }
     static TRec_Btxx Header(const TIncomeKindDesc& kind, const QString& month = kMonth)
     {
-        TRec_Btxx h;
-        h.KJYWRBM = kAgent;
-        h.KJYWRMC = QStringLiteral("测试单位");
-        h.SWDJZH = QStringLiteral("110101000000001");
-        h.FFYF = month;
-        h.SBRQ = QStringLiteral("2012-01-05");
-        h.WJLX = IncomeXmlLayout(kind.kindNo) ? IncomeXmlLayout(kind.kindNo)->wjlx : QString();
-        h.FILEVERSION = QStringLiteral("1.00");
-        return h;
+        return FileHeader(IncomeXmlLayout(kind.kindNo) ? IncomeXmlLayout(kind.kindNo)->wjlx : QString(), month);
     }
     TIncomeRow Wage(const QString& zzhm, double yfgz)
     {
@@ -58,19 +38,10 @@ protected:
         TADOQuery q;
         ASSERT_TRUE(ExecADOQuery(QStringLiteral("delete from ZCGZXJMXB"), q, false));
     }
-    QString Path(const QString& name) const { return files.filePath(name); }
-    static void WriteText(const QString& file, const QString& text)
-    {
-        QFile f(file);
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write(ToGBK(text));
-    }
     static int Wages(const QString& where = QStringLiteral("1=1"))
     {
         return Count(QStringLiteral("ZCGZXJMXB"), QStringLiteral("kjywrbm='A1' and ") + where);
     }
-
-    QTemporaryDir files;
 };
 
 // Every kind with an XML file: what the writer writes the reader reads back, value for value

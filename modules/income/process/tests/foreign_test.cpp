@@ -9,7 +9,6 @@
 #include "f_Encoding.h"
 
 #include <QFile>
-#include <QTemporaryDir>
 
 using namespace processtest;
 
@@ -18,19 +17,8 @@ namespace {
 const QString kEntries = QStringLiteral("WJRYBZJEPJB");
 const QString kWages = QStringLiteral("WJRYXJMXB");
 
-class ForeignProcess : public ProcessTest {
+class ForeignProcess : public FileProcessTest {
 protected:
-    void SetUp() override
-    {
-        ProcessTest::SetUp();
-        ScriptedAnswers::enable(QVariant(true));
-        ASSERT_TRUE(files.isValid());
-    }
-    void TearDown() override
-    {
-        ScriptedAnswers::disable();
-        ProcessTest::TearDown();
-    }
     std::unique_ptr<TIncomeForeignProcess> MakeForeign(const QString& month = kMonth)
     {
         auto p = Make(QStringLiteral("0102"), month);
@@ -60,25 +48,7 @@ protected:
         return r;
     }
     static int Entries(const QString& where = QStringLiteral("1=1")) { return Count(kEntries, where); }
-    QString Path(const QString& name) const { return files.filePath(name); }
-    static void WriteText(const QString& file, const QString& text)
-    {
-        QFile f(file);
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write(ToGBK(text));
-    }
-    static TRec_Btxx Header(const QString& month = kMonth)
-    {
-        TRec_Btxx h;
-        h.KJYWRBM = kAgent;
-        h.KJYWRMC = QStringLiteral("测试单位");
-        h.SWDJZH = QStringLiteral("110101000000001");
-        h.FFYF = month;
-        h.SBRQ = QStringLiteral("2012-01-05");
-        h.WJLX = QStringLiteral("5");
-        h.FILEVERSION = QStringLiteral("1.00");
-        return h;
-    }
+    static TRec_Btxx Header(const QString& month = kMonth) { return FileHeader(QStringLiteral("5"), month); }
     static TRec_Import Task(const QString& target, const QString& source = QString())
     {
         TRec_Import rec;
@@ -87,8 +57,6 @@ protected:
         rec.SourceYM = source;
         return rec;
     }
-
-    QTemporaryDir files;
 };
 
 // Insert, read, update and delete keep a row's entries with it, under the one ZCYF it is stored with.

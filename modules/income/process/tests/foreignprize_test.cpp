@@ -8,7 +8,6 @@
 #include "f_Encoding.h"
 
 #include <QFile>
-#include <QTemporaryDir>
 
 using namespace processtest;
 
@@ -16,19 +15,8 @@ namespace {
 
 const QString kTable = QStringLiteral("WZSGRSYJJB");
 
-class ForeignPrizeProcess : public ProcessTest {
+class ForeignPrizeProcess : public FileProcessTest {
 protected:
-    void SetUp() override
-    {
-        ProcessTest::SetUp();
-        ScriptedAnswers::enable(QVariant(true));
-        ASSERT_TRUE(files.isValid());
-    }
-    void TearDown() override
-    {
-        ScriptedAnswers::disable();
-        ProcessTest::TearDown();
-    }
     static TIncomeRow Bonus(const QString& zzhm, double jje, const QString& ffyf = kMonth)
     {
         TIncomeRow r = KindRow(QStringLiteral("0104"), kMonth, zzhm);
@@ -38,27 +26,8 @@ protected:
         r.SetValue(QStringLiteral("JJE"), jje);
         return r;
     }
-    QString Path(const QString& name) const { return files.filePath(name); }
-    static void WriteText(const QString& file, const QString& text)
-    {
-        QFile f(file);
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write(ToGBK(text));
-    }
-    static TRec_Btxx Header(const QString& month = kMonth)
-    {
-        TRec_Btxx h;
-        h.KJYWRBM = kAgent;
-        h.KJYWRMC = QStringLiteral("测试单位");
-        h.SWDJZH = QStringLiteral("110101000000001");
-        h.FFYF = month;
-        h.SBRQ = QStringLiteral("2012-01-05");
-        h.WJLX = QStringLiteral("6");
-        h.FILEVERSION = QStringLiteral("1.00");
-        return h;
-    }
+    static TRec_Btxx Header(const QString& month = kMonth) { return FileHeader(QStringLiteral("6"), month); }
 
-    QTemporaryDir files;
 };
 
 TEST_F(ForeignPrizeProcess, ANewRowIsAForeignersRowOfThePeriodMonth)

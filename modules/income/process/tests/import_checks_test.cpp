@@ -14,7 +14,6 @@
 #include <QFile>
 #include <QLabel>
 #include <QPushButton>
-#include <QTemporaryDir>
 #include <QThread>
 #include <QTimer>
 
@@ -22,19 +21,12 @@ using namespace processtest;
 
 namespace {
 
-class ImportChecks : public ProcessTest {
+class ImportChecks : public FileProcessTest {
 protected:
     void SetUp() override
     {
-        ProcessTest::SetUp();
-        ScriptedAnswers::enable(QVariant(true));
-        ASSERT_TRUE(files.isValid());
+        FileProcessTest::SetUp();
         Taxpayer(QStringLiteral("P001"), QStringLiteral("G1"));
-    }
-    void TearDown() override
-    {
-        ScriptedAnswers::disable();
-        ProcessTest::TearDown();
     }
     static TRec_Btxx Header(const QString& month = kMonth)
     {
@@ -64,8 +56,6 @@ protected:
         r.SetValue(QStringLiteral("FYKCBZ"), 3500);
         ASSERT_EQ(w->InsertRow(r), TRowResult::Done);
     }
-
-    QTemporaryDir files;
 };
 
 // Each case: a one-line file of one kind, what the month held before, and either the stored

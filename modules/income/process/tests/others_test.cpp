@@ -8,7 +8,6 @@
 #include "f_Encoding.h"
 
 #include <QFile>
-#include <QTemporaryDir>
 
 using namespace processtest;
 
@@ -36,20 +35,8 @@ const Kind kKinds[] = {
      false},
 };
 
-class OtherKinds : public ProcessTest {
+class OtherKinds : public FileProcessTest {
 protected:
-    void SetUp() override
-    {
-        ProcessTest::SetUp();
-        ScriptedAnswers::enable(QVariant(true));
-        ASSERT_TRUE(files.isValid());
-    }
-    void TearDown() override
-    {
-        ScriptedAnswers::disable();
-        ProcessTest::TearDown();
-    }
-
     static const TIncomeKindDesc& Desc(const Kind& k) { return KindOf(QString::fromLatin1(k.item)); }
     static std::unique_ptr<TIncomeOtherProcess> MakeOther(const Kind& k)
     {
@@ -88,23 +75,7 @@ protected:
     }
     static TRec_Btxx Header(const TIncomeKindDesc& kind)
     {
-        TRec_Btxx h;
-        h.KJYWRBM = kAgent;
-        h.KJYWRMC = QStringLiteral("测试单位");
-        h.SWDJZH = QStringLiteral("110101000000001");
-        h.FFYF = kMonth;
-        h.SBRQ = QStringLiteral("2012-01-05");
-        h.WJLX = IncomeXmlLayout(kind.kindNo) ? IncomeXmlLayout(kind.kindNo)->wjlx : kind.headerKind;
-        h.FILEVERSION = QStringLiteral("1.00");
-        return h;
-    }
-    QString WriteLines(const QString& name, const QStringList& lines)
-    {
-        const QString file = files.filePath(name);
-        QFile f(file);
-        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write(ToGBK(lines.join(QStringLiteral("\r\n"))));
-        return file;
+        return FileHeader(IncomeXmlLayout(kind.kindNo) ? IncomeXmlLayout(kind.kindNo)->wjlx : kind.headerKind);
     }
     static QString Line(const Kind& k, const QString& zzhm)
     {
@@ -122,8 +93,6 @@ protected:
         return p.ImportFile(file, header, mode, mapping.isEmpty() ? QString::fromUtf8(k.mapping) : mapping, messages,
                             message, period, true);
     }
-
-    QTemporaryDir files;
 };
 
 TEST_F(OtherKinds, RowsAreStoredComputedUpdatedAndDeletedByTheirKey)

@@ -9,7 +9,6 @@
 
 #include <QDate>
 #include <QFile>
-#include <QTemporaryDir>
 
 using namespace processtest;
 
@@ -19,19 +18,8 @@ const QString kItem = QStringLiteral("0106");
 const QString kMapping = QStringLiteral("*证照类型|*证照号码|*年应发工资总额");
 const QString kMappingWithDeduction = QStringLiteral("*证照类型|*证照号码|*年应发工资总额|费用扣除标准");
 
-class YearProcess : public ProcessTest {
+class YearProcess : public FileProcessTest {
 protected:
-    void SetUp() override
-    {
-        ProcessTest::SetUp();
-        ScriptedAnswers::enable(QVariant(true));
-        ASSERT_TRUE(files.isValid());
-    }
-    void TearDown() override
-    {
-        ScriptedAnswers::disable();
-        ProcessTest::TearDown();
-    }
     static std::unique_ptr<TIncomeYearProcess> MakeYear(const QString& month = kMonth)
     {
         auto p = Make(kItem, month);
@@ -52,26 +40,8 @@ protected:
         EXPECT_TRUE(ok) << m.toStdString();
         return r;
     }
-    static TRec_Btxx Header(const QString& month = kMonth)
-    {
-        TRec_Btxx h;
-        h.KJYWRBM = kAgent;
-        h.KJYWRMC = QStringLiteral("测试单位");
-        h.SWDJZH = QStringLiteral("110101000000001");
-        h.FFYF = month;
-        h.SBRQ = QStringLiteral("2012-01-05");
-        h.WJLX = QStringLiteral("11");
-        h.FILEVERSION = QStringLiteral("1.00");
-        return h;
-    }
-    QString WriteLines(const QStringList& lines)
-    {
-        const QString file = files.filePath(QStringLiteral("in.txt"));
-        QFile f(file);
-        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write(ToGBK(lines.join(QStringLiteral("\r\n"))));
-        return file;
-    }
+    static TRec_Btxx Header(const QString& month = kMonth) { return FileHeader(QStringLiteral("11"), month); }
+    QString WriteLines(const QStringList& lines) { return FileProcessTest::WriteLines(QStringLiteral("in.txt"), lines); }
     static TIncomeImportResult Import(TIncomeYearProcess& p, const QString& file, const QString& mapping,
                                       QStringList& messages, QString& message, int mode = fmText)
     {
@@ -83,8 +53,6 @@ protected:
     {
         return Number(QStringLiteral("TSHYGZXJB"), column, QStringLiteral("zzhm='%1'").arg(zzhm));
     }
-
-    QTemporaryDir files;
 };
 
 TEST_F(YearProcess, ARowCoversTheTaxYearThatItsPayMonthCloses)
