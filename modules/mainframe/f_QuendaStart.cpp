@@ -168,6 +168,9 @@ uint8_t FreeDLLProcImpl(intptr_t appHandle)
     } catch (...) {
     }
     FreeErrMsgList();
+    // The session's working folder ends with it: a later start (of another folder) reads its
+    // message list from the folder the host names then.
+    gsAppPath.clear();
     uint8_t result = 0;
     try {
         FreeBMZDGlobals();
