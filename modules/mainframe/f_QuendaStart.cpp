@@ -168,9 +168,6 @@ uint8_t FreeDLLProcImpl(intptr_t appHandle)
     } catch (...) {
     }
     FreeErrMsgList();
-    // The session's working folder ends with it: a later start (of another folder) reads its
-    // message list from the folder the host names then.
-    gsAppPath.clear();
     uint8_t result = 0;
     try {
         FreeBMZDGlobals();
@@ -180,6 +177,9 @@ uint8_t FreeDLLProcImpl(intptr_t appHandle)
     }
     if (!gsAppPath.isEmpty())
         EmptyDir(gsAppPath + QStringLiteral("Temp"));
+    // The session's working folder ends with it: a later start (of another folder) reads its
+    // message list from the folder the host names then.
+    gsAppPath.clear();
     try {
         // the balloon-tip sponsor goes with the bag entry that holds it
         FreeBalloonSponsor();

@@ -8,11 +8,13 @@
 #include "f_ZcxzImpl.h"
 
 #include <QHash>
+#include <cstdlib>
 #include <gtest/gtest.h>
 
 namespace {
 
-TEST(CatalogColumn, OneEntryReachesEveryDerivedList)
+// The checks, run in a child process (below).
+void oneEntryReachesEveryDerivedList()
 {
     const TKindColumn extra{QStringLiteral("TLColumnXJBT"), QStringLiteral("新加补贴"), QStringLiteral("XJBT"), 20,
                             true, false, TColumnEdit::Amount, TColumnFooter::Sum, 100};
@@ -78,6 +80,18 @@ TEST(CatalogColumn, OneEntryReachesEveryDerivedList)
     QString msg;
     ASSERT_TRUE(rule.ImportCell(2, QStringLiteral("12.5"), kind->ruleKey, msg, cells)) << msg.toStdString();
     EXPECT_DOUBLE_EQ(cells.set.value(c).toDouble(), 12.5);
+}
+
+// The added column stays in the lists of the process that adds it, so the lists are checked in a
+// child process: the tests that run after this one in the same program see the catalog as shipped.
+TEST(CatalogColumn, OneEntryReachesEveryDerivedList)
+{
+    EXPECT_EXIT(
+        {
+            oneEntryReachesEveryDerivedList();
+            std::exit(::testing::Test::HasFailure() ? 1 : 0);
+        },
+        ::testing::ExitedWithCode(0), "");
 }
 
 }  // namespace
