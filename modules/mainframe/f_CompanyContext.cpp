@@ -419,7 +419,9 @@ bool InitCompanyContext()
         SyncShareholderGroup(run, info, bag->getStringParameter(QStringLiteral("SFSS")));
     }
     // 16
-    ReadBackEntryMonths(run.Agent, gsBLQSYF, gsBLZZYF);
+    QString backEntryStart, backEntryEnd;
+    if (ReadBackEntryMonths(run.Agent, backEntryStart, backEntryEnd))
+        SetBackEntryRange(backEntryStart, backEntryEnd);
     return true;
 }
 

@@ -83,7 +83,14 @@ QString WorkingMonth() { return LaterMonth(gsAccountantYM, gsSDYF); }
 
 TRunState TRunState::Current()
 {
-    return TRunState{gsCurrentEnterpriseId, gsAccountantYM, gsSDYF, gsCBBZ, giSBLX};
+    return TRunState{gsCurrentEnterpriseId, gsAccountantYM, gsSDYF, gsCBBZ, giSBLX,
+                     gbSFBL, gsBLQSYF, gsBLZZYF, glsSDYF};
+}
+
+bool TRunState::SameDeclaration(const TRunState& other) const
+{
+    return Agent == other.Agent && AccountantYM == other.AccountantYM && SDYF == other.SDYF && CBBZ == other.CBBZ &&
+           SBLX == other.SBLX;
 }
 
 void SetRunAgent(const QString& agent) { gsCurrentEnterpriseId = agent; }
@@ -108,12 +115,34 @@ void SetDeclarationMode(int cbbz, int sblx)
     SetDeclarationType(sblx);
 }
 
+TRunState SetBackEntryMode(bool on)
+{
+    gbSFBL = on;
+    return TRunState::Current();
+}
+
+TRunState SetBackEntryRange(const QString& first, const QString& last)
+{
+    gsBLQSYF = first;
+    gsBLZZYF = last;
+    return TRunState::Current();
+}
+
+TRunState SetBackEntryMonths(const QStringList& months)
+{
+    glsSDYF = months;
+    return TRunState::Current();
+}
+
 void SetRunState(const TRunState& state)
 {
     SetRunAgent(state.Agent);
     SetAccountantMonth(state.AccountantYM);
     SetIncomeMonth(state.SDYF);
     SetDeclarationMode(state.CBBZ, state.SBLX);
+    SetBackEntryMode(state.SFBL);
+    SetBackEntryRange(state.BLQSYF, state.BLZZYF);
+    SetBackEntryMonths(state.BLMonths);
 }
 
 TRunStateScope::TRunStateScope() : saved_(TRunState::Current()) {}
