@@ -91,8 +91,8 @@ void refreshCompanyStatus()
 }
 
 // Write-back of agent data the host holds but the desktop database does not yet; the agent's
-// row takes the accounting month.
-bool writeBackAgentData(const QString& accountantYM)
+// row takes the run's accounting month.
+bool writeBackAgentData(const TRunState& run)
 {
     TDataVO* bag = agentBag();
     if (!bag || bag->getStringParameter(QStringLiteral("GXBZ")) != QLatin1String("1"))
@@ -114,18 +114,18 @@ bool writeBackAgentData(const QString& accountantYM)
                                  {QStringLiteral("dh"), info.DH}, {QStringLiteral("dx"), info.DZXX},
                                  {QStringLiteral("cw"), info.CWFZR}, {QStringLiteral("fr"), info.FRDB},
                                  {QStringLiteral("lx"), info.DJZCLX}, {QStringLiteral("hy"), info.HY},
-                                 {QStringLiteral("yf"), accountantYM},
+                                 {QStringLiteral("yf"), run.AccountantYM},
                                  {QStringLiteral("gb"), QString::number(info.GSGBZE, 'f', 2).toDouble()},
                                  {QStringLiteral("ss"), info.SFSS}},
                        &msg)) {
         Error(QStringLiteral("0"), QStringLiteral("扣缴义务人信息回写失败：") + msg);
         return false;
     }
-    if (!BuildQydsxxVO(TRunState::Current(), info, msg)) {
+    if (!BuildQydsxxVO(run, info, msg)) {
         Error(QStringLiteral("0"), QStringLiteral("扣缴义务人信息回写失败：") + msg);
         return false;
     }
-    SetSBBUpdateStatus(TRunState::Current(), 1, true);
+    SetSBBUpdateStatus(run, 1, true);
     return true;
 }
 
@@ -245,7 +245,7 @@ void SyncShareholderGroup(const TRunState& run, const TEnInfo& info, const QStri
     QString msg;
     if (!ShareholderGroupWanted(rawSfss)) {
         if (found && RemoveUndeclaredShareholderGroup(agent, msg))
-            SetSBBUpdateStatus(TRunState::Current(), 2, true);
+            SetSBBUpdateStatus(run, 2, true);
         return;
     }
     if (found) {
@@ -259,7 +259,7 @@ void SyncShareholderGroup(const TRunState& run, const TEnInfo& info, const QStri
                           u, false,
                           TDBParams{{QStringLiteral("zz"), info.DZ}, {QStringLiteral("yb"), info.YZBM},
                                     {QStringLiteral("h"), zzhm}, {QStringLiteral("a"), agent}}))
-            SetSBBUpdateStatus(TRunState::Current(), 2, true);
+            SetSBBUpdateStatus(run, 2, true);
         return;
     }
     const QString now = QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:sszzz"));
@@ -410,7 +410,7 @@ bool InitCompanyContext()
             ErrorMsgBox(broken);
     }
     // 14: write-back of downloaded agent data
-    if (!writeBackAgentData(run.AccountantYM))
+    if (!writeBackAgentData(run))
         return false;
     // 15: shareholder group, by the one rule on the raw listed flag
     if (TDataVO* bag = agentBag()) {
