@@ -184,11 +184,10 @@ void Tfrm_Blgj::Leave()
 void Tfrm_Blgj::restoreRunState()
 {
     SetBackEntryMode(false);
-    savedRun_.Restore();
+    const TRunState run = savedRun_.Restore();
     if (Tfrm_MainFrame* main = MainFramePage()) {
-        const TRunState run = TRunState::Current();
         main->LoadPastMonths(run.Agent, run.AccountantYM);
-        main->LoadCurrentMonths(run.Agent, run.AccountantYM);
+        main->LoadCurrentMonths(run);
     }
 }
 
@@ -225,8 +224,8 @@ void Tfrm_Blgj::tlMainClick()
         return;
     for (int r = 0; r < m->RowCount(); ++r)
         m->SetValue(r, colSelect, r == row);
-    SetCurrentMonth(RowMonth(row));
-    GetSBBUpdateStatus(TRunState::Current());
+    const TRunState chosen = SetCurrentMonth(RowMonth(row));
+    GetSBBUpdateStatus(chosen);
 }
 
 void Tfrm_Blgj::popup(TModalSpeedButton* b, QMenu* menu)

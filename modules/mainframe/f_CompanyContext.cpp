@@ -296,7 +296,7 @@ bool InitCompanyContext()
     }
     // 3
     const QString accountantYM = GetCurrentAccountantYM();
-    SetAccountantMonth(accountantYM);
+    TRunState now = SetAccountantMonth(accountantYM);   // the run as each step below leaves it
     WriteIniValueString(gsSysConfigFile, kSysConfig, QStringLiteral("gsAccountantYM"), accountantYM);
     // 4: is the agent known?
     QString knownCode;
@@ -309,14 +309,14 @@ bool InitCompanyContext()
             knownCode = q.Fields(0).AsString();
     }
     const bool newAgent = knownCode.isEmpty();
-    if (!newAgent && TRunState::Current().Agent.isEmpty())
-        SetRunAgent(knownCode);
+    if (!newAgent && now.Agent.isEmpty())
+        now = SetRunAgent(knownCode);
     // 5: set-up of a new agent. An agent the host has set up already and that waits to be taken
     // in (GXBZ "1") is not asked for a second time.
     if (newAgent) {
         if (!setUpByHost(agent)) {
             if (agent && company) {
-                SetRunAgent(QString());
+                now = SetRunAgent(QString());
                 gsCurrentEnterpriseName.clear();
                 company->delParameter(QStringLiteral("QYDSXX"));
             }
@@ -341,14 +341,14 @@ bool InitCompanyContext()
     if (!hadAgentBag || newAgent) {
         if (newAgent)
             if (TDataVO* bag = agentBag())
-                SetRunAgent(bag->getStringParameter(QStringLiteral("KJYWRBM")));
+                now = SetRunAgent(bag->getStringParameter(QStringLiteral("KJYWRBM")));
         QString text;
-        if (!DealwithDsxxKjywrbm(TRunState::Current(), text)) {
+        if (!DealwithDsxxKjywrbm(now, text)) {
             InfoMsgBox(text);
             return false;
         }
         if (TDataVO* bag = agentBag()) {
-            SetRunAgent(bag->getStringParameter(QStringLiteral("KJYWRBM")));
+            now = SetRunAgent(bag->getStringParameter(QStringLiteral("KJYWRBM")));
             gsCurrentEnterpriseSwdjzh = bag->getStringParameter(QStringLiteral("NSRSBH"));
             gsCurrentEnterpriseName = bag->getStringParameter(QStringLiteral("KJYWRMC"));
         }
@@ -364,22 +364,18 @@ bool InitCompanyContext()
     // 8
     gbYyyshy = false;
     gdYycyFykcbz = 0;
-    if (!InitYyyshy(TRunState::Current().Agent)) {
+    if (!InitYyyshy(now.Agent)) {
         ErrorMsgBox(QStringLiteral("初始化远洋货物运输行业信息失败！"));
         return false;
     }
     // 9: months; from here on the run is set and the steps below work in it
-    SetIncomeMonth(GetCurrentAccountantYM());
+    now = SetIncomeMonth(GetCurrentAccountantYM());
     gsDQYF = GetCurrentYM();
-    {
-        const TRunState months = TRunState::Current();
-        SetDeclarationFlag(
-            countOf(QStringLiteral("SELECT count(*) FROM sbzb WHERE kjywrbm = :a AND sbyf = :m AND sblx = 2"),
-                    TDBParams{{QStringLiteral("a"), months.Agent}, {QStringLiteral("m"), months.SDYF}}) > 0
-                ? 2
-                : 0);
-    }
-    const TRunState run = TRunState::Current();
+    const TRunState run = SetDeclarationFlag(
+        countOf(QStringLiteral("SELECT count(*) FROM sbzb WHERE kjywrbm = :a AND sbyf = :m AND sblx = 2"),
+                TDBParams{{QStringLiteral("a"), now.Agent}, {QStringLiteral("m"), now.SDYF}}) > 0
+            ? 2
+            : 0);
     WriteIniValueString(gsSysConfigFile, kSysConfig, QStringLiteral("gsCurrentEnterpriseId"), run.Agent);
     // 10: start-up exchange
     if (!giUseMDclrMode && StartupExchangeFlag()) {
@@ -388,8 +384,8 @@ bool InitCompanyContext()
     }
     // 11
     QString text;
-    GetXML_ZHCS(TRunState::Current(), text);
-    GetXML_JJLX(TRunState::Current().Agent, text);
+    GetXML_ZHCS(run, text);
+    GetXML_JJLX(run.Agent, text);
     // 12: the tax formulas
     if (!Get_Xml_Jsgs_Pchar_Ready(GetConfigXML(QStringLiteral("1002"), run.Agent))) {
         Error(QStringLiteral("0"), QStringLiteral("个人所得税计算公式加载失败：") + Vashel_LastError());
@@ -397,14 +393,14 @@ bool InitCompanyContext()
         return false;
     }
     // 13
-    if (!GetSBBUpdateStatus(TRunState::Current())) {
+    if (!GetSBBUpdateStatus(run)) {
         ErrorMsgBox(QStringLiteral("取报表申报状态时出错！"));
         return false;
     }
     // The dictionaries of tax offices, industries, registration types and report flags; a
     // broken document would make every code of it unknown, so the operator is told.
     {
-        TBMZDCtrl dictionaries(TRunState::Current().Agent);
+        TBMZDCtrl dictionaries(run.Agent);
         QString broken;
         if (!CheckBMZDGlobals(broken))
             ErrorMsgBox(broken);

@@ -93,26 +93,46 @@ bool TRunState::SameDeclaration(const TRunState& other) const
            SBLX == other.SBLX;
 }
 
-void SetRunAgent(const QString& agent) { gsCurrentEnterpriseId = agent; }
-
-void SetAccountantMonth(const QString& month) { gsAccountantYM = month; }
-
-void SetIncomeMonth(const QString& month) { gsSDYF = month; }
-
-void SetCurrentMonth(const QString& month)
+TRunState SetRunAgent(const QString& agent)
 {
-    SetAccountantMonth(month);
-    SetIncomeMonth(month);
+    gsCurrentEnterpriseId = agent;
+    return TRunState::Current();
 }
 
-void SetDeclarationFlag(int cbbz) { gsCBBZ = cbbz; }
+TRunState SetAccountantMonth(const QString& month)
+{
+    gsAccountantYM = month;
+    return TRunState::Current();
+}
 
-void SetDeclarationType(int sblx) { giSBLX = sblx; }
+TRunState SetIncomeMonth(const QString& month)
+{
+    gsSDYF = month;
+    return TRunState::Current();
+}
 
-void SetDeclarationMode(int cbbz, int sblx)
+TRunState SetCurrentMonth(const QString& month)
+{
+    SetAccountantMonth(month);
+    return SetIncomeMonth(month);
+}
+
+TRunState SetDeclarationFlag(int cbbz)
+{
+    gsCBBZ = cbbz;
+    return TRunState::Current();
+}
+
+TRunState SetDeclarationType(int sblx)
+{
+    giSBLX = sblx;
+    return TRunState::Current();
+}
+
+TRunState SetDeclarationMode(int cbbz, int sblx)
 {
     SetDeclarationFlag(cbbz);
-    SetDeclarationType(sblx);
+    return SetDeclarationType(sblx);
 }
 
 TRunState SetBackEntryMode(bool on)
@@ -134,7 +154,7 @@ TRunState SetBackEntryMonths(const QStringList& months)
     return TRunState::Current();
 }
 
-void SetRunState(const TRunState& state)
+TRunState SetRunState(const TRunState& state)
 {
     SetRunAgent(state.Agent);
     SetAccountantMonth(state.AccountantYM);
@@ -142,19 +162,19 @@ void SetRunState(const TRunState& state)
     SetDeclarationMode(state.CBBZ, state.SBLX);
     SetBackEntryMode(state.SFBL);
     SetBackEntryRange(state.BLQSYF, state.BLZZYF);
-    SetBackEntryMonths(state.BLMonths);
+    return SetBackEntryMonths(state.BLMonths);
 }
 
 TRunStateScope::TRunStateScope() : saved_(TRunState::Current()) {}
 
-void TRunStateScope::Restore()
+TRunState TRunStateScope::Restore()
 {
-    if (restored_) return;
+    if (restored_) return TRunState::Current();
     restored_ = true;
     // the agent stays as it is now
     SetAccountantMonth(saved_.AccountantYM);
     SetIncomeMonth(saved_.SDYF);
-    SetDeclarationMode(saved_.CBBZ, saved_.SBLX);
+    return SetDeclarationMode(saved_.CBBZ, saved_.SBLX);
 }
 
 // ---------------------------------------------------------------------------------------------

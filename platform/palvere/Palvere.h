@@ -115,23 +115,24 @@ struct PALVERE_EXPORT TRunState {
 
 // The writers of the run's globals: nothing else assigns gsCurrentEnterpriseId, gsAccountantYM,
 // gsSDYF, gsCBBZ, giSBLX, gbSFBL, gsBLQSYF, gsBLZZYF or glsSDYF. Each writes what it names and
-// nothing more; only TRunState::Current() reads them.
+// nothing more, and hands back the run it leaves, so that its caller goes on in that run without
+// reading it again; only TRunState::Current() reads the globals.
 // All of them, in the order of the fields above.
-PALVERE_EXPORT void SetRunState(const TRunState& state);
+PALVERE_EXPORT TRunState SetRunState(const TRunState& state);
 // The agent (empty: none).
-PALVERE_EXPORT void SetRunAgent(const QString& agent);
+PALVERE_EXPORT TRunState SetRunAgent(const QString& agent);
 // The accounting month alone.
-PALVERE_EXPORT void SetAccountantMonth(const QString& month);
+PALVERE_EXPORT TRunState SetAccountantMonth(const QString& month);
 // The income month alone.
-PALVERE_EXPORT void SetIncomeMonth(const QString& month);
+PALVERE_EXPORT TRunState SetIncomeMonth(const QString& month);
 // Makes `month` the run's month: the accounting month and the income month both.
-PALVERE_EXPORT void SetCurrentMonth(const QString& month);
+PALVERE_EXPORT TRunState SetCurrentMonth(const QString& month);
 // The declaration flag and the declaration type, the flag first.
-PALVERE_EXPORT void SetDeclarationMode(int cbbz, int sblx);
+PALVERE_EXPORT TRunState SetDeclarationMode(int cbbz, int sblx);
 // One of the two alone.
-PALVERE_EXPORT void SetDeclarationFlag(int cbbz);
-PALVERE_EXPORT void SetDeclarationType(int sblx);
-// Back-entry mode on or off. These three hand back the run they leave.
+PALVERE_EXPORT TRunState SetDeclarationFlag(int cbbz);
+PALVERE_EXPORT TRunState SetDeclarationType(int sblx);
+// Back-entry mode on or off.
 PALVERE_EXPORT TRunState SetBackEntryMode(bool on);
 // The first and the last month of back-entry.
 PALVERE_EXPORT TRunState SetBackEntryRange(const QString& first, const QString& last);
@@ -142,13 +143,14 @@ PALVERE_EXPORT TRunState SetBackEntryMonths(const QStringList& months);
 // declaration type as they are at its construction and puts them back at Restore() or its
 // destruction, whichever comes first, so that its holder may switch them in between. The agent
 // and the back-entry mode and months are never switched under a guard and are left as they are.
+// Restore() hands back the run it leaves, as the writers do.
 class PALVERE_EXPORT TRunStateScope {
 public:
     TRunStateScope();
     ~TRunStateScope() { Restore(); }
     TRunStateScope(const TRunStateScope&) = delete;
     TRunStateScope& operator=(const TRunStateScope&) = delete;
-    void Restore();
+    TRunState Restore();
     const TRunState& Saved() const { return saved_; }
 
 private:

@@ -78,8 +78,7 @@ void RunTaxdataBuild()
     for (int i = 0; i < passes; ++i) {
         QStringList monthList;
         TTaxDataBuild build;
-        if (backEntry) SetCurrentMonth(start.BLMonths.at(i));
-        build.Run = TRunState::Current();   // the run of this pass, read right after its switch
+        build.Run = backEntry ? SetCurrentMonth(start.BLMonths.at(i)) : start;   // the run of this pass
         const TRunState& run = build.Run;
         const QString w = LaterMonth(run.AccountantYM, run.SDYF);
         rec = TShareMemRec{run.Agent, w, QString(), false};
