@@ -93,23 +93,23 @@ bool TRunState::SameDeclaration(const TRunState& other) const
            SBLX == other.SBLX;
 }
 
-TRunState SetRunAgent(const QString& agent)
+namespace {
+
+// One global of the run written; the run it leaves handed back.
+template <class T>
+TRunState written(T& global, const T& value)
 {
-    gsCurrentEnterpriseId = agent;
+    global = value;
     return TRunState::Current();
 }
 
-TRunState SetAccountantMonth(const QString& month)
-{
-    gsAccountantYM = month;
-    return TRunState::Current();
-}
+}  // namespace
 
-TRunState SetIncomeMonth(const QString& month)
-{
-    gsSDYF = month;
-    return TRunState::Current();
-}
+TRunState SetRunAgent(const QString& agent) { return written(gsCurrentEnterpriseId, agent); }
+
+TRunState SetAccountantMonth(const QString& month) { return written(gsAccountantYM, month); }
+
+TRunState SetIncomeMonth(const QString& month) { return written(gsSDYF, month); }
 
 TRunState SetCurrentMonth(const QString& month)
 {
@@ -117,17 +117,9 @@ TRunState SetCurrentMonth(const QString& month)
     return SetIncomeMonth(month);
 }
 
-TRunState SetDeclarationFlag(int cbbz)
-{
-    gsCBBZ = cbbz;
-    return TRunState::Current();
-}
+TRunState SetDeclarationFlag(int cbbz) { return written(gsCBBZ, cbbz); }
 
-TRunState SetDeclarationType(int sblx)
-{
-    giSBLX = sblx;
-    return TRunState::Current();
-}
+TRunState SetDeclarationType(int sblx) { return written(giSBLX, sblx); }
 
 TRunState SetDeclarationMode(int cbbz, int sblx)
 {
@@ -135,24 +127,15 @@ TRunState SetDeclarationMode(int cbbz, int sblx)
     return SetDeclarationType(sblx);
 }
 
-TRunState SetBackEntryMode(bool on)
-{
-    gbSFBL = on;
-    return TRunState::Current();
-}
+TRunState SetBackEntryMode(bool on) { return written(gbSFBL, on); }
 
 TRunState SetBackEntryRange(const QString& first, const QString& last)
 {
     gsBLQSYF = first;
-    gsBLZZYF = last;
-    return TRunState::Current();
+    return written(gsBLZZYF, last);
 }
 
-TRunState SetBackEntryMonths(const QStringList& months)
-{
-    glsSDYF = months;
-    return TRunState::Current();
-}
+TRunState SetBackEntryMonths(const QStringList& months) { return written(glsSDYF, months); }
 
 TRunState SetRunState(const TRunState& state)
 {
