@@ -983,7 +983,7 @@ bool TComBuisin::PhraseHttpResponse(bool& authorityError, QString& message, bool
         if (errorCode == QLatin1String("9001") || errorCode == QLatin1String("9002")
             || (resetOnNoResult
                 && (errorCode == QLatin1String("8001") || errorCode == QLatin1String("9999")))) {
-            if (!(gbSFBL ? UpdateMultiMonthsSbbz() : UpdateSbbz()))
+            if (!(Run.SFBL ? UpdateMultiMonthsSbbz() : UpdateSbbz()))
                 message += QStringLiteral("\r\n") + GetLastErrMsg(1004060);
         }
         return true;

@@ -141,7 +141,8 @@ void Tfrm_Custom::queueRunCheck()
         if (!isVisible() || now == Run) return;
         const TRunState before = Run;
         Run = now;
-        RunChanged(before);
+        // the back-entry mode and months alone change none of the rows a page shows
+        if (!now.SameDeclaration(before)) RunChanged(before);
     });
 }
 

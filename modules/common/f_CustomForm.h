@@ -19,7 +19,8 @@
 // the month is switched on the main page only comes back when the host raises it (its tab
 // chosen). Wherever the page is shown or raised, the base takes the run in force into Run once
 // control is back in the event loop (an entry that hands the page its run right after showing it
-// has done so by then) and, when it differs from the page's, calls RunChanged().
+// has done so by then) and, when its agent, months, declaration flag or type differ from the
+// page's, calls RunChanged() (a change of the back-entry mode or months alone is taken in quietly).
 #include "modcommon_export.h"
 #include "FormHostContext.h"
 #include "Palvere.h"

@@ -171,7 +171,7 @@ bool TDeclarePresenter::LoadDeclareList(const TRunState& run, int sendMethod, QS
     NoteText = kWaitingNote;
     Ynse = Sjse = Wjse = 0;
     bool result = [&] {
-        if (gbSFBL) {
+        if (Run.SFBL) {
             message = QStringLiteral("当前正在补录数据，不能进行申报与反馈操作，请在补录数据页面进行操作！");
             return false;
         }

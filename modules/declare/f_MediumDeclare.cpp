@@ -246,7 +246,7 @@ bool ExportMediumBatch(const TRunState& run, const QString& packagePath, int kin
     if (kinds & mkReport) add(wReport);
     if (kinds & mkForeigners) add(wForeigners);
     if (kinds & mkShares) add(wShares);
-    if (giNeedGenHZWJ && !gbSFBL) {
+    if (giNeedGenHZWJ && !run.SFBL) {
         add(wSummary);
         if (run.SBLX != 1 && HasSelfCheckReportRows(run.Agent, wysbh)) add(wSelfCheckSummary);
     }
@@ -381,7 +381,7 @@ void NetDeclareMultiMonths()
 {
     TRunStateScope restore;
     const TRunState run = TRunState::Current();
-    QStringList lines, months = glsSDYF, statuses, numbers;
+    QStringList lines, months = run.BLMonths, statuses, numbers;
     QString message;
     if (!BatchListForMonths(run.Agent, months, 0, false, statuses, numbers, message)) {
         lines << message;
@@ -406,7 +406,7 @@ bool ExportMediumMonths(const TRunState& run, const std::function<bool(QString&)
 {
     TRunStateScope restore;
     outerPath.clear();
-    QStringList months = glsSDYF, statuses, numbers;
+    QStringList months = run.BLMonths, statuses, numbers;
     QString message;
     if (!BatchListForMonths(run.Agent, months, 1, false, statuses, numbers, message)) {
         resultLines << message;
@@ -505,7 +505,7 @@ void DownLoadMultiMonthsFeedback()
     const TRunState run = TRunState::Current();
     QStringList lines;
     QStringList numbers;
-    if (!DeclarationsToFetch(run.Agent, gsBLZZYF, numbers)) {
+    if (!DeclarationsToFetch(run.Agent, run.BLZZYF, numbers)) {
         InfoMsgBox(GetLastErrMsg(6402021));
     } else if (numbers.isEmpty()) {
         InfoMsgBox(QStringLiteral("当前无反馈信息可以下载！"));
@@ -526,7 +526,7 @@ void DownLoadMultiMonthsFeedback()
 void MediumMultiMonthsFeedback()
 {
     const TRunState run = TRunState::Current();
-    if (!HasDeclarationUpTo(run.Agent, gsBLZZYF)) {
+    if (!HasDeclarationUpTo(run.Agent, run.BLZZYF)) {
         ErrorMsgBox(GetLastErrMsg(6405012));
         return;
     }

@@ -214,8 +214,8 @@ bool TInitNsrInfo::CopyTaxpayers(QString& message, const std::function<void(int)
                                                 {QStringLiteral("f"), first},
                                                 {QStringLiteral("last"), last},
                                                 {QStringLiteral("hi"), hi},
-                                                {QStringLiteral("qs"), gsBLQSYF},
-                                                {QStringLiteral("zz"), gsBLZZYF}})) {
+                                                {QStringLiteral("qs"), start_},
+                                                {QStringLiteral("zz"), end_}})) {
             if (position)
                 position(100);
             return fail(QStringLiteral("初始化纳税人基础信息失败！"));
@@ -234,8 +234,8 @@ bool TInitNsrInfo::CopyForeigners(QString& message, const std::function<void(int
              p) ||
         !run(CopyForeignersSQL(0), TDBParams{{kA, agent_},
                                              {QStringLiteral("f"), gsFirstSBYF},
-                                             {QStringLiteral("qs"), gsBLQSYF},
-                                             {QStringLiteral("zz"), gsBLZZYF}})) {
+                                             {QStringLiteral("qs"), start_},
+                                             {QStringLiteral("zz"), end_}})) {
         message = QStringLiteral("初始化外籍人员基础信息失败！") + DBLastError();
         return false;
     }

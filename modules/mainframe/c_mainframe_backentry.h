@@ -3,6 +3,7 @@
 // the range row in BLXXB with the clearing of its months, and the taxpayer copies into the
 // back-entry period with their statements by database type.
 #include "quenda_export.h"
+#include "Palvere.h"
 
 #include <QString>
 #include <QStringList>
@@ -33,8 +34,9 @@ QUENDA_EXPORT QString CopyForeignersSQL(int dbType);
 // The copy steps of the set-up. They run inside the set-up's transaction.
 class QUENDA_EXPORT TInitNsrInfo {
 public:
-    // `agent`: whose taxpayers are copied.
-    explicit TInitNsrInfo(const QString& agent) : agent_(agent) {}
+    // `run`: whose taxpayers are copied (its agent) and into which back-entry period (its first
+    // and last back-entry month).
+    explicit TInitNsrInfo(const TRunState& run) : agent_(run.Agent), start_(run.BLQSYF), end_(run.BLZZYF) {}
     // Active rows of the table that begin in the first declared month; true above `limit`.
     bool CountExceeds(const QString& table, int limit) const;
     // Taxpayers valid in the first declared month now begin in it; then copied in blocks of
@@ -45,6 +47,7 @@ public:
 
 private:
     QString agent_;
+    QString start_, end_;
 };
 
 // Whether a self-check of the agent falls in the months from start to end; `ok` false when the

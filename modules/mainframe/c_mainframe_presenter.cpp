@@ -266,13 +266,14 @@ double TMainFramePresenter::MonthTax(const TRunState& run)
     return sum;
 }
 
-void TMainFramePresenter::TakeChosenRow(const TRunState& run, const QString& month, const QString& type)
+TRunState TMainFramePresenter::TakeChosenRow(const TRunState& run, const QString& month, const QString& type)
 {
-    TakeCurrentRow(month, type);
+    const TRunState taken = TakeCurrentRow(month, type);
     // A self-check chosen beside the month's own declaration works under that declaration's
     // type: the build of the month still checks its regular wages.
     if (type == kTypeSelfCheck)
-        SetDeclarationType(LatestDeclarationType(run.Agent, run.AccountantYM));
+        return SetDeclarationType(LatestDeclarationType(run.Agent, run.AccountantYM));
+    return taken;
 }
 
 QString TMainFramePresenter::MonthFeedbackText(const QString& agent, const QString& month)
@@ -414,15 +415,16 @@ TPastRowButtons TMainFramePresenter::PastRowButtons(const TRunState& run, const 
     return b;
 }
 
-void TMainFramePresenter::TakeCurrentRow(const QString& month, const QString& type)
+TRunState TMainFramePresenter::TakeCurrentRow(const QString& month, const QString& type)
 {
-    SetIncomeMonth(month);
+    const TRunState taken = SetIncomeMonth(month);
     if (type == kTypeNormal)
-        SetDeclarationMode(0, 0);
-    else if (type == kTypeCorrection)
-        SetDeclarationMode(0, 1);
-    else if (type == kTypeSelfCheck)
-        SetDeclarationMode(2, 2);
+        return SetDeclarationMode(0, 0);
+    if (type == kTypeCorrection)
+        return SetDeclarationMode(0, 1);
+    if (type == kTypeSelfCheck)
+        return SetDeclarationMode(2, 2);
+    return taken;
 }
 
 }  // namespace Quenda

@@ -74,11 +74,11 @@ public:
     // declaration flag in its working month).
     static double MonthTax(const TRunState& run);
     // The run state a current row sets when the list chooses it: the income month, and the
-    // declaration flag and type by its type.
-    static void TakeCurrentRow(const QString& month, const QString& type);
+    // declaration flag and type by its type. Both hand back the run they leave.
+    static TRunState TakeCurrentRow(const QString& month, const QString& type);
     // The run state the operator's choice of a current row sets in `run`: as above, except that
     // a self-check row keeps the declaration type of the accounting month's latest declaration.
-    static void TakeChosenRow(const TRunState& run, const QString& month, const QString& type);
+    static TRunState TakeChosenRow(const TRunState& run, const QString& month, const QString& type);
 
     // The readable feedback texts of a month (fkb, then its change copies).
     static QString MonthFeedbackText(const QString& agent, const QString& month);

@@ -68,7 +68,7 @@ Tfrm_Blgj::Tfrm_Blgj(QWidget* parent) : Tfrm_Custom(parent)
     if (ModuleToolbar())
         ModuleToolbar()->hide();
 
-    auto* title = new QLabel(QStringLiteral("补录月份（%1 至 %2）的申报数据如下：").arg(YMToChnText(gsBLQSYF), YMToChnText(gsBLZZYF)),
+    auto* title = new QLabel(QStringLiteral("补录月份（%1 至 %2）的申报数据如下：").arg(YMToChnText(Run.BLQSYF), YMToChnText(Run.BLZZYF)),
                              this);
     title->setObjectName(QStringLiteral("lblTitle"));
     QFont f = title->font();
@@ -158,16 +158,15 @@ Tfrm_Blgj::Tfrm_Blgj(QWidget* parent) : Tfrm_Custom(parent)
 
     // Back-entry mode lasts as long as the page.
     SetXPControls();
-    gbSFBL = true;
-    glsSDYF = BackEntryMonthList(gsBLQSYF, gsBLZZYF);
-    fillRows(TRunState::Current().Agent);
+    SetBackEntryMode(true);
+    fillRows(SetBackEntryMonths(BackEntryMonthList(Run.BLQSYF, Run.BLZZYF)));
 }
 
 Tfrm_Blgj::~Tfrm_Blgj()
 {
     if (!leaving_) {
         restoreRunState();
-        glsSDYF.clear();
+        SetBackEntryMonths({});
     }
 }
 
@@ -177,27 +176,27 @@ void Tfrm_Blgj::Leave()
         return;
     leaving_ = true;
     restoreRunState();
-    glsSDYF.clear();
+    SetBackEntryMonths({});
     hide();
     deleteLater();
 }
 
 void Tfrm_Blgj::restoreRunState()
 {
-    gbSFBL = false;
-    savedRun_.Restore();
+    SetBackEntryMode(false);
+    const TRunState run = savedRun_.Restore();
     if (Tfrm_MainFrame* main = MainFramePage()) {
-        const TRunState run = TRunState::Current();
         main->LoadPastMonths(run.Agent, run.AccountantYM);
-        main->LoadCurrentMonths(run.Agent, run.AccountantYM);
+        main->LoadCurrentMonths(run);
     }
 }
 
-void Tfrm_Blgj::fillRows(const QString& agent)
+void Tfrm_Blgj::fillRows(const TRunState& run)
 {
+    const QString& agent = run.Agent;
     TTreeListModel* m = tlMain->Model();
     m->Clear();
-    for (const QString& month : glsSDYF) {
+    for (const QString& month : run.BLMonths) {
         qint64 income = 0, tax = 0;
         SumMonthIncomeTax(agent, month, income, tax);
         m->AppendRow({false, YMToChnText(month), CountMonthTaxpayers(agent, month), money(income), money(tax),
@@ -225,8 +224,8 @@ void Tfrm_Blgj::tlMainClick()
         return;
     for (int r = 0; r < m->RowCount(); ++r)
         m->SetValue(r, colSelect, r == row);
-    SetCurrentMonth(RowMonth(row));
-    GetSBBUpdateStatus(TRunState::Current());
+    const TRunState chosen = SetCurrentMonth(RowMonth(row));
+    GetSBBUpdateStatus(chosen);
 }
 
 void Tfrm_Blgj::popup(TModalSpeedButton* b, QMenu* menu)
@@ -241,21 +240,23 @@ void Tfrm_Blgj::FuncButtonClick(QObject* sender)
 
 void Tfrm_Blgj::sBtnBuildDataClick()
 {
-    const QString agent = TRunState::Current().Agent;
+    const TRunState run = TRunState::Current();
     QStringList months;
-    if (!BackEntryMonthsToBuild(agent, gsBLQSYF, gsBLZZYF, months))
+    if (!BackEntryMonthsToBuild(run.Agent, run.BLQSYF, run.BLZZYF, months))
         return;
-    glsSDYF = months;
+    SetBackEntryMonths(months);
     FuncButtonClick(sBtnBuildData);
 }
 
 void Tfrm_Blgj::RunForMonths(QObject* sender, const QString& condition, const QString& emptyMessage)
 {
-    const QString agent = TRunState::Current().Agent;
-    glsSDYF.clear();
-    if (!BackEntryMonthsWhere(agent, condition, gsBLQSYF, gsBLZZYF, glsSDYF))
+    const TRunState run = TRunState::Current();
+    SetBackEntryMonths({});
+    QStringList months;
+    if (!BackEntryMonthsWhere(run.Agent, condition, run.BLQSYF, run.BLZZYF, months))
         return;
-    if (glsSDYF.isEmpty()) {
+    SetBackEntryMonths(months);
+    if (months.isEmpty()) {
         InfoMsgBox(emptyMessage);
         return;
     }
@@ -264,9 +265,10 @@ void Tfrm_Blgj::RunForMonths(QObject* sender, const QString& condition, const QS
 
 void Tfrm_Blgj::sBtnChangeSysClick()
 {
-    const QString agent = TRunState::Current().Agent;
+    const TRunState run = TRunState::Current();
+    const QString& agent = run.Agent;
     qint64 audited = 0;
-    if (!CountAuditedBackEntryMonths(agent, gsBLQSYF, gsBLZZYF, audited))
+    if (!CountAuditedBackEntryMonths(agent, run.BLQSYF, run.BLZZYF, audited))
         return;
     if (audited != tlMain->Model()->RowCount()) {
         InfoMsgBox(QStringLiteral("当前还有未审核成功的数据，不能将数据转入Kelvo！"));
@@ -338,7 +340,7 @@ void ShowBackEntryPage()
     if (GetMainFrameInfo()->Version.contains(QStringLiteral("1.1")))
         SendMainFrameCopyData(WEXO_CD_BEFORESHOW, QString());
     QString message;
-    if (!EnterBackEntry(TRunState::Current().Agent, message)) {
+    if (!EnterBackEntry(TRunState::Current(), message)) {
         if (!message.isEmpty())
             InfoMsgBox(message);
         return;

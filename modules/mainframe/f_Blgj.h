@@ -2,9 +2,9 @@
 // The back-entry page: the back-entry months with their taxpayer count, income and tax sums and
 // declaration status; from it the operator opens the income pages, builds, sends or exports the
 // months, fetches or imports the audit results (other modules, by function code, working through
-// glsSDYF), transfers the audited months into the withholding system and leaves back-entry. It
-// lives in the main page's back-entry panel while back-entry mode lasts and puts the run state
-// it changed back however it ends.
+// the run's back-entry months), transfers the audited months into the withholding system and
+// leaves back-entry. It lives in the main page's back-entry panel while back-entry mode lasts
+// and puts the run state it changed back however it ends.
 #include "quenda_export.h"
 #include "c_mainframe_backentry.h"
 #include "f_CustomForm.h"
@@ -28,7 +28,8 @@ public:
     void tlMainClick();
     void FuncButtonClick(QObject* sender);
     void sBtnBuildDataClick();
-    // The send and feedback items: the months of the condition into glsSDYF, then the code.
+    // The send and feedback items: the months of the condition into the run's back-entry
+    // months, then the code.
     void RunForMonths(QObject* sender, const QString& condition, const QString& emptyMessage);
     void sBtnChangeSysClick();
     void sBtnExitClick();
@@ -58,7 +59,8 @@ public:
     QAction* sBtnMediumFeedback = nullptr;
 
 private:
-    void fillRows(const QString& agent);
+    // The rows of the run's back-entry months, of its agent.
+    void fillRows(const TRunState& run);
     void restoreRunState();
     void popup(TModalSpeedButton* button, QMenu* menu);
 

@@ -134,7 +134,7 @@ void TBCOM::DownloadFeedback()
     if (nextFeedback_ >= numbers_.size())
         return;
     QString answer;
-    HttpCom(6022, answer, numbers_.at(nextFeedback_), QString(), TRunState::Current());
+    HttpCom(6022, answer, numbers_.at(nextFeedback_), QString(), run_);
     results_ << answer;
     ++nextFeedback_;
 }
@@ -142,14 +142,14 @@ void TBCOM::DownloadFeedback()
 void TBCOM::DownloadUpdateList()
 {
     QString answer;
-    HttpCom(6021, answer, QString(), QString(), TRunState::Current());
+    HttpCom(6021, answer, QString(), QString(), run_);
     results_ << answer;
 }
 
 void TBCOM::DownloadAgentInfo()
 {
     QString answer;
-    const bool ok = HttpCom(6002, answer, QString(), QString(), TRunState::Current());
+    const bool ok = HttpCom(6002, answer, QString(), QString(), run_);
     results_ << answer;
     if (ok)
         refreshStatusBar();
@@ -163,7 +163,7 @@ void TBCOM::DownloadUnifiedLogin()
     for (const QString& n : numbers_)
         extra += n + QStringLiteral("\r\n");
     QString answer;
-    const bool ok = HttpCom(6030, answer, QString(), extra, TRunState::Current());
+    const bool ok = HttpCom(6030, answer, QString(), extra, run_);
     results_ << answer;
     if (ok)
         refreshStatusBar();

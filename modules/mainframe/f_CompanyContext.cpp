@@ -91,8 +91,8 @@ void refreshCompanyStatus()
 }
 
 // Write-back of agent data the host holds but the desktop database does not yet; the agent's
-// row takes the accounting month.
-bool writeBackAgentData(const QString& accountantYM)
+// row takes the run's accounting month.
+bool writeBackAgentData(const TRunState& run)
 {
     TDataVO* bag = agentBag();
     if (!bag || bag->getStringParameter(QStringLiteral("GXBZ")) != QLatin1String("1"))
@@ -114,18 +114,18 @@ bool writeBackAgentData(const QString& accountantYM)
                                  {QStringLiteral("dh"), info.DH}, {QStringLiteral("dx"), info.DZXX},
                                  {QStringLiteral("cw"), info.CWFZR}, {QStringLiteral("fr"), info.FRDB},
                                  {QStringLiteral("lx"), info.DJZCLX}, {QStringLiteral("hy"), info.HY},
-                                 {QStringLiteral("yf"), accountantYM},
+                                 {QStringLiteral("yf"), run.AccountantYM},
                                  {QStringLiteral("gb"), QString::number(info.GSGBZE, 'f', 2).toDouble()},
                                  {QStringLiteral("ss"), info.SFSS}},
                        &msg)) {
         Error(QStringLiteral("0"), QStringLiteral("扣缴义务人信息回写失败：") + msg);
         return false;
     }
-    if (!BuildQydsxxVO(TRunState::Current(), info, msg)) {
+    if (!BuildQydsxxVO(run, info, msg)) {
         Error(QStringLiteral("0"), QStringLiteral("扣缴义务人信息回写失败：") + msg);
         return false;
     }
-    SetSBBUpdateStatus(TRunState::Current(), 1, true);
+    SetSBBUpdateStatus(run, 1, true);
     return true;
 }
 
@@ -245,7 +245,7 @@ void SyncShareholderGroup(const TRunState& run, const TEnInfo& info, const QStri
     QString msg;
     if (!ShareholderGroupWanted(rawSfss)) {
         if (found && RemoveUndeclaredShareholderGroup(agent, msg))
-            SetSBBUpdateStatus(TRunState::Current(), 2, true);
+            SetSBBUpdateStatus(run, 2, true);
         return;
     }
     if (found) {
@@ -259,7 +259,7 @@ void SyncShareholderGroup(const TRunState& run, const TEnInfo& info, const QStri
                           u, false,
                           TDBParams{{QStringLiteral("zz"), info.DZ}, {QStringLiteral("yb"), info.YZBM},
                                     {QStringLiteral("h"), zzhm}, {QStringLiteral("a"), agent}}))
-            SetSBBUpdateStatus(TRunState::Current(), 2, true);
+            SetSBBUpdateStatus(run, 2, true);
         return;
     }
     const QString now = QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:sszzz"));
@@ -296,7 +296,7 @@ bool InitCompanyContext()
     }
     // 3
     const QString accountantYM = GetCurrentAccountantYM();
-    SetAccountantMonth(accountantYM);
+    TRunState now = SetAccountantMonth(accountantYM);   // the run as each step below leaves it
     WriteIniValueString(gsSysConfigFile, kSysConfig, QStringLiteral("gsAccountantYM"), accountantYM);
     // 4: is the agent known?
     QString knownCode;
@@ -309,14 +309,14 @@ bool InitCompanyContext()
             knownCode = q.Fields(0).AsString();
     }
     const bool newAgent = knownCode.isEmpty();
-    if (!newAgent && TRunState::Current().Agent.isEmpty())
-        SetRunAgent(knownCode);
+    if (!newAgent && now.Agent.isEmpty())
+        now = SetRunAgent(knownCode);
     // 5: set-up of a new agent. An agent the host has set up already and that waits to be taken
     // in (GXBZ "1") is not asked for a second time.
     if (newAgent) {
         if (!setUpByHost(agent)) {
             if (agent && company) {
-                SetRunAgent(QString());
+                now = SetRunAgent(QString());
                 gsCurrentEnterpriseName.clear();
                 company->delParameter(QStringLiteral("QYDSXX"));
             }
@@ -341,14 +341,14 @@ bool InitCompanyContext()
     if (!hadAgentBag || newAgent) {
         if (newAgent)
             if (TDataVO* bag = agentBag())
-                SetRunAgent(bag->getStringParameter(QStringLiteral("KJYWRBM")));
+                now = SetRunAgent(bag->getStringParameter(QStringLiteral("KJYWRBM")));
         QString text;
-        if (!DealwithDsxxKjywrbm(TRunState::Current(), text)) {
+        if (!DealwithDsxxKjywrbm(now, text)) {
             InfoMsgBox(text);
             return false;
         }
         if (TDataVO* bag = agentBag()) {
-            SetRunAgent(bag->getStringParameter(QStringLiteral("KJYWRBM")));
+            now = SetRunAgent(bag->getStringParameter(QStringLiteral("KJYWRBM")));
             gsCurrentEnterpriseSwdjzh = bag->getStringParameter(QStringLiteral("NSRSBH"));
             gsCurrentEnterpriseName = bag->getStringParameter(QStringLiteral("KJYWRMC"));
         }
@@ -364,22 +364,18 @@ bool InitCompanyContext()
     // 8
     gbYyyshy = false;
     gdYycyFykcbz = 0;
-    if (!InitYyyshy(TRunState::Current().Agent)) {
+    if (!InitYyyshy(now.Agent)) {
         ErrorMsgBox(QStringLiteral("初始化远洋货物运输行业信息失败！"));
         return false;
     }
     // 9: months; from here on the run is set and the steps below work in it
-    SetIncomeMonth(GetCurrentAccountantYM());
+    now = SetIncomeMonth(GetCurrentAccountantYM());
     gsDQYF = GetCurrentYM();
-    {
-        const TRunState months = TRunState::Current();
-        SetDeclarationFlag(
-            countOf(QStringLiteral("SELECT count(*) FROM sbzb WHERE kjywrbm = :a AND sbyf = :m AND sblx = 2"),
-                    TDBParams{{QStringLiteral("a"), months.Agent}, {QStringLiteral("m"), months.SDYF}}) > 0
-                ? 2
-                : 0);
-    }
-    const TRunState run = TRunState::Current();
+    const TRunState run = SetDeclarationFlag(
+        countOf(QStringLiteral("SELECT count(*) FROM sbzb WHERE kjywrbm = :a AND sbyf = :m AND sblx = 2"),
+                TDBParams{{QStringLiteral("a"), now.Agent}, {QStringLiteral("m"), now.SDYF}}) > 0
+            ? 2
+            : 0);
     WriteIniValueString(gsSysConfigFile, kSysConfig, QStringLiteral("gsCurrentEnterpriseId"), run.Agent);
     // 10: start-up exchange
     if (!giUseMDclrMode && StartupExchangeFlag()) {
@@ -388,8 +384,8 @@ bool InitCompanyContext()
     }
     // 11
     QString text;
-    GetXML_ZHCS(TRunState::Current(), text);
-    GetXML_JJLX(TRunState::Current().Agent, text);
+    GetXML_ZHCS(run, text);
+    GetXML_JJLX(run.Agent, text);
     // 12: the tax formulas
     if (!Get_Xml_Jsgs_Pchar_Ready(GetConfigXML(QStringLiteral("1002"), run.Agent))) {
         Error(QStringLiteral("0"), QStringLiteral("个人所得税计算公式加载失败：") + Vashel_LastError());
@@ -397,20 +393,20 @@ bool InitCompanyContext()
         return false;
     }
     // 13
-    if (!GetSBBUpdateStatus(TRunState::Current())) {
+    if (!GetSBBUpdateStatus(run)) {
         ErrorMsgBox(QStringLiteral("取报表申报状态时出错！"));
         return false;
     }
     // The dictionaries of tax offices, industries, registration types and report flags; a
     // broken document would make every code of it unknown, so the operator is told.
     {
-        TBMZDCtrl dictionaries(TRunState::Current().Agent);
+        TBMZDCtrl dictionaries(run.Agent);
         QString broken;
         if (!CheckBMZDGlobals(broken))
             ErrorMsgBox(broken);
     }
     // 14: write-back of downloaded agent data
-    if (!writeBackAgentData(run.AccountantYM))
+    if (!writeBackAgentData(run))
         return false;
     // 15: shareholder group, by the one rule on the raw listed flag
     if (TDataVO* bag = agentBag()) {
@@ -419,7 +415,9 @@ bool InitCompanyContext()
         SyncShareholderGroup(run, info, bag->getStringParameter(QStringLiteral("SFSS")));
     }
     // 16
-    ReadBackEntryMonths(run.Agent, gsBLQSYF, gsBLZZYF);
+    QString backEntryStart, backEntryEnd;
+    if (ReadBackEntryMonths(run.Agent, backEntryStart, backEntryEnd))
+        SetBackEntryRange(backEntryStart, backEntryEnd);
     return true;
 }
 

@@ -333,7 +333,7 @@ void Tfrm_MainFrame::InitPage()
     SetXPControls();
     const TRunState run = TRunState::Current();
     LoadPastMonths(run.Agent, run.AccountantYM);
-    LoadCurrentMonths(run.Agent, run.AccountantYM);
+    LoadCurrentMonths(run);
 }
 
 void Tfrm_MainFrame::LoadPastMonths(const QString& agent, const QString& month)
@@ -347,11 +347,11 @@ void Tfrm_MainFrame::LoadPastMonths(const QString& agent, const QString& month)
     m->EndUpdate();
 }
 
-void Tfrm_MainFrame::chooseCurrent(int row)
+TRunState Tfrm_MainFrame::chooseCurrent(int row)
 {
     tlDQ->SetFocusedRow(row);
     TTreeListModel* m = tlDQ->Model();
-    TMainFramePresenter::TakeCurrentRow(MonthOfText(m->Text(row, dqSDYF)), m->Value(row, dqSBLX).toString());
+    return TMainFramePresenter::TakeCurrentRow(MonthOfText(m->Text(row, dqSDYF)), m->Value(row, dqSBLX).toString());
 }
 
 void Tfrm_MainFrame::setSelfCheckButton(bool on, const QString& hint)
@@ -368,25 +368,24 @@ bool Tfrm_MainFrame::checkXzZcSwitch()
     return s.on;
 }
 
-void Tfrm_MainFrame::LoadCurrentMonths(const QString& agent, const QString& month)
+TRunState Tfrm_MainFrame::LoadCurrentMonths(const TRunState& run)
 {
     TTreeListModel* m = tlDQ->Model();
     m->Clear();
-    const TCurrentMonths current = TMainFramePresenter::CurrentMonths(agent, month);
+    const TCurrentMonths current = TMainFramePresenter::CurrentMonths(run.Agent, run.AccountantYM);
     for (const TCurrentMonthRow& r : current.rows)
         m->AppendRow({m->RowCount() == 0, MonthText(r.month), r.type, r.tax});
     switch (current.choice) {
     case TCurrentMonths::TChoice::CalendarMonth:
-        TMainFramePresenter::TakeCurrentRow(current.rows.first().month, current.rows.first().type);
-        break;
+        return TMainFramePresenter::TakeCurrentRow(current.rows.first().month, current.rows.first().type);
     case TCurrentMonths::TChoice::Declared:
         SetDeclarationType(current.declaredType);
-        SetDeclarationFlag(0);
-        break;
+        return SetDeclarationFlag(0);
     case TCurrentMonths::TChoice::FirstRow:
-        if (m->RowCount() > 0) chooseCurrent(0);
+        if (m->RowCount() > 0) return chooseCurrent(0);
         break;
     }
+    return run;
 }
 
 void Tfrm_MainFrame::tlDQClick()
@@ -397,15 +396,15 @@ void Tfrm_MainFrame::tlDQClick()
         return;
     for (int r = 0; r < m->RowCount(); ++r)
         m->SetValue(r, dqSFXZ, r == row);
-    TMainFramePresenter::TakeChosenRow(TRunState::Current(), MonthOfText(m->Text(row, dqSDYF)),
-                                       m->Value(row, dqSBLX).toString());
+    const TRunState chosen = TMainFramePresenter::TakeChosenRow(
+        TRunState::Current(), MonthOfText(m->Text(row, dqSDYF)), m->Value(row, dqSBLX).toString());
     TTreeListModel* w = tlWY->Model();
     for (int r = 0; r < w->RowCount(); ++r)
         w->SetValue(r, wySFXZ, false);
     sbtnQDXZ->setEnabled(false);
     setSelfCheckButton(false, kChooseSelfCheckMonth);
     sbtnCX->setEnabled(false);
-    GetSBBUpdateStatus(TRunState::Current());
+    GetSBBUpdateStatus(chosen);
 }
 
 void Tfrm_MainFrame::tlWYClick()
@@ -512,8 +511,8 @@ void Tfrm_MainFrame::sbtnQDXZClick()
     sbtnQDXZ->setEnabled(false);
     sbtnCX->setEnabled(true);
     LoadPastMonths(run.Agent, run.AccountantYM);
-    LoadCurrentMonths(run.Agent, run.AccountantYM);
-    GetSBBUpdateStatus(TRunState::Current());
+    const TRunState listed = LoadCurrentMonths(run);
+    GetSBBUpdateStatus(listed);
     PostDeclarePageReload();
     LiWriteSysLog(run.Agent, QStringLiteral("启动【%1】月修正成功！").arg(run.AccountantYM));
 }
@@ -545,8 +544,8 @@ void Tfrm_MainFrame::sbtnQDZCClick()
     TMainFramePresenter::CanStartSelfCheck(run, month, &why);
     setSelfCheckButton(false, why);
     sbtnCX->setEnabled(true);
-    LoadCurrentMonths(run.Agent, run.AccountantYM);
-    GetSBBUpdateStatus(TRunState::Current());
+    const TRunState listed = LoadCurrentMonths(run);
+    GetSBBUpdateStatus(listed);
     PostDeclarePageReload();
     LiWriteSysLog(run.Agent, QStringLiteral("启动【%1】月自查成功！").arg(month));
 }
@@ -586,19 +585,20 @@ void Tfrm_MainFrame::sbtnCXClick()
                           .arg(run.AccountantYM, message));
         return;
     }
+    TRunState now = run;
     if (xz == 1) {
-        SetDeclarationType(1);
+        now = SetDeclarationType(1);
         const int sblx = GetSBLX(run.Agent, MonthOfText(cur->Text(found, dqSDYF)));
         tlWY->Model()->SetValue(row, wySBLX, sblx == 0 ? kNormal : sblx == 1 ? kCorrection : QString());
     }
     if (zc == 2)
-        SetDeclarationFlag(2);
+        now = SetDeclarationFlag(2);
     // What the cancel could not put back (rows whose copies were gone) is told with it.
     const QString left = message.trimmed();
     InfoMsgBox(left.isEmpty() ? QStringLiteral("撤销成功！") : QStringLiteral("撤销成功！\r\n") + left);
     LiWriteSysLog(run.Agent, (xz == 1 ? QStringLiteral("撤销【%1】月修正成功！") : QStringLiteral("撤销【%1】月自查成功！")).arg(month) +
                   left);
-    GetSBBUpdateStatus(TRunState::Current());
+    GetSBBUpdateStatus(now);
     PostDeclarePageReload();
     sbtnCX->setEnabled(false);
     if (xz == 1)
@@ -606,7 +606,7 @@ void Tfrm_MainFrame::sbtnCXClick()
     if (zc == 2)
         setSelfCheckButton(true, QString());
     LoadPastMonths(run.Agent, run.AccountantYM);
-    LoadCurrentMonths(run.Agent, run.AccountantYM);
+    LoadCurrentMonths(now);
     if (cur->RowCount() > 0) {
         for (int r = 0; r < cur->RowCount(); ++r)
             cur->SetValue(r, dqSFXZ, r == 0);
@@ -650,7 +650,7 @@ void Tfrm_MainFrame::HandlePageMessage(TWinMessage& msg)
     if (msg.msg == WEXO_MSG_REFRESHMAIN) {
         const TRunState run = TRunState::Current();
         LoadPastMonths(run.Agent, run.AccountantYM);
-        LoadCurrentMonths(run.Agent, run.AccountantYM);
+        LoadCurrentMonths(run);
         sbtnCX->setEnabled(false);
         // what changed the lists (a void fed back) changes the open declarations too
         PostDeclarePageReload();

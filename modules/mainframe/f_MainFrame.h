@@ -45,7 +45,9 @@ public:
     void SetXPControls() override;
     void InitPage();
     void LoadPastMonths(const QString& agent, const QString& month);
-    void LoadCurrentMonths(const QString& agent, const QString& month);
+    // The current months of the run's agent in its accounting month; the list's choice is taken
+    // into the run, and the run it leaves is handed back (`run` itself when it chooses nothing).
+    TRunState LoadCurrentMonths(const TRunState& run);
     // The back-entry panel and the home panel alternate.
     void ShowHome();
     void RefreshDQYNSE();
@@ -87,7 +89,8 @@ protected:
 
 private:
     void FormShow();
-    void chooseCurrent(int row);
+    // The current row chosen and taken into the run; hands back the run it leaves.
+    TRunState chooseCurrent(int row);
     // Corrections and self-checks switched off: says why and refuses.
     bool checkXzZcSwitch();
     // 启动自查 on or off, its hint saying why it is off.

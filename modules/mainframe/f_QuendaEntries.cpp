@@ -59,7 +59,7 @@ extern "C" QUENDA_EXPORT int ShowMainPage(intptr_t, intptr_t, char*)
     page->ShowHome();
     const TRunState run = TRunState::Current();
     page->LoadPastMonths(run.Agent, run.AccountantYM);
-    page->LoadCurrentMonths(run.Agent, run.AccountantYM);
+    page->LoadCurrentMonths(run);
     return 1;
 }
 
@@ -70,7 +70,7 @@ extern "C" QUENDA_EXPORT int RefreshSBFKCG(intptr_t, intptr_t, char*)
         return 0;
     const TRunState run = TRunState::Current();
     page->LoadPastMonths(run.Agent, run.AccountantYM);
-    page->LoadCurrentMonths(run.Agent, run.AccountantYM);
+    page->LoadCurrentMonths(run);
     return 1;
 }
 

@@ -25,7 +25,7 @@ namespace {
 
 // What the set-up's steps share; every step runs on the one thread that holds the transaction.
 struct TSetupRun {
-    explicit TSetupRun(const QString& a) : agent(a), info(a) {}
+    explicit TSetupRun(const TRunState& run) : agent(run.Agent), info(run) {}
     QString agent, start, end;
     QString message;
     bool done = false;
@@ -84,28 +84,25 @@ struct TSetupRun {
 
 }  // namespace
 
-bool RunBackEntrySetup(const QString& agent, const QString& start, const QString& end, QString& message)
+bool RunBackEntrySetup(const TRunState& run, const QString& start, const QString& end, QString& message)
 {
-    TSetupRun r(agent);
+    // the copies work with the run's back-entry months; a failed set-up leaves them as they were
+    const QString oldFirst = gsFirstSBYF;
+    TSetupRun r(SetBackEntryRange(start, end));
     r.start = start;
     r.end = end;
-    // the copies work with the run's back-entry months; a failed set-up leaves them as they were
-    const QString oldStart = gsBLQSYF, oldEnd = gsBLZZYF, oldFirst = gsFirstSBYF;
-    gsBLQSYF = start;
-    gsBLZZYF = end;
-    gsFirstSBYF = GetFirstDeclareMonth(agent);
+    gsFirstSBYF = GetFirstDeclareMonth(r.agent);
     struct Restore {
         const TSetupRun& r;
         QString s, e, f;
         ~Restore()
         {
             if (!r.done) {
-                gsBLQSYF = s;
-                gsBLZZYF = e;
+                SetBackEntryRange(s, e);
                 gsFirstSBYF = f;
             }
         }
-    } restore{r, oldStart, oldEnd, oldFirst};
+    } restore{r, run.BLQSYF, run.BLZZYF, oldFirst};
     if (gsFirstSBYF.isEmpty()) {
         message = QStringLiteral("Kelvo首次申报的月份不存在，请先申报！");
         return false;
@@ -137,15 +134,19 @@ bool RunBackEntrySetup(const QString& agent, const QString& start, const QString
     return r.done;
 }
 
-bool EnterBackEntry(const QString& agent, QString& message)
+bool EnterBackEntry(const TRunState& run, QString& message)
 {
+    const QString& agent = run.Agent;
     message.clear();
     switch (GetBackEntryState(agent)) {
-    case 1:
-        if (!ReadBackEntryMonths(agent, gsBLQSYF, gsBLZZYF))
+    case 1: {
+        QString start, end;
+        if (!ReadBackEntryMonths(agent, start, end))
             return false;
+        SetBackEntryRange(start, end);
         gsFirstSBYF = GetFirstDeclareMonth(agent);
         return true;
+    }
     case 2: {
         QString start, end;
         {
@@ -156,7 +157,7 @@ bool EnterBackEntry(const QString& agent, QString& message)
             start = dlg.StartMonth();
             end = dlg.EndMonth();
         }
-        return RunBackEntrySetup(agent, start, end, message);
+        return RunBackEntrySetup(run, start, end, message);
     }
     case 3:
         message = QStringLiteral("您已完成历史代扣代缴申报数据采集工作，无须再使用补录数据功能！");

@@ -7,6 +7,7 @@
 #include "quenda_export.h"
 #include "c_mainframe_backentry.h"
 #include "f_CustomDlg.h"
+#include "Palvere.h"
 
 #include <QString>
 
@@ -16,12 +17,14 @@ class TModalSpeedButton;
 
 namespace Quenda {
 
-// True when back-entry may go on (gsBLQSYF, gsBLZZYF and gsFirstSBYF hold its months); false with
-// the reason (empty when the dialog was cancelled or a statement failed before any step ran).
-QUENDA_EXPORT bool EnterBackEntry(const QString& agent, QString& message);
-// The whole set-up of a chosen range in one transaction; false with the failing step's text
-// (nothing is then left of it).
-QUENDA_EXPORT bool RunBackEntrySetup(const QString& agent, const QString& start, const QString& end, QString& message);
+// True when back-entry may go on for the run's agent (the run's back-entry months and gsFirstSBYF
+// then hold its months); false with the reason (empty when the dialog was cancelled or a
+// statement failed before any step ran).
+QUENDA_EXPORT bool EnterBackEntry(const TRunState& run, QString& message);
+// The whole set-up of a chosen range for the agent of `run`, the run in force as it starts, in
+// one transaction; false with the failing step's text (nothing is then left of it, and the
+// back-entry months stay the run's).
+QUENDA_EXPORT bool RunBackEntrySetup(const TRunState& run, const QString& start, const QString& end, QString& message);
 
 // "设置补录起止月份": the start month is chosen, the end month is the month before the first
 // declared month. It only asks; the caller saves.

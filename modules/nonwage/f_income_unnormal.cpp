@@ -832,7 +832,7 @@ void TNonWagePage::ChooseColumns()
 
 void TNonWagePage::CloseAction()
 {
-    if (gbSFBL) {
+    if (Run.SFBL) {
         QString params;
         ExecFuncByCode(GetCurParentForm(), QStringLiteral("03000-08-01-00-00"), params);
         params.clear();

@@ -175,7 +175,7 @@ void TFrm_QueryBase::FindClick()
 
 void TFrm_QueryBase::TbtnCloseClick()
 {
-    if (gbSFBL) {
+    if (Run.SFBL) {
         // The back-entry functions report nothing here, whatever they return.
         for (const char* code : {"03000-08-01-00-00", "03000-08-02-00-00"}) {
             QString params;

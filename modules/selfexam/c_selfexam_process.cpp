@@ -512,12 +512,12 @@ bool TNsrxxImportProcess::GetNextVersionStart(const QString& zzlx, const QString
 bool TNsrxxImportProcess::InsertNsrjcxx(TNsrxxInfo r, QString* error) const
 {
     const QString zzlx = IdTypeCode(r.ZZLX);
-    QString end = gbSFBL ? gsBLZZYF : QStringLiteral("999999");
+    QString end = Run.SFBL ? Run.BLZZYF : QStringLiteral("999999");
     QString next;
     if (!nextVersionStart(zzlx, r.ZZHM, next)) return false;
     if (!next.isEmpty()) {
         const QString before = PrevMonthText(next);
-        end = gbSFBL ? std::min(before, gsBLZZYF) : before;
+        end = Run.SFBL ? std::min(before, Run.BLZZYF) : before;
     }
     const QString dqyf = Run.SBLX == 1 && Run.CBBZ == 0 ? gsDQYF : QString();
     TNsrxxInfo rec = r;
@@ -538,7 +538,7 @@ bool TNsrxxImportProcess::InsertNsrjcxx(TNsrxxInfo r, QString* error) const
 bool TNsrxxImportProcess::ReadCurrentVersion(const QString& zzlx, const QString& zzhm, const QString& table, QString& start,
                                              QString& end, QString& dqyf, QString& cbbz) const
 {
-    end = gbSFBL ? gsBLZZYF : QStringLiteral("999999");
+    end = Run.SFBL ? Run.BLZZYF : QStringLiteral("999999");
     dqyf.clear();
     if (table.compare(kNsr, Qt::CaseInsensitive) != 0 && table.compare(kWjry, Qt::CaseInsensitive) != 0) return false;
     TADOQuery q;
@@ -920,7 +920,7 @@ bool TNsrxxImportProcess::ReviveTaxpayer(const QString& zzlx, const QString& zzh
         if (!ReadTaxpayerRecord(zzlx, zzhm, stored)) return false;
         rec.WYSBH = stored.WYSBH;
         bool ok = false;
-        if (gbSFBL) ok = reviveNormal(zzlx, zzhm, stored, rec, false, error);
+        if (Run.SFBL) ok = reviveNormal(zzlx, zzhm, stored, rec, false, error);
         else if (Run.CBBZ == 2) ok = reviveSelfCheck(zzlx, zzhm, stored, rec, error);
         else if (Run.SBLX == 0) ok = reviveNormal(zzlx, zzhm, stored, rec, false, error);
         else if (Run.SBLX == 1) ok = reviveNormal(zzlx, zzhm, stored, rec, true, error);

@@ -200,11 +200,12 @@ void Tfrm_ConfigInfoMgr::DownloadConfigInfo()
 
     // The tasks run on the runner's worker: they only exchange and keep their texts; the list,
     // the tax engine and the host's records are brought up to date here after the run.
+    const TRunState run = TRunState::Current();   // the run the download works in
     QString configMsg, agentMsg;
     bool configOk = false, agentOk = false;
     f_ProgressUnit::TTaskList list(QStringLiteral("税务局信息获取"), false, true, false);
-    f_ProgressUnit::TTask t1(QStringLiteral("下载系统配置信息"), [&, run = TRunState::Current()] { configOk = HttpCom(6021, configMsg, QString(), QString(), run); });
-    f_ProgressUnit::TTask t2(QStringLiteral("下载扣缴义务人信息"), [&, run = TRunState::Current()] { agentOk = HttpCom(6002, agentMsg, QString(), QString(), run); });
+    f_ProgressUnit::TTask t1(QStringLiteral("下载系统配置信息"), [&, run] { configOk = HttpCom(6021, configMsg, QString(), QString(), run); });
+    f_ProgressUnit::TTask t2(QStringLiteral("下载扣缴义务人信息"), [&, run] { agentOk = HttpCom(6002, agentMsg, QString(), QString(), run); });
     list.AddTask(&t1);
     list.AddTask(&t2);
     list.Excute();
@@ -219,7 +220,7 @@ void Tfrm_ConfigInfoMgr::DownloadConfigInfo()
         PrepareAgentRecord();
         BuildKjywrxx(Agent, AgentRecord.get());
         QString msg;
-        if (!BuildQydsxxVO(TRunState::Current(), *AgentRecord, msg) || !BuildQyjcxxVO(Agent, *AgentRecord, msg)) {
+        if (!BuildQydsxxVO(run, *AgentRecord, msg) || !BuildQyjcxxVO(Agent, *AgentRecord, msg)) {
             ResultList << msg;
         } else {
             TDataVO* company = GetCompanyInfoVO();

@@ -101,7 +101,7 @@ int ShowSysRunParam(intptr_t appHandle, intptr_t, char*)
 int ShowConfigInfoMgr(intptr_t appHandle, intptr_t, char*)
 {
     try {
-        if (gbSFBL) {
+        if (TRunState::Current().SFBL) {
             QString p;
             ExecFuncByCode(GetCurParentForm(), QStringLiteral("03000-08-01-00-00"), p);
             ExecFuncByCode(GetCurParentForm(), QStringLiteral("03000-08-02-00-00"), p);

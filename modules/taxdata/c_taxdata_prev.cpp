@@ -320,7 +320,7 @@ QString TTaxDataPrevProcess::BuildSQL(TDBParams* params) const
         key = 2;
         cond = Category == 2 ? QStringLiteral(" and gj = '156' and sfyzs = 1 and drbz <> 0 and scbz = 0")
                              : QStringLiteral(" and scbz = 0");
-        if (gbSFBL) {
+        if (BackEntry) {
             cond += QStringLiteral(" and sdyf <= :m and bdyf >= :m");
             p << TDBParam{QStringLiteral("m"), Month};
         } else {

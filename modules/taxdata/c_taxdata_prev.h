@@ -76,6 +76,7 @@ public:
     QString Number;
     QString CBBZFilter;   // "1" is kept as "0"
     bool ByWorkMonth = false;
+    bool BackEntry = false;   // the run's back-entry mode: taxpayers by the month, not by the number
     TDataDivPageProp PageProp;
     bool Paged = false;
 

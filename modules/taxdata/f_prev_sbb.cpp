@@ -552,9 +552,12 @@ void OpenPrevSBB(const QString& agent, const QString& month, const QString& cate
         Tfrm_prev_sbb* dlg = gPrevSbb;
         dlg->setWindowTitle(caption);
         dlg->lbBusinessName->setText(label);
-        if (!dlg->Process())
-            dlg->SetProcess(std::make_unique<TTaxDataPrevProcess>(agent, month, category, number, cbbzFilter,
-                                                                  byWorkMonth));
+        if (!dlg->Process()) {
+            auto process =
+                std::make_unique<TTaxDataPrevProcess>(agent, month, category, number, cbbzFilter, byWorkMonth);
+            process->BackEntry = TRunState::Current().SFBL;   // the run the preview starts in
+            dlg->SetProcess(std::move(process));
+        }
         dlg->exec();
     } catch (...) {
     }

@@ -83,49 +83,81 @@ QString WorkingMonth() { return LaterMonth(gsAccountantYM, gsSDYF); }
 
 TRunState TRunState::Current()
 {
-    return TRunState{gsCurrentEnterpriseId, gsAccountantYM, gsSDYF, gsCBBZ, giSBLX};
+    return TRunState{gsCurrentEnterpriseId, gsAccountantYM, gsSDYF, gsCBBZ, giSBLX,
+                     gbSFBL, gsBLQSYF, gsBLZZYF, glsSDYF};
 }
 
-void SetRunAgent(const QString& agent) { gsCurrentEnterpriseId = agent; }
+bool TRunState::SameDeclaration(const TRunState& other) const
+{
+    return Agent == other.Agent && AccountantYM == other.AccountantYM && SDYF == other.SDYF && CBBZ == other.CBBZ &&
+           SBLX == other.SBLX;
+}
 
-void SetAccountantMonth(const QString& month) { gsAccountantYM = month; }
+namespace {
 
-void SetIncomeMonth(const QString& month) { gsSDYF = month; }
+// One global of the run written; the run it leaves handed back.
+template <class T>
+TRunState written(T& global, const T& value)
+{
+    global = value;
+    return TRunState::Current();
+}
 
-void SetCurrentMonth(const QString& month)
+}  // namespace
+
+TRunState SetRunAgent(const QString& agent) { return written(gsCurrentEnterpriseId, agent); }
+
+TRunState SetAccountantMonth(const QString& month) { return written(gsAccountantYM, month); }
+
+TRunState SetIncomeMonth(const QString& month) { return written(gsSDYF, month); }
+
+TRunState SetCurrentMonth(const QString& month)
 {
     SetAccountantMonth(month);
-    SetIncomeMonth(month);
+    return SetIncomeMonth(month);
 }
 
-void SetDeclarationFlag(int cbbz) { gsCBBZ = cbbz; }
+TRunState SetDeclarationFlag(int cbbz) { return written(gsCBBZ, cbbz); }
 
-void SetDeclarationType(int sblx) { giSBLX = sblx; }
+TRunState SetDeclarationType(int sblx) { return written(giSBLX, sblx); }
 
-void SetDeclarationMode(int cbbz, int sblx)
+TRunState SetDeclarationMode(int cbbz, int sblx)
 {
     SetDeclarationFlag(cbbz);
-    SetDeclarationType(sblx);
+    return SetDeclarationType(sblx);
 }
 
-void SetRunState(const TRunState& state)
+TRunState SetBackEntryMode(bool on) { return written(gbSFBL, on); }
+
+TRunState SetBackEntryRange(const QString& first, const QString& last)
+{
+    gsBLQSYF = first;
+    return written(gsBLZZYF, last);
+}
+
+TRunState SetBackEntryMonths(const QStringList& months) { return written(glsSDYF, months); }
+
+TRunState SetRunState(const TRunState& state)
 {
     SetRunAgent(state.Agent);
     SetAccountantMonth(state.AccountantYM);
     SetIncomeMonth(state.SDYF);
     SetDeclarationMode(state.CBBZ, state.SBLX);
+    SetBackEntryMode(state.SFBL);
+    SetBackEntryRange(state.BLQSYF, state.BLZZYF);
+    return SetBackEntryMonths(state.BLMonths);
 }
 
 TRunStateScope::TRunStateScope() : saved_(TRunState::Current()) {}
 
-void TRunStateScope::Restore()
+TRunState TRunStateScope::Restore()
 {
-    if (restored_) return;
+    if (restored_) return TRunState::Current();
     restored_ = true;
     // the agent stays as it is now
     SetAccountantMonth(saved_.AccountantYM);
     SetIncomeMonth(saved_.SDYF);
-    SetDeclarationMode(saved_.CBBZ, saved_.SBLX);
+    return SetDeclarationMode(saved_.CBBZ, saved_.SBLX);
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -93,46 +93,64 @@ PALVERE_EXPORT QString LaterMonth(const QString& a, const QString& b);
 PALVERE_EXPORT QString WorkingMonth();
 
 // What a page or an entry works in: the agent, the accounting month, the income month, the
-// declaration flag and the declaration type, read from the globals in one go.
+// declaration flag, the declaration type and the back-entry mode with its months, read from the
+// globals in one go.
 struct PALVERE_EXPORT TRunState {
     QString Agent;         // gsCurrentEnterpriseId
     QString AccountantYM;  // gsAccountantYM
     QString SDYF;          // gsSDYF
     int CBBZ = 0;          // gsCBBZ
     int SBLX = 0;          // giSBLX
+    // (initialised, so that a run written with the first five fields leaves back-entry off)
+    bool SFBL = false;       // gbSFBL: back-entry mode
+    QString BLQSYF{};        // gsBLQSYF: back-entry first month
+    QString BLZZYF{};        // gsBLZZYF: back-entry last month
+    QStringList BLMonths{};  // glsSDYF: the back-entry months to work on
     static TRunState Current();
     bool operator==(const TRunState&) const = default;
+    // The same agent, months, declaration flag and type: the back-entry fields aside, which
+    // change none of the rows a month lists.
+    bool SameDeclaration(const TRunState& other) const;
 };
 
 // The writers of the run's globals: nothing else assigns gsCurrentEnterpriseId, gsAccountantYM,
-// gsSDYF, gsCBBZ or giSBLX. Each writes what it names and nothing more.
-// All five, in the order of the fields above.
-PALVERE_EXPORT void SetRunState(const TRunState& state);
+// gsSDYF, gsCBBZ, giSBLX, gbSFBL, gsBLQSYF, gsBLZZYF or glsSDYF. Each writes what it names and
+// nothing more, and hands back the run it leaves, so that its caller goes on in that run without
+// reading it again; only TRunState::Current() reads the globals.
+// All of them, in the order of the fields above.
+PALVERE_EXPORT TRunState SetRunState(const TRunState& state);
 // The agent (empty: none).
-PALVERE_EXPORT void SetRunAgent(const QString& agent);
+PALVERE_EXPORT TRunState SetRunAgent(const QString& agent);
 // The accounting month alone.
-PALVERE_EXPORT void SetAccountantMonth(const QString& month);
+PALVERE_EXPORT TRunState SetAccountantMonth(const QString& month);
 // The income month alone.
-PALVERE_EXPORT void SetIncomeMonth(const QString& month);
+PALVERE_EXPORT TRunState SetIncomeMonth(const QString& month);
 // Makes `month` the run's month: the accounting month and the income month both.
-PALVERE_EXPORT void SetCurrentMonth(const QString& month);
+PALVERE_EXPORT TRunState SetCurrentMonth(const QString& month);
 // The declaration flag and the declaration type, the flag first.
-PALVERE_EXPORT void SetDeclarationMode(int cbbz, int sblx);
+PALVERE_EXPORT TRunState SetDeclarationMode(int cbbz, int sblx);
 // One of the two alone.
-PALVERE_EXPORT void SetDeclarationFlag(int cbbz);
-PALVERE_EXPORT void SetDeclarationType(int sblx);
+PALVERE_EXPORT TRunState SetDeclarationFlag(int cbbz);
+PALVERE_EXPORT TRunState SetDeclarationType(int sblx);
+// Back-entry mode on or off.
+PALVERE_EXPORT TRunState SetBackEntryMode(bool on);
+// The first and the last month of back-entry.
+PALVERE_EXPORT TRunState SetBackEntryRange(const QString& first, const QString& last);
+// The back-entry months the next work goes through.
+PALVERE_EXPORT TRunState SetBackEntryMonths(const QStringList& months);
 
 // The one guard of a switch of the run: keeps the months, the declaration flag and the
 // declaration type as they are at its construction and puts them back at Restore() or its
 // destruction, whichever comes first, so that its holder may switch them in between. The agent
-// is never switched under a guard and is left as it is.
+// and the back-entry mode and months are never switched under a guard and are left as they are.
+// Restore() hands back the run it leaves, as the writers do.
 class PALVERE_EXPORT TRunStateScope {
 public:
     TRunStateScope();
     ~TRunStateScope() { Restore(); }
     TRunStateScope(const TRunStateScope&) = delete;
     TRunStateScope& operator=(const TRunStateScope&) = delete;
-    void Restore();
+    TRunState Restore();
     const TRunState& Saved() const { return saved_; }
 
 private:
@@ -140,10 +158,10 @@ private:
     bool restored_ = false;
 };
 
-extern PALVERE_EXPORT bool gbSFBL;                        // back-entry mode
-extern PALVERE_EXPORT QString gsBLQSYF;                   // back-entry first month
-extern PALVERE_EXPORT QString gsBLZZYF;                   // back-entry last month
-extern PALVERE_EXPORT QStringList glsSDYF;                // back-entry months to work on
+extern PALVERE_EXPORT bool gbSFBL;                        // back-entry mode (TRunState::SFBL)
+extern PALVERE_EXPORT QString gsBLQSYF;                   // back-entry first month (TRunState::BLQSYF)
+extern PALVERE_EXPORT QString gsBLZZYF;                   // back-entry last month (TRunState::BLZZYF)
+extern PALVERE_EXPORT QStringList glsSDYF;                // back-entry months to work on (TRunState::BLMonths)
 
 extern PALVERE_EXPORT quint8 gdtLocalDBType;              // 0 desktop (SQLite), 1 MSDE, 2 SQL Server, 3 Oracle, 4 MySQL
 extern PALVERE_EXPORT QString gsNonStandardTimeCode;      // delimiter of date-time literals of type 0: "'"

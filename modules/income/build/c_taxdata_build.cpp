@@ -282,7 +282,7 @@ QString TTaxDataBuildProcess::NewDeclarationNumber()
                               TDBParams{{kA, agent}, {QStringLiteral("n"), number}})
                || !q.IsEmpty();
     };
-    if (gbSFBL) {
+    if (RunState.SFBL) {
         // Back-entry numbers end in nine zeros (other parts tell them so); the two digits before
         // them count the month's back-entry declarations.
         const QString head = agent + QLatin1Char('_') + NextMonthText(workMonth_);
@@ -317,7 +317,7 @@ bool TTaxDataBuildProcess::IsCategoryChanged(const QString& table, int category)
     QString sql = QStringLiteral("SELECT 1 FROM %1 WHERE kjywrbm = :a AND gxbz = 1 ").arg(t);
     TDBParams p{{kA, agent_}};
     if (t == QLatin1String("NSRJCXXZB") || t == QLatin1String("WJRYJCXXB")) {
-        if (!gbSFBL) {
+        if (!RunState.SFBL) {
             sql += QStringLiteral("AND ((sdyf = :m) or (dqyf = :d)) ");
             p.append({kM, month_});
             p.append({QStringLiteral("d"), gsDQYF});
@@ -422,7 +422,9 @@ bool TTaxDataBuildProcess::MarkBackEntryTaxpayers(const QString& table, const QS
                                      "sdyf <= :m and bdyf >= :m")
                           .arg(table),
                       q, false,
-                      TDBParams{{kA, agent}, {QStringLiteral("f"), gsBLQSYF}, {QStringLiteral("l"), gsBLZZYF},
+                      TDBParams{{kA, agent},
+                                {QStringLiteral("f"), RunState.BLQSYF},
+                                {QStringLiteral("l"), RunState.BLZZYF},
                                 {kM, month}}))
         return false;
     if (q.RowsAffected() > 0) {
@@ -457,7 +459,7 @@ bool TTaxDataBuildProcess::readLatestDeclaration(const QString& agent, const QSt
 // just marked taxpayers and asks again.
 void TTaxDataBuildProcess::recalcUpdateFlags()
 {
-    if (gbSFBL || changed_.size() != int(std::size(kChangeOrder)))
+    if (RunState.SFBL || changed_.size() != int(std::size(kChangeOrder)))
         CalcUpdateFlags(current_);
     else
         applyChanged(current_);
@@ -484,7 +486,7 @@ bool TTaxDataBuildProcess::GetDeclareState(const QString& agent, const QString& 
         const bool open = !update_->WYSBH.isEmpty();
         if (open) {
             current_ = update_->WYSBH;
-            if (gbSFBL) {
+            if (RunState.SFBL) {
                 if (gpSBBUpdate) gpSBBUpdate->WYSBH = update_->WYSBH;
                 if (!MarkBackEntryTaxpayers(QStringLiteral("NSRJCXXZB"), agent_, month_)
                     || !MarkBackEntryTaxpayers(QStringLiteral("WJRYJCXXB"), agent_, month_))
@@ -494,7 +496,7 @@ bool TTaxDataBuildProcess::GetDeclareState(const QString& agent, const QString& 
             state_ = HasUpdatedTables() ? 2 : 3;
         } else {
             current_ = NewDeclarationNumber();
-            if (gbSFBL) {
+            if (RunState.SFBL) {
                 if (gpSBBUpdate) gpSBBUpdate->WYSBH = update_->WYSBH;
                 if (!MarkBackEntryTaxpayers(QStringLiteral("NSRJCXXZB"), agent_, month_)
                     || !MarkBackEntryTaxpayers(QStringLiteral("WJRYJCXXB"), agent_, month_))

@@ -657,7 +657,7 @@ bool TTaxDataBuildProcess::recordCategory(int kind, int mode)
         } else {
             return false;
         }
-        if (!gbSFBL
+        if (!RunState.SFBL
             && !exec(QStringLiteral("update sbfb set wysbh = :n where sbyf = :w and ((wysbh is null) or (wysbh = '')) "
                                     "and kjywrbm = :a"),
                      TDBParams{{kN, current_}, {kW, workMonth_}, {kA, agent_}}))
@@ -1006,7 +1006,7 @@ bool TTaxDataBuildProcess::WriteSummary(int bs)
 bool TTaxDataBuildProcess::BuildSummary(QString& message, int mode)
 {
     giNeedGenHZWJ = 1;
-    if (gbSFBL)
+    if (RunState.SFBL)
         return true;
     const bool correction = IsCorrection();
     const int bs = correction ? 1 : 0;

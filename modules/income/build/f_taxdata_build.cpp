@@ -64,8 +64,9 @@ void RunTaxdataBuild()
     if (gRunning.exchange(true))
         return;
 
-    const bool backEntry = gbSFBL;
-    const int passes = backEntry ? int(glsSDYF.size()) : 1;
+    const TRunState start = TRunState::Current();   // the run the build starts in
+    const bool backEntry = start.SFBL;
+    const int passes = backEntry ? int(start.BLMonths.size()) : 1;
     // The back-entry passes switch the run's month; the months are put back at the end.
     std::optional<TRunStateScope> months;
     if (backEntry) months.emplace();
@@ -77,8 +78,7 @@ void RunTaxdataBuild()
     for (int i = 0; i < passes; ++i) {
         QStringList monthList;
         TTaxDataBuild build;
-        if (backEntry) SetCurrentMonth(glsSDYF.at(i));
-        build.Run = TRunState::Current();   // the run of this pass, read right after its switch
+        build.Run = backEntry ? SetCurrentMonth(start.BLMonths.at(i)) : start;   // the run of this pass
         const TRunState& run = build.Run;
         const QString w = LaterMonth(run.AccountantYM, run.SDYF);
         rec = TShareMemRec{run.Agent, w, QString(), false};

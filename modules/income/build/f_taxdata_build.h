@@ -1,7 +1,7 @@
 #pragma once
 // ExecTaxdataBuild: the income module's entry that builds the declaration data of the current
-// agent, for the income month or, in back-entry mode, month by month for every month of
-// glsSDYF. Each month is one task of the multi-task progress runner; a result dialog ends the run.
+// agent, for the income month or, in back-entry mode, month by month for every back-entry month
+// of the run. Each month is one task of the multi-task progress runner; a result dialog ends the run.
 #include "corvane_build_export.h"
 #include "c_taxdata_build.h"
 #include "f_MultitaskProgress.h"

@@ -471,7 +471,7 @@ void Tfrm_income_list::ExecuteAction(TPageAction action)
             if (ConfirmMsgBoxA(GetErrMsgByCode(Presenter->Codes.saveAsk))) Presenter->SaveRow(TLMain->FocusedRow());
             Presenter->SaveOn = false;
         }
-        if (gbSFBL) {
+        if (Run.SFBL) {
             QString params;
             ExecFuncByCode(GetCurParentForm(), QStringLiteral("03000-08-01-00-00"), params);
             params.clear();

@@ -58,17 +58,17 @@ TEST_F(BackEntryTest, StatesAndWhatEnteringTells)
     EXPECT_EQ(Quenda::GetBackEntryState(kAgent), 0);
     Exec(QStringLiteral("INSERT INTO BLXXB (KJYWRBM, BLQSYF, BLZZYF, SFKY) VALUES (:a, '202301', '202312', '1')"), kA1);
     EXPECT_EQ(Quenda::GetBackEntryState(kAgent), 0) << "nothing declared yet, even with a range";
-    EXPECT_FALSE(Quenda::EnterBackEntry(kAgent, msg));
+    EXPECT_FALSE(Quenda::EnterBackEntry(TRunState::Current(), msg));
     EXPECT_EQ(msg, QStringLiteral("Kelvo首次申报的月份不存在，请先申报！"));
 
     Declare(QStringLiteral("W1"), QStringLiteral("202401"), 1, 3);
     EXPECT_EQ(Quenda::GetBackEntryState(kAgent), 1);
-    EXPECT_TRUE(Quenda::EnterBackEntry(kAgent, msg));
+    EXPECT_TRUE(Quenda::EnterBackEntry(TRunState::Current(), msg));
     EXPECT_EQ(gsBLQSYF + gsBLZZYF + gsFirstSBYF, QStringLiteral("202301202312202401"));
 
     Exec(QStringLiteral("UPDATE BLXXB SET SFKY = '0'"));
     EXPECT_EQ(Quenda::GetBackEntryState(kAgent), 3);
-    EXPECT_FALSE(Quenda::EnterBackEntry(kAgent, msg));
+    EXPECT_FALSE(Quenda::EnterBackEntry(TRunState::Current(), msg));
     EXPECT_EQ(msg, QStringLiteral("您已完成历史代扣代缴申报数据采集工作，无须再使用补录数据功能！"));
     Exec(QStringLiteral("UPDATE BLXXB SET SFKY = 'x'"));
     EXPECT_EQ(Quenda::GetBackEntryState(kAgent), 0);
@@ -93,7 +93,7 @@ TEST_F(BackEntryTest, SetUpAsksTheMonthsThenSavesClearsAndCopiesInOneGo)
     // cancelled: nothing stays
     Quenda::SetQuendaDialogHook([](QDialog& d) { QTest::mouseClick(dynamic_cast<Quenda::Tfrm_SetBlyf&>(d).sBtnCance, Qt::LeftButton); });
     QString msg;
-    EXPECT_FALSE(Quenda::EnterBackEntry(kAgent, msg));
+    EXPECT_FALSE(Quenda::EnterBackEntry(TRunState::Current(), msg));
     EXPECT_TRUE(msg.isEmpty());
     EXPECT_EQ(Count(QStringLiteral("BLXXB")), 0);
     EXPECT_EQ(Count(QStringLiteral("NSRJCXXZB")), 3);
@@ -121,7 +121,7 @@ TEST_F(BackEntryTest, SetUpAsksTheMonthsThenSavesClearsAndCopiesInOneGo)
         ++step;
     });
     ScriptedAnswers::clear();
-    EXPECT_TRUE(Quenda::EnterBackEntry(kAgent, msg)) << msg.toStdString();
+    EXPECT_TRUE(Quenda::EnterBackEntry(TRunState::Current(), msg)) << msg.toStdString();
     EXPECT_EQ(step, 1);
     EXPECT_TRUE(Asked().contains(QStringLiteral("补录起始月份不能超过补录终止月份！")));
     EXPECT_TRUE(Asked().contains(QStringLiteral("补录的起止月份中存在自查，不能补录。")));
@@ -145,14 +145,14 @@ TEST_F(BackEntryTest, SetUpWithoutTaxpayersOrWithAFailedCopyLeavesNothing)
 {
     Declare(QStringLiteral("W1"), QStringLiteral("202401"), 1, 3);
     QString msg;
-    EXPECT_FALSE(Quenda::RunBackEntrySetup(kAgent, QStringLiteral("202301"), QStringLiteral("202312"), msg));
+    EXPECT_FALSE(Quenda::RunBackEntrySetup(TRunState::Current(), QStringLiteral("202301"), QStringLiteral("202312"), msg));
     EXPECT_EQ(msg, QStringLiteral("首次申报月份（2024年01月）没有可以初始化的纳税人基础信息，不能进行补录！"));
     EXPECT_EQ(Count(QStringLiteral("BLXXB")), 0);
 
     EXPECT_TRUE(gsBLQSYF.isEmpty() && gsBLZZYF.isEmpty()) << "the months of a failed set-up do not stay";
     Taxpayers(2, QStringLiteral("202401"));
     Exec(QStringLiteral("DROP TABLE WJRYJCXXB"));   // the foreigners' step fails after the taxpayers were copied
-    EXPECT_FALSE(Quenda::RunBackEntrySetup(kAgent, QStringLiteral("202301"), QStringLiteral("202312"), msg));
+    EXPECT_FALSE(Quenda::RunBackEntrySetup(TRunState::Current(), QStringLiteral("202301"), QStringLiteral("202312"), msg));
     EXPECT_TRUE(msg.startsWith(QStringLiteral("初始化外籍人员基础信息失败！"))) << msg.toStdString();
     EXPECT_EQ(Count(QStringLiteral("BLXXB")), 0);
     EXPECT_EQ(Count(QStringLiteral("NSRJCXXZB")), 2);
@@ -174,7 +174,7 @@ TEST_F(BackEntryTest, LargeCopiesGoInBlocksOnTheRunnersWorker)
         QStringList positions;
         QString msg;
         bool none = true;
-        Quenda::TInitNsrInfo info(TRunState::Current().Agent);
+        Quenda::TInitNsrInfo info(TRunState::Current());
         ASSERT_TRUE(info.CopyTaxpayers(msg, [&](int p) { positions << QString::number(p); }, none)) << msg.toStdString();
         EXPECT_FALSE(none);
         EXPECT_EQ(positions, (QStringList{"33", "66", "100"}));
@@ -183,7 +183,7 @@ TEST_F(BackEntryTest, LargeCopiesGoInBlocksOnTheRunnersWorker)
     }
     // the whole set-up behind the progress window: every copy in the one transaction
     QString msg;
-    ASSERT_TRUE(Quenda::RunBackEntrySetup(kAgent, QStringLiteral("202301"), QStringLiteral("202312"), msg)) << msg.toStdString();
+    ASSERT_TRUE(Quenda::RunBackEntrySetup(TRunState::Current(), QStringLiteral("202301"), QStringLiteral("202312"), msg)) << msg.toStdString();
     EXPECT_EQ(Count(QStringLiteral("NSRJCXXZB"), QStringLiteral("SDYF = '202301' AND BDYF = '202312'")), 12001);
     EXPECT_EQ(Count(QStringLiteral("NSRJCXXZB"), QStringLiteral("SDYF = '202301'")) +
                   Count(QStringLiteral("NSRJCXXZB"), QStringLiteral("SDYF = '202401'")),

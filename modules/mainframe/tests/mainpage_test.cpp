@@ -94,7 +94,7 @@ TEST_F(MainPageTest, CurrentListAndTheGlobalsItsRowsSet)
 
     // a month in correction shows that row alone
     Declare(QStringLiteral("W5"), QStringLiteral("202403"), 0, 0, 1);
-    p->LoadCurrentMonths(kAgent, gsAccountantYM);
+    p->LoadCurrentMonths(TRunState::Current());
     EXPECT_EQ(Texts(p->tlDQ, 2), QStringList{"修正"});
     EXPECT_EQ(giSBLX, 1);
 
@@ -102,13 +102,13 @@ TEST_F(MainPageTest, CurrentListAndTheGlobalsItsRowsSet)
     Exec(QStringLiteral("DELETE FROM SBZB"));
     Exec(QStringLiteral("DELETE FROM SBFB"));
     Declare(QStringLiteral("W6"), QStringLiteral("202403"), 1, 3, 0);
-    p->LoadCurrentMonths(kAgent, gsAccountantYM);
+    p->LoadCurrentMonths(TRunState::Current());
     EXPECT_EQ(Texts(p->tlDQ, 1), QStringList{Quenda::MonthText(GetCurrentYM())});
     EXPECT_EQ(gsSDYF, GetCurrentYM());
 
     // declared, no feedback: no row, the latest type
     Exec(QStringLiteral("UPDATE SBZB SET SBFK = 0"));
-    p->LoadCurrentMonths(kAgent, gsAccountantYM);
+    p->LoadCurrentMonths(TRunState::Current());
     EXPECT_EQ(p->tlDQ->Model()->RowCount(), 0);
 
     // accepted with two open self-checks: the list's choice is a self-check declaration, the
@@ -117,7 +117,7 @@ TEST_F(MainPageTest, CurrentListAndTheGlobalsItsRowsSet)
     Exec(QStringLiteral("INSERT INTO SBFB (KJYWRBM, WYSBH, SBYF, SDYF, SBZT) VALUES (:a, '', '202403', '202401', 0), "
                         "(:a, '', '202403', '202312', 0)"),
          kA1);
-    p->LoadCurrentMonths(kAgent, gsAccountantYM);
+    p->LoadCurrentMonths(TRunState::Current());
     ASSERT_EQ(Texts(p->tlDQ, 2), (QStringList{"自查", "自查"}));
     EXPECT_EQ(gsCBBZ, 2);
     EXPECT_EQ(giSBLX, 2);

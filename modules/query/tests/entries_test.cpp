@@ -8,11 +8,49 @@
 #include "f_QueryRep.h"
 #include "f_QuerySbqk.h"
 
+#include <QPointer>
+#include <functional>
+
 using namespace querytest;
 
 namespace {
 
 class Entries : public QueryTest {};
+
+// The report page shown in a host panel and left open among the host's other pages: RaiseAfter()
+// puts another page over it, makes the change and raises the page again, as the host raises the
+// page of the tab chosen.
+struct TLeftOpenPage {
+    QWidget host;
+    intptr_t parent = 0;
+    QWidget* other = nullptr;
+    QPointer<TFrm_Rep> page;
+
+    bool Show()
+    {
+        host.resize(1000, 600);
+        parent = RegisterWindow(&host, S("TPanel"), nullptr);
+        char params[4096] = "";
+        if (ShowQueryRep(ApplicationHandle(), parent, params) != 1) return false;
+        page = TFrm_Rep::Instance;
+        other = new QWidget(&host);
+        host.show();
+        QCoreApplication::processEvents();
+        return page != nullptr;
+    }
+    void RaiseAfter(const std::function<void()>& change)
+    {
+        other->raise();
+        change();
+        page->raise();
+        QCoreApplication::processEvents();
+    }
+    ~TLeftOpenPage()
+    {
+        delete page.data();
+        UnregisterWindow(parent);
+    }
+};
 
 TEST_F(Entries, ShowQueryRepTwiceShowsOnePageAndReloadsIt)
 {
@@ -44,34 +82,38 @@ TEST_F(Entries, PageLeftOpenListsTheAccountingMonthInForceOnceRaised)
     TRunStateScope restore;
     Declare(S("N1"), S("201112"), {3});
     Declare(S("N2"), S("201111"), {1, 3});
-    QWidget host;
-    host.resize(1000, 600);
-    const intptr_t parent = RegisterWindow(&host, S("TPanel"), nullptr);
-    char params[4096] = "";
-    ASSERT_EQ(ShowQueryRep(ApplicationHandle(), parent, params), 1);
-    TFrm_Rep* p = TFrm_Rep::Instance;
-    ASSERT_NE(p, nullptr);
-    auto* other = new QWidget(&host);
-    host.show();
-    QCoreApplication::processEvents();
+    TLeftOpenPage open;
+    ASSERT_TRUE(open.Show());
+    TFrm_Rep* p = open.page;
     ASSERT_EQ(p->TL->Model()->RowCount(), 1);
 
-    other->raise();
-    SetCurrentMonth(S("201111"));
-    p->raise();
-    QCoreApplication::processEvents();
+    open.RaiseAfter([] { SetCurrentMonth(S("201111")); });
     EXPECT_EQ(p->TL->Model()->RowCount(), 2) << "the declaration of 201111";
 
     p->BtnClearClick();
     p->BtnSearchClick();
     ASSERT_EQ(p->TL->Model()->RowCount(), 3);
-    other->raise();
-    SetIncomeMonth(S("201110"));
-    p->raise();
-    QCoreApplication::processEvents();
+    open.RaiseAfter([] { SetIncomeMonth(S("201110")); });
     EXPECT_EQ(p->TL->Model()->RowCount(), 3);
-    delete p;
-    UnregisterWindow(parent);
+}
+
+// The page left open while back-entry begins takes the mode in once raised: closing it then runs
+// the two back-entry functions, as closing a page opened in back-entry does.
+TEST_F(Entries, PageLeftOpenWhenBackEntryBeginsClosesAsABackEntryPage)
+{
+    QStringList ran;
+    for (const char* code : {"03000-08-01-00-00", "03000-08-02-00-00"})
+        KestrineHost::RegisterHostFunction(S(code), [&ran, code](QWidget*, QString&) {
+            ran << S(code);
+            return false;
+        });
+    TLeftOpenPage open;
+    ASSERT_TRUE(open.Show());
+    open.RaiseAfter([] { SetBackEntryMode(true); });
+    open.page->tbtnClose->trigger();
+    EXPECT_EQ(ran, (QStringList{S("03000-08-01-00-00"), S("03000-08-02-00-00")}));
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    SetBackEntryMode(false);
 }
 
 TEST_F(Entries, HostOfTheOneOneLineHearsOfThePageFirst)

@@ -101,9 +101,9 @@ TEST_F(Preview, StatementsByCategoryAndMode)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        gbSFBL = c.backEntry;
         gdtLocalDBType = quint8(c.dbType);
         TTaxDataPrevProcess p(kAgent, kMonth, c.category, S("N1"), c.cbbz, c.byWorkMonth);
+        p.BackEntry = c.backEntry;
         TDBParams params;
         const QString sql = p.BuildSQL(&params);
         for (const QString& s : c.has) EXPECT_TRUE(sql.contains(s)) << s.toStdString() << "\n" << sql.toStdString();
@@ -111,7 +111,6 @@ TEST_F(Preview, StatementsByCategoryAndMode)
         for (const TDBParam& prm : params)
             if (prm.Name == QLatin1String("c")) EXPECT_EQ(prm.Value.toString(), c.cbbz == S("1") ? S("0") : c.cbbz);
     }
-    gbSFBL = false;
     gdtLocalDBType = 0;
     TTaxDataPrevProcess none(kAgent, kMonth, S("abc"), S("N1"), QString(), false);
     EXPECT_EQ(none.Category, -1);

@@ -171,3 +171,81 @@ TEST(RunMonths, WritersTouchOnlyWhatTheyName) {
     }
     EXPECT_TRUE(same(TRunState::Current(), TRunState{QStringLiteral("C3"), base.AccountantYM, base.SDYF, 0, 0}));
 }
+
+// Every writer hands back the run it leaves, so that its caller goes on in it; so does a scope's
+// restore, a second one included.
+TEST(RunMonths, EveryWriterHandsBackTheRunItLeaves) {
+    const TRunState base{QStringLiteral("A1"), QStringLiteral("202403"), QStringLiteral("202402"), 0, 0};
+    const std::function<TRunState()> writers[] = {
+        [] { return SetRunAgent(QStringLiteral("B2")); },
+        [] { return SetAccountantMonth(QStringLiteral("202405")); },
+        [] { return SetIncomeMonth(QStringLiteral("202401")); },
+        [] { return SetCurrentMonth(QStringLiteral("202312")); },
+        [] { return SetDeclarationMode(2, 1); },
+        [] { return SetDeclarationFlag(2); },
+        [] { return SetDeclarationType(1); },
+        [] {
+            return SetRunState(
+                TRunState{QStringLiteral("C3"), QStringLiteral("202201"), QStringLiteral("202202"), 2, 2, true});
+        },
+    };
+    for (size_t i = 0; i < std::size(writers); ++i) {
+        SetRunState(base);
+        const TRunState handed = writers[i]();
+        EXPECT_EQ(handed, TRunState::Current()) << i;
+        EXPECT_FALSE(handed == base) << i;
+    }
+    SetRunState(base);
+    TRunStateScope scope;
+    SetCurrentMonth(QStringLiteral("202301"));
+    SetDeclarationMode(2, 2);
+    EXPECT_EQ(scope.Restore(), base);
+    SetRunAgent(QStringLiteral("D4"));
+    EXPECT_EQ(scope.Restore(), TRunState::Current()) << "a second restore changes nothing";
+}
+
+// The back-entry mode and months are the run's: each of their writers writes its fields alone
+// and hands back the run it leaves; the whole run writes them too, and a scope leaves them as
+// they are while it puts the months back.
+TEST(RunMonths, BackEntryFieldsAreWrittenWithTheRun) {
+    const TRunState base{QStringLiteral("A1"), QStringLiteral("202403"), QStringLiteral("202402"), 0, 0};
+    const QStringList months{QStringLiteral("202301"), QStringLiteral("202302")};
+    struct Case {
+        const char* name;
+        std::function<TRunState()> write;
+        TRunState expected;
+    };
+    TRunState mode = base, range = base, list = base;
+    mode.SFBL = true;
+    range.BLQSYF = QStringLiteral("202301");
+    range.BLZZYF = QStringLiteral("202312");
+    list.BLMonths = months;
+    const Case cases[] = {
+        {"mode", [] { return SetBackEntryMode(true); }, mode},
+        {"range", [] { return SetBackEntryRange(QStringLiteral("202301"), QStringLiteral("202312")); }, range},
+        {"months", [&] { return SetBackEntryMonths(months); }, list},
+    };
+    for (const Case& c : cases) {
+        SetRunState(base);
+        EXPECT_EQ(c.write(), c.expected) << c.name;
+        EXPECT_EQ(TRunState::Current(), c.expected) << c.name;
+        EXPECT_TRUE(TRunState::Current().SameDeclaration(base)) << c.name;
+    }
+    TRunState all = mode;
+    all.BLQSYF = range.BLQSYF;
+    all.BLZZYF = range.BLZZYF;
+    all.BLMonths = months;
+    SetRunState(all);
+    EXPECT_TRUE(gbSFBL && gsBLQSYF == range.BLQSYF && gsBLZZYF == range.BLZZYF && glsSDYF == months);
+    {
+        TRunStateScope scope;
+        SetCurrentMonth(QStringLiteral("202301"));
+        SetBackEntryMonths({});
+    }
+    TRunState left = all;
+    left.BLMonths.clear();
+    EXPECT_EQ(TRunState::Current(), left);
+    EXPECT_FALSE(TRunState::Current().SameDeclaration(TRunState{QStringLiteral("A1"), QStringLiteral("202403"),
+                                                                QStringLiteral("202402"), 2, 0}));
+    SetRunState(TRunState{});
+}

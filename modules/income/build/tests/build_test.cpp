@@ -172,7 +172,7 @@ TEST_F(Build, NumbersOfNormalAndBackEntryDeclarations)
     EXPECT_TRUE(QRegularExpression(QStringLiteral("^A1_\\d{17}$")).match(normal).hasMatch()) << normal.toStdString();
     EXPECT_FALSE(normal.endsWith(QStringLiteral("000000000")));
 
-    gbSFBL = true;
+    p.RunState.SFBL = true;   // the run of a back-entry month
     EXPECT_EQ(p.NewDeclarationNumber(), QStringLiteral("A1_20120101000000000"));
     // A declared back-entry declaration of the month keeps its number: the next one is new and
     // still carries the back-entry marker.
