@@ -62,9 +62,9 @@ public:
     // Name or code to code.
     QString Code(const QString& text) const
     {
-        const QString t = text.trimmed();
+        const QStringView t = QStringView(text).trimmed();
         for (const auto& [code, name] : pairs_)
-            if (t == code || t == name) return code;
+            if (t == QStringView(code) || t == QStringView(name)) return code;
         return kUnknown;
     }
     QString Name(const QString& code) const
@@ -258,7 +258,11 @@ QString WidenIdNumber(const QString& id15)
 
 QString NarrowIdNumber(const QString& id18)
 {
-    return id18.left(6) + id18.mid(8, 9);
+    const QStringView v(id18);
+    QString id;
+    id.reserve(15);
+    id.append(v.left(6)).append(v.mid(8, 9));
+    return id;
 }
 
 QString IdNumberBirthDate(const QString& id18)

@@ -12,6 +12,7 @@
 #include <QFileInfo>
 #include <QCoreApplication>
 #include <QThread>
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <optional>
@@ -70,6 +71,25 @@ bool open(const QString& sql, const TDBParams& p, TADOQuery& q)
     return ExecADOQuery(sql, q, true, p);
 }
 
+// QString::toUpper's text, without its look-ups for plain ASCII.
+QString upperCase(const QString& t)
+{
+    qsizetype i = 0;
+    for (; i < t.size(); ++i) {
+        const char16_t c = t[i].unicode();
+        if (c >= 0x80) return t.toUpper();
+        if (c >= u'a' && c <= u'z') break;
+    }
+    if (i == t.size()) return t;
+    QString u = t;
+    for (QChar& c : u) {
+        const char16_t x = c.unicode();
+        if (x >= 0x80) return t.toUpper();
+        if (x >= u'a' && x <= u'z') c = QChar(char16_t(x - 32));
+    }
+    return u;
+}
+
 // The person's key: agent, ID type code and number.
 TDBParams person(const QString& agent, const QString& zzlx, const QString& zzhm)
 {
@@ -117,6 +137,13 @@ bool isDigit(QChar c)
 // A text turned into a number ("0" when it is none).
 double number(const QString& t, bool* ok = nullptr)
 {
+    // A few plain digits are their value exactly, as toDouble reads them.
+    const QStringView digits = QStringView(t).trimmed();
+    if (!digits.isEmpty() && digits.size() <= 9 &&
+        std::all_of(digits.begin(), digits.end(), [](QChar c) { return c >= u'0' && c <= u'9'; })) {
+        if (ok) *ok = true;
+        return TextToInt(digits);
+    }
     bool good = false;
     const double v = t.trimmed().toDouble(&good);
     if (ok) *ok = good;
@@ -446,7 +473,7 @@ bool TNsrxxImportProcess::ValidateIdCardNumber(const QString& number, QString& t
         return false;
     }
     const QChar check = IdCheckChar(first17);
-    if (check != id[17].toUpper()) {
+    if (check != id.at(17).toUpper()) {
         text += GetLastErrMsg(6200132, QString(check)) + S("校验位应为") + QString(check) + QLatin1Char('\r');
         return false;
     }
@@ -1021,7 +1048,7 @@ struct TNsrxxImportProcess::TPersonIndex {
 
     static QString key(const QString& zzlx, const QString& zzhm)
     {
-        const QString number = zzhm.trimmed().toUpper();
+        const QString number = upperCase(zzhm.trimmed());
         char type[16];
         const auto end = std::to_chars(type, type + sizeof type, TextToInt(zzlx)).ptr;
         QString k;
