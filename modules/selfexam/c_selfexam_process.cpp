@@ -4,6 +4,7 @@
 #include "ImportRunner.h"
 #include "Palvere.h"
 #include "f_BusinFunc.h"
+#include "f_DateUtils.h"
 #include "f_Encoding.h"
 #include "f_SysUnit.h"
 
@@ -46,18 +47,11 @@ QString today()
     return QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd"));
 }
 
-// The date as QDate::toString writes it in the form "yyyy-MM-dd", without parsing that form for
-// each line's date.
+// The date as QDate::toString writes it in the form "yyyy-MM-dd" (digit by digit, without
+// parsing the form for each line).
 QString isoText(const QDate& d)
 {
-    const int y = d.year();
-    if (!d.isValid() || y < 1000 || y > 9999) return d.toString(QStringLiteral("yyyy-MM-dd"));
-    const int m = d.month(), day = d.day();
-    const char16_t t[10] = {char16_t(u'0' + y / 1000),      char16_t(u'0' + y / 100 % 10), char16_t(u'0' + y / 10 % 10),
-                            char16_t(u'0' + y % 10),        u'-',                          char16_t(u'0' + m / 10),
-                            char16_t(u'0' + m % 10),        u'-',                          char16_t(u'0' + day / 10),
-                            char16_t(u'0' + day % 10)};
-    return QString(reinterpret_cast<const QChar*>(t), 10);
+    return d.isValid() ? DateToIso(DateFromQt(d)) : QString();
 }
 
 bool exec(const QString& sql, const TDBParams& p)
@@ -555,7 +549,7 @@ bool TNsrxxImportProcess::GetNextVersionStart(const QString& zzlx, const QString
     return true;
 }
 
-bool TNsrxxImportProcess::InsertNsrjcxx(TNsrxxInfo r, QString* error) const
+bool TNsrxxImportProcess::InsertNsrjcxx(const TNsrxxInfo& r, QString* error) const
 {
     const QString zzlx = IdTypeCode(r.ZZLX);
     QString end = gbSFBL ? gsBLZZYF : QStringLiteral("999999");
