@@ -63,8 +63,10 @@ public:
     QString Code(const QString& text) const
     {
         const QStringView t = QStringView(text).trimmed();
+        // the texts are a character or a few: compared in place
+        auto same = [t](const QString& s) { return t.size() == s.size() && std::equal(t.begin(), t.end(), s.begin()); };
         for (const auto& [code, name] : pairs_)
-            if (t == QStringView(code) || t == QStringView(name)) return code;
+            if (same(code) || same(name)) return code;
         return kUnknown;
     }
     QString Name(const QString& code) const
