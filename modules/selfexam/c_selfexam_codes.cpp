@@ -269,11 +269,11 @@ QString NarrowIdNumber(const QString& id18)
 
 QString IdNumberBirthDate(const QString& id18)
 {
-    const QStringView v(id18);
-    QString date;
-    date.reserve(10);
-    date.append(v.mid(6, 4)).append(QLatin1Char('-')).append(v.mid(10, 2)).append(QLatin1Char('-')).append(v.mid(12, 2));
-    return date;
+    if (id18.size() < 14)
+        return id18.mid(6, 4) + QLatin1Char('-') + id18.mid(10, 2) + QLatin1Char('-') + id18.mid(12, 2);
+    const QChar* d = id18.constData();
+    const QChar date[10] = {d[6], d[7], d[8], d[9], QLatin1Char('-'), d[10], d[11], QLatin1Char('-'), d[12], d[13]};
+    return QString(date, 10);
 }
 
 QString FoldFullWidth(const QString& text)
