@@ -1,6 +1,6 @@
 // Importing a 10,000-row non-wage workbook (read, checks, look-ups, tax, one transaction) timed in
 // alternation with its floor, the bare workbook read plus bare prepared inserts of the rows as
-// the import stored them (NONWAGE_BENCH_RUNS times each, five unless set), reported by the
+// the import stored them (NONWAGE_BENCH_RUNS times each, seven unless set), reported by the
 // medians. Goal: at most 2 times.
 #include "WageMonthBench.h"
 
@@ -94,7 +94,7 @@ bool bareReadAndInserts(benchmark::State& state)
 
 void BM_ImportBesideFloor(benchmark::State& state)
 {
-    const int runs = qEnvironmentVariableIsSet("NONWAGE_BENCH_RUNS") ? std::max(1, qEnvironmentVariableIntValue("NONWAGE_BENCH_RUNS")) : 5;
+    const int runs = qEnvironmentVariableIsSet("NONWAGE_BENCH_RUNS") ? std::max(1, qEnvironmentVariableIntValue("NONWAGE_BENCH_RUNS")) : 7;
     storedRows();
     std::vector<double> ms, floor;
     bool ok = true;

@@ -1,6 +1,6 @@
 // The taxpayer import of the self-examination page: 10,000 new persons read, completed, checked,
 // looked up and inserted, timed in alternation with its floor, bare prepared inserts of the same
-// rows in one transaction (five rounds), reported by the medians. Goal: at most 2 times.
+// rows in one transaction (seven rounds), reported by the medians. Goal: at most 2 times.
 #include "BenchSupport.h"
 
 #include "c_selfexam_process.h"
@@ -128,7 +128,7 @@ void BM_TaxpayerImport(benchmark::State& state)
     benchsupport::PrintStageHeading("stage");
     benchsupport::ReportStage(state, "import", importMs, bareMs, 1);
 }
-BENCHMARK(BM_TaxpayerImport)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_TaxpayerImport)->Unit(benchmark::kMillisecond)->Iterations(7);
 
 }  // namespace
 
