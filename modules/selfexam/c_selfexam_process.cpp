@@ -1279,8 +1279,9 @@ void TNsrxxImportProcess::importLines(bool excel, const QStringList& lines, cons
         index_->holders.reserve(index_->holders.size() + n);
     }
     TLineBlock block;
+    const QString importing = S("正在导入...");
     for (int i = 0; i < n; ++i) {
-        progress = S("正在导入...");
+        progress = importing;
         position = int(std::lround((i + 1) * (excel ? 90.0 : 100.0) / n));
         QString label;
         TNsrxxInfo r = readRecord(lines[i], mapping, label);
