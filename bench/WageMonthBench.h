@@ -108,8 +108,17 @@ inline void InsertStoredRows(const QString& table, const StoredRows& stored)
     DBCommit();
 }
 
-// The floor of an import measured: the bare read of the workbook and the stored rows' re-insert,
-// from an emptied table each time.
+// The floor of an import: the bare read of the workbook and the stored rows' re-insert; false,
+// with the reader's message, when the workbook could not be read.
+inline bool BareReadAndInsert(const QString& workbook, const QString& table, const StoredRows& stored, QString& err)
+{
+    TWorkbookSheet sheet;
+    if (!ReadWorkbookFirstSheet(workbook, sheet, err)) return false;
+    InsertStoredRows(table, stored);
+    return true;
+}
+
+// The floor of an import measured, from an emptied table each time.
 inline void BareReadAndInserts(benchmark::State& state, const QString& workbook, const QString& table,
                                const StoredRows& stored, void (*clear)())
 {
@@ -117,10 +126,8 @@ inline void BareReadAndInserts(benchmark::State& state, const QString& workbook,
         state.PauseTiming();
         clear();
         state.ResumeTiming();
-        TWorkbookSheet sheet;
         QString err;
-        if (!ReadWorkbookFirstSheet(workbook, sheet, err)) state.SkipWithError("read");
-        InsertStoredRows(table, stored);
+        if (!BareReadAndInsert(workbook, table, stored, err)) state.SkipWithError("read");
     }
 }
 

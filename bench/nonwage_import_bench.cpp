@@ -1,5 +1,7 @@
-// Importing a 10,000-row non-wage workbook (read, checks, look-ups, tax, one transaction) against
-// the bare workbook read plus bare prepared inserts of the same rows, in the same run.
+// Importing a 10,000-row non-wage workbook (read, checks, look-ups, tax, one transaction) timed in
+// alternation with its floor, the bare workbook read plus bare prepared inserts of the rows as
+// the import stored them (NONWAGE_BENCH_RUNS times each, seven unless set), reported by the
+// medians. Goal: at most 2 times.
 #include "WageMonthBench.h"
 
 #include "ExcelBook.h"
@@ -11,6 +13,7 @@
 #include "f_SysUnit.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 
@@ -73,16 +76,6 @@ bool importOnce(benchmark::State* state)
     return true;
 }
 
-void BM_ImportNonWage(benchmark::State& state)
-{
-    for (auto _ : state) {
-        state.PauseTiming();
-        Fixture::Clear();
-        state.ResumeTiming();
-        if (!importOnce(&state)) break;
-    }
-}
-
 const wagebench::StoredRows& storedRows()
 {
     static const wagebench::StoredRows stored =
@@ -91,14 +84,38 @@ const wagebench::StoredRows& storedRows()
 }
 
 // The floor: the bare workbook read and one prepared insert of every column per stored row.
-void BM_BareReadAndInserts(benchmark::State& state)
+bool bareReadAndInserts(benchmark::State& state)
 {
-    const Fixture& f = fixture();
-    wagebench::BareReadAndInserts(state, f.file, QStringLiteral("FGZXJB"), storedRows(), Fixture::Clear);
+    QString err;
+    if (wagebench::BareReadAndInsert(fixture().file, QStringLiteral("FGZXJB"), storedRows(), err)) return true;
+    state.SkipWithError(qPrintable(err));
+    return false;
 }
 
-BENCHMARK(BM_ImportNonWage)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(BM_BareReadAndInserts)->Unit(benchmark::kMillisecond)->Iterations(3);
+void BM_ImportBesideFloor(benchmark::State& state)
+{
+    const int runs = qEnvironmentVariableIsSet("NONWAGE_BENCH_RUNS") ? std::max(1, qEnvironmentVariableIntValue("NONWAGE_BENCH_RUNS")) : 7;
+    storedRows();
+    std::vector<double> ms, floor;
+    bool ok = true;
+    for (auto _ : state) {
+        for (int i = 0; i < runs && ok; ++i) {
+            Fixture::Clear();
+            QElapsedTimer t;
+            t.start();
+            ok = importOnce(&state);
+            ms.push_back(t.nsecsElapsed() / 1e6);
+            Fixture::Clear();
+            t.start();
+            ok = ok && bareReadAndInserts(state);
+            floor.push_back(t.nsecsElapsed() / 1e6);
+        }
+    }
+    if (!ok) return;
+    benchsupport::PrintStageHeading("stage");
+    benchsupport::ReportStage(state, "import", ms, floor, 1);
+}
+BENCHMARK(BM_ImportBesideFloor)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 }  // namespace
 

@@ -1,14 +1,12 @@
 // The taxpayer import of the self-examination page: 10,000 new persons read, completed, checked,
-// looked up and inserted, against bare prepared inserts of the same rows in one transaction in
-// the same run (counter "ratio": import time / bare time, each the fastest of five rounds; the
-// goal is at most 3).
+// looked up and inserted, timed in alternation with its floor, bare prepared inserts of the same
+// rows in one transaction (seven rounds), reported by the medians. Goal: at most 2 times.
 #include "BenchSupport.h"
 
 #include "c_selfexam_process.h"
 #include "f_Encoding.h"
 
 #include <QCoreApplication>
-#include <algorithm>
 #include <QDate>
 #include <QElapsedTimer>
 #include <QFile>
@@ -49,8 +47,7 @@ void Fresh(wexotest::TempWorkDir& dir)
 
 void BM_TaxpayerImport(benchmark::State& state)
 {
-    // The fastest of the rounds on each side: a shared machine's other work only ever adds time.
-    double importMs = 1e300, bareMs = 1e300;
+    std::vector<double> importMs, bareMs;
     for (auto _ : state) {
         state.PauseTiming();
         wexotest::TempWorkDir dir;
@@ -76,7 +73,7 @@ void BM_TaxpayerImport(benchmark::State& state)
             state.SkipWithError(why.constData());
             break;
         }
-        importMs = std::min(importMs, double(t.nsecsElapsed()) / 1e6);
+        importMs.push_back(double(t.nsecsElapsed()) / 1e6);
 
         state.PauseTiming();
         DBCloseDatabase();
@@ -123,15 +120,15 @@ void BM_TaxpayerImport(benchmark::State& state)
         DBBeginTran();
         for (const TDBParams& row : std::as_const(rows)) benchsupport::Exec(insert, row);
         DBCommit();
-        bareMs = std::min(bareMs, double(b.nsecsElapsed()) / 1e6);
+        bareMs.push_back(double(b.nsecsElapsed()) / 1e6);
         DBCloseDatabase();
         state.ResumeTiming();
     }
-    state.counters["import_ms"] = importMs;
-    state.counters["bare_ms"] = bareMs;
-    state.counters["ratio"] = bareMs > 0 ? importMs / bareMs : 0;
+    if (importMs.empty() || importMs.size() != bareMs.size()) return;
+    benchsupport::PrintStageHeading("stage");
+    benchsupport::ReportStage(state, "import", importMs, bareMs, 1);
 }
-BENCHMARK(BM_TaxpayerImport)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_TaxpayerImport)->Unit(benchmark::kMillisecond)->Iterations(7);
 
 }  // namespace
 

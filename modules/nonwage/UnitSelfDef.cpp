@@ -423,6 +423,11 @@ bool CheckAgreementRate(const QString& agent, TRec_FGZXJ& row, QStringList& mess
 
 bool CalcFGZXJTax(const TRunState& run, TRec_FGZXJ& row, const QString& prefix, QStringList& messages)
 {
+    return CalcFGZXJTax(run, row, [&prefix] { return prefix; }, messages);
+}
+
+bool CalcFGZXJTax(const TRunState& run, TRec_FGZXJ& row, const std::function<QString()>& prefix, QStringList& messages)
+{
     const TNonWageItem* item = NonWageItem(row.SDXM);
     if (!item) return true;
     TRec_FGZXJ w = row;
@@ -431,7 +436,7 @@ bool CalcFGZXJTax(const TRunState& run, TRec_FGZXJ& row, const QString& prefix, 
     auto fromEngine = [&](bool rate) {
         const TEngineResult r = EngineTax(run.SDYF, item->Code, w.YNSSDE);
         if (!r.Ok) {
-            messages << prefix + S("计算应纳税额失败：") + Vashel_LastError();
+            messages << prefix() + S("计算应纳税额失败：") + Vashel_LastError();
             return false;
         }
         if (rate) w.SL = r.Rate;
@@ -454,13 +459,13 @@ bool CalcFGZXJTax(const TRunState& run, TRec_FGZXJ& row, const QString& prefix, 
         if (w.SL == Currency::FromInt(20)) {
             if (!fromEngine(false)) return false;
         } else if (w.SL != Currency::FromInt(10)) {
-            messages << prefix + GetErrMsgByCode(6312059);
+            messages << prefix() + GetErrMsgByCode(6312059);
             return false;
         }
         break;
     }
     if (w.YNSE < w.JMSE) {
-        messages << prefix + GetErrMsgByCode(6312061);
+        messages << prefix() + GetErrMsgByCode(6312061);
         return false;
     }
     w.SJYNSE = w.YNSE - w.JMSE;
@@ -624,37 +629,70 @@ bool CheckIncomePeriod(const QString& month, TDateTime start, TDateTime end, QSt
     return true;
 }
 
-void NormalizeDateText(const QString& text, QString& dateText)
+namespace {
+
+// The date of an import's text: year, month and day between two '-' (the first two '.' or '/'
+// taken for them in a text without '-'), or the eight characters "yyyymmdd"; a four-character
+// year. `dateText`, when asked for: the text in its "-" form.
+bool readDateText(const QString& text, QDate& date, QString* dateText)
 {
     QString t = text.trimmed();
-    if (!t.contains(QLatin1Char('-'))) {
-        if (t.contains(QLatin1Char('.')) || t.contains(QLatin1Char('/'))) {
+    QStringView y, m, d;
+    bool eight = false;
+    const bool dashed = t.contains(QLatin1Char('-'));
+    if (!dashed && !t.contains(QLatin1Char('.')) && !t.contains(QLatin1Char('/'))) {
+        if (t.size() != 8) return false;
+        const QStringView v(t);
+        y = v.first(4);
+        m = v.sliced(4, 2);
+        d = v.sliced(6, 2);
+        eight = true;
+    } else {
+        if (!dashed) {
             int replaced = 0;
             for (int i = 0; i < t.size() && replaced < 2; ++i)
                 if (t[i] == QLatin1Char('.') || t[i] == QLatin1Char('/')) {
                     t[i] = QLatin1Char('-');
                     ++replaced;
                 }
-        } else if (t.size() == 8) {
-            t = t.left(4) + QLatin1Char('-') + t.mid(4, 2) + QLatin1Char('-') + t.mid(6, 2);
         }
+        const qsizetype first = t.indexOf(QLatin1Char('-'));
+        const qsizetype second = first < 0 ? -1 : t.indexOf(QLatin1Char('-'), first + 1);
+        if (second < 0 || t.indexOf(QLatin1Char('-'), second + 1) >= 0) return false;
+        const QStringView v(t);
+        y = v.first(first);
+        m = v.sliced(first + 1, second - first - 1);
+        d = v.sliced(second + 1);
     }
-    const QStringList parts = t.split(QLatin1Char('-'));
-    dateText.clear();
-    if (parts.size() != 3) return;
     bool a, b, c;
-    const int y = parts[0].toInt(&a), m = parts[1].toInt(&b), d = parts[2].toInt(&c);
-    if (!a || !b || !c || parts[0].size() != 4 || !QDate(y, m, d).isValid()) return;
-    dateText = t;
+    const int yy = y.toInt(&a), mm = m.toInt(&b), dd = d.toInt(&c);
+    if (!a || !b || !c || y.size() != 4) return false;
+    date = QDate(yy, mm, dd);
+    if (!date.isValid()) return false;
+    if (dateText && eight) {
+        QString r;
+        r.reserve(10);
+        r.append(y).append(QLatin1Char('-')).append(m).append(QLatin1Char('-')).append(d);
+        *dateText = r;
+    } else if (dateText) {
+        *dateText = t;
+    }
+    return true;
+}
+
+}  // namespace
+
+void NormalizeDateText(const QString& text, QString& dateText)
+{
+    QDate date;
+    if (!readDateText(text, date, &dateText)) dateText.clear();
 }
 
 bool ImportStrToDate(const QString& text, TDateTime& date)
 {
-    QString t;
-    NormalizeDateText(text, t);
-    if (t.isEmpty()) return false;
-    const QStringList p = t.split(QLatin1Char('-'));
-    date = DateFromQt(QDate(p[0].toInt(), p[1].toInt(), p[2].toInt()));
+    QDate d;
+    if (!readDateText(text, d, nullptr)) return false;
+    date = DateFromQt(d);
     return true;
 }
 
@@ -933,60 +971,72 @@ bool LoadFGZXJRows(const TRunState& run, TADOQuery& q, TArrayFGZXJ& rows, QStrin
 
 namespace {
 
-// The stored columns both the insert and the update write; a correction stores the income above
-// the declared one. The insert writes the amounts at two decimals.
-TDBParams fgzxjParams(int cbbz, const TRec_FGZXJ& row, bool twoDecimals)
+// The stored columns both the insert and the update write, in the order both statements name
+// them (so that each binds by place); a correction stores the income above the declared one. The
+// insert writes the amounts at two decimals. `room`: the entries the caller appends.
+TDBParams fgzxjParams(int cbbz, const TRec_FGZXJ& row, bool twoDecimals, int room)
 {
     const Currency sre = cbbz == 2 ? row.SRE - row.YSBSRE : row.SRE;
     auto m = [&](Currency c) { return twoDecimals ? money2(c) : money(c); };
-    return P({{"XM", GbkLeft(row.XM, kLenXM)},
-              {"ZZLX", row.ZZLX},
-              {"ZZHM", GbkLeft(row.ZZHM, kLenZZHM)},
-              {"GZDW", GbkLeft(row.GZDW, kLenGZDW)},
-              {"SDXM", row.SDXM},
-              {"QSRQ", isoDate(row.QSRQ)},
-              {"ZZRQ", isoDate(row.ZZRQ)},
-              {"FFYF", row.FFYF},
-              {"SRE", m(sre)},
-              {"YXKCSF", m(row.YXKCSF)},
-              {"FYKCBZ", m(row.FYKCBZ)},
-              {"SJJZE", m(row.SJJZE)},
-              {"ZYKCJZE", m(row.ZYKCJZE)},
-              {"YNSSDE", m(row.YNSSDE)},
-              {"SL", money(row.SL)},
-              {"SSKCS", m(row.SSKCS)},
-              {"YNSE", m(row.YNSE)},
-              {"JMSE", m(row.JMSE)},
-              {"SJYNSE", m(row.SJYNSE)},
-              {"XDSL", row.XDSL},
-              {"GXBZ", row.GXBZ},
-              {"CBBZ", row.CBBZ},
-              {"YSBSRE", m(row.YSBSRE)},
-              {"CBYNSE", m(row.CBYNSE)}});
+    TDBParams p;
+    p.reserve(24 + room);
+    auto add = [&p](QString name, QVariant value) { p.emplaceBack(TDBParam{std::move(name), std::move(value)}); };
+    add(QStringLiteral("XM"), GbkLeft(row.XM, kLenXM));
+    add(QStringLiteral("ZZLX"), row.ZZLX);
+    add(QStringLiteral("ZZHM"), GbkLeft(row.ZZHM, kLenZZHM));
+    add(QStringLiteral("GZDW"), GbkLeft(row.GZDW, kLenGZDW));
+    add(QStringLiteral("SDXM"), row.SDXM);
+    add(QStringLiteral("QSRQ"), isoDate(row.QSRQ));
+    add(QStringLiteral("ZZRQ"), isoDate(row.ZZRQ));
+    add(QStringLiteral("FFYF"), row.FFYF);
+    add(QStringLiteral("SRE"), m(sre));
+    add(QStringLiteral("YXKCSF"), m(row.YXKCSF));
+    add(QStringLiteral("FYKCBZ"), m(row.FYKCBZ));
+    add(QStringLiteral("SJJZE"), m(row.SJJZE));
+    add(QStringLiteral("ZYKCJZE"), m(row.ZYKCJZE));
+    add(QStringLiteral("YNSSDE"), m(row.YNSSDE));
+    add(QStringLiteral("SL"), money(row.SL));
+    add(QStringLiteral("SSKCS"), m(row.SSKCS));
+    add(QStringLiteral("YNSE"), m(row.YNSE));
+    add(QStringLiteral("JMSE"), m(row.JMSE));
+    add(QStringLiteral("SJYNSE"), m(row.SJYNSE));
+    add(QStringLiteral("XDSL"), row.XDSL);
+    add(QStringLiteral("GXBZ"), row.GXBZ);
+    add(QStringLiteral("CBBZ"), row.CBBZ);
+    add(QStringLiteral("YSBSRE"), m(row.YSBSRE));
+    add(QStringLiteral("CBYNSE"), m(row.CBYNSE));
+    return p;
+}
+
+// The insert of a row for the database type, its columns in the order of fgzxjParams and the
+// four entries the insert appends; empty for a type without one.
+QString fgzxjInsert()
+{
+    static const QString cols = QStringLiteral(
+        "XM, ZZLX, ZZHM, GZDW, SDXM, QSRQ, ZZRQ, FFYF, SRE, YXKCSF, FYKCBZ, SJJZE, ZYKCJZE, YNSSDE, SL, SSKCS, YNSE, "
+        "JMSE, SJYNSE, XDSL, GXBZ, CBBZ, YSBSRE, CBYNSE, KJYWRBM, WYSBH, ZCYF, ZCID");
+    static const QString vals = QStringLiteral(
+        ":XM, :ZZLX, :ZZHM, :GZDW, :SDXM, :QSRQ, :ZZRQ, :FFYF, :SRE, :YXKCSF, :FYKCBZ, :SJJZE, :ZYKCJZE, :YNSSDE, :SL, "
+        ":SSKCS, :YNSE, :JMSE, :SJYNSE, :XDSL, :GXBZ, :CBBZ, :YSBSRE, :CBYNSE, :KJYWRBM, :WYSBH, :ZCYF, :ZCID");
+    static const QString plain = QStringLiteral("insert into fgzxjb (%1) values (%2)").arg(cols, vals);
+    static const QString sequenced =
+        QStringLiteral("insert into fgzxjb (ID, %1) values (SEQ_FGZXJB.NEXTVAL, %2)").arg(cols, vals);
+    if (gdtLocalDBType == dbtAccess || gdtLocalDBType == dbtSQLServer) return plain;
+    if (gdtLocalDBType == dbtOracle) return sequenced;
+    return QString();
 }
 
 }  // namespace
 
 bool InsertFGZXJRow(const TRunState& run, TADOQuery& q, const TRec_FGZXJ& row, QString& message, int mode)
 {
-    QString sql;
-    const QString cols = QStringLiteral(
-        "KJYWRBM, XM, ZZLX, ZZHM, GZDW, SDXM, QSRQ, ZZRQ, FFYF, SRE, YXKCSF, FYKCBZ, SJJZE, ZYKCJZE, YNSSDE, SL, SSKCS, "
-        "YNSE, JMSE, SJYNSE, XDSL, WYSBH, GXBZ, CBBZ, ZCYF, YSBSRE, CBYNSE, ZCID");
-    const QString vals = QStringLiteral(
-        ":KJYWRBM, :XM, :ZZLX, :ZZHM, :GZDW, :SDXM, :QSRQ, :ZZRQ, :FFYF, :SRE, :YXKCSF, :FYKCBZ, :SJJZE, :ZYKCJZE, "
-        ":YNSSDE, :SL, :SSKCS, :YNSE, :JMSE, :SJYNSE, :XDSL, :WYSBH, :GXBZ, :CBBZ, :ZCYF, :YSBSRE, :CBYNSE, :ZCID");
-    if (gdtLocalDBType == dbtAccess || gdtLocalDBType == dbtSQLServer)
-        sql = QStringLiteral("insert into fgzxjb (%1) values (%2)").arg(cols, vals);
-    else if (gdtLocalDBType == dbtOracle)
-        sql = QStringLiteral("insert into fgzxjb (ID, %1) values (SEQ_FGZXJB.NEXTVAL, %2)").arg(cols, vals);
-    else
-        return false;
-    TDBParams p = fgzxjParams(run.CBBZ, row, true);
-    p.append({QStringLiteral("KJYWRBM"), GbkLeft(row.KJYWRBM, kLenKJYWRBM)});
-    p.append({QStringLiteral("WYSBH"), row.WYSBH});
-    p.append({QStringLiteral("ZCYF"), LaterMonth(run.AccountantYM, run.SDYF)});
-    p.append({QStringLiteral("ZCID"), row.ZCID});
+    const QString sql = fgzxjInsert();
+    if (sql.isEmpty()) return false;
+    TDBParams p = fgzxjParams(run.CBBZ, row, true, 4);
+    p.emplaceBack(TDBParam{QStringLiteral("KJYWRBM"), GbkLeft(row.KJYWRBM, kLenKJYWRBM)});
+    p.emplaceBack(TDBParam{QStringLiteral("WYSBH"), row.WYSBH});
+    p.emplaceBack(TDBParam{QStringLiteral("ZCYF"), LaterMonth(run.AccountantYM, run.SDYF)});
+    p.emplaceBack(TDBParam{QStringLiteral("ZCID"), row.ZCID});
     if (!execWrite(q, sql, p)) return false;
     message = GetErrMsgByCode(mode == 0 ? 6312001 : 6312008);
     LiWriteSysLog(run.Agent, S("增加纳税人【%1】的非工资项目【%2】成功。").arg(row.XM, row.SDXM));
@@ -1001,9 +1051,9 @@ bool UpdateFGZXJRow(const TRunState& run, TADOQuery& q, int id, const QString& a
         "FFYF = :FFYF, SRE = :SRE, YXKCSF = :YXKCSF, FYKCBZ = :FYKCBZ, SJJZE = :SJJZE, ZYKCJZE = :ZYKCJZE, YNSSDE = "
         ":YNSSDE, SL = :SL, SSKCS = :SSKCS, YNSE = :YNSE, JMSE = :JMSE, SJYNSE = :SJYNSE, XDSL = :XDSL, GXBZ = :GXBZ, "
         "CBBZ = :CBBZ, YSBSRE = :YSBSRE, CBYNSE = :CBYNSE Where ID = :ID and KJYWRBM = :AGENT");
-    TDBParams p = fgzxjParams(run.CBBZ, row, false);
-    p.append({QStringLiteral("ID"), id});
-    p.append({QStringLiteral("AGENT"), agent});
+    TDBParams p = fgzxjParams(run.CBBZ, row, false, 2);
+    p.emplaceBack(TDBParam{QStringLiteral("ID"), id});
+    p.emplaceBack(TDBParam{QStringLiteral("AGENT"), agent});
     if (!execWrite(q, sql, p)) return false;
     message = GetErrMsgByCode(6312003);
     LiWriteSysLog(agent, S("修改纳税人【%1】的非工资项目【%2】成功。").arg(row.XM, row.SDXM));

@@ -223,6 +223,8 @@ Currency TaxableIncome(const TNonWageItem& item, const TRec_FGZXJ& row);
 // checked against the run's agent's document 1005.
 SABREL_EXPORT void CalcFGZXJDeduction(TRec_FGZXJ& row);
 SABREL_EXPORT bool CalcFGZXJTax(const TRunState& run, TRec_FGZXJ& row, const QString& prefix, QStringList& messages);
+// The same with the messages' prefix made only when one is written (an import line's look-up).
+bool CalcFGZXJTax(const TRunState& run, TRec_FGZXJ& row, const std::function<QString()>& prefix, QStringList& messages);
 bool CheckAgreementRate(const QString& agent, TRec_FGZXJ& row, QStringList& messages);
 bool IsForeignTaxpayer(const TRec_FGZXJ& row);
 bool IsForeignTaxpayerNo(const QString& agent, int zzlx, const QString& zzhm);

@@ -108,19 +108,21 @@ void takeKeys(const TRunState& run, Row& r, const TLineFields& f)
     r.ZCID = 0;
     r.KJYWRBM = run.Agent;
     r.FFYF = run.SDYF;
-    r.ZZLX = GetZZLXCode(f.Text(S("*证照类型")));
-    r.ZZHM = GbkLeft(f.Text(S("*证照号码")), kLenZZHM);
+    static const QString type = S("*证照类型"), number = S("*证照号码");
+    r.ZZLX = GetZZLXCode(f.Text(type));
+    r.ZZHM = GbkLeft(f.Text(number), kLenZZHM);
 }
 
 // The row's income period; false, with the reason given to fail, when it is no valid one.
 template <class Row, class Fail>
 bool takePeriod(const QString& month, Row& r, const TLineFields& f, const Fail& fail)
 {
-    if (!ImportStrToDate(f.Text(S("*所得起始日期")), r.QSRQ)) {
+    static const QString from = S("*所得起始日期"), to = S("*所得终止日期");
+    if (!ImportStrToDate(f.Text(from), r.QSRQ)) {
         fail(S("所得起始日期格式有误!"));
         return false;
     }
-    if (!ImportStrToDate(f.Text(S("*所得终止日期")), r.ZZRQ)) {
+    if (!ImportStrToDate(f.Text(to), r.ZZRQ)) {
         fail(S("所得终止日期格式有误!"));
         return false;
     }
@@ -155,8 +157,9 @@ bool takeNameUnit(const TRunState& run, TADOQuery& look, Row& r, const TLineFiel
         for (; !look.Eof(); look.Next())
             if (look.Fields(3).AsInteger() == 1 && look.Fields(2).AsString() == r.ZZHM) registered = true;
     }
-    r.XM = GbkLeft(f.Mapped(S("姓名")) ? f.Text(S("姓名")) : name, kLenXM);
-    r.GZDW = GbkLeft(f.Mapped(S("工作单位")) ? f.Text(S("工作单位")) : unit, kLenGZDW);
+    static const QString nameCaption = S("姓名"), unitCaption = S("工作单位");
+    r.XM = GbkLeft(f.Mapped(nameCaption) ? f.Text(nameCaption) : name, kLenXM);
+    r.GZDW = GbkLeft(f.Mapped(unitCaption) ? f.Text(unitCaption) : unit, kLenGZDW);
     return registered;
 }
 
@@ -174,9 +177,10 @@ public:
     }
     TGauge(const TGauge&) = delete;
     TGauge& operator=(const TGauge&) = delete;
-    void Step(const QString& prompt, int position)
+    // `format` takes the position and the count; the text is made only for a shown gauge.
+    void Step(const char* format, int position, qsizetype count)
     {
-        if (progress_) progress_->Step(prompt, position);
+        if (progress_) progress_->Step(S(format).arg(position).arg(count), position);
     }
 
 private:
@@ -306,6 +310,8 @@ bool ImportFGZXJ(const TRunState& run, TADOQuery& query, const QString& file, co
         TGauge bar(progress, S("非工资薪金收入明细表"), S("数据导入"), count);
         TADOQuery look;
         const Currency limit = Currency::FromUnits(kImportAmountLimitUnits);
+        static const QString itemCaption = S("*所得项目"), incomeCaption = S("*收入额"),
+                             agreementCaption = S("是否协定税率"), yes = S("是");
         for (int i = 0; i < count; ++i) {
             const int n = i + 1;
             TRec_FGZXJ& r = rows[size_t(i)];
@@ -315,12 +321,23 @@ bool ImportFGZXJ(const TRunState& run, TADOQuery& query, const QString& file, co
             r.GXBZ = 0;
             const TLineFields f(rule, lines[i]);
             takeKeys(run, r, f);
-            const QString P = prefixOf(run.Agent, n, r.ZZLX, r.ZZHM);
+            // The line's prefix names the taxpayer as stored: looked up when a message is written.
+            const int zzlx = r.ZZLX;
+            const QString zzhm = r.ZZHM;
+            QString P;
+            bool prefixed = false;
+            auto prefix = [&]() -> QString {
+                if (!prefixed) {
+                    P = prefixOf(run.Agent, n, zzlx, zzhm);
+                    prefixed = true;
+                }
+                return P;
+            };
             auto fail = [&](const QString& text) {
-                results << P + text;
+                results << prefix() + text;
                 r.Valid = false;
             };
-            const QString code = GetSdxmCode(f.Text(S("*所得项目")));
+            const QString code = GetSdxmCode(f.Text(itemCaption));
             bool whole = false;
             code.toInt(&whole);
             const TNonWageItem* item = whole ? NonWageItem(code) : nullptr;
@@ -330,7 +347,7 @@ bool ImportFGZXJ(const TRunState& run, TADOQuery& query, const QString& file, co
             }
             r.SDXM = code;
             if (!takePeriod(run.SDYF, r, f, fail)) continue;
-            const QString sreText = f.Mapped(S("*收入额")) ? f.Amount(S("*收入额")) : QStringLiteral("0");
+            const QString sreText = f.Mapped(incomeCaption) ? f.Amount(incomeCaption) : QStringLiteral("0");
             if (!Currency::TryParse(CommaTrim(sreText), r.SRE)) {
                 fail(S("的收入额不正确，请检查!"));
                 continue;
@@ -345,28 +362,28 @@ bool ImportFGZXJ(const TRunState& run, TADOQuery& query, const QString& file, co
             }
             const bool registered = takeNameUnit(run, look, r, f);
             struct A {
-                const char* caption;
+                QString caption;
                 Currency TRec_FGZXJ::*field;
                 const char* below;
                 const char* large;
             };
             static const A amounts[] = {
-                {"允许扣除的税费", &TRec_FGZXJ::YXKCSF, "的允许扣除税费不能小于0!", "的允许扣除税费过大!"},
-                {"费用扣除标准", &TRec_FGZXJ::FYKCBZ, "的费用扣除标准不能小于0!", "的费用扣除标准过大!"},
-                {"实际捐赠额", &TRec_FGZXJ::SJJZE, "的实际捐赠额不能小于0!", "的实际捐赠额过大!"},
-                {"准予扣除的捐赠额", &TRec_FGZXJ::ZYKCJZE, "的准予捐赠额不能小于0!", "的准予捐赠额过大!"},
-                {"应纳税所得额", &TRec_FGZXJ::YNSSDE, "的应纳税所得额不能小于0!", "的应纳税所得额过大!"},
-                {"税率", &TRec_FGZXJ::SL, "的税率不能小于0!", "的税率过大!"},
-                {"速算扣除数", &TRec_FGZXJ::SSKCS, "的速算扣除数不能小于0!", "的速算扣除数过大!"},
-                {"应纳税额", &TRec_FGZXJ::YNSE, "的应纳税额不能小于0!", "的应纳税额过大!"},
-                {"减免税额", &TRec_FGZXJ::JMSE, "的减免税额不能小于0!", "的减免税额过大!"},
-                {"实际应纳税额", &TRec_FGZXJ::SJYNSE, "的实际应纳税额不能小于0!", "的实际应纳税额过大!"},
+                {S("允许扣除的税费"), &TRec_FGZXJ::YXKCSF, "的允许扣除税费不能小于0!", "的允许扣除税费过大!"},
+                {S("费用扣除标准"), &TRec_FGZXJ::FYKCBZ, "的费用扣除标准不能小于0!", "的费用扣除标准过大!"},
+                {S("实际捐赠额"), &TRec_FGZXJ::SJJZE, "的实际捐赠额不能小于0!", "的实际捐赠额过大!"},
+                {S("准予扣除的捐赠额"), &TRec_FGZXJ::ZYKCJZE, "的准予捐赠额不能小于0!", "的准予捐赠额过大!"},
+                {S("应纳税所得额"), &TRec_FGZXJ::YNSSDE, "的应纳税所得额不能小于0!", "的应纳税所得额过大!"},
+                {S("税率"), &TRec_FGZXJ::SL, "的税率不能小于0!", "的税率过大!"},
+                {S("速算扣除数"), &TRec_FGZXJ::SSKCS, "的速算扣除数不能小于0!", "的速算扣除数过大!"},
+                {S("应纳税额"), &TRec_FGZXJ::YNSE, "的应纳税额不能小于0!", "的应纳税额过大!"},
+                {S("减免税额"), &TRec_FGZXJ::JMSE, "的减免税额不能小于0!", "的减免税额过大!"},
+                {S("实际应纳税额"), &TRec_FGZXJ::SJYNSE, "的实际应纳税额不能小于0!", "的实际应纳税额过大!"},
             };
             bool bad = false;
             for (const A& a : amounts) {
                 Currency v;
-                if (!f.Mapped(S(a.caption))) v = a.field == &TRec_FGZXJ::SL ? Currency::FromInt(20) : Currency();
-                else if (!Currency::TryParse(CommaTrim(f.Amount(S(a.caption))), v)) v = Currency();
+                if (!f.Mapped(a.caption)) v = a.field == &TRec_FGZXJ::SL ? Currency::FromInt(20) : Currency();
+                else if (!Currency::TryParse(CommaTrim(f.Amount(a.caption)), v)) v = Currency();
                 if (v.IsNegative()) {
                     fail(S(a.below));
                     bad = true;
@@ -380,7 +397,7 @@ bool ImportFGZXJ(const TRunState& run, TADOQuery& query, const QString& file, co
                 r.*a.field = v;
             }
             if (bad) continue;
-            r.XDSL = f.Text(S("是否协定税率")) == S("是") ? 1 : 0;
+            r.XDSL = f.Text(agreementCaption) == yes ? 1 : 0;
             r.GXBZ = 1;
             if (!registered) {
                 fail(S("在系统中不存在或者状态非正常！"));
@@ -392,14 +409,14 @@ bool ImportFGZXJ(const TRunState& run, TADOQuery& query, const QString& file, co
                 continue;
             }
             CalcFGZXJDeduction(r);
-            if (!CalcFGZXJTax(run, r, P, results)) {
+            if (!CalcFGZXJTax(run, r, prefix, results)) {
                 r.Valid = false;
                 continue;
             }
             if (InsertFGZXJRow(run, query, r, message, 1)) {
                 r.Valid = true;
                 ++stored;
-                bar.Step(S("当前导入第[%1/%2]条数据").arg(stored).arg(count), stored);
+                bar.Step("当前导入第[%1/%2]条数据", stored, count);
             } else {
                 fail(S("非工资薪金所得信息增加失败!"));
             }
@@ -536,7 +553,7 @@ bool ImportXSGZR(const TRunState& run, TADOQuery& query, const QString& file, co
             }
             r.Accepted = true;
             ++count;
-            bar.Step(S("当前导入第[%1/%2]条数据").arg(count).arg(total), count);
+            bar.Step("当前导入第[%1/%2]条数据", count, total);
         }
     } catch (...) {
         tran.Rollback();
@@ -657,7 +674,7 @@ bool ExportFGZXJ(const TRunState& run, TADOQuery& query, const QString& target, 
               << r.YNSE.Shortest() << r.JMSE.Shortest() << r.SJYNSE.Shortest() << (r.XDSL == 1 ? S("是") : S("否"));
             lines << f.join(QLatin1Char('\t'));
             ++i;
-            bar.Step(S("正在导出第[%1/%2]条数据").arg(i).arg(rows.size()), i);
+            bar.Step("正在导出第[%1/%2]条数据", i, rows.size());
         }
     }
     return exportLines(target, lines, message);
@@ -689,7 +706,7 @@ bool ExportXSGZR(const TRunState& run, TADOQuery& query, const QString& target, 
               << r.SSKCS.Shortest() << r.YNSE.Shortest() << r.JMSE.Shortest() << r.SJYNSE.Shortest();
             lines << f.join(QLatin1Char('\t'));
             ++i;
-            bar.Step(S("正在导出第[%1/%2]条数据").arg(i).arg(rows.size()), i);
+            bar.Step("正在导出第[%1/%2]条数据", i, rows.size());
         }
     }
     return exportLines(target, lines, message);

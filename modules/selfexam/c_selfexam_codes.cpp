@@ -1,9 +1,10 @@
 #include "c_selfexam_codes.h"
 
-
 #include "Palvere.h"
 #include "c_taxdata_build.h"
 #include "f_Encoding.h"
+
+#include <algorithm>
 
 namespace {
 
@@ -61,9 +62,11 @@ public:
     // Name or code to code.
     QString Code(const QString& text) const
     {
-        const QString t = text.trimmed();
+        const QStringView t = QStringView(text).trimmed();
+        // the texts are a character or a few: compared in place
+        auto same = [t](const QString& s) { return t.size() == s.size() && std::equal(t.begin(), t.end(), s.begin()); };
         for (const auto& [code, name] : pairs_)
-            if (t == code || t == name) return code;
+            if (same(code) || same(name)) return code;
         return kUnknown;
     }
     QString Name(const QString& code) const
@@ -172,14 +175,29 @@ bool IsForeignOrNoDomicile(const TSelfExamCodes& codes, const QString& gj, const
     return !(codes.CountryCode(gj) == QLatin1String("156") && YesNoCode(sfyzs) == QLatin1String("1"));
 }
 
+int TextToInt(QStringView text, bool* ok)
+{
+    if (text.isEmpty() || text.size() > 9) return text.toInt(ok);
+    int v = 0;
+    for (QChar c : text) {
+        if (c < QLatin1Char('0') || c > QLatin1Char('9')) return text.toInt(ok);
+        v = v * 10 + (c.unicode() - '0');
+    }
+    if (ok) *ok = true;
+    return v;
+}
+
 QDate ParseDateText(const QString& text)
 {
-    const QList<QStringView> parts = QStringView(text).trimmed().split(QLatin1Char('-'));
-    if (parts.size() != 3) return {};
+    // Three parts between two '-'.
+    const QStringView t = QStringView(text).trimmed();
+    const qsizetype first = t.indexOf(QLatin1Char('-'));
+    const qsizetype second = first < 0 ? -1 : t.indexOf(QLatin1Char('-'), first + 1);
+    if (second < 0 || t.indexOf(QLatin1Char('-'), second + 1) >= 0) return {};
+    const QStringView year = t.first(first), month = t.sliced(first + 1, second - first - 1), day = t.sliced(second + 1);
     bool a = false, b = false, c = false;
-    const int y = parts[0].toInt(&a), m = parts[1].toInt(&b), d = parts[2].toInt(&c);
-    if (!a || !b || !c || parts[0].size() != 4 || parts[1].isEmpty() || parts[1].size() > 2 || parts[2].isEmpty() ||
-        parts[2].size() > 2)
+    const int y = TextToInt(year, &a), m = TextToInt(month, &b), d = TextToInt(day, &c);
+    if (!a || !b || !c || year.size() != 4 || month.isEmpty() || month.size() > 2 || day.isEmpty() || day.size() > 2)
         return {};
     return QDate(y, m, d);
 }
@@ -229,16 +247,26 @@ QString WidenIdNumber(const QString& id15)
 
 QString NarrowIdNumber(const QString& id18)
 {
-    return id18.left(6) + id18.mid(8, 9);
+    const QStringView v(id18);
+    QString id;
+    id.reserve(15);
+    id.append(v.left(6)).append(v.mid(8, 9));
+    return id;
 }
 
 QString IdNumberBirthDate(const QString& id18)
 {
-    return id18.mid(6, 4) + QLatin1Char('-') + id18.mid(10, 2) + QLatin1Char('-') + id18.mid(12, 2);
+    if (id18.size() < 14)
+        return id18.mid(6, 4) + QLatin1Char('-') + id18.mid(10, 2) + QLatin1Char('-') + id18.mid(12, 2);
+    const QChar* d = id18.constData();
+    const QChar date[10] = {d[6], d[7], d[8], d[9], QLatin1Char('-'), d[10], d[11], QLatin1Char('-'), d[12], d[13]};
+    return QString(date, 10);
 }
 
 QString FoldFullWidth(const QString& text)
 {
+    // Plain ASCII has no full-width form to fold.
+    if (std::all_of(text.cbegin(), text.cend(), [](QChar c) { return c.unicode() < 0x80; })) return text;
     const QByteArray bytes = ToGBK(text);
     if (bytes.size() <= 18) return text;
     QByteArray out;

@@ -67,6 +67,8 @@ QString PermitName(const QString& code);     // "-请选择-" for 4
 // ---- Helpers -------------------------------------------------------------------------------
 // True unless the country is "156" and the domicile's yes/no code is 1.
 bool IsForeignOrNoDomicile(const TSelfExamCodes& codes, const QString& gj, const QString& sfyzs);
+// The value QStringView::toInt gives (base 10), read directly when the text is a few plain digits.
+int TextToInt(QStringView text, bool* ok = nullptr);
 // The date parser (year-month-day, "-" as separator) accepts the text.
 PELLIN_EXPORT bool IsValidDate(const QString& text);
 QDate ParseDateText(const QString& text);

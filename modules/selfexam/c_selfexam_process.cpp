@@ -4,6 +4,7 @@
 #include "ImportRunner.h"
 #include "Palvere.h"
 #include "f_BusinFunc.h"
+#include "f_DateUtils.h"
 #include "f_Encoding.h"
 #include "f_SysUnit.h"
 
@@ -12,6 +13,8 @@
 #include <QFileInfo>
 #include <QCoreApplication>
 #include <QThread>
+#include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <optional>
 
@@ -23,6 +26,9 @@ QString S(const char* t)
 }
 
 const QString kSeparator = QString(73, QLatin1Char('-'));
+// The texts a line's record takes, made once rather than for each line.
+const QString kYes = S("是"), kNo = S("否"), kHas = S("有"), kNormal = S("正常"), kMale = S("男"), kFemale = S("女"),
+              kOrdinary = S("普通");
 const QString kNsr = QStringLiteral("NSRJCXXZB");
 const QString kWjry = QStringLiteral("WJRYJCXXB");
 
@@ -41,6 +47,13 @@ QString today()
     return QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd"));
 }
 
+// The date as QDate::toString writes it in the form "yyyy-MM-dd" (digit by digit, without
+// parsing the form for each line).
+QString isoText(const QDate& d)
+{
+    return d.isValid() ? DateToIso(DateFromQt(d)) : QString();
+}
+
 bool exec(const QString& sql, const TDBParams& p)
 {
     TADOQuery q;
@@ -50,6 +63,25 @@ bool exec(const QString& sql, const TDBParams& p)
 bool open(const QString& sql, const TDBParams& p, TADOQuery& q)
 {
     return ExecADOQuery(sql, q, true, p);
+}
+
+// QString::toUpper's text, without its look-ups for plain ASCII.
+QString upperCase(const QString& t)
+{
+    qsizetype i = 0;
+    for (; i < t.size(); ++i) {
+        const char16_t c = t[i].unicode();
+        if (c >= 0x80) return t.toUpper();
+        if (c >= u'a' && c <= u'z') break;
+    }
+    if (i == t.size()) return t;
+    QString u = t;
+    for (QChar& c : u) {
+        const char16_t x = c.unicode();
+        if (x >= 0x80) return t.toUpper();
+        if (x >= u'a' && x <= u'z') c = QChar(char16_t(x - 32));
+    }
+    return u;
 }
 
 // The person's key: agent, ID type code and number.
@@ -63,7 +95,7 @@ const QString kPersonWhere = QStringLiteral(" kjywrbm = :agent and zzlx = :zzlx 
 int toInt(const QString& code, int def = 9)
 {
     bool ok = false;
-    const int v = code.toInt(&ok);
+    const int v = TextToInt(code, &ok);
     return ok ? v : def;
 }
 
@@ -99,6 +131,13 @@ bool isDigit(QChar c)
 // A text turned into a number ("0" when it is none).
 double number(const QString& t, bool* ok = nullptr)
 {
+    // A few plain digits are their value exactly, as toDouble reads them.
+    const QStringView digits = QStringView(t).trimmed();
+    if (!digits.isEmpty() && digits.size() <= 9 &&
+        std::all_of(digits.begin(), digits.end(), [](QChar c) { return c >= u'0' && c <= u'9'; })) {
+        if (ok) *ok = true;
+        return TextToInt(digits);
+    }
     bool good = false;
     const double v = t.trimmed().toDouble(&good);
     if (ok) *ok = good;
@@ -284,18 +323,18 @@ void TNsrxxImportProcess::CompleteRecord(TNsrxxInfo& r) const
     r.ZZHM = FoldFullWidth(r.ZZHM);
     if (r.ZY.isEmpty() || codes_.OccupationCode(r.ZY) == QLatin1String("9"))
         r.ZY = codes_.OccupationName(QStringLiteral("020000"));
-    if (r.ZW.isEmpty() || PostLevelCode(r.ZW) == QLatin1String("9")) r.ZW = S("普通");
+    if (r.ZW.isEmpty() || PostLevelCode(r.ZW) == QLatin1String("9")) r.ZW = kOrdinary;
     if (r.GJ.isEmpty() || codes_.CountryCode(r.GJ) == QLatin1String("9")) r.GJ = codes_.CountryName(QStringLiteral("156"));
-    if (SexCode(r.XB) == QLatin1String("9")) r.XB = S("男");
+    if (SexCode(r.XB) == QLatin1String("9")) r.XB = kMale;
     if (!IsValidDate(r.CSNY)) r.CSNY = QStringLiteral("1980-01-01");
     if (IdTypeCode(r.ZZLX) == QLatin1String("10") && (r.ZZHM.size() == 15 || r.ZZHM.size() == 18)) {
         const QString full = r.ZZHM.size() == 15 ? WidenIdNumber(r.ZZHM) : r.ZZHM;
         if (full.size() == 18) {
             r.CSNY = IdNumberBirthDate(full);
-            r.XB = QStringLiteral("02468").contains(full[16]) ? S("女") : S("男");
+            r.XB = QStringLiteral("02468").contains(full[16]) ? kFemale : kMale;
         }
     }
-    r.NSRZT = S("正常");
+    r.NSRZT = kNormal;
     r.GXBZ = 1;
     r.WYSBH.clear();
     r.ZFDD = -1;
@@ -322,11 +361,11 @@ bool TNsrxxImportProcess::CheckNsrxxGeneral(TNsrxxInfo& r, QString& text) const
     for (auto [field, what] : {std::pair{&TNsrxxInfo::SFGD, "是否股东导入有误！"}, std::pair{&TNsrxxInfo::SFGY, "是否雇员导入有误！"}}) {
         const QString c = YesNoCode(r.*field);
         if (c == QLatin1String("9")) add(S(what));
-        else r.*field = c == QLatin1String("1") ? S("是") : S("否");
+        else r.*field = c == QLatin1String("1") ? kYes : kNo;
     }
-    r.SFYZS = S("有");
+    r.SFYZS = kHas;
     if (r.XM.trimmed().isEmpty()) add(msg(6200133));
-    r.XDGJM = S("否");
+    r.XDGJM = kNo;
     if (r.XM.trimmed().size() > 40 || gbk(r.XMYW.trimmed()) > 100) add(msg(6200134));
     const QString type = IdTypeCode(r.ZZLX);
     if (type != QLatin1String("10") && type != QLatin1String("30") && type != QLatin1String("40") &&
@@ -356,7 +395,7 @@ bool TNsrxxImportProcess::CheckNsrxxGeneral(TNsrxxInfo& r, QString& text) const
     if (type == QLatin1String("99")) add(msg(6200089));
     const QString csny = r.CSNY.trimmed();
     if (IsValidDate(csny)) {
-        if (ParseDateText(NormalizeDateText(csny)).toString(QStringLiteral("yyyy-MM-dd")) > now) add(msg(6200172));
+        if (isoText(ParseDateText(NormalizeDateText(csny))) > now) add(msg(6200172));
     } else {
         add(msg(6200170));
     }
@@ -422,12 +461,13 @@ bool TNsrxxImportProcess::ValidateIdCardNumber(const QString& number, QString& t
         text += GetLastErrMsg(6200129) + QLatin1Char('\r');
         return false;
     }
-    if (!IsDigitsText(id.left(17)) || !IsValidDate(IdNumberBirthDate(id))) {
+    const QString first17 = id.left(17);
+    if (!IsDigitsText(first17) || !IsValidDate(IdNumberBirthDate(id))) {
         text += GetLastErrMsg(6200132) + QLatin1Char('\r');
         return false;
     }
-    const QChar check = IdCheckChar(id.left(17));
-    if (check != id[17].toUpper()) {
+    const QChar check = IdCheckChar(first17);
+    if (check != id.at(17).toUpper()) {
         text += GetLastErrMsg(6200132, QString(check)) + S("校验位应为") + QString(check) + QLatin1Char('\r');
         return false;
     }
@@ -509,7 +549,7 @@ bool TNsrxxImportProcess::GetNextVersionStart(const QString& zzlx, const QString
     return true;
 }
 
-bool TNsrxxImportProcess::InsertNsrjcxx(TNsrxxInfo r, QString* error) const
+bool TNsrxxImportProcess::InsertNsrjcxx(const TNsrxxInfo& r, QString* error) const
 {
     const QString zzlx = IdTypeCode(r.ZZLX);
     QString end = Run.SFBL ? Run.BLZZYF : QStringLiteral("999999");
@@ -524,7 +564,7 @@ bool TNsrxxImportProcess::InsertNsrjcxx(TNsrxxInfo r, QString* error) const
     rec.BMID = gsBMID;
     rec.BMXX.clear();
     rec.WYSBH.clear();
-    rec.NSRZT = S("正常");
+    rec.NSRZT = kNormal;
     rec.GXBZ = 1;
     if (!InsertNsrjcxxVersion(zzlx, r.ZZHM, Run.SDYF, 0, rec, Run.CBBZ, dqyf, end)) {
         if (error) *error = DBLastError();
@@ -656,7 +696,9 @@ bool TNsrxxImportProcess::CloseTaxpayerVersion(const QString& table, const QStri
 bool TNsrxxImportProcess::InsertNsrjcxxVersion(const QString& zzlx, const QString& zzhm, const QString& start, int scbz,
                                                const TNsrxxInfo& r, int cbbz, const QString& dqyf, const QString& end) const
 {
-    TDBParams p;
+    // One list for the thread's inserts: its room is kept from one line to the next.
+    thread_local TDBParams p;
+    p.clear();
     p.reserve(41);
     appendVersionValues(p, codes_, r);
     p.emplaceBack(TDBParam{QStringLiteral("agent"), Run.Agent});
@@ -1000,7 +1042,13 @@ struct TNsrxxImportProcess::TPersonIndex {
 
     static QString key(const QString& zzlx, const QString& zzhm)
     {
-        return QString::number(zzlx.toInt()) + QLatin1Char('|') + zzhm.trimmed().toUpper();
+        const QString number = upperCase(zzhm.trimmed());
+        char type[16];
+        const auto end = std::to_chars(type, type + sizeof type, TextToInt(zzlx)).ptr;
+        QString k;
+        k.reserve((end - type) + 1 + number.size());
+        k.append(QLatin1StringView(type, end - type)).append(QLatin1Char('|')).append(number);
+        return k;
     }
     void clearPerson(const QString& k)
     {
@@ -1227,9 +1275,15 @@ void TNsrxxImportProcess::importLines(bool excel, const QStringList& lines, cons
     // whole or not at all; a revival runs in a savepoint of its own. A block whose commit fails
     // has lost its lines: they are counted again as not imported, with their refusal.
     loadIndex();
+    // Room for the persons the lines add, so that the index does not grow along them.
+    if (index_) {
+        index_->persons.reserve(index_->persons.size() + n);
+        index_->holders.reserve(index_->holders.size() + n);
+    }
     TLineBlock block;
+    const QString importing = S("正在导入...");
     for (int i = 0; i < n; ++i) {
-        progress = S("正在导入...");
+        progress = importing;
         position = int(std::lround((i + 1) * (excel ? 90.0 : 100.0) / n));
         QString label;
         TNsrxxInfo r = readRecord(lines[i], mapping, label);
@@ -1251,7 +1305,11 @@ TNsrxxInfo TNsrxxImportProcess::readRecord(const QString& line, const QList<TImp
 {
     TNsrxxInfo r = NewLineRecord();
     ReadLine(line, mapping, r);
-    label = S("姓名：") + r.XM + S("  证照类型：") + r.ZZLX + S("  证照号码：") + r.ZZHM;
+    static const QString name = S("姓名："), type = S("  证照类型："), number = S("  证照号码：");
+    QString l;
+    l.reserve(name.size() + r.XM.size() + type.size() + r.ZZLX.size() + number.size() + r.ZZHM.size());
+    l.append(name).append(r.XM).append(type).append(r.ZZLX).append(number).append(r.ZZHM);
+    label = std::move(l);
     CompleteRecord(r);
     return r;
 }

@@ -101,7 +101,7 @@ public:
     // look-up; `found` gets the number whose version was found.
     int FindTaxpayerState(const QString& zzlx, const QString& zzhm, const QString& other, QString& found) const;
     bool GetNextVersionStart(const QString& zzlx, const QString& zzhm, const QString& table, QString& start) const;
-    bool InsertNsrjcxx(TNsrxxInfo rec, QString* error = nullptr) const;
+    bool InsertNsrjcxx(const TNsrxxInfo& rec, QString* error = nullptr) const;
 
     // ---- Revival -------------------------------------------------------------------------------
     bool ReviveTaxpayer(const QString& zzlx, const QString& zzhm, TNsrxxInfo& rec, QString* error = nullptr);

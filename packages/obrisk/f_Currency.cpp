@@ -3,6 +3,7 @@
 #include "f_MathUtils.h"
 
 #include <cmath>
+#include <cstring>
 #include <limits>
 
 namespace {
@@ -44,6 +45,34 @@ bool decimalOf(double v, __int128& mantissa, int& scale)
     mantissa = neg ? -m : m;
     scale = s;
     return true;
+}
+
+// decimalOf of a factor. The rules multiply by a few fixed factors, row after row: each is taken
+// apart once per thread and found again by its bits.
+bool factorDecimalOf(double v, __int128& mantissa, int& scale)
+{
+    struct Entry {
+        quint64 bits;
+        __int128 mantissa;
+        int scale;
+        bool ok;
+    };
+    constexpr int kEntries = 8;
+    thread_local Entry entries[kEntries];
+    thread_local int used = 0, next = 0;
+    quint64 bits;
+    std::memcpy(&bits, &v, sizeof bits);
+    for (int i = 0; i < used; ++i)
+        if (entries[i].bits == bits) {
+            mantissa = entries[i].mantissa;
+            scale = entries[i].scale;
+            return entries[i].ok;
+        }
+    const bool ok = decimalOf(v, mantissa, scale);
+    entries[next] = {bits, mantissa, scale, ok};
+    next = (next + 1) % kEntries;
+    if (used < kEntries) ++used;
+    return ok;
 }
 
 __int128 pow10i(int n)
@@ -136,7 +165,7 @@ Currency Currency::Mul(double factor) const
 {
     __int128 m = 0;
     int scale = 0;
-    if (!decimalOf(factor, m, scale)) return Currency();
+    if (!factorDecimalOf(factor, m, scale)) return Currency();
     if (scale > 30) return Currency();
     return FromUnits(divRoundEven(__int128(units_) * m, pow10i(scale)));
 }
