@@ -101,6 +101,10 @@ public:
     // Keeps a month added; false when the system configuration file cannot be written.
     static bool KeepAddedMonth(const QString& agent, const QString& month);
     static void DropAddedMonth(const QString& agent, const QString& month);
+
+    // Whether the month list offers the balloon tip to the agent: at least 1500 regular-wage rows
+    // over more than 11 income months. A failing statement says no.
+    static bool BalloonTipWanted(const QString& agent);
 };
 
 }  // namespace Quenda
