@@ -427,4 +427,19 @@ TRunState TMainFramePresenter::TakeCurrentRow(const QString& month, const QStrin
     return taken;
 }
 
+bool TMainFramePresenter::BalloonTipWanted(const QString& agent)
+{
+    TADOQuery q;
+    if (!ExecIncomeSQL(QStringLiteral("SELECT count(1) FROM zcgzxjmxb WHERE kjywrbm = :a"), q, true,
+                       TDBParams{{kParamA, agent}}) ||
+        q.IsEmpty() || q.Fields(0).AsInteger() < 1500)
+        return false;
+    TADOQuery months;
+    if (!ExecIncomeSQL(QStringLiteral("SELECT count(DISTINCT ffyf) FROM zcgzxjmxb WHERE kjywrbm = :a"), months, true,
+                       TDBParams{{kParamA, agent}}) ||
+        months.IsEmpty() || months.Fields(0).AsInteger() <= 11)
+        return false;
+    return true;
+}
+
 }  // namespace Quenda
