@@ -39,7 +39,6 @@ namespace Quenda {
 
 namespace {
 
-const QString kA = QStringLiteral("a");
 const QString kM = QStringLiteral("m");
 
 // Current list columns.
@@ -478,16 +477,7 @@ void Tfrm_MainFrame::sbtnTxbbClick()
 void Tfrm_MainFrame::Timer1Timer()
 {
     Timer1->stop();
-    const QString agent = TRunState::Current().Agent;
-    TADOQuery q;
-    if (!ExecIncomeSQL(QStringLiteral("SELECT count(1) FROM zcgzxjmxb WHERE kjywrbm = :a"), q, true,
-                       TDBParams{{kA, agent}}) ||
-        q.IsEmpty() || q.Fields(0).AsInteger() < 1500)
-        return;
-    TADOQuery months;
-    if (!ExecIncomeSQL(QStringLiteral("SELECT count(DISTINCT ffyf) FROM zcgzxjmxb WHERE kjywrbm = :a"), months, true,
-                       TDBParams{{kA, agent}}) ||
-        months.IsEmpty() || months.Fields(0).AsInteger() <= 11)
+    if (!TMainFramePresenter::BalloonTipWanted(TRunState::Current().Agent))
         return;
     const QPoint corner = pnlBottom->mapToGlobal(QPoint(pnlBottom->width(), pnlBottom->height()));
     ShowBalloonTip(corner.x() - 200, corner.y() - 80, 5);
