@@ -133,3 +133,32 @@ TEST_F(MainPagePresenterTest, AMonthsFeedbackReadsItsRecordsAndSkipsOldPlainText
     EXPECT_FALSE(text.contains(QStringLiteral("旧版本"))) << text.toStdString();
     EXPECT_TRUE(TMainFramePresenter::MonthFeedbackText(kAgent, QStringLiteral("202401")).isEmpty());
 }
+
+// The balloon tip wants 1500 regular-wage rows of the agent over more than 11 income months.
+TEST_F(MainPagePresenterTest, TheBalloonTipWantsALargeWageHistoryOfTheAgent)
+{
+    struct Case {
+        const char* what;
+        int rows, months;
+        const char* agent;
+        bool wanted;
+    };
+    const QList<Case> cases{
+        {"1500 rows over 12 months", 1500, 12, "", true},
+        {"1499 rows over 12 months", 1499, 12, "", false},
+        {"1500 rows over 11 months", 1500, 11, "", false},
+        {"another agent's rows", 1500, 12, "OTHER", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Exec(QStringLiteral("DELETE FROM ZCGZXJMXB"));
+        Exec(QStringLiteral("WITH RECURSIVE k(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM k WHERE i < :n - 1) "
+                            "INSERT INTO ZCGZXJMXB (KJYWRBM, ZZLX, ZZHM, SDXM, QSRQ, ZZRQ, FFYF, ZCYF, CBBZ) SELECT :a, 10, "
+                            "'P' || i, '0101', '2023-01-01', '2023-01-31', printf('2023%02d', i % :m + 1), '202403', 0 "
+                            "FROM k"),
+             {{QStringLiteral("a"), *c.agent ? QString::fromLatin1(c.agent) : kAgent},
+              {QStringLiteral("n"), c.rows},
+              {QStringLiteral("m"), c.months}});
+        EXPECT_EQ(TMainFramePresenter::BalloonTipWanted(kAgent), c.wanted);
+    }
+}
