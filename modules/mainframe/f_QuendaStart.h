@@ -11,6 +11,7 @@
 // self-check. Start-up never deletes declared data. FreeDLLProc releases what the start made.
 #include "quenda_export.h"
 #include "Palvere.h"
+#include "c_company_context.h"
 #include "f_Zcxz.h"
 
 #include <QString>
@@ -52,14 +53,6 @@ QUENDA_EXPORT bool ReadSysConfigSwitches();
 bool InitCompanyContext();
 // The clean-up of the run's agent's previous month (before the run's accounting month).
 QUENDA_EXPORT bool ClearUndeclaredHistory(const TRunState& run);
-// The shareholder-group pseudo taxpayer of the run's agent follows the host's listed flag (the
-// raw SFSS text): kept up to date while wanted, removed with its undeclared non-wage rows when
-// not; declared rows always stay. A new one begins in the run's income month.
-QUENDA_EXPORT void SyncShareholderGroup(const TRunState& run, const TEnInfo& info, const QString& rawSfss);
-bool HasSelfCheckRows(const QString& agent, const QString& month);
-// BLQSYF and BLZZYF of the agent's back-entry range in force (both empty without one); the
-// months stay unchanged and the result is false when the query fails.
-bool ReadBackEntryMonths(const QString& agent, QString& startMonth, QString& endMonth);
 // "YYYYMM" of the month before (January to December of the year before).
 QUENDA_EXPORT QString PreviousMonth(const QString& month);
 
