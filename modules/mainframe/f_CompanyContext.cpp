@@ -6,12 +6,12 @@
 
 #include "Dorneth.h"
 #include "Fendry.h"
-#include "IncomeSQL.h"
 #include "Kestrine.h"
 #include "Palvere.h"
 #include "PalvereUi.h"
 #include "Vashel.h"
 #include "c_bmzd_mgr.h"
+#include "c_company_context.h"
 #include "c_taxdata_build.h"
 #include "f_BusinCOM.h"
 #include "f_BusinFunc.h"
@@ -20,8 +20,6 @@
 #include "f_Status.h"
 #include "f_SysDifference.h"
 #include "f_SysUnit.h"
-
-#include <QDateTime>
 
 namespace Quenda {
 
@@ -64,26 +62,6 @@ QString fourDigits(const QString& text)
     return QStringLiteral("%1").arg(text.trimmed().toInt(), 4, 10, QLatin1Char('0'));
 }
 
-bool rowExists(const QString& sql, const TDBParams& p, bool& exists)
-{
-    TADOQuery q;
-    if (!ExecIncomeSQL(sql, q, true, p))
-        return false;
-    exists = !q.IsEmpty();
-    return true;
-}
-
-int countOf(const QString& sql, const TDBParams& p, bool* ok = nullptr)
-{
-    TADOQuery q;
-    const bool ran = ExecIncomeSQL(sql, q, true, p);
-    if (ok)
-        *ok = ran;
-    if (!ran || q.IsEmpty())
-        return 0;
-    return q.Fields(0).AsInteger();
-}
-
 void refreshCompanyStatus()
 {
     SetFrameStatusBar(1, GetSysConfigParam(QStringLiteral("StatusBar"), QStringLiteral("CompanyStatusPromt")) +
@@ -101,23 +79,8 @@ bool writeBackAgentData(const TRunState& run)
     ReadEnInfoFromBag(info, bag);
     if (info.SFSS.isEmpty())
         info.SFSS = QStringLiteral("1");
-    TADOQuery q;
     QString msg;
-    if (!ExecIncomeSQL(QStringLiteral("UPDATE kjywrxxb SET kjywrmc = :mc, kjywrbm = :bm, nsrsbh = :sbh, zgswjg = :jg, "
-                                      "yzbm = :yb, dz = :dz, dh = :dh, dzxx = :dx, cwfzr = :cw, frdb = :fr, "
-                                      "djzclx = :lx, hy = :hy, sbyf = :yf, gsgbze = :gb, gxbz = 1, sfss = :ss "
-                                      "WHERE kjywrbm = :bm"),
-                       q, false,
-                       TDBParams{{QStringLiteral("mc"), info.KJYWRMC}, {QStringLiteral("bm"), info.KJYWRBM},
-                                 {QStringLiteral("sbh"), info.NSRSBH}, {QStringLiteral("jg"), info.ZGSWJG},
-                                 {QStringLiteral("yb"), info.YZBM}, {QStringLiteral("dz"), info.DZ},
-                                 {QStringLiteral("dh"), info.DH}, {QStringLiteral("dx"), info.DZXX},
-                                 {QStringLiteral("cw"), info.CWFZR}, {QStringLiteral("fr"), info.FRDB},
-                                 {QStringLiteral("lx"), info.DJZCLX}, {QStringLiteral("hy"), info.HY},
-                                 {QStringLiteral("yf"), run.AccountantYM},
-                                 {QStringLiteral("gb"), QString::number(info.GSGBZE, 'f', 2).toDouble()},
-                                 {QStringLiteral("ss"), info.SFSS}},
-                       &msg)) {
+    if (!UpdateAgentRow(info, run.AccountantYM, msg)) {
         Error(QStringLiteral("0"), QStringLiteral("扣缴义务人信息回写失败：") + msg);
         return false;
     }
@@ -149,27 +112,12 @@ bool takeInAgent(TDataVO* bag)
     if (info.SFSS.isEmpty())
         info.SFSS = QStringLiteral("1");
     bool exists = false;
-    if (!rowExists(QStringLiteral("SELECT 1 FROM kjywrxxb WHERE kjywrbm = :a"),
-                   TDBParams{{QStringLiteral("a"), info.KJYWRBM}}, exists))
+    if (!AgentRowExists(info.KJYWRBM, exists))
         return false;
     if (exists)
         return true;
-    TADOQuery q;
     QString msg;
-    if (!ExecIncomeSQL(QStringLiteral("INSERT INTO kjywrxxb (kjywrbm, kjywrmc, nsrsbh, zgswjg, yzbm, dz, dh, dzxx, "
-                                      "cwfzr, frdb, djzclx, hy, sbyf, gsgbze, gxbz, sfss, zgswjgmc) VALUES (:bm, :mc, :sbh, "
-                                      ":jg, :yb, :dz, :dh, :dx, :cw, :fr, :lx, :hy, :yf, :gb, 1, :ss, :jgmc)"),
-                       q, false,
-                       TDBParams{{QStringLiteral("mc"), info.KJYWRMC}, {QStringLiteral("bm"), info.KJYWRBM},
-                                 {QStringLiteral("sbh"), info.NSRSBH}, {QStringLiteral("jg"), info.ZGSWJG},
-                                 {QStringLiteral("yb"), info.YZBM}, {QStringLiteral("dz"), info.DZ},
-                                 {QStringLiteral("dh"), info.DH}, {QStringLiteral("dx"), info.DZXX},
-                                 {QStringLiteral("cw"), info.CWFZR}, {QStringLiteral("fr"), info.FRDB},
-                                 {QStringLiteral("lx"), info.DJZCLX}, {QStringLiteral("hy"), info.HY},
-                                 {QStringLiteral("yf"), GetCurrentAccountantYM()},
-                                 {QStringLiteral("gb"), QString::number(info.GSGBZE, 'f', 2).toDouble()},
-                                 {QStringLiteral("ss"), info.SFSS}, {QStringLiteral("jgmc"), info.ZGSWJGMC}},
-                       &msg)) {
+    if (!InsertAgentRow(info, GetCurrentAccountantYM(), msg)) {
         Error(QStringLiteral("0"), QStringLiteral("新扣缴义务人信息保存失败：") + msg);
         return false;
     }
@@ -214,69 +162,6 @@ bool ReadSysConfigSwitches()
     return true;
 }
 
-bool ReadBackEntryMonths(const QString& agent, QString& startMonth, QString& endMonth)
-{
-    TADOQuery q;
-    if (!ExecIncomeSQL(QStringLiteral("SELECT blqsyf, blzzyf FROM blxxb WHERE kjywrbm = :a AND sfky = '1'"), q, true,
-                       TDBParams{{QStringLiteral("a"), agent}}))
-        return false;
-    if (q.IsEmpty()) {
-        startMonth.clear();
-        endMonth.clear();
-    } else {
-        startMonth = q.FieldByName(QStringLiteral("blqsyf")).AsString();
-        endMonth = q.FieldByName(QStringLiteral("blzzyf")).AsString();
-    }
-    return true;
-}
-
-void SyncShareholderGroup(const TRunState& run, const TEnInfo& info, const QString& rawSfss)
-{
-    const QString& agent = run.Agent;
-    if (agent.isEmpty())
-        return;
-    const QString zzhm = ShareholderGroupZZHM(agent);
-    const TDBParams key{{QStringLiteral("a"), agent}, {QStringLiteral("h"), zzhm}};
-    TADOQuery q;
-    const bool found = ExecIncomeSQL(QStringLiteral("SELECT zz, yzbm FROM nsrjcxxzb WHERE zzlx = 50 AND zzhm = :h AND "
-                                                    "kjywrbm = :a"),
-                                     q, true, key) &&
-                       !q.IsEmpty();
-    QString msg;
-    if (!ShareholderGroupWanted(rawSfss)) {
-        if (found && RemoveUndeclaredShareholderGroup(agent, msg))
-            SetSBBUpdateStatus(run, 2, true);
-        return;
-    }
-    if (found) {
-        const QString zz = q.FieldByName(QStringLiteral("zz")).AsString().trimmed();
-        const QString yzbm = q.FieldByName(QStringLiteral("yzbm")).AsString().trimmed();
-        if (zz == info.DZ.trimmed() && yzbm == info.YZBM.trimmed())
-            return;
-        TADOQuery u;
-        if (ExecIncomeSQL(QStringLiteral("UPDATE nsrjcxxzb SET gxbz = 1, zz = :zz, yzbm = :yb WHERE zzlx = 50 AND "
-                                         "zzhm = :h AND kjywrbm = :a"),
-                          u, false,
-                          TDBParams{{QStringLiteral("zz"), info.DZ}, {QStringLiteral("yb"), info.YZBM},
-                                    {QStringLiteral("h"), zzhm}, {QStringLiteral("a"), agent}}))
-            SetSBBUpdateStatus(run, 2, true);
-        return;
-    }
-    const QString now = QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:sszzz"));
-    const bool oracle = gdtLocalDBType == 3;
-    const QString sql =
-        QStringLiteral("INSERT INTO nsrjcxxzb (kjywrbm, zzlx, zzhm, xm, gj, zz, yzbm, sfgd, sfgy, sfyzs, gzdw, drbz, "
-                       "scbz, gxbz, nsrzt, sdyf, bdyf, dqyf, cbbz, gxsj%1) VALUES (:a, 50, :h, '上市公司股东组', '156', "
-                       ":zz, :yb, 0, 0, 1, '', 1, 0, 1, 0, :sd, '999999', '', 0, :t%2)")
-            .arg(oracle ? QStringLiteral(", id") : QString(), oracle ? QStringLiteral(", SEQ_NSRJCXXZB.NEXTVAL") : QString());
-    TADOQuery ins;
-    if (ExecIncomeSQL(sql, ins, false,
-                      TDBParams{{QStringLiteral("a"), agent}, {QStringLiteral("h"), zzhm},
-                                {QStringLiteral("zz"), info.DZ}, {QStringLiteral("yb"), info.YZBM},
-                                {QStringLiteral("sd"), run.SDYF}, {QStringLiteral("t"), now}}))
-        SetSBBUpdateStatus(run, 2, true);
-}
-
 bool InitCompanyContext()
 {
     // 1-2: who works for whom
@@ -300,14 +185,8 @@ bool InitCompanyContext()
     WriteIniValueString(gsSysConfigFile, kSysConfig, QStringLiteral("gsAccountantYM"), accountantYM);
     // 4: is the agent known?
     QString knownCode;
-    {
-        TADOQuery q;
-        if (!ExecIncomeSQL(QStringLiteral("SELECT kjywrbm FROM kjywrxxb WHERE nsrsbh = :n"), q, true,
-                           TDBParams{{QStringLiteral("n"), gsCurrentEnterpriseSwdjzh}}))
-            return false;
-        if (!q.IsEmpty())
-            knownCode = q.Fields(0).AsString();
-    }
+    if (!FindAgentCode(gsCurrentEnterpriseSwdjzh, knownCode))
+        return false;
     const bool newAgent = knownCode.isEmpty();
     if (!newAgent && now.Agent.isEmpty())
         now = SetRunAgent(knownCode);
@@ -371,11 +250,7 @@ bool InitCompanyContext()
     // 9: months; from here on the run is set and the steps below work in it
     now = SetIncomeMonth(GetCurrentAccountantYM());
     gsDQYF = GetCurrentYM();
-    const TRunState run = SetDeclarationFlag(
-        countOf(QStringLiteral("SELECT count(*) FROM sbzb WHERE kjywrbm = :a AND sbyf = :m AND sblx = 2"),
-                TDBParams{{QStringLiteral("a"), now.Agent}, {QStringLiteral("m"), now.SDYF}}) > 0
-            ? 2
-            : 0);
+    const TRunState run = SetDeclarationFlag(SelfCheckDeclarationCount(now.Agent, now.SDYF) > 0 ? 2 : 0);
     WriteIniValueString(gsSysConfigFile, kSysConfig, QStringLiteral("gsCurrentEnterpriseId"), run.Agent);
     // 10: start-up exchange
     if (!giUseMDclrMode && StartupExchangeFlag()) {
@@ -421,19 +296,6 @@ bool InitCompanyContext()
     return true;
 }
 
-bool HasSelfCheckRows(const QString& agent, const QString& month)
-{
-    static const char* const tables[] = {"ZCGZXJMXB", "WJRYXJMXB", "QNYCXSR", "WZSGRSYJJB", "NTBCB",
-                                         "TSHYGZXJB", "JCHTBCB",   "GPQQXQSRMXB", "FGZXJB"};
-    for (const char* t : tables) {
-        if (countOf(QStringLiteral("SELECT count(1) FROM %1 WHERE kjywrbm = :a AND zcyf = :m AND cbbz = 2")
-                        .arg(QLatin1String(t)),
-                    TDBParams{{QStringLiteral("a"), agent}, {QStringLiteral("m"), month}}) > 0)
-            return true;
-    }
-    return false;
-}
-
 TCleanupOps& CleanupOps()
 {
     static TCleanupOps ops;
@@ -444,22 +306,15 @@ bool ClearUndeclaredHistory(const TRunState& run)
 {
     const QString& agent = run.Agent;
     const QString prev = PreviousMonth(run.AccountantYM);
-    TADOQuery q;
-    if (!ExecIncomeSQL(QStringLiteral("SELECT sbbz, sbfk, sblx, wysbh, sbyf FROM sbzb WHERE kjywrbm = :a AND sbyf = :m "
-                                      "AND wysbh = (SELECT max(wysbh) FROM sbzb WHERE kjywrbm = :a AND sbyf = :m)"),
-                       q, true, TDBParams{{QStringLiteral("a"), agent}, {QStringLiteral("m"), prev}}))
+    TLatestDeclaration latest;
+    bool found = false;
+    if (!ReadLatestDeclaration(agent, prev, latest, found))
         return false;
-    int sbbz = 0, sbfk = 0, sblx = 0;
-    QString wysbh, sbyf;
-    if (!q.IsEmpty()) {
-        sbbz = q.FieldByName(QStringLiteral("sbbz")).AsInteger();
-        sbfk = q.FieldByName(QStringLiteral("sbfk")).AsInteger();
-        sblx = q.FieldByName(QStringLiteral("sblx")).AsInteger();
-        wysbh = q.FieldByName(QStringLiteral("wysbh")).AsString();
-        sbyf = q.FieldByName(QStringLiteral("sbyf")).AsString();
-    }
-    if (q.IsEmpty())
+    if (!found)
         return true;
+    const int sbbz = latest.sbbz, sbfk = latest.sbfk, sblx = latest.sblx;
+    const QString& wysbh = latest.wysbh;
+    const QString& sbyf = latest.sbyf;
     SplashStatus(QStringLiteral("正在清理未申报历史数据"));
     try {
         TCleanupOps& ops = CleanupOps();
