@@ -33,6 +33,20 @@ int countOf(const QString& sql, const TDBParams& p, bool* ok = nullptr)
     return q.Fields(0).AsInteger();
 }
 
+// The host's data of the agent's row, with `month` as its declaration month.
+TDBParams agentRowParams(const TEnInfo& info, const QString& month)
+{
+    return TDBParams{{QStringLiteral("mc"), info.KJYWRMC}, {QStringLiteral("bm"), info.KJYWRBM},
+                     {QStringLiteral("sbh"), info.NSRSBH}, {QStringLiteral("jg"), info.ZGSWJG},
+                     {QStringLiteral("yb"), info.YZBM}, {QStringLiteral("dz"), info.DZ},
+                     {QStringLiteral("dh"), info.DH}, {QStringLiteral("dx"), info.DZXX},
+                     {QStringLiteral("cw"), info.CWFZR}, {QStringLiteral("fr"), info.FRDB},
+                     {QStringLiteral("lx"), info.DJZCLX}, {QStringLiteral("hy"), info.HY},
+                     {QStringLiteral("yf"), month},
+                     {QStringLiteral("gb"), QString::number(info.GSGBZE, 'f', 2).toDouble()},
+                     {QStringLiteral("ss"), info.SFSS}};
+}
+
 }  // namespace
 
 bool FindAgentCode(const QString& taxNumber, QString& code)
@@ -53,21 +67,13 @@ bool AgentRowExists(const QString& agent, bool& exists)
 
 bool InsertAgentRow(const TEnInfo& info, const QString& month, QString& message)
 {
+    TDBParams p = agentRowParams(info, month);
+    p.append({QStringLiteral("jgmc"), info.ZGSWJGMC});
     TADOQuery q;
     return ExecIncomeSQL(QStringLiteral("INSERT INTO kjywrxxb (kjywrbm, kjywrmc, nsrsbh, zgswjg, yzbm, dz, dh, dzxx, "
                                         "cwfzr, frdb, djzclx, hy, sbyf, gsgbze, gxbz, sfss, zgswjgmc) VALUES (:bm, :mc, :sbh, "
                                         ":jg, :yb, :dz, :dh, :dx, :cw, :fr, :lx, :hy, :yf, :gb, 1, :ss, :jgmc)"),
-                         q, false,
-                         TDBParams{{QStringLiteral("mc"), info.KJYWRMC}, {QStringLiteral("bm"), info.KJYWRBM},
-                                   {QStringLiteral("sbh"), info.NSRSBH}, {QStringLiteral("jg"), info.ZGSWJG},
-                                   {QStringLiteral("yb"), info.YZBM}, {QStringLiteral("dz"), info.DZ},
-                                   {QStringLiteral("dh"), info.DH}, {QStringLiteral("dx"), info.DZXX},
-                                   {QStringLiteral("cw"), info.CWFZR}, {QStringLiteral("fr"), info.FRDB},
-                                   {QStringLiteral("lx"), info.DJZCLX}, {QStringLiteral("hy"), info.HY},
-                                   {QStringLiteral("yf"), month},
-                                   {QStringLiteral("gb"), QString::number(info.GSGBZE, 'f', 2).toDouble()},
-                                   {QStringLiteral("ss"), info.SFSS}, {QStringLiteral("jgmc"), info.ZGSWJGMC}},
-                           &message);
+                         q, false, p, &message);
 }
 
 bool UpdateAgentRow(const TEnInfo& info, const QString& month, QString& message)
@@ -77,17 +83,7 @@ bool UpdateAgentRow(const TEnInfo& info, const QString& month, QString& message)
                                         "yzbm = :yb, dz = :dz, dh = :dh, dzxx = :dx, cwfzr = :cw, frdb = :fr, "
                                         "djzclx = :lx, hy = :hy, sbyf = :yf, gsgbze = :gb, gxbz = 1, sfss = :ss "
                                         "WHERE kjywrbm = :bm"),
-                         q, false,
-                         TDBParams{{QStringLiteral("mc"), info.KJYWRMC}, {QStringLiteral("bm"), info.KJYWRBM},
-                                   {QStringLiteral("sbh"), info.NSRSBH}, {QStringLiteral("jg"), info.ZGSWJG},
-                                   {QStringLiteral("yb"), info.YZBM}, {QStringLiteral("dz"), info.DZ},
-                                   {QStringLiteral("dh"), info.DH}, {QStringLiteral("dx"), info.DZXX},
-                                   {QStringLiteral("cw"), info.CWFZR}, {QStringLiteral("fr"), info.FRDB},
-                                   {QStringLiteral("lx"), info.DJZCLX}, {QStringLiteral("hy"), info.HY},
-                                   {QStringLiteral("yf"), month},
-                                   {QStringLiteral("gb"), QString::number(info.GSGBZE, 'f', 2).toDouble()},
-                                   {QStringLiteral("ss"), info.SFSS}},
-                           &message);
+                         q, false, agentRowParams(info, month), &message);
 }
 
 int SelfCheckDeclarationCount(const QString& agent, const QString& month)
