@@ -12,6 +12,12 @@
 
 void SetNetStatus()
 {
+    // A check of its own: it runs in the host's run as it stands now.
+    SetNetStatus(TRunState::Current());
+}
+
+void SetNetStatus(const TRunState& run)
+{
     try {
         TDataVO* bag = GetComConfigVO(GetCurSubAppCode());
         TCommuniConfig* cfg
@@ -21,10 +27,8 @@ void SetNetStatus()
             QString path = s->Path;
             if (path.startsWith(QLatin1Char('/')))
                 path.remove(0, 1);
-            // A check of its own: it runs in the host's run as it stands now.
             gbNetConnected = TestConnected(
-                s->Address + QLatin1Char(':') + QString::number(s->Port) + QLatin1Char('/') + path,
-                TRunState::Current());
+                s->Address + QLatin1Char(':') + QString::number(s->Port) + QLatin1Char('/') + path, run);
         } else {
             gbNetConnected = false; // no server configured: nothing can be reached
         }

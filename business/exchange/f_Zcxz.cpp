@@ -671,16 +671,16 @@ QDate GetZzrq(const QString& month)
 
 // ---- start ------------------------------------------------------------------------------------------
 
-bool StartXZ(const QString& agent, const QString& month, QString& message)
+std::optional<TRunState> StartXZ(const QString& agent, const QString& month, QString& message)
 {
     TXzGuard guard;
     if (!guard.Held()) {
         message = TXzGuard::RefusedText();
-        return false;
+        return std::nullopt;
     }
     if (GetSBLX(agent, month) == 2) {
         message = QStringLiteral("本月已进行了单独的自查申报，不能进行修正申报！");
-        return false;
+        return std::nullopt;
     }
     TADOQuery q;
     if (!Open({ QStringLiteral("SELECT wysbh, sbbz, sbfk FROM sbzb WHERE kjywrbm = :a AND sbyf = :m ORDER BY wysbh "
@@ -689,59 +689,58 @@ bool StartXZ(const QString& agent, const QString& month, QString& message)
             q)
         || q.IsEmpty()) {
         message = QStringLiteral("查询申报总表唯一识别号出错！");
-        return false;
+        return std::nullopt;
     }
     if (q.FieldByName(QStringLiteral("sbbz")).AsInteger() != 1 || q.FieldByName(QStringLiteral("sbfk")).AsInteger() != 3) {
         message = QStringLiteral("申报反馈失败或未获取反馈，不能进行修正申报！");
-        return false;
+        return std::nullopt;
     }
     const QString w = q.FieldByName(QStringLiteral("wysbh")).AsString();
     bool failed = false;
     const int level = GetMaxXzcs(w, failed, message) + 1;
     if (failed)
-        return false;
+        return std::nullopt;
     const TXzContext c = newContext(true, level);
 
     TDBTransaction tran;
     if (!tran.Started()) {
         message = DBLastError();
-        return false;
+        return std::nullopt;
     }
     for (const char* t : { "sbzb", "sbcb", "fkb" }) {
         const QString live = QString::fromLatin1(t);
         if (!DelJCXXB(c, live + QStringLiteral("bg"), agent, w, message)
             || !CopyJCXXB(c, live, live + QStringLiteral("bg"), agent, w, message))
-            return false;
+            return std::nullopt;
     }
     if (!DelJCXXB(c, QStringLiteral("fkb"), agent, w, message))
-        return false;
+        return std::nullopt;
     for (const char* t : { "kjywrxxb", "cztfyjseb" }) {
         const QString live = QString::fromLatin1(t);
         if (!DelJCXXB(c, live + QStringLiteral("bg"), agent, w, message)
             || !CopyJCXXB(c, live, live + QStringLiteral("bg"), agent, w, message))
-            return false;
+            return std::nullopt;
     }
     for (const TDetailTable& t : DetailTables()) {
         const QString live = lower(t.name);
         if (!DelMxb(c, live + QStringLiteral("bg"), agent, month, message)
             || !CopyMxb(c, live, live + QStringLiteral("bg"), agent, month, message, t.blocks))
-            return false;
+            return std::nullopt;
     }
     if (!DelKjbgb(c, QStringLiteral("kjsdsbgbbg"), agent, w, message)
         || !CopyKjbgb(c, QStringLiteral("kjsdsbgb"), QStringLiteral("kjsdsbgbbg"), agent, w, message))
-        return false;
+        return std::nullopt;
     if (!Exec({ QStringLiteral("UPDATE sbzb SET sbbz = 0, sbfk = 0, kkfk = 0, sblx = 1, sbcs = COALESCE(sbcs, 0) + 1 "
                                "WHERE kjywrbm = :a AND wysbh = :w"),
             agentW(agent, w) })) {
         message = QStringLiteral("解除数据锁定出错！");
-        return false;
+        return std::nullopt;
     }
     if (!tran.Commit()) {
         message = QStringLiteral("解除数据锁定出错！");
-        return false;
+        return std::nullopt;
     }
-    SetDeclarationType(1);
-    return true;
+    return SetDeclarationType(1);
 }
 
 bool StartZC(const QString& agent, const QString& declarationMonth, const QString& incomeMonth)

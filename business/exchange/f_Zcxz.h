@@ -9,6 +9,7 @@
 #include "Palvere.h"
 #include <QDate>
 #include <QString>
+#include <optional>
 
 // ---- State of a month's declarations (agent code, month "YYYYMM") -----------------------------
 
@@ -38,10 +39,11 @@ MORVID_EXPORT QDate GetZzrq(const QString& month);
 
 // Reopens the month's accepted declaration as a correction: every declaration table of the month
 // is copied into its change copy at the next correction level, the declaration's counter SBCS is
-// raised, SBBZ/SBFK/KKFK become 0 and SBLX 1, all in one transaction; sets giSBLX to 1 on success.
-// False with the reason, among them "本月已进行了单独的自查申报，不能进行修正申报！" and
-// "申报反馈失败或未获取反馈，不能进行修正申报！"; the database is then as before.
-MORVID_EXPORT bool StartXZ(const QString& agent, const QString& month, QString& message);
+// raised, SBBZ/SBFK/KKFK become 0 and SBLX 1, all in one transaction; on success the run's
+// declaration type becomes 1 and the run it leaves is handed back, for the caller to go on in.
+// Nothing with the reason, among them "本月已进行了单独的自查申报，不能进行修正申报！" and
+// "申报反馈失败或未获取反馈，不能进行修正申报！"; the database and the run are then as before.
+MORVID_EXPORT std::optional<TRunState> StartXZ(const QString& agent, const QString& month, QString& message);
 // Stores the self-check month row of SBFB (empty WYSBH, the declaration month and the income month
 // it covers, sbzt 0, no tax). True when stored. The caller decides whether a self-check may start.
 MORVID_EXPORT bool StartZC(const QString& agent, const QString& declarationMonth, const QString& incomeMonth);

@@ -61,6 +61,9 @@ struct TProxyParams {
 };
 // Tests the configured server (first server of the host's communication configuration), keeps
 // the result in gbNetConnected and sends message 1288 to the window of class "Tfrm_Quenda".
+// The test goes out in `run` (the run of the exchange that asks for it); without one, the check
+// stands on its own and runs in the host's run as it stands now.
+MORVID_EXPORT void SetNetStatus(const TRunState& run);
 MORVID_EXPORT void SetNetStatus();
 // GET of the proxy test page through the proxy (false with "没有配置代理服务器参数信息！" when
 // `params` is null).

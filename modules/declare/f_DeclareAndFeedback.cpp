@@ -49,7 +49,7 @@ Tfrm_DeclareAndFeedback* DeclarePage()
 Tfrm_DeclareAndFeedback::Tfrm_DeclareAndFeedback(QWidget* parent) : Tfrm_Custom(parent)
 {
     setObjectName(QStringLiteral("frm_DeclareAndFeedback"));
-    Presenter = new TDeclarePresenter(TRunState::Current(), this);
+    Presenter = new TDeclarePresenter(Run, this);   // the run the page is made in
     if (ModuleToolbar()) {
         QAction* close = ModuleToolbar()->addAction(QStringLiteral("关闭(&X)"));
         close->setObjectName(QStringLiteral("ToolButton1"));

@@ -380,7 +380,7 @@ void showLines(const QStringList& lines, const QString& caption)
 void NetDeclareMultiMonths()
 {
     TRunStateScope restore;
-    const TRunState run = TRunState::Current();
+    const TRunState run = restore.Saved();   // the run the sending starts in
     QStringList lines, months = run.BLMonths, statuses, numbers;
     QString message;
     if (!BatchListForMonths(run.Agent, months, 0, false, statuses, numbers, message)) {
@@ -486,7 +486,7 @@ bool ExportMediumMonths(const TRunState& run, const std::function<bool(QString&)
 void MediumDeclareMultiMonths()
 {
     TRunStateScope restore;
-    const TRunState run = TRunState::Current();
+    const TRunState run = restore.Saved();   // the run the export starts in
     QStringList lines;
     QString outer;
     const auto choose = [](QString& folder) {

@@ -298,18 +298,16 @@ void Tfrm_Blgj::sBtnExitClick()
     close();
 }
 
-void Tfrm_Blgj::RefreshNsrs()
+void Tfrm_Blgj::RefreshNsrs(const TRunState& run)
 {
-    const TRunState run = TRunState::Current();
     TTreeListModel* m = tlMain->Model();
     for (int r = 0; r < m->RowCount(); ++r)
         if (!(RowMonth(r) < run.SDYF))
             m->SetValue(r, colCount, CountMonthTaxpayers(run.Agent, RowMonth(r)));
 }
 
-void Tfrm_Blgj::RefreshMxData()
+void Tfrm_Blgj::RefreshMxData(const TRunState& run)
 {
-    const TRunState run = TRunState::Current();
     TTreeListModel* m = tlMain->Model();
     for (int r = 0; r < m->RowCount(); ++r) {
         if (RowMonth(r) != run.SDYF)
@@ -322,9 +320,8 @@ void Tfrm_Blgj::RefreshMxData()
     }
 }
 
-void Tfrm_Blgj::RefreshHarlox()
+void Tfrm_Blgj::RefreshHarlox(const QString& agent)
 {
-    const QString agent = TRunState::Current().Agent;
     TTreeListModel* m = tlMain->Model();
     for (int r = 0; r < m->RowCount(); ++r)
         m->SetValue(r, colStatus, GetBackEntryStatusText(agent, RowMonth(r)));

@@ -33,9 +33,11 @@ public:
     void RunForMonths(QObject* sender, const QString& condition, const QString& emptyMessage);
     void sBtnChangeSysClick();
     void sBtnExitClick();
-    void RefreshNsrs();
-    void RefreshMxData();
-    void RefreshHarlox();
+    // The refreshes the host asks for, each in the run (or of the agent) of its entry: the
+    // taxpayer counts, the income and tax of the run's income month, the months' states.
+    void RefreshNsrs(const TRunState& run);
+    void RefreshMxData(const TRunState& run);
+    void RefreshHarlox(const QString& agent);
     QString RowMonth(int row) const;
     // Ends back-entry now (the run state put back) and lets the page go once control is back in
     // the event loop; from then on it is no longer the back-entry page.

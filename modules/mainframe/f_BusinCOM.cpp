@@ -76,7 +76,7 @@ void TBCOM::refreshStatusBar()
 void TBCOM::RunStartupComm()
 {
     SplashStatus(QStringLiteral("正在与税务局端服务器进行通讯..."));
-    SetNetStatus();
+    SetNetStatus(run_);
     CloseSplash();
     if (!gbNetConnected)
         return;

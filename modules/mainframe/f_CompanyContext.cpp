@@ -162,7 +162,7 @@ bool ReadSysConfigSwitches()
     return true;
 }
 
-bool InitCompanyContext()
+std::optional<TRunState> InitCompanyContext()
 {
     // 1-2: who works for whom
     TDataVO* company = GetCompanyInfoVO();
@@ -186,7 +186,7 @@ bool InitCompanyContext()
     // 4: is the agent known?
     QString knownCode;
     if (!FindAgentCode(gsCurrentEnterpriseSwdjzh, knownCode))
-        return false;
+        return std::nullopt;
     const bool newAgent = knownCode.isEmpty();
     if (!newAgent && now.Agent.isEmpty())
         now = SetRunAgent(knownCode);
@@ -202,18 +202,18 @@ bool InitCompanyContext()
             QString text;
             try {
                 if (!OpenWindow(text))
-                    return false;
+                    return std::nullopt;
             } catch (...) {
-                return false;
+                return std::nullopt;
             }
         }
         if (!takeInAgent(agentBag()))
-            return false;
+            return std::nullopt;
         if (ApplyRegionDifferences(companyText("XZQHDM"), 1, nullptr) != 0)
-            return false;
+            return std::nullopt;
         if (!ReadSysConfigSwitches()) {
             InfoMsgBox(QStringLiteral("初始化配置参数失败！"));
-            return false;
+            return std::nullopt;
         }
     }
     // 6
@@ -224,7 +224,7 @@ bool InitCompanyContext()
         QString text;
         if (!DealwithDsxxKjywrbm(now, text)) {
             InfoMsgBox(text);
-            return false;
+            return std::nullopt;
         }
         if (TDataVO* bag = agentBag()) {
             now = SetRunAgent(bag->getStringParameter(QStringLiteral("KJYWRBM")));
@@ -238,14 +238,14 @@ bool InitCompanyContext()
         GetMainFrameDataVO() ? GetMainFrameDataVO()->getStringParameter(QStringLiteral("DLCS_NSRSBH")) : QString();
     if (!runFor.isEmpty() && runFor != companyText("QYSBH")) {
         ErrorMsgBox(QStringLiteral("校验失败：运行参数中的纳税人识别号与系统当前纳税人识别号不一致！"));
-        return false;
+        return std::nullopt;
     }
     // 8
     gbYyyshy = false;
     gdYycyFykcbz = 0;
     if (!InitYyyshy(now.Agent)) {
         ErrorMsgBox(QStringLiteral("初始化远洋货物运输行业信息失败！"));
-        return false;
+        return std::nullopt;
     }
     // 9: months; from here on the run is set and the steps below work in it
     now = SetIncomeMonth(GetCurrentAccountantYM());
@@ -265,12 +265,12 @@ bool InitCompanyContext()
     if (!Get_Xml_Jsgs_Pchar_Ready(GetConfigXML(QStringLiteral("1002"), run.Agent))) {
         Error(QStringLiteral("0"), QStringLiteral("个人所得税计算公式加载失败：") + Vashel_LastError());
         ErrorMsgBox(GetLastErrMsg(1005007, QString(), 1));
-        return false;
+        return std::nullopt;
     }
     // 13
     if (!GetSBBUpdateStatus(run)) {
         ErrorMsgBox(QStringLiteral("取报表申报状态时出错！"));
-        return false;
+        return std::nullopt;
     }
     // The dictionaries of tax offices, industries, registration types and report flags; a
     // broken document would make every code of it unknown, so the operator is told.
@@ -282,7 +282,7 @@ bool InitCompanyContext()
     }
     // 14: write-back of downloaded agent data
     if (!writeBackAgentData(run))
-        return false;
+        return std::nullopt;
     // 15: shareholder group, by the one rule on the raw listed flag
     if (TDataVO* bag = agentBag()) {
         TEnInfo info;
@@ -292,8 +292,8 @@ bool InitCompanyContext()
     // 16
     QString backEntryStart, backEntryEnd;
     if (ReadBackEntryMonths(run.Agent, backEntryStart, backEntryEnd))
-        SetBackEntryRange(backEntryStart, backEntryEnd);
-    return true;
+        return SetBackEntryRange(backEntryStart, backEntryEnd);
+    return run;
 }
 
 TCleanupOps& CleanupOps()

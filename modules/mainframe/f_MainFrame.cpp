@@ -303,7 +303,7 @@ Tfrm_MainFrame::Tfrm_MainFrame(QWidget* parent) : Tfrm_Custom(parent)
     Timer1->setInterval(1000);
     connect(Timer1, &QTimer::timeout, this, [this] { Timer1Timer(); });
 
-    InitPage();
+    InitPage(Run);   // the run the page is made in
 }
 
 Tfrm_MainFrame::~Tfrm_MainFrame()
@@ -327,10 +327,9 @@ void Tfrm_MainFrame::SetXPControls()
     tlWY->setStyleSheet(tlWY->styleSheet());
 }
 
-void Tfrm_MainFrame::InitPage()
+void Tfrm_MainFrame::InitPage(const TRunState& run)
 {
     SetXPControls();
-    const TRunState run = TRunState::Current();
     LoadPastMonths(run.Agent, run.AccountantYM);
     LoadCurrentMonths(run);
 }
@@ -492,7 +491,8 @@ void Tfrm_MainFrame::sbtnQDXZClick()
     if (!ConfirmMsgBoxA(QStringLiteral("确定要对[") + MonthText(run.AccountantYM) + QStringLiteral("]进行修正申报吗？")))
         return;
     QString text;
-    if (!StartXZ(run.Agent, run.AccountantYM, text)) {
+    const std::optional<TRunState> started = StartXZ(run.Agent, run.AccountantYM, text);
+    if (!started) {
         InfoMsgBox(text);
         LiWriteSysLog(run.Agent, QStringLiteral("启动【%1】月修正失败，失败信息为：%2！").arg(run.AccountantYM, text));
         return;
@@ -501,7 +501,7 @@ void Tfrm_MainFrame::sbtnQDXZClick()
     sbtnQDXZ->setEnabled(false);
     sbtnCX->setEnabled(true);
     LoadPastMonths(run.Agent, run.AccountantYM);
-    const TRunState listed = LoadCurrentMonths(run);
+    const TRunState listed = LoadCurrentMonths(*started);
     GetSBBUpdateStatus(listed);
     PostDeclarePageReload();
     LiWriteSysLog(run.Agent, QStringLiteral("启动【%1】月修正成功！").arg(run.AccountantYM));
@@ -613,11 +613,11 @@ void Tfrm_MainFrame::sbtnAddWSBClick()
     RunQuendaDialog(dlg);
 }
 
-void Tfrm_MainFrame::RefreshDQYNSE()
+void Tfrm_MainFrame::RefreshDQYNSE(const TRunState& run)
 {
     const int row = tlDQ->FocusedRow();
     if (row >= 0)
-        tlDQ->Model()->SetValue(row, dqYNSE, SumMonthTax(TRunState::Current()));
+        tlDQ->Model()->SetValue(row, dqYNSE, SumMonthTax(run));
 }
 
 void Tfrm_MainFrame::ShowHome()

@@ -43,14 +43,16 @@ public:
     ~Tfrm_MainFrame() override;
 
     void SetXPControls() override;
-    void InitPage();
+    // The page's lists in `run`: the past months and the current ones (whose choice is taken in).
+    void InitPage(const TRunState& run);
     void LoadPastMonths(const QString& agent, const QString& month);
     // The current months of the run's agent in its accounting month; the list's choice is taken
     // into the run, and the run it leaves is handed back (`run` itself when it chooses nothing).
     TRunState LoadCurrentMonths(const TRunState& run);
     // The back-entry panel and the home panel alternate.
     void ShowHome();
-    void RefreshDQYNSE();
+    // The tax of the chosen current month, summed again in `run`.
+    void RefreshDQYNSE(const TRunState& run);
 
     // Handlers (public so that the host glue and tests can drive them like the widgets do).
     void tlDQClick();

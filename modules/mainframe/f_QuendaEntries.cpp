@@ -41,7 +41,7 @@ extern "C" QUENDA_EXPORT int ShowFrmView(intptr_t appHandle, intptr_t parent, ch
         if (created)
             Quenda::SetStartupExchangeFlag(false);
         ShowFormInMainFrame(parent, page, params ? QString::fromUtf8(params) : QString());
-        page->InitPage();
+        page->InitPage(TRunState::Current());
         page->ShowHome();
         return 1;
     } catch (...) {
@@ -79,7 +79,7 @@ extern "C" QUENDA_EXPORT int RefreshDQYNSE(intptr_t, intptr_t, char*)
     Quenda::Tfrm_MainFrame* page = Quenda::MainFramePage();
     if (!page)
         return 0;
-    page->RefreshDQYNSE();
+    page->RefreshDQYNSE(TRunState::Current());
     return 1;
 }
 
@@ -98,21 +98,21 @@ extern "C" QUENDA_EXPORT int ShowBlgj(intptr_t, intptr_t, char*)
 extern "C" QUENDA_EXPORT int RefreshNsrs(intptr_t, intptr_t, char*)
 {
     if (Quenda::Tfrm_Blgj* page = Quenda::BackEntryPage())
-        page->RefreshNsrs();
+        page->RefreshNsrs(TRunState::Current());
     return 1;
 }
 
 extern "C" QUENDA_EXPORT int RefreshMxData(intptr_t, intptr_t, char*)
 {
     if (Quenda::Tfrm_Blgj* page = Quenda::BackEntryPage())
-        page->RefreshMxData();
+        page->RefreshMxData(TRunState::Current());
     return 1;
 }
 
 extern "C" QUENDA_EXPORT int RefreshHarlox(intptr_t, intptr_t, char*)
 {
     if (Quenda::Tfrm_Blgj* page = Quenda::BackEntryPage())
-        page->RefreshHarlox();
+        page->RefreshHarlox(TRunState::Current().Agent);
     // the declaration runs that end here changed the states an open declaration page shows
     PostDeclarePageReload();
     return 1;

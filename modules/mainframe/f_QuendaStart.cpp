@@ -123,10 +123,11 @@ bool RunStartupSequence()
     }
     if (!UpgradeDatabase())
         return false;
-    if (!InitCompanyContext())
+    // the run the start sets up
+    const std::optional<TRunState> run = InitCompanyContext();
+    if (!run)
         return false;
-    // the run the start has just set up
-    return ClearUndeclaredHistory(TRunState::Current());
+    return ClearUndeclaredHistory(*run);
 }
 
 uint8_t InitSubAppImpl(intptr_t appHandle, char* params)

@@ -19,6 +19,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <optional>
 
 struct TEnInfo;
 
@@ -50,7 +51,8 @@ void SetStartupExchangeFlag(bool on);
 
 // ---- Agent context ---------------------------------------------------------------------------
 QUENDA_EXPORT bool ReadSysConfigSwitches();
-bool InitCompanyContext();
+// Sets the run up for the host's company and agent; the run it leaves, nothing when it failed.
+std::optional<TRunState> InitCompanyContext();
 // The clean-up of the run's agent's previous month (before the run's accounting month).
 QUENDA_EXPORT bool ClearUndeclaredHistory(const TRunState& run);
 // "YYYYMM" of the month before (January to December of the year before).

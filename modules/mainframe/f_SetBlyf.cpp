@@ -150,7 +150,7 @@ bool EnterBackEntry(const TRunState& run, QString& message)
     case 2: {
         QString start, end;
         {
-            Tfrm_SetBlyf dlg;
+            Tfrm_SetBlyf dlg(agent);
             RunQuendaDialog(dlg);
             if (dlg.Cancelled())
                 return false;
@@ -170,7 +170,7 @@ bool EnterBackEntry(const TRunState& run, QString& message)
 
 // ---- Dialog -----------------------------------------------------------------------------------
 
-Tfrm_SetBlyf::Tfrm_SetBlyf(QWidget* parent) : Tfrm_CustomDlg(parent), agent_(TRunState::Current().Agent)
+Tfrm_SetBlyf::Tfrm_SetBlyf(const QString& agent, QWidget* parent) : Tfrm_CustomDlg(parent), agent_(agent)
 {
     setObjectName(QStringLiteral("Tfrm_SetBlyf"));
     SetTitles(QStringLiteral("设置补录起止月份"), QStringLiteral("设置补录起止月份"));

@@ -31,7 +31,8 @@ QUENDA_EXPORT bool RunBackEntrySetup(const TRunState& run, const QString& start,
 class QUENDA_EXPORT Tfrm_SetBlyf : public Tfrm_CustomDlg {
     Q_OBJECT
 public:
-    explicit Tfrm_SetBlyf(QWidget* parent = nullptr);
+    // The months of `agent`, the agent of the run that asks.
+    explicit Tfrm_SetBlyf(const QString& agent, QWidget* parent = nullptr);
 
     void FormCreate();
     void sBtnCloseClick();   // "确定"
@@ -48,7 +49,7 @@ public:
 
 private:
     void resetStart();
-    QString agent_;   // the run's agent when the dialog opened
+    QString agent_;   // the agent of the run that opened the dialog
     bool cancelled_ = true;
     QString start_;
     QString end_;

@@ -255,7 +255,7 @@ void Tfrm_evidence_print::StartRun(const TRunState& run)
 
 TTaxPrintProcess* Tfrm_evidence_print::Process()
 {
-    if (!process_) StartRun(TRunState::Current());   // the page's first use starts its run
+    if (!process_) StartRun(Run);   // the page's first use starts the page's run
     return process_.get();
 }
 

@@ -112,6 +112,7 @@ bool TfrmImportSelfExam::eventFilter(QObject* o, QEvent* e)
 void TfrmImportSelfExam::showEvent(QShowEvent* e)
 {
     Tfrm_Custom::showEvent(e);
+    Run = TRunState::Current();   // the run the page is shown in
     PageShown();
 }
 
@@ -122,7 +123,6 @@ void TfrmImportSelfExam::RunChanged(const TRunState&)
 
 void TfrmImportSelfExam::PageShown()
 {
-    Run = TRunState::Current();   // the run the page is shown in
     FillImportTypes();
     ShowSelfExamMonth();
     if (Run.CBBZ == 2) cbxImportTypeChange();

@@ -42,7 +42,7 @@ public:
     void ShowSelfExamMonth();
     void cbxImportTypeChange();
     void btnImptClick();
-    // After FillImportTypes / ShowSelfExamMonth when the page is shown.
+    // After FillImportTypes / ShowSelfExamMonth when the page is shown, in the page's Run.
     void PageShown();
     void SetXPControls() override;
 

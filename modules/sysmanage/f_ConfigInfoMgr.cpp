@@ -191,16 +191,15 @@ bool Tfrm_ConfigInfoMgr::RefreshConfigList(QString& msg)
     return true;
 }
 
-void Tfrm_ConfigInfoMgr::DownloadConfigInfo()
+void Tfrm_ConfigInfoMgr::DownloadConfigInfo(const TRunState& run)
 {
     SplashStatus(QStringLiteral("正在与税务局端服务器进行通讯..."));
-    SetNetStatus();
+    SetNetStatus(run);
     CloseSplash();
     ResultList.clear();
 
     // The tasks run on the runner's worker: they only exchange and keep their texts; the list,
     // the tax engine and the host's records are brought up to date here after the run.
-    const TRunState run = TRunState::Current();   // the run the download works in
     QString configMsg, agentMsg;
     bool configOk = false, agentOk = false;
     f_ProgressUnit::TTaskList list(QStringLiteral("税务局信息获取"), false, true, false);
@@ -234,7 +233,7 @@ void Tfrm_ConfigInfoMgr::DownloadConfigInfo()
     ShowResultInfo(ResultList.join(QStringLiteral("\r\n")), QString(), false, false);
 }
 
-void Tfrm_ConfigInfoMgr::ImportConfigFile()
+void Tfrm_ConfigInfoMgr::ImportConfigFile(const TRunState& clicked)
 {
     ResultList.clear();
     const QString file = edtPZBFileName->text().trimmed();
@@ -244,7 +243,7 @@ void Tfrm_ConfigInfoMgr::ImportConfigFile()
     }
     const QString name = QFileInfo(file).fileName();
     const QString separator(48, QLatin1Char('-'));
-    TRunState run = TRunState::Current();   // the run the import works in, for the dialog's agent
+    TRunState run = clicked;   // the run the import works in, for the dialog's agent
     run.Agent = Agent;
     sBtnOK->setEnabled(false);
     sBtnClose->setEnabled(false);
@@ -287,8 +286,9 @@ void Tfrm_ConfigInfoMgr::ImportConfigFile()
 
 void Tfrm_ConfigInfoMgr::sBtnOKClick()
 {
-    if (rbnDownload->isChecked()) DownloadConfigInfo();
-    else ImportConfigFile();
+    const TRunState run = TRunState::Current();   // the run the chosen way works in
+    if (rbnDownload->isChecked()) DownloadConfigInfo(run);
+    else ImportConfigFile(run);
     gbConfigInfoOpen = false;
     done(QDialog::Accepted);
 }

@@ -25,8 +25,9 @@ public:
     // Fills "最新更新时间" (new ids added at the end), then reloads the registration-type flag
     // and the tax formulas of the new 1002. Interface thread.
     bool RefreshConfigList(QString& msg);
-    void DownloadConfigInfo();
-    void ImportConfigFile();
+    // The two ways of 确定, each in the run of the click.
+    void DownloadConfigInfo(const TRunState& run);
+    void ImportConfigFile(const TRunState& run);
     void UpdateSourceControls();
     void sBtnOKClick();
     void sBtnSelectPzbFileClick();

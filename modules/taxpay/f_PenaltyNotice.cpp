@@ -346,8 +346,8 @@ void Tfrm_Cfgz::BtnAcceptClick()
 {
     const QString order = Order();
     RunDialogExchange(
-        QStringLiteral("下载行政处罚决定书"),
-        [order, run = TRunState::Current()](QString& message) { return HttpCom(caDownLoadCFJDS, message, order, QString(), run); },
+        TRunState::Current(), QStringLiteral("下载行政处罚决定书"),
+        [order](const TRunState& run, QString& message) { return HttpCom(caDownLoadCFJDS, message, order, QString(), run); },
         ExchangeSucceeded, MessageLines, &LastResultText);
     if (ExchangeSucceeded)
         accept();

@@ -165,8 +165,8 @@ void Tfrm_TaxPay::UpdatePayButton()
 void Tfrm_TaxPay::BtnJsClick()
 {
     RunDialogExchange(
-        QStringLiteral("获取滞纳金"),
-        [run = TRunState::Current()](QString& message) { return HttpCom(caDownLoadZNJ, message, QString(), QString(), run); },
+        TRunState::Current(), QStringLiteral("获取滞纳金"),
+        [](const TRunState& run, QString& message) { return HttpCom(caDownLoadZNJ, message, QString(), QString(), run); },
         ExchangeSucceeded, MessageLines, &LastResultText);
     if (ExchangeSucceeded) {
         LoadPaymentRows();
@@ -179,7 +179,8 @@ void Tfrm_TaxPay::BtnSkjnClick()
     // The computed late-fee rows go in the same transaction as the payment's store; a row that
     // cannot be deleted stops the payment before anything is sent.
     RunDialogExchange(
-        QStringLiteral("税款缴纳"), [run = TRunState::Current()](QString& message) { return PayWithLateFeeCleared(message, run); },
+        TRunState::Current(), QStringLiteral("税款缴纳"),
+        [](const TRunState& run, QString& message) { return PayWithLateFeeCleared(message, run); },
         ExchangeSucceeded, MessageLines, &LastResultText);
     if (ExchangeSucceeded) {
         LoadPaymentRows();

@@ -74,11 +74,12 @@ void DiscardBackspace(QComboBox* combo)
     combo->installEventFilter(new TBackspaceFilter(combo));
 }
 
-void RunDialogExchange(const QString& description, const std::function<bool(QString&)>& exchange,
-    bool& succeeded, QStringList& lines, QString* shownText)
+void RunDialogExchange(const TRunState& run, const QString& description,
+    const std::function<bool(const TRunState&, QString&)>& exchange, bool& succeeded, QStringList& lines,
+    QString* shownText)
 {
     SplashStatus(QStringLiteral("正在与税务局端服务器进行通讯..."));
-    SetNetStatus();
+    SetNetStatus(run);
     CloseSplash();
     lines.clear();
     succeeded = false;
@@ -87,7 +88,7 @@ void RunDialogExchange(const QString& description, const std::function<bool(QStr
         QString message;
         bool ok = false;
         try {
-            ok = exchange(message);
+            ok = exchange(run, message);
         } catch (...) {
             ok = false;
         }

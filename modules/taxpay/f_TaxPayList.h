@@ -3,6 +3,7 @@
 // "#,##0.00;-#,##0.00", the header colour of the host's tool bar, pick lists that ignore
 // backspace, and the exchange run of the dialogs (status window, one task on the task-list
 // runner, the result window).
+#include "Palvere.h"
 #include "TesselTreeList.h"
 
 #include <QString>
@@ -46,9 +47,11 @@ void DiscardBackspace(QComboBox* combo);
 // task `description` on a task list titled "税务局信息获取" (closes when done, no cancel) that
 // calls `exchange`, then the result window with the message lines. `succeeded` is false before
 // the run and false when the exchange throws; the message lines get the exchange's message.
-// The task runs on the runner's worker thread and writes only `succeeded` and `lines`.
-void RunDialogExchange(const QString& description, const std::function<bool(QString&)>& exchange,
-    bool& succeeded, QStringList& lines, QString* shownText = nullptr);
+// The task runs on the runner's worker thread and writes only `succeeded` and `lines`. The state
+// is tested and the exchange runs in `run`, the run of the dialog's click.
+void RunDialogExchange(const TRunState& run, const QString& description,
+    const std::function<bool(const TRunState&, QString&)>& exchange, bool& succeeded, QStringList& lines,
+    QString* shownText = nullptr);
 
 // The text "个人所得税" of the tax kind "06", else the empty text (the lists) or the code itself.
 QString TaxKindText(const QString& zsxm, bool codeWhenOther);

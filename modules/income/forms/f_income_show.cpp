@@ -16,13 +16,13 @@ int showIncomePage(int kindNo, intptr_t app, intptr_t parent, char* params, bool
     try {
         const TIncomeKindDesc* kind = IncomeKindByNo(kindNo);
         if (!kind) return 0;
-        if (checkFormulas && !checkJsgsAdapttoCurVersion(TRunState::Current())) return 0;
+        const TRunState run = TRunState::Current();   // the run the page starts in
+        if (checkFormulas && !checkJsgsAdapttoCurVersion(run)) return 0;
         if (GetMainFrameInfo()->Version.contains(QStringLiteral("1.1")))
             SendMainFrameCopyData(WEXO_CD_BEFORESHOW, QString());
         SetModuleAppHandle(app);
         Tfrm_income_list* page = EnsureIncomePage(*kind);
         ShowFormInMainFrame(parent, page, params ? QString::fromUtf8(params) : QString(), QString(), QString(), false);
-        const TRunState run = TRunState::Current();   // the run the page starts in
         page->Guarded([page, run] { page->SetupPage(run); });
         return 1;
     } catch (...) {

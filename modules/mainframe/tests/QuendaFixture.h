@@ -226,7 +226,7 @@ protected:
     static Quenda::Tfrm_MainFrame* page()
     {
         Quenda::Tfrm_MainFrame* p = Quenda::EnsureMainFramePage();
-        p->InitPage();
+        p->InitPage(TRunState::Current());
         return p;
     }
 };

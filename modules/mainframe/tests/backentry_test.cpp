@@ -225,7 +225,7 @@ TEST_F(BackEntryTest, PageListsTheMonthsAndTransfersOnlyAuditedOnes)
          kA1);
 
     Quenda::Tfrm_MainFrame* main = Quenda::EnsureMainFramePage();
-    main->InitPage();
+    main->InitPage(TRunState::Current());
     ShowBlgj(0, 0, nullptr);
     Quenda::Tfrm_Blgj* page = Quenda::BackEntryPage();
     ASSERT_NE(page, nullptr);
@@ -260,8 +260,8 @@ TEST_F(BackEntryTest, PageListsTheMonthsAndTransfersOnlyAuditedOnes)
     Exec(QStringLiteral("INSERT INTO FGZXJB (KJYWRBM, ZZLX, ZZHM, FFYF, ZCYF, SRE, SJYNSE, CBBZ) VALUES "
                         "(:a, 10, 'P3', '202311', '202311', 2500000, 0.75, 0)"),
          kA1);
-    page->RefreshNsrs();
-    page->RefreshMxData();
+    page->RefreshNsrs(TRunState::Current());
+    page->RefreshMxData(TRunState::Current());
     footerIs({{1, "合计：3"}, {2, "16"}, {3, "2,509,000.50"}, {4, "301.00"}});
     // money grouped by thousands in the cells as in the footer ("#,##0.00;-#,##0.00")
     EXPECT_EQ(Texts(page->tlMain, 3), (QStringList{"9,000.50", "2,500,000.00", "0.00"}));
@@ -345,7 +345,7 @@ TEST_F(BackEntryTest, DialogScreenshot)
     const QString out = qEnvironmentVariable("WEXO_SCREENSHOT_DIR");
     if (out.isEmpty()) GTEST_SKIP() << "WEXO_SCREENSHOT_DIR not set";
     Declare(QStringLiteral("W1"), QStringLiteral("202401"), 1, 3);
-    Quenda::Tfrm_SetBlyf dlg;
+    Quenda::Tfrm_SetBlyf dlg(TRunState::Current().Agent);
     dlg.show();
     QApplication::processEvents();
     EXPECT_TRUE(dlg.grab().save(out + QStringLiteral("/backentry_setup.png")));

@@ -274,7 +274,7 @@ TEST_F(CorrectionPageTest, AnAddedMonthStaysListedUntilItsSelfCheckStarts)
         QTest::mouseClick(dlg.sBtnConfirm, Qt::LeftButton);
     });
     QTest::mouseClick(p->sbtnAddWSB, Qt::LeftButton);
-    p->InitPage();
+    p->InitPage(TRunState::Current());
     EXPECT_EQ(Texts(p->tlWY, 1), (QStringList{QStringLiteral("2024年03月"), QStringLiteral("2024年01月")}));
     EXPECT_EQ(Texts(p->tlWY, 3), (QStringList{QStringLiteral("正常"), QStringLiteral("自查")}));
 
@@ -285,7 +285,7 @@ TEST_F(CorrectionPageTest, AnAddedMonthStaysListedUntilItsSelfCheckStarts)
     QTest::mouseClick(p->sbtnQDZC, Qt::LeftButton);
     ASSERT_TRUE(Asked().contains(QStringLiteral("启动自查成功！"))) << Asked().toStdString();
     EXPECT_TRUE(Quenda::TMainFramePresenter::AddedMonths(kAgent).isEmpty());
-    p->InitPage();
+    p->InitPage(TRunState::Current());
     EXPECT_EQ(Texts(p->tlWY, 1), (QStringList{QStringLiteral("2024年03月"), QStringLiteral("2024年01月")}));
 }
 

@@ -85,7 +85,7 @@ TEST_F(MainPageTest, CurrentListAndTheGlobalsItsRowsSet)
     EXPECT_EQ(giSBLX, 0) << "the month's own declaration type: its build still checks the regular wages";
     EXPECT_EQ(Texts(p->tlDQ, 0), (QStringList{"否", "是"}));
     Quenda::Tfrm_MainFrame& page = *p;
-    page.RefreshDQYNSE();
+    page.RefreshDQYNSE(TRunState::Current());
     EXPECT_EQ(page.tlDQ->Model()->Text(1, 3), QStringLiteral("7.00"));
     // the ticked row again changes nothing
     gsSDYF = QStringLiteral("unchanged");

@@ -145,7 +145,7 @@ protected:
             home->resize(1366, 700);
             home->show();
         }
-        home->InitPage();
+        home->InitPage(TRunState::Current());
         QApplication::processEvents();
         return home;
     }

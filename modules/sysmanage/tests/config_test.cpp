@@ -149,7 +149,7 @@ TEST_F(ConfigTest, DownloadShowsOneLinePerExchangeWhenBothFail)
     refused.errorText = QStringLiteral("扣缴义务人未登记");
     server.setAnswer(refused);
     Tfrm_ConfigInfoMgr dlg;
-    dlg.DownloadConfigInfo();
+    dlg.DownloadConfigInfo(TRunState::Current());
     ASSERT_EQ(dlg.ResultList.size(), 2);
     EXPECT_TRUE(dlg.ResultList[0].contains(QStringLiteral("扣缴义务人未登记")));
     EXPECT_EQ(Scalar(QStringLiteral("SELECT kjywrmc FROM kjywrxxb WHERE kjywrbm = 'A1'")).toString(), QStringLiteral("某公司"));
@@ -166,7 +166,7 @@ TEST_F(ConfigTest, ReceivingServerSetInTheNetworkDialogServesTheNextExchange)
     WriteIniValueString(gsSysConfigFile, QStringLiteral("HTTP"), QStringLiteral("URL"), QString());
     {
         Tfrm_ConfigInfoMgr before;
-        before.DownloadConfigInfo();
+        before.DownloadConfigInfo(TRunState::Current());
         EXPECT_TRUE(server.requests().isEmpty()) << "no server yet";
     }
 
@@ -186,7 +186,7 @@ TEST_F(ConfigTest, ReceivingServerSetInTheNetworkDialogServesTheNextExchange)
     TakeAsked();
     server.setHandler(6002, agentAnswer);
     Tfrm_ConfigInfoMgr dlg;
-    dlg.DownloadConfigInfo();
+    dlg.DownloadConfigInfo(TRunState::Current());
     EXPECT_FALSE(server.requests().isEmpty()) << dlg.ResultList.join(QStringLiteral("|")).toStdString();
     EXPECT_EQ(Scalar(QStringLiteral("SELECT kjywrmc FROM kjywrxxb WHERE kjywrbm = 'A1'")).toString(), QStringLiteral("新_名%称'[公司]"))
         << dlg.ResultList.join(QStringLiteral("|")).toStdString();
@@ -202,7 +202,7 @@ TEST_F(ConfigTest, ReceivingServerSetInTheNetworkDialogServesTheNextExchange)
     wexotest::pointExchangeAt(server);
     WriteIniValueString(gsSysConfigFile, QStringLiteral("NETWORK"), QStringLiteral("RECEIVE_SERVER_PORT"), QStringLiteral("1"));
     Tfrm_ConfigInfoMgr third;
-    third.DownloadConfigInfo();
+    third.DownloadConfigInfo(TRunState::Current());
     ReadIniValueStr(gsSysConfigFile, QStringLiteral("HTTP"), QStringLiteral("URL"), QString(), url);
     EXPECT_EQ(url, QStringLiteral("http://127.0.0.1:%1/sbsj").arg(server.port()));
 }
