@@ -107,7 +107,7 @@ bool TComBuisin::ServerReachable(QString& message)
     ReadIniValueStr(gsSysConfigFile, QStringLiteral("HTTP"), QStringLiteral("URL"), QString(), url);
     if (TestConnected(url))
         return true;
-    message = QStringLiteral("无法连接税务局受理服务器！");
+    message = QStringLiteral("连接税务局受理服务器失败！");
     return false;
 }
 

@@ -402,7 +402,7 @@ TEST_F(MultiMonthTest, RefusedRunsSendNothing)
     // the server not reached: the upload's text of it, nothing marked
     server.stop();
     EXPECT_FALSE(upload(msg, "W2"));
-    EXPECT_TRUE(msg.contains(QStringLiteral("无法连接税务局受理服务器！"))) << msg.toStdString();
+    EXPECT_TRUE(msg.contains(QStringLiteral("连接税务局受理服务器失败！"))) << msg.toStdString();
     EXPECT_EQ(row("W2"), "0/0/");
 }
 

@@ -129,7 +129,7 @@ TEST_F(UploadTest, PostFailuresAndUnlockExemptCodes)
 
     server.stop();
     EXPECT_FALSE(upload(msg));
-    EXPECT_TRUE(msg.contains(QStringLiteral("无法连接税务局受理服务器！"))) << msg.toStdString();
+    EXPECT_TRUE(msg.contains(QStringLiteral("连接税务局受理服务器失败！"))) << msg.toStdString();
 }
 
 TEST_F(UploadTest, AnExceptionInsideThePostFailsTheUploadAndClearsTheMark)
