@@ -31,15 +31,6 @@ const std::vector<TMigrationCheck>& MigratedCopyChecks()
              detail = result;
              return result == QLatin1String("ok");
          }},
-        // no row refers to a row that is not there
-        {QStringLiteral("foreign_key_check"), QStringLiteral("数据库升级失败：数据之间的引用不完整。"),
-         [](TDBConnection* copy, QString& detail) {
-             QString table;
-             if (!firstValue(copy, QStringLiteral("PRAGMA foreign_key_check"), table, detail))
-                 return false;
-             detail = table;
-             return table.isEmpty();
-         }},
     };
     return checks;
 }

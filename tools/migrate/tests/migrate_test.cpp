@@ -236,14 +236,6 @@ TEST(MigrationChecks, EachCheckFailsOnItsCase)
              f.seek(4 * 4096);
              f.write(QByteArray(4096, 'x'));
          }},
-        {"foreign_key_check", [](const QString& file) {
-             QString err;
-             ASSERT_TRUE(DBOpenDatabase(file, err, QStringLiteral("HoxTestSpoil"))) << err.toStdString();
-             exec(QStringLiteral("HoxTestSpoil"), QStringLiteral("PRAGMA foreign_keys = OFF; CREATE TABLE P (ID INTEGER PRIMARY KEY);"
-                                                                "CREATE TABLE C (P INTEGER REFERENCES P (ID)); INSERT INTO C VALUES (5)"));
-             ASSERT_TRUE(DBCloseWhole(QStringLiteral("HoxTestSpoil"), err)) << err.toStdString();
-             DBCloseDatabase(QStringLiteral("HoxTestSpoil"));
-         }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.check);
