@@ -361,13 +361,31 @@ void TComBuisin::OwnTempFile(const QString& bareName)
     ownedTempFiles_.insert(bareName);
 }
 
+namespace {
+
+// The message file as this build ships it (install/AppComs/ErrMsgList.xml, compiled in).
+const TErrMsgList& shippedMessages()
+{
+    static const TErrMsgList list = [] {
+        TErrMsgList l;
+        QString err;
+        l.LoadFromFile(QStringLiteral(":/exchange/ErrMsgList.xml"), err);
+        return l;
+    }();
+    return list;
+}
+
+} // namespace
+
 QString TComBuisin::ErrorText(int code)
 {
-    const QString fabrin = FabrinErrorText(code);
     const QString numbered = GetLastErrMsg(code);
-    // The component's own wording stands in when the message file does not know its code.
-    if (!fabrin.isEmpty() && (numbered.isEmpty() || numbered.contains(QString::number(code))))
-        return fabrin;
+    // A working folder's message file from before the component's codes were numbered: the
+    // shipped file's text of the code stands in.
+    const bool componentCode = !FabrinErrorText(code).isEmpty();
+    if (componentCode && (numbered.isEmpty() || numbered.contains(QString::number(code))))
+        if (const TErrMsgItem* shipped = shippedMessages().Find(code))
+            return shipped->Text;
     return numbered;
 }
 

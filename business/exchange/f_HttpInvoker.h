@@ -181,6 +181,9 @@ public:
     // "http://" in front.
     static QString FormatServerIP(const QString& address);
     bool TestConnected(const QString& url);
+    // Whether the receiving server (HTTP/URL of the settings) answers; false with the clerk's
+    // message of an upload that could not reach it.
+    bool ServerReachable(QString& message);
     void Cancel();
     static QString WaitMsg(const QString& text, int& counter);
     static QString EndMsg(const QString& text);
@@ -201,7 +204,9 @@ public:
     QString AnswerFileName(qsizetype index) const;
     QByteArray AnswerFileContent(qsizetype index) const;
     qsizetype answerFileCount() const { return answerFiles_.size(); }
-    // The numbered message of a component or start error code.
+    // The clerk's text of a component or start error code: its numbered message of the working
+    // folder's AppComs/ErrMsgList.xml. A component code (1003001-1003010) that file does not know
+    // takes the text the message file of this build gives it.
     static QString ErrorText(int code);
 
     // ---- declaration upload (6012)

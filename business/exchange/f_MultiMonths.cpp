@@ -288,12 +288,8 @@ bool BuildMultiMonthSBQQ(TComBuisin& com, QString& message)
         message = QStringLiteral("没有需要发送的申报表！");
         return false;
     }
-    QString url;
-    ReadIniValueStr(gsSysConfigFile, QStringLiteral("HTTP"), QStringLiteral("URL"), QString(), url);
-    if (!com.TestConnected(url)) {
-        message = QStringLiteral("连接税务局受理服务器失败！");
+    if (!com.ServerReachable(message))
         return false;
-    }
     const int step = int(DelphiRound(50.0 / double(run.size())));
     QList<TMultiMonthRow> rows;
     QStringList packages;
@@ -370,12 +366,7 @@ bool BuildMultiMonthSBQQ(TComBuisin& com, QString& message)
         message = why;
         return false;
     }
-    ReadIniValueStr(gsSysConfigFile, QStringLiteral("HTTP"), QStringLiteral("URL"), QString(), url);
-    if (!com.TestConnected(url)) {
-        message = QStringLiteral("连接税务局受理服务器失败！");
-        return false;
-    }
-    return true;
+    return com.ServerReachable(message);
 }
 
 bool UpLoadMultiMonthsSBSJ(TComBuisin& com, QString& message)

@@ -1,4 +1,16 @@
 // Action 6012: upload of one declaration and the handling of its answer.
+//
+// What the clerk reads when an upload fails is chosen here and in the answer's parser, never on
+// the page (it shows the message it is handed):
+// - the server not reached before anything is built: ServerReachable below;
+// - the post failed (server unreachable, an HTTP error, the connection broken, a time-out): the
+//   numbered message of the component's code in AppComs/ErrMsgList.xml (1003001-1003010), through
+//   TComBuisin::ErrorText;
+// - a broken answer, or one not meant for this agent: the numbered messages of the answer's checks
+//   (PhraseHttpResponse, PhraseSBHeadFile, DealWithSBFKXX: 1004024, 1004028-1004030,
+//   1004072-1004077 of the same file);
+// - the authority refused the declaration: its own code and words (PhraseSBHeadFile).
+// UpLoadSBSJ frames each of them ("“申报数据”操作出错。") and adds the declared-mark note.
 #include "f_HttpInvoker.h"
 
 #include "Morvid.h"
@@ -89,15 +101,21 @@ void RegisterSBFKFileHandler(const QString& kind, TSBFKFileHandler handler)
         handlers().erase(kind);
 }
 
+bool TComBuisin::ServerReachable(QString& message)
+{
+    QString url;
+    ReadIniValueStr(gsSysConfigFile, QStringLiteral("HTTP"), QStringLiteral("URL"), QString(), url);
+    if (TestConnected(url))
+        return true;
+    message = QStringLiteral("连接税务局受理服务器失败！");
+    return false;
+}
+
 bool TComBuisin::BuildSBQQ(QString& message)
 {
     RequestFiles.clear();
-    QString url;
-    ReadIniValueStr(gsSysConfigFile, QStringLiteral("HTTP"), QStringLiteral("URL"), QString(), url);
-    if (!TestConnected(url)) {
-        message = QStringLiteral("连接税务局受理服务器失败！");
+    if (!ServerReachable(message))
         return false;
-    }
     TADOQuery q;
     if (!ExecADOQuery(
             QStringLiteral(

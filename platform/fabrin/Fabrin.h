@@ -14,8 +14,9 @@
 #include <functional>
 #include <memory>
 
-// Error codes written by Init and PostData. They are numbered messages; FabrinErrorText gives
-// the component's own wording for each (the message file holds the same texts).
+// Error codes written by Init and PostData. They are numbered messages: the clerk reads their
+// texts in the message file (AppComs/ErrMsgList.xml); FabrinErrorText gives the component's own
+// wording for each.
 enum FabrinError : int {
     kFabrinOk = 0,
     kFabrinErrConfig = 1003001, // configuration document unreadable or without URL

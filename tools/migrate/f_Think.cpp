@@ -42,16 +42,6 @@ void removeWithLogs(const QString& db)
         QFile::remove(db + QLatin1String(suffix));
 }
 
-bool scalar(const QString& connection, const QString& sql, QString& value, QString& err)
-{
-    TADOQuery q(DBConnection(connection));
-    if (!ExecADOQuery(sql, q, true, false, err))
-        return false;
-    q.First();
-    value = q.Eof() ? QString() : q.Fields(0).AsString();
-    return true;
-}
-
 }  // namespace
 
 bool TMigrationScript::Load(const QString& file, QString& err)
@@ -250,8 +240,9 @@ bool TThink::readAgentIdentity(const QString& file, QString& code, QString& name
     return ok;
 }
 
-bool TThink::compact(const QString& stage, QString& err)
+bool TThink::compact(const QString& stage, QString& failure, QString& err)
 {
+    failure = CompactionFailedText();
     const QString tmp = stage + QStringLiteral(".compact");
     removeWithLogs(tmp);
     {
@@ -268,12 +259,7 @@ bool TThink::compact(const QString& stage, QString& err)
     const bool vacuumed = DBExecScript(QStringLiteral("VACUUM INTO %1").arg(DBQuoted(tmp)), err, DBConnection(kNew));
     if (!DBCloseWhole(kNew, err) || !vacuumed)
         return false;
-    QString check;
-    bool ok = DBOpenDatabase(tmp, err, kCompact) && scalar(kCompact, QStringLiteral("PRAGMA quick_check"), check, err);
-    if (ok && check != QLatin1String("ok")) {
-        err = check;
-        ok = false;
-    }
+    bool ok = DBOpenDatabase(tmp, err, kCompact) && RunMigrationChecks(CopyChecks, DBConnection(kCompact), failure, err);
     if (DBIsOpen(kCompact) && !DBCloseWhole(kCompact, err))
         ok = false;
     if (ok && !renameOver(tmp, stage)) {
@@ -427,8 +413,9 @@ bool TThink::RunMigration()
     };
     // a copy of an older database of this client is compacted and checked; a stage built from an
     // Access file was just written whole in one go
-    if (!builtFromAccess_ && !compact(stage, err))
-        return undo(QStringLiteral("数据库升级失败：错误号[1000]。"));
+    QString failure;
+    if (!builtFromAccess_ && !compact(stage, failure, err))
+        return undo(failure);
 
     if (!DBOpenDatabase(stage, err, kNew))
         return undo(err);

@@ -12,6 +12,8 @@
 #include <functional>
 #include <vector>
 
+#include "f_MigrationChecks.h"
+
 class TDBConnection;
 
 // One statement of the script: its text and whether the attributes `except` / `for` are present.
@@ -80,6 +82,9 @@ public:
     std::function<void(const QString&)> OnMessage;
     // The question when the older data hold a declaration waiting for feedback; true goes on.
     std::function<bool()> OnAskPending;
+    // What the compacted copy of an older database of this client must pass, in this order
+    // (f_MigrationChecks.cpp).
+    std::vector<TMigrationCheck> CopyChecks = MigratedCopyChecks();
 
     // Reads the first DATABASES/DATABASE of the decrypted configuration text: the new database
     // path (DATASOURCE without a leading "/" or "\", relative to the working folder). False for
@@ -90,7 +95,9 @@ private:
     bool fail(const QString& text);
     bool stageOldDatabase(const QString& stage, QString& err);
     bool readAgentIdentity(const QString& file, QString& code, QString& name, QString& taxNo, QString& err);
-    bool compact(const QString& stage, QString& err);
+    // VACUUM INTO a copy, the copy checked (CopyChecks) and put in the stage's place. False with
+    // the run's message in `failure` and the reason in `err`.
+    bool compact(const QString& stage, QString& failure, QString& err);
     bool noPendingFeedback(bool& none, QString& err);
     bool resolveNewDatabase(QString& err);
     bool recover(QString& note, QString& err);

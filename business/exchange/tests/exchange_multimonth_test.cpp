@@ -399,6 +399,11 @@ TEST_F(MultiMonthTest, RefusedRunsSendNothing)
     EXPECT_TRUE(server.requests().isEmpty());
     EXPECT_EQ(row("W2"), "0/0/");
     EXPECT_EQ(gsAccountantYM, "202405");
+    // the server not reached: the upload's text of it, nothing marked
+    server.stop();
+    EXPECT_FALSE(upload(msg, "W2"));
+    EXPECT_TRUE(msg.contains(QStringLiteral("连接税务局受理服务器失败！"))) << msg.toStdString();
+    EXPECT_EQ(row("W2"), "0/0/");
 }
 
 TEST_F(MultiMonthTest, FeedbackFetchStoresTheResultsAndRollsBackABrokenFile)

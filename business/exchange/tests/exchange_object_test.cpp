@@ -172,6 +172,28 @@ TEST_F(ExchangeTest, StartErrorsInTheirOrder)
     EXPECT_FALSE(TestConnected(server.url(), TRunState::Current()));
 }
 
+// The clerk's text of a failed post is the working folder's numbered message of the component's
+// code. A message file that does not know the code (one from before the codes were numbered)
+// gets the text the shipped message file gives it; a start code has no such stand-in.
+TEST_F(ExchangeTest, PostFailureTextsComeFromTheMessageFile)
+{
+    TErrMsgList shipped;
+    QString err;
+    ASSERT_TRUE(shipped.LoadFromFile(wexotest::installSourceDir() + "AppComs/ErrMsgList.xml", err)) << err.toStdString();
+    ASSERT_TRUE(shipped.Find(kFabrinErrConnect));
+    ASSERT_TRUE(shipped.Find(kFabrinErrTimeout));
+    EXPECT_EQ(TComBuisin::ErrorText(kFabrinErrConnect), shipped.Find(kFabrinErrConnect)->Text);
+
+    const QString own = wexotest::writeFile(work.path(), "own.xml",
+        "<ErrMsgList><Msg Code=\"1003004\" Text=\"本单位的连接失败提示\"/></ErrMsgList>");
+    ASSERT_TRUE(InitErrorMsgList(err, own)) << err.toStdString();
+    EXPECT_EQ(TComBuisin::ErrorText(kFabrinErrConnect), QStringLiteral("本单位的连接失败提示"));
+    EXPECT_EQ(TComBuisin::ErrorText(kFabrinErrTimeout), shipped.Find(kFabrinErrTimeout)->Text);
+    EXPECT_EQ(TComBuisin::ErrorText(1004007), GetLastErrMsg(1004007));
+    EXPECT_TRUE(TComBuisin::ErrorText(1004007).contains("1004007"));
+    ASSERT_TRUE(InitErrorMsgList(err, wexotest::installSourceDir() + "AppComs/ErrMsgList.xml"));
+}
+
 TEST_F(ExchangeTest, EnvelopeCarriesTheListedFilesInOrder)
 {
     TComBuisin com(6022, "W-1", TRunState::Current());

@@ -18,6 +18,8 @@
 #include <QStringDecoder>
 #include <QThread>
 
+#include <algorithm>
+
 #include <sys/stat.h>
 
 using namespace hoxtest;
@@ -215,6 +217,85 @@ TEST_F(MigrateTest, FailuresLeaveTheNewDatabase)
         EXPECT_EQ(signature(newDb), before);
         EXPECT_EQ(QDir(fresh.file("Data")).entryList(QDir::Files).filter(QStringLiteral(".stage")).size(), 0);
     }
+}
+
+// Each check of the migrated copy passes on a sound copy and fails, with its message, on the
+// copy spoilt for it.
+TEST(MigrationChecks, EachCheckFailsOnItsCase)
+{
+    struct Case {
+        const char* check;
+        std::function<void(const QString& file)> spoil;   // the closed database file
+    };
+    const std::vector<Case> cases = {
+        {"quick_check", [](const QString& file) {
+             // a page of the table's tree overwritten
+             QFile f(file);
+             ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+             ASSERT_GT(f.size(), 8 * 4096);
+             f.seek(4 * 4096);
+             f.write(QByteArray(4096, 'x'));
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.check);
+        wexotest::TempWorkDir d;
+        const QString file = d.file("copy.db");
+        const QString con = QStringLiteral("HoxTestCheck");
+        QString err;
+        ASSERT_TRUE(DBOpenDatabase(file, err, con)) << err.toStdString();
+        exec(con, QStringLiteral("PRAGMA journal_mode=DELETE; CREATE TABLE T (ID INTEGER PRIMARY KEY, X TEXT);"
+                                 "CREATE INDEX IX_T ON T (X);"
+                                 "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 500) "
+                                 "INSERT INTO T (X) SELECT printf('%0100d', i) FROM n"));
+        QString failure, detail;
+        EXPECT_TRUE(RunMigrationChecks(MigratedCopyChecks(), DBConnection(con), failure, detail)) << detail.toStdString();
+        ASSERT_TRUE(DBCloseWhole(con, err)) << err.toStdString();
+        DBCloseDatabase(con);
+
+        c.spoil(file);
+        const auto check = std::find_if(MigratedCopyChecks().begin(), MigratedCopyChecks().end(),
+                                        [&](const TMigrationCheck& m) { return m.Name == QLatin1String(c.check); });
+        ASSERT_NE(check, MigratedCopyChecks().end());
+        ASSERT_TRUE(DBOpenDatabase(file, err, con)) << err.toStdString();
+        EXPECT_FALSE(check->Passes(DBConnection(con), detail));
+        EXPECT_FALSE(detail.isEmpty());
+        EXPECT_FALSE(RunMigrationChecks(MigratedCopyChecks(), DBConnection(con), failure, detail));
+        EXPECT_EQ(failure, check->Failure);
+        DBCloseDatabase(con);
+    }
+}
+
+// The checks run on the compacted copy, in their order: the first that fails stops the run with
+// its message, the later ones are not run, and the new database stays as it was.
+TEST_F(MigrateTest, AFailingCheckStopsTheRunWithItsMessage)
+{
+    makeOldInstallation();
+    const QString before = signature(newDb);
+    TThink t(fresh.path());
+    QStringList messages, ran;
+    t.OnMessage = [&](const QString& m) { messages << m; };
+    // fails on what the older database brought: it reads the copy
+    t.CopyChecks.push_back({QStringLiteral("no A1"), QStringLiteral("迁移后的数据库中有扣缴义务人A1。"),
+                            [&](TDBConnection* copy, QString& detail) {
+                                ran << QStringLiteral("no A1");
+                                TADOQuery q(copy);
+                                if (!ExecADOQuery(QStringLiteral("SELECT count(*) FROM KJYWRXXB WHERE KJYWRBM = 'A1'"), q,
+                                                  true, false, detail))
+                                    return false;
+                                q.First();
+                                return q.Fields(0).AsInteger() == 0;
+                            }});
+    t.CopyChecks.push_back({QStringLiteral("later"), QStringLiteral("不应出现。"), [&](TDBConnection*, QString&) {
+                                ran << QStringLiteral("later");
+                                return true;
+                            }});
+    t.OldDatabasePath = oldDb;
+    EXPECT_FALSE(t.RunMigration());
+    EXPECT_EQ(messages.value(messages.size() - 1), QStringLiteral("迁移后的数据库中有扣缴义务人A1。"));
+    EXPECT_EQ(ran, QStringList{QStringLiteral("no A1")});
+    EXPECT_EQ(signature(newDb), before);
+    EXPECT_EQ(QDir(fresh.file("Data")).entryList(QDir::Files), QStringList{QStringLiteral("Data.db")});
 }
 
 // The new database open in another connection (the client still running) is not swapped
