@@ -329,7 +329,8 @@ struct TIncomeKindDesc {
 };
 
 // For tests: one more grid column at the end of a kind, stored in its table as the last column its
-// change copies carry (AddDetailColumnForTest), taken along by a copy of an entered month when
+// change copies carry (AddDetailColumnForTest), changed by the whole-column edit of its `editNo`,
+// the row check's item of its |tag|, taken along by a copy of an entered month when
 // `monthCopy`, and offered last by the kind's import template as `importItem` says (an entry of the
 // kind's import list, see ColumnCatalog.cpp; empty: not imported). Only before the kinds and the
 // catalog are first read; false after.
