@@ -662,6 +662,7 @@ const std::vector<RawKind>& rawKinds()
          .build = {"股票期权行权收入明细表", "正在保存股票期权行权收入数据", 1, 1, false, 90,
                     "xqsr, 0, 0, 0, 0, 0, 0, 0, 0, 0, ynssde", "ynse, jmse"},
          .selfExam = {9, "股票期权行权收入", 6313010, 6313011, 6313009, 6313013, true, true, true, kGPQQXQLayout},
+         // the computed columns are named as if the prescribed months GDYFS were not among them
          .columnEdits = "1 3=2 4=3 5=4 6=5"}},
     {kindQYNJ, "0110", "QYNJB", "TRec_QYNJ", "企业年金收入明细表", 21, "QYJFE", "QYNJ", "21", "report/rpt_qynj.xml", "6309", "03021-02-10-00-00", "ShowAnnuity", "Tfrm_income_annuity", "TIncomeAnnuityProcess", false,
         {
@@ -790,7 +791,7 @@ void setColumnEdits(QList<TKindColumn>& columns, const char* edits)
 }
 
 // The row check's items of a kind: its grid columns by |tag|, then its entry's own items, each of
-// which takes its number and its column from any grid column's item.
+// which replaces the grid's item of its number and any other item of its column.
 QMap<int, QString> checkItems(const QList<TKindColumn>& columns, const char* items)
 {
     QMap<int, QString> m;
