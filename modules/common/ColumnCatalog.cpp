@@ -190,6 +190,12 @@ struct RawKind {
         TKindSelfExam selfExam;
         const char* monthCopy = "";
         const char* monthCopyAsComputed = "";
+        // The grid columns a whole-column edit changes, by their |tag| (a range as "from-to"); the
+        // edit names each by its tag, "tag=number" by another number (TKindColumn::editNo).
+        const char* columnEdits = "";
+        // The row check's items that are not the grid's tags, "number=COLUMN": a column outside the
+        // grid, or one checked under another number than its tag (TIncomeKindDesc::checkItems).
+        const char* checkItems = "";
     } traits;
 };
 
@@ -316,7 +322,8 @@ const std::vector<RawKind>& rawKinds()
          .monthCopy = "KJYWRBM GH XM ZZLX ZZHM SDXM YFGZ YLBX YLOBX SYBX ZFGJJ QTMSSD MSXMHJ BZSSD SJJZE ZYKCJZE JMSE "
                       "YSBSRE CBYNSE",
          .monthCopyAsComputed = "KJYWRBM GH XM ZZLX ZZHM YFGZ YLBX YLOBX SYBX ZFGJJ QTMSSD MSXMHJ BZSSD SJJZE "
-                                "ZYKCJZE YNSSDE SL SSKCS YNSE JMSE SJYNSE"}},
+                                "ZYKCJZE YNSSDE SL SSKCS YNSE JMSE SJYNSE",
+         .columnEdits = "1-17"}},
     {kindWJRYXJ, "0102", "WJRYXJMXB", "TRec_WJRYXJ", "外籍人员正常工资薪金收入明细表", 5, "GZXJZE", "WJRYXJ", "5", "report/rpt_wjrygzxj.xml", "6304", "03021-02-02-00-00", "ShowIncomeForeign", "Tfrm_income_foreign", "TIncomeForeignProcess", true,
         {
             {"TLColumnGH", "工号", "GH", 101, true, true, TColumnEdit::ReadOnly, TColumnFooter::None, 70},
@@ -363,7 +370,10 @@ const std::vector<RawKind>& rawKinds()
          .columnEditAsksMonth = true, .xmlElement = "SB_WJRYZCGXSRMXB",
          .build = {"外籍人员工资薪金明细表", "正在保存外籍人员工资薪金数据", 4, 6, true, 70,
                     "gzxjze, 0, 0, 0, 0, 0, msxmhj, 0, fykcbz, zykcjze, ynssde", "ynse, jmse"},
-         .selfExam = {2, "外籍人员正常工资薪金收入", 6304030, 6304031, 6304033, 6304034, false, true, true, kWJRYXJLayout}}},
+         .selfExam = {2, "外籍人员正常工资薪金收入", 6304030, 6304031, 6304033, 6304034, false, true, true, kWJRYXJLayout},
+         .columnEdits = "30-38",
+         .checkItems = "3=DYTS 4=JNTS 5=RMB1 6=BZ1 7=JE1 8=PJ1 9=BZ2 10=JE2 11=PJ2 12=JWTS 13=RMB2 14=BZ3 15=JE3 16=PJ3 "
+                       "17=BZ4 18=JE4 19=PJ4 21=ZFBT 22=HSBT 23=XYF 24=BQF 25=CCBT 26=TQF 27=YYPXF 28=ZNJYF 29=QTFY"}},
     {kindQNYCXJJ, "0103", "QNYCXSR", "TRec_QNYCXJJ", "全年一次性奖金收入明细表", 7, "JJE", "QNYCXJJ", "7", "report/rpt_qnycxjj.xml", "6305", "03021-02-03-00-00", "ShowIncomeYearPrize", "Tfrm_income_prize", "TIncomePrizeProcess", true,
         {
             {"TLColumnGH", "工号", "GH", 101, true, true, TColumnEdit::ReadOnly, TColumnFooter::None, 70},
@@ -410,7 +420,8 @@ const std::vector<RawKind>& rawKinds()
                               "SL SSKCS YNSE JMSE SJYNSE " WEXO_TAIL " YSBSRE=已申报收入额",
          .build = {"全年一次性奖金明细表", "正在保存全年一次性奖金数据", 4, 6, true, 82,
                     "jje, ylbx, ylobx, sybx, zfgjj, qtmssd, msxmhj, bzssd, fykcbz, 0, ynssde", "ynse, jmse"},
-         .selfExam = {3, "全年一次性奖金收入", 6303031, 6303032, 6305020, 6305021, true, false, true, kQNYCXLayout}}},
+         .selfExam = {3, "全年一次性奖金收入", 6303031, 6303032, 6305020, 6305021, true, false, true, kQNYCXLayout},
+         .columnEdits = "10-16", .checkItems = "8=BZSSD"}},
     {kindWZSGRSYJJ, "0104", "WZSGRSYJJB", "TRec_WZSGRSYJJ", "无住所个人取得数月奖金收入明细表", 6, "JJE", "WZSGRSYJJ", "6", "report/rpt_wzssyjj.xml", "6306", "03021-02-04-00-00", "ShowIncomeForeignPrize", "Tfrm_income_foreignprize", "TIncomeForeignPrizeProcess", false,
         {
             {"TLColumnGH", "工号", "GH", 101, true, true, TColumnEdit::ReadOnly, TColumnFooter::None, 70},
@@ -446,7 +457,8 @@ const std::vector<RawKind>& rawKinds()
                       WEXO_XML_TAIL " SJYNSE",
          .build = {"无住所个人数月奖金明细表", "正在保存无住所个人数月奖金数据", 1, 1, false, 72,
                     "jje, 0, 0, 0, 0, 0, 0, 0, 0, 0, ynssde", "ynse, 0"},
-         .selfExam = {4, "无住所个人取得数月奖金收入", 6304030, 6304031, 6306017, 6306018, true, false, true, kWZSGRSYJJLayout}}},
+         .selfExam = {4, "无住所个人取得数月奖金收入", 6304030, 6304031, 6306017, 6306018, true, false, true, kWZSGRSYJJLayout},
+         .columnEdits = "1-6"}},
     {kindTSHYGZXJ, "0106", "TSHYGZXJB", "TRec_TSHYGZXJ", "特殊行业全年工资薪金收入明细表", 11, "YFGZZE", "TSHYGZXJ", "11", "report/rpt_tshyxj.xml", "6308", "03021-02-06-00-00", "ShowIncomeYear", "Tfrm_income_year", "TIncomeYearProcess", false,
         {
             {"TLColumnGH", "工号", "GH", 101, true, true, TColumnEdit::ReadOnly, TColumnFooter::None, 70},
@@ -500,7 +512,8 @@ const std::vector<RawKind>& rawKinds()
                       "ZYKCJZE YYNSSDE SL SSKCS NYNSE JMSE YJSE" WEXO_XML_TAIL " SJYNSE",
          .build = {"特殊行业薪金明细表", "正在保存特殊行业薪金数据", 1, 1, false, 88,
                     "yfgzze, ylbx, ylobx, sybx, zfgjj, qtmssd, msxmhj, bzssd, fykcbz, zykcjze, yynssde * 12", "nynse, jmse"},
-         .selfExam = {5, "特殊行业全年工资薪金收入", 6308016, 6308017, 6308019, 6308020, true, true, false, kTSHYGZXJLayout}}},
+         .selfExam = {5, "特殊行业全年工资薪金收入", 6308016, 6308017, 6308019, 6308020, true, true, false, kTSHYGZXJLayout},
+         .columnEdits = "1-17"}},
     {kindNTBC, "0107", "NTBCB", "TRec_NTBC", "内退一次性补偿明细表", 9, "BCE", "NTBC", "9", "report/rpt_ntycxbc.xml", "6309", "03021-02-07-00-00", "ShowIncomeLeave", "Tfrm_income_leave", "TIncomeLeaveProcess", false,
         {
             {"TLColumnGH", "工号", "GH", 101, true, true, TColumnEdit::ReadOnly, TColumnFooter::None, 70},
@@ -555,7 +568,8 @@ const std::vector<RawKind>& rawKinds()
          .newRowDeduction = TKindDeduction::Resident, .xmlElement = "SB_NTYCXBCSRMXB",
          .build = {"内退一次性补偿明细表", "正在保存内退一次性补偿数据", 1, 1, false, 84,
                     "bce, ylbx, ylobx, sybx, zfgjj, qtmssd, msxmhj, bzssd, fykcbz, 0, ynssde", "ynse, 0"},
-         .selfExam = {6, "内退一次性补偿收入", 6309016, 6309017, 6309019, 6309020, true, false, true, kNTBCLayout}}},
+         .selfExam = {6, "内退一次性补偿收入", 6309016, 6309017, 6309019, 6309020, true, false, true, kNTBCLayout},
+         .columnEdits = "1-19"}},
     {kindJCHTBC, "0108", "JCHTBCB", "TRec_JCHTBC", "解除合同一次性补偿明细表", 10, "BCE", "JCHTBC", "10", "report/rpt_jchtycxbc.xml", "6310", "03021-02-08-00-00", "ShowIncomeFire", "Tfrm_income_fire", "TIncomeFireProcess", false,
         {
             {"TLColumnGH", "工号", "GH", 101, true, true, TColumnEdit::ReadOnly, TColumnFooter::None, 70},
@@ -606,7 +620,8 @@ const std::vector<RawKind>& rawKinds()
          .typedDeduction = true, .xmlElement = "SB_JCHTYCXBCSRMXB",
          .build = {"解除劳动合同一次性补偿明细表", "正在保存解除劳动合同一次性补偿数据", 1, 1, false, 86,
                     "bce, ylbx, ylobx, sybx, zfgjj, qtmssd, msxmhj, bzssd, fykcbz, 0, ynssde", "ynse, 0"},
-         .selfExam = {8, "解除劳动合同一次性补偿收入", 6310015, 6310016, 6310018, 6310019, true, false, true, kJCHTBCLayout}}},
+         .selfExam = {8, "解除劳动合同一次性补偿收入", 6310015, 6310016, 6310018, 6310019, true, false, true, kJCHTBCLayout},
+         .columnEdits = "1-15"}},
     {kindGPQQXQ, "0109", "GPQQXQSRMXB", "TRec_GPQQXQ", "股票期权行权收入明细表", 15, "XQSR", "GPQQXQ", "", "report/rpt_gpqqxq.xml", "6313", "03021-02-09-00-00", "ShowIncomeStock", "Tfrm_income_stock", "TIncomeStockProcess", false,
         {
             {"TLColumnGH", "工号", "GH", 101, true, true, TColumnEdit::ReadOnly, TColumnFooter::None, 70},
@@ -646,7 +661,9 @@ const std::vector<RawKind>& rawKinds()
          .textExport = false, .xmlElement = "SB_GPQQXQSRMXB",
          .build = {"股票期权行权收入明细表", "正在保存股票期权行权收入数据", 1, 1, false, 90,
                     "xqsr, 0, 0, 0, 0, 0, 0, 0, 0, 0, ynssde", "ynse, jmse"},
-         .selfExam = {9, "股票期权行权收入", 6313010, 6313011, 6313009, 6313013, true, true, true, kGPQQXQLayout}}},
+         .selfExam = {9, "股票期权行权收入", 6313010, 6313011, 6313009, 6313013, true, true, true, kGPQQXQLayout},
+         // the computed columns are named as if the prescribed months GDYFS were not among them
+         .columnEdits = "1 3=2 4=3 5=4 6=5"}},
     {kindQYNJ, "0110", "QYNJB", "TRec_QYNJ", "企业年金收入明细表", 21, "QYJFE", "QYNJ", "21", "report/rpt_qynj.xml", "6309", "03021-02-10-00-00", "ShowAnnuity", "Tfrm_income_annuity", "TIncomeAnnuityProcess", false,
         {
             {"TLColumnGH", "工号", "GH", 101, true, true, TColumnEdit::ReadOnly, TColumnFooter::None, 70},
@@ -688,7 +705,8 @@ const std::vector<RawKind>& rawKinds()
          .declaredByPeriod = true,
          .build = {"企业年金收入明细表", "正在保存企业年金收入数据", 1, 1, false, 93,
                     "qyjfe, 0, 0, 0, 0, 0, 0, 0, fykcbz, 0, ynssde", "ynse, jmse"},
-         .selfExam = {10, "企业年金（企业缴纳部分）", 6313010, 6313011, 6313009, 6313013, true, true, false, kQYNJLayout, "企业年金收入"}}},
+         .selfExam = {10, "企业年金（企业缴纳部分）", 6313010, 6313011, 6313009, 6313013, true, true, false, kQYNJLayout, "企业年金收入"},
+         .columnEdits = "1 6", .checkItems = "2=JMSE"}},
     {kindTQTX, "0111", "TQTXBTB", "TRec_TQTX", "提前退休一次性补贴收入明细表", 23, "YCXBTSRE", "TQTXYCXBT", "10", "report/rpt_tqtx.xml", "6309", "03021-02-11-00-00", "ShowIncomeEarlyRetirement", "Tfrm_income_earlyretire", "TIncomeEarlyRetireProcess", false,
         {
             {"TLColumnGH", "工号", "GH", 101, true, true, TColumnEdit::ReadOnly, TColumnFooter::None, 70},
@@ -730,7 +748,8 @@ const std::vector<RawKind>& rawKinds()
          .newRowDeduction = TKindDeduction::Resident, .typedDeduction = true, .xmlElement = "SB_TQTXYCXBTSRMXB",
          .build = {"提前退休一次性补贴明细表", "正在保存提前退休一次性补贴数据", 1, 1, false, 85,
                     "YCXBTSRE, 0, 0, 0, 0, 0, 0, 0, fykcbz, 0, YCXBTSRE", "ynse, 0"},
-         .selfExam = {7, "提前退休一次性补贴收入", 6313010, 6313011, 6313009, 6313013, true, true, false, kTQTXLayout, "提前退休一次性补贴收入明细表", "ycxbtsr"}}},
+         .selfExam = {7, "提前退休一次性补贴收入", 6313010, 6313011, 6313009, 6313013, true, true, false, kTQTXLayout, "提前退休一次性补贴收入明细表", "ycxbtsr"},
+         .columnEdits = "11 12"}},
     };
     return k;
 }
@@ -755,6 +774,36 @@ QList<TestKindColumn>& testKindColumns()
     return t;
 }
 bool kindsBuilt = false;
+
+// The edit numbers of a kind's grid columns from its entry's column edits (see RawKind).
+void setColumnEdits(QList<TKindColumn>& columns, const char* edits)
+{
+    for (const QString& e : QString::fromLatin1(edits).split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
+        const QString tags = e.section(QLatin1Char('='), 0, 0);
+        const int from = tags.section(QLatin1Char('-'), 0, 0).toInt();
+        const int to = tags.contains(QLatin1Char('-')) ? tags.section(QLatin1Char('-'), 1).toInt() : from;
+        for (TKindColumn& c : columns) {
+            const int tag = qAbs(c.tag);
+            if (tag >= from && tag <= to)
+                c.editNo = e.contains(QLatin1Char('=')) ? e.section(QLatin1Char('='), 1).toInt() : tag;
+        }
+    }
+}
+
+// The row check's items of a kind: its grid columns by |tag|, then its entry's own items, each of
+// which replaces the grid's item of its number and any other item of its column.
+QMap<int, QString> checkItems(const QList<TKindColumn>& columns, const char* items)
+{
+    QMap<int, QString> m;
+    for (const TKindColumn& c : columns)
+        if (c.tag != 0 && qAbs(c.tag) < 100) m.insert(qAbs(c.tag), c.field);
+    for (const QString& e : QString::fromLatin1(items).split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
+        const QString field = e.section(QLatin1Char('='), 1);
+        m.removeIf([&](const auto& it) { return it.value() == field; });
+        m.insert(e.section(QLatin1Char('='), 0, 0).toInt(), field);
+    }
+    return m;
+}
 
 // One entry of a kind's import list (see RawKind) as its template's item.
 TKindImportItem importItem(const TIncomeKindDesc& kind, const QString& entry)
@@ -834,6 +883,7 @@ const QList<TIncomeKindDesc>& IncomeKinds()
                                              QString::fromLatin1(c.field), c.tag, c.visible, c.fixedBand, c.edit,
                                              c.footer, c.width});
             const RawKind::Traits& t = r.traits;
+            setColumnEdits(d.columns, t.columnEdits);
             d.taxpayerLookup = t.taxpayerLookup;
             d.rowExists = t.rowExists;
             d.importWord = QString::fromUtf8(t.importWord);
@@ -884,12 +934,33 @@ const QList<TIncomeKindDesc>& IncomeKinds()
             for (const TestKindColumn& c : testKindColumns())
                 if (c.kindNo == d.kindNo && !c.importItem.isEmpty()) imported << c.importItem;
             for (const QString& entry : imported) d.importItems << importItem(d, entry);
+            d.checkItems = checkItems(d.columns, t.checkItems);
             list.append(d);
         }
         kindsBuilt = true;
         return list;
     }();
     return kinds;
+}
+
+QString ColumnEditField(int kindNo, int column)
+{
+    // Back pay: its columns by their number, from 1.
+    static const QStringList backPay = QStringLiteral("YFGZ YLBX YLOBX SYBX ZFGJJ QTMSSD MSXMHJ BZSSD FYKCBZ BFE GZHJ "
+                                                      "ZYKCJZE YNSSDE SL SSKCS YNSE JMSE YJSE SJYNSE")
+                                           .split(QLatin1Char(' '));
+    if (column <= 0) return {};
+    if (kindNo == kindBFGZ) return backPay.value(column - 1);
+    if (const TIncomeKindDesc* k = IncomeKindByNo(kindNo))
+        for (const TKindColumn& c : k->columns)
+            if (c.editNo == column) return c.field;
+    return {};
+}
+
+QString CheckItemField(int kindNo, int item)
+{
+    const TIncomeKindDesc* k = IncomeKindByNo(kindNo);
+    return k ? k->checkItems.value(item) : QString();
 }
 
 const TIncomeKindDesc* IncomeKindByNo(int kindNo)

@@ -8,6 +8,7 @@
 #include "modcommon_export.h"
 #include "modcommon_rules_export.h"
 #include <QList>
+#include <QMap>
 #include <QString>
 #include <QStringList>
 
@@ -93,6 +94,8 @@ struct TKindColumn {
     TColumnEdit edit = TColumnEdit::ReadOnly;
     TColumnFooter footer = TColumnFooter::None;
     int width = 100;
+    int editNo = 0;          // the number a whole-column edit names the column by (TEditColRec::ColIndex,
+                             // the |tag| of the grid column picked); 0: no whole-column edit changes it
 };
 
 // Who counts as a taxpayer of a kind when a row's person is looked up, and the numbered messages
@@ -314,6 +317,10 @@ struct TIncomeKindDesc {
     QStringList monthCopyAsComputed;
     // The items of the kind's import template (its ruleKey), in the order the wizard offers them.
     QList<TKindImportItem> importItems;
+    // The columns of the row check's items by item number, the order a check of every item takes
+    // them in: the grid columns by their |tag| (1 to 99), and the entry's own items (columns outside
+    // the grid, or checked under another number than their tag).
+    QMap<int, QString> checkItems;
 
     // The kind's tax rules (computation, check, reading and writing a row, column edit, dependent
     // rows): see c_kind_rules.h. Defined by the tax rules library (modcommon_rules), so only code
@@ -322,12 +329,20 @@ struct TIncomeKindDesc {
 };
 
 // For tests: one more grid column at the end of a kind, stored in its table as the last column its
-// change copies carry (AddDetailColumnForTest), taken along by a copy of an entered month when
+// change copies carry (AddDetailColumnForTest), changed by the whole-column edit of its `editNo`,
+// the row check's item of its |tag|, taken along by a copy of an entered month when
 // `monthCopy`, and offered last by the kind's import template as `importItem` says (an entry of the
 // kind's import list, see ColumnCatalog.cpp; empty: not imported). Only before the kinds and the
 // catalog are first read; false after.
 MODCOMMON_EXPORT bool AddKindColumnForTest(int kindNo, const TKindColumn& column, bool monthCopy,
                                            const QString& importItem = QString());
+
+// The column a whole-column edit of a kind's rows changes for the number it names the column by
+// (TEditColRec::ColIndex, TKindColumn::editNo); empty when it changes none. Back pay (kindBFGZ),
+// which has no kind description, has its own numbering in the catalog.
+MODCOMMON_EXPORT QString ColumnEditField(int kindNo, int column);
+// The column a kind's row check takes as item `item` (TIncomeKindDesc::checkItems); empty for none.
+MODCOMMON_EXPORT QString CheckItemField(int kindNo, int item);
 
 // The ten wage-type kinds, in menu order (0101, 0102, 0103, 0104, 0106 … 0111).
 MODCOMMON_EXPORT const QList<TIncomeKindDesc>& IncomeKinds();

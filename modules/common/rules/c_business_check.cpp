@@ -30,14 +30,17 @@ public:
     {
         if (result && code.trimmed().isEmpty()) fail(Msg(6303041, label));
     }
-    // Every item number from 1 to `last`, or only the one given.
+    // Every check item of the kind in number order (TIncomeKindDesc::checkItems), or only the
+    // one given: f gets the item's column (empty for a number that names none).
     template <class F>
-    static void items(int item, int last, F f)
+    static void items(int kind, int item, F f)
     {
-        if (item == 0)
-            for (int n = 1; n <= last; ++n) f(n);
-        else
-            f(item);
+        if (item != 0) {
+            f(CheckItemField(kind, item));
+            return;
+        }
+        if (const TIncomeKindDesc* k = IncomeKindByNo(kind))
+            for (const QString& column : k->checkItems) f(column);
     }
 
 private:
@@ -120,23 +123,33 @@ const QString L_JMSE = QStringLiteral("减免税额");
 const QString L_YJSE = QStringLiteral("已缴税额");
 const QString L_FTYFS = QStringLiteral("分摊月份数");
 
-// Items 1 to 6, 8 and 9 that the wage-like rows share (labels of 0101); false for another number.
-template <class R>
-bool commonWageItem(TIncomeBusiness& biz, Checker& c, const R& r, int n)
+bool is(const QString& column, const char* name)
 {
-    switch (n) {
-    case 2: c.notNegative(r.YLBX, L_YLBX); return true;
-    case 3: c.notNegative(r.YLOBX, L_YLOBX); return true;
-    case 4: c.notNegative(r.SYBX, L_SYBX); return true;
-    case 5: c.notNegative(r.ZFGJJ, L_ZFGJJ); return true;
-    case 6: c.notNegative(r.QTMSSD, L_QTMSSD); return true;
-    case 8: c.notNegative(r.BZSSD, L_BZSSD); return true;
-    case 9:
+    return column == QLatin1String(name);
+}
+
+// The columns that the wage-like rows share (labels of 0101); false for another column.
+template <class R>
+bool commonWageItem(TIncomeBusiness& biz, Checker& c, const R& r, const QString& f)
+{
+    if (is(f, "YLBX"))
+        c.notNegative(r.YLBX, L_YLBX);
+    else if (is(f, "YLOBX"))
+        c.notNegative(r.YLOBX, L_YLOBX);
+    else if (is(f, "SYBX"))
+        c.notNegative(r.SYBX, L_SYBX);
+    else if (is(f, "ZFGJJ"))
+        c.notNegative(r.ZFGJJ, L_ZFGJJ);
+    else if (is(f, "QTMSSD"))
+        c.notNegative(r.QTMSSD, L_QTMSSD);
+    else if (is(f, "BZSSD"))
+        c.notNegative(r.BZSSD, L_BZSSD);
+    else if (is(f, "FYKCBZ")) {
         c.notNegative(r.FYKCBZ, L_FYKCBZ);
         oceanRule(c, r.FYKCBZ, biz.Params->YZSFYKCS, biz.Params->YZSFYKCS + biz.Params->YYCYFYFJJCS);
-        return true;
-    default: return false;
-    }
+    } else
+        return false;
+    return true;
 }
 
 }  // namespace
@@ -148,20 +161,19 @@ bool TIncomeBusiness::CheckZCGZXJ(const TRec_ZCGZXJ& r, int item, QString& messa
     Checker c(message);
     headChecks(*this, c, r.QSRQ, r.ZZRQ, r.FFYF, r.SDXM, QStringLiteral("0101"), {6303037, 6303051, 6303038, 6303039},
                true, true, r.SJYNSE);
-    Checker::items(item, 16, [&](int n) {
-        switch (n) {
-        case 1: c.notNegative(r.YFGZ, L_YFGZ); break;
-        case 10: c.notNegative(r.SJJZE, L_SJJZE); break;
-        case 11:
+    Checker::items(kindZCGZXJ, item, [&](const QString& f) {
+        if (is(f, "YFGZ"))
+            c.notNegative(r.YFGZ, L_YFGZ);
+        else if (is(f, "SJJZE"))
+            c.notNegative(r.SJJZE, L_SJJZE);
+        else if (is(f, "ZYKCJZE")) {
             c.notNegative(r.ZYKCJZE, L_ZYKCJZE);
             donationRule(c, r.SJJZE, r.ZYKCJZE, r.YFGZ - r.MSXMHJ - r.BZSSD - r.FYKCBZ, 6303042, 6303043);
-            break;
-        case 16:
+        } else if (is(f, "JMSE")) {
             c.notNegative(r.JMSE, L_JMSE);
             reliefRule(c, r.JMSE, r.YNSE, 6303045);
-            break;
-        default: commonWageItem(*this, c, r, n);
-        }
+        } else
+            commonWageItem(*this, c, r, f);
     });
     return c.result;
 }
@@ -176,41 +188,65 @@ bool TIncomeBusiness::CheckWJRYXJ(const TRec_WJRYXJ& r, int item, QString& messa
     const QString bz1 = QStringLiteral("当月境内雇主支付币种"), je1 = QStringLiteral("当月境内雇主支付金额"),
                   pj1 = QStringLiteral("当月境内雇主支付牌价"), bz2 = QStringLiteral("当月境外雇主支付币种"),
                   je2 = QStringLiteral("当月境外雇主支付金额"), pj2 = QStringLiteral("当月境外雇主支付牌价");
-    Checker::items(item, 38, [&](int n) {
-        switch (n) {
-        case 1:
+    Checker::items(kindWJRYXJ, item, [&](const QString& f) {
+        if (is(f, "SYGS")) {
             if (r.SYGS == -1 || r.SYGS == -2 || r.SYGS == -3 || r.SYGS == -5 || r.SYGS == -6) c.fail(Msg(6304040));
-            break;
-        case 2: c.notNegative(r.GZXJZE, QStringLiteral("工资薪金所得总额")); break;
-        case 3: c.notNegative(r.DYTS, QStringLiteral("当月天数")); break;
-        case 4:
+        } else if (is(f, "GZXJZE"))
+            c.notNegative(r.GZXJZE, QStringLiteral("工资薪金所得总额"));
+        else if (is(f, "DYTS"))
+            c.notNegative(r.DYTS, QStringLiteral("当月天数"));
+        else if (is(f, "JNTS")) {
             c.notNegative(r.JNTS, QStringLiteral("当月境内工作天数"));
             if (r.JNTS >= 0 && r.JWTS >= 0 && r.DYTS < r.JNTS + r.JWTS) c.fail(Msg(6304041));
-            break;
-        case 5: c.notNegative(r.RMB1, QStringLiteral("当月境内人雇主支付人民币")); break;
-        case 6: c.notEmpty(r.BZ1, bz1); break;
-        case 7: c.notNegative(r.JE1, je1); break;
-        case 8: c.notNegative(r.PJ1, pj1); rateRule(c, r.PJ1, pj1); break;
-        case 9: c.notEmpty(r.BZ2, bz2); break;
-        case 10: c.notNegative(r.JE2, je2); break;
-        case 11: c.notNegative(r.PJ2, pj2); rateRule(c, r.PJ2, pj2); break;
-        case 12: c.notNegative(r.JWTS, QStringLiteral("当月境外工作天数")); break;
-        case 13: c.notNegative(r.RMB2, QStringLiteral("当月境内雇主支付人民币")); break;
-        case 14: c.notEmpty(r.BZ3, bz1); break;
-        case 15: c.notNegative(r.JE3, je1); break;
-        case 16: c.notNegative(r.PJ3, pj1); rateRule(c, r.PJ3, pj1); break;
-        case 17: c.notEmpty(r.BZ4, bz2); break;
-        case 18: c.notNegative(r.JE4, je2); break;
-        case 19: c.notNegative(r.PJ4, pj2); rateRule(c, r.PJ4, pj2); break;
-        case 20: c.notNegative(r.MSXMHJ, QStringLiteral("免税项目合计")); break;
-        case 21: c.notNegative(r.ZFBT, QStringLiteral("住房补贴")); break;
-        case 22: c.notNegative(r.HSBT, QStringLiteral("伙食补贴")); break;
-        case 23: c.notNegative(r.XYF, QStringLiteral("洗衣费")); break;
-        case 24: c.notNegative(r.BQF, QStringLiteral("搬迁费")); break;
-        case 25: c.notNegative(r.CCBT, QStringLiteral("出差补贴")); break;
-        case 26: {
+        } else if (is(f, "RMB1"))
+            c.notNegative(r.RMB1, QStringLiteral("当月境内人雇主支付人民币"));
+        else if (is(f, "BZ1"))
+            c.notEmpty(r.BZ1, bz1);
+        else if (is(f, "JE1"))
+            c.notNegative(r.JE1, je1);
+        else if (is(f, "PJ1")) {
+            c.notNegative(r.PJ1, pj1);
+            rateRule(c, r.PJ1, pj1);
+        } else if (is(f, "BZ2"))
+            c.notEmpty(r.BZ2, bz2);
+        else if (is(f, "JE2"))
+            c.notNegative(r.JE2, je2);
+        else if (is(f, "PJ2")) {
+            c.notNegative(r.PJ2, pj2);
+            rateRule(c, r.PJ2, pj2);
+        } else if (is(f, "JWTS"))
+            c.notNegative(r.JWTS, QStringLiteral("当月境外工作天数"));
+        else if (is(f, "RMB2"))
+            c.notNegative(r.RMB2, QStringLiteral("当月境内雇主支付人民币"));
+        else if (is(f, "BZ3"))
+            c.notEmpty(r.BZ3, bz1);
+        else if (is(f, "JE3"))
+            c.notNegative(r.JE3, je1);
+        else if (is(f, "PJ3")) {
+            c.notNegative(r.PJ3, pj1);
+            rateRule(c, r.PJ3, pj1);
+        } else if (is(f, "BZ4"))
+            c.notEmpty(r.BZ4, bz2);
+        else if (is(f, "JE4"))
+            c.notNegative(r.JE4, je2);
+        else if (is(f, "PJ4")) {
+            c.notNegative(r.PJ4, pj2);
+            rateRule(c, r.PJ4, pj2);
+        } else if (is(f, "MSXMHJ"))
+            c.notNegative(r.MSXMHJ, QStringLiteral("免税项目合计"));
+        else if (is(f, "ZFBT"))
+            c.notNegative(r.ZFBT, QStringLiteral("住房补贴"));
+        else if (is(f, "HSBT"))
+            c.notNegative(r.HSBT, QStringLiteral("伙食补贴"));
+        else if (is(f, "XYF"))
+            c.notNegative(r.XYF, QStringLiteral("洗衣费"));
+        else if (is(f, "BQF"))
+            c.notNegative(r.BQF, QStringLiteral("搬迁费"));
+        else if (is(f, "CCBT"))
+            c.notNegative(r.CCBT, QStringLiteral("出差补贴"));
+        else if (is(f, "TQF")) {
             c.notNegative(r.TQF, QStringLiteral("探亲费"));
-            if (!(r.TQF > 0)) break;
+            if (!(r.TQF > 0)) return;
             // Home-leave costs are exempt at most twice a year.
             const int year = r.FFYF.left(4).toInt();
             TADOQuery q;
@@ -223,29 +259,29 @@ bool TIncomeBusiness::CheckWJRYXJ(const TRec_WJRYXJ& r, int item, QString& messa
                          {QStringLiteral("zzhm"), r.ZZHM}, {QStringLiteral("y1"), QStringLiteral("%1-01-01").arg(year, 4, 10, QLatin1Char('0'))},
                          {QStringLiteral("y2"), QStringLiteral("%1-12-31").arg(year, 4, 10, QLatin1Char('0'))},
                          {QStringLiteral("qsrq"), DateValue(r.QSRQ)}}))
-                break;
+                return;
             QStringList months;
             for (q.First(); !q.Eof(); q.Next()) {
                 TDateTime d = 0;
                 if (TryIsoToDateTime(q.AsString(QStringLiteral("QS")), d)) months << GetYM(d);
             }
             if (months.size() >= 2) c.fail(Msg(6304042, months.join(QStringLiteral("、"))));
-            break;
-        }
-        case 27: c.notNegative(r.YYPXF, QStringLiteral("语言培训费")); break;
-        case 28: c.notNegative(r.ZNJYF, QStringLiteral("子女教育经费")); break;
-        case 29: c.notNegative(r.QTFY, QStringLiteral("其他费用")); break;
-        case 30: c.notNegative(r.FYKCBZ, L_FYKCBZ); break;
-        case 31: c.notNegative(r.SJJZE, L_SJJZE); break;
-        case 32:
+        } else if (is(f, "YYPXF"))
+            c.notNegative(r.YYPXF, QStringLiteral("语言培训费"));
+        else if (is(f, "ZNJYF"))
+            c.notNegative(r.ZNJYF, QStringLiteral("子女教育经费"));
+        else if (is(f, "QTFY"))
+            c.notNegative(r.QTFY, QStringLiteral("其他费用"));
+        else if (is(f, "FYKCBZ"))
+            c.notNegative(r.FYKCBZ, L_FYKCBZ);
+        else if (is(f, "SJJZE"))
+            c.notNegative(r.SJJZE, L_SJJZE);
+        else if (is(f, "ZYKCJZE")) {
             c.notNegative(r.ZYKCJZE, L_ZYKCJZE);
             donationRule(c, r.SJJZE, r.ZYKCJZE, r.GZXJZE - r.MSXMHJ - r.FYKCBZ, 6304044, 6304045);
-            break;
-        case 37:
+        } else if (is(f, "JMSE")) {
             c.notNegative(r.JMSE, L_JMSE);
             reliefRule(c, r.JMSE, r.YNSE, 6304046);
-            break;
-        default: break;
         }
     });
     return c.result;
@@ -258,16 +294,16 @@ bool TIncomeBusiness::CheckQNYCXJJ(const TRec_QNYCXJJ& r, int item, QString& mes
     Checker c(message);
     headChecks(*this, c, r.QSRQ, r.ZZRQ, r.FFYF, r.SDXM, QStringLiteral("0103"), {6305024, 6305029, 6305025, 6305026},
                true, true, r.SJYNSE);
-    Checker::items(item, 15, [&](int n) {
-        switch (n) {
-        case 1: c.notNegative(r.YFGZ, L_YFGZ); break;
-        case 10: c.notNegative(r.JJE, QStringLiteral("全年一次性奖金额")); break;
-        case 15:
+    Checker::items(kindQNYCXJJ, item, [&](const QString& f) {
+        if (is(f, "YFGZ"))
+            c.notNegative(r.YFGZ, L_YFGZ);
+        else if (is(f, "JJE"))
+            c.notNegative(r.JJE, QStringLiteral("全年一次性奖金额"));
+        else if (is(f, "JMSE")) {
             c.notNegative(r.JMSE, L_JMSE);
             reliefRule(c, r.JMSE, r.YNSE, 6305027);
-            break;
-        default: commonWageItem(*this, c, r, n);
-        }
+        } else
+            commonWageItem(*this, c, r, f);
     });
     return c.result;
 }
@@ -279,20 +315,16 @@ bool TIncomeBusiness::CheckWZSGRSYJJ(const TRec_WZSGRSYJJ& r, int item, QString&
     Checker c(message);
     headChecks(*this, c, r.QSRQ, r.ZZRQ, r.FFYF, r.SDXM, QStringLiteral("0104"), {6306021, 6306027, 6306022, 6306023},
                true, true, r.SJYNSE);
-    Checker::items(item, 7, [&](int n) {
-        switch (n) {
-        case 1: {
+    Checker::items(kindWZSGRSYJJ, item, [&](const QString& f) {
+        if (is(f, "JNTS")) {
             c.notNegative(r.JNTS, QStringLiteral("当月境内工作天数"));
             const double days = double(Trunc(r.ZZRQ - r.QSRQ)) + 1;
             if (r.JNTS > 0 && !(days > r.JNTS))
                 c.fail(Msg(6306024));
             else if (r.JNTS == 0)
                 c.fail(Msg(6306025));
-            break;
-        }
-        case 2: c.notNegative(r.JJE, QStringLiteral("当月取得数月奖金额")); break;
-        default: break;
-        }
+        } else if (is(f, "JJE"))
+            c.notNegative(r.JJE, QStringLiteral("当月取得数月奖金额"));
     });
     return c.result;
 }
@@ -304,13 +336,13 @@ bool TIncomeBusiness::CheckTSHYGZXJ(const TRec_TSHYGZXJ& r, int item, QString& m
     Checker c(message);
     headChecks(*this, c, r.QSRQ, r.ZZRQ, r.FFYF, r.SDXM, QStringLiteral("0106"), {0, 0, 0, 6308025}, false,
                r.CBBZ == 2, r.SJYNSE);
-    Checker::items(item, 16, [&](int n) {
-        switch (n) {
-        case 1: c.notNegative(r.YFGZZE, QStringLiteral("年应发工资总额")); break;
-        case 9: {
+    Checker::items(kindTSHYGZXJ, item, [&](const QString& f) {
+        if (is(f, "YFGZZE"))
+            c.notNegative(r.YFGZZE, QStringLiteral("年应发工资总额"));
+        else if (is(f, "FYKCBZ")) {
             // The row holds the year's deduction: the ocean rule compares with the year's totals.
             c.notNegative(r.FYKCBZ, L_FYKCBZ);
-            if (!c.result || !gbYyyshy) break;
+            if (!c.result || !gbYyyshy) return;
             const QString year = QString::number(DateToQt(r.QSRQ).year());
             double plain = 0, extra = 0;
             for (int m = 1; m <= 12; ++m) {
@@ -319,23 +351,17 @@ bool TIncomeBusiness::CheckTSHYGZXJ(const TRec_TSHYGZXJ& r, int item, QString& m
                 extra += Params->GetYYCYFYFJJCS(ym);
             }
             oceanRule(c, r.FYKCBZ, plain, plain + extra);
-            break;
-        }
-        case 10: {
+        } else if (is(f, "ZYKCJZE")) {
             c.notNegative(r.ZYKCJZE, L_ZYKCJZE);
             const double base = r.YFGZZE - r.MSXMHJ - r.BZSSD - r.FYKCBZ;
             if (base > 0 && MoneyGreater(r.ZYKCJZE, base * 0.3)) c.warn(Msg(6303043));
-            break;
-        }
-        case 15:
+        } else if (is(f, "JMSE")) {
             c.notNegative(r.JMSE, L_JMSE);
             if (r.JMSE >= 0) reliefRule(c, r.JMSE, r.NYNSE, 6308026);
-            break;
-        case 16: c.notNegative(r.YJSE, L_YJSE); break;
-        default:
-            if (n == 1 || n > 9) break;
-            commonWageItem(*this, c, r, n);
-        }
+        } else if (is(f, "YJSE"))
+            c.notNegative(r.YJSE, L_YJSE);
+        else
+            commonWageItem(*this, c, r, f);
     });
     return c.result;
 }
@@ -347,21 +373,21 @@ bool TIncomeBusiness::CheckNTBC(const TRec_NTBC& r, int item, QString& message)
     Checker c(message);
     headChecks(*this, c, r.QSRQ, r.ZZRQ, r.FFYF, r.SDXM, QStringLiteral("0107"), {6309023, 6309029, 6309024, 6309025},
                true, true, r.SJYNSE);
-    Checker::items(item, 38, [&](int n) {
-        switch (n) {
-        case 1: c.notNegative(r.YFGZ, L_YFGZ); break;
-        case 11: c.notNegative(r.BCE, QStringLiteral("内退一次性补偿收入")); break;
-        case 12:
+    Checker::items(kindNTBC, item, [&](const QString& f) {
+        if (is(f, "YFGZ"))
+            c.notNegative(r.YFGZ, L_YFGZ);
+        else if (is(f, "BCE"))
+            c.notNegative(r.BCE, QStringLiteral("内退一次性补偿收入"));
+        else if (is(f, "FTYFS")) {
             c.notNegative(r.FTYFS, L_FTYFS);
             monthsRule(c, r.FTYFS);
-            break;
-        case 13: c.notNegative(r.YJBCE, QStringLiteral("月均补偿额")); break;
-        case 18:
+        } else if (is(f, "YJBCE"))
+            c.notNegative(r.YJBCE, QStringLiteral("月均补偿额"));
+        else if (is(f, "YJSE")) {
             c.notNegative(r.YJSE, L_YJSE);
             reliefRule(c, r.YJSE, r.YNSE, 6309031);
-            break;
-        default: commonWageItem(*this, c, r, n);
-        }
+        } else
+            commonWageItem(*this, c, r, f);
     });
     return c.result;
 }
@@ -373,32 +399,22 @@ bool TIncomeBusiness::CheckJCHTBC(const TRec_JCHTBC& r, int item, QString& messa
     Checker c(message);
     headChecks(*this, c, r.QSRQ, r.ZZRQ, r.FFYF, r.SDXM, QStringLiteral("0108"), {6310022, 6310030, 6310023, 6310024},
                true, true, r.SJYNSE);
-    Checker::items(item, 11, [&](int n) {
-        switch (n) {
-        case 1: c.notNegative(r.BCE, QStringLiteral("一次性补偿收入额")); break;
-        case 2: {
+    Checker::items(kindJCHTBC, item, [&](const QString& f) {
+        if (is(f, "BCE"))
+            c.notNegative(r.BCE, QStringLiteral("一次性补偿收入额"));
+        else if (is(f, "MZE")) {
             const bool before = c.result;
             c.notNegative(r.MZE, QStringLiteral("免征额"));
             if (before && c.result && MoneyGreater(r.MZE, 3 * 12 * Params->DDZGPJGZ))
                 c.fail(QStringLiteral("超出免征额上限！"));
-            break;
-        }
-        case 3:
+        } else if (is(f, "GZNX")) {
             c.notNegative(r.GZNX, QStringLiteral("实际工作年限数"));
             if (r.GZNX == 0)
                 c.fail(Msg(6310025));
             else if (r.GZNX > 12)
                 c.fail(Msg(6310026));
-            break;
-        case 4: c.notNegative(r.YLBX, L_YLBX); break;
-        case 5: c.notNegative(r.YLOBX, L_YLOBX); break;
-        case 6: c.notNegative(r.SYBX, L_SYBX); break;
-        case 7: c.notNegative(r.ZFGJJ, L_ZFGJJ); break;
-        case 8: c.notNegative(r.QTMSSD, L_QTMSSD); break;
-        case 10: c.notNegative(r.BZSSD, L_BZSSD); break;
-        case 11: commonWageItem(*this, c, r, 9); break;
-        default: break;
-        }
+        } else
+            commonWageItem(*this, c, r, f);
     });
     return c.result;
 }
@@ -410,15 +426,13 @@ bool TIncomeBusiness::CheckGPQQXQ(const TRec_GPQQXQ& r, int item, QString& messa
     Checker c(message);
     headChecks(*this, c, r.QSRQ, r.ZZRQ, r.FFYF, r.SDXM, QStringLiteral("0109"), {6313014, 6313015, 6313014, 6313016},
                true, true, r.SJYNSE);
-    Checker::items(item, 2, [&](int n) {
-        switch (n) {
-        case 1: c.notNegative(r.XQSR, QStringLiteral("行权收入")); break;
-        case 2:
+    Checker::items(kindGPQQXQ, item, [&](const QString& f) {
+        if (is(f, "XQSR"))
+            c.notNegative(r.XQSR, QStringLiteral("行权收入"));
+        else if (is(f, "GDYFS")) {
             c.notNegative(r.GDYFS, QStringLiteral("规定月份数"));
             // The income is divided by the prescribed months.
             if (r.GDYFS == 0) c.fail(QStringLiteral("项目[规定月份数]不能为零，请检查！"));
-            break;
-        default: break;
         }
     });
     return c.result;
@@ -431,14 +445,12 @@ bool TIncomeBusiness::CheckQYNJ(const TRec_QYNJ& r, int item, QString& message)
     Checker c(message);
     headChecks(*this, c, r.QSRQ, r.ZZRQ, r.FFYF, r.SDXM, QStringLiteral("0110"), {0, 0, 0, 6303039}, false, true,
                r.SJYNSE);
-    Checker::items(item, 2, [&](int n) {
-        switch (n) {
-        case 1: c.notNegative(r.QYJFE, QStringLiteral("企业缴费额")); break;
-        case 2:
+    Checker::items(kindQYNJ, item, [&](const QString& f) {
+        if (is(f, "QYJFE"))
+            c.notNegative(r.QYJFE, QStringLiteral("企业缴费额"));
+        else if (is(f, "JMSE")) {
             c.notNegative(r.JMSE, L_JMSE);
             reliefRule(c, r.JMSE, r.YNSE, 6303045);
-            break;
-        default: break;
         }
     });
     return c.result;
@@ -451,20 +463,17 @@ bool TIncomeBusiness::CheckTQTX(const TRec_TQTX& r, int item, QString& message)
     Checker c(message);
     headChecks(*this, c, r.QSRQ, r.ZZRQ, r.FFYF, r.SDXM, QStringLiteral("0111"), {6309023, 6309029, 6309024, 6309025},
                true, true, r.SJYNSE);
-    Checker::items(item, 38, [&](int n) {
-        switch (n) {
-        case 9:
+    Checker::items(kindTQTX, item, [&](const QString& f) {
+        if (is(f, "FYKCBZ")) {
             c.notNegative(r.FYKCBZ, L_FYKCBZ);
             oceanRule(c, r.FYKCBZ, Params->YZSFYKCS, Params->YZSFYKCS + Params->YYCYFYFJJCS);
-            break;
-        case 11: c.notNegative(r.YCXBTSRE, QStringLiteral("一次性补贴收入")); break;
-        case 12:
+        } else if (is(f, "YCXBTSRE"))
+            c.notNegative(r.YCXBTSRE, QStringLiteral("一次性补贴收入"));
+        else if (is(f, "FTYFS")) {
             c.notNegative(r.FTYFS, L_FTYFS);
             monthsRule(c, r.FTYFS);
-            break;
-        case 13: c.notNegative(r.YJBTE, QStringLiteral("月均补贴额")); break;
-        default: break;
-        }
+        } else if (is(f, "YJBTE"))
+            c.notNegative(r.YJBTE, QStringLiteral("月均补贴额"));
     });
     return c.result;
 }

@@ -81,52 +81,6 @@ bool TIncomeBusiness::CheckMonthData(int kind, const QString& agentCode, const Q
     }
 }
 
-namespace {
-
-// The field a whole-column edit changes: by kind and column number; nullptr when not listed.
-const char* editField(int kind, int column)
-{
-    static const char* const k8[] = {nullptr, "YFGZ", "YLBX", "YLOBX", "SYBX", "ZFGJJ", "QTMSSD", "MSXMHJ", "BZSSD",
-                                     "FYKCBZ", "SJJZE", "ZYKCJZE", "YNSSDE", "SL", "SSKCS", "YNSE", "JMSE", "SJYNSE"};
-    static const char* const k9[] = {"FYKCBZ", "SJJZE", "ZYKCJZE", "YNSSDE", "SL", "SSKCS", "YNSE", "JMSE", "SJYNSE"};
-    static const char* const k10[] = {"JJE", "YNSSDE", "SL", "SSKCS", "YNSE", "JMSE", "SJYNSE"};
-    static const char* const k11[] = {nullptr, "JNTS", "JJE", "YNSSDE", "SL", "SSKCS", "YNSE"};
-    static const char* const k12[] = {nullptr, "YFGZ", "YLBX", "YLOBX", "SYBX", "ZFGJJ", "QTMSSD", "MSXMHJ",
-                                      "BZSSD", "FYKCBZ", "BFE", "GZHJ", "ZYKCJZE", "YNSSDE", "SL", "SSKCS", "YNSE",
-                                      "JMSE", "YJSE", "SJYNSE"};
-    static const char* const k13[] = {nullptr, "YFGZZE", "YLBX", "YLOBX", "SYBX", "ZFGJJ", "QTMSSD", "MSXMHJ",
-                                      "BZSSD", "FYKCBZ", "ZYKCJZE", "YYNSSDE", "SL", "SSKCS", "NYNSE", "JMSE", "YJSE",
-                                      "SJYNSE"};
-    static const char* const k14[] = {nullptr, "XQSR", "YNSSDE", "SL", "SSKCS", "YNSE"};
-    static const char* const k15[] = {nullptr, "YFGZ", "YLBX", "YLOBX", "SYBX", "ZFGJJ", "QTMSSD", "MSXMHJ",
-                                      "BZSSD", "FYKCBZ", "YYNSSDE", "BCE", "FTYFS", "YJBCE", "YNSSDE", "SL", "SSKCS",
-                                      "YNSE", "YJSE", "SJYNSE"};
-    static const char* const k16[] = {nullptr, "BCE", "MZE", "GZNX", "YLBX", "YLOBX", "SYBX", "ZFGJJ", "QTMSSD",
-                                      "MSXMHJ", "BZSSD", "FYKCBZ", "YNSSDE", "SL", "SSKCS", "YNSE"};
-    auto pick = [column](const char* const* list, int n, int first) -> const char* {
-        const int i = column - first;
-        return i >= 0 && i < n ? list[i] : nullptr;
-    };
-#define WEXO_PICK(arr, first) pick(arr, int(sizeof(arr) / sizeof(arr[0])), first)
-    switch (kind) {
-    case 8: return WEXO_PICK(k8, 0);
-    case 9: return WEXO_PICK(k9, 30);
-    case 10: return WEXO_PICK(k10, 10);
-    case 11: return WEXO_PICK(k11, 0);
-    case 12: return WEXO_PICK(k12, 0);
-    case 13: return WEXO_PICK(k13, 0);
-    case 14: return WEXO_PICK(k14, 0);
-    case 15: return WEXO_PICK(k15, 0);
-    case 16: return WEXO_PICK(k16, 0);
-    case 18: return column == 1 ? "QYJFE" : column == 6 ? "JMSE" : nullptr;
-    case 20: return column == 11 ? "YCXBTSRE" : column == 12 ? "FTYFS" : nullptr;
-    default: return nullptr;
-    }
-#undef WEXO_PICK
-}
-
-}  // namespace
-
 template <class R>
 bool TIncomeBusiness::ApplyColumnEdit(int kind, R& row, const TEditColRec& edit, double& oldValue, QString& message)
 {
@@ -141,8 +95,8 @@ bool TIncomeBusiness::ApplyColumnEdit(int kind, R& row, const TEditColRec& edit,
 
     bool isNumber = false;
     const double v = edit.Value.trimmed().toDouble(&isNumber);
-    const char* fieldName = editField(kind, edit.ColIndex);
-    const int i = fieldName ? l.indexOf(QLatin1String(fieldName)) : -1;
+    const QString fieldName = ColumnEditField(kind, edit.ColIndex);
+    const int i = fieldName.isEmpty() ? -1 : l.indexOf(fieldName);
     if (i < 0) return true;   // a column the kind does not list: nothing changes
     if (!isNumber) {
         message = QStringLiteral("项目[%1]的值[%2]不是有效的数值！").arg(edit.ColCaption, edit.Value);

@@ -1,6 +1,7 @@
 // One column added to the regular-wage kind's catalog entry reaches every list made from it: the
 // table's column list and record columns, the change copies and correction merges of the exchange,
-// the copy of an entered month, the declaration preview and the import template.
+// the copy of an entered month, the declaration preview, the import template, the whole-column
+// edit and the row check.
 #include "ColumnCatalog.h"
 #include "ImportRules.h"
 #include "c_taxdata_prev.h"
@@ -17,7 +18,7 @@ namespace {
 void oneEntryReachesEveryDerivedList()
 {
     const TKindColumn extra{QStringLiteral("TLColumnXJBT"), QStringLiteral("新加补贴"), QStringLiteral("XJBT"), 20,
-                            true, false, TColumnEdit::Amount, TColumnFooter::Sum, 100};
+                            true, false, TColumnEdit::Amount, TColumnFooter::Sum, 100, 20};
     // The lists are made once, when first read: a process that read them before cannot grow them.
     if (!AddKindColumnForTest(kindZCGZXJ, extra, true, QStringLiteral("XJBT/23")))
         GTEST_SKIP() << "the catalog was read before this test (run it alone, as ctest does)";
@@ -51,6 +52,15 @@ void oneEntryReachesEveryDerivedList()
     EXPECT_EQ(kind->columns.last().field, c) << "the grid";
     EXPECT_TRUE(kind->monthCopy.contains(c)) << "the copy of an entered month, row by row";
     EXPECT_TRUE(kind->monthCopyAsComputed.contains(c)) << "the copy of an entered month as computed";
+
+    // A whole-column edit names it by its tag, and the row check takes it as the item of that
+    // number, after the entry's own items.
+    EXPECT_EQ(ColumnEditField(kindZCGZXJ, 20), c) << "the whole-column edit";
+    EXPECT_EQ(ColumnEditField(kindZCGZXJ, 1), QStringLiteral("YFGZ"));
+    EXPECT_EQ(CheckItemField(kindZCGZXJ, 20), c) << "the row check";
+    ASSERT_FALSE(kind->checkItems.isEmpty());
+    EXPECT_EQ(kind->checkItems.lastKey(), 20);
+    EXPECT_TRUE(ColumnEditField(kindQNYCXJJ, 20).isEmpty()) << "the other kinds keep their numbers";
 
     const TPrevCategory* prev = PrevCategoryDesc(kind->category);
     ASSERT_NE(prev, nullptr);
