@@ -190,6 +190,10 @@ struct RawKind {
         TKindSelfExam selfExam;
         const char* monthCopy = "";
         const char* monthCopyAsComputed = "";
+        // What the rows computed from a wage row take besides its income column: the regular wage
+        // names its deduction items in their order; the foreign wage those it gives, "ITEM=COLUMN"
+        // where its column is another (its other items are 0).
+        const char* wageDeductions = "";
     } traits;
 };
 
@@ -316,7 +320,8 @@ const std::vector<RawKind>& rawKinds()
          .monthCopy = "KJYWRBM GH XM ZZLX ZZHM SDXM YFGZ YLBX YLOBX SYBX ZFGJJ QTMSSD MSXMHJ BZSSD SJJZE ZYKCJZE JMSE "
                       "YSBSRE CBYNSE",
          .monthCopyAsComputed = "KJYWRBM GH XM ZZLX ZZHM YFGZ YLBX YLOBX SYBX ZFGJJ QTMSSD MSXMHJ BZSSD SJJZE "
-                                "ZYKCJZE YNSSDE SL SSKCS YNSE JMSE SJYNSE"}},
+                                "ZYKCJZE YNSSDE SL SSKCS YNSE JMSE SJYNSE",
+         .wageDeductions = "YLBX YLOBX SYBX ZFGJJ QTMSSD MSXMHJ BZSSD FYKCBZ"}},
     {kindWJRYXJ, "0102", "WJRYXJMXB", "TRec_WJRYXJ", "外籍人员正常工资薪金收入明细表", 5, "GZXJZE", "WJRYXJ", "5", "report/rpt_wjrygzxj.xml", "6304", "03021-02-02-00-00", "ShowIncomeForeign", "Tfrm_income_foreign", "TIncomeForeignProcess", true,
         {
             {"TLColumnGH", "工号", "GH", 101, true, true, TColumnEdit::ReadOnly, TColumnFooter::None, 70},
@@ -363,7 +368,8 @@ const std::vector<RawKind>& rawKinds()
          .columnEditAsksMonth = true, .xmlElement = "SB_WJRYZCGXSRMXB",
          .build = {"外籍人员工资薪金明细表", "正在保存外籍人员工资薪金数据", 4, 6, true, 70,
                     "gzxjze, 0, 0, 0, 0, 0, msxmhj, 0, fykcbz, zykcjze, ynssde", "ynse, jmse"},
-         .selfExam = {2, "外籍人员正常工资薪金收入", 6304030, 6304031, 6304033, 6304034, false, true, true, kWJRYXJLayout}}},
+         .selfExam = {2, "外籍人员正常工资薪金收入", 6304030, 6304031, 6304033, 6304034, false, true, true, kWJRYXJLayout},
+         .wageDeductions = "QTMSSD=MSXMHJ MSXMHJ FYKCBZ"}},
     {kindQNYCXJJ, "0103", "QNYCXSR", "TRec_QNYCXJJ", "全年一次性奖金收入明细表", 7, "JJE", "QNYCXJJ", "7", "report/rpt_qnycxjj.xml", "6305", "03021-02-03-00-00", "ShowIncomeYearPrize", "Tfrm_income_prize", "TIncomePrizeProcess", true,
         {
             {"TLColumnGH", "工号", "GH", 101, true, true, TColumnEdit::ReadOnly, TColumnFooter::None, 70},
@@ -748,6 +754,7 @@ struct TestKindColumn {
     TKindColumn column;
     bool monthCopy;
     QString importItem;
+    bool wageDeduction;
 };
 QList<TestKindColumn>& testKindColumns()
 {
@@ -795,15 +802,40 @@ TKindImportItem importItem(const TIncomeKindDesc& kind, const QString& entry)
     return item;
 }
 
+// The wage kinds' wageDeductions: the regular wage's items (with those added for tests), each with
+// the column of the kind's row that gives it.
+void wageDeductions(QList<TIncomeKindDesc>& kinds)
+{
+    auto entries = [](const RawKind& r) {
+        return QString::fromLatin1(r.traits.wageDeductions).split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    };
+    QStringList items;
+    for (const RawKind& r : rawKinds())
+        if (r.kindNo == kindZCGZXJ) items = entries(r);
+    for (const TestKindColumn& c : testKindColumns())
+        if (c.wageDeduction) items << c.column.field;
+    for (TIncomeKindDesc& d : kinds) {
+        QHash<QString, QString> given;   // item -> the kind's column
+        for (const RawKind& r : rawKinds())
+            if (r.kindNo == d.kindNo)
+                for (const QString& e : entries(r)) given.insert(e.section(QLatin1Char('='), 0, 0), e.section(QLatin1Char('='), -1));
+        if (given.isEmpty()) continue;
+        if (d.kindNo == kindZCGZXJ)
+            for (const QString& item : items) given.insert(item, item);
+        for (const QString& item : items) d.wageDeductions << TWageDeduction{item, given.value(item)};
+    }
+}
+
 }  // namespace
 
-bool AddKindColumnForTest(int kindNo, const TKindColumn& column, bool monthCopy, const QString& importItem)
+bool AddKindColumnForTest(int kindNo, const TKindColumn& column, bool monthCopy, const QString& importItem,
+                          bool wageDeduction)
 {
-    if (kindsBuilt) return false;
+    if (kindsBuilt || (wageDeduction && kindNo != kindZCGZXJ)) return false;
     const auto& raw = rawKinds();
     const auto it = std::find_if(raw.begin(), raw.end(), [&](const RawKind& r) { return r.kindNo == kindNo; });
     if (it == raw.end() || !AddDetailColumnForTest(QString::fromLatin1(it->table), column.field)) return false;
-    testKindColumns().append({kindNo, column, monthCopy, importItem});
+    testKindColumns().append({kindNo, column, monthCopy, importItem, wageDeduction});
     return true;
 }
 
@@ -886,6 +918,7 @@ const QList<TIncomeKindDesc>& IncomeKinds()
             for (const QString& entry : imported) d.importItems << importItem(d, entry);
             list.append(d);
         }
+        wageDeductions(list);
         kindsBuilt = true;
         return list;
     }();

@@ -236,6 +236,13 @@ struct TKindImportItem {
     int fieldNo = 0;
 };
 
+// One of the regular wage's deduction items that the rows computed from a wage row take (see
+// TIncomeKindDesc::wageDeductions).
+struct TWageDeduction {
+    QString item;    // the column of the regular wage and of the dependent rows ("QTMSSD")
+    QString column;  // the column of the wage row that gives it ("MSXMHJ"); empty: none, the item is 0
+};
+
 // Everything the generic page, process and import code need to know about one wage-type kind.
 struct TIncomeKindDesc {
     int kindNo;              // TIncomeKindNo
@@ -314,6 +321,10 @@ struct TIncomeKindDesc {
     QStringList monthCopyAsComputed;
     // The items of the kind's import template (its ruleKey), in the order the wizard offers them.
     QList<TKindImportItem> importItems;
+    // For the two wage kinds: what the rows computed from one of its rows (the bonus, the internal-
+    // retirement and the year rows) take besides its income column: the regular wage's deduction
+    // items in their order, each with the column of this kind's row that gives it. Empty otherwise.
+    QList<TWageDeduction> wageDeductions;
 
     // The kind's tax rules (computation, check, reading and writing a row, column edit, dependent
     // rows): see c_kind_rules.h. Defined by the tax rules library (modcommon_rules), so only code
@@ -324,10 +335,11 @@ struct TIncomeKindDesc {
 // For tests: one more grid column at the end of a kind, stored in its table as the last column its
 // change copies carry (AddDetailColumnForTest), taken along by a copy of an entered month when
 // `monthCopy`, and offered last by the kind's import template as `importItem` says (an entry of the
-// kind's import list, see ColumnCatalog.cpp; empty: not imported). Only before the kinds and the
-// catalog are first read; false after.
+// kind's import list, see ColumnCatalog.cpp; empty: not imported), and with `wageDeduction` one
+// more of the regular wage's deduction items (TIncomeKindDesc::wageDeductions). Only before the
+// kinds and the catalog are first read; false after.
 MODCOMMON_EXPORT bool AddKindColumnForTest(int kindNo, const TKindColumn& column, bool monthCopy,
-                                           const QString& importItem = QString());
+                                           const QString& importItem = QString(), bool wageDeduction = false);
 
 // The ten wage-type kinds, in menu order (0101, 0102, 0103, 0104, 0106 … 0111).
 MODCOMMON_EXPORT const QList<TIncomeKindDesc>& IncomeKinds();
