@@ -818,7 +818,8 @@ void wageDeductions(QList<TIncomeKindDesc>& kinds)
         QHash<QString, QString> given;   // item -> the kind's column
         for (const RawKind& r : rawKinds())
             if (r.kindNo == d.kindNo)
-                for (const QString& e : entries(r)) given.insert(e.section(QLatin1Char('='), 0, 0), e.section(QLatin1Char('='), -1));
+                for (const QString& e : entries(r))
+                    given.insert(e.section(QLatin1Char('='), 0, 0), e.section(QLatin1Char('='), -1));
         if (given.isEmpty()) continue;
         if (d.kindNo == kindZCGZXJ)
             for (const QString& item : items) given.insert(item, item);

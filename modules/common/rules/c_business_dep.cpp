@@ -266,8 +266,8 @@ int TIncomeBusiness::LoadWageForNTBC(TRec_NTBC& row)
     const TIncomeKindDesc& w = *IncomeKindByNo(kindZCGZXJ);
     const TDBParams key = FullKey(row.KJYWRBM, row.ZZLX, row.ZZHM, row.QSRQ, row.ZZRQ, row.FFYF, 0);
     const QString from = QStringLiteral(" from ") + w.table + QStringLiteral(" where ") + FullKeyWhere();
-    if (!Select(q, QStringLiteral("select ") + takenColumns(w) + QStringLiteral(", YNSSDE, SJYNSE") + from, key))
-        return 1;
+    const QString taken = QStringLiteral("select ") + takenColumns(w) + QStringLiteral(", YNSSDE, SJYNSE");
+    if (!Select(q, taken + from, key)) return 1;
     int result = 2;
     if (!q.Eof()) {
         auto f = [&](const char* n) { return q.FieldByName(QLatin1String(n)).AsFloat(); };
@@ -376,7 +376,8 @@ int TIncomeBusiness::LoadYearWageSums(TRec_TSHYGZXJ& row)
     const TIncomeKindDesc& t = wageKindOf(kind);
     // The year's income, each deduction item under its own name (0 where the kind has none), the
     // deductible donations and the tax.
-    QStringList sumList{QStringLiteral("count(*) as N"), QStringLiteral("sum(A.%1) as W").arg(t.incomeColumn)};
+    QStringList sumList{QStringLiteral("count(*) as N"),
+                        QStringLiteral("sum(A.%1) as W").arg(t.incomeColumn)};
     for (const TWageDeduction& d : t.wageDeductions)
         sumList << (d.column.isEmpty() ? QStringLiteral("0 as %1").arg(d.item)
                                        : QStringLiteral("sum(A.%1) as %2").arg(d.column, d.item));
@@ -418,7 +419,8 @@ int TIncomeBusiness::LoadYearWageSums(TRec_TSHYGZXJ& row)
     if (result == 1) return 2;
 
     row.YFGZZE = s.income;
-    for (qsizetype i = 0; i < s.items.size(); ++i) TRec_TSHYGZXJ::layout().set(row, t.wageDeductions[i].item, s.items[i]);
+    for (qsizetype i = 0; i < s.items.size(); ++i)
+        TRec_TSHYGZXJ::layout().set(row, t.wageDeductions[i].item, s.items[i]);
     row.ZYKCJZE = s.ZYKCJZE;
     row.YYNSSDE = row.SL = row.SSKCS = row.NYNSE = 0;
     row.YJSE = s.Tax;

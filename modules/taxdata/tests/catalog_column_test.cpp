@@ -104,28 +104,31 @@ void oneEntryReachesEveryDerivedList()
     gsCurrentEnterpriseId = kAgent;
     gsSDYF = gsAccountantYM = QStringLiteral("201112");
     TADOQuery q;
-    ASSERT_TRUE(ExecADOQuery(QStringLiteral("alter table ZCGZXJMXB add column XJBT numeric(16, 2) default 0"), q, false));
+    ASSERT_TRUE(
+        ExecADOQuery(QStringLiteral("alter table ZCGZXJMXB add column XJBT numeric(16, 2) default 0"), q, false));
     InsertTaxpayer(kPerson, QStringLiteral("001"));
-    auto w = Row<TRec_ZCGZXJ>(QStringLiteral("0101"), QStringLiteral("201112"), D(2011, 12, 1), D(2011, 12, 31));
+    const QString month = QStringLiteral("201112");
+    auto w = Row<TRec_ZCGZXJ>(QStringLiteral("0101"), month, D(2011, 12, 1), D(2011, 12, 31));
     w.YFGZ = 8000;
     w.FYKCBZ = 3500;
     InsertRecord(w);
     QStringList statements;
     DBSetStatementObserver([&](const QString& sql, const TDBParams&) { statements << sql; });
-    TIncomeBusiness biz(kAgent, QStringLiteral("201112"), QStringLiteral("201112"), TRunState::Current());
-    auto bonus = Row<TRec_QNYCXJJ>(QStringLiteral("0103"), QStringLiteral("201112"), D(2011, 12, 1), D(2011, 12, 31));
+    TIncomeBusiness biz(kAgent, month, month, TRunState::Current());
+    auto bonus = Row<TRec_QNYCXJJ>(QStringLiteral("0103"), month, D(2011, 12, 1), D(2011, 12, 31));
     EXPECT_EQ(biz.LoadWageForQNYCXJJ(bonus), 0);
     EXPECT_DOUBLE_EQ(bonus.YFGZ, 8000);
     EXPECT_DOUBLE_EQ(bonus.FYKCBZ, 3500);
-    auto retirement = Row<TRec_NTBC>(QStringLiteral("0107"), QStringLiteral("201112"), D(2011, 12, 1), D(2011, 12, 31));
+    auto retirement = Row<TRec_NTBC>(QStringLiteral("0107"), month, D(2011, 12, 1), D(2011, 12, 31));
     EXPECT_EQ(biz.LoadWageForNTBC(retirement), 0);
     EXPECT_DOUBLE_EQ(retirement.YFGZ, 8000);
-    auto year = Row<TRec_TSHYGZXJ>(QStringLiteral("0106"), QStringLiteral("201112"), D(2011, 1, 1), D(2011, 12, 31));
+    auto year = Row<TRec_TSHYGZXJ>(QStringLiteral("0106"), month, D(2011, 1, 1), D(2011, 12, 31));
     EXPECT_EQ(biz.LoadYearWageSums(year), 0);
     EXPECT_DOUBLE_EQ(year.YFGZZE, 8000);
     DBSetStatementObserver({});
     const QString all = statements.join(QLatin1Char('\n'));
-    for (const char* taken : {"select YFGZ, YLBX, YLOBX, SYBX, ZFGJJ, QTMSSD, MSXMHJ, BZSSD, FYKCBZ, XJBT from ZCGZXJMXB",
+    for (const char* taken : {"select YFGZ, YLBX, YLOBX, SYBX, ZFGJJ, QTMSSD, MSXMHJ, BZSSD, FYKCBZ, XJBT from "
+                              "ZCGZXJMXB",
                               "FYKCBZ, XJBT, YNSSDE, SJYNSE from ZCGZXJMXB",
                               "sum(A.FYKCBZ) as FYKCBZ, sum(A.XJBT) as XJBT, sum(A.ZYKCJZE) as ZYKCJZE"})
         EXPECT_TRUE(all.contains(QLatin1String(taken))) << taken << "\n" << all.toStdString();

@@ -265,13 +265,14 @@ TEST_F(RulesTest, WageLookUps)
 TEST_F(RulesTest, ForeignWageLookUps)
 {
     InsertTaxpayer(kPerson, QStringLiteral("001"), QStringLiteral("840"), 0);
-    auto w = Row<TRec_WJRYXJ>(QStringLiteral("0102"), QStringLiteral("201112"), D(2011, 12, 1), D(2011, 12, 31));
+    const QString month = QStringLiteral("201112");
+    auto w = Row<TRec_WJRYXJ>(QStringLiteral("0102"), month, D(2011, 12, 1), D(2011, 12, 31));
     w.GZXJZE = 20000;
     w.MSXMHJ = 1000;
     w.FYKCBZ = 4800;
     w.BZ1 = w.BZ2 = w.BZ3 = w.BZ4 = QStringLiteral("-1");
     InsertRecord(w);
-    auto a = Row<TRec_QYNJ>(QStringLiteral("0110"), QStringLiteral("201112"), D(2011, 12, 1), D(2011, 12, 31));
+    auto a = Row<TRec_QYNJ>(QStringLiteral("0110"), month, D(2011, 12, 1), D(2011, 12, 31));
     EXPECT_EQ(biz->LoadWageForQYNJ(a), 0);
     EXPECT_DOUBLE_EQ(a.YFGZ, 20000);
     EXPECT_DOUBLE_EQ(a.FYKCBZ, 4800);
