@@ -196,6 +196,10 @@ struct RawKind {
         // The row check's items that are not the grid's tags, "number=COLUMN": a column outside the
         // grid, or one checked under another number than its tag (TIncomeKindDesc::checkItems).
         const char* checkItems = "";
+        // What the rows computed from a wage row take besides its income column: the regular wage
+        // names its deduction items in their order; the foreign wage those it gives, "ITEM=COLUMN"
+        // where its column is another (its other items are 0).
+        const char* wageDeductions = "";
     } traits;
 };
 
@@ -323,7 +327,8 @@ const std::vector<RawKind>& rawKinds()
                       "YSBSRE CBYNSE",
          .monthCopyAsComputed = "KJYWRBM GH XM ZZLX ZZHM YFGZ YLBX YLOBX SYBX ZFGJJ QTMSSD MSXMHJ BZSSD SJJZE "
                                 "ZYKCJZE YNSSDE SL SSKCS YNSE JMSE SJYNSE",
-         .columnEdits = "1-17"}},
+         .columnEdits = "1-17",
+         .wageDeductions = "YLBX YLOBX SYBX ZFGJJ QTMSSD MSXMHJ BZSSD FYKCBZ"}},
     {kindWJRYXJ, "0102", "WJRYXJMXB", "TRec_WJRYXJ", "外籍人员正常工资薪金收入明细表", 5, "GZXJZE", "WJRYXJ", "5", "report/rpt_wjrygzxj.xml", "6304", "03021-02-02-00-00", "ShowIncomeForeign", "Tfrm_income_foreign", "TIncomeForeignProcess", true,
         {
             {"TLColumnGH", "工号", "GH", 101, true, true, TColumnEdit::ReadOnly, TColumnFooter::None, 70},
@@ -373,7 +378,8 @@ const std::vector<RawKind>& rawKinds()
          .selfExam = {2, "外籍人员正常工资薪金收入", 6304030, 6304031, 6304033, 6304034, false, true, true, kWJRYXJLayout},
          .columnEdits = "30-38",
          .checkItems = "3=DYTS 4=JNTS 5=RMB1 6=BZ1 7=JE1 8=PJ1 9=BZ2 10=JE2 11=PJ2 12=JWTS 13=RMB2 14=BZ3 15=JE3 16=PJ3 "
-                       "17=BZ4 18=JE4 19=PJ4 21=ZFBT 22=HSBT 23=XYF 24=BQF 25=CCBT 26=TQF 27=YYPXF 28=ZNJYF 29=QTFY"}},
+                       "17=BZ4 18=JE4 19=PJ4 21=ZFBT 22=HSBT 23=XYF 24=BQF 25=CCBT 26=TQF 27=YYPXF 28=ZNJYF 29=QTFY",
+         .wageDeductions = "QTMSSD=MSXMHJ MSXMHJ FYKCBZ"}},
     {kindQNYCXJJ, "0103", "QNYCXSR", "TRec_QNYCXJJ", "全年一次性奖金收入明细表", 7, "JJE", "QNYCXJJ", "7", "report/rpt_qnycxjj.xml", "6305", "03021-02-03-00-00", "ShowIncomeYearPrize", "Tfrm_income_prize", "TIncomePrizeProcess", true,
         {
             {"TLColumnGH", "工号", "GH", 101, true, true, TColumnEdit::ReadOnly, TColumnFooter::None, 70},
@@ -767,6 +773,7 @@ struct TestKindColumn {
     TKindColumn column;
     bool monthCopy;
     QString importItem;
+    bool wageDeduction;
 };
 QList<TestKindColumn>& testKindColumns()
 {
@@ -844,15 +851,41 @@ TKindImportItem importItem(const TIncomeKindDesc& kind, const QString& entry)
     return item;
 }
 
+// The wage kinds' wageDeductions: the regular wage's items (with those added for tests), each with
+// the column of the kind's row that gives it.
+void wageDeductions(QList<TIncomeKindDesc>& kinds)
+{
+    auto entries = [](const RawKind& r) {
+        return QString::fromLatin1(r.traits.wageDeductions).split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    };
+    QStringList items;
+    for (const RawKind& r : rawKinds())
+        if (r.kindNo == kindZCGZXJ) items = entries(r);
+    for (const TestKindColumn& c : testKindColumns())
+        if (c.wageDeduction) items << c.column.field;
+    for (TIncomeKindDesc& d : kinds) {
+        QHash<QString, QString> given;   // item -> the kind's column
+        for (const RawKind& r : rawKinds())
+            if (r.kindNo == d.kindNo)
+                for (const QString& e : entries(r))
+                    given.insert(e.section(QLatin1Char('='), 0, 0), e.section(QLatin1Char('='), -1));
+        if (given.isEmpty()) continue;
+        if (d.kindNo == kindZCGZXJ)
+            for (const QString& item : items) given.insert(item, item);
+        for (const QString& item : items) d.wageDeductions << TWageDeduction{item, given.value(item)};
+    }
+}
+
 }  // namespace
 
-bool AddKindColumnForTest(int kindNo, const TKindColumn& column, bool monthCopy, const QString& importItem)
+bool AddKindColumnForTest(int kindNo, const TKindColumn& column, bool monthCopy, const QString& importItem,
+                          bool wageDeduction)
 {
-    if (kindsBuilt) return false;
+    if (kindsBuilt || (wageDeduction && kindNo != kindZCGZXJ)) return false;
     const auto& raw = rawKinds();
     const auto it = std::find_if(raw.begin(), raw.end(), [&](const RawKind& r) { return r.kindNo == kindNo; });
     if (it == raw.end() || !AddDetailColumnForTest(QString::fromLatin1(it->table), column.field)) return false;
-    testKindColumns().append({kindNo, column, monthCopy, importItem});
+    testKindColumns().append({kindNo, column, monthCopy, importItem, wageDeduction});
     return true;
 }
 
@@ -937,6 +970,7 @@ const QList<TIncomeKindDesc>& IncomeKinds()
             d.checkItems = checkItems(d.columns, t.checkItems);
             list.append(d);
         }
+        wageDeductions(list);
         kindsBuilt = true;
         return list;
     }();

@@ -239,6 +239,13 @@ struct TKindImportItem {
     int fieldNo = 0;
 };
 
+// One of the regular wage's deduction items that the rows computed from a wage row take (see
+// TIncomeKindDesc::wageDeductions).
+struct TWageDeduction {
+    QString item;    // the column of the regular wage and of the dependent rows ("QTMSSD")
+    QString column;  // the column of the wage row that gives it ("MSXMHJ"); empty: none, the item is 0
+};
+
 // Everything the generic page, process and import code need to know about one wage-type kind.
 struct TIncomeKindDesc {
     int kindNo;              // TIncomeKindNo
@@ -321,6 +328,10 @@ struct TIncomeKindDesc {
     // them in: the grid columns by their |tag| (1 to 99), and the entry's own items (columns outside
     // the grid, or checked under another number than their tag).
     QMap<int, QString> checkItems;
+    // For the two wage kinds: what the rows computed from one of its rows (the bonus, the internal-
+    // retirement and the year rows) take besides its income column: the regular wage's deduction
+    // items in their order, each with the column of this kind's row that gives it. Empty otherwise.
+    QList<TWageDeduction> wageDeductions;
 
     // The kind's tax rules (computation, check, reading and writing a row, column edit, dependent
     // rows): see c_kind_rules.h. Defined by the tax rules library (modcommon_rules), so only code
@@ -332,10 +343,11 @@ struct TIncomeKindDesc {
 // change copies carry (AddDetailColumnForTest), changed by the whole-column edit of its `editNo`,
 // the row check's item of its |tag|, taken along by a copy of an entered month when
 // `monthCopy`, and offered last by the kind's import template as `importItem` says (an entry of the
-// kind's import list, see ColumnCatalog.cpp; empty: not imported). Only before the kinds and the
-// catalog are first read; false after.
+// kind's import list, see ColumnCatalog.cpp; empty: not imported), and with `wageDeduction` one
+// more of the regular wage's deduction items (TIncomeKindDesc::wageDeductions). Only before the
+// kinds and the catalog are first read; false after.
 MODCOMMON_EXPORT bool AddKindColumnForTest(int kindNo, const TKindColumn& column, bool monthCopy,
-                                           const QString& importItem = QString());
+                                           const QString& importItem = QString(), bool wageDeduction = false);
 
 // The column a whole-column edit of a kind's rows changes for the number it names the column by
 // (TEditColRec::ColIndex, TKindColumn::editNo); empty when it changes none. Back pay (kindBFGZ),

@@ -18,10 +18,38 @@ const QString kAgent = QStringLiteral("agent"), kZZLX = QStringLiteral("zzlx"), 
               kQS = QStringLiteral("qsrq"), kZZ = QStringLiteral("zzrq"), kFF = QStringLiteral("ffyf"),
               kCB = QStringLiteral("cbbz");
 
-// Sums over the person's wage rows of one table (regular or foreign).
+// The wage kind of a dependent row's person: regular wages for a Chinese taxpayer with domicile
+// (the look-up's "0"), foreign wages otherwise.
+const TIncomeKindDesc& wageKindOf(const QString& kind)
+{
+    return *IncomeKindByNo(kind == QLatin1String("0") ? kindZCGZXJ : kindWJRYXJ);
+}
+
+// The columns of a wage row that a dependent row takes: the income column, then each column that
+// gives one of the deduction items (TIncomeKindDesc::wageDeductions), once.
+QString takenColumns(const TIncomeKindDesc& wage)
+{
+    QStringList cols{wage.incomeColumn};
+    for (const TWageDeduction& d : wage.wageDeductions)
+        if (!d.column.isEmpty() && !cols.contains(d.column)) cols << d.column;
+    return cols.join(QStringLiteral(", "));
+}
+
+// The deduction items of a dependent row from the current row of a select of takenColumns(); an
+// item the wage kind has no column for is 0.
+template <class R>
+void takeDeductions(const TIncomeKindDesc& wage, TADODataSet& q, R& row)
+{
+    for (const TWageDeduction& d : wage.wageDeductions)
+        R::layout().set(row, d.item, d.column.isEmpty() ? 0.0 : q.FieldByName(d.column).AsFloat());
+}
+
+// Sums over the person's wage rows of one table (regular or foreign), or the figures of one row:
+// the income, the deduction items (in the order of the kind's wageDeductions), the deductible
+// donations and the tax.
 struct WageSums {
-    double YFGZ = 0, YLBX = 0, YLOBX = 0, SYBX = 0, ZFGJJ = 0, QTMSSD = 0, MSXMHJ = 0, BZSSD = 0, FYKCBZ = 0,
-           ZYKCJZE = 0, Tax = 0;
+    double income = 0, ZYKCJZE = 0, Tax = 0;
+    QList<double> items;
 };
 
 }  // namespace
@@ -117,25 +145,22 @@ int categoryOf(int kindNo)
     return d ? d->category : 0;
 }
 
-template <class R>
-int kindOf()
-{
-    return IncomeKindByTable(QString::fromLatin1(R::layout().table))->kindNo;
-}
-
 }  // namespace
 
+// The row's rules are those its kind's description names (the kind of the record's table).
 template <class R>
 bool TIncomeBusiness::writeDependent(const R& row, QString& err)
 {
-    return IncomeKindRules(kindOf<R>())->UpdateRow(*this, TIncomeRow(row), &err, false);
+    const TIncomeRow r(row);
+    return r.Rules().UpdateRow(*this, r, &err, false);
 }
 
 namespace {
 template <class R>
 int updateDependent(TIncomeBusiness& b, const R& row, QString* error)
 {
-    return IncomeKindRules(kindOf<R>())->UpdateRow(b, TIncomeRow(row), error) ? 0 : 1;
+    const TIncomeRow r(row);
+    return r.Rules().UpdateRow(b, r, error) ? 0 : 1;
 }
 }  // namespace
 
@@ -189,47 +214,18 @@ int TIncomeBusiness::LoadWageForQNYCXJJ(TRec_QNYCXJJ& row)
         k.last().Value = 2;
         return k;
     };
-    if (kind == QLatin1String("0")) {
-        if (!Select(q,
-                    QStringLiteral("select YFGZ, YLBX, YLOBX, SYBX, ZFGJJ, QTMSSD, MSXMHJ, BZSSD, FYKCBZ from ZCGZXJMXB "
-                                   "where ") + FullKeyWhere(),
-                    key))
-            return result;
-        if (q.Eof()) {
-            result = 2;
-        } else {
-            row.YFGZ = q.FieldByName(QStringLiteral("YFGZ")).AsFloat();
-            row.YLBX = q.FieldByName(QStringLiteral("YLBX")).AsFloat();
-            row.YLOBX = q.FieldByName(QStringLiteral("YLOBX")).AsFloat();
-            row.SYBX = q.FieldByName(QStringLiteral("SYBX")).AsFloat();
-            row.ZFGJJ = q.FieldByName(QStringLiteral("ZFGJJ")).AsFloat();
-            row.QTMSSD = q.FieldByName(QStringLiteral("QTMSSD")).AsFloat();
-            row.MSXMHJ = q.FieldByName(QStringLiteral("MSXMHJ")).AsFloat();
-            row.BZSSD = q.FieldByName(QStringLiteral("BZSSD")).AsFloat();
-            row.FYKCBZ = q.FieldByName(QStringLiteral("FYKCBZ")).AsFloat();
-            result = 0;
-        }
-        if (!Select(q, QStringLiteral("select YFGZ from ZCGZXJMXB where ") + FullKeyWhere(), selfCheckKey()))
-            return result;
-        if (!q.Eof()) row.YFGZ += q.FieldByName(QStringLiteral("YFGZ")).AsFloat();
-        return result;
-    }
-    if (!Select(q, QStringLiteral("select GZXJZE, MSXMHJ, FYKCBZ from WJRYXJMXB where ") + FullKeyWhere(), key))
-        return result;
+    const TIncomeKindDesc& w = wageKindOf(kind);
+    const QString from = QStringLiteral(" from ") + w.table + QStringLiteral(" where ") + FullKeyWhere();
+    if (!Select(q, QStringLiteral("select ") + takenColumns(w) + from, key)) return result;
     if (q.Eof()) {
         result = 2;
     } else {
-        row.YFGZ = q.FieldByName(QStringLiteral("GZXJZE")).AsFloat();
-        row.YLBX = row.YLOBX = row.SYBX = row.ZFGJJ = 0;
-        row.QTMSSD = q.FieldByName(QStringLiteral("MSXMHJ")).AsFloat();
-        row.MSXMHJ = row.QTMSSD;
-        row.BZSSD = 0;
-        row.FYKCBZ = q.FieldByName(QStringLiteral("FYKCBZ")).AsFloat();
+        row.YFGZ = q.FieldByName(w.incomeColumn).AsFloat();
+        takeDeductions(w, q, row);
         result = 0;
     }
-    if (!Select(q, QStringLiteral("select GZXJZE from WJRYXJMXB where ") + FullKeyWhere(), selfCheckKey()))
-        return result;
-    if (!q.Eof()) row.YFGZ += q.FieldByName(QStringLiteral("GZXJZE")).AsFloat();
+    if (!Select(q, QStringLiteral("select ") + w.incomeColumn + from, selfCheckKey())) return result;
+    if (!q.Eof()) row.YFGZ += q.FieldByName(w.incomeColumn).AsFloat();
     return result;
 }
 
@@ -248,13 +244,12 @@ int TIncomeBusiness::LoadWageForQYNJ(TRec_QYNJ& row)
     row.ZZHM = who.ZZHM;
     row.GH = who.GH;
     row.XM = who.XM;
-    const bool regular = kind == QLatin1String("0");
+    const TIncomeKindDesc& w = wageKindOf(kind);
     TADOQuery& q = *Query;
     if (!Select(q,
                 QStringLiteral("select count(*) as N, sum(%1) as W, sum(FYKCBZ) as F from %2 where KJYWRBM = :agent "
                                "and ZZLX = :zzlx and ZZHM = :zzhm and FFYF = :ffyf")
-                    .arg(regular ? QStringLiteral("YFGZ") : QStringLiteral("GZXJZE"),
-                         regular ? QStringLiteral("ZCGZXJMXB") : QStringLiteral("WJRYXJMXB")),
+                    .arg(w.incomeColumn, w.table),
                 {{kAgent, row.KJYWRBM}, {kZZLX, row.ZZLX}, {kZZHM, row.ZZHM}, {kFF, row.FFYF}}) ||
         q.Eof())
         return 1;
@@ -268,24 +263,16 @@ int TIncomeBusiness::LoadWageForQYNJ(TRec_QYNJ& row)
 int TIncomeBusiness::LoadWageForNTBC(TRec_NTBC& row)
 {
     TADOQuery& q = *Query;
+    const TIncomeKindDesc& w = *IncomeKindByNo(kindZCGZXJ);
     const TDBParams key = FullKey(row.KJYWRBM, row.ZZLX, row.ZZHM, row.QSRQ, row.ZZRQ, row.FFYF, 0);
-    if (!Select(q,
-                QStringLiteral("select YFGZ, YLBX, YLOBX, SYBX, ZFGJJ, QTMSSD, MSXMHJ, BZSSD, FYKCBZ, YNSSDE, SJYNSE "
-                               "from ZCGZXJMXB where ") + FullKeyWhere(),
-                key))
-        return 1;
+    const QString from = QStringLiteral(" from ") + w.table + QStringLiteral(" where ") + FullKeyWhere();
+    const QString taken = QStringLiteral("select ") + takenColumns(w) + QStringLiteral(", YNSSDE, SJYNSE");
+    if (!Select(q, taken + from, key)) return 1;
     int result = 2;
     if (!q.Eof()) {
         auto f = [&](const char* n) { return q.FieldByName(QLatin1String(n)).AsFloat(); };
-        row.YFGZ = f("YFGZ");
-        row.YLBX = f("YLBX");
-        row.YLOBX = f("YLOBX");
-        row.SYBX = f("SYBX");
-        row.ZFGJJ = f("ZFGJJ");
-        row.QTMSSD = f("QTMSSD");
-        row.MSXMHJ = f("MSXMHJ");
-        row.BZSSD = f("BZSSD");
-        row.FYKCBZ = f("FYKCBZ");
+        row.YFGZ = q.FieldByName(w.incomeColumn).AsFloat();
+        takeDeductions(w, q, row);
         row.YYNSSDE = f("YNSSDE");
         row.YNSSDE = row.SL = row.SSKCS = row.YNSE = 0;
         row.YJSE = f("SJYNSE");
@@ -297,8 +284,8 @@ int TIncomeBusiness::LoadWageForNTBC(TRec_NTBC& row)
     }
     TDBParams selfCheck = key;
     selfCheck.last().Value = 2;
-    if (Select(q, QStringLiteral("select YFGZ from ZCGZXJMXB where ") + FullKeyWhere(), selfCheck) && !q.Eof())
-        row.YFGZ += q.FieldByName(QStringLiteral("YFGZ")).AsFloat();
+    if (Select(q, QStringLiteral("select ") + w.incomeColumn + from, selfCheck) && !q.Eof())
+        row.YFGZ += q.FieldByName(w.incomeColumn).AsFloat();
     return result;
 }
 
@@ -320,20 +307,6 @@ bool TIncomeBusiness::HasFullWageYear(int table)
 
 namespace {
 
-// The wage table of a year row's person and its declaration category: regular wages for a
-// Chinese taxpayer with domicile, foreign wages otherwise.
-struct WageTable {
-    QString table;
-    int category;
-    bool regular;
-};
-
-WageTable wageTableOf(const QString& kind)
-{
-    const TIncomeKindDesc& d = *IncomeKindByNo(kind == QLatin1String("0") ? kindZCGZXJ : kindWJRYXJ);
-    return {d.table, d.category, d.kindNo == kindZCGZXJ};
-}
-
 // Condition: the row's declaration was declared in its pay month and holds the category.
 QString declaredCondition()
 {
@@ -344,14 +317,14 @@ QString declaredCondition()
 }
 
 // The person's rows inside the tax year: "from <table> A where ...".
-QString personYearWhere(const WageTable& t)
+QString personYearWhere(const TIncomeKindDesc& t)
 {
     return QStringLiteral(" from %1 A where A.KJYWRBM = :agent and A.ZZLX = :zzlx and A.ZZHM = :zzhm and %2 >= :s "
                           "and %3 <= :e")
         .arg(t.table, DateCol(QStringLiteral("A.QSRQ")), DateCol(QStringLiteral("A.ZZRQ")));
 }
 
-TDBParams personYearParams(const TRec_TSHYGZXJ& row, const WageTable& t)
+TDBParams personYearParams(const TRec_TSHYGZXJ& row, const TIncomeKindDesc& t)
 {
     return {{kAgent, row.KJYWRBM},
             {kZZLX, row.ZZLX},
@@ -369,7 +342,7 @@ bool TIncomeBusiness::HasTaxpayerFullWageYear(TRec_TSHYGZXJ& row)
     row.QNBZ = 0;
     QString kind;
     if (!FindTSHYGZXJTaxpayer(row, kind)) return false;
-    const WageTable t = wageTableOf(kind);
+    const TIncomeKindDesc& t = wageKindOf(kind);
     TDBParams p = personYearParams(row, t);
     p.append({kCB, Run.CBBZ});
     TADOQuery q;
@@ -400,42 +373,36 @@ int TIncomeBusiness::LoadYearWageSums(TRec_TSHYGZXJ& row)
 {
     QString kind;
     if (!FindTSHYGZXJTaxpayer(row, kind)) return 2;
-    const WageTable t = wageTableOf(kind);
-    const QString wage = t.regular ? QStringLiteral("A.YFGZ") : QStringLiteral("A.GZXJZE");
-    const QString sums =
-        t.regular ? QStringLiteral("select count(*) as N, sum(A.YFGZ) as W, sum(A.YLBX) as YLBX, sum(A.YLOBX) as YLOBX, "
-                                   "sum(A.SYBX) as SYBX, sum(A.ZFGJJ) as ZFGJJ, sum(A.QTMSSD) as QTMSSD, "
-                                   "sum(A.MSXMHJ) as MSXMHJ, sum(A.BZSSD) as BZSSD, sum(A.FYKCBZ) as FYKCBZ, "
-                                   "sum(A.ZYKCJZE) as ZYKCJZE, sum(A.YNSE) as T")
-                  : QStringLiteral("select count(*) as N, sum(A.GZXJZE) as W, 0 as YLBX, 0 as YLOBX, 0 as SYBX, "
-                                   "0 as ZFGJJ, sum(A.MSXMHJ) as QTMSSD, sum(A.MSXMHJ) as MSXMHJ, 0 as BZSSD, "
-                                   "sum(A.FYKCBZ) as FYKCBZ, sum(A.ZYKCJZE) as ZYKCJZE, sum(A.YNSE) as T");
+    const TIncomeKindDesc& t = wageKindOf(kind);
+    // The year's income, each deduction item under its own name (0 where the kind has none), the
+    // deductible donations and the tax.
+    QStringList sumList{QStringLiteral("count(*) as N"),
+                        QStringLiteral("sum(A.%1) as W").arg(t.incomeColumn)};
+    for (const TWageDeduction& d : t.wageDeductions)
+        sumList << (d.column.isEmpty() ? QStringLiteral("0 as %1").arg(d.item)
+                                       : QStringLiteral("sum(A.%1) as %2").arg(d.column, d.item));
+    sumList << QStringLiteral("sum(A.ZYKCJZE) as ZYKCJZE") << QStringLiteral("sum(A.YNSE) as T");
+    const QString sums = QStringLiteral("select ") + sumList.join(QStringLiteral(", "));
     const QString selfCheckSums =
-        QStringLiteral("select count(*) as N, sum(%1) as W, sum(A.SJYNSE) as T").arg(wage);
+        QStringLiteral("select count(*) as N, sum(A.%1) as W, sum(A.SJYNSE) as T").arg(t.incomeColumn);
     const TDBParams p = personYearParams(row, t);
     const QString otherMonths = QStringLiteral(" and A.FFYF <> :ffyf");
     const QString thisMonth = QStringLiteral(" and A.FFYF = :ffyf");
 
     WageSums s;
+    s.items.fill(0, t.wageDeductions.size());
     int result = 1;
     TADOQuery q;
     auto add = [&](const QString& sql, bool full) -> int {   // rows summed; -1 when the query failed
         if (!Select(q, sql, p) || q.Eof()) return -1;
         const int n = q.FieldByName(QStringLiteral("N")).AsInteger();
         if (n == 0) return 0;
-        auto f = [&](const char* name) { return q.FieldByName(QLatin1String(name)).AsFloat(); };
-        s.YFGZ += f("W");
-        s.Tax += f("T");
+        auto f = [&](const QString& name) { return q.FieldByName(name).AsFloat(); };
+        s.income += f(QStringLiteral("W"));
+        s.Tax += f(QStringLiteral("T"));
         if (full) {
-            s.YLBX += f("YLBX");
-            s.YLOBX += f("YLOBX");
-            s.SYBX += f("SYBX");
-            s.ZFGJJ += f("ZFGJJ");
-            s.QTMSSD += f("QTMSSD");
-            s.MSXMHJ += f("MSXMHJ");
-            s.BZSSD += f("BZSSD");
-            s.FYKCBZ += f("FYKCBZ");
-            s.ZYKCJZE += f("ZYKCJZE");
+            for (qsizetype i = 0; i < s.items.size(); ++i) s.items[i] += f(t.wageDeductions[i].item);
+            s.ZYKCJZE += f(QStringLiteral("ZYKCJZE"));
         }
         return n;
     };
@@ -451,15 +418,9 @@ int TIncomeBusiness::LoadYearWageSums(TRec_TSHYGZXJ& row)
     if (add(selfCheckSums + where + thisMonth + QStringLiteral(" and A.CBBZ = 2"), false) < 0) return 1;
     if (result == 1) return 2;
 
-    row.YFGZZE = s.YFGZ;
-    row.YLBX = s.YLBX;
-    row.YLOBX = s.YLOBX;
-    row.SYBX = s.SYBX;
-    row.ZFGJJ = s.ZFGJJ;
-    row.QTMSSD = s.QTMSSD;
-    row.MSXMHJ = s.MSXMHJ;
-    row.BZSSD = s.BZSSD;
-    row.FYKCBZ = s.FYKCBZ;
+    row.YFGZZE = s.income;
+    for (qsizetype i = 0; i < s.items.size(); ++i)
+        TRec_TSHYGZXJ::layout().set(row, t.wageDeductions[i].item, s.items[i]);
     row.ZYKCJZE = s.ZYKCJZE;
     row.YYNSSDE = row.SL = row.SSKCS = row.NYNSE = 0;
     row.YJSE = s.Tax;
@@ -467,7 +428,7 @@ int TIncomeBusiness::LoadYearWageSums(TRec_TSHYGZXJ& row)
     row.SJYNSE = 0;
     row.WYSBH.clear();
     row.GXBZ = 1;
-    if (!t.regular) row.QNBZ = 1;
+    if (t.kindNo != kindZCGZXJ) row.QNBZ = 1;
     return 0;
 }
 
@@ -475,44 +436,39 @@ int TIncomeBusiness::LoadYearWageSums(TRec_TSHYGZXJ& row)
 
 namespace {
 
-void wageFigures(const TRec_ZCGZXJ& w, WageSums& s)
+// The wage kind of a wage record (regular or foreign).
+template <class R>
+const TIncomeKindDesc& recordKind()
 {
-    s = {w.YFGZ, w.YLBX, w.YLOBX, w.SYBX, w.ZFGJJ, w.QTMSSD, w.MSXMHJ, w.BZSSD, w.FYKCBZ, w.ZYKCJZE, w.YNSE};
+    return *IncomeKindByTable(QString::fromLatin1(R::layout().table));
 }
 
-void wageFigures(const TRec_WJRYXJ& w, WageSums& s)
+// The figures of one wage row, as its kind gives them to the year row.
+template <class R>
+void wageFigures(const R& w, WageSums& s)
 {
-    s = {};
-    s.YFGZ = w.GZXJZE;
-    s.QTMSSD = w.MSXMHJ;
-    s.MSXMHJ = w.MSXMHJ;
-    s.FYKCBZ = w.FYKCBZ;
+    const TIncomeKindDesc& k = recordKind<R>();
+    s.income = R::layout().get(w, k.incomeColumn).toDouble();
+    s.items.clear();
+    for (const TWageDeduction& d : k.wageDeductions)
+        s.items << (d.column.isEmpty() ? 0.0 : R::layout().get(w, d.column).toDouble());
     s.ZYKCJZE = w.ZYKCJZE;
     s.Tax = w.YNSE;
 }
 
 // The stored wage row of the same key: 1 found, 0 none, -1 the query failed.
 template <class R>
-int storedWage(TIncomeBusiness& b, const QString& table, const R& w, R& out)
+int storedWage(TIncomeBusiness& b, const R& w, R& out)
 {
     TADOQuery q;
-    if (!Select(q, SelectAll(table) + QStringLiteral(" where ") + FullKeyWhere(), KeyOf(w))) return -1;
+    if (!Select(q, SelectAll(recordKind<R>().table) + QStringLiteral(" where ") + FullKeyWhere(), KeyOf(w)))
+        return -1;
     if (q.Eof()) return 0;
     if constexpr (std::is_same_v<R, TRec_WJRYXJ>)
         b.ReadWJRYXJRow(q, out);
     else
         b.ReadZCGZXJRow(q, out);
     return 1;
-}
-
-int storedWage(TIncomeBusiness& b, const TRec_ZCGZXJ& w, TRec_ZCGZXJ& out)
-{
-    return storedWage(b, QStringLiteral("ZCGZXJMXB"), w, out);
-}
-
-int storedWage(TIncomeBusiness& b, const TRec_WJRYXJ& w, TRec_WJRYXJ& out)
-{
-    return storedWage(b, QStringLiteral("WJRYXJMXB"), w, out);
 }
 
 }  // namespace
@@ -529,17 +485,17 @@ int TIncomeBusiness::applyWageChange(int kind, const R& wageRow, TRec_TSHYGZXJ& 
     WageSums now, before;
     const int found = storedWage(*this, wageRow, stored);
     if (found < 0) return 1;
-    if (found > 0) wageFigures(stored, now);   // a row not found counts as all zero
     wageFigures(wageRow, before);
-    y.YFGZZE += now.YFGZ - before.YFGZ;
-    y.YLBX += now.YLBX - before.YLBX;
-    y.YLOBX += now.YLOBX - before.YLOBX;
-    y.SYBX += now.SYBX - before.SYBX;
-    y.ZFGJJ += now.ZFGJJ - before.ZFGJJ;
-    y.QTMSSD += now.QTMSSD - before.QTMSSD;
-    y.MSXMHJ += now.MSXMHJ - before.MSXMHJ;
-    y.BZSSD += now.BZSSD - before.BZSSD;
-    y.FYKCBZ += now.FYKCBZ - before.FYKCBZ;
+    if (found > 0)
+        wageFigures(stored, now);
+    else
+        now.items.fill(0, before.items.size());   // a row not found counts as all zero
+    y.YFGZZE += now.income - before.income;
+    const QList<TWageDeduction>& items = recordKind<R>().wageDeductions;
+    for (qsizetype i = 0; i < items.size(); ++i) {
+        const auto& l = TRec_TSHYGZXJ::layout();
+        l.set(y, items[i].item, l.get(y, items[i].item).toDouble() + (now.items[i] - before.items[i]));
+    }
     y.ZYKCJZE += now.ZYKCJZE - before.ZYKCJZE;
     y.YJSE += now.Tax - before.Tax;
     y.YYNSSDE = y.SL = y.SSKCS = y.NYNSE = y.YSBSRE = y.CBYNSE = y.SJYNSE = 0;

@@ -8,6 +8,7 @@
 #include "f_BusinFunc.h"
 
 #include <QHash>
+#include <utility>
 
 using namespace rules;
 
@@ -15,22 +16,24 @@ using namespace rules;
 
 namespace {
 
-// An empty record of the kind's record type.
-TIncomeRow::Record emptyRecord(int kindNo)
+// An empty record of the kind's record type: the row record whose layout is of the table the
+// kind's description names.
+template <size_t... I>
+TIncomeRow::Record emptyRecord(const TIncomeKindDesc& kind, std::index_sequence<I...>)
 {
-    switch (kindNo) {
-    case kindZCGZXJ: return TRec_ZCGZXJ{};
-    case kindWJRYXJ: return TRec_WJRYXJ{};
-    case kindQNYCXJJ: return TRec_QNYCXJJ{};
-    case kindWZSGRSYJJ: return TRec_WZSGRSYJJ{};
-    case kindTSHYGZXJ: return TRec_TSHYGZXJ{};
-    case kindNTBC: return TRec_NTBC{};
-    case kindJCHTBC: return TRec_JCHTBC{};
-    case kindGPQQXQ: return TRec_GPQQXQ{};
-    case kindQYNJ: return TRec_QYNJ{};
-    case kindTQTX: return TRec_TQTX{};
-    default: qFatal("TIncomeRow: kind %d has no row record", kindNo);
-    }
+    TIncomeRow::Record rec;
+    const bool found =
+        ((kind.table.compare(QLatin1String(std::variant_alternative_t<I, TIncomeRow::Record>::layout().table),
+                             Qt::CaseInsensitive) == 0 &&
+          (rec.template emplace<I>(), true)) ||
+         ...);
+    if (!found) qFatal("TIncomeRow: kind %d has no row record", kind.kindNo);
+    return rec;
+}
+
+TIncomeRow::Record emptyRecord(const TIncomeKindDesc& kind)
+{
+    return emptyRecord(kind, std::make_index_sequence<std::variant_size_v<TIncomeRow::Record>>());
 }
 
 template <class F>
@@ -41,7 +44,7 @@ decltype(auto) withLayout(const TIncomeRow::Record& rec, F f)
 
 }  // namespace
 
-TIncomeRow::TIncomeRow(const TIncomeKindDesc& kind) : kind_(&kind), rec_(emptyRecord(kind.kindNo)) {}
+TIncomeRow::TIncomeRow(const TIncomeKindDesc& kind) : kind_(&kind), rec_(emptyRecord(kind)) {}
 
 int TIncomeRow::FieldCount() const
 {
@@ -188,7 +191,7 @@ bool TIncomeKindRules::UpdateRow(TIncomeBusiness& biz, const TIncomeRow& row, QS
 {
     if (!Holds(row)) return refuse(error, Kind());
     // The year row is kept under the bounds of its pay month's tax year.
-    const bool yearRow = Kind().kindNo == kindTSHYGZXJ;
+    const bool yearRow = Kind().yearKind;
     const TDateTime qsrq = yearRow ? TIncomeBusiness::GetTaxYearStart(row.PayMonth()) : row.PeriodStart();
     const TDateTime zzrq = yearRow ? TIncomeBusiness::GetTaxYearEnd(row.PayMonth()) : row.PeriodEnd();
     TDBParams p = FullKey(row.AgentCode(), row.IdType(), row.IdNumber(), qsrq, zzrq, row.PayMonth(), row.Flag());

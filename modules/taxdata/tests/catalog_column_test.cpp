@@ -1,9 +1,11 @@
 // One column added to the regular-wage kind's catalog entry reaches every list made from it: the
 // table's column list and record columns, the change copies and correction merges of the exchange,
 // the copy of an entered month, the declaration preview, the import template, the whole-column
-// edit and the row check.
+// edit, the row check and, as one more deduction item, the wage look-ups of the rows computed from
+// a wage row.
 #include "ColumnCatalog.h"
 #include "ImportRules.h"
+#include "RulesFixture.h"
 #include "c_taxdata_prev.h"
 #include "f_DetailColumns.h"
 #include "f_ZcxzImpl.h"
@@ -20,7 +22,7 @@ void oneEntryReachesEveryDerivedList()
     const TKindColumn extra{QStringLiteral("TLColumnXJBT"), QStringLiteral("新加补贴"), QStringLiteral("XJBT"), 20,
                             true, false, TColumnEdit::Amount, TColumnFooter::Sum, 100, 20};
     // The lists are made once, when first read: a process that read them before cannot grow them.
-    if (!AddKindColumnForTest(kindZCGZXJ, extra, true, QStringLiteral("XJBT/23")))
+    if (!AddKindColumnForTest(kindZCGZXJ, extra, true, QStringLiteral("XJBT/23"), true))
         GTEST_SKIP() << "the catalog was read before this test (run it alone, as ctest does)";
     const QString c = QStringLiteral("XJBT");
 
@@ -90,6 +92,57 @@ void oneEntryReachesEveryDerivedList()
     QString msg;
     ASSERT_TRUE(rule.ImportCell(2, QStringLiteral("12.5"), kind->ruleKey, msg, cells)) << msg.toStdString();
     EXPECT_DOUBLE_EQ(cells.set.value(c).toDouble(), 12.5);
+
+    // The rows computed from a wage row take it as their last deduction item; a foreign wage row
+    // has no column for it (0).
+    ASSERT_FALSE(kind->wageDeductions.isEmpty());
+    EXPECT_EQ(kind->wageDeductions.last().item, c);
+    EXPECT_EQ(kind->wageDeductions.last().column, c);
+    const TIncomeKindDesc* foreign = IncomeKindByNo(kindWJRYXJ);
+    ASSERT_NE(foreign, nullptr);
+    ASSERT_EQ(foreign->wageDeductions.size(), kind->wageDeductions.size());
+    EXPECT_EQ(foreign->wageDeductions.last().item, c);
+    EXPECT_TRUE(foreign->wageDeductions.last().column.isEmpty());
+
+    // The look-ups select it from the wage table (given the column) and still find the wage.
+    using namespace rulestest;
+    wexotest::TempWorkDir dir;
+    gsAppPath = dir.path();
+    QString err;
+    ASSERT_TRUE(CreateDesktopDatabase(dir.path(), err, wexotest::installSourceDir())) << err.toStdString();
+    StoreDocument(QStringLiteral("1016"), kAgent, QString::fromUtf8(kParams1016));
+    gsCurrentEnterpriseId = kAgent;
+    gsSDYF = gsAccountantYM = QStringLiteral("201112");
+    TADOQuery q;
+    ASSERT_TRUE(
+        ExecADOQuery(QStringLiteral("alter table ZCGZXJMXB add column XJBT numeric(16, 2) default 0"), q, false));
+    InsertTaxpayer(kPerson, QStringLiteral("001"));
+    const QString month = QStringLiteral("201112");
+    auto w = Row<TRec_ZCGZXJ>(QStringLiteral("0101"), month, D(2011, 12, 1), D(2011, 12, 31));
+    w.YFGZ = 8000;
+    w.FYKCBZ = 3500;
+    InsertRecord(w);
+    QStringList statements;
+    DBSetStatementObserver([&](const QString& sql, const TDBParams&) { statements << sql; });
+    TIncomeBusiness biz(kAgent, month, month, TRunState::Current());
+    auto bonus = Row<TRec_QNYCXJJ>(QStringLiteral("0103"), month, D(2011, 12, 1), D(2011, 12, 31));
+    EXPECT_EQ(biz.LoadWageForQNYCXJJ(bonus), 0);
+    EXPECT_DOUBLE_EQ(bonus.YFGZ, 8000);
+    EXPECT_DOUBLE_EQ(bonus.FYKCBZ, 3500);
+    auto retirement = Row<TRec_NTBC>(QStringLiteral("0107"), month, D(2011, 12, 1), D(2011, 12, 31));
+    EXPECT_EQ(biz.LoadWageForNTBC(retirement), 0);
+    EXPECT_DOUBLE_EQ(retirement.YFGZ, 8000);
+    auto year = Row<TRec_TSHYGZXJ>(QStringLiteral("0106"), month, D(2011, 1, 1), D(2011, 12, 31));
+    EXPECT_EQ(biz.LoadYearWageSums(year), 0);
+    EXPECT_DOUBLE_EQ(year.YFGZZE, 8000);
+    DBSetStatementObserver({});
+    const QString all = statements.join(QLatin1Char('\n'));
+    for (const char* taken : {"select YFGZ, YLBX, YLOBX, SYBX, ZFGJJ, QTMSSD, MSXMHJ, BZSSD, FYKCBZ, XJBT from "
+                              "ZCGZXJMXB",
+                              "FYKCBZ, XJBT, YNSSDE, SJYNSE from ZCGZXJMXB",
+                              "sum(A.FYKCBZ) as FYKCBZ, sum(A.XJBT) as XJBT, sum(A.ZYKCJZE) as ZYKCJZE"})
+        EXPECT_TRUE(all.contains(QLatin1String(taken))) << taken << "\n" << all.toStdString();
+    DBCloseDatabase();
 }
 
 // The added column stays in the lists of the process that adds it, so the lists are checked in a

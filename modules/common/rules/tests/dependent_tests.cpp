@@ -259,6 +259,42 @@ TEST_F(RulesTest, WageLookUps)
     EXPECT_EQ(biz->LoadWageForQNYCXJJ(b), 1);
 }
 
+// A foreigner's bonus and annuity take the foreign wage: its total as the wage, its exempt total
+// as both the other exempt income and the exempt total, its deduction, and no insurance, housing
+// fund or non-taxable income; the bonus adds the self-check row's wage.
+TEST_F(RulesTest, ForeignWageLookUps)
+{
+    InsertTaxpayer(kPerson, QStringLiteral("001"), QStringLiteral("840"), 0);
+    const QString month = QStringLiteral("201112");
+    auto w = Row<TRec_WJRYXJ>(QStringLiteral("0102"), month, D(2011, 12, 1), D(2011, 12, 31));
+    w.GZXJZE = 20000;
+    w.MSXMHJ = 1000;
+    w.FYKCBZ = 4800;
+    w.BZ1 = w.BZ2 = w.BZ3 = w.BZ4 = QStringLiteral("-1");
+    InsertRecord(w);
+    auto a = Row<TRec_QYNJ>(QStringLiteral("0110"), month, D(2011, 12, 1), D(2011, 12, 31));
+    EXPECT_EQ(biz->LoadWageForQYNJ(a), 0);
+    EXPECT_DOUBLE_EQ(a.YFGZ, 20000);
+    EXPECT_DOUBLE_EQ(a.FYKCBZ, 4800);
+
+    auto selfCheck = w;
+    selfCheck.CBBZ = 2;
+    selfCheck.GZXJZE = 500;
+    InsertRecord(selfCheck);
+    TRec_QNYCXJJ b = decemberBonus(30000);
+    b.YLBX = b.YLOBX = b.SYBX = b.ZFGJJ = b.BZSSD = 99;   // what the row held before
+    ASSERT_EQ(biz->LoadWageForQNYCXJJ(b), 0);
+    EXPECT_DOUBLE_EQ(b.YFGZ, 20500);
+    EXPECT_DOUBLE_EQ(b.QTMSSD, 1000);
+    EXPECT_DOUBLE_EQ(b.MSXMHJ, 1000);
+    EXPECT_DOUBLE_EQ(b.FYKCBZ, 4800);
+    for (double none : {b.YLBX, b.YLOBX, b.SYBX, b.ZFGJJ, b.BZSSD}) EXPECT_DOUBLE_EQ(none, 0);
+
+    auto november = decemberBonus(30000);
+    november.FFYF = QStringLiteral("201111");
+    EXPECT_EQ(biz->LoadWageForQNYCXJJ(november), 2);   // no wage row of the month
+}
+
 TEST_F(RulesTest, WholeYearOfWages)
 {
     // 12 distinct periods of the tax year 2011 for gsSDYF 201112; a 13th (2012-01) lies outside
