@@ -200,6 +200,11 @@ struct RawKind {
         // names its deduction items in their order; the foreign wage those it gives, "ITEM=COLUMN"
         // where its column is another (its other items are 0).
         const char* wageDeductions = "";
+        // The declaration preview of the rows (the fields of the kind's report): those shown, in the
+        // report's order (empty: the grid's identity and shown columns, then CBBZ), and those the
+        // report reads without showing.
+        const char* previewShown = "";
+        const char* previewHidden = "KJYWRBM SDXM FFYF WYSBH";
     } traits;
 };
 
@@ -379,7 +384,11 @@ const std::vector<RawKind>& rawKinds()
          .columnEdits = "30-38",
          .checkItems = "3=DYTS 4=JNTS 5=RMB1 6=BZ1 7=JE1 8=PJ1 9=BZ2 10=JE2 11=PJ2 12=JWTS 13=RMB2 14=BZ3 15=JE3 16=PJ3 "
                        "17=BZ4 18=JE4 19=PJ4 21=ZFBT 22=HSBT 23=XYF 24=BQF 25=CCBT 26=TQF 27=YYPXF 28=ZNJYF 29=QTFY",
-         .wageDeductions = "QTMSSD=MSXMHJ MSXMHJ FYKCBZ"}},
+         .wageDeductions = "QTMSSD=MSXMHJ MSXMHJ FYKCBZ",
+         .previewShown = "XM ZZLX ZZHM SYGS GJ QSRQ ZZRQ GZXJZE DYTS JNTS RMB1 BZ1 JE1 PJ1 BZ2 JE2 PJ2 JWTS RMB2 BZ3 JE3 "
+                         "PJ3 BZ4 JE4 PJ4 MSXMHJ ZFBT HSBT XYF BQF CCBT TQF YYPXF ZNJYF QTFY FYKCBZ SJJZE ZYKCJZE YNSSDE "
+                         "SL SSKCS YNSE JMSE SJYNSE YSBSRE CBYNSE CBBZ",
+         .previewHidden = "KJYWRBM GH FFYF SDXM WYSBH"}},
     {kindQNYCXJJ, "0103", "QNYCXSR", "TRec_QNYCXJJ", "全年一次性奖金收入明细表", 7, "JJE", "QNYCXJJ", "7", "report/rpt_qnycxjj.xml", "6305", "03021-02-03-00-00", "ShowIncomeYearPrize", "Tfrm_income_prize", "TIncomePrizeProcess", true,
         {
             {"TLColumnGH", "工号", "GH", 101, true, true, TColumnEdit::ReadOnly, TColumnFooter::None, 70},
@@ -464,7 +473,9 @@ const std::vector<RawKind>& rawKinds()
          .build = {"无住所个人数月奖金明细表", "正在保存无住所个人数月奖金数据", 1, 1, false, 72,
                     "jje, 0, 0, 0, 0, 0, 0, 0, 0, 0, ynssde", "ynse, 0"},
          .selfExam = {4, "无住所个人取得数月奖金收入", 6304030, 6304031, 6306017, 6306018, true, false, true, kWZSGRSYJJLayout},
-         .columnEdits = "1-6"}},
+         .columnEdits = "1-6",
+         .previewShown = "XM ZZLX ZZHM GJ QSRQ ZZRQ JNTS JJE YNSSDE SL SSKCS YNSE SJYNSE YSBSRE CBYNSE CBBZ",
+         .previewHidden = "KJYWRBM GH SDXM FFYF WYSBH rowcount"}},
     {kindTSHYGZXJ, "0106", "TSHYGZXJB", "TRec_TSHYGZXJ", "特殊行业全年工资薪金收入明细表", 11, "YFGZZE", "TSHYGZXJ", "11", "report/rpt_tshyxj.xml", "6308", "03021-02-06-00-00", "ShowIncomeYear", "Tfrm_income_year", "TIncomeYearProcess", false,
         {
             {"TLColumnGH", "工号", "GH", 101, true, true, TColumnEdit::ReadOnly, TColumnFooter::None, 70},
@@ -575,7 +586,10 @@ const std::vector<RawKind>& rawKinds()
          .build = {"内退一次性补偿明细表", "正在保存内退一次性补偿数据", 1, 1, false, 84,
                     "bce, ylbx, ylobx, sybx, zfgjj, qtmssd, msxmhj, bzssd, fykcbz, 0, ynssde", "ynse, 0"},
          .selfExam = {6, "内退一次性补偿收入", 6309016, 6309017, 6309019, 6309020, true, false, true, kNTBCLayout},
-         .columnEdits = "1-19"}},
+         .columnEdits = "1-19",
+         .previewShown = "GH XM ZZLX ZZHM QSRQ ZZRQ YFGZ FYKCBZ YYNSSDE BCE FTYFS YJBCE YNSSDE SL SSKCS YNSE YJSE "
+                         "SJYNSE YSBSRE CBYNSE CBBZ",
+         .previewHidden = "KJYWRBM SDXM FFYF YLBX YLOBX SYBX ZFGJJ QTMSSD MSXMHJ WYSBH"}},
     {kindJCHTBC, "0108", "JCHTBCB", "TRec_JCHTBC", "解除合同一次性补偿明细表", 10, "BCE", "JCHTBC", "10", "report/rpt_jchtycxbc.xml", "6310", "03021-02-08-00-00", "ShowIncomeFire", "Tfrm_income_fire", "TIncomeFireProcess", false,
         {
             {"TLColumnGH", "工号", "GH", 101, true, true, TColumnEdit::ReadOnly, TColumnFooter::None, 70},
@@ -627,7 +641,9 @@ const std::vector<RawKind>& rawKinds()
          .build = {"解除劳动合同一次性补偿明细表", "正在保存解除劳动合同一次性补偿数据", 1, 1, false, 86,
                     "bce, ylbx, ylobx, sybx, zfgjj, qtmssd, msxmhj, bzssd, fykcbz, 0, ynssde", "ynse, 0"},
          .selfExam = {8, "解除劳动合同一次性补偿收入", 6310015, 6310016, 6310018, 6310019, true, false, true, kJCHTBCLayout},
-         .columnEdits = "1-15"}},
+         .columnEdits = "1-15",
+         .previewShown = "GH XM ZZLX ZZHM QSRQ ZZRQ BCE MZE GZNX YLBX YLOBX SYBX ZFGJJ QTMSSD MSXMHJ FYKCBZ YNSSDE SL "
+                         "SSKCS YNSE SJYNSE YSBSRE CBYNSE CBBZ"}},
     {kindGPQQXQ, "0109", "GPQQXQSRMXB", "TRec_GPQQXQ", "股票期权行权收入明细表", 15, "XQSR", "GPQQXQ", "", "report/rpt_gpqqxq.xml", "6313", "03021-02-09-00-00", "ShowIncomeStock", "Tfrm_income_stock", "TIncomeStockProcess", false,
         {
             {"TLColumnGH", "工号", "GH", 101, true, true, TColumnEdit::ReadOnly, TColumnFooter::None, 70},
@@ -669,7 +685,10 @@ const std::vector<RawKind>& rawKinds()
                     "xqsr, 0, 0, 0, 0, 0, 0, 0, 0, 0, ynssde", "ynse, jmse"},
          .selfExam = {9, "股票期权行权收入", 6313010, 6313011, 6313009, 6313013, true, true, true, kGPQQXQLayout},
          // the computed columns are named as if the prescribed months GDYFS were not among them
-         .columnEdits = "1 3=2 4=3 5=4 6=5"}},
+         .columnEdits = "1 3=2 4=3 5=4 6=5",
+         .previewShown = "GH XM ZZLX ZZHM SDXM QSRQ ZZRQ FFYF XQSR GDYFS YNSSDE SL SSKCS YNSE JMSE YSBSRE CBYNSE "
+                         "SJYNSE CBBZ",
+         .previewHidden = "KJYWRBM WYSBH GXBZ"}},
     {kindQYNJ, "0110", "QYNJB", "TRec_QYNJ", "企业年金收入明细表", 21, "QYJFE", "QYNJ", "21", "report/rpt_qynj.xml", "6309", "03021-02-10-00-00", "ShowAnnuity", "Tfrm_income_annuity", "TIncomeAnnuityProcess", false,
         {
             {"TLColumnGH", "工号", "GH", 101, true, true, TColumnEdit::ReadOnly, TColumnFooter::None, 70},
@@ -712,7 +731,10 @@ const std::vector<RawKind>& rawKinds()
          .build = {"企业年金收入明细表", "正在保存企业年金收入数据", 1, 1, false, 93,
                     "qyjfe, 0, 0, 0, 0, 0, 0, 0, fykcbz, 0, ynssde", "ynse, jmse"},
          .selfExam = {10, "企业年金（企业缴纳部分）", 6313010, 6313011, 6313009, 6313013, true, true, false, kQYNJLayout, "企业年金收入"},
-         .columnEdits = "1 6", .checkItems = "2=JMSE"}},
+         .columnEdits = "1 6", .checkItems = "2=JMSE",
+         .previewShown = "GH XM ZZLX ZZHM SDXM QSRQ ZZRQ FFYF YFGZ QYJFE FYKCBZ YNSSDE SL SSKCS YNSE JMSE YSBSRE "
+                         "CBYNSE SJYNSE CBBZ",
+         .previewHidden = "KJYWRBM WYSBH GXBZ"}},
     {kindTQTX, "0111", "TQTXBTB", "TRec_TQTX", "提前退休一次性补贴收入明细表", 23, "YCXBTSRE", "TQTXYCXBT", "10", "report/rpt_tqtx.xml", "6309", "03021-02-11-00-00", "ShowIncomeEarlyRetirement", "Tfrm_income_earlyretire", "TIncomeEarlyRetireProcess", false,
         {
             {"TLColumnGH", "工号", "GH", 101, true, true, TColumnEdit::ReadOnly, TColumnFooter::None, 70},
@@ -755,7 +777,9 @@ const std::vector<RawKind>& rawKinds()
          .build = {"提前退休一次性补贴明细表", "正在保存提前退休一次性补贴数据", 1, 1, false, 85,
                     "YCXBTSRE, 0, 0, 0, 0, 0, 0, 0, fykcbz, 0, YCXBTSRE", "ynse, 0"},
          .selfExam = {7, "提前退休一次性补贴收入", 6313010, 6313011, 6313009, 6313013, true, true, false, kTQTXLayout, "提前退休一次性补贴收入明细表", "ycxbtsr"},
-         .columnEdits = "11 12"}},
+         .columnEdits = "11 12",
+         .previewShown = "GH XM ZZLX ZZHM QSRQ ZZRQ YCXBTSRE FTYFS YJBTE FYKCBZ YJYNSSDE SL SSKCS YNSE SJYNSE YSBSRE "
+                         "CBYNSE CBBZ"}},
     };
     return k;
 }
@@ -968,6 +992,13 @@ const QList<TIncomeKindDesc>& IncomeKinds()
                 if (c.kindNo == d.kindNo && !c.importItem.isEmpty()) imported << c.importItem;
             for (const QString& entry : imported) d.importItems << importItem(d, entry);
             d.checkItems = checkItems(d.columns, t.checkItems);
+            d.previewShown = QString::fromLatin1(t.previewShown).split(QLatin1Char(' '), Qt::SkipEmptyParts);
+            if (d.previewShown.isEmpty()) {
+                for (const TKindColumn& c : d.columns)
+                    if (c.visible || c.tag > 100) d.previewShown << c.field;
+                d.previewShown << QStringLiteral("CBBZ");
+            }
+            d.previewHidden = QString::fromLatin1(t.previewHidden).split(QLatin1Char(' '), Qt::SkipEmptyParts);
             list.append(d);
         }
         wageDeductions(list);

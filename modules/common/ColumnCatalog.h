@@ -332,6 +332,11 @@ struct TIncomeKindDesc {
     // retirement and the year rows) take besides its income column: the regular wage's deduction
     // items in their order, each with the column of this kind's row that gives it. Empty otherwise.
     QList<TWageDeduction> wageDeductions;
+    // The declaration preview of the kind's rows, as its report lays them out: the fields shown, in
+    // the report's order (by default the grid's identity and shown columns, then CBBZ), and the
+    // fields the report reads without showing them.
+    QStringList previewShown;
+    QStringList previewHidden;
 
     // The kind's tax rules (computation, check, reading and writing a row, column edit, dependent
     // rows): see c_kind_rules.h. Defined by the tax rules library (modcommon_rules), so only code

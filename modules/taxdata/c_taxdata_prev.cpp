@@ -7,7 +7,6 @@
 
 #include <QHash>
 #include <QSet>
-#include <QSet>
 #include <map>
 
 namespace {
@@ -127,18 +126,6 @@ TPrevFieldKind kindOf(int category, const QString& name)
     return texts.contains(name) ? TPrevFieldKind::Text : TPrevFieldKind::Decimal;
 }
 
-// The shown fields of a kind whose preview is its grid: the identity columns and the shown grid
-// columns in grid order, then the back-tax flag.
-QByteArray gridFields(const char* table)
-{
-    QStringList out;
-    if (const TIncomeKindDesc* k = IncomeKindByTable(QString::fromLatin1(table)))
-        for (const TKindColumn& c : k->columns)
-            if (c.visible || c.tag > 100) out << c.field;
-    out << QStringLiteral("CBBZ");
-    return out.join(QLatin1Char(' ')).toUtf8();
-}
-
 TPrevCategory makeCategory(int category, const char* table, bool paged, const char* report, const char* visible,
                            const char* hidden)
 {
@@ -159,6 +146,16 @@ TPrevCategory makeCategory(int category, const char* table, bool paged, const ch
     return c;
 }
 
+// The preview of a wage kind's rows, as its description lays out its report.
+TPrevCategory kindCategory(const char* table)
+{
+    const TIncomeKindDesc* k = IncomeKindByTable(QString::fromLatin1(table));
+    Q_ASSERT(k);
+    return makeCategory(k->category, table, k->pagedList, k->report.toUtf8().constData(),
+                        k->previewShown.join(QLatin1Char(' ')).toUtf8().constData(),
+                        k->previewHidden.join(QLatin1Char(' ')).toUtf8().constData());
+}
+
 const QList<TPrevCategory>& categories()
 {
     static const QList<TPrevCategory> list{
@@ -171,61 +168,34 @@ const QList<TPrevCategory>& categories()
                      "NSRXM ZZLX ZZHM SDXM QSRQ ZZRQ SRE YLBX YLOBX SYBX ZFGJJ QTMSSD MSXMHJ YXKCSY FYKCBZ ZYKCDJZE "
                      "YNSSDE SL SSKCS JMSE YNSE SJYNSE BZ BS",
                      "KJYWRBM WYSBH FFYF rowcount"),
-        makeCategory(4, "ZCGZXJMXB", true, "report/rpt_zcgzxj.xml",
-                     gridFields("ZCGZXJMXB").constData(),
-                     "KJYWRBM SDXM FFYF WYSBH"),
-        makeCategory(5, "WJRYXJMXB", true, "report/rpt_wjrygzxj.xml",
-                     "XM ZZLX ZZHM SYGS GJ QSRQ ZZRQ GZXJZE DYTS JNTS RMB1 BZ1 JE1 PJ1 BZ2 JE2 PJ2 JWTS RMB2 BZ3 JE3 "
-                     "PJ3 BZ4 JE4 PJ4 MSXMHJ ZFBT HSBT XYF BQF CCBT TQF YYPXF ZNJYF QTFY FYKCBZ SJJZE ZYKCJZE YNSSDE "
-                     "SL SSKCS YNSE JMSE SJYNSE YSBSRE CBYNSE CBBZ",
-                     "KJYWRBM GH FFYF SDXM WYSBH"),
-        makeCategory(6, "WZSGRSYJJB", false, "report/rpt_wzssyjj.xml",
-                     "XM ZZLX ZZHM GJ QSRQ ZZRQ JNTS JJE YNSSDE SL SSKCS YNSE SJYNSE YSBSRE CBYNSE CBBZ",
-                     "KJYWRBM GH SDXM FFYF WYSBH rowcount"),
-        makeCategory(7, "QNYCXSR", true, "report/rpt_qnycxjj.xml",
-                     gridFields("QNYCXSR").constData(),
-                     "KJYWRBM SDXM FFYF WYSBH"),
+        kindCategory("ZCGZXJMXB"),
+        kindCategory("WJRYXJMXB"),
+        kindCategory("WZSGRSYJJB"),
+        kindCategory("QNYCXSR"),
         // Back pay has no row id to page by: its rows are loaded whole.
         makeCategory(8, "BFGZB", false, "report/rpt_bfgz.xml",
                      "GH XM ZZLX ZZHM QSRQ ZZRQ YFGZ YLBX YLOBX SYBX ZFGJJ QTMSSD MSXMHJ FYKCBZ BFE GZHJ ZYKCJZE "
                      "YNSSDE SL SSKCS YNSE JMSE YJSE SJYNSE YSBSRE CBYNSE CBBZ",
                      "KJYWRBM SDXM FFYF WYSBH"),
-        makeCategory(9, "NTBCB", false, "report/rpt_ntycxbc.xml",
-                     "GH XM ZZLX ZZHM QSRQ ZZRQ YFGZ FYKCBZ YYNSSDE BCE FTYFS YJBCE YNSSDE SL SSKCS YNSE YJSE SJYNSE "
-                     "YSBSRE CBYNSE CBBZ",
-                     "KJYWRBM SDXM FFYF YLBX YLOBX SYBX ZFGJJ QTMSSD MSXMHJ WYSBH"),
-        makeCategory(10, "JCHTBCB", false, "report/rpt_jchtycxbc.xml",
-                     "GH XM ZZLX ZZHM QSRQ ZZRQ BCE MZE GZNX YLBX YLOBX SYBX ZFGJJ QTMSSD MSXMHJ FYKCBZ YNSSDE SL "
-                     "SSKCS YNSE SJYNSE YSBSRE CBYNSE CBBZ",
-                     "KJYWRBM SDXM FFYF WYSBH"),
-        makeCategory(11, "TSHYGZXJB", false, "report/rpt_tshyxj.xml",
-                     gridFields("TSHYGZXJB").constData(),
-                     "KJYWRBM SDXM FFYF WYSBH"),
+        kindCategory("NTBCB"),
+        kindCategory("JCHTBCB"),
+        kindCategory("TSHYGZXJB"),
         makeCategory(12, "FGZXJB", true, "report/rpt_fgzxj.xml",
                      "XM ZZLX ZZHM GZDW SDXM QSRQ ZZRQ SRE YXKCSF FYKCBZ SJJZE ZYKCJZE YNSSDE SL SSKCS YNSE JMSE "
                      "SJYNSE XDSL CBBZ",
                      "KJYWRBM FFYF YSBSRE CBYNSE WYSBH"),
-        makeCategory(15, "GPQQXQSRMXB", false, "report/rpt_gpqqxq.xml",
-                     "GH XM ZZLX ZZHM SDXM QSRQ ZZRQ FFYF XQSR GDYFS YNSSDE SL SSKCS YNSE JMSE YSBSRE CBYNSE SJYNSE "
-                     "CBBZ",
-                     "KJYWRBM WYSBH GXBZ"),
+        kindCategory("GPQQXQSRMXB"),
         makeCategory(20, "WJRYJCXXB", true, "report/rpt_wjryjcxxb.xml",
                      "GH XMZW XMYW ZZLX ZZHM XB CSNY GJ XDGJM CSDZW CSDYW JWDZZW JWDZYW LXDZ YZBM LXDH RJSJ RZQX "
                      "YJZHSJ YJLJSJ JNRZDW JNRZDWDZ JNRZDWSWDJH JNRZDWYZBM JNRZDWDH JNSPDWMC JNSPDWSWDJH JNSPDWDZ "
                      "JNSPDWYZBM JNSPDWDH JWPQDWMCZW JWPQDWMCYW JWPQDWDZZW JWPQDWDZYW SFGY NSRZT",
                      "KJYWRBM"),
-        makeCategory(21, "QYNJB", false, "report/rpt_qynj.xml",
-                     "GH XM ZZLX ZZHM SDXM QSRQ ZZRQ FFYF YFGZ QYJFE FYKCBZ YNSSDE SL SSKCS YNSE JMSE YSBSRE CBYNSE "
-                     "SJYNSE CBBZ",
-                     "KJYWRBM WYSBH GXBZ"),
+        kindCategory("QYNJB"),
         makeCategory(22, "XSGZRSDB", false, "report/rpt_LimitedSalesStock.xml",
                      "XM ZZLX ZZHM SDXM QSRQ ZZRQ FFYF ZQZH GPMC GPDM MGJSJG ZRGS SJZRSRE XSGYZ HLSF YZSFHJ YNSSDE SL "
                      "SSKCS YNSE JMSE YSBSRE CBYNSE SJYNSE CBBZ",
                      "KJYWRBM GZDW WYSBH GXBZ"),
-        makeCategory(23, "TQTXBTB", false, "report/rpt_tqtx.xml",
-                     "GH XM ZZLX ZZHM QSRQ ZZRQ YCXBTSRE FTYFS YJBTE FYKCBZ YJYNSSDE SL SSKCS YNSE SJYNSE YSBSRE "
-                     "CBYNSE CBBZ",
-                     "KJYWRBM SDXM FFYF WYSBH"),
+        kindCategory("TQTXBTB"),
     };
     return list;
 }
