@@ -12,10 +12,12 @@
 #include "f_SysUnit.h"
 
 #include <QDir>
+#include <QHash>
 #include <QFile>
 #include <QFileInfo>
 #include <QStorageInfo>
 #include <QTemporaryDir>
+#include <climits>
 #include <memory>
 
 namespace {
@@ -113,36 +115,147 @@ void takeKeys(const TRunState& run, Row& r, const TLineFields& f)
     r.ZZHM = GbkLeft(f.Text(number), kLenZZHM);
 }
 
-// The row's income period; false, with the reason given to fail, when it is no valid one.
+// The period of the line before, as its texts read: the lines of a file mostly repeat it.
+struct TPeriodMemo {
+    bool known = false;
+    QString from, to;               // the texts
+    TDateTime start = 0, end = 0;   // their dates, as far as they read
+    bool valid = false;
+    QString refusal;                // why not
+};
+
+// The row's income period; false, with the reason given to fail, when it is no valid one. With
+// `memo`, texts that are those of the line before are not read and checked again.
 template <class Row, class Fail>
-bool takePeriod(const QString& month, Row& r, const TLineFields& f, const Fail& fail)
+bool takePeriod(const QString& month, Row& r, const TLineFields& f, const Fail& fail, TPeriodMemo* memo = nullptr)
 {
     static const QString from = S("*所得起始日期"), to = S("*所得终止日期");
-    if (!ImportStrToDate(f.Text(from), r.QSRQ)) {
-        fail(S("所得起始日期格式有误!"));
-        return false;
+    const QString fromText = f.Text(from), toText = f.Text(to);
+    if (memo && memo->known && memo->from == fromText && memo->to == toText) {
+        r.QSRQ = memo->start;
+        r.ZZRQ = memo->end;
+        if (!memo->valid) fail(memo->refusal);
+        return memo->valid;
     }
-    if (!ImportStrToDate(f.Text(to), r.ZZRQ)) {
-        fail(S("所得终止日期格式有误!"));
-        return false;
-    }
-    QString periodMsg;
-    if (!CheckIncomePeriod(month, r.QSRQ, r.ZZRQ, periodMsg)) {
-        fail(periodMsg);
-        return false;
-    }
-    return true;
+    QString refusal;
+    bool valid = false;
+    if (!ImportStrToDate(fromText, r.QSRQ)) refusal = S("所得起始日期格式有误!");
+    else if (!ImportStrToDate(toText, r.ZZRQ)) refusal = S("所得终止日期格式有误!");
+    else valid = CheckIncomePeriod(month, r.QSRQ, r.ZZRQ, refusal);
+    if (memo) *memo = TPeriodMemo{true, fromText, toText, r.QSRQ, r.ZZRQ, valid, refusal};
+    if (!valid) fail(refusal);
+    return valid;
 }
+
+// The taxpayers' rows of the run's income month read once for a long file: a line's look-up
+// then costs no statement. Kept only for a file of at least an eighth as many lines as the
+// agent has register rows (one look-up costs about what reading eight rows does). A number that
+// several rows of the month share (versions, letter cases) is left to the database, which
+// gives them in its own order; so is every number when a row reads otherwise than text.
+class TNameUnitLookups {
+public:
+    struct Entry {
+        QString xm, gzdw, zzhm;
+        bool registered = false;   // in force, by the rule of IsTaxpayerRegistered
+        bool several = false;
+    };
+    void Begin(const TRunState& run, int lines)
+    {
+        byId_.clear();
+        kept_ = false;
+        TADOQuery n;
+        if (lines <= 0 ||
+            !ExecADOQuery(QStringLiteral("select count(*) from NSRJCXXZB where kjywrbm = :a"), n, true,
+                          TDBParams{{QStringLiteral("a"), run.Agent}}) ||
+            n.Eof() || qint64(lines) * 8 < n.Fields(0).AsInteger())
+            return;
+        byId_.reserve(n.Fields(0).AsInteger());
+        TForwardQuery q;
+        QString err;
+        if (!q.Open(QStringLiteral("select zzlx, zzhm, xm, gzdw, (cbbz = 0 and scbz = 0 and nsrzt = 0 and drbz = 1) "
+                                   "from NSRJCXXZB where kjywrbm = :a and sdyf <= :m and bdyf >= :m"),
+                    TDBParams{{QStringLiteral("a"), run.Agent}, {QStringLiteral("m"), run.SDYF}}, err))
+            return;
+        const auto text = [](const QVariant& v, QString& out) {
+            if (!v.isValid() || v.isNull()) {
+                out.clear();
+                return true;
+            }
+            if (v.typeId() != QMetaType::QString) return false;
+            out = v.toString();
+            return true;
+        };
+        while (q.Next()) {
+            if (q.IsNull(1)) continue;   // no number: no look-up finds it
+            const QVariant zzlx = q.Value(0), zzhm = q.Value(1);
+            Entry e;
+            if (zzlx.typeId() != QMetaType::LongLong || zzhm.typeId() != QMetaType::QString ||
+                !text(q.Value(2), e.xm) || !text(q.Value(3), e.gzdw)) {
+                byId_.clear();
+                return;
+            }
+            if (zzlx.toLongLong() < INT_MIN || zzlx.toLongLong() > INT_MAX) continue;   // no int ID type finds it
+            e.zzhm = zzhm.toString();
+            const QVariant flag = q.Value(4);
+            e.registered = flag.typeId() == QMetaType::LongLong && flag.toLongLong() == 1;
+            QString k = key(int(zzlx.toLongLong()), e.zzhm);
+            auto it = byId_.find(k);
+            if (it == byId_.end()) byId_.insert(std::move(k), std::move(e));
+            else it->several = true;
+        }
+        if (!q.Error().isEmpty()) {
+            byId_.clear();
+            return;
+        }
+        kept_ = true;
+    }
+    // The entry of a number that the month holds once; `known` false when the database must say.
+    const Entry* Find(int zzlx, const QString& zzhm, bool& known) const
+    {
+        known = false;
+        if (!kept_) return nullptr;
+        const auto it = byId_.constFind(key(zzlx, zzhm));
+        if (it == byId_.constEnd()) {
+            known = true;
+            return nullptr;
+        }
+        if (it->several) return nullptr;
+        known = true;
+        return &*it;
+    }
+
+private:
+    // The numbers compare as the register's column does (NOCASE: ASCII letters without case).
+    static QString key(int zzlx, const QString& zzhm)
+    {
+        QString k = QString::number(zzlx) + QLatin1Char('|') + zzhm;
+        for (QChar& c : k)
+            if (c.unicode() >= u'A' && c.unicode() <= u'Z') c = QChar(c.unicode() + (u'a' - u'A'));
+        return k;
+    }
+    QHash<QString, Entry> byId_;
+    bool kept_ = false;
+};
 
 // The name and work unit from the file, or else the taxpayer's own (those of the first of its
 // rows in the run's income month). True when one of those rows is registered and in force, by
-// the same rule as IsTaxpayerRegistered: one statement a line for both.
+// the same rule as IsTaxpayerRegistered: one statement a line for both, unless the month's rows
+// were read for the run.
 template <class Row>
-bool takeNameUnit(const TRunState& run, TADOQuery& look, Row& r, const TLineFields& f)
+bool takeNameUnit(const TRunState& run, TADOQuery& look, Row& r, const TLineFields& f,
+                  const TNameUnitLookups* kept = nullptr)
 {
     QString unit, name;
     bool registered = false;
-    if (ExecADOQuery(QStringLiteral("select xm, gzdw, zzhm, (cbbz = 0 and scbz = 0 and nsrzt = 0 and drbz = 1) from "
+    bool known = false;
+    const TNameUnitLookups::Entry* e = kept ? kept->Find(r.ZZLX, r.ZZHM, known) : nullptr;
+    if (known) {
+        if (e) {
+            name = e->xm;
+            unit = e->gzdw;
+            registered = e->registered && e->zzhm == r.ZZHM;
+        }
+    } else if (ExecADOQuery(QStringLiteral("select xm, gzdw, zzhm, (cbbz = 0 and scbz = 0 and nsrzt = 0 and drbz = 1) from "
                                     "NSRJCXXZB where kjywrbm = :a and zzlx = :t and zzhm = :h and sdyf <= :m and "
                                     "bdyf >= :m"),
                      look, true,
@@ -309,6 +422,9 @@ bool ImportFGZXJ(const TRunState& run, TADOQuery& query, const QString& file, co
     try {
         TGauge bar(progress, S("非工资薪金收入明细表"), S("数据导入"), count);
         TADOQuery look;
+        TNameUnitLookups kept;
+        kept.Begin(run, count);
+        TPeriodMemo period;
         const Currency limit = Currency::FromUnits(kImportAmountLimitUnits);
         static const QString itemCaption = S("*所得项目"), incomeCaption = S("*收入额"),
                              agreementCaption = S("是否协定税率"), yes = S("是");
@@ -346,7 +462,7 @@ bool ImportFGZXJ(const TRunState& run, TADOQuery& query, const QString& file, co
                 continue;
             }
             r.SDXM = code;
-            if (!takePeriod(run.SDYF, r, f, fail)) continue;
+            if (!takePeriod(run.SDYF, r, f, fail, &period)) continue;
             const QString sreText = f.Mapped(incomeCaption) ? f.Amount(incomeCaption) : QStringLiteral("0");
             if (!Currency::TryParse(CommaTrim(sreText), r.SRE)) {
                 fail(S("的收入额不正确，请检查!"));
@@ -360,7 +476,7 @@ bool ImportFGZXJ(const TRunState& run, TADOQuery& query, const QString& file, co
                 fail(S("的收入额过大!"));
                 continue;
             }
-            const bool registered = takeNameUnit(run, look, r, f);
+            const bool registered = takeNameUnit(run, look, r, f, &kept);
             struct A {
                 QString caption;
                 Currency TRec_FGZXJ::*field;

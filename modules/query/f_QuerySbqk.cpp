@@ -12,6 +12,7 @@
 #include <QLabel>
 #include <QSpinBox>
 #include <QToolButton>
+#include <array>
 
 TFrm_Sbqk* TFrm_Sbqk::Instance = nullptr;
 
@@ -171,6 +172,22 @@ bool TFrm_Sbqk::LoadList()
     at.reserve(cols.size());
     for (const TSbqkColumn& col : cols) at << Query.FieldIndex(QLatin1String(col.field));
     const int idAt = Query.FieldIndex(QStringLiteral("ID"));
+    // The named columns (ID type, item, month, kind) hold few values on a page: each column's
+    // last value is named once for the rows after it that hold the same.
+    struct TNamed {
+        QString raw, text;
+        bool known = false;
+    };
+    std::array<TNamed, 4> named;
+    const auto nameOf = [&named](int slot, const QString& raw, const auto& name) -> const QString& {
+        TNamed& n = named[size_t(slot)];
+        if (!n.known || n.raw != raw) {
+            n.raw = raw;
+            n.text = name();
+            n.known = true;
+        }
+        return n.text;
+    };
     int i = 0;
     for (Query.First(); !Query.Eof(); Query.Next(), ++i) {
         QVariantList values;
@@ -191,10 +208,10 @@ bool TFrm_Sbqk::LoadList()
             }
             const QString raw = at[c] < 0 ? QString() : Query.Fields(at[c]).AsString();
             const QString t = raw.trimmed();
-            if (c == 1) values << SbqkZzlxName(t);
-            else if (c == 4) values << GetSdxmmc(SdxmTable, t);
-            else if (c == 5) values << QueryMonthText(t);
-            else if (c == 25) values << SbqkBsName(raw);
+            if (c == 1) values << nameOf(0, t, [&] { return SbqkZzlxName(t); });
+            else if (c == 4) values << nameOf(1, t, [&] { return GetSdxmmc(SdxmTable, t); });
+            else if (c == 5) values << nameOf(2, t, [&] { return QueryMonthText(t); });
+            else if (c == 25) values << nameOf(3, raw, [&] { return SbqkBsName(raw); });
             else if (cols[c].amount) {
                 bool ok = false;
                 const double v = t.isEmpty() ? 0.0 : t.toDouble(&ok);

@@ -283,7 +283,7 @@ bool TNsrxxImportProcess::IsForeign(const TNsrxxInfo& rec) const
     return IsForeignOrNoDomicile(codes_, rec.GJ, rec.SFYZS);
 }
 
-void TNsrxxImportProcess::ReadLine(const QString& line, const QList<TImpCofig>& mapping, TNsrxxInfo& r) const
+QList<TNsrxxImportProcess::TLineTarget> TNsrxxImportProcess::lineTargets(const QList<TImpCofig>& mapping)
 {
     struct TTarget {
         QString caption;
@@ -303,18 +303,31 @@ void TNsrxxImportProcess::ReadLine(const QString& line, const QList<TImpCofig>& 
         for (const auto& [caption, field] : list) t << TTarget{S(caption), field};
         return t;
     }();
-    const QStringList cells = SplitTextFields(line);
+    QList<TLineTarget> found;
     for (const TImpCofig& m : mapping) {
         if (m.caption.isEmpty()) continue;
         for (const TTarget& t : targets)
             if (m.caption == t.caption) {
-                QString v = m.column >= 0 && m.column < cells.size() ? cells[m.column].trimmed() : QString();
-                if (t.field == &TNsrxxInfo::CSNY) v = NormalizeDateText(v);
-                r.*(t.field) = v;
+                found << TLineTarget{m.column, t.field};
                 break;
             }
         // The insurance captions are recognised; their flags are always 1 (completion).
     }
+    return found;
+}
+
+void TNsrxxImportProcess::readCells(const QStringList& cells, const QList<TLineTarget>& targets, TNsrxxInfo& r)
+{
+    for (const TLineTarget& t : targets) {
+        QString v = t.column >= 0 && t.column < cells.size() ? cells[t.column].trimmed() : QString();
+        if (t.field == &TNsrxxInfo::CSNY) v = NormalizeDateText(v);
+        r.*(t.field) = v;
+    }
+}
+
+void TNsrxxImportProcess::ReadLine(const QString& line, const QList<TImpCofig>& mapping, TNsrxxInfo& r) const
+{
+    readCells(SplitTextFields(line), lineTargets(mapping), r);
 }
 
 void TNsrxxImportProcess::CompleteRecord(TNsrxxInfo& r) const
@@ -1195,7 +1208,7 @@ bool TNsrxxImportProcess::run(bool excel, const QString& file, const QString& ru
     } closing{*this};
     tlRunStamp = QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd hh:mm:sszzz"));
 
-    QStringList lines;
+    QList<QStringList> lines;
     QList<TImpCofig> mapping;
     if (!readLines(excel, file, rule, lines, mapping, messages)) return false;
     const int n = int(lines.size());
@@ -1210,7 +1223,23 @@ bool TNsrxxImportProcess::run(bool excel, const QString& file, const QString& ru
     return true;
 }
 
-bool TNsrxxImportProcess::readLines(bool excel, const QString& file, const QString& rule, QStringList& lines,
+namespace {
+
+// Whether the line of these cells, joined as JoinTextFields joins them, is blank once its tabs
+// are removed (as RemoveBlankLines finds it): a cell that the joining quotes (one starting with
+// a quote or holding a tab or a line end) makes it a line with quotes in it.
+bool blankCells(const QStringList& cells)
+{
+    for (const QString& c : cells)
+        for (const QChar ch : c)
+            if (!ch.isSpace() || ch == QLatin1Char('\t') || ch == QLatin1Char('\n') || ch == QLatin1Char('\r'))
+                return false;
+    return true;
+}
+
+}  // namespace
+
+bool TNsrxxImportProcess::readLines(bool excel, const QString& file, const QString& rule, QList<QStringList>& lines,
                                     QList<TImpCofig>& mapping, QStringList& messages) const
 {
     // The file as lines of tab-joined cells: text by the encoding its bytes show, a workbook
@@ -1221,13 +1250,18 @@ bool TNsrxxImportProcess::readLines(bool excel, const QString& file, const QStri
     QString err;
     std::unique_ptr<TImportRowSource> src = OpenImportRows(file, err, kind == 2, CaptionColumnUses(captions));
     if (src) {
-        for (int i = 0; i < src->RowCount(); ++i) lines << JoinTextFields(src->Row(i));
+        // the cells of every line that is not blank; they are what SplitTextFields gives back
+        // of the line JoinTextFields makes of them
+        lines.reserve(src->RowCount());
+        for (int i = 0; i < src->RowCount(); ++i) {
+            QStringList cells = src->Row(i);
+            if (!blankCells(cells)) lines << std::move(cells);
+        }
     } else if (excel || !QFileInfo::exists(file)) {
         // An empty text file is a file without lines; anything else unreadable stops the run.
         messages << (err.isEmpty() ? msg(6200214) : err);
         return false;
     }
-    RemoveBlankLines(lines);
     if (kind == 0) {
         messages << msg(6200215);
         return false;
@@ -1267,9 +1301,10 @@ struct TNsrxxImportProcess::TLineBlock {
     QStringList labels;
 };
 
-void TNsrxxImportProcess::importLines(bool excel, const QStringList& lines, const QList<TImpCofig>& mapping,
+void TNsrxxImportProcess::importLines(bool excel, const QList<QStringList>& lines, const QList<TImpCofig>& mapping,
                                       QStringList& messages, TProgressText& progress, TProgressPos& position)
 {
+    const QList<TLineTarget> targets = lineTargets(mapping);
     const int n = int(lines.size());
     // Lines are written in blocks. A new person is one statement, which the database applies
     // whole or not at all; a revival runs in a savepoint of its own. A block whose commit fails
@@ -1286,7 +1321,7 @@ void TNsrxxImportProcess::importLines(bool excel, const QStringList& lines, cons
         progress = importing;
         position = int(std::lround((i + 1) * (excel ? 90.0 : 100.0) / n));
         QString label;
-        TNsrxxInfo r = readRecord(lines[i], mapping, label);
+        TNsrxxInfo r = readRecord(lines[i], targets, label);
         if (!checkRecord(r)) {
             const QString where = msg(6200217, QString::number(i + 1));
             messages << label << QString() << r.Message + QLatin1Char('\r') + where << kSeparator;
@@ -1300,11 +1335,11 @@ void TNsrxxImportProcess::importLines(bool excel, const QStringList& lines, cons
     endBlock(block, messages);
 }
 
-TNsrxxInfo TNsrxxImportProcess::readRecord(const QString& line, const QList<TImpCofig>& mapping,
+TNsrxxInfo TNsrxxImportProcess::readRecord(const QStringList& cells, const QList<TLineTarget>& targets,
                                            QString& label) const
 {
     TNsrxxInfo r = NewLineRecord();
-    ReadLine(line, mapping, r);
+    readCells(cells, targets, r);
     static const QString name = S("姓名："), type = S("  证照类型："), number = S("  证照号码：");
     QString l;
     l.reserve(name.size() + r.XM.size() + type.size() + r.ZZLX.size() + number.size() + r.ZZHM.size());

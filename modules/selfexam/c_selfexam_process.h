@@ -156,18 +156,25 @@ private:
 
     bool run(bool excel, const QString& file, const QString& rule, QStringList& messages, TProgressText& progress,
              TProgressPos& position);
-    // The phases of a run. The file's lines and the rule's mapping (false with the message when
-    // either cannot be had); the size limits and the question about a long file; the lines
-    // written in blocks; the summary put before the lines' messages (from `head`).
-    bool readLines(bool excel, const QString& file, const QString& rule, QStringList& lines,
+    // The phases of a run. The file's lines, as their cells, and the rule's mapping (false with
+    // the message when either cannot be had); the size limits and the question about a long
+    // file; the lines written in blocks; the summary put before the lines' messages (from `head`).
+    bool readLines(bool excel, const QString& file, const QString& rule, QList<QStringList>& lines,
                    QList<TImpCofig>& mapping, QStringList& messages) const;
     bool acceptLineCount(int n, QStringList& messages) const;
-    void importLines(bool excel, const QStringList& lines, const QList<TImpCofig>& mapping, QStringList& messages,
-                     TProgressText& progress, TProgressPos& position);
+    void importLines(bool excel, const QList<QStringList>& lines, const QList<TImpCofig>& mapping,
+                     QStringList& messages, TProgressText& progress, TProgressPos& position);
+    // The record's field each mapped column goes to, in the mapping's order (found once a run).
+    struct TLineTarget {
+        int column = 0;
+        QString TNsrxxInfo::*field = nullptr;
+    };
+    static QList<TLineTarget> lineTargets(const QList<TImpCofig>& mapping);
+    static void readCells(const QStringList& cells, const QList<TLineTarget>& targets, TNsrxxInfo& rec);
     // The phases of one line, and the block its writes go to.
     struct TLineBlock;
-    // The line's record read by the mapping and completed; `label` its name and ID as read.
-    TNsrxxInfo readRecord(const QString& line, const QList<TImpCofig>& mapping, QString& label) const;
+    // The line's record read by the targets and completed; `label` its name and ID as read.
+    TNsrxxInfo readRecord(const QStringList& cells, const QList<TLineTarget>& targets, QString& label) const;
     // False with the refusal in the record's Message when the line may not be imported.
     bool checkRecord(TNsrxxInfo& rec) const;
     // The person's stored state (as personState); `zzlx` the ID type's code, `key` the number found.

@@ -268,9 +268,13 @@ QStringList TextFileLines(const QByteArray& bytes)
 QStringList SplitTextFields(QStringView line, QChar separator)
 {
     if (!line.contains(QLatin1Char('"'))) {
+        // every field as it stands, the list made as long as the line has fields
         QStringList out;
-        for (QStringView f : line.split(separator))
-            out << f.toString();
+        out.reserve(line.count(separator) + 1);
+        qsizetype at = 0;
+        for (qsizetype end; (end = line.indexOf(separator, at)) >= 0; at = end + 1)
+            out.emplaceBack(line.sliced(at, end - at).toString());
+        out.emplaceBack(line.sliced(at).toString());
         return out;
     }
     QStringList out;

@@ -505,11 +505,15 @@ bool changeStamp(TDBConnection* c, ChangeStamp& out) {
     if (!c) return false;
     TDBHold hold(c);
     if (c->closed()) return false;
-    sqlite3_stmt* st = nullptr;
-    if (sqlite3_prepare_v2(c->db(), "PRAGMA data_version", -1, &st, nullptr) == SQLITE_OK &&
-        sqlite3_step(st) == SQLITE_ROW)
-        out.version = sqlite3_column_int64(st, 0);
-    sqlite3_finalize(st);
+    // asked at every move of a paged list: the statement is kept with the connection's others
+    static const QString kDataVersion = QStringLiteral("PRAGMA data_version");
+    sqlite3_stmt* st = c->cached(kDataVersion);
+    if (!st && sqlite3_prepare_v3(c->db(), "PRAGMA data_version", -1, SQLITE_PREPARE_PERSISTENT, &st, nullptr) != SQLITE_OK)
+        st = nullptr;
+    if (st) {
+        if (sqlite3_step(st) == SQLITE_ROW) out.version = sqlite3_column_int64(st, 0);
+        c->keep(kDataVersion, st);
+    }
     out.written = sqlite3_total_changes64(c->db());
     out.connection = c->serial;
     return out.version >= 0;

@@ -683,6 +683,7 @@ int TTreeListGrid::textsWidth(int col)
         advancesFont_ = f;
         asciiAdvances_.fill(-1);
         advances_.clear();
+        laidOut_.clear();
     }
     const QFontMetrics fm(f);
     // A page's reload resets the model, and laying out every cell's text with the font costs more
@@ -727,8 +728,17 @@ int TTreeListGrid::textsWidth(int col)
         *at = {estimate, std::move(text)};
     }
     int measured = 0;
-    for (const Candidate& k : widest)
-        if (k.estimate > 0) measured = std::max(measured, fm.horizontalAdvance(k.text));
+    for (const Candidate& k : widest) {
+        if (k.estimate <= 0)
+            continue;
+        auto it = laidOut_.constFind(k.text);
+        if (it == laidOut_.constEnd()) {
+            if (laidOut_.size() >= kKeptWidths)
+                laidOut_.clear();
+            it = laidOut_.insert(k.text, fm.horizontalAdvance(k.text));
+        }
+        measured = std::max(measured, it.value());
+    }
     if (measured == 0)
         return 0;
     // the item's text margins, as the delegate lays a cell out

@@ -203,6 +203,11 @@ private:
     QFont advancesFont_;
     std::array<int, 128> asciiAdvances_{};
     QHash<char16_t, int> advances_;
+    // The widths of the texts laid out with the font, kept with the advances: a reload of the
+    // same page, or the next page of the same months, items and types, lays out few of them
+    // again. Emptied once it holds kKeptWidths texts.
+    static constexpr int kKeptWidths = 4096;
+    QHash<QString, int> laidOut_;
     // The width a column's heading needs, kept per column with what it was measured for: a
     // page's reload resets the model, and measuring every caption again each time costs more
     // than the page's own rows.

@@ -98,7 +98,20 @@ TEST_F(SabrelTest, NonWageTextImportReadsQuotedFields)
 
 // The taxpayer of a line: its rows of the working month give the name and work unit (the first
 // of them) and must hold one registered and in force, under the ID number exactly as written.
+// A register of many more rows than the file has lines is asked line by line, a smaller one is
+// read once: both take the same taxpayers.
 TEST_F(SabrelTest, NonWageImportTakesTheTaxpayerOfTheWorkingMonth)
+{
+    for (const int others : {0, 60}) {
+        SCOPED_TRACE(others);
+        Exec(QStringLiteral("DELETE FROM NSRJCXXZB"));
+        Exec(QStringLiteral("DELETE FROM FGZXJB"));
+        for (int i = 0; i < others; ++i) Person(QStringLiteral("B%1").arg(i), S("其他"));
+        expectTaxpayersOfTheWorkingMonth();
+    }
+}
+
+void SabrelTest::expectTaxpayersOfTheWorkingMonth()
 {
     Person(QStringLiteral("A1"), S("在册"));
     Person(QStringLiteral("A2"), S("已注销"));

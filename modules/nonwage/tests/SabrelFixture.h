@@ -39,6 +39,8 @@ inline void Person(const QString& zzhm, const QString& xm, const QString& gj = Q
 
 class SabrelTest : public BuildTest {
 protected:
+    // The non-wage import of six lines against the taxpayers of several states and periods.
+    void expectTaxpayersOfTheWorkingMonth();
     void SetUp() override
     {
         BuildTest::SetUp();

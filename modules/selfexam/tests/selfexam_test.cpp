@@ -181,6 +181,20 @@ TEST_F(SelfExam, TaxpayerImportReadsQuotedFieldsWithoutTheirQuotes)
     EXPECT_EQ(q.AsString(QStringLiteral("ZZ")), U("北京市 朝阳区 \"一号\""));
 }
 
+// Blank lines (nothing but blanks and tabs, a quoted blank too) are no lines of the file; a
+// quoted tab is a line, refused by the checks.
+TEST_F(SelfExam, TaxpayerImportLeavesBlankLinesOut)
+{
+    const QString file = Write(QStringLiteral("blank.txt"), {Line(QStringLiteral("G1"), U("新人"), kNew), QString(),
+                                                             U("\t \t"), U("\" \"\t\u3000"), U("\"\t\""),
+                                                             Line(QStringLiteral("G2"), U("又一人"), kInForce)});
+    TNsrxxImportProcess run(codes, 0, TRunState::Current());
+    QStringList messages;
+    const QString all = Import(run, file, messages);
+    EXPECT_EQ(run.Total, 3) << all.toStdString();
+    EXPECT_EQ(run.Imported, 2) << all.toStdString();
+}
+
 TEST_F(SelfExam, FailedRevivalLeavesThePersonAsBefore)
 {
     Person(kRemoved, QStringLiteral("G2"), 1, QStringLiteral("201101"), QStringLiteral("999999"));
