@@ -205,6 +205,8 @@ struct RawKind {
         // report reads without showing.
         const char* previewShown = "";
         const char* previewHidden = "KJYWRBM SDXM FFYF WYSBH";
+        // Columns the row carries for its computation only and stores as 0.
+        const char* storedAsZero = "";
     } traits;
 };
 
@@ -589,7 +591,8 @@ const std::vector<RawKind>& rawKinds()
          .columnEdits = "1-19",
          .previewShown = "GH XM ZZLX ZZHM QSRQ ZZRQ YFGZ FYKCBZ YYNSSDE BCE FTYFS YJBCE YNSSDE SL SSKCS YNSE YJSE "
                          "SJYNSE YSBSRE CBYNSE CBBZ",
-         .previewHidden = "KJYWRBM SDXM FFYF YLBX YLOBX SYBX ZFGJJ QTMSSD MSXMHJ WYSBH"}},
+         .previewHidden = "KJYWRBM SDXM FFYF YLBX YLOBX SYBX ZFGJJ QTMSSD MSXMHJ WYSBH",
+         .storedAsZero = "YLBX YLOBX SYBX ZFGJJ QTMSSD MSXMHJ BZSSD"}},
     {kindJCHTBC, "0108", "JCHTBCB", "TRec_JCHTBC", "解除合同一次性补偿明细表", 10, "BCE", "JCHTBC", "10", "report/rpt_jchtycxbc.xml", "6310", "03021-02-08-00-00", "ShowIncomeFire", "Tfrm_income_fire", "TIncomeFireProcess", false,
         {
             {"TLColumnGH", "工号", "GH", 101, true, true, TColumnEdit::ReadOnly, TColumnFooter::None, 70},
@@ -999,6 +1002,7 @@ const QList<TIncomeKindDesc>& IncomeKinds()
                 d.previewShown << QStringLiteral("CBBZ");
             }
             d.previewHidden = QString::fromLatin1(t.previewHidden).split(QLatin1Char(' '), Qt::SkipEmptyParts);
+            d.storedAsZero = QString::fromLatin1(t.storedAsZero).split(QLatin1Char(' '), Qt::SkipEmptyParts);
             list.append(d);
         }
         wageDeductions(list);

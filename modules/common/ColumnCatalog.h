@@ -337,6 +337,9 @@ struct TIncomeKindDesc {
     // fields the report reads without showing them.
     QStringList previewShown;
     QStringList previewHidden;
+    // Columns a row carries for its computation only and stores as 0 (the internal-retirement row's
+    // insurance, exempt items and non-taxable amount, taken from the month's wage).
+    QStringList storedAsZero;
 
     // The kind's tax rules (computation, check, reading and writing a row, column edit, dependent
     // rows): see c_kind_rules.h. Defined by the tax rules library (modcommon_rules), so only code

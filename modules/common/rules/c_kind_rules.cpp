@@ -120,16 +120,6 @@ bool refuse(QString* error, const TIncomeKindDesc& kind)
     return false;
 }
 
-// Columns a kind's row carries for its computation only and stores as 0: the internal-retirement
-// row's insurance, exempt items and non-taxable amount taken from the month's wage.
-bool storedAsZero(int kindNo, const QString& column)
-{
-    static const QStringList ntbc = {QStringLiteral("YLBX"),   QStringLiteral("YLOBX"),  QStringLiteral("SYBX"),
-                                     QStringLiteral("ZFGJJ"),  QStringLiteral("QTMSSD"), QStringLiteral("MSXMHJ"),
-                                     QStringLiteral("BZSSD")};
-    return kindNo == kindNTBC && ntbc.contains(column, Qt::CaseInsensitive);
-}
-
 // The value written for a field: amounts with two decimals, the income column net of YSBSRE in
 // self-check mode, dates as ISO texts.
 QVariant storedValue(const TIncomeBusiness& biz, const TIncomeRow& row, int i, const QString& column)
@@ -138,7 +128,7 @@ QVariant storedValue(const TIncomeBusiness& biz, const TIncomeRow& row, int i, c
     switch (row.FieldTypeOf(i)) {
     case FieldType::Float: {
         double d = v.toDouble();
-        if (storedAsZero(row.Kind().kindNo, column)) return Amount2(0);
+        if (row.Kind().storedAsZero.contains(column, Qt::CaseInsensitive)) return Amount2(0);
         if (biz.SelfCheck() && column == row.Kind().incomeColumn) d -= row.DeclaredIncome();
         return Amount2(d);
     }
