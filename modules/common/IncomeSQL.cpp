@@ -7,6 +7,7 @@
 #include "f_SysUnit.h"
 
 #include <QDateTime>
+#include <cmath>
 #include <QDir>
 #include <QFile>
 #include <QRegularExpression>
@@ -172,6 +173,44 @@ QString RegisterVersionCondition(int runFlag, const QString& alias)
 {
     const QString column = alias.isEmpty() ? QStringLiteral("cbbz") : alias + QStringLiteral(".cbbz");
     return column + (runFlag == 2 ? QStringLiteral(" in (0, 2)") : QStringLiteral(" = 0"));
+}
+
+bool RegisterReadOncePays(const QString& agent, qint64 lines, qint64& rows)
+{
+    rows = 0;
+    TADOQuery n;
+    if (lines <= 0 ||
+        !ExecIncomeSQL(QStringLiteral("select count(*) from NSRJCXXZB where kjywrbm = :agent"), n, true,
+                       TDBParams{{QStringLiteral("agent"), agent}}) ||
+        n.Eof())
+        return false;
+    rows = n.Fields(0).AsInteger();
+    return lines * 8 >= rows;
+}
+
+QString RegisterIdKey(int zzlx, const QString& zzhm)
+{
+    QString key = QString::number(zzlx) + QLatin1Char('|') + zzhm;
+    for (QChar& c : key)
+        if (c.unicode() >= u'A' && c.unicode() <= u'Z') c = QChar(c.unicode() + (u'a' - u'A'));
+    return key;
+}
+
+bool RegisterValueText(const QVariant& v, QString& text)
+{
+    text.clear();
+    if (!v.isValid() || v.isNull()) return true;
+    switch (v.typeId()) {
+    case QMetaType::QString: text = v.toString(); return true;
+    case QMetaType::LongLong: text = QString::number(v.toLongLong()); return true;
+    case QMetaType::Double: {
+        const double d = v.toDouble();
+        text = std::isfinite(d) && std::fabs(d) < 1e15 && d == std::floor(d) ? QString::number(qint64(d))
+                                                                             : QString::number(d, 'g', 15);
+        return true;
+    }
+    default: return false;
+    }
 }
 
 bool ExecFuncByCode(QWidget* parentForm, const QString& funcCode, QString& params)

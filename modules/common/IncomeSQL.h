@@ -92,6 +92,15 @@ MODCOMMON_EXPORT bool GetMonthTaxpayers(TADOQuery& query, const QString& agent, 
 // given, qualifies the column ("t" gives "t.cbbz ...").
 MODCOMMON_EXPORT QString RegisterVersionCondition(int runFlag, const QString& alias = QString());
 
+// Whether an import of `lines` lines had better read the agent's register rows once than look up
+// each line: one look-up costs about what reading eight rows does. `rows`: how many the agent has.
+MODCOMMON_EXPORT bool RegisterReadOncePays(const QString& agent, qint64 lines, qint64& rows);
+// A register row's ID as a look-up compares it (ZZHM is NOCASE: ASCII letters without case).
+MODCOMMON_EXPORT QString RegisterIdKey(int zzlx, const QString& zzhm);
+// A column's value as a data set's AsString gives it; false for one it would read otherwise
+// (bytes), which a look-up kept in memory leaves to the database.
+MODCOMMON_EXPORT bool RegisterValueText(const QVariant& value, QString& text);
+
 // Runs another module's function through the host's ExecuteFunc with a 500-byte parameter
 // buffer; the parameter text becomes what the host left in the buffer. A parameter text that
 // does not fit is refused (false, an ExecuteMsg entry in the text) instead of being cut.

@@ -147,11 +147,10 @@ bool takePeriod(const QString& month, Row& r, const TLineFields& f, const Fail& 
     return valid;
 }
 
-// The taxpayers' rows of the run's income month read once for a long file: a line's look-up
-// then costs no statement. Kept only for a file of at least an eighth as many lines as the
-// agent has register rows (one look-up costs about what reading eight rows does). A number that
-// several rows of the month share (versions, letter cases) is left to the database, which
-// gives them in its own order; so is every number when a row reads otherwise than text.
+// The taxpayers' rows of the run's income month read once for a long file (RegisterReadOncePays):
+// a line's look-up then costs no statement. A number that several rows of the month share
+// (versions, letter cases) is left to the database, which gives them in its own order; so is
+// every number when a row reads otherwise than a data set's text would.
 class TNameUnitLookups {
 public:
     struct Entry {
@@ -163,34 +162,21 @@ public:
     {
         byId_.clear();
         kept_ = false;
-        TADOQuery n;
-        if (lines <= 0 ||
-            !ExecADOQuery(QStringLiteral("select count(*) from NSRJCXXZB where kjywrbm = :a"), n, true,
-                          TDBParams{{QStringLiteral("a"), run.Agent}}) ||
-            n.Eof() || qint64(lines) * 8 < n.Fields(0).AsInteger())
-            return;
-        byId_.reserve(n.Fields(0).AsInteger());
+        qint64 rows = 0;
+        if (!RegisterReadOncePays(run.Agent, lines, rows)) return;
+        byId_.reserve(qsizetype(rows));
         TForwardQuery q;
         QString err;
         if (!q.Open(QStringLiteral("select zzlx, zzhm, xm, gzdw, (cbbz = 0 and scbz = 0 and nsrzt = 0 and drbz = 1) "
                                    "from NSRJCXXZB where kjywrbm = :a and sdyf <= :m and bdyf >= :m"),
                     TDBParams{{QStringLiteral("a"), run.Agent}, {QStringLiteral("m"), run.SDYF}}, err))
             return;
-        const auto text = [](const QVariant& v, QString& out) {
-            if (!v.isValid() || v.isNull()) {
-                out.clear();
-                return true;
-            }
-            if (v.typeId() != QMetaType::QString) return false;
-            out = v.toString();
-            return true;
-        };
         while (q.Next()) {
             if (q.IsNull(1)) continue;   // no number: no look-up finds it
             const QVariant zzlx = q.Value(0), zzhm = q.Value(1);
             Entry e;
             if (zzlx.typeId() != QMetaType::LongLong || zzhm.typeId() != QMetaType::QString ||
-                !text(q.Value(2), e.xm) || !text(q.Value(3), e.gzdw)) {
+                !RegisterValueText(q.Value(2), e.xm) || !RegisterValueText(q.Value(3), e.gzdw)) {
                 byId_.clear();
                 return;
             }
@@ -198,7 +184,7 @@ public:
             e.zzhm = zzhm.toString();
             const QVariant flag = q.Value(4);
             e.registered = flag.typeId() == QMetaType::LongLong && flag.toLongLong() == 1;
-            QString k = key(int(zzlx.toLongLong()), e.zzhm);
+            QString k = RegisterIdKey(int(zzlx.toLongLong()), e.zzhm);
             auto it = byId_.find(k);
             if (it == byId_.end()) byId_.insert(std::move(k), std::move(e));
             else it->several = true;
@@ -214,7 +200,7 @@ public:
     {
         known = false;
         if (!kept_) return nullptr;
-        const auto it = byId_.constFind(key(zzlx, zzhm));
+        const auto it = byId_.constFind(RegisterIdKey(zzlx, zzhm));
         if (it == byId_.constEnd()) {
             known = true;
             return nullptr;
@@ -225,14 +211,6 @@ public:
     }
 
 private:
-    // The numbers compare as the register's column does (NOCASE: ASCII letters without case).
-    static QString key(int zzlx, const QString& zzhm)
-    {
-        QString k = QString::number(zzlx) + QLatin1Char('|') + zzhm;
-        for (QChar& c : k)
-            if (c.unicode() >= u'A' && c.unicode() <= u'Z') c = QChar(c.unicode() + (u'a' - u'A'));
-        return k;
-    }
     QHash<QString, Entry> byId_;
     bool kept_ = false;
 };

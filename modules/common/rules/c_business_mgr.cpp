@@ -67,33 +67,6 @@ struct TIncomeBusiness::TaxpayerLookups {
 
 namespace {
 
-// The numbers compare as the register's column does (NOCASE: ASCII letters without case).
-QString taxpayerKey(int zzlx, const QString& zzhm)
-{
-    QString key = QString::number(zzlx) + QLatin1Char('|') + zzhm;
-    for (QChar& c : key)
-        if (c.unicode() >= u'A' && c.unicode() <= u'Z') c = QChar(c.unicode() + (u'a' - u'A'));
-    return key;
-}
-
-// A value as the data set's AsString gives it; false for one it would read otherwise (bytes).
-bool valueText(const QVariant& v, QString& text)
-{
-    text.clear();
-    if (!v.isValid() || v.isNull()) return true;
-    switch (v.typeId()) {
-    case QMetaType::QString: text = v.toString(); return true;
-    case QMetaType::LongLong: text = QString::number(v.toLongLong()); return true;
-    case QMetaType::Double: {
-        const double d = v.toDouble();
-        text = std::isfinite(d) && std::fabs(d) < 1e15 && d == std::floor(d) ? QString::number(qint64(d))
-                                                                             : QString::number(d, 'g', 15);
-        return true;
-    }
-    default: return false;
-    }
-}
-
 // The conditions of an employed taxpayer of the kind that CheckTaxpayer asks for, after the ID.
 // Read over the whole register (`whole`), the month's bounds are no way in: they hold for most
 // rows, and a search through the months' index would read every row through it.
@@ -117,16 +90,11 @@ bool TIncomeBusiness::BeginTaxpayerLookups(const QString& agentCode, int kind, i
 {
     taxpayers_.reset();
     if (kind < 0 || kind > 2 || rows <= 0) return false;
-    // One look-up costs about what reading eight rows of the register does.
-    TADOQuery n;
-    if (!Select(n, QStringLiteral("select count(*) from NSRJCXXZB where kjywrbm = :agent"),
-                {{QStringLiteral("agent"), agentCode}}) ||
-        n.Eof() || qint64(rows) * 8 < n.Fields(0).AsInteger())
-        return false;
-    const qsizetype registered = n.Fields(0).AsInteger();
+    qint64 registered = 0;
+    if (!RegisterReadOncePays(agentCode, rows, registered)) return false;
     auto t = std::make_unique<TaxpayerLookups>();
     t->entries.reserve(size_t(registered));
-    t->byId.reserve(registered);
+    t->byId.reserve(qsizetype(registered));
     t->agent = agentCode;
     t->month = IncomeMonth;
     t->kind = kind;
@@ -142,9 +110,9 @@ bool TIncomeBusiness::BeginTaxpayerLookups(const QString& agentCode, int kind, i
         const QVariant zzlx = q.Value(0);
         TaxpayerLookups::Entry e;
         // a row whose ID reads otherwise than the look-up would compare it is left to the database
-        const bool plain = zzlx.typeId() == QMetaType::LongLong && valueText(q.Value(1), e.zzhm) &&
-                           valueText(q.Value(2), e.gh) && valueText(q.Value(3), e.xm) && valueText(q.Value(4), e.gj) &&
-                           valueText(q.Value(5), e.sfyzs) && q.Value(1).typeId() == QMetaType::QString;
+        const bool plain = zzlx.typeId() == QMetaType::LongLong && RegisterValueText(q.Value(1), e.zzhm) &&
+                           RegisterValueText(q.Value(2), e.gh) && RegisterValueText(q.Value(3), e.xm) && RegisterValueText(q.Value(4), e.gj) &&
+                           RegisterValueText(q.Value(5), e.sfyzs) && q.Value(1).typeId() == QMetaType::QString;
         if (!plain) return false;
         if (zzlx.toLongLong() < INT_MIN || zzlx.toLongLong() > INT_MAX) continue;   // no int ID type finds it
         // the few values of nationality and residence shared, not held once a taxpayer
@@ -152,7 +120,7 @@ bool TIncomeBusiness::BeginTaxpayerLookups(const QString& agentCode, int kind, i
             if (*value == *last) *value = *last;
             else *last = *value;
         }
-        QString key = taxpayerKey(int(zzlx.toLongLong()), e.zzhm);
+        QString key = RegisterIdKey(int(zzlx.toLongLong()), e.zzhm);
         const auto it = t->byId.constFind(key);
         if (it == t->byId.constEnd()) {
             t->byId.insert(std::move(key), qsizetype(t->entries.size()));
@@ -217,7 +185,7 @@ bool TIncomeBusiness::CheckTaxpayer(const QString& agentCode, int zzlx, const QS
     QString sfyzs;
     const TaxpayerLookups::Entry* known = nullptr;
     if (taxpayers_ && taxpayers_->kind == kind && taxpayers_->agent == agentCode && taxpayers_->month == IncomeMonth) {
-        const TaxpayerLookups::Entry* e = taxpayers_->find(taxpayerKey(zzlx, zzhm));
+        const TaxpayerLookups::Entry* e = taxpayers_->find(RegisterIdKey(zzlx, zzhm));
         if (!e || (!e->several && e->zzhm != zzhm)) {
             message = missing();
             return false;
